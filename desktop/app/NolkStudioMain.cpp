@@ -1,0 +1,3 @@
+#include "desktop/shell/NolkStudioDesktopApplication.h"
+
+START_JUCE_APPLICATION(nolk::desktop::NolkStudioDesktopApplication)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the application and the tests need.
+# Does nothing when every package is already there.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config ccache
+    juce-modules-source
+    libasound2-dev libjack-jackd2-dev
+    libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libcurl4-openssl-dev
+    libfreetype-dev libfontconfig1-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
+    libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo_prefix=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_prefix=(sudo)
+fi
+
+echo "Installing: ${missing[*]}"
+"${sudo_prefix[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo_prefix[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
