@@ -1,0 +1,111 @@
+#include "tests/support/AllocationCounter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<std::size_t> processAllocations{0};
+std::atomic<std::size_t> processDeallocations{0};
+thread_local std::size_t threadAllocations = 0;
+thread_local std::size_t threadDeallocations = 0;
+
+void noteAllocation() noexcept
+{
+    processAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
+}
+
+void noteDeallocation() noexcept
+{
+    processDeallocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadDeallocations;
+}
+
+void* allocate(std::size_t size)
+{
+    noteAllocation();
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    const auto align = static_cast<std::size_t>(alignment);
+    const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
+    if (void* memory = std::aligned_alloc(align, rounded))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void release(void* memory) noexcept
+{
+    if (memory == nullptr)
+        return;
+    noteDeallocation();
+    std::free(memory);
+}
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate(size); } catch (...) { return nullptr; }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate(size); } catch (...) { return nullptr; }
+}
+
+void operator delete(void* memory) noexcept { release(memory); }
+void operator delete[](void* memory) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { release(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+
+namespace nolk::test
+{
+
+AllocationCounter::AllocationCounter(Scope countingScope) : scope(countingScope)
+{
+    reset();
+}
+
+void AllocationCounter::reset()
+{
+    allocationsAtStart = allocationsNow();
+    deallocationsAtStart = deallocationsNow();
+}
+
+std::size_t AllocationCounter::allocations() const
+{
+    return allocationsNow() - allocationsAtStart;
+}
+
+std::size_t AllocationCounter::deallocations() const
+{
+    return deallocationsNow() - deallocationsAtStart;
+}
+
+std::size_t AllocationCounter::allocationsNow() const
+{
+    return scope == Scope::allThreads ? processAllocations.load() : threadAllocations;
+}
+
+std::size_t AllocationCounter::deallocationsNow() const
+{
+    return scope == Scope::allThreads ? processDeallocations.load() : threadDeallocations;
+}
+
+} // namespace nolk::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+
+namespace nolk::test
+{
+
+// Counts heap allocations and frees while it lives, to prove that real-time code
+// paths touch no allocator. The global operator new and delete are replaced in
+// AllocationCounter.cpp; linking this counter pulls those replacements in.
+class AllocationCounter
+{
+public:
+    enum class Scope
+    {
+        currentThread, // only what the constructing thread does (render loops called directly)
+        allThreads     // every thread of the process (a device thread calling back)
+    };
+
+    explicit AllocationCounter(Scope scope = Scope::currentThread);
+
+    std::size_t allocations() const;
+    std::size_t deallocations() const;
+
+    // Starts counting again from zero.
+    void reset();
+
+private:
+    std::size_t allocationsNow() const;
+    std::size_t deallocationsNow() const;
+
+    Scope scope;
+    std::size_t allocationsAtStart = 0;
+    std::size_t deallocationsAtStart = 0;
+};
+
+} // namespace nolk::test
