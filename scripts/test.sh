@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (benchmarks included) and runs every
-# test: the normal build first, then the sanitizer build of the plain C++ tests.
+# test: the normal build first, then the sanitizer builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,13 +9,25 @@ scripts/install-dependencies.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 
-# The address and undefined-behaviour sanitizers run over the libraries that do
-# not link JUCE, so the sanitized build stays small.
-sanitized_labels=(domain)
-sanitized_targets=()
-for label in "${sanitized_labels[@]}"; do
-    sanitized_targets+=("nolk_${label}_tests")
-done
-scripts/build.sh build-sanitize -DNOLK_SANITIZE=ON -DNOLK_BUILD_BENCHMARKS=OFF -- "${sanitized_targets[@]}"
-label_pattern="$(IFS='|'; echo "^(${sanitized_labels[*]})\$")"
-ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --timeout 600 -L "$label_pattern"
+# Builds the test binaries of the given folders in a sanitizer build folder and
+# runs just their tests: run_sanitized <build folder> <cmake option> <folder>...
+run_sanitized() {
+    local build_dir="$1" option="$2"
+    shift 2
+    local targets=() labels=()
+    for folder in "$@"; do
+        targets+=("nolk_${folder}_tests")
+        labels+=("$folder")
+    done
+    scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF -- "${targets[@]}"
+    local pattern
+    pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
+    ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600 -L "$pattern"
+}
+
+# Address and undefined-behaviour sanitizers over the model and sequencer code.
+run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain
+# Thread sanitizer over the lock-free code shared with the audio thread.
+if compgen -G "tests/sequencer_realtime/*.cpp" > /dev/null; then
+    run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime
+fi
