@@ -1,0 +1,80 @@
+#include "domain/GroupModel.h"
+
+#include "domain/AutomationLaneFitting.h"
+
+#include <utility>
+
+namespace nolk::domain
+{
+
+GroupModel::GroupModel(GroupId id,
+                       std::uint16_t groupIndex,
+                       std::string name,
+                       std::vector<PadTrackModel> padTracks,
+                       MixerChannelState mixState,
+                       InsertEffectChain insertChain,
+                       TrackColour colour)
+    : groupId(id),
+      index(groupIndex),
+      groupName(std::move(name)),
+      groupMixState(mixState),
+      groupInsertChain(std::move(insertChain)),
+      groupColour(colour),
+      pads(std::move(padTracks))
+{
+}
+
+bool GroupModel::setMixState(MixerChannelState mixState)
+{
+    if (! mixState.isValid())
+        return false;
+
+    groupMixState = mixState;
+    return true;
+}
+
+bool GroupModel::setTrackColour(TrackColour colour)
+{
+    groupColour = colour;
+    return true;
+}
+
+bool GroupModel::setInsertChain(InsertEffectChain chain)
+{
+    if (! chain.isValid())
+        return false;
+
+    groupInsertChain = std::move(chain);
+    pruneAutomationLanesForInsertChain(groupAutomation, groupInsertChain);
+    return true;
+}
+
+bool GroupModel::setInsertEffectParam(const std::string& effectId, int index, float value)
+{
+    return groupInsertChain.setEffectParam(effectId, index, value);
+}
+
+bool GroupModel::setAutomationState(AutomationState automation)
+{
+    if (! automation.isValid())
+        return false;
+
+    groupAutomation = std::move(automation);
+    pruneAutomationLanesForInsertChain(groupAutomation, groupInsertChain);
+    return true;
+}
+
+bool GroupModel::setAutomationLane(AutomationLane lane)
+{
+    if (! normalizeAutomationLaneForInsertChain(lane, groupInsertChain))
+        return false;
+
+    return groupAutomation.setLane(std::move(lane));
+}
+
+bool GroupModel::removeAutomationLaneForParameter(const std::string& parameterId)
+{
+    return groupAutomation.removeLaneForParameter(parameterId);
+}
+
+} // namespace nolk::domain

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "domain/AutomationState.h"
+#include "domain/GroupId.h"
+#include "domain/InsertEffectChain.h"
+#include "domain/MixerChannelState.h"
+#include "domain/PadTrackModel.h"
+#include "domain/TrackColour.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nolk::domain
+{
+
+// One pad group: a named bus with its own mix, inserts, automation and colour, owning its
+// pads in slot order. The group does not enforce how many pads it holds or their slots; the
+// code that builds groups does. Automation follows the channel parameters of its chain.
+class GroupModel
+{
+public:
+    // Stores everything as given, with no automation lanes; nothing is checked.
+    GroupModel(GroupId id,
+               std::uint16_t groupIndex,
+               std::string name,
+               std::vector<PadTrackModel> padTracks,
+               MixerChannelState mixState,
+               InsertEffectChain insertChain,
+               TrackColour colour);
+
+    GroupId id() const noexcept { return groupId; }
+    std::uint16_t groupIndex() const noexcept { return index; }
+    const std::string& name() const noexcept { return groupName; }
+    const MixerChannelState& mixState() const noexcept { return groupMixState; }
+    const InsertEffectChain& insertChain() const noexcept { return groupInsertChain; }
+    const AutomationState& automationState() const noexcept { return groupAutomation; }
+    const TrackColour& trackColour() const noexcept { return groupColour; }
+    const std::vector<PadTrackModel>& padTracks() const noexcept { return pads; }
+    // Pads are edited in place through their own setters.
+    std::vector<PadTrackModel>& padTracks() noexcept { return pads; }
+
+    bool setMixState(MixerChannelState mixState);
+    bool setTrackColour(TrackColour colour);
+    bool setInsertChain(InsertEffectChain chain);
+    bool setInsertEffectParam(const std::string& effectId, int index, float value);
+    bool setAutomationState(AutomationState automation);
+    bool setAutomationLane(AutomationLane lane);
+    bool removeAutomationLaneForParameter(const std::string& parameterId);
+
+private:
+    GroupId groupId;
+    std::uint16_t index;
+    std::string groupName;
+    MixerChannelState groupMixState;
+    InsertEffectChain groupInsertChain;
+    AutomationState groupAutomation;
+    TrackColour groupColour;
+    std::vector<PadTrackModel> pads;
+};
+
+} // namespace nolk::domain

@@ -1,0 +1,217 @@
+#include "domain/PadTrackModel.h"
+
+#include "domain/AutomationLaneFitting.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace nolk::domain
+{
+namespace
+{
+// Makes a source consistent with its kind. The constructors stop short of filling in MIDI
+// settings (`withMidiDefaults`), so a reader can tell a pad saved without them.
+PadSource normalised(PadSource source, bool withMidiDefaults)
+{
+    switch (source.kind)
+    {
+        case PadSourceKind::audioSample:
+            if (! source.audioSample.has_value())
+                return PadSource::empty();
+            break;
+
+        case PadSourceKind::instrumentPlugin:
+            if (source.instrumentPlugin.has_value() && ! source.instrumentPlugin->isValid())
+                source.instrumentPlugin.reset();
+            break;
+
+        case PadSourceKind::midiInstrument:
+            if (withMidiDefaults && ! source.midiInstrument.has_value())
+                source.midiInstrument = MidiInstrumentSource {};
+            break;
+
+        default:
+            return PadSource::empty();
+    }
+
+    return source;
+}
+
+PadSource sourceOfKind(PadSourceKind kind)
+{
+    PadSource source;
+    source.kind = kind == PadSourceKind::audioSample ? PadSourceKind::audioSample : PadSourceKind::empty;
+    return source;
+}
+
+constexpr int lowestMidiRootNote = 36;
+constexpr int highestMidiRootNote = 96;
+} // namespace
+
+PadTrackModel::PadTrackModel(PadTrackId id,
+                             PadSlotIndex slotIndex,
+                             PadTrackMetadata metadata,
+                             PadSource source,
+                             PadTrackMixState mixState,
+                             InsertEffectChain insertChain,
+                             PadTrackRuntimeFlags runtimeFlags,
+                             TrackColour colour)
+    : padId(std::move(id)),
+      slot(slotIndex),
+      padMetadata(std::move(metadata)),
+      padSource(normalised(std::move(source), false)),
+      padMixState(mixState),
+      padInsertChain(std::move(insertChain)),
+      padRuntimeFlags(runtimeFlags),
+      padColour(colour)
+{
+}
+
+PadTrackModel::PadTrackModel(PadTrackId id, std::uint16_t slotIndex, std::string name, PadSource source, PitchSemitones pitch)
+    : PadTrackModel(std::move(id),
+                    PadSlotIndex { slotIndex },
+                    PadTrackMetadata { std::move(name), PadNameMode::automatic },
+                    std::move(source),
+                    PadTrackMixState {},
+                    InsertEffectChain {},
+                    PadTrackRuntimeFlags {},
+                    TrackColour {})
+{
+    if (auto* sample = heldSample())
+        sample->playback.pitchSemitones = pitch.value;
+}
+
+PadTrackModel::PadTrackModel(PadTrackId id, std::uint16_t slotIndex, std::string name, PadSourceKind kind)
+    : PadTrackModel(std::move(id), slotIndex, std::move(name), sourceOfKind(kind), PitchSemitones {})
+{
+}
+
+const AudioSampleSource* PadTrackModel::audioSampleSource() const noexcept
+{
+    return padSource.audioSample.has_value() ? &*padSource.audioSample : nullptr;
+}
+
+const ExternalPluginInsertState* PadTrackModel::instrumentPluginSource() const noexcept
+{
+    const auto& plugin = padSource.instrumentPlugin;
+    return plugin.has_value() && plugin->isValid() ? &*plugin : nullptr;
+}
+
+const MidiInstrumentSource* PadTrackModel::midiInstrumentSource() const noexcept
+{
+    return padSource.midiInstrument.has_value() ? &*padSource.midiInstrument : nullptr;
+}
+
+PitchSemitones PadTrackModel::pitch() const noexcept
+{
+    const auto* sample = audioSampleSource();
+    return PitchSemitones { sample != nullptr ? sample->playback.pitchSemitones : 0 };
+}
+
+AudioSampleSource* PadTrackModel::heldSample() noexcept
+{
+    return padSource.audioSample.has_value() ? &*padSource.audioSample : nullptr;
+}
+
+void PadTrackModel::renameAutomatically(std::string name)
+{
+    if (padMetadata.nameMode == PadNameMode::automatic)
+        padMetadata.name = std::move(name);
+}
+
+void PadTrackModel::setSource(PadSource source)
+{
+    padSource = normalised(std::move(source), true);
+}
+
+void PadTrackModel::setAudioSampleSource(AudioSampleSource sample)
+{
+    auto name = sample.asset.displayName.empty() ? std::string("AUDIO SAMPLE") : sample.asset.displayName;
+    padSource = PadSource::audioSampleSource(std::move(sample));
+    renameAutomatically(std::move(name));
+}
+
+void PadTrackModel::setInstrumentPluginSource(ExternalPluginInsertState plugin)
+{
+    const bool usable = plugin.isValid();
+    auto name = plugin.descriptiveName.empty() ? plugin.name : plugin.descriptiveName;
+    padSource = PadSource::instrumentPluginSource(std::move(plugin));
+
+    if (usable)
+        renameAutomatically(std::move(name));
+}
+
+void PadTrackModel::setMidiInstrumentSource(MidiInstrumentSource instrument)
+{
+    instrument.rootNoteMidi = std::clamp(instrument.rootNoteMidi, lowestMidiRootNote, highestMidiRootNote);
+    const bool hasOutput = instrument.hasMidiOutput();
+    padSource = PadSource::midiInstrumentSource(std::move(instrument));
+    renameAutomatically(hasOutput ? "MIDI INSTRUMENT" : "EMPTY");
+}
+
+void PadTrackModel::clearSource()
+{
+    padSource = PadSource::empty();
+    renameAutomatically("EMPTY");
+}
+
+void PadTrackModel::setCustomName(std::string name)
+{
+    padMetadata.name = std::move(name);
+    padMetadata.nameMode = PadNameMode::custom;
+}
+
+bool PadTrackModel::setMixState(PadTrackMixState mixState)
+{
+    if (! mixState.isValid())
+        return false;
+
+    padMixState = mixState;
+    return true;
+}
+
+bool PadTrackModel::setTrackColour(TrackColour colour)
+{
+    padColour = colour;
+    return true;
+}
+
+bool PadTrackModel::setInsertChain(InsertEffectChain chain)
+{
+    if (! chain.isValid())
+        return false;
+
+    padInsertChain = std::move(chain);
+    prunePadAutomationLanesForInsertChain(padAutomation, padInsertChain);
+    return true;
+}
+
+bool PadTrackModel::setInsertEffectParam(const std::string& effectId, int index, float value)
+{
+    return padInsertChain.setEffectParam(effectId, index, value);
+}
+
+bool PadTrackModel::setAutomationState(AutomationState automation)
+{
+    if (! automation.isValid())
+        return false;
+
+    padAutomation = std::move(automation);
+    prunePadAutomationLanesForInsertChain(padAutomation, padInsertChain);
+    return true;
+}
+
+bool PadTrackModel::setAutomationLane(AutomationLane lane)
+{
+    if (! normalizePadAutomationLaneForInsertChain(lane, padInsertChain))
+        return false;
+
+    return padAutomation.setLane(std::move(lane));
+}
+
+bool PadTrackModel::removeAutomationLaneForParameter(const std::string& parameterId)
+{
+    return padAutomation.removeLaneForParameter(parameterId);
+}
+
+} // namespace nolk::domain

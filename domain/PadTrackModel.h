@@ -1,0 +1,112 @@
+#pragma once
+
+#include "domain/AutomationState.h"
+#include "domain/InsertEffectChain.h"
+#include "domain/PadSlotIndex.h"
+#include "domain/PadSource.h"
+#include "domain/PadTrackId.h"
+#include "domain/PadTrackMetadata.h"
+#include "domain/PadTrackMixState.h"
+#include "domain/PadTrackRuntimeFlags.h"
+#include "domain/PitchSemitones.h"
+#include "domain/TrackColour.h"
+
+#include <cstdint>
+#include <string>
+
+namespace nolk::domain
+{
+
+// One pad of a group. Its setters hold the pad's rules: a refusing setter returns false and
+// leaves the pad exactly as it was; a setter that does not apply (a sample setting on a pad
+// without a sample) does nothing. Copies are deep and share nothing.
+class PadTrackModel
+{
+public:
+    // The project reader's constructor: stores everything as given, with no automation lanes,
+    // then makes the source consistent (an unknown kind or a sample kind without a sample
+    // becomes empty; an unusable instrument plug-in is dropped).
+    PadTrackModel(PadTrackId id,
+                  PadSlotIndex slot,
+                  PadTrackMetadata metadata,
+                  PadSource source,
+                  PadTrackMixState mixState,
+                  InsertEffectChain insertChain,
+                  PadTrackRuntimeFlags runtimeFlags,
+                  TrackColour colour);
+
+    // An automatically named pad with a neutral mix and no inserts; a held sample takes `pitch`.
+    PadTrackModel(PadTrackId id, std::uint16_t slot, std::string name, PadSource source, PitchSemitones pitch);
+
+    // An empty pad whatever the kind: a kind alone carries no content.
+    PadTrackModel(PadTrackId id, std::uint16_t slot, std::string name, PadSourceKind kind);
+
+    PadTrackId id() const { return padId; }
+    std::uint16_t padIndex() const noexcept { return slot.value; }
+    std::uint16_t slotIndex() const noexcept { return slot.value; }
+    const PadTrackMetadata& metadata() const noexcept { return padMetadata; }
+    const std::string& name() const noexcept { return padMetadata.name; }
+    PadSourceKind state() const noexcept { return padSource.kind; }
+    const PadSource& source() const noexcept { return padSource; }
+
+    const AudioSampleSource* audioSampleSource() const noexcept;
+    // Only a plug-in that can be found again; null otherwise.
+    const ExternalPluginInsertState* instrumentPluginSource() const noexcept;
+    const MidiInstrumentSource* midiInstrumentSource() const noexcept;
+    // The held sample's pitch; 0 without a sample.
+    PitchSemitones pitch() const noexcept;
+
+    const PadTrackMixState& mixState() const noexcept { return padMixState; }
+    const InsertEffectChain& insertChain() const noexcept { return padInsertChain; }
+    const AutomationState& automationState() const noexcept { return padAutomation; }
+    PadTrackRuntimeFlags runtimeFlags() const noexcept { return padRuntimeFlags; }
+    const TrackColour& trackColour() const noexcept { return padColour; }
+
+    // Source setters replace the whole source. Unless the user named the pad, they also
+    // rename it after what it now plays.
+    void setSource(PadSource source);
+    void setAudioSampleSource(AudioSampleSource sample);
+    void setInstrumentPluginSource(ExternalPluginInsertState plugin);
+    void setMidiInstrumentSource(MidiInstrumentSource instrument);
+    void clearSource();
+
+    // Names the pad for good: no source change renames it afterwards.
+    void setCustomName(std::string name);
+
+    // Settings of the held sample.
+    void setPitch(PitchSemitones pitch);
+    bool setSampleRegion(SampleRegion region);
+    bool setAdsr(AdsrEnvelope envelope);
+    bool setLoopSettings(LoopSettings loop);
+    bool setChopCuePoints(ChopCuePoints cues);
+    void setReverse(bool reverse);
+    void setMuteGroup(int muteGroup);
+    bool setVoiceSettings(VoiceSettings voice);
+    void setCharacterEngineState(CharacterEngineState character);
+
+    bool setMixState(PadTrackMixState mixState);
+    bool setTrackColour(TrackColour colour);
+
+    // Inserts and automation. Lanes are kept to the parameters the pad has for its chain.
+    bool setInsertChain(InsertEffectChain chain);
+    bool setInsertEffectParam(const std::string& effectId, int index, float value);
+    bool setAutomationState(AutomationState automation);
+    bool setAutomationLane(AutomationLane lane);
+    bool removeAutomationLaneForParameter(const std::string& parameterId);
+
+private:
+    AudioSampleSource* heldSample() noexcept;
+    void renameAutomatically(std::string name);
+
+    PadTrackId padId;
+    PadSlotIndex slot;
+    PadTrackMetadata padMetadata;
+    PadSource padSource;
+    PadTrackMixState padMixState;
+    InsertEffectChain padInsertChain;
+    AutomationState padAutomation;
+    PadTrackRuntimeFlags padRuntimeFlags;
+    TrackColour padColour;
+};
+
+} // namespace nolk::domain
