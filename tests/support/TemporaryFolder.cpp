@@ -4,8 +4,9 @@ namespace nolk::test
 {
 
 TemporaryFolder::TemporaryFolder()
+    // A random name: test processes run side by side and must never share a folder.
     : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-               .getNonexistentChildFile("nolk-test-", {}, false))
+               .getChildFile("nolk-test-" + juce::Uuid().toString()))
 {
     root.createDirectory();
 }
