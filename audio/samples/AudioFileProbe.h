@@ -1,0 +1,27 @@
+#pragma once
+
+#include "audio/samples/AudioFileProbeResult.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace nolk::audio
+{
+
+// Tells whether a file is decodable audio and reports its format. Stateless.
+class AudioFileProbe
+{
+public:
+    // Empty when the file does not exist or no registered format decodes it. A decodable
+    // file of zero frames still gives a result, with lengthInSamples 0.
+    std::optional<AudioFileProbeResult> probe(const juce::File& file) const;
+
+    // The file-chooser pattern of every decodable extension.
+    juce::String wildcardForRegisteredFormats() const;
+
+    // The file's extension without leading dots, in lower case ("X.WAV" gives "wav").
+    static juce::String lowerCaseExtensionOf(const juce::File& file);
+};
+
+} // namespace nolk::audio

@@ -1,0 +1,46 @@
+#include "audio/samples/AudioFormatRegistry.h"
+
+namespace nolk::audio
+{
+
+AudioFormatRegistry::AudioFormatRegistry()
+{
+    // JUCE's own decoders only: this platform has no codec service of its own, so
+    // compressed formats beyond FLAC, Ogg Vorbis and MP3 (AAC, M4A) are not decodable.
+    formatManager.registerFormat(new juce::WavAudioFormat(), true);
+    formatManager.registerFormat(new juce::AiffAudioFormat(), false);
+    formatManager.registerFormat(new juce::FlacAudioFormat(), false);
+    formatManager.registerFormat(new juce::OggVorbisAudioFormat(), false);
+    formatManager.registerFormat(new juce::MP3AudioFormat(), false);
+}
+
+AudioFormatRegistry::~AudioFormatRegistry() = default;
+
+std::unique_ptr<juce::AudioFormatReader> AudioFormatRegistry::createReaderFor(const juce::File& file) const
+{
+    return std::unique_ptr<juce::AudioFormatReader>(formatManager.createReaderFor(file));
+}
+
+juce::String AudioFormatRegistry::wildcardForRegisteredFormats() const
+{
+    juce::StringArray extensions;
+
+    for (auto* format : formatManager)
+        for (const auto& extension : format->getFileExtensions())
+            if (! extensions.contains(extension, false))
+                extensions.add(extension);
+
+    for (auto& extension : extensions)
+        if (! extension.startsWithChar('*'))
+            extension = "*" + extension;
+
+    return extensions.joinIntoString(";");
+}
+
+AudioFormatRegistry& sharedAudioFormatRegistry()
+{
+    static AudioFormatRegistry registry;
+    return registry;
+}
+
+} // namespace nolk::audio

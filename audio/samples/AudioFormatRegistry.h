@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace nolk::audio
+{
+
+// The one place that knows which audio file formats the program decodes. Everything that
+// opens an audio file for reading asks it for a reader. After construction it is only read,
+// so several threads may open readers at the same time.
+class AudioFormatRegistry
+{
+public:
+    AudioFormatRegistry();
+    ~AudioFormatRegistry();
+
+    AudioFormatRegistry(const AudioFormatRegistry&) = delete;
+    AudioFormatRegistry& operator=(const AudioFormatRegistry&) = delete;
+
+    // A new reader for the file, or null. The formats are tried in registration order; a
+    // format is asked only when it claims the file's extension, and the first whose decoder
+    // opens the file wins.
+    std::unique_ptr<juce::AudioFormatReader> createReaderFor(const juce::File& file) const;
+
+    // Every declared extension of every format, in registration order, without duplicates,
+    // each prefixed with "*" and joined with ";" (a file-chooser pattern).
+    juce::String wildcardForRegisteredFormats() const;
+
+private:
+    // Mutable only because JUCE's lookup is not marked const; it changes nothing.
+    mutable juce::AudioFormatManager formatManager;
+};
+
+// The process-wide registry, made on first use from any thread and kept until exit.
+AudioFormatRegistry& sharedAudioFormatRegistry();
+
+} // namespace nolk::audio

@@ -1,0 +1,127 @@
+#include "audio/samples/AudioImportConverter.h"
+
+#include "audio/samples/AudioFormatRegistry.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace nolk::audio
+{
+
+namespace
+{
+
+AudioImportConversion failure(const char* message)
+{
+    AudioImportConversion result;
+    result.errorMessage = message;
+    return result;
+}
+
+// Deletes the temporary file on every way out unless the conversion hands it over.
+class TemporaryFileOwner
+{
+public:
+    explicit TemporaryFileOwner(juce::File fileToOwn) : file(std::move(fileToOwn)) {}
+    ~TemporaryFileOwner()
+    {
+        if (owned)
+            file.deleteFile();
+    }
+
+    TemporaryFileOwner(const TemporaryFileOwner&) = delete;
+    TemporaryFileOwner& operator=(const TemporaryFileOwner&) = delete;
+
+    const juce::File& get() const { return file; }
+
+    juce::File release()
+    {
+        owned = false;
+        return file;
+    }
+
+private:
+    juce::File file;
+    bool owned { true };
+};
+
+} // namespace
+
+AudioImportConversion AudioImportConverter::convert(const juce::File& source,
+                                                    const AudioAssetImportOptions& options) const
+{
+    auto reader = sharedAudioFormatRegistry().createReaderFor(source);
+    if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0)
+        || reader->numChannels == 0)
+        return failure("Source sample could not be read for conversion.");
+
+    const double sourceRate = reader->sampleRate;
+    const double targetRate = options.targetSampleRateFor(sourceRate);
+    const int outputChannels = std::min(static_cast<int>(reader->numChannels), maximumOutputChannels);
+    const auto outputLength = std::max<std::int64_t>(
+        1, std::llround(static_cast<double>(reader->lengthInSamples) * targetRate / sourceRate));
+    const int bitsPerSample = options.writtenBitsPerSample();
+
+    TemporaryFileOwner temporaryOwner(juce::File::createTempFile("wav"));
+
+    auto stream = std::make_unique<juce::FileOutputStream>(temporaryOwner.get(), outputStreamBufferBytes);
+    if (! stream->openedOk())
+        return failure("Could not create a temporary file for converted audio.");
+
+    // A 32-bit WAV from JUCE's writer is IEEE float, which is what bitDepth 3 asks for.
+    juce::WavAudioFormat wavFormat;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wavFormat.createWriterFor(
+        stream.get(), targetRate, static_cast<unsigned int>(outputChannels), bitsPerSample, {}, 0));
+    if (writer == nullptr)
+    {
+        stream.reset();
+        return failure("Could not create an audio writer for converted audio.");
+    }
+    stream.release(); // the writer owns it now
+
+    juce::AudioFormatReaderSource readerSource(reader.release(), true);
+    juce::ResamplingAudioSource resampler(&readerSource, false, outputChannels);
+    resampler.setResamplingRatio(sourceRate / targetRate);
+    resampler.prepareToPlay(blockSizeFrames, targetRate);
+
+    juce::AudioBuffer<float> block(outputChannels, blockSizeFrames);
+    std::int64_t framesWritten = 0;
+
+    while (framesWritten < outputLength)
+    {
+        const int frames = static_cast<int>(std::min<std::int64_t>(blockSizeFrames, outputLength - framesWritten));
+        block.clear();
+        juce::AudioSourceChannelInfo channelInfo(&block, 0, frames);
+        resampler.getNextAudioBlock(channelInfo);
+
+        if (! writer->writeFromAudioSampleBuffer(block, 0, frames))
+            break;
+
+        framesWritten += frames;
+    }
+
+    resampler.releaseResources();
+
+    if (framesWritten < outputLength)
+    {
+        writer.reset();
+        return failure("Failed to write converted audio.");
+    }
+
+    writer.reset(); // completes the WAV header
+
+    AudioImportConversion result;
+    result.succeeded = true;
+    result.temporaryFile = temporaryOwner.release();
+    result.sampleRate = targetRate;
+    result.numChannels = outputChannels;
+    result.lengthInSamples = outputLength;
+    result.durationSeconds = static_cast<double>(outputLength) / targetRate;
+    result.bitsPerSample = bitsPerSample;
+    return result;
+}
+
+} // namespace nolk::audio

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "audio/samples/AudioAssetImportOptions.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace nolk::audio
+{
+
+// A WAV file written by the converter into the system's temporary folder; whoever receives
+// it imports and deletes it.
+struct AudioImportConversion
+{
+    bool succeeded { false };
+    juce::File temporaryFile;
+    double sampleRate { 0.0 };
+    int numChannels { 0 };
+    std::int64_t lengthInSamples { 0 };
+    double durationSeconds { 0.0 };
+    int bitsPerSample { 0 };
+    juce::String errorMessage; // empty on success
+};
+
+// Converts a decodable file to a WAV file at the rate and depth the import options name.
+// Streams in blocks, so a long file never sits in memory as a whole. Stateless; runs on the
+// calling thread.
+class AudioImportConverter
+{
+public:
+    static constexpr int blockSizeFrames = 32768;
+    static constexpr int outputStreamBufferBytes = 32768;
+    static constexpr int maximumOutputChannels = 64;
+
+    // On failure no temporary file is left behind.
+    AudioImportConversion convert(const juce::File& source, const AudioAssetImportOptions& options) const;
+};
+
+} // namespace nolk::audio

@@ -1,0 +1,152 @@
+#include "audio/samples/AudioFormatRegistry.h"
+
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace nolk::audio
+{
+namespace
+{
+
+using test::GeneratedAudio;
+using test::GeneratedAudioFiles;
+
+GeneratedAudio shortSine()
+{
+    GeneratedAudio audio;
+    audio.numFrames = 2048;
+    audio.sample = GeneratedAudioFiles::sine(440.0, audio.sampleRate, 0.5f);
+    return audio;
+}
+
+TEST(AudioFormatRegistryTest, WildcardListsTheDecodableExtensionsInRegistrationOrder)
+{
+    EXPECT_EQ(sharedAudioFormatRegistry().wildcardForRegisteredFormats(),
+              "*.wav;*.bwf;*.aiff;*.aif;*.flac;*.ogg;*.mp3");
+}
+
+TEST(AudioFormatRegistryTest, SharedRegistryIsOneObjectWhicheverThreadAsksFirst)
+{
+    std::vector<const AudioFormatRegistry*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &sharedAudioFormatRegistry(); });
+    for (auto& thread : threads)
+        thread.join();
+
+    for (const auto* registry : seen)
+        EXPECT_EQ(registry, &sharedAudioFormatRegistry());
+}
+
+struct ReaderCase
+{
+    const char* label;
+    const char* fileName;
+    std::function<bool(const juce::File&, const GeneratedAudio&)> write;
+    const char* expectedFormatName; // null: no reader
+};
+
+void PrintTo(const ReaderCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.label;
+}
+
+class AudioFormatRegistryReaderTest : public testing::TestWithParam<ReaderCase>
+{
+protected:
+    test::TemporaryFolder folder;
+};
+
+TEST_P(AudioFormatRegistryReaderTest, OnlyFormatsClaimingTheExtensionAreAsked)
+{
+    const auto& testCase = GetParam();
+    const auto file = folder.file(testCase.fileName);
+    ASSERT_TRUE(testCase.write(file, shortSine()));
+
+    const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
+    if (testCase.expectedFormatName == nullptr)
+    {
+        EXPECT_EQ(reader, nullptr);
+        return;
+    }
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->getFormatName(), testCase.expectedFormatName);
+    EXPECT_EQ(reader->lengthInSamples, 2048);
+}
+
+const ReaderCase readerCases[] = {
+    { "wav", "tone.wav", GeneratedAudioFiles::writeWav, "WAV file" },
+    { "upperCaseWav", "TONE.WAV", GeneratedAudioFiles::writeWav, "WAV file" },
+    { "bwf", "tone.bwf", GeneratedAudioFiles::writeWav, "WAV file" },
+    { "aiff", "tone.aiff", GeneratedAudioFiles::writeAiff, "AIFF file" },
+    { "aif", "tone.aif", GeneratedAudioFiles::writeAiff, "AIFF file" },
+    { "flac", "tone.flac", GeneratedAudioFiles::writeFlac, "FLAC file" },
+    { "ogg", "tone.ogg", GeneratedAudioFiles::writeOggVorbis, "Ogg-Vorbis file" },
+    // WAV content under another format's extension: only that format is asked, and refuses.
+    { "wavNamedFlac", "tone.flac", GeneratedAudioFiles::writeWav, nullptr },
+    { "wavNamedAiff", "tone.aiff", GeneratedAudioFiles::writeWav, nullptr },
+    { "flacNamedWav", "tone.wav", GeneratedAudioFiles::writeFlac, nullptr },
+    { "wavUnclaimedExtension", "tone.xyz", GeneratedAudioFiles::writeWav, nullptr },
+    { "wavWithoutExtension", "tone", GeneratedAudioFiles::writeWav, nullptr },
+    // Not decodable on this platform.
+    { "m4a", "tone.m4a", GeneratedAudioFiles::writeWav, nullptr },
+    { "aac", "tone.aac", GeneratedAudioFiles::writeWav, nullptr },
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioFormatRegistryReaderTest, testing::ValuesIn(readerCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(AudioFormatRegistryTest, Mp3OpensThroughTheDecoder)
+{
+    test::TemporaryFolder folder;
+    const auto file = folder.file("tone.mp3");
+    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(file, shortSine()));
+
+    const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->getFormatName(), "MP3 file");
+    EXPECT_EQ(reader->sampleRate, 44100.0);
+}
+
+TEST(AudioFormatRegistryTest, SeveralThreadsOpenAndReadAtOnce)
+{
+    test::TemporaryFolder folder;
+    const auto audio = shortSine();
+    const juce::File files[] = { folder.file("a.wav"), folder.file("b.flac"), folder.file("c.ogg"),
+                                 folder.file("d.mp3") };
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(files[0], audio));
+    ASSERT_TRUE(GeneratedAudioFiles::writeFlac(files[1], audio));
+    ASSERT_TRUE(GeneratedAudioFiles::writeOggVorbis(files[2], audio));
+    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(files[3], audio));
+
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+            {
+                const auto& file = files[(t + round) % 4];
+                const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
+                juce::AudioBuffer<float> buffer(2, 512);
+                if (reader == nullptr || ! reader->read(&buffer, 0, 512, 0, true, true))
+                    ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(failures.load(), 0);
+}
+
+} // namespace
+} // namespace nolk::audio

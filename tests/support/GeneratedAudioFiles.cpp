@@ -1,0 +1,157 @@
+#include "tests/support/GeneratedAudioFiles.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace nolk::test
+{
+
+namespace
+{
+
+constexpr int blockFrames = 4096;
+
+bool writeWith(juce::AudioFormat& format, const juce::File& file, const GeneratedAudio& audio, int qualityIndex)
+{
+    if (file.exists() && ! file.deleteFile())
+    {
+        ADD_FAILURE() << "Could not replace " << file.getFullPathName();
+        return false;
+    }
+    file.getParentDirectory().createDirectory();
+
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (! stream->openedOk())
+    {
+        ADD_FAILURE() << "Could not open " << file.getFullPathName();
+        return false;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+        stream.get(), audio.sampleRate, static_cast<unsigned int>(audio.numChannels), audio.bitsPerSample, {},
+        qualityIndex));
+    if (writer == nullptr)
+    {
+        ADD_FAILURE() << "No " << format.getFormatName() << " writer for " << audio.numChannels << " channels, "
+                      << audio.bitsPerSample << " bits at " << audio.sampleRate << " Hz";
+        return false;
+    }
+    stream.release();
+
+    juce::AudioBuffer<float> block(audio.numChannels, blockFrames);
+    for (std::int64_t written = 0; written < audio.numFrames;)
+    {
+        const int frames = static_cast<int>(std::min<std::int64_t>(blockFrames, audio.numFrames - written));
+        for (int channel = 0; channel < audio.numChannels; ++channel)
+            for (int i = 0; i < frames; ++i)
+                block.setSample(channel, i, audio.sample ? audio.sample(channel, written + i) : 0.0f);
+
+        if (! writer->writeFromAudioSampleBuffer(block, 0, frames))
+        {
+            ADD_FAILURE() << "Writing " << file.getFullPathName() << " failed";
+            return false;
+        }
+        written += frames;
+    }
+    return true;
+}
+
+} // namespace
+
+bool GeneratedAudioFiles::writeWav(const juce::File& file, const GeneratedAudio& audio)
+{
+    juce::WavAudioFormat format;
+    return writeWith(format, file, audio, 0);
+}
+
+bool GeneratedAudioFiles::writeAiff(const juce::File& file, const GeneratedAudio& audio)
+{
+    juce::AiffAudioFormat format;
+    return writeWith(format, file, audio, 0);
+}
+
+bool GeneratedAudioFiles::writeFlac(const juce::File& file, const GeneratedAudio& audio)
+{
+    juce::FlacAudioFormat format;
+    return writeWith(format, file, audio, 5);
+}
+
+bool GeneratedAudioFiles::writeOggVorbis(const juce::File& file, const GeneratedAudio& audio)
+{
+    juce::OggVorbisAudioFormat format;
+    auto vorbis = audio;
+    vorbis.bitsPerSample = 32;
+    return writeWith(format, file, vorbis, 4);
+}
+
+bool GeneratedAudioFiles::writeMp3(const juce::File& file, const GeneratedAudio& audio)
+{
+    const juce::TemporaryFile pcm(".wav");
+    auto sixteenBit = audio;
+    sixteenBit.bitsPerSample = 16;
+    if (! writeWav(pcm.getFile(), sixteenBit))
+        return false;
+
+    if (file.exists() && ! file.deleteFile())
+    {
+        ADD_FAILURE() << "Could not replace " << file.getFullPathName();
+        return false;
+    }
+
+    juce::ChildProcess lame;
+    const juce::StringArray arguments { "lame", "--quiet", "-b", "128",
+                                        pcm.getFile().getFullPathName(), file.getFullPathName() };
+    if (! lame.start(arguments, juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "The lame command could not be started";
+        return false;
+    }
+
+    const auto messages = lame.readAllProcessOutput();
+    if (! lame.waitForProcessToFinish(60000) || lame.getExitCode() != 0 || ! file.existsAsFile())
+    {
+        ADD_FAILURE() << "lame failed: " << messages;
+        return false;
+    }
+    return true;
+}
+
+SampleGenerator GeneratedAudioFiles::silence()
+{
+    return [](int, std::int64_t) { return 0.0f; };
+}
+
+SampleGenerator GeneratedAudioFiles::constant(float value)
+{
+    return [value](int, std::int64_t) { return value; };
+}
+
+SampleGenerator GeneratedAudioFiles::sine(double frequencyHz, double sampleRate, float amplitude)
+{
+    return [=](int, std::int64_t frame) {
+        return amplitude
+               * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * frequencyHz
+                                             * static_cast<double>(frame) / sampleRate));
+    };
+}
+
+SampleGenerator GeneratedAudioFiles::noise(float amplitude, std::int64_t seed)
+{
+    return [=](int channel, std::int64_t frame) {
+        // A stateless hash, so any frame can be generated in any order.
+        auto x = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull
+                 ^ static_cast<std::uint64_t>(frame) * 0xBF58476D1CE4E5B9ull
+                 ^ static_cast<std::uint64_t>(channel + 1) * 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        x *= 0xD6E8FEB86659FD93ull;
+        x ^= x >> 32;
+        const double unit = static_cast<double>(x >> 11) / static_cast<double>(1ull << 53);
+        return amplitude * static_cast<float>(unit * 2.0 - 1.0);
+    };
+}
+
+} // namespace nolk::test
