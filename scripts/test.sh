@@ -9,9 +9,9 @@ scripts/install-dependencies.sh
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 
-# The address and undefined-behaviour sanitizers run over the libraries that do
-# not link JUCE, so the sanitized build stays small.
-sanitized_labels=(domain)
+# The address and undefined-behaviour sanitizers run over the plain C++ libraries
+# and the sequencer, whose JSON readers take numbers from outside.
+sanitized_labels=(domain sequencer)
 sanitized_targets=()
 for label in "${sanitized_labels[@]}"; do
     sanitized_targets+=("nolk_${label}_tests")

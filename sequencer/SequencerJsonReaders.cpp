@@ -27,6 +27,11 @@ std::optional<std::int64_t> truncatedInRange(double value, std::int64_t lowest, 
 }
 } // namespace
 
+bool isJsonObject(const juce::var& value) noexcept
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 juce::var jsonMember(const juce::var& object, const juce::Identifier& key)
 {
     if (auto* dynamicObject = object.getDynamicObject())

@@ -16,6 +16,9 @@ namespace nolk::sequencer
 // The largest integer a JSON number (a double) holds exactly; ids and ticks stay within it.
 inline constexpr std::int64_t largestExactJsonInteger = std::int64_t { 1 } << 53;
 
+// Whether the value is a JSON object; the framework's isObject() also holds for arrays.
+bool isJsonObject(const juce::var& value) noexcept;
+
 // The member `key` of an object; void when the value is no object or lacks the member.
 juce::var jsonMember(const juce::var& object, const juce::Identifier& key);
 

@@ -93,7 +93,7 @@ juce::var patternToVar(const Pattern& pattern)
 
     juce::Array<juce::var> phrases;
     for (const auto& phrase : pattern.padPhrases)
-        if (auto phraseVar = phraseToVar(phrase, metrics.lengthTicks); phraseVar.isObject())
+        if (auto phraseVar = phraseToVar(phrase, metrics.lengthTicks); isJsonObject(phraseVar))
             phrases.add(std::move(phraseVar));
 
     auto* object = new juce::DynamicObject();
@@ -194,7 +194,7 @@ bool readPhrases(const juce::var& patternObject, Pattern& pattern, std::optional
 
     for (const auto& phraseObject : *phraseElements)
     {
-        if (! phraseObject.isObject())
+        if (! isJsonObject(phraseObject))
             continue;
 
         PadPhrase phrase;
@@ -223,7 +223,7 @@ bool readPhrases(const juce::var& patternObject, Pattern& pattern, std::optional
                 if (keptEvents >= SequencerPatternEngine::maximumEventsPerPattern)
                     break;
 
-                if (! eventObject.isObject())
+                if (! isJsonObject(eventObject))
                     continue;
 
                 if (auto event = readEvent(eventObject, metrics))
@@ -263,7 +263,7 @@ juce::var SequencerPatternEngine::saveToVar() const
 
 bool SequencerPatternEngine::loadFromVar(const juce::var& value)
 {
-    if (! value.isObject())
+    if (! isJsonObject(value))
         return false;
 
     std::vector<Pattern> loaded;
@@ -273,7 +273,7 @@ bool SequencerPatternEngine::loadFromVar(const juce::var& value)
     {
         for (const auto& patternObject : *patternElements)
         {
-            if (! patternObject.isObject())
+            if (! isJsonObject(patternObject))
                 continue;
 
             auto pattern = readPatternSettings(patternObject);

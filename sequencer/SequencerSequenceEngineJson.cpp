@@ -118,7 +118,7 @@ juce::var SequencerSequenceEngine::saveToVar() const
 
 bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const SequencerPatternEngine& patterns)
 {
-    if (! value.isObject())
+    if (! isJsonObject(value))
         return false;
 
     std::vector<Sequence> loaded;
@@ -126,7 +126,7 @@ bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const Sequence
     {
         for (const auto& element : *elements)
         {
-            if (! element.isObject())
+            if (! isJsonObject(element))
                 continue;
 
             auto sequence = readSequenceSettings(element);
@@ -139,7 +139,7 @@ bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const Sequence
 
             if (const auto* slotElements = jsonArrayMember(element, key::patternSlots))
                 for (const auto& slotObject : *slotElements)
-                    if (slotObject.isObject())
+                    if (isJsonObject(slotObject))
                         if (auto slot = readSlot(slotObject, patterns, *sequence))
                             sequence->patternSlots.push_back(*slot);
 
