@@ -394,6 +394,11 @@ bool SequencerSequenceEngine::setPatternLaneToFillSequence(const SequencerPatter
         appendRepeats(rebuilt.patternSlots, group, lane.patternId, lane.length, targetLength);
 
     appendRepeats(rebuilt.patternSlots, patternGroup, patternId, patternLength, targetLength);
+    // A sequence stretched by a far placement could ask for repeats past the start limit.
+    if (std::any_of(rebuilt.patternSlots.begin(), rebuilt.patternSlots.end(),
+                    [](const SequencePatternSlot& slot) { return slot.startTick > maximumSlotStartTick; }))
+        return false;
+
     sortSlots(rebuilt);
 
     const auto targetBars = targetLength / bar + (targetLength % bar != 0 ? 1 : 0);

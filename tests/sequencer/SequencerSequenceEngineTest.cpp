@@ -302,6 +302,15 @@ TEST_F(SequenceEngineTest, FillingALaneRepeatsThePattern)
         expected.push_back(slot(1, b1Bar, bar * 384));
     EXPECT_EQ(slotsOf(number), expected);
 
+    // Repeats never start past the start limit: a fill that would place one there is refused.
+    const auto far = patterns.createPattern(2, "Far");
+    ASSERT_TRUE(patterns.setPatternBars(far, 64));
+    const auto lastBarStart = SequencerSequenceEngine::maximumSlotStartTick / 384 * 384;
+    ASSERT_TRUE(sequences.addPatternClipToGroup(patterns, number, 2, far, lastBarStart));
+    const auto beforeFarFill = *sequences.findSequence(number);
+    EXPECT_FALSE(sequences.setPatternLaneToFillSequence(patterns, number, a1));
+    EXPECT_EQ(*sequences.findSequence(number), beforeFarFill);
+
     EXPECT_FALSE(sequences.setPatternLaneToFillSequence(patterns, number, 99));
     EXPECT_FALSE(sequences.setPatternLaneToFillSequence(patterns, 9, a1));
 }
