@@ -26,7 +26,7 @@ run_sanitized() {
 }
 
 # Address and undefined-behaviour sanitizers over the model and sequencer code.
-run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain
+run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer
 # Thread sanitizer over the lock-free code shared with the audio thread.
 if compgen -G "tests/sequencer_realtime/*.cpp" > /dev/null; then
     run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "sequencer/PadEventDefaults.h"
+#include "sequencer/Pattern.h"
+#include "sequencer/PatternEventRef.h"
+#include "sequencer/realtime/TimingDivision.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace nolk::sequencer
+{
+
+// Every pattern of a project. Edits check all their arguments first and report failure as
+// false, 0 or null with the engine untouched. Each successful change raises the revision by
+// one and tells the one listener, synchronously, after the change is complete. Ids come from
+// three counters and are never reused, also after clear(). Used on one thread at a time.
+class SequencerPatternEngine
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void sequencerPatternEngineChanged() = 0;
+    };
+
+    // Patterns refuse further events beyond this many, in all phrases together.
+    static constexpr int maximumEventsPerPattern = 8192;
+    // Doubling is refused above this many events, so the result stays within the cap.
+    static constexpr int maximumEventsToDouble = 4096;
+
+    SequencerPatternEngine() = default;
+    SequencerPatternEngine(SequencerPatternEngine&&) noexcept = default;
+    SequencerPatternEngine& operator=(SequencerPatternEngine&&) noexcept = default;
+    // The listener pointer is not meant to be shared by two engines.
+    SequencerPatternEngine(const SequencerPatternEngine&) = delete;
+    SequencerPatternEngine& operator=(const SequencerPatternEngine&) = delete;
+
+    // Engine
+    void setListener(Listener* newListener) noexcept;
+    std::uint64_t getRevision() const noexcept;
+    void clear();
+    juce::var saveToVar() const;
+    bool loadFromVar(const juce::var& value);
+
+    // Patterns
+    std::uint64_t createPattern(int groupIndex, const juce::String& name);
+    std::uint64_t createPattern(const juce::String& name);
+    bool duplicatePattern(std::uint64_t patternId, std::uint64_t& newPatternId);
+    bool duplicatePatternInto(std::uint64_t sourcePatternId, std::uint64_t targetPatternId, const juce::String& name);
+    bool doublePattern(std::uint64_t patternId);
+    bool deletePattern(std::uint64_t patternId);
+    bool hasPattern(std::uint64_t patternId) const noexcept;
+    Pattern* findPattern(std::uint64_t patternId) noexcept;
+    const Pattern* findPattern(std::uint64_t patternId) const noexcept;
+    int getPatternCount() const noexcept;
+    std::uint64_t getPatternIdAt(int index) const noexcept;
+    int getPatternCountForGroup(int groupIndex) const noexcept;
+    std::uint64_t getPatternIdForGroupAt(int groupIndex, int index) const noexcept;
+    std::int64_t getPatternLengthTicks(std::uint64_t patternId) const noexcept;
+    int getPatternStepCount(std::uint64_t patternId) const noexcept;
+    std::int64_t getStepStartTick(std::uint64_t patternId, int step) const noexcept;
+
+    // Pattern settings
+    bool setPatternName(std::uint64_t patternId, const juce::String& name);
+    bool setPatternGroup(std::uint64_t patternId, int groupIndex);
+    bool setPatternBars(std::uint64_t patternId, int bars);
+    bool setPatternSignature(std::uint64_t patternId, int numerator, int denominator);
+    bool setPatternTiming(std::uint64_t patternId, TimingDivision timing);
+    bool setPatternSwingPercent(std::uint64_t patternId, int percent);
+    bool setPatternHumanizePercent(std::uint64_t patternId, int percent);
+    bool setPatternProbabilityPercent(std::uint64_t patternId, int percent);
+
+    // Phrases
+    bool setPadPhraseProbabilityPercent(std::uint64_t patternId, int globalPadIndex, int percent);
+    bool clearPadPhrase(std::uint64_t patternId, int globalPadIndex);
+    bool clearPattern(std::uint64_t patternId);
+    int getPadPhraseCount(std::uint64_t patternId) const noexcept;
+    const PadPhrase* getPadPhraseAt(std::uint64_t patternId, int index) const noexcept;
+    const PadPhrase* findPadPhrase(std::uint64_t patternId, int globalPadIndex) const noexcept;
+    const PadPhrase* findPadPhraseById(std::uint64_t patternId, std::uint64_t phraseId) const noexcept;
+
+    // Events
+    std::uint64_t addEvent(std::uint64_t patternId, int globalPadIndex, std::int64_t startTick, const PadEventDefaults& defaults);
+    bool removeEvent(std::uint64_t patternId, std::uint64_t eventId);
+    bool moveEvent(std::uint64_t patternId, std::uint64_t eventId, std::int64_t newStartTick);
+    bool setEventLength(std::uint64_t patternId, std::uint64_t eventId, std::int64_t lengthTicks);
+    bool setEventVelocity(std::uint64_t patternId, std::uint64_t eventId, int velocity);
+    bool setEventNudge(std::uint64_t patternId, std::uint64_t eventId, int nudgePercent);
+    bool setEventKey(std::uint64_t patternId, std::uint64_t eventId, int key);
+    bool setEventPan(std::uint64_t patternId, std::uint64_t eventId, int panPercent);
+    bool setEventSlice(std::uint64_t patternId, std::uint64_t eventId, int sliceNumber);
+    PatternEventRef findEvent(std::uint64_t patternId, std::uint64_t eventId) noexcept;
+    ConstPatternEventRef findEvent(std::uint64_t patternId, std::uint64_t eventId) const noexcept;
+    bool isValidDefaults(const PadEventDefaults& defaults) const noexcept;
+
+    // Steps
+    std::uint64_t findStepEvent(std::uint64_t patternId, int globalPadIndex, int step) const noexcept;
+    bool toggleStep(std::uint64_t patternId, int globalPadIndex, int step, const PadEventDefaults& defaults);
+
+private:
+    std::uint64_t nextPatternId() noexcept;
+    std::uint64_t nextPhraseId() noexcept;
+    std::uint64_t nextEventId() noexcept;
+    void bumpRevision();
+
+    static void trimPatternToLength(Pattern& pattern);
+    static void sortEvents(PadPhrase& phrase);
+    static void removeEmptyPhrases(Pattern& pattern);
+    PadPhrase& findOrCreatePadPhrase(Pattern& pattern, int globalPadIndex);
+    static PadPhrase* findPadPhrase(Pattern& pattern, int globalPadIndex) noexcept;
+    static const PadPhrase* findPadPhrase(const Pattern& pattern, int globalPadIndex) noexcept;
+    static int getTotalEventCount(const Pattern& pattern) noexcept;
+    static bool isValidStepIndex(const Pattern& pattern, int step) noexcept;
+
+    // Copies the source's phrases into the target with new phrase and event ids.
+    void copyPhrasesWithNewIds(const Pattern& source, Pattern& target);
+    // Finds the event and applies a change that cannot fail; one revision step on success.
+    template <typename Change>
+    bool changeEvent(std::uint64_t patternId, std::uint64_t eventId, Change&& change);
+
+    std::vector<Pattern> patterns;
+    std::uint64_t patternIdCounter { 1 };
+    std::uint64_t phraseIdCounter { 1 };
+    std::uint64_t eventIdCounter { 1 };
+    std::uint64_t revision { 0 };
+    Listener* listener { nullptr };
+};
+
+} // namespace nolk::sequencer

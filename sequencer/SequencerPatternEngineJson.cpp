@@ -1,0 +1,306 @@
+#include "sequencer/SequencerPatternEngine.h"
+
+#include "sequencer/SequencerJsonReaders.h"
+#include "sequencer/realtime/PadAddress.h"
+#include "sequencer/realtime/TimeSignature.h"
+
+#include <algorithm>
+#include <optional>
+
+// The "PatternEngine" object of the sequencer state.
+
+namespace nolk::sequencer
+{
+namespace
+{
+namespace key
+{
+const juce::Identifier patterns { "patterns" };
+const juce::Identifier nextPatternId { "nextPatternId" };
+const juce::Identifier nextPhraseId { "nextPhraseId" };
+const juce::Identifier nextEventId { "nextEventId" };
+
+const juce::Identifier patternId { "patternId" };
+const juce::Identifier groupIndex { "groupIndex" };
+const juce::Identifier name { "name" };
+const juce::Identifier bars { "bars" };
+const juce::Identifier signatureNumerator { "signatureNumerator" };
+const juce::Identifier signatureDenominator { "signatureDenominator" };
+const juce::Identifier timing { "timing" };
+const juce::Identifier swingPercent { "swingPercent" };
+const juce::Identifier humanizePercent { "humanizePercent" };
+const juce::Identifier probabilityPercent { "probabilityPercent" };
+const juce::Identifier padPhrases { "padPhrases" };
+
+const juce::Identifier phraseId { "phraseId" };
+const juce::Identifier globalPadIndex { "globalPadIndex" };
+const juce::Identifier events { "events" };
+
+const juce::Identifier eventId { "eventId" };
+const juce::Identifier startTick { "startTick" };
+const juce::Identifier lengthTicks { "lengthTicks" };
+const juce::Identifier velocity { "velocity" };
+const juce::Identifier nudgePercent { "nudgePercent" };
+const juce::Identifier keyNumber { "key" };
+const juce::Identifier panPercent { "panPercent" };
+const juce::Identifier sliceNumber { "sliceNumber" };
+} // namespace key
+
+bool isInRange(int value, int lowest, int highest) noexcept
+{
+    return value >= lowest && value <= highest;
+}
+
+// Writing -----------------------------------------------------------------------------------
+
+juce::var eventToVar(const PadEvent& event, std::int64_t keptLength)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::eventId, jsonIdValue(event.eventId));
+    object->setProperty(key::startTick, jsonTickValue(event.startTick));
+    object->setProperty(key::lengthTicks, jsonTickValue(keptLength));
+    object->setProperty(key::velocity, static_cast<int>(event.velocity));
+    object->setProperty(key::nudgePercent, static_cast<int>(event.nudgePercent));
+    object->setProperty(key::keyNumber, static_cast<int>(event.key));
+    object->setProperty(key::panPercent, static_cast<int>(event.panPercent));
+    object->setProperty(key::sliceNumber, static_cast<int>(event.sliceNumber));
+    return juce::var(object);
+}
+
+// The phrase, or void when nothing of it would survive a load.
+juce::var phraseToVar(const PadPhrase& phrase, std::int64_t patternLength)
+{
+    juce::Array<juce::var> events;
+    events.ensureStorageAllocated(static_cast<int>(phrase.events.size()));
+    for (const auto& event : phrase.events)
+        if (event.startTick >= 0 && event.startTick < patternLength && event.lengthTicks > 0)
+            events.add(eventToVar(event, std::min(event.lengthTicks, patternLength - event.startTick)));
+
+    if (events.isEmpty() && phrase.probabilityPercent == 0)
+        return {};
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::phraseId, jsonIdValue(phrase.phraseId));
+    object->setProperty(key::globalPadIndex, static_cast<int>(phrase.globalPadIndex));
+    object->setProperty(key::probabilityPercent, phrase.probabilityPercent);
+    object->setProperty(key::events, std::move(events));
+    return juce::var(object);
+}
+
+juce::var patternToVar(const Pattern& pattern)
+{
+    const auto metrics = patternMetrics(pattern);
+
+    juce::Array<juce::var> phrases;
+    for (const auto& phrase : pattern.padPhrases)
+        if (auto phraseVar = phraseToVar(phrase, metrics.lengthTicks); isJsonObject(phraseVar))
+            phrases.add(std::move(phraseVar));
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::patternId, jsonIdValue(pattern.patternId));
+    object->setProperty(key::groupIndex, static_cast<int>(pattern.groupIndex));
+    object->setProperty(key::name, pattern.name);
+    object->setProperty(key::bars, pattern.bars);
+    object->setProperty(key::signatureNumerator, pattern.signatureNumerator);
+    object->setProperty(key::signatureDenominator, pattern.signatureDenominator);
+    object->setProperty(key::timing, static_cast<int>(pattern.timing));
+    object->setProperty(key::swingPercent, pattern.swingPercent);
+    object->setProperty(key::humanizePercent, pattern.humanizePercent);
+    object->setProperty(key::probabilityPercent, pattern.probabilityPercent);
+    object->setProperty(key::padPhrases, std::move(phrases));
+    return juce::var(object);
+}
+
+// Reading -----------------------------------------------------------------------------------
+
+struct HighestLoadedIds
+{
+    std::uint64_t pattern { 0 };
+    std::uint64_t phrase { 0 };
+    std::uint64_t event { 0 };
+};
+
+
+// The pattern's settings, or nothing when the pattern is to be skipped.
+std::optional<Pattern> readPatternSettings(const juce::var& object)
+{
+    Pattern pattern;
+    pattern.patternId = readJsonId(jsonMember(object, key::patternId));
+    pattern.name = readJsonText(jsonMember(object, key::name));
+
+    const int bars = readJsonInt32(jsonMember(object, key::bars), 2);
+    const int numerator = readJsonInt32(jsonMember(object, key::signatureNumerator), 4);
+    const int denominator = readJsonInt32(jsonMember(object, key::signatureDenominator), 4);
+    const int timing = readJsonInt32(jsonMember(object, key::timing), static_cast<int>(TimingDivision::Sixteenth));
+    const int swing = readJsonInt32(jsonMember(object, key::swingPercent), 50);
+    const int humanize = readJsonInt32(jsonMember(object, key::humanizePercent), 0);
+    const int probability = readJsonInt32(jsonMember(object, key::probabilityPercent), 0);
+
+    if (pattern.patternId == 0 || ! isInRange(bars, 1, 64) || ! isValidSignature(numerator, denominator)
+        || ! isValidTimingDivision(static_cast<TimingDivision>(timing)) || ! isInRange(swing, 50, 75)
+        || ! isInRange(humanize, 0, 99) || ! isInRange(probability, 0, 99))
+        return std::nullopt;
+
+    pattern.bars = std::max(bars, minimumPatternBars(numerator, denominator));
+    pattern.signatureNumerator = numerator;
+    pattern.signatureDenominator = denominator;
+    pattern.timing = static_cast<TimingDivision>(timing);
+    pattern.swingPercent = swing;
+    pattern.humanizePercent = humanize;
+    pattern.probabilityPercent = probability;
+    return pattern;
+}
+
+std::optional<PadEvent> readEvent(const juce::var& object, const PatternMetrics& metrics)
+{
+    const auto startTick = readJsonTick(jsonMember(object, key::startTick), 0);
+    const auto lengthTicks = readJsonTick(jsonMember(object, key::lengthTicks), metrics.gridTicks);
+    const int velocity = readJsonInt32(jsonMember(object, key::velocity), 127);
+    const int nudge = readJsonInt32(jsonMember(object, key::nudgePercent), 0);
+    const int keyValue = readJsonInt32(jsonMember(object, key::keyNumber), 60);
+    const int pan = readJsonInt32(jsonMember(object, key::panPercent), 0);
+    const int slice = readJsonInt32(jsonMember(object, key::sliceNumber), 0);
+
+    PadEvent event;
+    event.eventId = readJsonId(jsonMember(object, key::eventId));
+    if (event.eventId == 0 || ! startTick.has_value() || ! lengthTicks.has_value())
+        return std::nullopt;
+
+    if (*startTick < 0 || *startTick >= metrics.lengthTicks || *lengthTicks <= 0 || ! isInRange(velocity, 1, 127)
+        || ! isInRange(nudge, -30, 30) || ! isInRange(keyValue, 0, 127) || ! isInRange(pan, -100, 100)
+        || ! isInRange(slice, 0, 64))
+        return std::nullopt;
+
+    event.startTick = *startTick;
+    event.lengthTicks = std::min(*lengthTicks, metrics.lengthTicks - *startTick);
+    event.velocity = static_cast<std::uint8_t>(velocity);
+    event.nudgePercent = static_cast<std::int8_t>(nudge);
+    event.key = static_cast<std::uint8_t>(keyValue);
+    event.panPercent = static_cast<std::int8_t>(pan);
+    event.sliceNumber = static_cast<std::uint8_t>(slice);
+    return event;
+}
+
+// Reads the phrases into the pattern. False when a phrase lies outside the pattern's group,
+// which fails the whole load.
+bool readPhrases(const juce::var& patternObject, Pattern& pattern, std::optional<int>& group, HighestLoadedIds& highest)
+{
+    const auto* phraseElements = jsonArrayMember(patternObject, key::padPhrases);
+    if (phraseElements == nullptr)
+        return true;
+
+    const auto metrics = patternMetrics(pattern);
+    int keptEvents = 0;
+
+    for (const auto& phraseObject : *phraseElements)
+    {
+        if (! isJsonObject(phraseObject))
+            continue;
+
+        PadPhrase phrase;
+        phrase.phraseId = readJsonId(jsonMember(phraseObject, key::phraseId));
+        const auto pad = readJsonInt32(jsonMember(phraseObject, key::globalPadIndex));
+        const int probability = readJsonInt32(jsonMember(phraseObject, key::probabilityPercent), 0);
+        if (phrase.phraseId == 0 || ! pad.has_value() || ! isValidGlobalPadIndex(*pad) || ! isInRange(probability, 0, 99))
+            continue;
+
+        // Tested before the events: a phrase of another group fails the load even when empty.
+        const int padGroup = groupIndexFromGlobalPadIndex(*pad);
+        if (! group.has_value())
+            group = padGroup;
+        else if (*group != padGroup)
+            return false;
+
+        phrase.globalPadIndex = static_cast<std::uint8_t>(*pad);
+        phrase.probabilityPercent = probability;
+
+        if (const auto* eventElements = jsonArrayMember(phraseObject, key::events))
+        {
+            for (const auto& eventObject : *eventElements)
+            {
+                // Playback refuses patterns above the cap, so the loader keeps the first
+                // events in document order, as addEvent would have.
+                if (keptEvents >= SequencerPatternEngine::maximumEventsPerPattern)
+                    break;
+
+                if (! isJsonObject(eventObject))
+                    continue;
+
+                if (auto event = readEvent(eventObject, metrics))
+                {
+                    highest.event = std::max(highest.event, event->eventId);
+                    phrase.events.push_back(*event);
+                    ++keptEvents;
+                }
+            }
+        }
+
+        if (phrase.events.empty() && phrase.probabilityPercent == 0)
+            continue;
+
+        std::sort(phrase.events.begin(), phrase.events.end(), eventBefore);
+        highest.phrase = std::max(highest.phrase, phrase.phraseId);
+        pattern.padPhrases.push_back(std::move(phrase));
+    }
+    return true;
+}
+} // namespace
+
+juce::var SequencerPatternEngine::saveToVar() const
+{
+    juce::Array<juce::var> patternArray;
+    patternArray.ensureStorageAllocated(static_cast<int>(patterns.size()));
+    for (const auto& pattern : patterns)
+        patternArray.add(patternToVar(pattern));
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::patterns, std::move(patternArray));
+    object->setProperty(key::nextPatternId, jsonIdValue(patternIdCounter));
+    object->setProperty(key::nextPhraseId, jsonIdValue(phraseIdCounter));
+    object->setProperty(key::nextEventId, jsonIdValue(eventIdCounter));
+    return juce::var(object);
+}
+
+bool SequencerPatternEngine::loadFromVar(const juce::var& value)
+{
+    if (! isJsonObject(value))
+        return false;
+
+    std::vector<Pattern> loaded;
+    HighestLoadedIds highest;
+
+    if (const auto* patternElements = jsonArrayMember(value, key::patterns))
+    {
+        for (const auto& patternObject : *patternElements)
+        {
+            if (! isJsonObject(patternObject))
+                continue;
+
+            auto pattern = readPatternSettings(patternObject);
+            if (! pattern.has_value())
+                continue;
+
+            // Older documents carry no group; it is then taken from the first valid phrase.
+            std::optional<int> group;
+            if (const auto storedGroup = readJsonInt32(jsonMember(patternObject, key::groupIndex));
+                storedGroup.has_value() && isValidGroupIndex(*storedGroup))
+                group = *storedGroup;
+
+            if (! readPhrases(patternObject, *pattern, group, highest))
+                return false;
+
+            pattern->groupIndex = static_cast<std::uint8_t>(group.value_or(0));
+            highest.pattern = std::max(highest.pattern, pattern->patternId);
+            loaded.push_back(std::move(*pattern));
+        }
+    }
+
+    patterns = std::move(loaded);
+    patternIdCounter = readJsonIdCounter(jsonMember(value, key::nextPatternId), highest.pattern);
+    phraseIdCounter = readJsonIdCounter(jsonMember(value, key::nextPhraseId), highest.phrase);
+    eventIdCounter = readJsonIdCounter(jsonMember(value, key::nextEventId), highest.event);
+    bumpRevision();
+    return true;
+}
+
+} // namespace nolk::sequencer

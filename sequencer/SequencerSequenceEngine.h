@@ -1,0 +1,72 @@
+#pragma once
+
+#include "sequencer/Sequence.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace nolk::sequencer
+{
+
+class SequencerPatternEngine;
+
+// The numbered sequences of a project (1..99). Stores pattern ids only: operations that need a
+// pattern's group or length are handed the pattern engine and look it up then. Every
+// operation checks all inputs first; a false or 0 result means nothing changed. Used on one
+// thread at a time.
+class SequencerSequenceEngine
+{
+public:
+    // Placements start no later than this (about 43,000 bars of 4/4). It keeps every end tick
+    // and bar count far from overflow and a filled lane to a bounded number of placements.
+    static constexpr std::int64_t maximumSlotStartTick = std::int64_t { 1 } << 24;
+
+    std::uint8_t createSequence(const juce::String& name);
+    std::uint8_t nextSequenceNumber() const noexcept;
+    bool duplicateSequence(std::uint8_t sourceNumber, std::uint8_t& newNumber);
+    bool duplicateSequenceInto(std::uint8_t sourceNumber, std::uint8_t targetNumber, const juce::String& name);
+    bool doubleSequence(std::uint8_t number);
+    bool deleteSequence(std::uint8_t number);
+    bool clearSequence(std::uint8_t number);
+    void clear();
+
+    bool hasSequence(std::uint8_t number) const noexcept;
+    Sequence* findSequence(std::uint8_t number) noexcept;
+    const Sequence* findSequence(std::uint8_t number) const noexcept;
+    int getSequenceCount() const noexcept;
+    std::uint8_t getSequenceNumberAt(int index) const noexcept;
+
+    bool setSequenceName(std::uint8_t number, const juce::String& name);
+    bool setSequenceBars(const SequencerPatternEngine& patterns, std::uint8_t number, int bars);
+    bool setSequenceTempo(std::uint8_t number, double tempoBpm);
+    bool setSequenceSignature(std::uint8_t number, int numerator, int denominator);
+
+    bool assignPatternToGroup(const SequencerPatternEngine& patterns, std::uint8_t number, int groupIndex,
+                              std::uint64_t patternId);
+    bool addPatternClipToGroup(const SequencerPatternEngine& patterns, std::uint8_t number, int groupIndex,
+                               std::uint64_t patternId, std::int64_t startTick);
+    bool setPatternLaneToFillSequence(const SequencerPatternEngine& patterns, std::uint8_t number, std::uint64_t patternId);
+    bool removePatternClip(std::uint8_t number, int groupIndex, std::uint64_t patternId, std::int64_t startTick);
+    bool movePatternClip(const SequencerPatternEngine& patterns, std::uint8_t number, int groupIndex,
+                         std::uint64_t patternId, std::int64_t fromStartTick, std::int64_t toStartTick);
+    bool removePatternFromGroup(std::uint8_t number, int groupIndex);
+    bool removeReferencesToPattern(std::uint64_t patternId);
+    std::uint64_t getPatternForGroup(std::uint8_t number, int groupIndex) const noexcept;
+
+    // The larger of the stored bars and the bars the placements need, in ticks; 0 when missing.
+    std::int64_t getSequenceLengthTicks(const SequencerPatternEngine& patterns, std::uint8_t number) const noexcept;
+
+    std::uint64_t getRevision() const noexcept;
+
+    juce::var saveToVar() const;
+    // The pattern engine must be loaded first: placements are checked against it.
+    bool loadFromVar(const juce::var& value, const SequencerPatternEngine& patterns);
+
+private:
+    std::vector<Sequence> sequences;
+    std::uint64_t revision { 0 };
+};
+
+} // namespace nolk::sequencer

@@ -1,0 +1,157 @@
+#include "sequencer/SequencerSequenceEngine.h"
+
+#include "sequencer/SequenceSlotMath.h"
+#include "sequencer/SequencerJsonReaders.h"
+#include "sequencer/SequencerPatternEngine.h"
+#include "sequencer/realtime/PadAddress.h"
+#include "sequencer/realtime/SequencerValueRules.h"
+#include "sequencer/realtime/TimeSignature.h"
+
+#include <algorithm>
+#include <optional>
+
+// The "SequenceEngine" object of the sequencer state.
+
+namespace nolk::sequencer
+{
+namespace
+{
+namespace key
+{
+const juce::Identifier sequences { "sequences" };
+const juce::Identifier sequenceNumber { "sequenceNumber" };
+const juce::Identifier name { "name" };
+const juce::Identifier bars { "bars" };
+const juce::Identifier tempoBpm { "tempoBpm" };
+const juce::Identifier signatureNumerator { "signatureNumerator" };
+const juce::Identifier signatureDenominator { "signatureDenominator" };
+const juce::Identifier patternSlots { "patternSlots" };
+const juce::Identifier groupIndex { "groupIndex" };
+const juce::Identifier patternId { "patternId" };
+const juce::Identifier startTick { "startTick" };
+} // namespace key
+
+juce::var slotToVar(const SequencePatternSlot& slot)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::groupIndex, static_cast<int>(slot.groupIndex));
+    object->setProperty(key::patternId, jsonIdValue(slot.patternId));
+    object->setProperty(key::startTick, jsonTickValue(slot.startTick));
+    return juce::var(object);
+}
+
+juce::var sequenceToVar(const Sequence& sequence)
+{
+    juce::Array<juce::var> slots;
+    slots.ensureStorageAllocated(static_cast<int>(sequence.patternSlots.size()));
+    for (const auto& slot : sequence.patternSlots)
+        slots.add(slotToVar(slot));
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::sequenceNumber, static_cast<int>(sequence.sequenceNumber));
+    object->setProperty(key::name, sequence.name);
+    object->setProperty(key::bars, sequence.bars);
+    object->setProperty(key::tempoBpm, sequence.tempoBpm);
+    object->setProperty(key::signatureNumerator, sequence.signatureNumerator);
+    object->setProperty(key::signatureDenominator, sequence.signatureDenominator);
+    object->setProperty(key::patternSlots, std::move(slots));
+    return juce::var(object);
+}
+
+// The sequence's own settings, or nothing when the entry is to be skipped.
+std::optional<Sequence> readSequenceSettings(const juce::var& object)
+{
+    const int number = readJsonInt32(jsonMember(object, key::sequenceNumber), 0);
+    const int bars = readJsonInt32(jsonMember(object, key::bars), 2);
+    const double tempo = readJsonReal(jsonMember(object, key::tempoBpm), 120.0);
+    const int numerator = readJsonInt32(jsonMember(object, key::signatureNumerator), 4);
+    const int denominator = readJsonInt32(jsonMember(object, key::signatureDenominator), 4);
+
+    if (! isValidSequenceNumber(number) || ! isValidTempoBpm(tempo) || ! isValidSignature(numerator, denominator))
+        return std::nullopt;
+
+    Sequence sequence;
+    sequence.sequenceNumber = static_cast<std::uint8_t>(number);
+    sequence.name = readJsonText(jsonMember(object, key::name));
+    sequence.bars = std::clamp(bars, 1, 64);
+    sequence.tempoBpm = tempo;
+    sequence.signatureNumerator = numerator;
+    sequence.signatureDenominator = denominator;
+    return sequence;
+}
+
+// A placement is kept when its pattern exists in its group and it starts in the usable range.
+// Placements off the bar grid or overlapping another are kept too: the editors produce both
+// (a signature change keeps ticks, a pattern that grows lengthens its placements), and they
+// play live, so dropping them here would lose them on undo or reopen.
+std::optional<SequencePatternSlot> readSlot(const juce::var& object, const SequencerPatternEngine& patterns,
+                                            const Sequence& sequence)
+{
+    const int group = readJsonInt32(jsonMember(object, key::groupIndex), 255);
+    const auto id = readJsonId(jsonMember(object, key::patternId));
+    const auto start = readJsonTick(jsonMember(object, key::startTick), 0);
+    if (! isValidGroupIndex(group) || ! start.has_value() || *start < 0
+        || *start > SequencerSequenceEngine::maximumSlotStartTick)
+        return std::nullopt;
+
+    const SequencePatternSlot slot { static_cast<std::uint8_t>(group), id, *start };
+    const auto* pattern = patterns.findPattern(id);
+    if (pattern == nullptr || slotLengthTicks(patterns, sequence, slot) <= 0 || pattern->groupIndex != group)
+        return std::nullopt;
+
+    return slot;
+}
+
+} // namespace
+
+juce::var SequencerSequenceEngine::saveToVar() const
+{
+    juce::Array<juce::var> sequenceArray;
+    sequenceArray.ensureStorageAllocated(static_cast<int>(sequences.size()));
+    for (const auto& sequence : sequences)
+        sequenceArray.add(sequenceToVar(sequence));
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty(key::sequences, std::move(sequenceArray));
+    return juce::var(object);
+}
+
+bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const SequencerPatternEngine& patterns)
+{
+    if (! isJsonObject(value))
+        return false;
+
+    std::vector<Sequence> loaded;
+    if (const auto* elements = jsonArrayMember(value, key::sequences))
+    {
+        for (const auto& element : *elements)
+        {
+            if (! isJsonObject(element))
+                continue;
+
+            auto sequence = readSequenceSettings(element);
+            if (! sequence.has_value())
+                continue;
+
+            const auto number = sequence->sequenceNumber;
+            if (std::any_of(loaded.begin(), loaded.end(), [number](const Sequence& other) { return other.sequenceNumber == number; }))
+                continue;
+
+            if (const auto* slotElements = jsonArrayMember(element, key::patternSlots))
+                for (const auto& slotObject : *slotElements)
+                    if (isJsonObject(slotObject))
+                        if (auto slot = readSlot(slotObject, patterns, *sequence))
+                            sequence->patternSlots.push_back(*slot);
+
+            sortSlots(*sequence);
+            sequence->bars = std::max(sequence->bars, requiredBars(patterns, *sequence));
+            loaded.push_back(std::move(*sequence));
+        }
+    }
+
+    sequences = std::move(loaded);
+    ++revision;
+    return true;
+}
+
+} // namespace nolk::sequencer
