@@ -119,32 +119,13 @@ LalalAiStemSeparationService::Result LalalAiStemSeparationService::separate(cons
         return refusal("Could not create the stem download folder.");
 
     Run run{request, progress, apiKey, baseUrl, 0.0, {}};
-    if (checkMinutes(run))
+    if (checkMinutes(run) && !failedAsCancelled(run) && uploadSource(run))
     {
-        if (isCancelRequested())
-            failCancelled(run);
-        else if (uploadSource(run))
-        {
-            // From here on the uploaded source is ours to remove again whenever the run fails.
-            bool finished = false;
-            if (run.exactDurationSeconds > 0.0 && run.exactDurationSeconds / 60.0 > run.result.minutesLeft + 0.001)
-            {
-                run.result.noMinutes = true;
-                run.result.message = "LALAL.AI minutes left are not enough for this selection.";
-            }
-            else if (isCancelRequested())
-                failCancelled(run);
-            else if (startSplit(run))
-            {
-                juce::var task;
-                finished = pollUntilFinished(run, task) && collectTracks(run, task) && downloadTracks(run);
-            }
-
-            if (finished)
-                run.result.succeeded = true;
-            else
-                deleteSourceBestEffort(run);
-        }
+        // From here on the uploaded source is ours to remove again whenever the run fails.
+        if (separateUploadedSource(run))
+            run.result.succeeded = true;
+        else
+            deleteSourceBestEffort(run);
     }
 
     run.result.message = withoutKey(run.result.message, apiKey);
@@ -202,6 +183,21 @@ bool LalalAiStemSeparationService::uploadSource(Run& run) const
         return false;
     }
     return true;
+}
+
+bool LalalAiStemSeparationService::separateUploadedSource(Run& run)
+{
+    if (run.exactDurationSeconds > 0.0 && run.exactDurationSeconds / 60.0 > run.result.minutesLeft + 0.001)
+    {
+        run.result.noMinutes = true;
+        run.result.message = "LALAL.AI minutes left are not enough for this selection.";
+        return false;
+    }
+    if (isCancelRequested())
+        return failCancelled(run);
+
+    juce::var task;
+    return startSplit(run) && pollUntilFinished(run, task) && collectTracks(run, task) && downloadTracks(run);
 }
 
 bool LalalAiStemSeparationService::startSplit(Run& run) const
@@ -382,6 +378,14 @@ bool LalalAiStemSeparationService::downloadTracks(Run& run) const
     return true;
 }
 
+bool LalalAiStemSeparationService::failedAsCancelled(Run& run) const
+{
+    if (!isCancelRequested())
+        return false;
+    failCancelled(run);
+    return true;
+}
+
 bool LalalAiStemSeparationService::failCancelled(Run& run) const
 {
     run.fail(cancelledMessage);
@@ -400,7 +404,7 @@ bool LalalAiStemSeparationService::waitForCancelOrTimeout(int milliseconds) cons
         juce::Thread::sleep(step);
         remaining -= step;
     }
-    return !isCancelRequested() || milliseconds <= 0;
+    return !isCancelRequested();
 }
 
 void LalalAiStemSeparationService::cancelTaskBestEffort(Run& run)

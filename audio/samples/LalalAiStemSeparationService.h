@@ -126,11 +126,15 @@ private:
 
     bool checkMinutes(Run& run) const;
     bool uploadSource(Run& run) const;
+    bool separateUploadedSource(Run& run);
     bool startSplit(Run& run) const;
     bool pollUntilFinished(Run& run, juce::var& task);
     bool collectTracks(Run& run, const juce::var& task) const;
     bool downloadTracks(Run& run) const;
+    /** Marks the run cancelled; always false, so a step can `return failCancelled(run);`. */
     bool failCancelled(Run& run) const;
+    /** True after marking the run cancelled when the flag is set. */
+    bool failedAsCancelled(Run& run) const;
 
     HttpResponse postJson(const juce::String& baseUrl, const juce::String& path, const juce::var& body,
                           const juce::String& apiKey) const;

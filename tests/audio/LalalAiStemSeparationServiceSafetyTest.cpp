@@ -90,13 +90,13 @@ TEST_F(StemServiceSafetyTest, ForgedDownloadAddressesWriteNothingAndConnectNowhe
     const std::string secret = workFolder.getChildFile("secret.txt").getFullPathName().toStdString();
     ASSERT_TRUE(juce::File(secret).replaceWithText("local secret"));
 
-    // None of these is contacted: the address is refused before any connection is made.
+    // Refused before any connection is made. Other hosts are covered by the rule's own table,
+    // so that even a broken rule could not make this test reach beyond this machine.
     const std::string forged[] = {
         "file://" + secret,
         "file://localhost" + secret,
-        "http://192.0.2.7/files/stem.wav",
-        "http://127.0.0.1@192.0.2.7/files/stem.wav",
-        "ftp://127.0.0.1/files/stem.wav",
+        "ftp://127.0.0.1:" + std::to_string(server.port()) + "/files/stem.wav",
+        "http://127.0.0.1:" + std::to_string(server.port()) + "\\@localhost/files/stem.wav",
     };
     for (const auto& url : forged)
     {
@@ -125,7 +125,8 @@ TEST_F(StemServiceSafetyTest, DownloadRedirectsAreCheckedLikeTheAddressesThemsel
     const auto secret = workFolder.getChildFile("secret.txt");
     ASSERT_TRUE(secret.replaceWithText("local secret"));
     const std::string forbidden[] = {"file://" + secret.getFullPathName().toStdString(),
-                                     "http://192.0.2.7/stem.wav", "relative/stem.wav"};
+                                     "ftp://127.0.0.1:" + std::to_string(mirror.port()) + "/mirror/stem.wav",
+                                     "relative/stem.wav"};
     for (const auto& location : forbidden)
     {
         outputFolder.deleteRecursively();

@@ -49,13 +49,16 @@ TEST_F(StemServiceRunTest, EarlyRefusalsCarryOnlyTheirMessageAndMakeNoRequest)
         Service::Request request;
         const char* message;
     };
+    // Bases that fail the https rule are written so that, were they wrongly accepted, the
+    // request would still stay on this machine.
     const Case cases[] = {
         {"blank key", {server.baseUrl(), "   ", sourceFile, outputFolder, "vocals", "VOCAL"},
          "Enter a LALAL.AI license key first."},
         {"key with a line break", {server.baseUrl(), "abc\r\nX-Other: 1", sourceFile, outputFolder, "vocals", "VOCAL"},
          "The LALAL.AI license key contains invalid characters."},
-        {"plain http to another host",
-         {"http://192.0.2.1/api/v1", testKey, sourceFile, outputFolder, "vocals", "VOCAL"},
+        {"another scheme",
+         {"ftp://127.0.0.1:" + juce::String(server.port()) + "/api/v1", testKey, sourceFile, outputFolder, "vocals",
+          "VOCAL"},
          "LALAL.AI address must use https."},
         {"file address", {"file:///tmp/api", testKey, sourceFile, outputFolder, "vocals", "VOCAL"},
          "LALAL.AI address must use https."},
@@ -569,6 +572,23 @@ TEST_F(StemServiceRunTest, CancelDuringTheProgressWaitEndsTheRunPromptlyAndClean
     EXPECT_EQ(progress.back().stage, 6);
 }
 
+TEST_F(StemServiceRunTest, CancelWhileADownloadOpensRemovesItsFile)
+{
+    server.onRequest([this](const RecordedRequest& request) {
+        if (request.path == "/files/stem.wav")
+            service.cancel();
+    });
+
+    const auto result = run();
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.message, "LALAL.AI separation cancelled.");
+    EXPECT_TRUE(outputFiles().isEmpty());
+    EXPECT_TRUE(server.requestsTo("/files/back.wav").empty());
+    EXPECT_TRUE(server.requestsTo(api("/cancel/")).empty());
+    EXPECT_EQ(server.requestsTo(api("/delete/")).size(), 1u);
+}
+
 TEST_F(StemServiceRunTest, RemoteCancellationIsReportedAsCancelled)
 {
     server.script(api("/check/"), {checkWithTask(R"({"status": "cancelled"})")});
@@ -604,6 +624,12 @@ TEST_F(StemServiceRunTest, DeleteSourceSendsTheIdAndReportsTheServiceText)
     const auto missing = service.deleteSource(server.baseUrl(), testKey, "  ");
     EXPECT_FALSE(missing.succeeded);
     EXPECT_EQ(missing.message, "Missing LALAL.AI source id.");
+    EXPECT_TRUE(server.requests().empty());
+
+    const auto plainFtp = service.deleteSource("ftp://127.0.0.1:" + juce::String(server.port()), testKey, "s");
+    EXPECT_EQ(plainFtp.message, "LALAL.AI address must use https.");
+    const auto badKey = service.deleteSource(server.baseUrl(), "key\nX-Other: 1", "s");
+    EXPECT_EQ(badKey.message, "The LALAL.AI license key contains invalid characters.");
     EXPECT_TRUE(server.requests().empty());
 
     const auto deleted = service.deleteSource(server.baseUrl() + "/", testKey, " source-9 ");

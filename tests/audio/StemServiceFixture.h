@@ -44,8 +44,9 @@ protected:
     void SetUp() override
     {
         server.scriptHappyJob();
+        // Test processes run side by side, so the folder name must be unique to this one.
         workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("nolk-stem-service-test", "", false);
+                         .getChildFile("nolk-stem-service-test-" + juce::Uuid().toString());
         ASSERT_TRUE(workFolder.createDirectory().wasOk());
         sourceFile = workFolder.getChildFile("pad source.wav");
         const auto bytes = smallWavBytes(2048);
