@@ -13,6 +13,8 @@ namespace
 {
 constexpr double delayGlideSeconds = 0.06;
 constexpr double maximumDelaySeconds = 2.5;
+// Below this the framework reverb's shortest delay lines round to no samples at all.
+constexpr double minimumReverbSampleRate = 1000.0;
 } // namespace
 
 void KvistEffectProcessor::updateReverbParameters()
@@ -35,7 +37,7 @@ void KvistEffectProcessor::processReverb(juce::AudioBuffer<float>& buffer)
 
     const int numSamples = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
-    if (channels == 0 || numSamples == 0)
+    if (channels == 0 || numSamples == 0 || sampleRate < minimumReverbSampleRate)
         return;
 
     if (channels == 1)
