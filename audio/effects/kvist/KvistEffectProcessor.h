@@ -30,6 +30,8 @@ public:
     static constexpr double maximumSampleRate = 768000.0;
 
     KvistEffectProcessor();
+    KvistEffectProcessor(const KvistEffectProcessor&) = delete;
+    KvistEffectProcessor& operator=(const KvistEffectProcessor&) = delete;
 
     // Sample rate at least 1 (and at most `maximumSampleRate`), block size at least 1, channels
     // 1..2. Allocates both delay histories and prepares the framework processors for mono and

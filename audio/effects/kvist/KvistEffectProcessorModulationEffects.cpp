@@ -24,22 +24,20 @@ int modulatedChannelCount(const juce::AudioBuffer<float>& buffer)
 template <typename Processor>
 void processInPieces(Processor& processor, juce::AudioBuffer<float>& buffer, int maxPieceLength)
 {
+    // An empty block would change nothing, and the framework's block views reject it.
     const int channels = modulatedChannelCount(buffer);
-    if (channels == 0)
+    if (channels == 0 || buffer.getNumSamples() == 0)
         return;
 
     juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), static_cast<std::size_t>(channels),
                                        static_cast<std::size_t>(buffer.getNumSamples()));
     const auto total = block.getNumSamples();
     const auto pieceLength = static_cast<std::size_t>(maxPieceLength);
-    std::size_t start = 0;
-    do
+    for (std::size_t start = 0; start < total; start += pieceLength)
     {
-        const auto length = std::min(pieceLength, total - start);
-        auto piece = block.getSubBlock(start, length);
+        auto piece = block.getSubBlock(start, std::min(pieceLength, total - start));
         processor.process(juce::dsp::ProcessContextReplacing<float>(piece));
-        start += length;
-    } while (start < total);
+    }
 }
 } // namespace
 
