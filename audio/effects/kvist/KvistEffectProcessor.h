@@ -1,0 +1,192 @@
+#pragma once
+
+#include "audio/effects/kvist/ChannelState.h"
+#include "audio/effects/kvist/ModulationParameterCache.h"
+#include "audio/effects/kvist/SmoothedDynamicsParams.h"
+#include "domain/InsertEffectType.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace nolk::audio::kvist
+{
+
+// Runs one built-in insert effect of a mixer chain, switched between the insert effect types.
+// Five normalised parameters glide per block (24 ms; the derived dynamics settings another
+// 90 ms). `prepare` sizes every piece of memory that `process` touches, so processing, parameter
+// and type changes and resets never allocate; a processor that was never prepared passes
+// buffers through untouched. Audio thread only; the owner serialises all calls.
+class KvistEffectProcessor
+{
+public:
+    static constexpr int paramCount = 5;
+    static constexpr int minimumDelayHistorySamples = 26;
+    static constexpr double delayHistorySeconds = 2.5;
+    // Rates above this are no device's; the cap keeps the 2.5 s histories a sane size.
+    static constexpr double maximumSampleRate = 768000.0;
+
+    KvistEffectProcessor();
+    KvistEffectProcessor(const KvistEffectProcessor&) = delete;
+    KvistEffectProcessor& operator=(const KvistEffectProcessor&) = delete;
+
+    // Sample rate at least 1 (and at most `maximumSampleRate`), block size at least 1, channels
+    // 1..2. Allocates both delay histories and prepares the framework processors for mono and
+    // stereo blocks, then resets.
+    void prepare(double sampleRate, int maxBlockSize, int numChannels);
+
+    // Returns the signal state to its initial values; parameters, type, tempo and the history
+    // samples stay. The next block takes the parameter targets without glide.
+    void reset();
+    void resetState() { reset(); }
+
+    // A different type resets the processor; the current type changes nothing.
+    void setType(domain::InsertEffectType newType);
+    domain::InsertEffectType getType() const noexcept { return type; }
+
+    // Index outside 0..4 and NaN are ignored; values are clamped to 0..1.
+    void setParam(int index, float value);
+    void setControl(float value) { setParam(0, value); }
+    float getTargetParam(int index) const noexcept;
+    // The smoothed value the algorithms use for the current block.
+    float getCurrentParam(int index) const noexcept;
+    float getControl() const noexcept { return control; }
+
+    void setTempo(double bpm);
+    double getTempo() const noexcept { return tempoBpm; }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    bool isPrepared() const noexcept { return maxBlockSize > 0; }
+
+    static bool usesDelayHistory(domain::InsertEffectType effectType) noexcept;
+    // The history a delay type needs at this sample rate; 0 for the other types.
+    int getRequiredDelayHistorySamples() const noexcept;
+    // Per-channel history length: 2.5 s plus one sample, at least 26.
+    int getDelayHistoryLength() const noexcept;
+    int getAllocatedDelayHistorySamples(int channel) const noexcept;
+
+    // History management for the owner's preparation step (these allocate; never call them
+    // on the audio thread).
+    void primeDelayHistory();
+    void ensureDelayHistoryCapacity(int samples);
+    void releaseDelayHistory();
+
+    bool isSmoothingActive() const noexcept;
+
+    // Settings the dynamics types currently use (compressor, limiter or drum compressor);
+    // null for the other types.
+    const SmoothedDynamicsParams* getDynamicsSettings(domain::InsertEffectType effectType) const noexcept;
+
+    // One block in place.
+    void process(juce::AudioBuffer<float>& buffer);
+
+private:
+    using StateVariableFilter = juce::dsp::StateVariableTPTFilter<float>;
+    using StateVariableFilterPair = std::array<StateVariableFilter, 2>;
+    using Biquad = juce::dsp::IIR::Filter<float>;
+    using BiquadPair = std::array<Biquad, 2>;
+    using BiquadCoefficients = juce::dsp::IIR::Coefficients<float>;
+
+    // Frame
+    void smoothParamsForBlock(int numSamples);
+    void raiseDirtyFlags() noexcept;
+    void resetChannelState(ChannelState& state) noexcept;
+    void growHistory(ChannelState& state, int length);
+    float readInterpolated(const std::vector<float>& history, double position) const noexcept;
+    int wrapIndex(int index, int size) const noexcept;
+    void smoothDynamicsParams(SmoothedDynamicsParams& params, float thresholdDb, float ratio, float attackMs,
+                              float releaseMs, float makeupDb, int numSamples) const noexcept;
+    // Frequencies handed to the framework filters stay below Nyquist, where they are stable.
+    float belowNyquist(float frequencyHz) const noexcept;
+    int channelStateIndex(int channel) const noexcept { return channel < 1 ? 0 : 1; }
+
+    // Time effects
+    void processReverb(juce::AudioBuffer<float>& buffer);
+    void updateReverbParameters();
+    void processDelay(juce::AudioBuffer<float>& buffer);
+    void processTapeDelay(juce::AudioBuffer<float>& buffer);
+    int targetDelaySamples(float timeParam) const noexcept;
+
+    // Modulation effects
+    void processFlanger(juce::AudioBuffer<float>& buffer);
+    void processPhaser(juce::AudioBuffer<float>& buffer);
+    void processRingMod(juce::AudioBuffer<float>& buffer);
+    void processVinylSim(juce::AudioBuffer<float>& buffer);
+    void ensureModulationProcessorChannels(int channels);
+    void invalidateModulationParameterCache() noexcept;
+    void updateFlangerParameters(float rate, float depth, float centreDelayMs, float feedback, float mix);
+    void updatePhaserParameters(float rate, float depth, float centreFrequencyHz, float feedback, float mix);
+    void runChorus(juce::AudioBuffer<float>& buffer);
+    void runPhaser(juce::AudioBuffer<float>& buffer);
+    juce::dsp::Chorus<float>& chorus() noexcept { return choruses[static_cast<std::size_t>(numChannels - 1)]; }
+    juce::dsp::Phaser<float>& phaser() noexcept { return phasers[static_cast<std::size_t>(numChannels - 1)]; }
+
+    // Filters and equalisers
+    void processFilter(juce::AudioBuffer<float>& buffer, bool bandPass);
+    void processFilterHighPass(juce::AudioBuffer<float>& buffer);
+    void processEq(juce::AudioBuffer<float>& buffer, domain::InsertEffectType eqType);
+    void updateEqParameters(domain::InsertEffectType eqType);
+
+    // Dynamics
+    void processCompressor(juce::AudioBuffer<float>& buffer);
+    void processLimiter(juce::AudioBuffer<float>& buffer);
+    void processDrumCompressor(juce::AudioBuffer<float>& buffer);
+    void processDynamics(juce::AudioBuffer<float>& buffer, std::array<float, 2>& gains, float thresholdDb, float ratio,
+                         float attackMs, float releaseMs, float makeupDb);
+
+    double sampleRate { 44100.0 };
+    double tempoBpm { 120.0 };
+    std::int32_t maxBlockSize { 0 };
+    std::int32_t numChannels { 0 }; // channel count of the active chorus and phaser, 1..2
+    domain::InsertEffectType type { domain::InsertEffectType::delay };
+    float control { 0.0f };
+    std::array<float, paramCount> currentParams {};
+    std::array<float, paramCount> targetParams {};
+    bool smoothingPrimed { false };
+
+    std::array<ChannelState, 2> channelStates {};
+
+    StateVariableFilterPair filterLowPass, filterBandPass, highPassFilter, filterBody, vinylHighPass, vinylLowPass;
+    BiquadPair eqLowShelf, eqPeak, eqHighShelf;
+    // One coefficient set per band, shared by both channels and rewritten in place.
+    BiquadCoefficients::Ptr eqLowShelfCoefficients, eqPeakCoefficients, eqHighShelfCoefficients;
+
+    // The framework chorus and phaser must match the block's channel count, so each count has
+    // its own prepared instance (index count − 1).
+    std::array<juce::dsp::Chorus<float>, 2> choruses;
+    std::array<juce::dsp::Phaser<float>, 2> phasers;
+    juce::Reverb reverb;
+    juce::Reverb::Parameters reverbParameters;
+
+    std::array<float, 2> compressorGain { 1.0f, 1.0f };
+    SmoothedDynamicsParams compressorParams, drumCompressorParams, limiterParams;
+    float drumMeanSquare { 0.0f };
+    float drumGain { 1.0f };
+    std::array<float, 2> limiterGain { 1.0f, 1.0f };
+
+    double ringModPhase { 0.0 };
+    double flutterPhase { 0.0 };
+    juce::Random random;
+
+    float lastCutoff { -1.0f }, lastResonance { -1.0f };
+    float smoothedCutoff { -1.0f }, smoothedResonance { -1.0f };
+    float lastHighPassCutoff { -1.0f }, lastHighPassResonance { -1.0f };
+    float lastBodyCutoff { -1.0f }, lastDrive { -1.0f };
+    float lastVinylHighPassCutoff { -1.0f }, lastVinylLowPassCutoff { -1.0f };
+    float lastEqGainDb { 1000.0f };
+    domain::InsertEffectType lastEqType { domain::InsertEffectType::eqLow };
+    bool lastFilterBandPass { false };
+
+    ModulationParameterCache chorusCache, phaserCache;
+
+    bool lowPassFilterDirty { true };
+    bool highPassFilterDirty { true };
+    bool vinylFiltersDirty { true };
+    bool reverbDirty { true };
+    bool eqDirty { true };
+};
+
+} // namespace nolk::audio::kvist

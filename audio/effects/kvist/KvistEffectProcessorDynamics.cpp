@@ -1,0 +1,137 @@
+// Compressor, limiter and drum compressor of the Kvist insert processor.
+
+#include "audio/effects/kvist/KvistDsp.h"
+#include "audio/effects/kvist/KvistEffectProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nolk::audio::kvist
+{
+
+namespace
+{
+constexpr float dynamicsOffControl = 0.001f;
+constexpr float silenceDb = -96.0f;
+constexpr double drumDetectorSeconds = 0.018;
+constexpr float drumKneeHalfWidthDb = 2.0f;
+
+// Per-sample factor of a one-pole follower with the given time constant.
+double followerFactor(double milliseconds, double sampleRate)
+{
+    return std::exp(-1.0 / (milliseconds / 1000.0 * sampleRate));
+}
+} // namespace
+
+void KvistEffectProcessor::processCompressor(juce::AudioBuffer<float>& buffer)
+{
+    if (currentParams[0] <= dynamicsOffControl)
+        return;
+
+    const auto p = [this] (std::size_t index) { return dsp::clamp01(currentParams[index]); };
+    smoothDynamicsParams(compressorParams, -40.0f * p(0), 1.5f + 8.5f * p(1), 1.0f + 79.0f * p(2),
+                         30.0f + 470.0f * p(3), 12.0f * p(4), buffer.getNumSamples());
+    const auto& s = compressorParams;
+    processDynamics(buffer, compressorGain, s.thresholdDb, s.ratio, s.attackMs, s.releaseMs, s.makeupDb);
+}
+
+void KvistEffectProcessor::processLimiter(juce::AudioBuffer<float>& buffer)
+{
+    if (currentParams[0] <= dynamicsOffControl)
+        return;
+
+    constexpr float limiterRatio = 20.0f;
+    constexpr float limiterAttackMs = 0.2f;
+    const auto p = [this] (std::size_t index) { return dsp::clamp01(currentParams[index]); };
+    smoothDynamicsParams(limiterParams, -20.0f * p(0), limiterRatio, limiterAttackMs, 10.0f + 190.0f * p(1),
+                         20.0f * p(2), buffer.getNumSamples());
+    const auto& s = limiterParams;
+    processDynamics(buffer, limiterGain, s.thresholdDb, s.ratio, s.attackMs, s.releaseMs, s.makeupDb);
+}
+
+void KvistEffectProcessor::processDynamics(juce::AudioBuffer<float>& buffer, std::array<float, 2>& gains,
+                                           float thresholdDb, float ratio, float attackMs, float releaseMs,
+                                           float makeupDb)
+{
+    if (ratio <= 1.0f)
+        return;
+
+    const float makeup = dsp::decibelsToGain(makeupDb);
+    const float threshold = dsp::decibelsToGain(thresholdDb);
+    const auto attack = static_cast<float>(followerFactor(attackMs, sampleRate));
+    const auto release = static_cast<float>(followerFactor(releaseMs, sampleRate));
+    const float inverseRatio = 1.0f / ratio;
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        // Each channel keeps its own gain: a loud left side does not duck the right.
+        float& gain = gains[static_cast<std::size_t>(channelStateIndex(channel))];
+        float* samples = buffer.getWritePointer(channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float magnitude = std::fabs(samples[i]);
+            float target = makeup;
+            if (magnitude > threshold)
+            {
+                const float level = std::max(20.0f * std::log10(magnitude), silenceDb);
+                const float gainDb = (level - thresholdDb) * inverseRatio + thresholdDb - level;
+                target = dsp::decibelsToGain(gainDb) * makeup;
+            }
+            const float factor = gain > target ? attack : release;
+            gain = factor * gain + (1.0f - factor) * target;
+            samples[i] *= gain;
+        }
+    }
+}
+
+void KvistEffectProcessor::processDrumCompressor(juce::AudioBuffer<float>& buffer)
+{
+    const int channels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (channels == 0 || numSamples == 0)
+        return;
+
+    const auto p = [this] (std::size_t index) { return dsp::clamp01(currentParams[index]); };
+    smoothDynamicsParams(drumCompressorParams, 40.0f * p(0) - 40.0f, 1.5f + 6.5f * p(1), 0.5f + 39.5f * p(2),
+                         40.0f + 260.0f * p(3), 12.0f * p(4), numSamples);
+    const auto& s = drumCompressorParams;
+
+    const auto detector = static_cast<float>(std::exp(-1.0 / (drumDetectorSeconds * sampleRate)));
+    const float makeup = dsp::decibelsToGain(s.makeupDb);
+    const float kneeStartLevel = dsp::decibelsToGain(s.thresholdDb - drumKneeHalfWidthDb);
+    const float kneeStart = kneeStartLevel * kneeStartLevel;
+    const float slope = 1.0f / s.ratio - 1.0f;
+    const auto attack = static_cast<float>(followerFactor(s.attackMs, sampleRate));
+    const auto release = static_cast<float>(followerFactor(s.releaseMs, sampleRate));
+    const float inverseChannels = 1.0f / static_cast<float>(channels);
+    float* const* channelData = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // One detector over the mean of the channels keeps the stereo image in place.
+        float energy = 0.0f;
+        for (int channel = 0; channel < channels; ++channel)
+            energy += channelData[channel][i] * channelData[channel][i];
+        drumMeanSquare = drumMeanSquare * detector + energy * inverseChannels * (1.0f - detector);
+
+        float target = makeup;
+        if (kneeStart < drumMeanSquare)
+        {
+            const float level = std::max(20.0f * std::log10(std::sqrt(drumMeanSquare)), silenceDb);
+            const float over = level - s.thresholdDb;
+            // A soft knee 4 dB wide around the threshold, meeting the straight line at +2 dB.
+            const float gainDb = over >= drumKneeHalfWidthDb
+                                     ? slope * over
+                                     : slope * (over + drumKneeHalfWidthDb) * (over + drumKneeHalfWidthDb) / 8.0f;
+            target = dsp::decibelsToGain(gainDb) * makeup;
+        }
+
+        const float factor = drumGain > target ? attack : release;
+        drumGain = factor * drumGain + (1.0f - factor) * target;
+        for (int channel = 0; channel < channels; ++channel)
+            channelData[channel][i] *= drumGain;
+    }
+}
+
+} // namespace nolk::audio::kvist
