@@ -31,7 +31,7 @@ juce::var jsonInteger(std::int32_t value)
 juce::var jsonDouble(double value)
 {
     // The framework's writer gives every finite double a fraction or an exponent ("3.0",
-    // "1.0e7"); the text writer then limits the decimals (see JsonText.h).
+    // "1.0e7"); the text writer then limits the decimals (see JsonDocumentText.h).
     return std::isfinite(value) ? juce::var(value) : juce::var();
 }
 

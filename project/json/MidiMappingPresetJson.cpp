@@ -1,6 +1,6 @@
 #include "project/json/MidiMappingPresetJson.h"
 
-#include "project/json/JsonText.h"
+#include "project/json/JsonDocumentText.h"
 #include "project/json/JsonValueReaders.h"
 #include "project/json/JsonValueWriters.h"
 #include "project/json/MidiMappingJson.h"

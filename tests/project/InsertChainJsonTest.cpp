@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -105,8 +105,10 @@ TEST(InsertChainReadTest, HostedPluginGetsAFreshSharedInstanceId)
 
     ASSERT_EQ(first.effects.size(), 1u);
     ASSERT_EQ(second.effects.size(), 1u);
-    EXPECT_TRUE(std::regex_match(first.effects[0].plugin.sharedInstanceId, std::regex("[0-9a-f]{32}")))
-        << first.effects[0].plugin.sharedInstanceId;
+    const auto& instanceId = first.effects[0].plugin.sharedInstanceId;
+    EXPECT_EQ(instanceId.size(), 32u);
+    EXPECT_TRUE(std::all_of(instanceId.begin(), instanceId.end(), [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        << instanceId;
     EXPECT_NE(first.effects[0].plugin.sharedInstanceId, second.effects[0].plugin.sharedInstanceId);
     EXPECT_EQ(first.effects[0].plugin.name, "Verb");
 }

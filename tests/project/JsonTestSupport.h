@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/json/JsonText.h"
+#include "project/json/JsonDocumentText.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "project/json/JsonText.h"
+#include "project/json/JsonDocumentText.h"
 #include "project/json/JsonValueReaders.h"
 #include "project/json/JsonValueWriters.h"
 #include "tests/project/JsonTestSupport.h"

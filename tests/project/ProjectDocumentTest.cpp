@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -119,14 +119,21 @@ TEST(ValidationIssueTest, SeveritiesKeepTheirStoredCodes)
     EXPECT_EQ(ValidationIssue {}.severity, ValidationSeverity::error);
 }
 
+// Lower-case words joined by single hyphens, as in "package-promote-failed".
+bool isLowerCaseHyphenatedWords(std::string_view code)
+{
+    if (code.empty() || code.front() == '-' || code.back() == '-' || code.find("--") != std::string_view::npos)
+        return false;
+
+    return std::all_of(code.begin(), code.end(), [] (char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
+
 class ProjectFailureTableTest : public testing::TestWithParam<ProjectFailure> {};
 
 TEST_P(ProjectFailureTableTest, BuildsADefaultFailureWithTheTexts)
 {
     const auto& kind = GetParam();
-    static const std::regex codeForm("[a-z]+(-[a-z]+)*");
-
-    EXPECT_TRUE(std::regex_match(std::string(kind.code), codeForm)) << kind.code;
+    EXPECT_TRUE(isLowerCaseHyphenatedWords(kind.code)) << kind.code;
     ASSERT_FALSE(kind.message.empty());
     EXPECT_EQ(kind.message.back(), '.');
 

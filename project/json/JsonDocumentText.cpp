@@ -1,4 +1,4 @@
-#include "project/json/JsonText.h"
+#include "project/json/JsonDocumentText.h"
 
 #include <array>
 #include <charconv>
