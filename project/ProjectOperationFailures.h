@@ -1,0 +1,85 @@
+#pragma once
+
+#include "project/ProjectOperationResult.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace nolk::project
+{
+
+// The operation words results carry.
+namespace projectOperations
+{
+inline constexpr std::string_view save = "save";
+inline constexpr std::string_view load = "load";
+inline constexpr std::string_view exportProject = "export";
+inline constexpr std::string_view inspect = "inspect";
+inline constexpr std::string_view newProject = "new";
+} // namespace projectOperations
+
+// Messages of successful library operations.
+namespace projectSuccessMessages
+{
+inline constexpr std::string_view packageValid = "Project package is valid.";
+inline constexpr std::string_view exported = "Project exported.";
+} // namespace projectSuccessMessages
+
+// One failure the library service reports: its machine code and the sentence for the user.
+// A code may come with more than one sentence (asset copies, archive extraction).
+struct ProjectFailure
+{
+    std::string_view code;
+    std::string_view message;
+};
+
+// Every code and sentence of the library service, kept here and nowhere else.
+namespace projectFailures
+{
+inline constexpr ProjectFailure libraryUnavailable { "library-unavailable", "Could not create the project library." };
+inline constexpr ProjectFailure packageCreateFailed { "package-create-failed", "Could not create a temporary project package." };
+inline constexpr ProjectFailure assetPreserveFailed { "asset-copy-failed", "Could not preserve existing project assets." };
+inline constexpr ProjectFailure assetCopyFailed { "asset-copy-failed", "Could not copy staged project assets." };
+inline constexpr ProjectFailure manifestWriteFailed { "manifest-write-failed", "Could not write the project manifest." };
+inline constexpr ProjectFailure projectWriteFailed { "project-write-failed", "Could not write project state." };
+inline constexpr ProjectFailure packagePromoteFailed { "package-promote-failed", "Could not promote the saved project package." };
+inline constexpr ProjectFailure notPackageDirectory { "not-package-directory", "Project package is not a directory." };
+inline constexpr ProjectFailure missingManifest { "missing-manifest", "Project package is missing manifest.json." };
+inline constexpr ProjectFailure missingProjectJson { "missing-project-json", "Project package is missing project.json." };
+inline constexpr ProjectFailure missingAssets { "missing-assets", "Project package is missing its assets directory." };
+inline constexpr ProjectFailure missingProject { "missing-project", "Selected project is not available." };
+inline constexpr ProjectFailure unsupportedProject { "unsupported-project", "Selected item is not a Nolk Studio project." };
+inline constexpr ProjectFailure importCopyFailed { "import-copy-failed", "Could not import the selected project package." };
+inline constexpr ProjectFailure importPromoteFailed { "import-promote-failed", "Could not move the imported project into the library." };
+inline constexpr ProjectFailure extractDirectoryFailed { "extract-directory-failed", "Could not create a temporary extraction directory." };
+inline constexpr ProjectFailure archiveEmpty { "archive-empty", "Selected archive is empty or unreadable." };
+inline constexpr ProjectFailure archiveUnsafePath { "archive-unsafe-path", "Portable project archive contains an unsafe path." };
+inline constexpr ProjectFailure archiveExtractDirectoryFailed { "archive-extract-failed", "Could not create an extraction directory." };
+inline constexpr ProjectFailure archiveExtractFailed { "archive-extract-failed", "Could not extract the portable project archive." };
+inline constexpr ProjectFailure exportDirectoryFailed { "export-directory-failed", "Could not create the export location." };
+inline constexpr ProjectFailure archiveWriteFailed { "archive-write-failed", "Could not create the portable project archive." };
+inline constexpr ProjectFailure archiveReplaceFailed { "archive-replace-failed", "Could not replace the selected export file." };
+inline constexpr ProjectFailure archivePromoteFailed { "archive-promote-failed", "Could not finalize the portable project archive." };
+
+// Its sentence is the text of the error raised while project.json was read.
+inline constexpr std::string_view projectReadFailedCode = "project-read-failed";
+
+inline constexpr std::array<ProjectFailure, 24> all {
+    libraryUnavailable, packageCreateFailed, assetPreserveFailed, assetCopyFailed, manifestWriteFailed,
+    projectWriteFailed, packagePromoteFailed, notPackageDirectory, missingManifest, missingProjectJson,
+    missingAssets, missingProject, unsupportedProject, importCopyFailed, importPromoteFailed,
+    extractDirectoryFailed, archiveEmpty, archiveUnsafePath, archiveExtractDirectoryFailed, archiveExtractFailed,
+    exportDirectoryFailed, archiveWriteFailed, archiveReplaceFailed, archivePromoteFailed,
+};
+} // namespace projectFailures
+
+// A default result (not ok, no warnings, no files, the default project) carrying the
+// three texts.
+ProjectOperationResult failure(std::string operation, std::string code, std::string message);
+ProjectOperationResult failure(std::string_view operation, const ProjectFailure& failureKind);
+
+// "project-read-failed" with the text of the error that reading project.json raised.
+ProjectOperationResult projectReadFailure(std::string_view operation, std::string errorText);
+
+} // namespace nolk::project

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "project/json/JsonDocumentText.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace nolk::project::test
+{
+
+// Any JSON value (scalars included) as the framework's parser builds it.
+inline juce::var parseJsonValue(const std::string& text)
+{
+    return juce::JSON::fromString(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+}
+
+// Through text and back, as a saved and loaded file goes.
+inline juce::var throughText(const juce::var& value)
+{
+    return parseJsonValue(writeSingleLineJson(value));
+}
+
+inline std::vector<std::string> keysOf(const juce::var& object)
+{
+    std::vector<std::string> keys;
+
+    if (auto* dynamicObject = object.getDynamicObject())
+        for (const auto& property : dynamicObject->getProperties())
+            keys.push_back(property.name.toString().toStdString());
+
+    return keys;
+}
+
+inline bool hasKey(const juce::var& object, const char* key)
+{
+    auto* dynamicObject = object.getDynamicObject();
+    return dynamicObject != nullptr && dynamicObject->hasProperty(key);
+}
+
+} // namespace nolk::project::test
