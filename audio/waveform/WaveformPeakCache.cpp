@@ -104,8 +104,13 @@ WaveformPeakCache::SourceFingerprint WaveformPeakCache::fingerprintForFile(
 
 juce::File WaveformPeakCache::cacheFileFor(const SourceFingerprint& fingerprint) const
 {
-    const auto key = effectiveSourceKey(fingerprint) + "|" + fullPathOf(fingerprint.sourceFile) + "|"
-                   + std::to_string(fingerprint.requestedPeakCount);
+    const auto sourceKey = effectiveSourceKey(fingerprint);
+    const auto path = fullPathOf(fingerprint.sourceFile);
+    const auto count = std::to_string(fingerprint.requestedPeakCount);
+
+    std::string key;
+    key.reserve(sourceKey.size() + path.size() + count.size() + 2);
+    key.append(sourceKey).append("|").append(path).append("|").append(count);
     return cacheOptions.cacheDirectory.getChildFile(juce::String(lowerCaseHex(Fnv1a64::of(key))) + cacheFileExtension);
 }
 
