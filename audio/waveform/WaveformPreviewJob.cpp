@@ -88,12 +88,14 @@ bool WaveformPreviewModel::PreviewJob::shouldStop() const
 void WaveformPreviewModel::PreviewJob::handOver(PeakPyramidGenerationResult result) const
 {
     auto shared = std::make_shared<PeakPyramidGenerationResult>(std::move(result));
-    juce::MessageManager::callAsync([owner = model, number = jobGeneration, alive = aliveFlag, shared] {
-        const auto flag = alive.lock();
-        if (flag == nullptr || ! flag->load())
-            return;
-        owner->applyJobResult(number, std::move(*shared));
-    });
+    // A request cancelled after its result was posted is dropped as well.
+    juce::MessageManager::callAsync(
+        [owner = model, number = jobGeneration, alive = aliveFlag, cancelled = cancelFlag, shared] {
+            const auto flag = alive.lock();
+            if (flag == nullptr || ! flag->load() || cancelled->load())
+                return;
+            owner->applyJobResult(number, std::move(*shared));
+        });
 }
 
 } // namespace nolk::audio
