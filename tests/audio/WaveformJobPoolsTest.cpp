@@ -118,7 +118,6 @@ TEST_F(WaveformJobPoolsTest, AreMadeOnFirstUseWithTheirThreadsAndJobNames)
     EXPECT_EQ(write.getNumThreads(), 1);
 
     // Every thread held: the new job waits in the queue under its name.
-
     HeldThreads heldPreview(preview, 2);
     HeldThreads heldWrite(write, 1);
 
