@@ -8,13 +8,24 @@ namespace
 {
 std::atomic<std::size_t> processAllocations{0};
 std::atomic<std::size_t> processDeallocations{0};
+std::atomic<std::size_t> processLargestAllocation{0};
 thread_local std::size_t threadAllocations = 0;
 thread_local std::size_t threadDeallocations = 0;
+thread_local std::size_t threadLargestAllocation = 0;
 
-void noteAllocation() noexcept
+void noteAllocation(std::size_t size) noexcept
 {
     processAllocations.fetch_add(1, std::memory_order_relaxed);
     ++threadAllocations;
+
+    if (size > threadLargestAllocation)
+        threadLargestAllocation = size;
+    // Written only when a new largest size appears, so most allocations just read.
+    auto largest = processLargestAllocation.load(std::memory_order_relaxed);
+    while (size > largest
+           && ! processLargestAllocation.compare_exchange_weak(largest, size, std::memory_order_relaxed))
+    {
+    }
 }
 
 void noteDeallocation() noexcept
@@ -25,7 +36,7 @@ void noteDeallocation() noexcept
 
 void* allocate(std::size_t size)
 {
-    noteAllocation();
+    noteAllocation(size);
     if (void* memory = std::malloc(size == 0 ? 1 : size))
         return memory;
     throw std::bad_alloc();
@@ -33,7 +44,7 @@ void* allocate(std::size_t size)
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment)
 {
-    noteAllocation();
+    noteAllocation(size);
     const auto align = static_cast<std::size_t>(alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
     if (void* memory = std::aligned_alloc(align, rounded))
@@ -86,6 +97,15 @@ void AllocationCounter::reset()
 {
     allocationsAtStart = allocationsNow();
     deallocationsAtStart = deallocationsNow();
+    if (scope == Scope::allThreads)
+        processLargestAllocation.store(0);
+    else
+        threadLargestAllocation = 0;
+}
+
+std::size_t AllocationCounter::largestAllocation() const
+{
+    return scope == Scope::allThreads ? processLargestAllocation.load() : threadLargestAllocation;
 }
 
 std::size_t AllocationCounter::allocations() const

@@ -21,6 +21,10 @@ public:
 
     std::size_t allocations() const;
     std::size_t deallocations() const;
+    // The size in bytes of the largest single allocation since the counter started or was
+    // reset. The figure is shared by every counter of the same scope (the thread's, or the
+    // process's), so starting or resetting one restarts it for the others as well.
+    std::size_t largestAllocation() const;
 
     // Starts counting again from zero.
     void reset();

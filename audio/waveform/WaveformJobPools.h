@@ -1,0 +1,28 @@
+#pragma once
+
+namespace juce
+{
+class ThreadPool;
+}
+
+namespace nolk::audio
+{
+
+// The process-wide worker pools of waveform previews: two threads that load or decode
+// peaks, and one that writes fresh peaks to the cache. Each is made on first use and lives
+// until the process ends.
+class WaveformJobPools
+{
+public:
+    static constexpr int previewThreads = 2;
+    static constexpr int peakCacheWriteThreads = 1;
+
+    static juce::ThreadPool& preview();
+    static juce::ThreadPool& peakCacheWrite();
+
+    // Null until the pool is first used.
+    static juce::ThreadPool* previewIfCreated() noexcept;
+    static juce::ThreadPool* peakCacheWriteIfCreated() noexcept;
+};
+
+} // namespace nolk::audio
