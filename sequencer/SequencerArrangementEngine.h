@@ -318,7 +318,6 @@ private:
     bool splitPadClipFixedWindow(std::uint64_t clipId, std::int64_t tick, std::uint64_t& newClipId);
     bool splitPadClipLooping(const SequencerPatternEngine& patterns, std::uint64_t clipId, std::int64_t tick,
                              std::uint64_t& newClipId);
-    bool applyPadClipTimelineRange(std::uint64_t clipId, std::int64_t startTick, std::int64_t endTick);
     // Moves the block and its clips by delta; a clip is held at tick 0.
     void shiftBlockWithClips(SequenceBlock& block, std::int64_t newStartTick);
     bool blockShiftStaysOnTimeline(const SequenceBlock& block, std::int64_t newStartTick) const noexcept;

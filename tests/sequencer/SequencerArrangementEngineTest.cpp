@@ -89,6 +89,26 @@ TEST_F(ArrangementTest, ClearEmptiesEverythingOnceAndKeepsTheCounters)
     EXPECT_EQ(arrangement.createDetachedPatternClips(patterns, pattern, 0), lastClip + 1) << "ids are never reused";
 }
 
+TEST_F(ArrangementTest, ACopyIsACompleteRollbackPoint)
+{
+    const auto pattern = makePattern(patterns, 0, 1, { { 0, 0 } });
+    ASSERT_NE(arrangement.createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
+    const auto midi = arrangement.createMidiClip(3, 0, 96);
+    auto rollback = arrangement;
+    const auto before = capturePadSide(arrangement);
+
+    ASSERT_NE(arrangement.createSequenceBlockFromPattern(patterns, pattern, 384), 0u);
+    ASSERT_NE(arrangement.addMidiClipNote(midi, 10, 10, 60, 100), 0u);
+    ASSERT_TRUE(arrangement.setSongTimelineGrid(SongTimelineGrid::Bar));
+    arrangement = std::move(rollback);
+
+    EXPECT_TRUE(capturePadSide(arrangement) == before);
+    EXPECT_TRUE(arrangement.findMidiClip(midi)->notes.empty());
+    EXPECT_EQ(arrangement.songTimelineGrid(), SongTimelineGrid::Sixteenth);
+    EXPECT_EQ(arrangement.nextBlockId(), 2u) << "the counters come back too";
+    EXPECT_EQ(arrangement.nextMidiNoteId(), 1u);
+}
+
 TEST_F(ArrangementTest, IdsAreNeverReusedAfterDeletion)
 {
     const auto pattern = makePattern(patterns, 0, 1, { { 0, 0 } });
