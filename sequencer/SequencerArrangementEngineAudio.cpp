@@ -564,7 +564,7 @@ bool SequencerArrangementEngine::deleteAudioClipRangeAtPositions(std::uint64_t a
     }
     else if (startTick > start)
     {
-        // A middle piece goes: split, then move the right part's start past the piece.
+        // A middle stretch goes: split, then move the right part's start past it.
         if (startSample <= sourceStart || endSample >= sourceEnd)
             return false;
 
