@@ -28,14 +28,6 @@ std::uint16_t smallestUnused(const std::set<std::uint16_t>& used)
     return candidate;
 }
 
-std::string fillerGroupName(std::uint16_t groupIndex)
-{
-    if (groupIndex <= lettersInAlphabet)
-        return std::string("GROUP ") + static_cast<char>('A' + groupIndex - 1);
-
-    return "GROUP " + std::to_string(groupIndex);
-}
-
 GroupModel fillerGroup(std::uint16_t groupId, std::uint16_t groupIndex)
 {
     std::vector<PadTrackModel> pads;
@@ -65,6 +57,14 @@ InsertEffectChain cappedChain(InsertEffectChain chain, int& activeCount)
     return chain;
 }
 } // namespace
+
+std::string fillerGroupName(std::uint16_t groupIndex)
+{
+    if (groupIndex >= 1 && groupIndex <= lettersInAlphabet)
+        return std::string("GROUP ") + static_cast<char>('A' + groupIndex - 1);
+
+    return "GROUP " + std::to_string(groupIndex);
+}
 
 void completeGroups(domain::ProjectModel& project)
 {

@@ -2,6 +2,9 @@
 
 #include "domain/ProjectModel.h"
 
+#include <cstdint>
+#include <string>
+
 namespace nolk::project
 {
 
@@ -11,9 +14,13 @@ inline constexpr int maximumActiveInsertEffects = 32;
 
 // Repairs a freshly read project needs before anything uses it.
 
+// "GROUP " followed by the index's letter (1 is A, 26 is Z), or by the index in decimal
+// past 26: the name a filler group takes.
+std::string fillerGroupName(std::uint16_t groupIndex);
+
 // Appends filler groups until the project has four: each takes the smallest unused group id
-// and the smallest unused group index, is named "GROUP " and the index's letter (the index
-// in decimal past 26), has a neutral mix, no inserts or colour, and 16 empty pads.
+// and the smallest unused group index, is named by fillerGroupName, and has a neutral mix,
+// no inserts or colour, and 16 empty pads.
 void completeGroups(domain::ProjectModel& project);
 
 // Bypasses every active insert after the first 32, visiting send A, send B, master, each
