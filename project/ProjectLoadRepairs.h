@@ -1,0 +1,31 @@
+#pragma once
+
+#include "domain/ProjectModel.h"
+
+#include <cstdint>
+#include <string>
+
+namespace nolk::project
+{
+
+// The most inserts that may be active (not bypassed) in one project; the validator refuses
+// more and a loaded project is brought within it.
+inline constexpr int maximumActiveInsertEffects = 32;
+
+// Repairs a freshly read project needs before anything uses it.
+
+// "GROUP " followed by the index's letter (1 is A, 26 is Z), or by the index in decimal
+// past 26: the name a filler group takes.
+std::string fillerGroupName(std::uint16_t groupIndex);
+
+// Appends filler groups until the project has four: each takes the smallest unused group id
+// and the smallest unused group index, is named by fillerGroupName, and has a neutral mix,
+// no inserts or colour, and 16 empty pads.
+void completeGroups(domain::ProjectModel& project);
+
+// Bypasses every active insert after the first 32, visiting send A, send B, master, each
+// group followed by its pads, then the audio tracks. Every chain goes back through its
+// owner's setter, which keeps the automation lanes that still fit it.
+void capActiveInsertEffects(domain::ProjectModel& project);
+
+} // namespace nolk::project
