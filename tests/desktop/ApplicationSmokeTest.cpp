@@ -11,9 +11,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,8 +26,10 @@ namespace
 {
 using namespace std::chrono_literals;
 
+// Starts a child that dies with the test process and never holds the test's
+// output pipes open, so a failing test can leave nothing running behind it.
 pid_t spawnProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-                   posix_spawn_file_actions_t* fileActions = nullptr)
+                   int keepOpenFd = -1)
 {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
@@ -50,10 +53,23 @@ pid_t spawnProcess(const std::vector<std::string>& arguments, const std::vector<
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], fileActions, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    dup2(devNull, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepOpenFd)
+            close(fd);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
 }
 
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit)
@@ -78,13 +94,9 @@ public:
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
         pid = spawnProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", "1600x1000x24",
                             "-nolisten", "tcp"},
-                           {}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
+                           {}, pipeEnds[1]);
         close(pipeEnds[1]);
 
         std::string number;
@@ -110,6 +122,13 @@ public:
 private:
     pid_t pid = -1;
 };
+
+// Windows come and go while the test looks at them; Xlib's default handler
+// would end the whole test process on the first BadWindow.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 std::string windowName(Display* display, Window window)
 {
@@ -182,6 +201,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(virtualDisplay.name.empty()) << "Xvfb did not start";
+        XSetErrorHandler(ignoreXErrors);
         display = XOpenDisplay(virtualDisplay.name.c_str());
         ASSERT_NE(display, nullptr);
         // A window manager would have created the close-protocol atoms; the
