@@ -94,6 +94,7 @@ TEST(TripleBufferHandoverTest, ConcurrentReaderNeverSeesATornOrOlderValue)
     constexpr std::uint64_t publications = 20000;
     auto handover = std::make_unique<Handover>();
     std::atomic<bool> writerDone { false };
+    std::atomic<std::uint64_t> readsSoFar { 0 };
 
     std::thread writer([&] {
         auto value = std::make_unique<StampedValue>();
@@ -101,6 +102,11 @@ TEST(TripleBufferHandoverTest, ConcurrentReaderNeverSeesATornOrOlderValue)
         {
             value->stamp(stamp);
             handover->publish(*value);
+            // Halfway, wait for the reader to have seen something, so a busy machine
+            // cannot let the writer finish before the reader ever runs.
+            if (stamp == publications / 2)
+                while (readsSoFar.load() == 0)
+                    std::this_thread::yield();
         }
         writerDone.store(true);
     });
@@ -115,6 +121,7 @@ TEST(TripleBufferHandoverTest, ConcurrentReaderNeverSeesATornOrOlderValue)
         if (const auto access = handover->read())
         {
             ++reads;
+            readsSoFar.store(reads);
             const auto first = access->stamps.front();
             for (const auto stamp : access->stamps)
                 if (stamp != first)
