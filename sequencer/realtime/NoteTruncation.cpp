@@ -5,22 +5,36 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace nolk::sequencer
 {
 namespace
 {
-// Notes of the same lane cut each other; notes of different lanes never do.
-using Lane = std::tuple<bool, std::uint8_t, std::uint64_t, std::uint8_t>;
+// Notes of the same lane cut each other; notes of different lanes never do. A lane is the
+// instrument track and the pad and key, packed into two words for quick comparison.
+using Lane = std::pair<std::uint64_t, std::uint64_t>;
 
 Lane laneOf(const PlaybackTrigger& trigger) noexcept
 {
-    return { trigger.instrumentTrack, trigger.globalPadIndex, trigger.audioTrackId, trigger.key };
+    const auto padAndKey = (static_cast<std::uint64_t>(trigger.instrumentTrack) << 16)
+                         | (static_cast<std::uint64_t>(trigger.globalPadIndex) << 8) | trigger.key;
+    return { trigger.audioTrackId, padAndKey };
 }
 
-constexpr int none = -1;
+struct NoteOn
+{
+    Lane lane;
+    std::int64_t tick;
+    std::uint64_t eventId;
+    // The next entry of the same lane with another event, or none: a note never cuts itself,
+    // and one event may have many note-ons (a pattern placed twice), so skipping a run of one
+    // event costs one step.
+    std::int32_t nextOtherEvent;
+};
+
+constexpr std::int32_t none = -1;
 } // namespace
 
 void truncateNotesAtNextNoteOn(PatternPlaybackSnapshot& snapshot)
@@ -31,37 +45,36 @@ void truncateNotesAtNextNoteOn(PatternPlaybackSnapshot& snapshot)
 
     auto& triggers = snapshot.triggers;
 
-    // The note-ons sorted by lane, then tick: the note-ons after a tick are one bisection away.
-    std::vector<std::int32_t> noteOns;
+    // The note-ons sorted by lane, then tick: the next note-on after a tick is one bisection away.
+    std::vector<NoteOn> noteOns;
     noteOns.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        if (triggers[static_cast<std::size_t>(i)].noteOn)
-            noteOns.push_back(i);
+        if (const auto& trigger = triggers[static_cast<std::size_t>(i)]; trigger.noteOn)
+            noteOns.push_back({ laneOf(trigger), trigger.tick, trigger.eventId, none });
 
-    const auto at = [&](std::int32_t index) -> const PlaybackTrigger& { return triggers[static_cast<std::size_t>(index)]; };
-    std::sort(noteOns.begin(), noteOns.end(), [&](std::int32_t a, std::int32_t b) {
-        return std::make_tuple(laneOf(at(a)), at(a).tick, at(a).eventId) < std::make_tuple(laneOf(at(b)), at(b).tick, at(b).eventId);
+    std::sort(noteOns.begin(), noteOns.end(), [](const NoteOn& a, const NoteOn& b) {
+        if (a.lane != b.lane)
+            return a.lane < b.lane;
+        return a.tick != b.tick ? a.tick < b.tick : a.eventId < b.eventId;
     });
 
-    // A note never cuts itself, and one event may have many note-ons (a pattern placed twice).
-    // For each sorted position: the next position of the same lane with another event, so
-    // skipping a run of one event costs one step.
-    const int noteOnCount = static_cast<int>(noteOns.size());
-    std::vector<std::int32_t> nextOtherEvent(noteOns.size(), none);
-    for (int k = noteOnCount - 2; k >= 0; --k)
+    const auto last = static_cast<std::int32_t>(noteOns.size()) - 1;
+    for (std::int32_t k = last - 1; k >= 0; --k)
     {
-        const auto& here = at(noteOns[static_cast<std::size_t>(k)]);
-        const auto& next = at(noteOns[static_cast<std::size_t>(k + 1)]);
-        if (laneOf(here) != laneOf(next))
-            continue;
-        nextOtherEvent[static_cast<std::size_t>(k)] = here.eventId != next.eventId ? k + 1 : nextOtherEvent[static_cast<std::size_t>(k + 1)];
+        auto& here = noteOns[static_cast<std::size_t>(k)];
+        const auto& next = noteOns[static_cast<std::size_t>(k + 1)];
+        if (here.lane == next.lane)
+            here.nextOtherEvent = here.eventId != next.eventId ? k + 1 : next.nextOtherEvent;
     }
 
-    // The first position at or after k, inside the lane ending at laneEnd, of an event other than eventId.
-    const auto firstOtherEvent = [&](int k, int laneEnd, std::uint64_t eventId) {
-        if (k >= laneEnd)
-            return none;
-        return at(noteOns[static_cast<std::size_t>(k)]).eventId != eventId ? k : nextOtherEvent[static_cast<std::size_t>(k)];
+    // The first entry from `from` on, inside the lane ending at `laneEnd`, of an event other than eventId.
+    const auto firstOtherEvent = [&](std::vector<NoteOn>::const_iterator from, std::vector<NoteOn>::const_iterator laneEnd,
+                                     std::uint64_t eventId) -> const NoteOn* {
+        if (from == laneEnd)
+            return nullptr;
+        if (from->eventId != eventId)
+            return &*from;
+        return from->nextOtherEvent == none ? nullptr : &noteOns[static_cast<std::size_t>(from->nextOtherEvent)];
     };
 
     for (int i = 0; i < count; ++i)
@@ -71,28 +84,25 @@ void truncateNotesAtNextNoteOn(PatternPlaybackSnapshot& snapshot)
             continue;
 
         const auto lane = laneOf(noteOff);
-        const auto laneBegin = std::lower_bound(noteOns.begin(), noteOns.end(), lane,
-                                                [&](std::int32_t index, const Lane& value) { return laneOf(at(index)) < value; });
-        const auto laneEnd = std::upper_bound(laneBegin, noteOns.end(), lane,
-                                              [&](const Lane& value, std::int32_t index) { return value < laneOf(at(index)); });
+        const auto laneBegin = std::lower_bound(noteOns.cbegin(), noteOns.cend(), lane,
+                                                [](const NoteOn& entry, const Lane& value) { return entry.lane < value; });
+        const auto laneEnd = std::upper_bound(laneBegin, noteOns.cend(), lane,
+                                              [](const Lane& value, const NoteOn& entry) { return value < entry.lane; });
         if (laneBegin == laneEnd)
             continue;
 
-        const int begin = static_cast<int>(laneBegin - noteOns.begin());
-        const int end = static_cast<int>(laneEnd - noteOns.begin());
         auto cut = std::numeric_limits<std::int64_t>::max();
 
         // The next note-on of another event after this note's start, in this pass.
         const auto later = std::upper_bound(laneBegin, laneEnd, noteOff.noteOnTick,
-                                            [&](std::int64_t tick, std::int32_t index) { return tick < at(index).tick; });
-        if (const int k = firstOtherEvent(static_cast<int>(later - noteOns.begin()), end, noteOff.eventId); k != none)
-            cut = at(noteOns[static_cast<std::size_t>(k)]).tick;
+                                            [](std::int64_t tick, const NoteOn& entry) { return tick < entry.tick; });
+        if (const auto* next = firstOtherEvent(later, laneEnd, noteOff.eventId))
+            cut = next->tick;
 
         // In a looping snapshot, the lane's first note-on of another event again in the next pass.
         if (snapshot.looping)
-            if (const int k = firstOtherEvent(begin, end, noteOff.eventId); k != none)
-                if (const auto tick = at(noteOns[static_cast<std::size_t>(k)]).tick; tick <= noteOff.noteOnTick)
-                    cut = std::min(cut, tick + snapshot.playLengthTicks);
+            if (const auto* first = firstOtherEvent(laneBegin, laneEnd, noteOff.eventId); first != nullptr && first->tick <= noteOff.noteOnTick)
+                cut = std::min(cut, first->tick + snapshot.playLengthTicks);
 
         if (cut < noteOff.tick)
             noteOff.tick = cut;

@@ -3,6 +3,7 @@
 #include "sequencer/realtime/NoteTruncation.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace nolk::sequencer
 {
@@ -51,22 +52,31 @@ void finaliseSnapshotTriggers(PatternPlaybackSnapshot& snapshot)
     if (count == 0)
         return;
 
-    const auto first = snapshot.order.begin();
-    const auto last = first + count;
-    for (int i = 0; i < count; ++i)
-        snapshot.order[static_cast<std::size_t>(i)] = i;
-
+    // Sorting compact keys rather than indices into the large triggers keeps the sort in cache.
     // Ties in all three keys fall back to build order, so a rebuild gives the same index.
-    const auto& triggers = snapshot.triggers;
-    std::sort(first, last, [&](std::int32_t a, std::int32_t b) {
-        const auto& ta = triggers[static_cast<std::size_t>(a)];
-        const auto& tb = triggers[static_cast<std::size_t>(b)];
-        if (triggerBefore(ta, tb))
-            return true;
-        if (triggerBefore(tb, ta))
-            return false;
-        return a < b;
+    struct SortKey
+    {
+        std::int64_t tick;
+        std::uint32_t noteOn; // note-offs first
+        std::int32_t index;
+        std::uint64_t eventId;
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& trigger = snapshot.triggers[static_cast<std::size_t>(i)];
+        keys.push_back({ trigger.tick, trigger.noteOn ? 1u : 0u, i, trigger.eventId });
+    }
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.tick != b.tick)
+            return a.tick < b.tick;
+        if (a.noteOn != b.noteOn)
+            return a.noteOn < b.noteOn;
+        return a.eventId != b.eventId ? a.eventId < b.eventId : a.index < b.index;
     });
+    for (int i = 0; i < count; ++i)
+        snapshot.order[static_cast<std::size_t>(i)] = keys[static_cast<std::size_t>(i)].index;
 }
 
 } // namespace nolk::sequencer

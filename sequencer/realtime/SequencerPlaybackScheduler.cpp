@@ -180,14 +180,16 @@ void SequencerPlaybackScheduler::scheduleSnapshot(const PatternPlaybackSnapshot&
     const int orderCount = std::min(s.orderCount, PatternPlaybackSnapshot::triggerCapacity);
 
     const std::int64_t period = s.looping && s.loopLengthTicks > 0 ? s.loopLengthTicks : s.playLengthTicks;
-    const std::int64_t margin = latencyTicks(s.maxPadLatencyMs, bpm) + std::max<std::int64_t>(0, s.humanizeWindowTicks);
+    // How far a trigger can move: later only by humanize, earlier by humanize and latency lead.
+    const std::int64_t lateMargin = std::max<std::int64_t>(0, s.humanizeWindowTicks);
+    const std::int64_t earlyMargin = latencyTicks(s.maxPadLatencyMs, bpm) + lateMargin;
     const double origin = static_cast<double>(s.originTick);
 
     const std::int64_t humanizeWindow = s.humanizePercent > 0
         ? std::llround(static_cast<double>(s.humanizePercent) * (static_cast<double>(gridTicks(s.timing)) * 0.3) / 99.0)
         : 0;
 
-    // Passes whose triggers, moved by at most the margin, can reach the block.
+    // Passes whose triggers, moved by at most the margins, can reach the block.
     std::int64_t firstPass = 0;
     std::int64_t lastPass = 0;
     // Passes after the first play only material from the loop start on (a note-off never
@@ -196,10 +198,10 @@ void SequencerPlaybackScheduler::scheduleSnapshot(const PatternPlaybackSnapshot&
     if (s.looping)
     {
         const double span = static_cast<double>(period);
-        firstPass = static_cast<std::int64_t>(std::floor((start - origin - static_cast<double>(s.lastTriggerTick + margin)) / span)) - 1;
-        lastPass = static_cast<std::int64_t>(std::floor((end - origin + static_cast<double>(margin)) / span)) + 1;
+        firstPass = static_cast<std::int64_t>(std::floor((start - origin - static_cast<double>(s.lastTriggerTick + lateMargin)) / span)) - 1;
+        lastPass = static_cast<std::int64_t>(std::floor((end - origin + static_cast<double>(earlyMargin)) / span)) + 1;
         lastRepeatPass = static_cast<std::int64_t>(
-                             std::floor((end - origin + static_cast<double>(margin) - static_cast<double>(s.loopStartTick)) / span)) + 1;
+                             std::floor((end - origin + static_cast<double>(earlyMargin) - static_cast<double>(s.loopStartTick)) / span)) + 1;
     }
 
     const auto tickAt = [&](int position) { return s.triggers[static_cast<std::size_t>(s.order[static_cast<std::size_t>(position)])].tick; };
@@ -228,10 +230,10 @@ void SequencerPlaybackScheduler::scheduleSnapshot(const PatternPlaybackSnapshot&
         const std::int64_t passStart = pass * period + s.originTick;
         const std::uint64_t passMix = static_cast<std::uint64_t>(pass) * passMixer;
 
-        auto lowestTick = static_cast<std::int64_t>(std::floor(start - static_cast<double>(passStart) - static_cast<double>(margin))) - 1;
+        auto lowestTick = static_cast<std::int64_t>(std::floor(start - static_cast<double>(passStart) - static_cast<double>(lateMargin))) - 1;
         if (repeat)
             lowestTick = std::max(lowestTick, s.loopStartTick);
-        const auto highestTick = static_cast<std::int64_t>(std::ceil(end - static_cast<double>(passStart) + static_cast<double>(margin)));
+        const auto highestTick = static_cast<std::int64_t>(std::ceil(end - static_cast<double>(passStart) + static_cast<double>(earlyMargin)));
 
         const int last = firstPositionAbove(highestTick, false);
         for (int position = firstPositionAbove(lowestTick, true); position < last; ++position)
@@ -241,10 +243,19 @@ void SequencerPlaybackScheduler::scheduleSnapshot(const PatternPlaybackSnapshot&
             // Material before the loop start plays in the first pass only.
             if (repeat && trigger.noteOnTick < s.loopStartTick)
                 continue;
+
+            // Whatever humanize does, a trigger outside these bounds misses the block: skip
+            // it before hashing. Dense snapshots with a wide latency margin put thousands of
+            // triggers into the window of a small block.
+            const auto lead = padLatencyLead(s, trigger, bpm);
+            const auto latest = static_cast<double>(shiftedTick(passStart, trigger.tick, humanizeWindow, lead));
+            const auto earliest = static_cast<double>(shiftedTick(passStart, trigger.tick, -humanizeWindow, lead));
+            if (start > latest + tickTolerance || earliest >= end - tickTolerance)
+                continue;
+
             if (isDroppedByProbability(trigger, passMix))
                 continue;
 
-            const auto lead = padLatencyLead(s, trigger, bpm);
             const auto humanize = s.humanizePercent > 0 ? humanizeOffset(trigger, passMix, humanizeWindow) : 0;
             const auto fireTick = static_cast<double>(shiftedTick(passStart, trigger.tick, humanize, lead));
 

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -360,6 +362,84 @@ TEST_F(SchedulerTest, MaterialBeforeTheLoopStartPlaysOnlyInTheFirstPass)
     {
         run(blockOf(start, start + 48, 0.1));
         EXPECT_EQ(played(), (std::vector<Played> { { true, 2, 0 }, { false, 2, 240 } })) << start;
+    }
+}
+
+// The scheduler looks only at passes and index windows near the block. Without humanize and
+// probability the result is easy to compute by brute force over every pass and every trigger:
+// the windows must never lose or add an event, with loop starts and latency leads anywhere.
+TEST_F(SchedulerTest, WindowsFindExactlyWhatABruteForceScanFinds)
+{
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> coin(0, 1), tickIn(0, 767), lengthIn(1, 120), padIn(0, 7), latencyIn(0, 100),
+        bpmIn(30, 320), samplesIn(1, 3000), blockStartIn(0, 6000);
+
+    for (int round = 0; round < 150; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::int64_t loopStart = coin(random) ? 384 : 0;
+        const std::int64_t loopLength = coin(random) ? 384 : 96;
+        snapshot = makeSnapshot(loopStart + loopLength, round % 5 != 0);
+        snapshot->loopStartTick = loopStart;
+        snapshot->loopLengthTicks = loopLength;
+        for (int pad = 0; pad < 8; ++pad)
+        {
+            snapshot->padLatencyMs[static_cast<std::size_t>(pad)] = coin(random) ? static_cast<std::uint8_t>(latencyIn(random)) : 0;
+            snapshot->maxPadLatencyMs = std::max(snapshot->maxPadLatencyMs, snapshot->padLatencyMs[static_cast<std::size_t>(pad)]);
+        }
+        for (std::uint64_t id = 1; id <= 40; ++id)
+        {
+            const std::int64_t tick = tickIn(random) % (loopStart + loopLength);
+            addNote(*snapshot, { id, padIn(random), tick, lengthIn(random), 0, 100, 60 + static_cast<int>(id % 3) });
+        }
+        publish();
+
+        const double bpm = bpmIn(random);
+        const double ticksPerSample = bpm * 96.0 / (48000.0 * 60.0);
+        auto block = blockOf(0, 1, ticksPerSample);
+        block.bpm = bpm;
+        block.numSamples = samplesIn(random);
+        block.startTickExact = blockStartIn(random) + 0.37 * coin(random);
+        block.endTickExact = block.startTickExact + block.numSamples * ticksPerSample;
+
+        std::vector<ScheduledPadEvent> expected;
+        const auto& s = *snapshot;
+        const std::int64_t period = s.looping ? s.loopLengthTicks : s.playLengthTicks;
+        const std::int64_t lastPass = s.looping ? static_cast<std::int64_t>(block.endTickExact) / period + 2 : 0;
+        for (std::int64_t pass = 0; pass <= lastPass; ++pass)
+            for (int position = 0; position < s.orderCount; ++position)
+            {
+                const auto& trigger = s.triggers[static_cast<std::size_t>(s.order[static_cast<std::size_t>(position)])];
+                if (s.looping && pass > 0 && trigger.noteOnTick < s.loopStartTick)
+                    continue;
+                const auto latency = s.padLatencyMs[trigger.globalPadIndex];
+                const std::int64_t lead = latency == 0 ? 0 : std::llround(bpm * latency * 96.0 / 60000.0);
+                const std::int64_t passStart = pass * period;
+                const auto fire = static_cast<double>(passStart + trigger.tick - std::min(trigger.tick, lead));
+                if (block.startTickExact > fire + 1e-9 || fire >= block.endTickExact - 1e-9)
+                    continue;
+                ScheduledPadEvent event;
+                event.noteOn = trigger.noteOn;
+                event.eventId = trigger.eventId;
+                event.sampleOffset = static_cast<std::int32_t>(std::clamp(
+                    std::ceil((fire - block.startTickExact) / ticksPerSample - 1e-9), 0.0, block.numSamples - 1.0));
+                event.tick = passStart + trigger.noteOnTick - std::min(trigger.noteOnTick, lead);
+                expected.push_back(event);
+            }
+        std::stable_sort(expected.begin(), expected.end(), [](const ScheduledPadEvent& a, const ScheduledPadEvent& b) {
+            return std::make_tuple(a.sampleOffset, a.noteOn, a.eventId) < std::make_tuple(b.sampleOffset, b.noteOn, b.eventId);
+        });
+
+        run(block);
+        ASSERT_FALSE(last.overflowed);
+        ASSERT_EQ(events.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(events[i].noteOn, expected[i].noteOn) << i;
+            EXPECT_EQ(events[i].eventId, expected[i].eventId) << i;
+            EXPECT_EQ(events[i].sampleOffset, expected[i].sampleOffset) << i;
+            EXPECT_EQ(events[i].tick, expected[i].tick) << i;
+        }
     }
 }
 
