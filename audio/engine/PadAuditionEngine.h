@@ -113,6 +113,8 @@ private:
                            int numSamples);
     void renderAudioBlockDirect(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                 int numSamples, bool fromDeviceCallback);
+    void renderWithBlockSnapshots(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
+                                  int numSamples, bool fromDeviceCallback, const sequencer::TransportBlockInfo& block);
     void renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output, int numSamples,
                           const sequencer::TransportBlockInfo& block);
     void recordAudioCallbackTiming(double startSeconds, int numSamples);

@@ -149,7 +149,15 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
         return;
     }
 
-    // Held until the end of the block; the message thread meanwhile writes other slots.
+    renderWithBlockSnapshots(inputs, numInputs, output, numSamples, fromDeviceCallback, block);
+    updateLowLatencyLiveBypassAfterDirectBlock();
+}
+
+void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int numInputs,
+                                                 juce::AudioBuffer<float>& output, int numSamples,
+                                                 bool fromDeviceCallback, const sequencer::TransportBlockInfo& block)
+{
+    // Held until the block is done; meanwhile the message thread writes only other slots.
     const auto sequencerPadsAccess = sequencerPadSnapshots.read();
     currentSequencerPads = sequencerPadsAccess.get();
     takeRoutingAndClipSnapshots();
@@ -177,7 +185,6 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
     }
 
     finishAudioCallbackReadPointers();
-    updateLowLatencyLiveBypassAfterDirectBlock();
 }
 
 void PadAuditionEngine::renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,

@@ -168,15 +168,20 @@ TEST_F(PadAuditionEnginePreparation, TriggerCarriesVelocityKeyAndTriggerId)
 TEST_F(PadAuditionEnginePreparation, UnchangedPadReadsItsFileOnceAndSharesOneBuffer)
 {
     const auto request = sampleRequest(sine("clap.wav"), fileFrames);
-    const auto first = engine->preparePadPlayback(request);
-    const auto second = engine->preparePadPlayback(request);
-    ASSERT_TRUE(first && second);
-    EXPECT_TRUE(first->valid);
-    EXPECT_EQ(first->audio, second->audio);
+    ASSERT_EQ(engine->audition(request), PadAuditionEngine::auditionPosted);
+    const auto first = Access::sequencerPad(*engine, 0).audio;
+    ASSERT_EQ(engine->audition(request), PadAuditionEngine::auditionPosted);
+    EXPECT_EQ(Access::sequencerPad(*engine, 0).audio, first);
     EXPECT_EQ(decodes(), 1);
-    EXPECT_EQ(first->audio->getNumSamples(), fileFrames);
-    EXPECT_EQ(first->audio->getNumChannels(), 2);
-    EXPECT_DOUBLE_EQ(first->sourceSampleRate, fileRate);
+
+    const auto playback = engine->preparePadPlayback(request);
+    ASSERT_TRUE(playback);
+    EXPECT_TRUE(playback->valid);
+    EXPECT_EQ(playback->audio, first);
+    EXPECT_EQ(decodes(), 1);
+    EXPECT_EQ(playback->audio->getNumSamples(), fileFrames);
+    EXPECT_EQ(playback->audio->getNumChannels(), 2);
+    EXPECT_DOUBLE_EQ(playback->sourceSampleRate, fileRate);
 }
 
 // Regions are small entries on one decoded file: editing the region never decodes again, and
