@@ -49,7 +49,7 @@ bool appendPlaybackTrigger(PatternPlaybackSnapshot& snapshot, const PlaybackTrig
 
 // The last step of every builder: cuts each note at the next note-on of another event on the
 // same pad and key (or instrument track and key), sets orderCount and lastTriggerTick, and
-// sorts the index.
+// sorts the index. Runs on the building thread, never the audio thread: it allocates scratch.
 void finaliseSnapshotTriggers(PatternPlaybackSnapshot& snapshot);
 
 } // namespace nolk::sequencer

@@ -77,7 +77,8 @@ public:
         return noSlot;
     }
 
-    // Writer: a slot to fill in place, meant for the index chooseWritableSlot gave.
+    // Writer: a slot to fill in place, for the index chooseWritableSlot gave (any other index
+    // is a caller error; it is mapped to slot 0 only to stay inside the array).
     T& slot(int index) noexcept { return slots[static_cast<std::size_t>(isSlot(index) ? index : 0)]; }
 
     // Writer: makes the slot the one the reader takes from its next read on. Other values are ignored.
@@ -91,7 +92,7 @@ public:
     void publish(const T& value)
     {
         const int index = chooseWritableSlot();
-        slots[static_cast<std::size_t>(index)] = value;
+        slot(index) = value;
         publishSlot(index);
     }
 

@@ -24,17 +24,22 @@ struct NoteSpec
     std::uint64_t audioTrackId { 0 };
 };
 
-// An empty looping snapshot of one 4/4 bar at 1/16, published content of "a pattern built with
-// revision 1". Snapshots are large: always on the heap.
+// Empties the snapshot into a looping one-bar 4/4 pattern at 1/16, "built with revision 1".
+inline void resetSnapshot(PatternPlaybackSnapshot& snapshot, std::int64_t length = 384, bool looping = true)
+{
+    resetPlaybackSnapshot(snapshot);
+    snapshot.sourceId = 1;
+    snapshot.revision = 1;
+    snapshot.playLengthTicks = length;
+    snapshot.loopLengthTicks = length;
+    snapshot.looping = looping;
+}
+
+// Snapshots are large: always on the heap.
 inline std::unique_ptr<PatternPlaybackSnapshot> makeSnapshot(std::int64_t length = 384, bool looping = true)
 {
     auto snapshot = std::make_unique<PatternPlaybackSnapshot>();
-    resetPlaybackSnapshot(*snapshot);
-    snapshot->sourceId = 1;
-    snapshot->revision = 1;
-    snapshot->playLengthTicks = length;
-    snapshot->loopLengthTicks = length;
-    snapshot->looping = looping;
+    resetSnapshot(*snapshot, length, looping);
     return snapshot;
 }
 

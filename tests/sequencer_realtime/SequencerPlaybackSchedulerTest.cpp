@@ -379,7 +379,7 @@ TEST_F(SchedulerTest, WindowsFindExactlyWhatABruteForceScanFinds)
         SCOPED_TRACE("round " + std::to_string(round));
         const std::int64_t loopStart = coin(random) ? 384 : 0;
         const std::int64_t loopLength = coin(random) ? 384 : 96;
-        snapshot = makeSnapshot(loopStart + loopLength, round % 5 != 0);
+        resetSnapshot(*snapshot, loopStart + loopLength, round % 5 != 0);
         snapshot->loopStartTick = loopStart;
         snapshot->loopLengthTicks = loopLength;
         for (int pad = 0; pad < 8; ++pad)
