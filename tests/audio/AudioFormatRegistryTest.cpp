@@ -116,6 +116,47 @@ TEST(AudioFormatRegistryTest, Mp3OpensThroughTheDecoder)
     EXPECT_EQ(reader->sampleRate, 44100.0);
 }
 
+// A hand-written WAV header: the readers trust the channel count and sample width it states.
+void writeWavHeaderOnly(const juce::File& file, int channels, int bitsPerSample, int formatTag)
+{
+    juce::MemoryOutputStream out;
+    const int blockAlign = channels * bitsPerSample / 8;
+    const int dataBytes = blockAlign * 4;
+    out.write("RIFF", 4);
+    out.writeInt(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort((short) formatTag);
+    out.writeShort((short) channels);
+    out.writeInt(48000);
+    out.writeInt(48000 * blockAlign);
+    out.writeShort((short) blockAlign);
+    out.writeShort((short) bitsPerSample);
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    for (int i = 0; i < dataBytes; ++i)
+        out.writeByte(0);
+    ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
+}
+
+TEST(AudioFormatRegistryTest, RefusesFramesTooWideToReadInsteadOfSpinningForever)
+{
+    test::TemporaryFolder folder;
+
+    // 2000 channels of 32-bit float: 8000 bytes a frame, wider than the readers can copy.
+    const auto tooWide = folder.file("wide.wav");
+    writeWavHeaderOnly(tooWide, 2000, 32, 3);
+    EXPECT_EQ(sharedAudioFormatRegistry().createReaderFor(tooWide), nullptr);
+
+    // 80 channels of 16-bit PCM still opens and reads.
+    const auto manyChannels = folder.file("many.wav");
+    writeWavHeaderOnly(manyChannels, 80, 16, 1);
+    const auto reader = sharedAudioFormatRegistry().createReaderFor(manyChannels);
+    ASSERT_NE(reader, nullptr);
+    juce::AudioBuffer<float> buffer(80, 4);
+    EXPECT_TRUE(reader->read(&buffer, 0, 4, 0, true, true));
+}
+
 TEST(AudioFormatRegistryTest, SeveralThreadsOpenAndReadAtOnce)
 {
     test::TemporaryFolder folder;
