@@ -76,6 +76,10 @@ public:
     // A local clip must end its window inside its phrase; a linked clip must start inside its
     // pattern and may run on past its end, looping it.
     bool validateClipSourceRange(const SequencerPatternEngine& patterns, const PadClip& clip) const noexcept;
+    // The same rule with the clip's local phrase already looked up (null when it has none),
+    // for passes over many clips.
+    static bool clipSourceRangeFits(const SequencerPatternEngine& patterns, const PadClip& clip,
+                                    const LocalPadPhrase* localPhrase) noexcept;
     bool validateSourceRange(const SequencerPatternEngine& patterns, const PadClip& clip) const noexcept;
 
     // Sequence blocks ---------------------------------------------------------------------
