@@ -13,6 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace juce
+{
+class var;
+}
+
 namespace nolk::sequencer
 {
 
@@ -38,6 +43,11 @@ public:
 
     // Engine ------------------------------------------------------------------------------
     void clear();
+    // The "Arrangement" object of the sequencer state.
+    juce::var saveToVar() const;
+    // Replaces the whole arrangement with the object's records, dropping those that fail their
+    // checks; false, with nothing changed, for a value that is no object.
+    bool loadFromVar(const juce::var& value);
     std::uint64_t getRevision() const noexcept;
     void bumpRevision() noexcept;
 
@@ -311,6 +321,8 @@ private:
     void deletePadClipInternal(std::uint64_t clipId);
     void cleanupEmptyPadLanes();
     void cleanupEmptyContainers();
+    // After a load: every lane, block and audio lane list made again from the records.
+    void rebuildIdListsAfterLoad();
 
     // Sorting
     void sortAll();
