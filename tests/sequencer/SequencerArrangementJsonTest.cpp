@@ -1,6 +1,8 @@
 #include "SequencerTestHelpers.h"
 #include "SongTestHelpers.h"
 
+#include "sequencer/ArrangementPlaybackSnapshotBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -436,6 +438,9 @@ TEST_F(ArrangementJsonTest, ClipOfADroppedBlockLoadsDetached)
     EXPECT_FALSE(layout.has(SongLayoutIssue::BrokenReference));
     EXPECT_TRUE(layout.has(SongLayoutIssue::DetachedPadClip));
     EXPECT_EQ(layout.songEndTickExclusive, 768);
+    auto snapshot = std::make_unique<PatternPlaybackSnapshot>();
+    EXPECT_TRUE(buildSequenceSongPlaybackSnapshot(patterns, reloaded, song, false, 0, 0, 1, *snapshot));
+    EXPECT_EQ(snapshot->triggerCount, 8);
 }
 
 // Hostile documents: no undefined behaviour (the sanitizer build runs this), counters stay
