@@ -306,6 +306,9 @@ public:
     bool setSongTimelineGrid(SongTimelineGrid grid);
 
 private:
+    // Tests build states that no edit makes, to show that the validation finds them.
+    friend struct SequencerArrangementEngineTestAccess;
+
     // Mutable lookups
     PadClip* findPadClipMutable(std::uint64_t clipId) noexcept;
     SequenceBlock* findSequenceBlockMutable(std::uint64_t blockId) noexcept;
