@@ -8,12 +8,6 @@ namespace nolk::sequencer
 {
 namespace
 {
-template <typename Entry, typename Record>
-void addEntry(std::vector<Entry>& entries, std::uint64_t id, const Record* record)
-{
-    entries.push_back({ id, record });
-}
-
 // Stable, so that of equal ids the first in list order comes first.
 template <typename Entry>
 void sortById(std::vector<Entry>& entries)
@@ -27,17 +21,17 @@ ArrangementIdLookup::ArrangementIdLookup(const SequencerArrangementEngine& arran
     padClips.reserve(static_cast<std::size_t>(arrangement.getPadClipCount()));
     for (int index = 0; index < arrangement.getPadClipCount(); ++index)
         if (const auto* clip = arrangement.getPadClipAt(index))
-            addEntry(padClips, clip->clipId, clip);
+            padClips.push_back({ clip->clipId, clip });
 
     sequenceBlocks.reserve(static_cast<std::size_t>(arrangement.getSequenceBlockCount()));
     for (int index = 0; index < arrangement.getSequenceBlockCount(); ++index)
         if (const auto* block = arrangement.getSequenceBlockAt(index))
-            addEntry(sequenceBlocks, block->blockId, block);
+            sequenceBlocks.push_back({ block->blockId, block });
 
     localPhrases.reserve(static_cast<std::size_t>(arrangement.getLocalPadPhraseCount()));
     for (int index = 0; index < arrangement.getLocalPadPhraseCount(); ++index)
         if (const auto* phrase = arrangement.getLocalPadPhraseAt(index))
-            addEntry(localPhrases, phrase->localPhraseId, phrase);
+            localPhrases.push_back({ phrase->localPhraseId, phrase });
 
     sortById(padClips);
     sortById(sequenceBlocks);

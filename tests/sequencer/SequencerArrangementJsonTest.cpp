@@ -452,7 +452,7 @@ TEST(ArrangementJsonReadTest, HostileDocumentsLoadSafely)
         R"({"PadClips": [{"clipId": 1e300, "globalPadIndex": 0, "timelineStartTick": 0, "timelineLengthTicks": 96}]})",
         R"({"PadClips": [{"clipId": 9007199254740993, "globalPadIndex": 0, "timelineStartTick": 0, "timelineLengthTicks": 96}]})",
         R"({"PadClips": [{"clipId": 9007199254740992, "globalPadIndex": 0, "timelineStartTick": 0, "timelineLengthTicks": 96,
-            "sequenceBlockId": 1e300}], "IdCounters": {"nextPadClipId": 18446744073709551615}})",
+            "sequenceBlockId": 1e300}], "IdCounters": {"nextPadClipId": 1.8446744073709552e19}})",
         R"({"PadClips": [{"clipId": 1, "globalPadIndex": 1e300, "timelineStartTick": -1e300, "timelineLengthTicks": 1e300}]})",
         R"({"PadClips": [{"clipId": 2, "globalPadIndex": 4, "timelineStartTick": 9007199254740000,
             "timelineLengthTicks": 9007199254740000, "sourceStartTick": 9007199254740000}]})",
