@@ -269,15 +269,22 @@ LocalPadPhrase* SequencerArrangementEngine::findLocalPadPhraseMutable(std::uint6
 bool SequencerArrangementEngine::validateClipSourceRange(const SequencerPatternEngine& patterns,
                                                          const PadClip& clip) const noexcept
 {
+    const auto* localPhrase = clip.contentKind == PadClipContentKind::localPhrase ? findLocalPadPhrase(clip.localPhraseId)
+                                                                                   : nullptr;
+    return clipSourceRangeFits(patterns, clip, localPhrase);
+}
+
+bool SequencerArrangementEngine::clipSourceRangeFits(const SequencerPatternEngine& patterns, const PadClip& clip,
+                                                     const LocalPadPhrase* localPhrase) noexcept
+{
     if (clip.timelineLengthTicks <= 0 || clip.sourceStartTick < 0)
         return false;
 
     if (clip.contentKind == PadClipContentKind::localPhrase)
     {
-        const auto* phrase = findLocalPadPhrase(clip.localPhraseId);
-        return phrase != nullptr && phrase->globalPadIndex == clip.globalPadIndex
-               && clip.sourceStartTick <= phrase->coordinateLengthTicks
-               && clip.timelineLengthTicks <= phrase->coordinateLengthTicks - clip.sourceStartTick;
+        return localPhrase != nullptr && localPhrase->globalPadIndex == clip.globalPadIndex
+               && clip.sourceStartTick <= localPhrase->coordinateLengthTicks
+               && clip.timelineLengthTicks <= localPhrase->coordinateLengthTicks - clip.sourceStartTick;
     }
 
     const auto* phrase = patterns.findPadPhraseById(clip.sourcePatternId, clip.sourcePhraseId);

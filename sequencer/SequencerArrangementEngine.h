@@ -13,6 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace juce
+{
+class var;
+}
+
 namespace nolk::sequencer
 {
 
@@ -38,6 +43,11 @@ public:
 
     // Engine ------------------------------------------------------------------------------
     void clear();
+    // The "Arrangement" object of the sequencer state.
+    juce::var saveToVar() const;
+    // Replaces the whole arrangement with the object's records, dropping those that fail their
+    // checks; false, with nothing changed, for a value that is no object.
+    bool loadFromVar(const juce::var& value);
     std::uint64_t getRevision() const noexcept;
     void bumpRevision() noexcept;
 
@@ -76,6 +86,10 @@ public:
     // A local clip must end its window inside its phrase; a linked clip must start inside its
     // pattern and may run on past its end, looping it.
     bool validateClipSourceRange(const SequencerPatternEngine& patterns, const PadClip& clip) const noexcept;
+    // The same rule with the clip's local phrase already looked up (null when it has none),
+    // for passes over many clips.
+    static bool clipSourceRangeFits(const SequencerPatternEngine& patterns, const PadClip& clip,
+                                    const LocalPadPhrase* localPhrase) noexcept;
     bool validateSourceRange(const SequencerPatternEngine& patterns, const PadClip& clip) const noexcept;
 
     // Sequence blocks ---------------------------------------------------------------------
@@ -292,6 +306,9 @@ public:
     bool setSongTimelineGrid(SongTimelineGrid grid);
 
 private:
+    // Tests build states that no edit makes, to show that the validation finds them.
+    friend struct SequencerArrangementEngineTestAccess;
+
     // Mutable lookups
     PadClip* findPadClipMutable(std::uint64_t clipId) noexcept;
     SequenceBlock* findSequenceBlockMutable(std::uint64_t blockId) noexcept;
@@ -307,6 +324,8 @@ private:
     void deletePadClipInternal(std::uint64_t clipId);
     void cleanupEmptyPadLanes();
     void cleanupEmptyContainers();
+    // After a load: every lane, block and audio lane list made again from the records.
+    void rebuildIdListsAfterLoad();
 
     // Sorting
     void sortAll();

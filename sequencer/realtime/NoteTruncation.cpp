@@ -39,7 +39,7 @@ constexpr std::int32_t none = -1;
 
 void truncateNotesAtNextNoteOn(PatternPlaybackSnapshot& snapshot)
 {
-    const int count = std::clamp(snapshot.triggerCount, 0, PatternPlaybackSnapshot::triggerCapacity);
+    const int count = std::clamp(snapshot.triggerCount, 0, snapshotTriggerCapacity(snapshot));
     if (count < 2 || snapshot.playLengthTicks <= 0)
         return;
 

@@ -29,9 +29,28 @@ void resetPlaybackSnapshot(PatternPlaybackSnapshot& snapshot) noexcept
     snapshot.maxPadLatencyMs = 0;
 }
 
+int snapshotTriggerCapacity(const PatternPlaybackSnapshot& snapshot) noexcept
+{
+    return static_cast<int>(std::min(snapshot.triggers.size(), snapshot.order.size()));
+}
+
+bool growSnapshotTriggerCapacity(PatternPlaybackSnapshot& snapshot, int triggers)
+{
+    if (triggers > PatternPlaybackSnapshot::largestTriggerCapacity)
+        return false;
+
+    if (triggers <= snapshotTriggerCapacity(snapshot))
+        return true;
+
+    const auto size = static_cast<std::size_t>(triggers);
+    snapshot.triggers.resize(size);
+    snapshot.order.resize(size);
+    return true;
+}
+
 bool appendPlaybackTrigger(PatternPlaybackSnapshot& snapshot, const PlaybackTrigger& trigger) noexcept
 {
-    if (snapshot.triggerCount < 0 || snapshot.triggerCount >= PatternPlaybackSnapshot::triggerCapacity)
+    if (snapshot.triggerCount < 0 || snapshot.triggerCount >= snapshotTriggerCapacity(snapshot))
         return false;
 
     snapshot.triggers[static_cast<std::size_t>(snapshot.triggerCount++)] = trigger;
@@ -40,7 +59,7 @@ bool appendPlaybackTrigger(PatternPlaybackSnapshot& snapshot, const PlaybackTrig
 
 void finaliseSnapshotTriggers(PatternPlaybackSnapshot& snapshot)
 {
-    snapshot.triggerCount = std::clamp(snapshot.triggerCount, 0, PatternPlaybackSnapshot::triggerCapacity);
+    snapshot.triggerCount = std::clamp(snapshot.triggerCount, 0, snapshotTriggerCapacity(snapshot));
     truncateNotesAtNextNoteOn(snapshot);
 
     const int count = snapshot.triggerCount;

@@ -5,18 +5,26 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace nolk::sequencer
 {
 
 // A playback source flattened for the audio thread: every note as a note-on and a note-off
 // trigger, an index of the triggers in playing order, and the loop geometry that repeats them.
-// Fixed capacity and no pointers, so publishing it is one copy into a preallocated buffer.
-// It is about a megabyte: keep it on the heap, never on a stack.
+// A new snapshot holds room for triggerCapacity triggers. Only the message thread may grow
+// it (growSnapshotTriggerCapacity), for a song with more notes than that; copying one into a
+// publishing slot then grows that slot on the message thread too, so the audio thread, which
+// only reads a published slot, never allocates or frees. The trigger storage is about a
+// megabyte: keep a snapshot on the heap.
 struct PatternPlaybackSnapshot
 {
+    // The room of a new snapshot, and the most a pattern or a sequence uses.
     static constexpr int triggerCapacity = 16384;
     static constexpr int noteCapacity = triggerCapacity / 2;
+    // The most any snapshot grows to: 131072 notes, about 17 MB.
+    static constexpr int largestTriggerCapacity = 1 << 18;
+    static constexpr int largestNoteCapacity = largestTriggerCapacity / 2;
     static constexpr int padCount = 128;
 
     std::uint64_t sourceId { 0 };  // pattern id, sequence number, or 1; 0 plays nothing
@@ -36,9 +44,17 @@ struct PatternPlaybackSnapshot
     std::int64_t lastTriggerTick { 0 };
     std::array<std::uint8_t, padCount> padLatencyMs {}; // external-instrument pads, 0..100
     std::uint8_t maxPadLatencyMs { 0 };
-    std::array<PlaybackTrigger, triggerCapacity> triggers {};
-    std::array<std::int32_t, triggerCapacity> order {}; // indices into triggers, in trigger order
+    std::vector<PlaybackTrigger> triggers = std::vector<PlaybackTrigger>(triggerCapacity);
+    std::vector<std::int32_t> order = std::vector<std::int32_t>(triggerCapacity); // indices into triggers, in trigger order
 };
+
+// The triggers the snapshot has room for now.
+int snapshotTriggerCapacity(const PatternPlaybackSnapshot& snapshot) noexcept;
+
+// Message thread only, never on a published snapshot: gives room for at least the given
+// number of triggers, keeping those present. False, with nothing changed, above
+// largestTriggerCapacity.
+bool growSnapshotTriggerCapacity(PatternPlaybackSnapshot& snapshot, int triggers);
 
 // The first step of every builder: the header back to its defaults and no triggers. The
 // trigger arrays are left as they are; only the counts bound them.

@@ -177,7 +177,7 @@ void SequencerPlaybackScheduler::scheduleSnapshot(const PatternPlaybackSnapshot&
     const double start = block.startTickExact;
     const double end = block.endTickExact;
     const double bpm = std::isfinite(block.bpm) ? block.bpm : 0.0;
-    const int orderCount = std::min(s.orderCount, PatternPlaybackSnapshot::triggerCapacity);
+    const int orderCount = std::min(s.orderCount, snapshotTriggerCapacity(s));
 
     const std::int64_t period = s.looping && s.loopLengthTicks > 0 ? s.loopLengthTicks : s.playLengthTicks;
     // How far a trigger can move: later only by humanize, earlier by humanize and latency lead.
