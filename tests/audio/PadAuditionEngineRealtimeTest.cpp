@@ -103,10 +103,16 @@ TEST(PadAuditionEngineRealtime, RenderingBlocksNeverAllocatesOrFrees)
     int blocks = 0;
     std::thread audioThread([&] {
         HeapUseCounter counter;
-        while (! messageThreadDone.load() || blocks < 400)
+        // Keeps rendering for a while after the message thread is done, so the final
+        // play below is heard however the two threads happened to be scheduled.
+        int blocksAfterMessageThread = 0;
+        while (blocksAfterMessageThread < 50 || blocks < 400)
         {
+            const bool messageThreadFinished = messageThreadDone.load();
             driver.renderBlock(blocks % 3 == 0 ? 256 : 100);
             ++blocks;
+            if (messageThreadFinished)
+                ++blocksAfterMessageThread;
         }
         audioAllocations = counter.allocations();
         audioDeallocations = counter.deallocations();
@@ -136,6 +142,7 @@ TEST(PadAuditionEngineRealtime, RenderingBlocksNeverAllocatesOrFrees)
             Access::scheduler(*engine).publishPatternSnapshot(*bar);
         }
     }
+    transport.play();
     messageThreadDone.store(true);
     audioThread.join();
 
