@@ -1,0 +1,115 @@
+#include "audio/engine/PadAuditionEngine.h"
+
+#include <algorithm>
+
+namespace nolk::audio
+{
+
+namespace
+{
+// Below this many channels JUCE wraps a device buffer without allocating a channel list.
+constexpr int channelsWrappedWithoutAllocation = 32;
+} // namespace
+
+PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
+    : options(std::move(engineOptions)),
+      clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
+      voices(voicePoolSize(options)),
+      patternPlaybackScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>()),
+      preparedAudioCache(options.preparedAudio)
+{
+    activeVoiceIndices.reserve(voices.size());
+    patternEngine.setListener(this);
+    // Still to come in construction, in this order: the default sequence, the first (empty)
+    // sequencer pad table and the default mixer routing, each published before the first block.
+}
+
+PadAuditionEngine::~PadAuditionEngine()
+{
+    stopRenderAheadThread();
+    patternEngine.setListener(nullptr);
+}
+
+void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
+{
+    if (device == nullptr)
+        return;
+
+    stopRenderAheadThread();
+    sampleRate = device->getCurrentSampleRate();
+    sequencerTransport.prepare(sampleRate);
+    playbackScheduler.prepare(sampleRate);
+    resetPlaybackStatesOnDeviceStart();
+
+    const int outputChannels = std::max(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    const int blockSize = std::max(device->getCurrentBufferSizeSamples(), 1);
+    prepareProcessingGraphForBlockSize(outputChannels, blockSize);
+    // In render-ahead mode the worker starts here.
+}
+
+void PadAuditionEngine::audioDeviceStopped()
+{
+    stopRenderAheadThread();
+    deviceBlockSize.store(0, std::memory_order_relaxed);
+    diagnostics.lastCallbackBlockSize.store(0, std::memory_order_relaxed);
+    diagnostics.lastBlockDeadlineMicros.store(0, std::memory_order_relaxed);
+
+    playbackScheduler.reset();
+    // Commands posted before the stop never run, not even after a restart.
+    commandRing.discardPending();
+
+    activeVoiceIndices.clear();
+    voiceSearchStart = 0;
+    for (auto& voice : voices)
+        voice = PadAuditionVoice {};
+
+    resetPlaybackStatesOnDeviceStop();
+    prepareMixerBuses(0, 0);
+    currentSequencerPads = nullptr;
+}
+
+void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
+{
+    mixerBuses.prepare(numChannels, numSamples);
+    // The plug-in delay-compensation lines and the route smoothing are sized here too.
+}
+
+void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int blockSize)
+{
+    diagnostics.resetPerformance();
+    diagnostics.lastCallbackBlockSize.store(blockSize, std::memory_order_relaxed);
+    prepareMixerBuses(numChannels, blockSize);
+    prepareWideOutput(numChannels, blockSize);
+    prepareProcessorsForBlockSize();
+}
+
+void PadAuditionEngine::prepareWideOutput(int numChannels, int blockSize)
+{
+    if (numChannels < channelsWrappedWithoutAllocation)
+        return;
+    wideOutput.setSize(numChannels, blockSize, false, true, true);
+    wideOutputChannels = numChannels;
+    wideOutputSamples = blockSize;
+}
+
+int PadAuditionEngine::globalPadIndexFromPadTrackId(const domain::PadTrackId& padTrackId) const noexcept
+{
+    const int group = padTrackId.groupNumber();
+    const int pad = padTrackId.padNumber();
+    if (group < 1 || pad < 1 || group > sequencer::groupCount || pad > sequencer::padsPerGroup)
+        return -1;
+    return sequencer::globalPadIndexFromAddress(
+        { static_cast<std::uint8_t>(group - 1), static_cast<std::uint8_t>(pad - 1) });
+}
+
+void PadAuditionEngine::publishSequencerPadsSnapshot()
+{
+    sequencerPadSnapshots.publish(sequencerPads);
+}
+
+void PadAuditionEngine::releaseRetiredSampleBuffers()
+{
+    preparedAudioCache.releaseRetiredBuffers();
+}
+
+} // namespace nolk::audio

@@ -1,0 +1,243 @@
+#include "audio/engine/PadAuditionEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nolk::audio
+{
+
+namespace
+{
+constexpr int channelsWrappedWithoutAllocation = 32;
+constexpr double minimumPlayheadHorizonSeconds = 0.08;
+
+std::uint64_t roundedMicros(double micros) noexcept
+{
+    return micros > 0.0 ? static_cast<std::uint64_t>(std::llround(micros)) : 0;
+}
+
+// Keeps the count of running renders right on every way out of a render.
+class RenderCallScope
+{
+public:
+    explicit RenderCallScope(std::atomic<std::int32_t>& count) noexcept : inFlight(count)
+    {
+        inFlight.fetch_add(1, std::memory_order_acq_rel);
+    }
+    ~RenderCallScope() { inFlight.fetch_sub(1, std::memory_order_acq_rel); }
+    RenderCallScope(const RenderCallScope&) = delete;
+    RenderCallScope& operator=(const RenderCallScope&) = delete;
+
+private:
+    std::atomic<std::int32_t>& inFlight;
+};
+
+bool allChannelsPresent(float* const* channels, int count) noexcept
+{
+    if (count > 0 && channels == nullptr)
+        return false;
+    for (int channel = 0; channel < count; ++channel)
+        if (channels[channel] == nullptr)
+            return false;
+    return true;
+}
+} // namespace
+
+void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
+                                                         float* const* outputChannelData, int numOutputChannels,
+                                                         int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    const double startSeconds = clock->nowSeconds();
+    const int samples = std::max(numSamples, 0);
+    const int outputs = std::max(numOutputChannels, 0);
+    diagnostics.callbackCount.fetch_add(1, std::memory_order_relaxed);
+    deviceBlockSize.store(samples, std::memory_order_relaxed);
+
+    // Every output channel starts silent, whatever happens below.
+    const bool outputsPresent = allChannelsPresent(outputChannelData, outputs);
+    for (int channel = 0; channel < outputs; ++channel)
+        if (outputChannelData[channel] != nullptr)
+            juce::FloatVectorOperations::clear(outputChannelData[channel], samples);
+
+    if (reprepareInProgress.load(std::memory_order_acquire) || ! outputsPresent)
+        answerBlockWithSilence();
+    else
+        renderDeviceBlock(inputChannelData, std::max(numInputChannels, 0), outputChannelData, outputs, samples);
+
+    recordAudioCallbackTiming(startSeconds, samples);
+}
+
+void PadAuditionEngine::renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs,
+                                          int numOutputs, int numSamples)
+{
+    if (numOutputs < channelsWrappedWithoutAllocation)
+    {
+        juce::AudioBuffer<float> output(outputs, numOutputs, numSamples); // refers to the device's memory
+        output.clear();
+        if (! tryRenderAheadAudioCallback(inputs, numInputs, output, numSamples))
+            renderAudioBlockDirect(inputs, numInputs, output, numSamples, true);
+        return;
+    }
+
+    // Wrapping this many channels would allocate a channel list on the audio thread, so such a
+    // device is rendered into a buffer prepared when it started and copied out.
+    if (numOutputs > wideOutputChannels || numSamples > wideOutputSamples)
+    {
+        answerBlockWithSilence();
+        return;
+    }
+    wideOutput.setSize(numOutputs, numSamples, false, false, true); // within its allocation
+    wideOutput.clear();
+    if (! tryRenderAheadAudioCallback(inputs, numInputs, wideOutput, numSamples))
+        renderAudioBlockDirect(inputs, numInputs, wideOutput, numSamples, true);
+    if (! wideOutput.hasBeenCleared())
+        for (int channel = 0; channel < numOutputs; ++channel)
+            juce::FloatVectorOperations::copy(outputs[channel], wideOutput.getReadPointer(channel), numSamples);
+}
+
+void PadAuditionEngine::recordAudioCallbackTiming(double startSeconds, int numSamples)
+{
+    const double elapsedMicros = std::max(clock->nowSeconds() - startSeconds, 0.0) * 1000000.0;
+    const double deadlineMicros =
+        sampleRate > 0.0 && numSamples > 0 ? static_cast<double>(numSamples) * 1000000.0 / sampleRate : 0.0;
+    diagnostics.recordCallbackTiming(roundedMicros(elapsedMicros), roundedMicros(deadlineMicros), numSamples);
+}
+
+void PadAuditionEngine::answerBlockWithSilence()
+{
+    diagnostics.silentBlockCount.fetch_add(1, std::memory_order_relaxed);
+    publishSilentMeters();
+}
+
+void PadAuditionEngine::stampPlayheadTimes(int numSamples)
+{
+    const double blockSeconds = numSamples >= 1 && sampleRate > 0.0 ? numSamples / sampleRate : 0.0;
+    playheadReferenceTime = clock->nowSeconds() + blockSeconds; // when the block will have been played
+    playheadHorizon = std::max(3.0 * blockSeconds, minimumPlayheadHorizonSeconds);
+}
+
+sequencer::TransportBlockInfo PadAuditionEngine::processSequencerTransportBlock(int numSamples)
+{
+    // The count-in wraps this once it arrives.
+    return sequencerTransport.processBlock(numSamples);
+}
+
+void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int numInputs,
+                                               juce::AudioBuffer<float>& output, int numSamples,
+                                               bool fromDeviceCallback)
+{
+    const RenderCallScope renderCall(renderCallsInFlight);
+
+    stampPlayheadTimes(numSamples);
+    const auto block = processSequencerTransportBlock(numSamples);
+    sequencerTransport.publishUiSnapshot(block, playheadReferenceTime, playheadHorizon);
+    if (fromDeviceCallback)
+        captureTimelineInput(inputs, numInputs, numSamples, block);
+
+    schedulerBlockResult = playbackScheduler.processBlock(block, scheduledEvents.data(),
+                                                          static_cast<int>(scheduledEvents.size()));
+    diagnostics.updateMaxScheduledEventsSeen(schedulerBlockResult.count);
+    queueRecordingMetronomeClicks(block);
+
+    if (! output.hasBeenCleared())
+        output.clear(0, std::min(numSamples, output.getNumSamples()));
+
+    // Buses smaller than the block: silence, and the commands wait for a block that renders.
+    if (output.getNumChannels() > mixerBuses.channels() || numSamples > mixerBuses.blockSize())
+    {
+        answerBlockWithSilence();
+        return;
+    }
+
+    renderWithBlockSnapshots(inputs, numInputs, output, numSamples, fromDeviceCallback, block);
+    updateLowLatencyLiveBypassAfterDirectBlock();
+}
+
+void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int numInputs,
+                                                 juce::AudioBuffer<float>& output, int numSamples,
+                                                 bool fromDeviceCallback, const sequencer::TransportBlockInfo& block)
+{
+    // Held until the block is done; meanwhile the message thread writes only other slots.
+    const auto sequencerPadsAccess = sequencerPadSnapshots.read();
+    currentSequencerPads = sequencerPadsAccess.get();
+    takeRoutingAndClipSnapshots();
+
+    drainAudioCommands(fromDeviceCallback);
+    takeKillAllRequest();
+
+    if (block.generation != lastTransportGeneration)
+    {
+        handleTransportPositionJump();
+        lastTransportGeneration = block.generation;
+    }
+
+    if (canUseFastIdleMixerPath(inputs, numInputs, block))
+    {
+        settleIdleMixer();
+        publishSilentMeters();
+        publishPlayheadSnapshots();
+    }
+    else
+    {
+        renderMixedBlock(inputs, numInputs, output, numSamples, block);
+        cleanupInactiveVoiceIndices();
+        publishPlayheadSnapshots();
+    }
+
+    finishAudioCallbackReadPointers();
+}
+
+void PadAuditionEngine::renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
+                                         int numSamples, const sequencer::TransportBlockInfo& block)
+{
+    mixerBuses.clearDirty(numSamples);
+    mixerBuses.clearSignalFlags();
+
+    // Voices and pad routing are split at the events' offsets, so a triggered voice starts on
+    // its exact sample; the events arrive sorted by offset.
+    int renderedTo = 0;
+    const int eventCount = std::clamp(schedulerBlockResult.count, 0, static_cast<int>(scheduledEvents.size()));
+    const auto offsetOf = [this, numSamples](int event) {
+        return std::clamp(scheduledEvents[static_cast<std::size_t>(event)].sampleOffset, 0, numSamples);
+    };
+    for (int first = 0; first < eventCount;)
+    {
+        const int offset = offsetOf(first);
+        int end = first + 1;
+        while (end < eventCount && offsetOf(end) == offset)
+            ++end;
+        if (offset > renderedTo)
+        {
+            renderPadSegment(inputs, numInputs, renderedTo, offset - renderedTo);
+            renderedTo = offset;
+        }
+        applySequencerEvents(first, end);
+        first = end;
+    }
+    if (renderedTo < numSamples)
+        renderPadSegment(inputs, numInputs, renderedTo, numSamples - renderedTo);
+
+    renderWholeBlockStages(inputs, numInputs, output, numSamples, block);
+}
+
+bool PadAuditionEngine::canUseFastIdleMixerPath(const float* const* inputs, int numInputs,
+                                                const sequencer::TransportBlockInfo& block) const
+{
+    return ! block.playing && schedulerBlockResult.count == 0 && activeVoiceIndices.empty()
+           && ! hasActiveExternalInstrumentWork() && ! hasActiveMetronomeClickVoice()
+           && ! timelineCaptureRequestedOrActive() && ! mixerRoutingKeepsMixerAwake(inputs, numInputs)
+           && liveEffectsIdle();
+}
+
+void PadAuditionEngine::cleanupInactiveVoiceIndices()
+{
+    std::erase_if(activeVoiceIndices,
+                  [this](std::size_t index) { return index >= voices.size() || ! voices[index].isActive(); });
+}
+
+void PadAuditionEngine::finishAudioCallbackReadPointers()
+{
+    currentSequencerPads = nullptr;
+}
+
+} // namespace nolk::audio

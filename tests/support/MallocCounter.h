@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+
+namespace nolk::test
+{
+
+// Counts calls of the C allocator (malloc, calloc, realloc, the aligned forms and free) while
+// it lives. JUCE's buffers allocate there directly, past operator new, so a real-time path is
+// only proven allocation-free when this counter stays at zero as well. Linking the counter
+// replaces the process's C allocator functions with counting ones that forward to glibc's.
+//
+// Sanitizer builds keep their own allocator: there nothing is replaced, isCounting() is false
+// and the counts stay at zero.
+class MallocCounter
+{
+public:
+    enum class Scope
+    {
+        currentThread,
+        allThreads
+    };
+
+    static bool isCounting() noexcept;
+
+    explicit MallocCounter(Scope scope = Scope::currentThread);
+
+    std::size_t allocations() const;
+    std::size_t deallocations() const;
+    void reset();
+
+private:
+    std::size_t allocationsNow() const;
+    std::size_t deallocationsNow() const;
+
+    Scope scope;
+    std::size_t allocationsAtStart = 0;
+    std::size_t deallocationsAtStart = 0;
+};
+
+} // namespace nolk::test

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "audio/engine/PadAuditionEngine.h"
+
+#include <optional>
+
+namespace nolk::audio
+{
+
+// Tests' view of the engine's insides and their hooks into it. Everything here runs on the
+// test's thread while no block renders, unless said otherwise.
+class PadAuditionEngineTestAccess
+{
+public:
+    static std::size_t voiceCount(const PadAuditionEngine& engine) noexcept { return engine.voices.size(); }
+    static std::size_t activeVoiceCount(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.activeVoiceIndices.size();
+    }
+    static double sampleRate(const PadAuditionEngine& engine) noexcept { return engine.sampleRate; }
+
+    static MixerBuses& buses(PadAuditionEngine& engine) noexcept { return engine.mixerBuses; }
+    static const AudioEngineDiagnostics& diagnostics(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.diagnostics;
+    }
+    static sequencer::SequencerTransport& transport(PadAuditionEngine& engine) noexcept
+    {
+        return engine.sequencerTransport;
+    }
+    static sequencer::SequencerPlaybackScheduler& scheduler(PadAuditionEngine& engine) noexcept
+    {
+        return engine.playbackScheduler;
+    }
+    static const PreparedAudioCache& preparedAudioCache(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.preparedAudioCache;
+    }
+
+    // Replaces what carries the commands out; null gives them back to the engine.
+    static void setCommandHandlers(PadAuditionEngine& engine, AudioCommandHandlers* handlers) noexcept
+    {
+        engine.commandHandlers = handlers != nullptr ? handlers : static_cast<AudioCommandHandlers*>(&engine);
+    }
+    // Any thread: what the processing-graph re-preparation sets while it runs.
+    static void setReprepareInProgress(PadAuditionEngine& engine, bool inProgress) noexcept
+    {
+        engine.reprepareInProgress.store(inProgress);
+    }
+    static bool killAllPending(const PadAuditionEngine& engine) noexcept { return engine.killAllPending.load(); }
+    static std::size_t pendingCommandCount(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.commandRing.pendingCount();
+    }
+    static std::uint64_t consumedCommandCount(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.commandRing.consumedCount();
+    }
+    // The drain of one block, as the device (processAll) or the render-ahead worker runs it.
+    static void drainAudioCommands(PadAuditionEngine& engine, bool processAll)
+    {
+        engine.drainAudioCommands(processAll);
+    }
+
+    // The message thread's table and the audio thread's view of it.
+    static const PreparedPadPlayback& sequencerPad(const PadAuditionEngine& engine, int padIndex)
+    {
+        return engine.sequencerPads.at(static_cast<std::size_t>(padIndex));
+    }
+    static std::optional<PreparedPadPlayback> publishedSequencerPad(PadAuditionEngine& engine, int padIndex)
+    {
+        const auto access = engine.sequencerPadSnapshots.read();
+        if (! access)
+            return std::nullopt;
+        return access->at(static_cast<std::size_t>(padIndex));
+    }
+};
+
+} // namespace nolk::audio
