@@ -5,12 +5,6 @@
 namespace nolk::audio
 {
 
-namespace
-{
-// Below this many channels JUCE wraps a device buffer without allocating a channel list.
-constexpr int channelsWrappedWithoutAllocation = 32;
-} // namespace
-
 PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
     : options(std::move(engineOptions)),
       clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),

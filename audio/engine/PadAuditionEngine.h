@@ -108,6 +108,9 @@ public:
 private:
     friend class PadAuditionEngineTestAccess;
 
+    // Below this many channels JUCE wraps a device buffer without allocating a channel list.
+    static constexpr int channelsWrappedWithoutAllocation = 32;
+
     // Block pipeline.
     void renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                            int numSamples);

@@ -8,7 +8,6 @@ namespace nolk::audio
 
 namespace
 {
-constexpr int channelsWrappedWithoutAllocation = 32;
 constexpr double minimumPlayheadHorizonSeconds = 0.08;
 
 std::uint64_t roundedMicros(double micros) noexcept

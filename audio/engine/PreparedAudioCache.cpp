@@ -38,6 +38,11 @@ DecodedSampleFile decode(const PreparedAudioCacheSettings& settings, const juce:
                             : decodeWholeSampleFile(file, settings.maximumDecodedFrames);
 }
 
+bool isUsable(const DecodedSampleFile& decoded) noexcept
+{
+    return decoded.audio != nullptr && decoded.audio->getNumSamples() >= 1 && decoded.audio->getNumChannels() >= 1;
+}
+
 std::size_t bufferBytes(const juce::AudioBuffer<float>& buffer) noexcept
 {
     return static_cast<std::size_t>(buffer.getNumChannels()) * static_cast<std::size_t>(buffer.getNumSamples())
@@ -106,19 +111,24 @@ std::optional<PreparedAudioCacheEntry> PreparedAudioCache::prepare(const PadAudi
     if (auto cached = find(key))
         return cached;
 
-    // The region is resolved first, so a file whose region cannot be played is never decoded.
+    // A new file version is decoded before its region is resolved: the decoder refuses files
+    // whose header no reader may be trusted with, before anything else reads them.
+    auto* file = findFile(key);
+    DecodedSampleFile decoded;
+    if (file == nullptr)
+    {
+        ++decodes;
+        decoded = decode(settings, request.sampleFile);
+        if (! isUsable(decoded))
+            return std::nullopt;
+    }
+
     const auto ends = resolveRegionEnds(request);
     if (! ends)
         return std::nullopt;
 
-    auto* file = findFile(key);
     if (file == nullptr)
     {
-        ++decodes;
-        auto decoded = decode(settings, request.sampleFile);
-        if (decoded.audio == nullptr || decoded.audio->getNumSamples() < 1 || decoded.audio->getNumChannels() < 1)
-            return std::nullopt;
-
         DecodedFile added;
         added.version = key;
         added.bytes = bufferBytes(*decoded.audio);
@@ -142,12 +152,12 @@ std::optional<PreparedAudioCacheEntry> PreparedAudioCache::prepareUncached(const
     if (! isPreparable(request))
         return std::nullopt;
 
-    const auto ends = resolveRegionEnds(request);
-    if (! ends)
+    auto decoded = decode(settings, request.sampleFile);
+    if (! isUsable(decoded))
         return std::nullopt;
 
-    auto decoded = decode(settings, request.sampleFile);
-    if (decoded.audio == nullptr || decoded.audio->getNumSamples() < 1 || decoded.audio->getNumChannels() < 1)
+    const auto ends = resolveRegionEnds(request);
+    if (! ends)
         return std::nullopt;
 
     const auto playable = derivePlayableRegion(*ends, decoded.audio->getNumSamples(), decoded.sampleRate);

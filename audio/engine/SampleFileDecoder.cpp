@@ -13,6 +13,9 @@ namespace nolk::audio
 namespace
 {
 constexpr int maximumDecodedChannels = 8;
+// More channels than any sample needs; a header claiming more is refused before JUCE reads it
+// (its WAV reader loops forever on frames wider than its read buffer).
+constexpr unsigned int maximumFileChannels = 64;
 // No encoder we read packs more frames into a byte (a FLAC frame of digital silence at the
 // largest block size comes closest).
 constexpr std::int64_t largestFramesPerCompressedByte = 65536;
@@ -40,7 +43,8 @@ std::int64_t largestFrameCountFileCanHold(const juce::AudioFormatReader& reader,
 DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t maximumFrames)
 {
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0
+        || reader->numChannels > maximumFileChannels)
         return {};
 
     const std::int64_t frames = reader->lengthInSamples;

@@ -32,7 +32,8 @@ using SampleFileDecoder = std::function<DecodedSampleFile(const juce::File& file
 std::int64_t largestFrameCountFileCanHold(const juce::AudioFormatReader& reader, std::int64_t fileBytes) noexcept;
 
 // Decodes the whole file through the shared format registry into a buffer of its first 8
-// channels. Null when no format reads it, when it is empty, when its declared length exceeds
+// channels. Null when no format reads it, when it is empty or claims more than 64 channels,
+// when its declared length exceeds
 // maximumFrames or what its size can hold, or when reading fails. An allocation failure
 // propagates as std::bad_alloc; callers catch it where their operation ends.
 DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t maximumFrames);

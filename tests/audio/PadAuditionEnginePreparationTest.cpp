@@ -330,6 +330,20 @@ TEST_F(PadAuditionEnginePreparation, AHeaderClaimingMoreThanTheFileHoldsGives3An
     EXPECT_FALSE(engine->preparePadPlaybackUncached(sampleRequest(file, 2147483647)).has_value());
 }
 
+// JUCE's WAV reader never finishes a read of frames wider than its buffer: such a header is
+// refused before anything reads the file.
+TEST_F(PadAuditionEnginePreparation, AFileClaimingThousandsOfChannelsGives3)
+{
+    const auto file = folder.file("wide.wav");
+    ASSERT_TRUE(GeneratedSampleFiles::writeSilentWavWithChannels(file, 2000, 4));
+    EXPECT_EQ(engine->audition(sampleRequest(file, 4)), PadAuditionEngine::auditionUnplayable);
+    EXPECT_FALSE(engine->preparePadPlaybackUncached(sampleRequest(file, 4)).has_value());
+    EXPECT_EQ(cache().decodedFileCount(), 0u);
+
+    ASSERT_TRUE(GeneratedSampleFiles::writeSilentWavWithChannels(file, 64, 4));
+    EXPECT_EQ(engine->audition(sampleRequest(file, 4)), PadAuditionEngine::auditionPosted);
+}
+
 TEST_F(PadAuditionEnginePreparation, FilesOverTheDecodedLengthCapGive3)
 {
     PadAuditionEngineOptions options;

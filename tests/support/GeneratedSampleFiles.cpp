@@ -87,6 +87,38 @@ bool GeneratedSampleFiles::writeWavDeclaringFrames(const juce::File& file, const
     return true;
 }
 
+bool GeneratedSampleFiles::writeSilentWavWithChannels(const juce::File& file, int numChannels, int numFrames,
+                                                      double sampleRate)
+{
+    const auto channels = static_cast<std::uint32_t>(numChannels);
+    const auto rate = static_cast<std::uint32_t>(sampleRate);
+    const std::uint32_t blockAlign = channels * 4;
+    const std::uint32_t dataBytes = blockAlign * static_cast<std::uint32_t>(numFrames);
+
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(4 + 8 + 16 + 8 + dataBytes));
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    out.writeInt(16);
+    out.writeShort(3); // IEEE float
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(static_cast<int>(rate));
+    out.writeInt(static_cast<int>(rate * blockAlign));
+    out.writeShort(static_cast<short>(blockAlign));
+    out.writeShort(32);
+    out.write("data", 4);
+    out.writeInt(static_cast<int>(dataBytes));
+    out.writeRepeatedByte(0, dataBytes);
+
+    if (! file.replaceWithData(out.getData(), out.getDataSize()))
+    {
+        ADD_FAILURE() << "Could not write " << file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
 SampleGenerator GeneratedSampleFiles::impulse(std::int64_t frame, float amplitude)
 {
     return [frame, amplitude](int, std::int64_t position) { return position == frame ? amplitude : 0.0f; };

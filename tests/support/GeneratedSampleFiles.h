@@ -28,6 +28,10 @@ public:
     static bool writeWavDeclaringFrames(const juce::File& file, const GeneratedAudio& audio,
                                         std::uint32_t declaredFrames);
 
+    // A silent 32-bit float WAV written byte by byte, for channel counts no writer accepts.
+    static bool writeSilentWavWithChannels(const juce::File& file, int numChannels, int numFrames,
+                                           double sampleRate = 48000.0);
+
     static SampleGenerator impulse(std::int64_t frame, float amplitude);
 };
 
