@@ -66,12 +66,14 @@ TEST(PadAuditionEngineRealtime, TheCountersSeeAVectorAndABuffer)
     EXPECT_GT(counter.allocations(), 0u);
     EXPECT_EQ(grown.size(), 256u);
 
-    if (! nolk::test::MallocCounter::isCounting())
-        GTEST_SKIP() << "the sanitizer's allocator is not counted";
+    // JUCE allocates past operator new; the sanitizer builds keep that allocator uncounted.
     nolk::test::MallocCounter mallocCounter;
-    juce::AudioBuffer<float> buffer(2, 512); // JUCE allocates past operator new
-    EXPECT_GT(mallocCounter.allocations(), 0u);
+    juce::AudioBuffer<float> buffer(2, 512);
     EXPECT_EQ(buffer.getNumSamples(), 512);
+    if (nolk::test::MallocCounter::isCounting())
+    {
+        EXPECT_GT(mallocCounter.allocations(), 0u);
+    }
 }
 
 // Blocks rendered on an audio thread while the message thread auditions pads, posts every
