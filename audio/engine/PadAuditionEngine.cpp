@@ -14,6 +14,7 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
 {
     activeVoiceIndices.reserve(voices.size());
     patternEngine.setListener(this);
+    resetPlayheadSnapshots();
     // Still to come in construction, in this order: the default sequence, the first (empty)
     // sequencer pad table and the default mixer routing, each published before the first block.
 }

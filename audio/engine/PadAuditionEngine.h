@@ -6,9 +6,12 @@
 #include "audio/engine/AudioCommandRing.h"
 #include "audio/engine/AudioEngineDiagnostics.h"
 #include "audio/engine/MixerBuses.h"
+#include "audio/engine/MixerRoutingSnapshot.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
 #include "audio/engine/PadAuditionVoice.h"
+#include "audio/engine/PadPlayheadSnapshot.h"
+#include "audio/engine/PadPlayheadTable.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -105,6 +108,28 @@ public:
     // audio side holds them no more.
     void releaseRetiredSampleBuffers();
 
+    // Message thread: makes the routing the one the audio thread mixes with from its next
+    // block on. Until a routing is published no voice renders.
+    void publishMixerRoutingSnapshot(const MixerRoutingSnapshot& snapshot, bool prepareExternalPlugins);
+
+    // Message thread. Each posts one command and ignores whether the ring took it. The manual
+    // forms leave what the sequencer started alone; the trigger forms stop only the voices of
+    // that trigger key (a key release).
+    void stopPad(const domain::PadTrackId& padTrackId);
+    void stopManualPad(const domain::PadTrackId& padTrackId);
+    void stopPadTrigger(const domain::PadTrackId& padTrackId, int triggerKey);
+    void stopManualPadTrigger(const domain::PadTrackId& padTrackId, int triggerKey);
+    // The pad's sounding voices take the settings.
+    void updateLoopParameters(const domain::PadTrackId& padTrackId, const domain::LoopSettings& loopSettings);
+    void updateCharacterEngineState(const domain::PadTrackId& padTrackId, const domain::CharacterEngineState& state);
+    // The pad's manual voices take the gain, clamped to 0..1.
+    void updateManualAuditionVelocityGain(const domain::PadTrackId& padTrackId, float gain);
+
+    // Any thread: the pad's playhead as the audio thread last published it; the default
+    // (inactive) snapshot for an id that names no pad, nothing when every read attempt
+    // overlapped a write.
+    std::optional<PadPlayheadSnapshot> currentPlayhead(const domain::PadTrackId& padTrackId) const;
+
 private:
     friend class PadAuditionEngineTestAccess;
 
@@ -147,7 +172,6 @@ private:
     void applySequencerEvents(int firstEvent, int endEvent);
     void renderWholeBlockStages(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                 int numSamples, const sequencer::TransportBlockInfo& block);
-    void publishPlayheadSnapshots();
     void publishSilentMeters();
     void updateLowLatencyLiveBypassAfterDirectBlock();
     void requestLowLatencyLiveBypass();
@@ -186,6 +210,22 @@ private:
     void killAllOnAudioThread() override;
     void releaseAllSequencerVoices() override;
 
+    // Voices (PadAuditionEngineVoices.cpp).
+    void renderVoices(int startSample, int numSamples);
+    void renderActiveInstrumentPads(int startSample, int numSamples);
+    int activeVoiceCountForPad(const domain::PadTrackId& padTrackId) const noexcept;
+    std::size_t oldestActiveVoiceIndexForPad(const domain::PadTrackId& padTrackId) const noexcept;
+    std::size_t oldestActiveVoiceIndex() const noexcept;
+    std::optional<std::size_t> findInactiveVoiceIndex() const noexcept;
+    void activateVoiceIndex(std::size_t index) noexcept;
+    void forceKillVoicesOfPad(const domain::PadTrackId& padTrackId) noexcept;
+    void forceKillVoicesOfMuteGroup(int muteGroup) noexcept;
+    void handleVoiceExhaustion() noexcept;
+
+    // Playheads (PadAuditionEnginePlayheads.cpp).
+    void publishPlayheadSnapshots();
+    void resetPlayheadSnapshots();
+
     // Sequencer.
     void sequencerPatternEngineChanged() override;
     void publishSequencerPadsSnapshot();
@@ -215,6 +255,10 @@ private:
     sequencer::TripleBufferHandover<SequencerPadTable> sequencerPadSnapshots; // handed to the audio thread
     const SequencerPadTable* currentSequencerPads { nullptr };          // this block's, audio thread
 
+    sequencer::TripleBufferHandover<MixerRoutingSnapshot> mixerRoutingSnapshots; // handed to the audio thread
+    MixerRoutingSnapshot latestMixerRouting;                                     // message thread
+    const MixerRoutingSnapshot* currentMixerRouting { nullptr };               // this block's, audio thread
+
     MixerBuses mixerBuses;
     // Output of devices with too many channels to wrap without allocating (see renderDeviceBlock).
     juce::AudioBuffer<float> wideOutput;
@@ -224,6 +268,9 @@ private:
     std::uint64_t lastTransportGeneration { 0 };
     double playheadReferenceTime { 0.0 };
     double playheadHorizon { 0.0 };
+
+    PadPlayheadTable padPlayheads;
+    std::array<PadPlayheadSnapshot, PadPlayheadTable::padCount> playheadScratch {}; // audio thread
 
     AudioCommandRing<AudioCommand, commandRingCapacity> commandRing;
     std::atomic<bool> killAllPending { false };

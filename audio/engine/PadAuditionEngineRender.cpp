@@ -159,6 +159,8 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
     // Held until the block is done; meanwhile the message thread writes only other slots.
     const auto sequencerPadsAccess = sequencerPadSnapshots.read();
     currentSequencerPads = sequencerPadsAccess.get();
+    const auto mixerRoutingAccess = mixerRoutingSnapshots.read();
+    currentMixerRouting = mixerRoutingAccess.get();
     takeRoutingAndClipSnapshots();
 
     drainAudioCommands(fromDeviceCallback);
@@ -237,6 +239,7 @@ void PadAuditionEngine::cleanupInactiveVoiceIndices()
 void PadAuditionEngine::finishAudioCallbackReadPointers()
 {
     currentSequencerPads = nullptr;
+    currentMixerRouting = nullptr;
 }
 
 } // namespace nolk::audio

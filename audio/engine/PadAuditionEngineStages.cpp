@@ -41,8 +41,13 @@ bool PadAuditionEngine::liveEffectsIdle() const { return true; }
 // DC blockers, touching no bus.
 void PadAuditionEngine::settleIdleMixer() {}
 
-// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block.
-void PadAuditionEngine::renderPadSegment(const float* const*, int, int, int) {}
+// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block. The
+// audio returns and the routing into the groups join the voices with the instrument hosting
+// and the mixer.
+void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSample, int numSamples)
+{
+    renderVoices(startSample, numSamples);
+}
 
 // Triggers, releases and instrument-track notes of the events [firstEvent, endEvent), which
 // share one sample offset.
@@ -54,8 +59,6 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::A
                                                const sequencer::TransportBlockInfo&)
 {
 }
-
-void PadAuditionEngine::publishPlayheadSnapshots() {}
 
 void PadAuditionEngine::publishSilentMeters() {}
 
@@ -74,7 +77,10 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart() {}
 // Silences the metronome and clears the sequencer's suppressions; resets the playheads, clip
 // and instrument-track states, meters, DC blockers and live effect slots; releases the
 // external inserts and marks the insert banks unprepared.
-void PadAuditionEngine::resetPlaybackStatesOnDeviceStop() {}
+void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
+{
+    resetPlayheadSnapshots();
+}
 
 // Live effects and insert banks for the prepared bus size.
 void PadAuditionEngine::prepareProcessorsForBlockSize() {}
