@@ -261,9 +261,13 @@ TEST_F(PadPlayheads, TheMessageThreadReadsWholePlayheadsWhileBlocksRender)
 {
     const auto file = constantFile("short.wav", 2400);
     std::atomic<bool> done { false };
+    std::atomic<int> blocksRendered { 0 };
     std::thread audioThread([&] {
         while (! done.load())
+        {
             driver.renderBlock(64);
+            blocksRendered.fetch_add(1);
+        }
     });
 
     int whole = 0;
@@ -274,6 +278,11 @@ TEST_F(PadPlayheads, TheMessageThreadReadsWholePlayheadsWhileBlocksRender)
         hit.triggerId = trigger;
         hit.keyOffset = trigger % 24;
         engine->audition(hit);
+        // Let at least one block take the trigger, however the threads are scheduled;
+        // the reads below still race the blocks that follow.
+        const int blocksBefore = blocksRendered.load();
+        while (blocksRendered.load() < blocksBefore + 2)
+            std::this_thread::yield();
         for (int read = 0; read < 20; ++read)
         {
             const auto playhead = engine->currentPlayhead(firstPad);
