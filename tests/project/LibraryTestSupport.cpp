@@ -156,6 +156,13 @@ ProjectLibraryOptions LibraryFixture::options() const
     return result;
 }
 
+std::vector<std::string> LibraryFixture::leftWorkFolders() const
+{
+    auto names = entryNames(operations());
+    std::erase(names, stagingRoot().getFileName().toStdString());
+    return names;
+}
+
 ProjectLibraryService LibraryFixture::service() const
 {
     return ProjectLibraryService(options());

@@ -84,6 +84,9 @@ protected:
 
     ProjectLibraryOptions options() const;
 
+    // What the operations folder holds besides the staging root: work folders left behind.
+    std::vector<std::string> leftWorkFolders() const;
+
     nolk::test::TemporaryFolder temporary;
 };
 
