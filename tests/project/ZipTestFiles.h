@@ -14,6 +14,12 @@ namespace nolk::project::test
 // honest writer would: unsafe names, sizes that lie.
 struct ForgedZipEntry
 {
+    ForgedZipEntry(std::string entryName, std::string entryContent, bool deflated = true,
+                   std::optional<std::uint32_t> declared = std::nullopt)
+        : name(std::move(entryName)), content(std::move(entryContent)), deflate(deflated), declaredSize(declared)
+    {
+    }
+
     std::string name;
     std::string content;
     bool deflate { true };
