@@ -108,6 +108,11 @@ bool writeBytes(const juce::File& file, const std::string& bytes)
     return file.replaceWithData(bytes.data(), bytes.size());
 }
 
+bool isLowerCaseHex(const std::string& text)
+{
+    return ! text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos && (text == "0" || text[0] != '0');
+}
+
 bool makeLink(const juce::File& link, const juce::File& target)
 {
     link.getParentDirectory().createDirectory();

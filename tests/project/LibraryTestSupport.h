@@ -50,6 +50,9 @@ std::vector<std::string> entryNames(const juce::File& folder);
 
 bool writeBytes(const juce::File& file, const std::string& bytes);
 
+// True when `text` is lower-case hexadecimal digits (at least one) without leading zeros.
+bool isLowerCaseHex(const std::string& text);
+
 // Makes a symbolic link at `link` that points to `target` (which need not exist).
 bool makeLink(const juce::File& link, const juce::File& target);
 std::string readBytes(const juce::File& file);

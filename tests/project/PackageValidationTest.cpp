@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "project-read-failed", "Unsupported Nolk Studio project format version." }),
     [](const testing::TestParamInfo<ValidationCase>& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(LibraryFixture, AMissingFolderIsNotAPackageDirectory)
+class PackageLoadTest : public LibraryFixture {};
+
+TEST_F(PackageLoadTest, AMissingFolderIsNotAPackageDirectory)
 {
     const auto result = service().validatePackage(packageNamed("Nowhere"), "load");
 
@@ -119,7 +121,7 @@ TEST_F(LibraryFixture, AMissingFolderIsNotAPackageDirectory)
     EXPECT_FALSE(packageNamed("Nowhere").exists());
 }
 
-TEST_F(LibraryFixture, LoadingAPackageWithoutGroupsFailsAndLeavesProjectJsonByteIdentical)
+TEST_F(PackageLoadTest, LoadingAPackageWithoutGroupsFailsAndLeavesProjectJsonByteIdentical)
 {
     const auto package = makePackage(packageNamed("Demo"), parts([](auto& p) { p.projectJson = "{}"; }));
 
@@ -132,7 +134,7 @@ TEST_F(LibraryFixture, LoadingAPackageWithoutGroupsFailsAndLeavesProjectJsonByte
     EXPECT_EQ(readBytes(package.getChildFile("project.json")), "{}");
 }
 
-TEST_F(LibraryFixture, AProjectFileAboveTheReadCapIsRefusedUnread)
+TEST_F(PackageLoadTest, AProjectFileAboveTheReadCapIsRefusedUnread)
 {
     const auto package = makePackage(packageNamed("Demo"), {});
     // A sparse file: its size is over the cap though nothing was written.
@@ -145,7 +147,7 @@ TEST_F(LibraryFixture, AProjectFileAboveTheReadCapIsRefusedUnread)
     EXPECT_EQ(result.message, "Invalid Nolk Studio project JSON.");
 }
 
-TEST_F(LibraryFixture, AValidPackageLoadsWithItsWarningsInValidatorOrder)
+TEST_F(PackageLoadTest, AValidPackageLoadsWithItsWarningsInValidatorOrder)
 {
     auto project = projectNamed("Demo", "missing-a.wav");
     nolk::domain::AudioSampleSource second = *project.groups()[0].padTracks()[0].audioSampleSource();
@@ -162,5 +164,21 @@ TEST_F(LibraryFixture, AValidPackageLoadsWithItsWarningsInValidatorOrder)
     EXPECT_EQ(result.packageLocation, package);
     EXPECT_EQ(result.document.model().groups()[1].padTracks()[0].audioSampleSource()->asset.packageRelativeAssetPath,
               "assets/missing-b.wav");
+}
+TEST(PackageManifestTest, AnImportedPackageNamesItsSourceOnASixthLine)
+{
+    EXPECT_EQ(PackageManifest::textWithSourceFormat("koala"), "{\r\n"
+                                                              "  \"kind\": \"nolkstudio-package\",\r\n"
+                                                              "  \"formatMajor\": 0,\r\n"
+                                                              "  \"formatMinor\": 8,\r\n"
+                                                              "  \"sourceFormat\": \"koala\"\r\n"
+                                                              "}\r\n");
+}
+
+TEST(PackageManifestTest, LineFeedsAreWrittenAsCarriageReturnLineFeed)
+{
+    EXPECT_EQ(withCrLfLineEnds("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(withCrLfLineEnds("\n"), "\r\n");
+    EXPECT_EQ(withCrLfLineEnds("one line"), "one line");
 }
 } // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,8 +95,9 @@ TEST_F(PortableArchiveExportTest, WritesATemporaryFileBesideTheDestinationFirst)
     const auto& [from, to] = files->replacingMoves.front();
     EXPECT_EQ(to, destination());
     EXPECT_EQ(from.getParentDirectory(), exports());
-    EXPECT_TRUE(std::regex_match(from.getFileName().toStdString(), std::regex("Demo\\.nolkstudio\\.tmp-[0-9a-f]+")))
-        << from.getFileName();
+    const auto name = from.getFileName().toStdString();
+    const std::string prefix = "Demo.nolkstudio.tmp-";
+    EXPECT_TRUE(name.starts_with(prefix) && isLowerCaseHex(name.substr(prefix.size()))) << name;
 }
 
 TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWithTheSameFiles)

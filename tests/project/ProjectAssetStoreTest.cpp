@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <ostream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -105,7 +104,10 @@ TEST_F(ProjectAssetStoreTest, BeforeTheFirstSaveAnImportLandsInThePrivateStaging
 
     EXPECT_FALSE(store().hasSavedPackage());
     EXPECT_EQ(store().managedRoot(), stagingRoot());
-    EXPECT_TRUE(std::regex_match(stored.reference.assetId, std::regex("[0-9a-f]+-[0-9a-f]+")));
+    const auto& id = stored.reference.assetId;
+    const auto dash = id.find('-');
+    ASSERT_NE(dash, std::string::npos) << id;
+    EXPECT_TRUE(isLowerCaseHex(id.substr(0, dash)) && isLowerCaseHex(id.substr(dash + 1))) << id;
     EXPECT_EQ(stored.reference.packageRelativeAssetPath, "assets/" + stored.reference.assetId + ".wav");
     EXPECT_EQ(stored.reference.fileExtension, "wav");
     EXPECT_EQ(stored.reference.displayName, "");
