@@ -1,5 +1,6 @@
 #include "project/library/PortableArchiveExtraction.h"
 
+#include "project/library/FolderEntries.h"
 #include "project/library/PortableArchivePaths.h"
 
 #include <algorithm>
@@ -166,6 +167,10 @@ ArchiveExtraction writeEntries(juce::ZipFile& zip, const juce::File& package)
             continue;
 
         const auto target = package.getChildFile(name);
+
+        // A name such as "assets/." would name a folder of the package itself.
+        if (! target.isAChildOf(package) || entryKindOf(target) == EntryKind::folder)
+            return ArchiveExtraction::entryFailed;
 
         if (! target.getParentDirectory().createDirectory().wasOk())
             return ArchiveExtraction::folderFailed;

@@ -252,6 +252,16 @@ TEST_F(PortableArchiveImportTest, AnEntryShorterThanItDeclaresIsAFailedExtractio
     expectNothingLeft(result);
 }
 
+TEST_F(PortableArchiveImportTest, AnEntryNamingAPackageFolderItselfIsAFailedExtraction)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), with(packageEntries(), { "assets/.", "NOT A FOLDER" })));
+
+    const auto result = service().importArchiveFile(archive());
+
+    EXPECT_EQ(result.code, "archive-extract-failed");
+    expectNothingLeft(result);
+}
+
 TEST_F(PortableArchiveImportTest, AnUpperCasePackageFolderImportsWithALowerCaseEnding)
 {
     const auto source = savedPackage("Original");
