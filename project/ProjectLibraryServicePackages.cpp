@@ -166,7 +166,7 @@ ProjectOperationResult ProjectLibraryService::validatePackage(const juce::File& 
         }
 
         if (result.message.empty())
-            result.message = result.ok ? std::string(projectSuccessMessages::packageValid) : "Project package is invalid.";
+            result.message = std::string(result.ok ? projectSuccessMessages::packageValid : projectFailures::packageInvalidMessage);
 
         result.document = std::move(document);
         return result;

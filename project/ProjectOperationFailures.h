@@ -72,6 +72,10 @@ inline constexpr ProjectFailure archiveReplaceFailed { "archive-replace-failed",
 inline constexpr ProjectFailure archivePromoteFailed { "archive-promote-failed", "Could not finalize the portable project archive." };
 inline constexpr ProjectFailure archiveTooLarge { "archive-too-large", "Portable project archive is too large to import." };
 
+// The sentence of a package the validator refused without naming an error (the code of a
+// validation failure stays empty).
+inline constexpr std::string_view packageInvalidMessage = "Project package is invalid.";
+
 // Its sentence is the text of the error raised while project.json was read.
 inline constexpr std::string_view projectReadFailedCode = "project-read-failed";
 
