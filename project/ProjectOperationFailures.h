@@ -26,6 +26,15 @@ inline constexpr std::string_view packageValid = "Project package is valid.";
 inline constexpr std::string_view exported = "Project exported.";
 } // namespace projectSuccessMessages
 
+// Warnings library operations add to their results.
+namespace projectWarnings
+{
+// Followed by the package-relative path of a file an export did not pack.
+inline constexpr std::string_view fileLeftOutOfArchive = "File left out of the archive: ";
+// Followed by the path where a save that could not swap its package in kept the old one.
+inline constexpr std::string_view previousPackageKept = "The previous project package was kept at: ";
+} // namespace projectWarnings
+
 // One failure the library service reports: its machine code and the sentence for the user.
 // A code may come with more than one sentence (asset copies, archive extraction).
 struct ProjectFailure
@@ -61,16 +70,21 @@ inline constexpr ProjectFailure exportDirectoryFailed { "export-directory-failed
 inline constexpr ProjectFailure archiveWriteFailed { "archive-write-failed", "Could not create the portable project archive." };
 inline constexpr ProjectFailure archiveReplaceFailed { "archive-replace-failed", "Could not replace the selected export file." };
 inline constexpr ProjectFailure archivePromoteFailed { "archive-promote-failed", "Could not finalize the portable project archive." };
+inline constexpr ProjectFailure archiveTooLarge { "archive-too-large", "Portable project archive is too large to import." };
+
+// The sentence of a package the validator refused without naming an error (the code of a
+// validation failure stays empty).
+inline constexpr std::string_view packageInvalidMessage = "Project package is invalid.";
 
 // Its sentence is the text of the error raised while project.json was read.
 inline constexpr std::string_view projectReadFailedCode = "project-read-failed";
 
-inline constexpr std::array<ProjectFailure, 24> all {
+inline constexpr std::array<ProjectFailure, 25> all {
     libraryUnavailable, packageCreateFailed, assetPreserveFailed, assetCopyFailed, manifestWriteFailed,
     projectWriteFailed, packagePromoteFailed, notPackageDirectory, missingManifest, missingProjectJson,
     missingAssets, missingProject, unsupportedProject, importCopyFailed, importPromoteFailed,
     extractDirectoryFailed, archiveEmpty, archiveUnsafePath, archiveExtractDirectoryFailed, archiveExtractFailed,
-    exportDirectoryFailed, archiveWriteFailed, archiveReplaceFailed, archivePromoteFailed,
+    exportDirectoryFailed, archiveWriteFailed, archiveReplaceFailed, archivePromoteFailed, archiveTooLarge,
 };
 } // namespace projectFailures
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "project/ForeignProjectImporter.h"
+#include "project/PackageFileSystem.h"
+#include "project/PortableArchiveLimits.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace nolk::project
+{
+
+// Where a library service keeps its folders and what it works through. Every member left
+// empty takes the application's own: the folders of ProjectLibraryPaths, the real file
+// system, the importers built into the application.
+struct ProjectLibraryOptions
+{
+    juce::File libraryDirectory;
+    juce::File operationsDirectory;
+    PortableArchiveLimits archiveLimits;
+    std::shared_ptr<const PackageFileSystem> fileSystem;
+    ForeignProjectImporters importers;
+};
+
+} // namespace nolk::project

@@ -1,0 +1,186 @@
+#include "project/ProjectLibraryService.h"
+
+#include "project/JsonProjectSerializer.h"
+#include "project/PackageManifest.h"
+#include "project/ProjectAssetStore.h"
+#include "project/ProjectOperationFailures.h"
+#include "project/ProjectValidator.h"
+#include "project/json/JsonDocumentText.h"
+#include "project/library/DirectoryCopy.h"
+#include "project/library/DirectoryReplacement.h"
+#include "project/library/FileCopy.h"
+#include "project/library/FolderEntries.h"
+#include "project/library/FolderRemover.h"
+#include "project/library/TemporaryNames.h"
+
+#include <array>
+#include <exception>
+
+namespace nolk::project
+{
+namespace
+{
+constexpr std::array<const char*, 3> carriedFolders { "assets", "previews", "renders" };
+
+// project.json as stored. A file above the parser's size cap is not read at all: it comes
+// back as no text, which the serializer refuses as it would refuse the text itself.
+std::string readProjectText(const juce::File& file)
+{
+    juce::FileInputStream input(file);
+
+    if (! input.openedOk() || input.getTotalLength() > static_cast<juce::int64>(JsonParseLimits {}.maximumBytes))
+        return {};
+
+    juce::MemoryBlock bytes;
+    input.readIntoMemoryBlock(bytes);
+    return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+}
+
+void syncPackageFolders(const juce::File& package)
+{
+    for (const auto* name : carriedFolders)
+        syncFolder(package.getChildFile(name));
+
+    syncFolder(package);
+}
+} // namespace
+
+ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument& document, const juce::File& target,
+                                                          const juce::File& stagingRoot, const juce::File& sourcePackage) const
+{
+    const std::string operation(projectOperations::save);
+    const auto& files = fileSystem();
+
+    try
+    {
+        restoreLoneBackup(target, files);
+
+        if (sourcePackage != target)
+            restoreLoneBackup(sourcePackage, files);
+
+        const auto parent = target.getParentDirectory();
+
+        if (target.getFullPathName().isEmpty() || ! parent.createDirectory().wasOk())
+            return failure(operation, projectFailures::libraryUnavailable);
+
+        // Beside the target, so that the final step is a rename within one volume.
+        const auto staging = makeTemporaryChild(parent, target.getFileNameWithoutExtension() + ".saving");
+
+        if (entryKindOf(staging) != EntryKind::missing)
+            staging.deleteRecursively();
+
+        FolderRemover stagingRemover(staging);
+
+        if (! ensureRequiredPackageDirectories(staging))
+            return failure(operation, projectFailures::packageCreateFailed);
+
+        if (sourcePackage.getFullPathName().isNotEmpty() && sourcePackage.isDirectory())
+            for (const auto* name : carriedFolders)
+            {
+                const auto carried = sourcePackage.getChildFile(name);
+
+                if (entryKindOf(carried) == EntryKind::folder
+                    && ! copyDirectoryContents(carried, staging.getChildFile(name), files))
+                    return failure(operation, projectFailures::assetPreserveFailed);
+            }
+
+        if (! ProjectAssetStore(stagingRoot, juce::File()).copyStagedAssetsToPackage(staging))
+            return failure(operation, projectFailures::assetCopyFailed);
+
+        if (! files.writeFile(staging.getChildFile("manifest.json"), PackageManifest::text()))
+            return failure(operation, projectFailures::manifestWriteFailed);
+
+        const auto projectText = withCrLfLineEnds(JsonProjectSerializer().serialize(document));
+
+        if (! files.writeFile(staging.getChildFile("project.json"), projectText))
+            return failure(operation, projectFailures::projectWriteFailed);
+
+        // What was written is read back: the result carries the project as it is on disk.
+        auto result = validatePackage(staging, operation);
+
+        if (! result.ok)
+            return result;
+
+        syncPackageFolders(staging);
+        const auto replacement = replaceDirectoryAtomically(staging, target, files);
+
+        if (! replacement.replaced)
+        {
+            auto promoteFailure = failure(operation, projectFailures::packagePromoteFailed);
+
+            if (replacement.keptBackup.getFullPathName().isNotEmpty())
+            {
+                promoteFailure.warnings.push_back(std::string(projectWarnings::previousPackageKept)
+                                                  + replacement.keptBackup.getFullPathName().toStdString());
+                promoteFailure.packageLocation = replacement.keptBackup;
+            }
+
+            return promoteFailure;
+        }
+
+        stagingRemover.release();
+        result.packageLocation = target;
+        return result;
+    }
+    catch (const std::exception&)
+    {
+        return failure(operation, projectFailures::projectWriteFailed);
+    }
+}
+
+ProjectOperationResult ProjectLibraryService::validatePackage(const juce::File& package, std::string operation) const
+{
+    if (package.getFullPathName().isEmpty() || ! package.isDirectory())
+        return failure(operation, projectFailures::notPackageDirectory);
+
+    if (! package.getChildFile("manifest.json").existsAsFile())
+        return failure(operation, projectFailures::missingManifest);
+
+    const auto projectFile = package.getChildFile("project.json");
+
+    if (! projectFile.existsAsFile())
+        return failure(operation, projectFailures::missingProjectJson);
+
+    if (! package.getChildFile("assets").isDirectory())
+        return failure(operation, projectFailures::missingAssets);
+
+    try
+    {
+        auto document = JsonProjectSerializer().deserialize(readProjectText(projectFile));
+        const auto issues = ProjectValidator().validate(document, package);
+
+        ProjectOperationResult result;
+        result.ok = true;
+        result.operation = operation;
+        result.packageLocation = package;
+
+        for (const auto& issue : issues)
+        {
+            if (issue.severity == ValidationSeverity::warning)
+                result.warnings.push_back(issue.message);
+            else
+            {
+                result.ok = false;
+                result.message = issue.message;
+            }
+        }
+
+        if (result.message.empty())
+            result.message = std::string(result.ok ? projectSuccessMessages::packageValid : projectFailures::packageInvalidMessage);
+
+        result.document = std::move(document);
+        return result;
+    }
+    catch (const std::exception& error)
+    {
+        return projectReadFailure(operation, error.what());
+    }
+}
+
+ProjectOperationResult ProjectLibraryService::loadPackage(const juce::File& package) const
+{
+    restoreLoneBackup(package, fileSystem());
+    return validatePackage(package, std::string(projectOperations::load));
+}
+
+} // namespace nolk::project

@@ -1,0 +1,137 @@
+#include "project/library/FileCopy.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nolk::project
+{
+namespace
+{
+constexpr mode_t newFileMode = 0666; // narrowed by the umask, as for any file the user makes
+
+// Closes a descriptor when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor() { close(); }
+
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return fd; }
+    bool isOpen() const noexcept { return fd >= 0; }
+
+    bool close()
+    {
+        if (fd < 0)
+            return true;
+
+        const bool closed = ::close(fd) == 0;
+        fd = -1;
+        return closed;
+    }
+
+private:
+    int fd;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write(fd, data, size);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+
+    return true;
+}
+
+bool copyBytes(int from, int to)
+{
+    std::array<char, 65536> buffer {};
+
+    for (;;)
+    {
+        const auto count = ::read(from, buffer.data(), buffer.size());
+
+        if (count == 0)
+            return true;
+
+        if (count < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        if (! writeAll(to, buffer.data(), static_cast<std::size_t>(count)))
+            return false;
+    }
+}
+
+int openDestination(const juce::String& path, CopyDestination mode)
+{
+    if (mode == CopyDestination::replaceExisting && ::unlink(path.toRawUTF8()) != 0 && errno != ENOENT)
+        return -1;
+
+    return ::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
+}
+} // namespace
+
+bool copyRegularFile(const juce::File& source, const juce::File& destination, CopyDestination destinationMode,
+                     CopySource sourceMode)
+{
+    const int sourceFlags = O_RDONLY | O_CLOEXEC | (sourceMode == CopySource::regularFileOnly ? O_NOFOLLOW : 0);
+    Descriptor input(::open(source.getFullPathName().toRawUTF8(), sourceFlags));
+    struct stat status {};
+
+    if (! input.isOpen() || ::fstat(input.get(), &status) != 0 || ! S_ISREG(status.st_mode))
+        return false;
+
+    const auto destinationPath = destination.getFullPathName();
+    Descriptor output(openDestination(destinationPath, destinationMode));
+
+    if (! output.isOpen())
+        return false;
+
+    if (copyBytes(input.get(), output.get()) && ::fsync(output.get()) == 0 && output.close())
+        return true;
+
+    output.close();
+    ::unlink(destinationPath.toRawUTF8());
+    return false;
+}
+
+bool writeWholeFile(const juce::File& file, const void* bytes, std::size_t size)
+{
+    const auto path = file.getFullPathName();
+    Descriptor output(::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, newFileMode));
+
+    return output.isOpen() && writeAll(output.get(), static_cast<const char*>(bytes), size) && ::fsync(output.get()) == 0
+           && output.close();
+}
+
+void syncFolder(const juce::File& folder)
+{
+    Descriptor directory(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    if (directory.isOpen())
+        ::fsync(directory.get());
+}
+
+} // namespace nolk::project

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "project/PortableArchiveLimits.h"
+
+#include <juce_core/juce_core.h>
+
+namespace nolk::project
+{
+
+enum class ArchiveExtraction
+{
+    extracted,
+    empty,              // no entries, or not a zip file at all
+    unsafePath,         // an entry lies outside the package's own files
+    tooLarge,           // over a limit, over the free space, or an entry longer than it declares
+    folderFailed,       // a folder for an entry could not be made
+    entryFailed,        // an entry could not be read or written, or is shorter than it declares
+};
+
+// Writes the entries of a portable archive into `package` (which exists), backslashes in
+// names read as '/'. Every name and declared size is checked before the first byte is
+// written; each entry is then streamed to disk and held to its declared size. Later entries
+// of the same name replace earlier ones. After a failure the package folder holds partial
+// content and is the caller's to delete.
+ArchiveExtraction extractPortableArchive(const juce::File& archive, const juce::File& package,
+                                         const PortableArchiveLimits& limits);
+
+} // namespace nolk::project

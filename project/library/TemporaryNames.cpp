@@ -1,0 +1,33 @@
+#include "project/library/TemporaryNames.h"
+
+#include "project/library/FolderEntries.h"
+
+#include <array>
+#include <cstdio>
+
+namespace nolk::project
+{
+
+juce::String lowerCaseHex(std::int64_t value)
+{
+    std::array<char, 20> text {};
+    std::snprintf(text.data(), text.size(), "%llx", static_cast<unsigned long long>(value));
+    return juce::String(text.data());
+}
+
+juce::String currentMillisecondsHex()
+{
+    return lowerCaseHex(juce::Time::currentTimeMillis());
+}
+
+juce::String randomHex()
+{
+    return lowerCaseHex(juce::Random::getSystemRandom().nextInt64());
+}
+
+juce::File makeTemporaryChild(const juce::File& parent, const juce::String& prefix)
+{
+    return childOf(parent, prefix + "-" + currentMillisecondsHex() + "-" + randomHex());
+}
+
+} // namespace nolk::project

@@ -1,0 +1,286 @@
+#include "project/ProjectLibraryService.h"
+#include "tests/project/LibraryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace nolk::project;
+using namespace nolk::project::test;
+
+namespace
+{
+std::vector<std::string> namesContaining(const juce::File& folder, const std::string& part)
+{
+    std::vector<std::string> found;
+
+    for (const auto& name : entryNames(folder))
+        if (name.find(part) != std::string::npos)
+            found.push_back(name);
+
+    return found;
+}
+
+bool isInside(const juce::File& file, const juce::File& folder)
+{
+    return file.isAChildOf(folder);
+}
+
+// The old package ("Old", with assets/old.wav) saved, then a new project saved over it.
+class PackageSwapTest : public LibraryFixture
+{
+protected:
+    juce::File target() const { return packageNamed("Demo"); }
+
+    void saveOldPackage()
+    {
+        ASSERT_TRUE(writeBytes(stagingRoot().getChildFile("assets/old.wav"), "OLD"));
+        const auto result = service().savePackage(ProjectDocument(projectNamed("Old", "old.wav")), target(), stagingRoot(), target());
+        ASSERT_TRUE(result.ok) << result.message;
+        stagingRoot().getChildFile("assets").deleteRecursively();
+    }
+
+    ProjectOperationResult saveNewProject(const ProjectLibraryService& library) const
+    {
+        return library.savePackage(ProjectDocument(projectNamed("New", "old.wav")), target(), stagingRoot(), target());
+    }
+
+    std::string loadedName() const
+    {
+        const auto result = service().loadPackage(target());
+        return result.ok ? result.document.model().name() : "(" + result.code + ")";
+    }
+};
+
+struct StepFailureCase
+{
+    std::string name;
+    std::function<void(ScriptedFileSystem&, const juce::File& target)> script;
+    std::string code;
+    std::string message;
+};
+
+void PrintTo(const StepFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class PackageSaveStepFailureTest : public PackageSwapTest, public testing::WithParamInterface<StepFailureCase> {};
+
+TEST_P(PackageSaveStepFailureTest, LeavesTheOldPackageByteIdenticalAndNothingElse)
+{
+    saveOldPackage();
+    const auto before = snapshotTree(library());
+    auto files = std::make_shared<ScriptedFileSystem>();
+    GetParam().script(*files, target());
+
+    const auto result = saveNewProject(serviceWith(files));
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.operation, "save");
+    EXPECT_EQ(result.code, GetParam().code);
+    EXPECT_EQ(result.message, GetParam().message);
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(snapshotTree(library()), before);
+    EXPECT_EQ(loadedName(), "Old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageSaveStepFailureTest,
+    testing::Values(
+        StepFailureCase { "the old assets cannot be copied",
+                          [](ScriptedFileSystem& files, const juce::File& target) {
+                              files.refuseCopy = [target](const juce::File& source) { return isInside(source, target); };
+                          },
+                          "asset-copy-failed", "Could not preserve existing project assets." },
+        StepFailureCase { "the manifest cannot be written",
+                          [](ScriptedFileSystem& files, const juce::File&) {
+                              files.refuseWrite = [](const juce::File& file) { return file.getFileName() == "manifest.json"; };
+                          },
+                          "manifest-write-failed", "Could not write the project manifest." },
+        StepFailureCase { "project.json cannot be written",
+                          [](ScriptedFileSystem& files, const juce::File&) {
+                              files.refuseWrite = [](const juce::File& file) { return file.getFileName() == "project.json"; };
+                          },
+                          "project-write-failed", "Could not write project state." },
+        StepFailureCase { "without a swap, the old package cannot be moved aside",
+                          [](ScriptedFileSystem& files, const juce::File&) {
+                              files.exchangeSupported = false;
+                              files.beforeMove = [](int number, const juce::File&, const juce::File&) { return number != 1; };
+                          },
+                          "package-promote-failed", "Could not promote the saved project package." },
+        StepFailureCase { "without a swap, the second rename fails",
+                          [](ScriptedFileSystem& files, const juce::File&) {
+                              files.exchangeSupported = false;
+                              files.beforeMove = [](int number, const juce::File&, const juce::File&) { return number != 2; };
+                          },
+                          "package-promote-failed", "Could not promote the saved project package." }),
+    [](const testing::TestParamInfo<StepFailureCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(PackageSwapTest, AFailingSwapIsReportedAndChangesNothing)
+{
+    saveOldPackage();
+    const auto before = snapshotTree(library());
+
+    // A swap refused by the file system for another reason than lack of support.
+    struct RefusingSwap : ScriptedFileSystem
+    {
+        ExchangeOutcome exchange(const juce::File&, const juce::File&) const override { return ExchangeOutcome::failed; }
+    };
+
+    const auto result = saveNewProject(serviceWith(std::make_shared<RefusingSwap>()));
+
+    EXPECT_EQ(result.code, "package-promote-failed");
+    EXPECT_EQ(snapshotTree(library()), before);
+}
+
+TEST_F(PackageSwapTest, BothWaysOfSwappingGiveTheSameNewPackage)
+{
+    for (const bool exchangeSupported : { true, false })
+    {
+        saveOldPackage();
+        auto files = std::make_shared<ScriptedFileSystem>();
+        files->exchangeSupported = exchangeSupported;
+
+        const auto result = saveNewProject(serviceWith(files));
+
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(files->exchanges, exchangeSupported ? 1 : 0);
+        EXPECT_EQ(files->moves, exchangeSupported ? 0 : 2);
+        EXPECT_EQ(loadedName(), "New");
+        EXPECT_EQ(readBytes(target().getChildFile("assets/old.wav")), "OLD");
+        EXPECT_EQ(entryNames(library()), std::vector<std::string> { "Demo.nolkstudio" });
+    }
+}
+
+TEST_F(PackageSwapTest, AFailedMoveBackNamesTheKeptBackupWhichTheNextLoadRestores)
+{
+    saveOldPackage();
+    const auto oldPackage = snapshotTree(target());
+    auto files = std::make_shared<ScriptedFileSystem>();
+    files->exchangeSupported = false;
+    files->beforeMove = [](int number, const juce::File&, const juce::File&) { return number == 1; };
+
+    const auto result = saveNewProject(serviceWith(files));
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.code, "package-promote-failed");
+    EXPECT_EQ(result.message, "Could not promote the saved project package.");
+    const auto backups = namesContaining(library(), "Demo.nolkstudio.backup-");
+    ASSERT_EQ(backups.size(), 1u);
+    const auto backup = library().getChildFile(backups.front());
+    EXPECT_EQ(result.packageLocation, backup);
+    EXPECT_EQ(result.warnings,
+              std::vector<std::string> { "The previous project package was kept at: " + backup.getFullPathName().toStdString() });
+    EXPECT_FALSE(target().exists());
+    EXPECT_EQ(snapshotTree(backup), oldPackage);
+    EXPECT_TRUE(namesContaining(library(), ".saving-").empty());
+
+    EXPECT_EQ(loadedName(), "Old");
+    EXPECT_EQ(snapshotTree(target()), oldPackage);
+    EXPECT_EQ(entryNames(library()), std::vector<std::string> { "Demo.nolkstudio" });
+}
+
+TEST_F(PackageSwapTest, ALoneBackupIsRestoredBeforeALoad)
+{
+    saveOldPackage();
+    ASSERT_TRUE(target().moveFileTo(library().getChildFile("Demo.nolkstudio.backup-18c2f00aa01")));
+
+    EXPECT_EQ(loadedName(), "Old");
+    EXPECT_EQ(entryNames(library()), std::vector<std::string> { "Demo.nolkstudio" });
+}
+
+TEST_F(PackageSwapTest, ALoneBackupIsRestoredBeforeASaveCarriesItsAssets)
+{
+    saveOldPackage();
+    ASSERT_TRUE(target().moveFileTo(library().getChildFile("Demo.nolkstudio.backup-18c2f00aa01")));
+
+    const auto result = saveNewProject(service());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(readBytes(target().getChildFile("assets/old.wav")), "OLD");
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(entryNames(library()), std::vector<std::string> { "Demo.nolkstudio" });
+}
+
+TEST_F(PackageSwapTest, TwoBackupsAreLeftForTheUserToChooseFrom)
+{
+    saveOldPackage();
+    ASSERT_TRUE(target().copyDirectoryTo(library().getChildFile("Demo.nolkstudio.backup-18c2f00aa02")));
+    ASSERT_TRUE(target().moveFileTo(library().getChildFile("Demo.nolkstudio.backup-18c2f00aa01")));
+
+    EXPECT_EQ(loadedName(), "(not-package-directory)");
+    EXPECT_EQ(namesContaining(library(), ".backup-").size(), 2u);
+}
+
+TEST_F(PackageSwapTest, AnOtherwiseNamedSiblingIsNoBackup)
+{
+    saveOldPackage();
+    ASSERT_TRUE(target().moveFileTo(library().getChildFile("Demo.nolkstudio.backup-copy")));
+
+    EXPECT_EQ(loadedName(), "(not-package-directory)");
+}
+
+// The process is killed at a chosen moment of the swap, as a crash or power cut would stop
+// it; whatever the moment, the next load finds a whole package.
+struct KillCase
+{
+    std::string name;
+    bool exchangeSupported;
+    int killBeforeMove; // 0: never
+    bool killAfterExchange;
+    bool onlyBackupLeft;  // the target is gone and its old content lies under a backup name
+    std::string projectOnDisk;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
+
+class PackageSwapDeathTest : public PackageSwapTest, public testing::WithParamInterface<KillCase> {};
+
+TEST_P(PackageSwapDeathTest, AnInterruptedSaveLeavesTheOldOrTheNewPackage)
+{
+    saveOldPackage();
+    const auto& c = GetParam();
+
+    EXPECT_EXIT(
+        {
+            auto files = std::make_shared<ScriptedFileSystem>();
+            files->exchangeSupported = c.exchangeSupported;
+            files->beforeMove = [&c](int number, const juce::File&, const juce::File&) {
+                if (number == c.killBeforeMove)
+                    ::kill(::getpid(), SIGKILL);
+                return true;
+            };
+            files->afterExchange = [&c] {
+                if (c.killAfterExchange)
+                    ::kill(::getpid(), SIGKILL);
+            };
+            saveNewProject(serviceWith(files));
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+
+    const auto backups = namesContaining(library(), ".backup-");
+    EXPECT_EQ(target().exists(), ! c.onlyBackupLeft);
+    ASSERT_EQ(backups.size(), c.onlyBackupLeft ? 1u : 0u);
+    const auto onDisk = c.onlyBackupLeft ? library().getChildFile(backups.front()) : target();
+    EXPECT_EQ(service().validatePackage(onDisk, "inspect").document.model().name(), c.projectOnDisk);
+
+    // The next save finds the package whole (restoring it first if need be) and carries its
+    // assets on.
+    const auto next = service().savePackage(ProjectDocument(projectNamed("Next")), target(), stagingRoot(), target());
+    ASSERT_TRUE(next.ok) << next.message;
+    EXPECT_EQ(readBytes(target().getChildFile("assets/old.wav")), "OLD");
+    EXPECT_TRUE(namesContaining(library(), ".backup-").empty());
+    EXPECT_EQ(loadedName(), "Next");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PackageSwapDeathTest,
+                         testing::Values(KillCase { "before the old package moves aside", false, 1, false, false, "Old" },
+                                         KillCase { "between the two renames", false, 2, false, true, "Old" },
+                                         KillCase { "right after the swap", true, 0, true, false, "New" }),
+                         [](const testing::TestParamInfo<KillCase>& info) { return "case" + std::to_string(info.index); });
+} // namespace

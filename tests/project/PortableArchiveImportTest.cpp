@@ -1,0 +1,361 @@
+#include "project/PackageManifest.h"
+#include "project/ProjectLibraryService.h"
+#include "tests/project/LibraryTestSupport.h"
+#include "tests/project/ZipTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace nolk::project;
+using namespace nolk::project::test;
+
+namespace
+{
+std::vector<ForgedZipEntry> packageEntries(const std::string& projectName = "Beat")
+{
+    return { { "manifest.json", PackageManifest::text() },
+             { "project.json", projectText(projectNamed(projectName, "kick.wav")) },
+             { "assets/kick.wav", "KICK" } };
+}
+
+std::vector<ForgedZipEntry> with(std::vector<ForgedZipEntry> entries, ForgedZipEntry extra)
+{
+    entries.push_back(std::move(extra));
+    return entries;
+}
+
+class PortableArchiveImportTest : public LibraryFixture
+{
+protected:
+    juce::File archive() const { return temporary.file("incoming/Beat.nolkstudio"); }
+
+    void expectNothingLeft(const ProjectOperationResult& result)
+    {
+        EXPECT_TRUE(entryNames(library()).empty()) << result.code;
+        EXPECT_TRUE(leftWorkFolders().empty()) << result.code;
+    }
+};
+
+TEST_F(PortableArchiveImportTest, AnArchiveImportsAsAPackageNamedAfterItsProject)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), packageEntries("Night Drive")));
+
+    const auto result = service().importProject(archive());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.operation, "load");
+    EXPECT_EQ(result.packageLocation, packageNamed("Night Drive"));
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), "KICK");
+    EXPECT_EQ(entryNames(result.packageLocation),
+              (std::vector<std::string> { "assets", "manifest.json", "previews", "project.json", "renders" }));
+    EXPECT_TRUE(leftWorkFolders().empty());
+}
+
+struct UnsafeEntryCase
+{
+    std::string name;
+    std::vector<ForgedZipEntry> entries;
+};
+
+void PrintTo(const UnsafeEntryCase& c, std::ostream* out) { *out << c.name; }
+
+class UnsafeArchiveTest : public PortableArchiveImportTest, public testing::WithParamInterface<UnsafeEntryCase> {};
+
+TEST_P(UnsafeArchiveTest, IsRefusedWithNothingLeftBehind)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), GetParam().entries));
+
+    const auto result = service().importArchiveFile(archive());
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.operation, "load");
+    EXPECT_EQ(result.code, "archive-unsafe-path");
+    EXPECT_EQ(result.message, "Portable project archive contains an unsafe path.");
+    expectNothingLeft(result);
+    EXPECT_FALSE(temporary.file("evil").exists());
+    EXPECT_FALSE(juce::File("/abs").exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsafeArchiveTest,
+    testing::Values(UnsafeEntryCase { "a parent step", with(packageEntries(), { "../evil", "EVIL" }) },
+                    UnsafeEntryCase { "a parent step inside assets", with(packageEntries(), { "assets/../../evil", "EVIL" }) },
+                    UnsafeEntryCase { "an absolute path", with(packageEntries(), { "/abs", "ABS" }) },
+                    UnsafeEntryCase { "a backslash-absolute path", with(packageEntries(), { "\\abs", "ABS" }) },
+                    UnsafeEntryCase { "another file at the root", with(packageEntries(), { "other.txt", "OTHER" }) },
+                    UnsafeEntryCase { "capitalised folder", with(packageEntries(), { "Assets/kick.wav", "KICK" }) },
+                    UnsafeEntryCase { "everything below one top folder",
+                                      { { "Top/manifest.json", PackageManifest::text() },
+                                        { "Top/project.json", projectText(projectNamed("Beat")) } } }),
+    [](const testing::TestParamInfo<UnsafeEntryCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(PortableArchiveImportTest, BackslashesInNamesAreReadAsFolderSeparators)
+{
+    auto entries = packageEntries();
+    entries[2].name = "assets\\kick.wav";
+    ASSERT_TRUE(writeForgedZip(archive(), entries));
+
+    const auto result = service().importArchiveFile(archive());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), "KICK");
+    EXPECT_TRUE(result.warnings.empty());
+}
+
+TEST_F(PortableArchiveImportTest, FolderEntriesAreSkippedAndALaterEntryOfTheSameNameWins)
+{
+    auto entries = packageEntries();
+    entries.insert(entries.begin(), { "assets/", "" });
+    entries.push_back({ "assets/kick.wav", "SECOND KICK" });
+    ASSERT_TRUE(writeForgedZip(archive(), entries));
+
+    const auto result = service().importArchiveFile(archive());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), "SECOND KICK");
+}
+
+TEST_F(PortableArchiveImportTest, OnlyTheTwoDocumentsImportWithMissingAudioAsWarnings)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), { packageEntries()[0], packageEntries()[1] }));
+
+    const auto result = service().importArchiveFile(archive());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.warnings, std::vector<std::string> { "Referenced audio sample asset is missing from the project package." });
+    EXPECT_EQ(entryNames(result.packageLocation),
+              (std::vector<std::string> { "assets", "manifest.json", "previews", "project.json", "renders" }));
+}
+
+TEST_F(PortableArchiveImportTest, AnArchiveWithoutManifestFailsValidationAndLeavesNoWorkFolder)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), { packageEntries()[1], packageEntries()[2] }));
+
+    const auto result = service().importArchiveFile(archive());
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.operation, "load");
+    EXPECT_EQ(result.code, "missing-manifest");
+    expectNothingLeft(result);
+}
+
+struct UnreadableArchiveCase
+{
+    std::string name;
+    std::string bytes;
+};
+
+void PrintTo(const UnreadableArchiveCase& c, std::ostream* out) { *out << c.name; }
+
+class EmptyArchiveTest : public PortableArchiveImportTest, public testing::WithParamInterface<UnreadableArchiveCase> {};
+
+TEST_P(EmptyArchiveTest, IsReportedAsEmptyOrUnreadable)
+{
+    ASSERT_TRUE(writeBytes(archive(), GetParam().bytes));
+
+    const auto result = service().importProject(archive());
+
+    EXPECT_EQ(result.code, "archive-empty");
+    EXPECT_EQ(result.message, "Selected archive is empty or unreadable.");
+    expectNothingLeft(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyArchiveTest,
+                         testing::Values(UnreadableArchiveCase { "a zip of no entries", forgeZip({}) },
+                                         UnreadableArchiveCase { "a text file", "just some words, no archive at all" },
+                                         UnreadableArchiveCase { "an empty file", "" }),
+                         [](const testing::TestParamInfo<UnreadableArchiveCase>& info) { return "case" + std::to_string(info.index); });
+
+// Limits: every refusal comes before the library is touched, and leaves no work folder.
+struct TooLargeCase
+{
+    std::string name;
+    std::vector<ForgedZipEntry> entries;
+    PortableArchiveLimits limits;
+};
+
+void PrintTo(const TooLargeCase& c, std::ostream* out) { *out << c.name; }
+
+PortableArchiveLimits limitsWith(std::function<void(PortableArchiveLimits&)> change)
+{
+    PortableArchiveLimits limits;
+    change(limits);
+    return limits;
+}
+
+std::vector<ForgedZipEntry> manyEntries(int count)
+{
+    auto entries = packageEntries();
+
+    for (int n = 0; n < count; ++n)
+        entries.push_back({ "assets/take-" + std::to_string(n) + ".wav", "TAKE" });
+
+    return entries;
+}
+
+const std::string bigContent(100000, 'x');
+
+class TooLargeArchiveTest : public PortableArchiveImportTest, public testing::WithParamInterface<TooLargeCase> {};
+
+TEST_P(TooLargeArchiveTest, IsRefusedAndLeavesNothing)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), GetParam().entries));
+
+    const auto result = serviceWith(GetParam().limits).importArchiveFile(archive());
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.code, "archive-too-large");
+    EXPECT_EQ(result.message, "Portable project archive is too large to import.");
+    expectNothingLeft(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TooLargeArchiveTest,
+    testing::Values(
+        TooLargeCase { "a forged huge declared size",
+                       with(packageEntries(), { "assets/huge.wav", "small", true, 0xfffffff0u }), {} },
+        TooLargeCase { "a deflated entry that inflates past its declared size",
+                       with(packageEntries(), { "assets/bomb.wav", bigContent, true, 1000u }), {} },
+        TooLargeCase { "a stored entry longer than it declares",
+                       with(packageEntries(), { "assets/long.wav", bigContent, false, 1000u }), {} },
+        TooLargeCase { "too many entries", manyEntries(3), limitsWith([](auto& l) { l.maximumEntryCount = 5; }) },
+        TooLargeCase { "an entry over the entry cap", with(packageEntries(), { "assets/big.wav", bigContent }),
+                       limitsWith([](auto& l) { l.maximumEntryBytes = 50000; }) },
+        TooLargeCase { "entries over the total cap", manyEntries(10), limitsWith([](auto& l) { l.maximumTotalBytes = 3000; }) },
+        TooLargeCase { "an entry directory over its cap", manyEntries(10),
+                       limitsWith([](auto& l) { l.maximumCentralDirectoryBytes = 200; }) }),
+    [](const testing::TestParamInfo<TooLargeCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(PortableArchiveImportTest, EntriesWithinTheLimitsImport)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), manyEntries(2)));
+    auto limits = PortableArchiveLimits {};
+    limits.maximumEntryCount = 5;
+
+    EXPECT_TRUE(serviceWith(limits).importArchiveFile(archive()).ok);
+}
+
+TEST_F(PortableArchiveImportTest, AnEntryShorterThanItDeclaresIsAFailedExtraction)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), with(packageEntries(), { "assets/short.wav", "SHORT", false, 100u })));
+
+    const auto result = service().importArchiveFile(archive());
+
+    EXPECT_EQ(result.code, "archive-extract-failed");
+    EXPECT_EQ(result.message, "Could not extract the portable project archive.");
+    expectNothingLeft(result);
+}
+
+TEST_F(PortableArchiveImportTest, AnEntryNamingAPackageFolderItselfIsAFailedExtraction)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), with(packageEntries(), { "assets/.", "NOT A FOLDER" })));
+
+    const auto result = service().importArchiveFile(archive());
+
+    EXPECT_EQ(result.code, "archive-extract-failed");
+    expectNothingLeft(result);
+}
+
+TEST_F(PortableArchiveImportTest, AnUpperCasePackageFolderImportsWithALowerCaseEnding)
+{
+    const auto source = savedPackage("Original");
+    const auto folder = temporary.file("incoming/Beat.NOLKSTUDIO");
+    ASSERT_TRUE(source.copyDirectoryTo(folder));
+    const auto before = snapshotTree(folder);
+
+    const auto first = service().importProject(folder);
+    const auto second = service().importProject(folder);
+
+    ASSERT_TRUE(first.ok) << first.message;
+    EXPECT_EQ(first.operation, "load");
+    EXPECT_EQ(first.message, "Project package is valid.");
+    EXPECT_EQ(first.packageLocation, packageNamed("Beat"));
+    EXPECT_EQ(second.packageLocation, packageNamed("Beat (2)"));
+    EXPECT_EQ(snapshotTree(first.packageLocation), before);
+    EXPECT_EQ(snapshotTree(folder), before) << "the source is left as it was";
+    EXPECT_TRUE(leftWorkFolders().empty());
+}
+
+TEST_F(PortableArchiveImportTest, AnInvalidPackageFolderIsRefusedBeforeAnythingIsWritten)
+{
+    const auto folder = temporary.file("incoming/Broken.nolkstudio");
+    ASSERT_TRUE(writeBytes(folder.getChildFile("manifest.json"), PackageManifest::text()));
+    ASSERT_TRUE(writeBytes(folder.getChildFile("project.json"), "{}"));
+
+    const auto result = service().importProject(folder);
+
+    EXPECT_EQ(result.code, "missing-assets");
+    expectNothingLeft(result);
+}
+
+TEST_F(PortableArchiveImportTest, AWorkFolderOnAnotherVolumeStillReachesTheLibraryWhole)
+{
+    const juce::File memoryBacked("/dev/shm");
+    struct stat shm {};
+    struct stat here {};
+
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(temporary.folder().getFullPathName().toRawUTF8(), &here) != 0
+        || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second volume to work on";
+
+    nolk::test::TemporaryFolder unused;
+    const auto operationsElsewhere = memoryBacked.getChildFile("nolk-test-operations-" + juce::Uuid().toString());
+    auto settings = options();
+    settings.operationsDirectory = operationsElsewhere;
+    ASSERT_TRUE(writeForgedZip(archive(), packageEntries()));
+
+    const auto result = ProjectLibraryService(settings).importArchiveFile(archive());
+    const auto leftInOperations = entryNames(operationsElsewhere);
+    operationsElsewhere.deleteRecursively();
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), "KICK");
+    EXPECT_EQ(entryNames(library()), std::vector<std::string> { "Beat.nolkstudio" });
+    EXPECT_TRUE(leftInOperations.empty());
+}
+
+TEST_F(PortableArchiveImportTest, InspectingAnArchiveValidatesACopyAndKeepsNothing)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), packageEntries()));
+
+    const auto result = service().inspectProject(archive());
+
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.operation, "inspect");
+    EXPECT_EQ(result.packageLocation, juce::File());
+    EXPECT_EQ(result.document.model().name(), "Beat");
+    expectNothingLeft(result);
+}
+
+TEST_F(PortableArchiveImportTest, InspectingRefusalsCarryTheInspectWord)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), with(packageEntries(), { "../evil", "EVIL" })));
+    ASSERT_TRUE(temporary.file("empty folder").createDirectory().wasOk());
+
+    EXPECT_EQ(service().inspectProject(archive()).code, "archive-unsafe-path");
+    EXPECT_EQ(service().inspectProject(archive()).operation, "inspect");
+    EXPECT_EQ(service().inspectProject(temporary.file("empty folder")).code, "unsupported-project");
+    EXPECT_EQ(service().inspectProject(temporary.file("nothing")).code, "missing-project");
+    expectNothingLeft({});
+}
+
+TEST_F(PortableArchiveImportTest, InspectingAProjectFileOrAFolderValidatesThePackageInPlace)
+{
+    const auto package = savedPackage("Demo");
+
+    for (const auto& path : { package.getChildFile("project.json"), package })
+    {
+        const auto result = service().inspectProject(path);
+
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.operation, "inspect");
+        EXPECT_EQ(result.packageLocation, package);
+    }
+}
+} // namespace

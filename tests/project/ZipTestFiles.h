@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nolk::project::test
+{
+
+// One entry of a zip file that a test writes byte by byte, so that it can hold what no
+// honest writer would: unsafe names, sizes that lie.
+struct ForgedZipEntry
+{
+    ForgedZipEntry(std::string entryName, std::string entryContent, bool deflated = true,
+                   std::optional<std::uint32_t> declared = std::nullopt)
+        : name(std::move(entryName)), content(std::move(entryContent)), deflate(deflated), declaredSize(declared)
+    {
+    }
+
+    std::string name;
+    std::string content;
+    bool deflate { true };
+    // The uncompressed size the archive declares; the true size when not set.
+    std::optional<std::uint32_t> declaredSize;
+};
+
+std::string forgeZip(const std::vector<ForgedZipEntry>& entries);
+bool writeForgedZip(const juce::File& file, const std::vector<ForgedZipEntry>& entries);
+
+// An entry as the archive's central directory records it, with the stored data.
+struct ZipDirectoryEntry
+{
+    std::string name;
+    int method { 0 };
+    std::uint32_t compressedSize { 0 };
+    std::uint32_t uncompressedSize { 0 };
+    std::string storedData;
+};
+
+// Reads a zip file's directory; empty when it is no zip file.
+std::vector<ZipDirectoryEntry> readZipDirectory(const juce::File& file);
+
+// The raw deflate stream of `content` at the given level, as a zip entry stores it.
+std::string rawDeflate(const std::string& content, int level);
+
+// The content of each entry, inflated, by name.
+std::string inflatedEntry(const juce::File& zipFile, const std::string& name);
+
+} // namespace nolk::project::test
