@@ -1,6 +1,7 @@
 #include "FakeLalalServer.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -54,9 +55,17 @@ FakeLalalServer::FakeLalalServer()
         throw std::runtime_error("the fake web service could not bind to 127.0.0.1");
     listener = std::thread([this] { server.listen_after_bind(); });
 
-    // Bounded wait until the listening loop runs, so the first request cannot race it.
-    for (int attempt = 0; attempt < 500 && !server.is_running(); ++attempt)
+    // Waits until the listening loop runs: stopping the server before then would not end
+    // the loop, and the destructor would wait for the thread forever. The limit is generous
+    // for a busy machine.
+    for (int attempt = 0; attempt < 30000 && !server.is_running(); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!server.is_running())
+    {
+        // Nothing can stop that thread cleanly; end the test program with the reason.
+        std::fprintf(stderr, "the fake web service did not start listening\n");
+        std::abort();
+    }
 }
 
 FakeLalalServer::~FakeLalalServer()

@@ -523,7 +523,11 @@ TEST_F(StemServiceRunTest, CancelBeforeTheUploadStopsAfterTheMinutesCheck)
 
 TEST_F(StemServiceRunTest, CancelDuringTheProgressWaitEndsTheRunPromptlyAndCleansUp)
 {
-    Service realTimeService; // the real 2600 ms wait between polls
+    // A wait between polls far longer than the run may take: returning at all shows the
+    // wait noticed the flag, and no second check can come however slow the machine is.
+    Service::Options longWait;
+    longWait.waitScale = 100.0; // 260 s
+    Service realTimeService(longWait);
     server.setDefault(api("/check/"), checkInProgress(25));
 
     std::mutex lock;
@@ -533,7 +537,7 @@ TEST_F(StemServiceRunTest, CancelDuringTheProgressWaitEndsTheRunPromptlyAndClean
 
     std::thread canceller([&] {
         std::unique_lock<std::mutex> guard(lock);
-        processing.wait_for(guard, std::chrono::seconds(10), [&] { return sawProcessing; });
+        processing.wait(guard, [&] { return sawProcessing; });
         guard.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         cancelledAtMs = juce::Time::currentTimeMillis();
@@ -550,13 +554,19 @@ TEST_F(StemServiceRunTest, CancelDuringTheProgressWaitEndsTheRunPromptlyAndClean
         }
     });
     const auto returnedAtMs = juce::Time::currentTimeMillis();
+    {
+        // Frees the canceller should the run have ended without reaching the processing stage.
+        std::lock_guard<std::mutex> guard(lock);
+        sawProcessing = true;
+        processing.notify_all();
+    }
     canceller.join();
 
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.message, "LALAL.AI separation cancelled.");
-    // The wait still had about 2400 ms to go; stopping within a few 100 ms steps shows it
-    // noticed the flag (the slack covers the two clean-up requests on a loaded machine).
-    EXPECT_LT(returnedAtMs - cancelledAtMs.load(), 1500);
+    // The wait still had over four minutes to go; the bound only leaves room for the two
+    // clean-up requests on a loaded machine.
+    EXPECT_LT(returnedAtMs - cancelledAtMs.load(), 60000);
     EXPECT_EQ(server.requestsTo(api("/check/")).size(), 1u);
 
     const auto cancels = server.requestsTo(api("/cancel/"));

@@ -262,9 +262,19 @@ TEST_F(PadPlayheads, TheMessageThreadReadsWholePlayheadsWhileBlocksRender)
     const auto file = constantFile("short.wav", 2400);
     std::atomic<bool> done { false };
     std::atomic<int> blocksRendered { 0 };
+    // The audio thread renders only a few blocks per trigger: fewer than the shortest voice
+    // lasts (2400 samples at up to 23 semitones up), so a busy machine that lets it run on
+    // before the reads cannot end the voice the reads look at.
+    constexpr int blocksPerTrigger = 6;
+    std::atomic<int> blocksAllowed { 0 };
     std::thread audioThread([&] {
         while (! done.load())
         {
+            if (blocksRendered.load() >= blocksAllowed.load())
+            {
+                std::this_thread::yield();
+                continue;
+            }
             driver.renderBlock(64);
             blocksRendered.fetch_add(1);
         }
@@ -277,10 +287,15 @@ TEST_F(PadPlayheads, TheMessageThreadReadsWholePlayheadsWhileBlocksRender)
         hit.voiceSettings.maxVoices = 4;
         hit.triggerId = trigger;
         hit.keyOffset = trigger % 24;
+        // The previous trigger's blocks all rendered: this trigger's voice starts in the first
+        // block allowed below.
+        while (blocksRendered.load() < blocksAllowed.load())
+            std::this_thread::yield();
         engine->audition(hit);
         // Let at least one block take the trigger, however the threads are scheduled;
         // the reads below still race the blocks that follow.
         const int blocksBefore = blocksRendered.load();
+        blocksAllowed.store(blocksBefore + blocksPerTrigger);
         while (blocksRendered.load() < blocksBefore + 2)
             std::this_thread::yield();
         for (int read = 0; read < 20; ++read)

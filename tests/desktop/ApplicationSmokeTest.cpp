@@ -216,7 +216,8 @@ protected:
                                    {"DISPLAY=" + virtualDisplay.name, "HOME=" + home.getFullPathName().toStdString()});
         ASSERT_GT(application, 0);
 
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        // Generous: a busy machine running many tests at once can start it slowly.
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (mainWindow == 0 && std::chrono::steady_clock::now() < deadline)
         {
             mainWindow = findViewableWindow(display, "Nolk Studio");
@@ -255,9 +256,18 @@ TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
     EXPECT_LE(attributes.width, 1300);
     EXPECT_LE(attributes.height, 740);
 
-    // Give the first paint a moment, then keep the picture for people to look at.
-    std::this_thread::sleep_for(500ms);
-    const auto screenshot = captureWindow(display, mainWindow);
+    // Mapping comes before the first paint: look until it has painted (or a generous limit
+    // passes), then keep the picture for people to look at.
+    const auto centreOf = [](const juce::Image& image) {
+        return image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2).getARGB();
+    };
+    auto screenshot = captureWindow(display, mainWindow);
+    const auto paintDeadline = std::chrono::steady_clock::now() + 60s;
+    while (screenshot.isValid() && centreOf(screenshot) != 0xFF10161Au && std::chrono::steady_clock::now() < paintDeadline)
+    {
+        std::this_thread::sleep_for(50ms);
+        screenshot = captureWindow(display, mainWindow);
+    }
     ASSERT_TRUE(screenshot.isValid());
     const juce::File artifactDirectory(NOLK_TEST_ARTIFACT_DIR);
     artifactDirectory.createDirectory();
@@ -268,11 +278,11 @@ TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
         ASSERT_TRUE(stream.openedOk());
         ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(screenshot, stream));
     }
-    EXPECT_EQ(screenshot.getPixelAt(screenshot.getWidth() / 2, screenshot.getHeight() / 2).getARGB(), 0xFF10161Au)
+    EXPECT_EQ(centreOf(screenshot), 0xFF10161Au)
         << "the empty controller paints the app background";
 
     sendDeleteWindow(display, mainWindow);
-    const auto exitCode = waitForExit(application, 15000ms);
+    const auto exitCode = waitForExit(application, 60000ms);
     ASSERT_TRUE(exitCode.has_value()) << "closing the window did not quit";
     EXPECT_EQ(*exitCode, 0);
 }
@@ -280,7 +290,7 @@ TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
 TEST_F(ApplicationSmokeTest, QuitsWithExitCodeZeroOnSigterm)
 {
     ASSERT_EQ(kill(application, SIGTERM), 0);
-    const auto exitCode = waitForExit(application, 15000ms);
+    const auto exitCode = waitForExit(application, 60000ms);
     ASSERT_TRUE(exitCode.has_value()) << "SIGTERM did not quit";
     EXPECT_EQ(*exitCode, 0);
 }

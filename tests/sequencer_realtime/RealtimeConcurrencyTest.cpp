@@ -68,17 +68,26 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
     std::atomic<bool> posterStarted { false };
     std::atomic<bool> posterDone { false };
     std::atomic<bool> audioDone { false };
+    std::atomic<int> validUiReads { 0 };
 
-    // Two requests per block, posted while the audio thread runs its next one.
+    // Two requests per block, posted while the audio thread runs its next one. The poster
+    // waits for two more blocks to end: the one running while it posted may have taken the
+    // mailbox already, the next one starts after the posts and so takes the later request,
+    // whatever the scheduling.
     std::thread poster([&] {
         posterStarted.store(true);
         for (int i = 1; i <= requests; ++i)
         {
             postRequest(*transport, i);
             if (i % 2 == 0)
-                for (const int seen = blocksDone.load(); blocksDone.load() == seen;)
+                for (const int seen = blocksDone.load(); blocksDone.load() < seen + 2;)
                 {
                 }
+            // Halfway, wait for the UI thread to have read something, so a busy machine
+            // cannot let the audio thread finish before the UI thread ever runs.
+            if (i == requests / 2)
+                while (validUiReads.load() == 0)
+                    std::this_thread::yield();
         }
         posterDone.store(true);
     });
@@ -92,6 +101,7 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
             if (! snapshot.valid)
                 continue;
             ++valid;
+            validUiReads.store(valid);
             backwards += snapshot.sequence < lastSequence ? 1 : 0;
             lastSequence = snapshot.sequence;
             inconsistent += isConsistentUiRead(snapshot) ? 0 : 1;
