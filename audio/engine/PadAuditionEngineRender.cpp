@@ -189,6 +189,7 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
 void PadAuditionEngine::renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                          int numSamples, const sequencer::TransportBlockInfo& block)
 {
+    mixerBlockMeters = {};
     mixerBuses.clearDirty(numSamples);
     mixerBuses.clearSignalFlags();
 
@@ -237,6 +238,7 @@ void PadAuditionEngine::cleanupInactiveVoiceIndices()
 void PadAuditionEngine::finishAudioCallbackReadPointers()
 {
     currentSequencerPads = nullptr;
+    releaseMixerRoutingForAudio();
 }
 
 } // namespace nolk::audio
