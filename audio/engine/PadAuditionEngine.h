@@ -16,6 +16,9 @@
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
 #include "audio/engine/PadAuditionVoice.h"
+#include "audio/engine/PadPlayheadSnapshot.h"
+#include "audio/engine/PadPlayheadTable.h"
+#include "audio/engine/PadVoiceStart.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -125,6 +128,24 @@ public:
     // Any thread: the meters of the last rendered block; all zero while nothing renders.
     MixerMeterSnapshot currentMixerMeters() const noexcept;
 
+    // Message thread. Each posts one command and ignores whether the ring took it. The manual
+    // forms leave what the sequencer started alone; the trigger forms stop only the voices of
+    // that trigger key (a key release).
+    void stopPad(const domain::PadTrackId& padTrackId);
+    void stopManualPad(const domain::PadTrackId& padTrackId);
+    void stopPadTrigger(const domain::PadTrackId& padTrackId, int triggerKey);
+    void stopManualPadTrigger(const domain::PadTrackId& padTrackId, int triggerKey);
+    // The pad's sounding voices take the settings.
+    void updateLoopParameters(const domain::PadTrackId& padTrackId, const domain::LoopSettings& loopSettings);
+    void updateCharacterEngineState(const domain::PadTrackId& padTrackId, const domain::CharacterEngineState& state);
+    // The pad's manual voices take the gain, clamped to 0..1.
+    void updateManualAuditionVelocityGain(const domain::PadTrackId& padTrackId, float gain);
+
+    // Any thread: the pad's playhead as the audio thread last published it; the default
+    // (inactive) snapshot for an id that names no pad, nothing when every read attempt
+    // overlapped a write.
+    std::optional<PadPlayheadSnapshot> currentPlayhead(const domain::PadTrackId& padTrackId) const;
+
 private:
     friend class PadAuditionEngineTestAccess;
 
@@ -167,7 +188,6 @@ private:
     void applySequencerEvents(int firstEvent, int endEvent);
     void renderWholeBlockStages(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                 int numSamples, const sequencer::TransportBlockInfo& block);
-    void publishPlayheadSnapshots();
     void publishSilentMeters();
     void updateLowLatencyLiveBypassAfterDirectBlock();
     void requestLowLatencyLiveBypass();
@@ -231,6 +251,22 @@ private:
     void killAllOnAudioThread() override;
     void releaseAllSequencerVoices() override;
 
+    // Voices (PadAuditionEngineVoices.cpp).
+    void renderVoices(int startSample, int numSamples);
+    void renderActiveInstrumentPads(int startSample, int numSamples);
+    int activeVoiceCountForPad(const domain::PadTrackId& padTrackId) const noexcept;
+    std::size_t oldestActiveVoiceIndexForPad(const domain::PadTrackId& padTrackId) const noexcept;
+    std::size_t oldestActiveVoiceIndex() const noexcept;
+    std::optional<std::size_t> findInactiveVoiceIndex() const noexcept;
+    void activateVoiceIndex(std::size_t index) noexcept;
+    void forceKillVoicesOfPad(const domain::PadTrackId& padTrackId) noexcept;
+    void forceKillVoicesOfMuteGroup(int muteGroup) noexcept;
+    void handleVoiceExhaustion() noexcept;
+
+    // Playheads (PadAuditionEnginePlayheads.cpp).
+    void publishPlayheadSnapshots();
+    void resetPlayheadSnapshots();
+
     // Sequencer.
     void sequencerPatternEngineChanged() override;
     void publishSequencerPadsSnapshot();
@@ -282,6 +318,9 @@ private:
     std::uint64_t appliedMixerRouting { 0 };        // the publication the bank reflects, 0 none
 
     MixerBuses mixerBuses;
+    // The strip voices render through: unity, centred, no inserts. Made once, as a strip with
+    // room for its inserts is too large to build on the audio thread every block.
+    const MixerChannelRoute neutralVoiceRoute {};
     MixerDelayCompensation mixerDelayCompensation;
     std::array<MixerRouteGainState, MixerRoutingSnapshot::padRouteCount> padRouteGains {};
     std::array<MixerRouteGainState, MixerRoutingSnapshot::groupRouteCount> groupRouteGains {};
@@ -298,6 +337,9 @@ private:
     std::uint64_t lastTransportGeneration { 0 };
     double playheadReferenceTime { 0.0 };
     double playheadHorizon { 0.0 };
+
+    PadPlayheadTable padPlayheads;
+    std::array<PadPlayheadSnapshot, PadPlayheadTable::padCount> playheadScratch {}; // audio thread
 
     AudioCommandRing<AudioCommand, commandRingCapacity> commandRing;
     std::atomic<bool> killAllPending { false };

@@ -118,10 +118,8 @@ void PadAuditionEngine::forceKillActiveVoices()
     }
 }
 
-// The engine's own command handlers. Voices, instrument notes and their stops arrive with the
-// voice allocation and the instrument hosting; the panic already fades every voice out.
-
-void PadAuditionEngine::triggerPreparedPad(const PreparedPadPlayback&, const PadTriggerRequest&) {}
+// The engine's own command handlers; those of the pad voices are in PadAuditionEngineVoices.cpp
+// and PadAuditionEnginePadControls.cpp. Instrument notes arrive with the instrument hosting.
 
 void PadAuditionEngine::triggerInstrumentTrackOnAudioThread(std::uint64_t, const std::string&, int, int, int,
                                                             PadTriggerSource)
@@ -131,19 +129,6 @@ void PadAuditionEngine::triggerInstrumentTrackOnAudioThread(std::uint64_t, const
 void PadAuditionEngine::releaseInstrumentTrackOnAudioThread(std::uint64_t, const std::string&, int, int) {}
 
 void PadAuditionEngine::stopInstrumentTrackOnAudioThread(std::uint64_t) {}
-
-void PadAuditionEngine::stopPadOnAudioThread(const domain::PadTrackId&, bool) {}
-
-void PadAuditionEngine::stopPadTriggerOnAudioThread(const domain::PadTrackId&, int, bool) {}
-
-void PadAuditionEngine::updateLoopParametersOnAudioThread(const domain::PadTrackId&, const domain::LoopSettings&) {}
-
-void PadAuditionEngine::updateCharacterEngineStateOnAudioThread(const domain::PadTrackId&,
-                                                                const domain::CharacterEngineState&)
-{
-}
-
-void PadAuditionEngine::updateAuditionVelocityGainOnAudioThread(const domain::PadTrackId&, float, bool) {}
 
 void PadAuditionEngine::killAllOnAudioThread()
 {

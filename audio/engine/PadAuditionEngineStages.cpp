@@ -56,9 +56,11 @@ void PadAuditionEngine::settleIdleMixer()
     outputSafetyStage.resetDcBlockers();
 }
 
-// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block.
+// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block. The
+// audio returns join the voices with the instrument hosting.
 void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSample, int numSamples)
 {
+    renderVoices(startSample, numSamples);
     routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
 }
 
@@ -76,8 +78,6 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::A
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
     publishMixerMeters(mixerBlockMeters);
 }
-
-void PadAuditionEngine::publishPlayheadSnapshots() {}
 
 void PadAuditionEngine::publishSilentMeters()
 {
@@ -104,6 +104,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 // external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
+    resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
     releaseAudioInsertBank();

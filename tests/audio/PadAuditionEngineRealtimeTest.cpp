@@ -103,10 +103,12 @@ TEST(PadAuditionEngineRealtime, RenderingBlocksNeverAllocatesOrFrees)
     int blocks = 0;
     std::thread audioThread([&] {
         HeapUseCounter counter;
-        while (! messageThreadDone.load() || blocks < 400)
+        // One block more after the message thread is done, so that a loaded machine that kept
+        // this thread waiting still drains everything posted.
+        for (bool lastBlock = false; ! lastBlock; ++blocks)
         {
+            lastBlock = messageThreadDone.load() && blocks >= 400;
             driver.renderBlock(blocks % 3 == 0 ? 256 : 100);
-            ++blocks;
         }
         audioAllocations = counter.allocations();
         audioDeallocations = counter.deallocations();
@@ -136,6 +138,7 @@ TEST(PadAuditionEngineRealtime, RenderingBlocksNeverAllocatesOrFrees)
             Access::scheduler(*engine).publishPatternSnapshot(*bar);
         }
     }
+    transport.playFromTick(0); // whatever the timing, the last block plays the bar's first events
     messageThreadDone.store(true);
     audioThread.join();
 

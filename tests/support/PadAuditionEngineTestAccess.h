@@ -21,6 +21,34 @@ public:
     static double sampleRate(const PadAuditionEngine& engine) noexcept { return engine.sampleRate; }
 
     static MixerBuses& buses(PadAuditionEngine& engine) noexcept { return engine.mixerBuses; }
+    // Read-only views of what the voices rendered in the last block, until the mixer routes
+    // the pad buses to the output: a pad's bus, and the master mix bus that voices of no pad
+    // render into.
+    static const juce::AudioBuffer<float>& padBus(PadAuditionEngine& engine, int padIndex) noexcept
+    {
+        return engine.mixerBuses.padBus(padIndex);
+    }
+    static const juce::AudioBuffer<float>& masterMixBus(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerBuses.masterMixBus();
+    }
+    static bool padBusWritten(const PadAuditionEngine& engine, int padIndex) noexcept
+    {
+        return engine.mixerBuses.padBusDirty.at(static_cast<std::size_t>(padIndex)) != 0;
+    }
+    static bool masterMixBusActive(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerBuses.masterMixBusActive;
+    }
+    static std::uint32_t triggerSerial(const PadAuditionEngine& engine) noexcept { return engine.triggerSerial; }
+    static const PadAuditionVoice& voice(const PadAuditionEngine& engine, std::size_t index)
+    {
+        return engine.voices.at(index);
+    }
+    static const std::vector<std::size_t>& activeVoiceIndices(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.activeVoiceIndices;
+    }
     static const AudioEngineDiagnostics& diagnostics(const PadAuditionEngine& engine) noexcept
     {
         return engine.diagnostics;

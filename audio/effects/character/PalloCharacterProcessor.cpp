@@ -48,6 +48,13 @@ float finiteOrSilent(float sample) noexcept
 {
     return std::isfinite(sample) ? sample : 0.0f;
 }
+
+// One step of a one-pole smoother. A factor of 1 takes the target exactly, so that the hifi
+// path hands its input on unchanged rather than within a rounding of it.
+void smoothTowards(float& state, float target, float coefficient) noexcept
+{
+    state = coefficient == 1.0f ? target : state + (target - state) * coefficient;
+}
 } // namespace
 
 void PalloCharacterProcessor::limitHoldRate() noexcept
@@ -97,7 +104,7 @@ void PalloCharacterProcessor::updateTiming() noexcept
 float PalloCharacterProcessor::processSample(float input) noexcept
 {
     const float x = finiteOrSilent(input);
-    preState += (x - preState) * preCoefficient;
+    smoothTowards(preState, x, preCoefficient);
 
     holdPhase += holdRate;
     if (holdPhase >= hostSampleRate)
@@ -118,7 +125,7 @@ float PalloCharacterProcessor::processSample(float input) noexcept
     if (mode == domain::PalloRateMode::hifi)
         return heldSample;
 
-    postState += (heldSample - postState) * postCoefficient;
+    smoothTowards(postState, heldSample, postCoefficient);
     return (heldDifference * differenceGain + postState) * outputGain;
 }
 

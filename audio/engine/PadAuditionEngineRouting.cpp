@@ -1,5 +1,5 @@
-// The mixer routing's way from its publisher to the audio thread, and what the audio thread
-// does when it takes a new one.
+// The mixer routing's way from its publisher to the audio thread, what the audio thread does
+// when it takes a new one, and the questions the rest of the engine asks of it.
 
 #include "audio/engine/PadAuditionEngine.h"
 

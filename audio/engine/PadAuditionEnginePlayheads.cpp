@@ -1,0 +1,57 @@
+// Per-pad playheads: published by the rendering thread after every block and trigger, read by
+// the user interface without locks.
+
+#include "audio/engine/PadAuditionEngine.h"
+
+#include <cmath>
+
+namespace nolk::audio
+{
+
+namespace
+{
+constexpr double fallbackPlayheadHorizonSeconds = 0.1;
+} // namespace
+
+void PadAuditionEngine::publishPlayheadSnapshots()
+{
+    const double now = playheadReferenceTime > 0.0 ? playheadReferenceTime : clock->nowSeconds();
+    const double horizon = playheadHorizon > 0.0 ? playheadHorizon : fallbackPlayheadHorizonSeconds;
+
+    // Each pad shows its most recently triggered voice.
+    playheadScratch.fill(PadPlayheadSnapshot {});
+    for (const auto index : activeVoiceIndices)
+    {
+        if (index >= voices.size() || ! voices[index].isActive())
+            continue;
+        const int padIndex = globalPadIndexFromPadTrackId(voices[index].padTrackId());
+        if (padIndex < 0)
+            continue;
+        auto& entry = playheadScratch[static_cast<std::size_t>(padIndex)];
+        const auto snapshot = voices[index].playheadSnapshot(now, horizon);
+        if (! entry.active || snapshot.triggerSerial >= entry.triggerSerial)
+            entry = snapshot;
+    }
+    // Pads whose instruments hold notes join here with the instrument hosting.
+
+    padPlayheads.publish(playheadScratch);
+}
+
+void PadAuditionEngine::resetPlayheadSnapshots()
+{
+    PadPlayheadSnapshot inactive;
+    inactive.time = playheadReferenceTime;
+    inactive.horizon = playheadHorizon;
+    playheadScratch.fill(inactive);
+    padPlayheads.publish(playheadScratch);
+}
+
+std::optional<PadPlayheadSnapshot> PadAuditionEngine::currentPlayhead(const domain::PadTrackId& padTrackId) const
+{
+    const int padIndex = globalPadIndexFromPadTrackId(padTrackId);
+    if (padIndex < 0)
+        return PadPlayheadSnapshot {};
+    return padPlayheads.read(padIndex);
+}
+
+} // namespace nolk::audio
