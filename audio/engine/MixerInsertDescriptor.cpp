@@ -20,17 +20,25 @@ std::uint64_t folded(std::uint64_t hash, std::uint64_t value) noexcept
 }
 } // namespace
 
+std::uint64_t foldMixerInsertIdentityKey(std::uint64_t effectIdHash, bool externalPlugin,
+                                         std::uint64_t identifierHash, std::uint64_t formatNameHash,
+                                         std::uint64_t fileOrIdentifierHash) noexcept
+{
+    std::uint64_t key = effectIdHash;
+    if (externalPlugin)
+    {
+        key = folded(key, identifierHash);
+        key = folded(key, formatNameHash);
+        key = folded(key, fileOrIdentifierHash);
+    }
+    return key != 0 ? key : 1;
+}
+
 std::uint64_t mixerInsertIdentityKey(const std::string& effectId, bool externalPlugin,
                                      const domain::ExternalPluginInsertState& pluginState)
 {
-    std::uint64_t key = hashOf(effectId);
-    if (externalPlugin)
-    {
-        key = folded(key, hashOf(pluginState.identifier));
-        key = folded(key, hashOf(pluginState.formatName));
-        key = folded(key, hashOf(pluginState.fileOrIdentifier));
-    }
-    return key != 0 ? key : 1;
+    return foldMixerInsertIdentityKey(hashOf(effectId), externalPlugin, hashOf(pluginState.identifier),
+                                      hashOf(pluginState.formatName), hashOf(pluginState.fileOrIdentifier));
 }
 
 } // namespace nolk::audio

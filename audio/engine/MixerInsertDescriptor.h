@@ -33,4 +33,10 @@ struct MixerInsertDescriptor
 std::uint64_t mixerInsertIdentityKey(const std::string& effectId, bool externalPlugin,
                                      const domain::ExternalPluginInsertState& pluginState);
 
+// The same from the four hashes: each plug-in hash x is folded in, in this order, by
+// h = h ^ (x + 0x9e3779b97f4a7c15 + (h << 6) + (h >> 2)); a result of 0 becomes 1.
+std::uint64_t foldMixerInsertIdentityKey(std::uint64_t effectIdHash, bool externalPlugin,
+                                         std::uint64_t identifierHash, std::uint64_t formatNameHash,
+                                         std::uint64_t fileOrIdentifierHash) noexcept;
+
 } // namespace nolk::audio

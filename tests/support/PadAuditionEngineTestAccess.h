@@ -115,6 +115,11 @@ public:
     {
         engine.releaseMixerRoutingForAudio();
     }
+    // Audio thread, between a take and a release.
+    static int audioTrackRouteIndexForId(const PadAuditionEngine& engine, std::uint64_t trackId) noexcept
+    {
+        return engine.audioTrackRouteIndexForId(trackId);
+    }
     static const MixerRoutingSnapshot& latestMixerRouting(const PadAuditionEngine& engine) noexcept
     {
         return engine.latestMixerRouting;
