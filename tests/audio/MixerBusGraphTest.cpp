@@ -348,5 +348,37 @@ TEST_F(MixerEngineTest, UnroutedPadsAndEmptyTrackRoutesAreNotMixed)
     expectBusHolds(buses().masterMixBus(), 0.125f, 0.125f, blockSize, "mix bus");
 }
 
+// Published meters list the tracks with an id, fall to zero on an idle block and stay zero
+// once the device stops.
+TEST_F(MixerEngineTest, MetersCountOnlyTracksWithAnIdAndClearWhenTheDeviceStops)
+{
+    routing->audioTrackRouteCount = 3;
+    const std::uint64_t ids[] = { 5, 0, 7 };
+    for (int track = 0; track < 3; ++track)
+    {
+        auto& route = routing->audioTrackRoutes[static_cast<std::size_t>(track)];
+        route.trackId = ids[track];
+        feed(route.route, track, 0.125f * static_cast<float>(track + 1));
+    }
+    publish();
+
+    auto meters = renderAndMeter();
+    ASSERT_EQ(meters.audioTrackCount, 2);
+    EXPECT_EQ(meters.audioTracks[0].trackId, 5u);
+    expectPeak(meters.audioTracks[0].peak, 0.125f, 0.125f, "first track");
+    EXPECT_EQ(meters.audioTracks[1].trackId, 7u);
+    expectPeak(meters.audioTracks[1].peak, 0.375f, 0.375f, "third track");
+    EXPECT_EQ(meters.audioTracks[2], MixerAudioTrackMeter {});
+    EXPECT_GT(meters.master.left, 0.0f);
+
+    driver.stop();
+    EXPECT_EQ(engine->currentMixerMeters(), MixerMeterSnapshot {});
+
+    driver.start();
+    renderAndMeter();
+    publishQuietRouting();
+    EXPECT_EQ(renderAndMeter(), MixerMeterSnapshot {}); // the idle path
+}
+
 } // namespace
 } // namespace nolk::audio::test

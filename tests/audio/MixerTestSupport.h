@@ -128,6 +128,8 @@ protected:
     void feed(MixerChannelRoute& route, int processorIndex, float level) { feed(route, processorIndex, level, level); }
 
     void publish() { engine->publishMixerRoutingSnapshot(*routing, false); }
+    // The default routing: nothing keeps the mixer awake.
+    void publishQuietRouting() { engine->publishMixerRoutingSnapshot(*makeRouting(), false); }
 
     MixerMeterSnapshot renderAndMeter(int numSamples = blockSize)
     {
