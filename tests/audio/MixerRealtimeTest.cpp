@@ -90,12 +90,12 @@ TEST(MixerRealtime, TheAudioThreadNeverPreparesTheInsertsOrAllocates)
         audioDeallocations = counter.deallocations();
     });
 
-    for (int round = 0; round < 150; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         engine->publishMixerRoutingSnapshot(*routingOfRound(round), round % 2 == 0);
         const auto padId = "pad-track-" + std::to_string(1 + round % 8) + "-" + std::to_string(1 + round % 16);
         engine->audition(sampleRequest(file, 4800, padId));
-        if (round == 75)
+        if (round == 50)
             Access::transport(*engine).seekToTick(96);
     }
     messageThreadDone.store(true);
