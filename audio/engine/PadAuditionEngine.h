@@ -18,7 +18,6 @@
 #include "audio/engine/PadAuditionVoice.h"
 #include "audio/engine/PadPlayheadSnapshot.h"
 #include "audio/engine/PadPlayheadTable.h"
-#include "audio/engine/PadVoiceStart.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "sequencer/SequencerPatternEngine.h"

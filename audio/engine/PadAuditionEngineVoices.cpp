@@ -2,6 +2,7 @@
 // is full, chord hits, and rendering every sounding voice into its pad's bus.
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadVoiceStart.h"
 
 #include <algorithm>
 #include <cmath>
