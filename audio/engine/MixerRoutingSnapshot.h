@@ -1,21 +1,50 @@
 #pragma once
 
+#include "audio/engine/MixerAudioTrackRoute.h"
+#include "audio/engine/MixerChannelRoute.h"
 #include "audio/engine/MixerPadRoute.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace nolk::audio
 {
 
-// The mixer as the audio thread sees it: a plain value of fixed size, copied whole into a
-// pre-allocated slot and read without locks. So far it holds the pad routes, which decide
-// where voices render; the group, track, send and master strips join it with the mixer.
-// The default snapshot routes every pad to group 0 at unity gain.
+// The whole mixer as the audio thread sees it: every pad, group, audio-track, send-return and
+// master strip with its insert chain. A plain value of fixed size without pointers between
+// its parts, copied whole into a pre-allocated slot and read there without locks.
+//
+// It is a few megabytes (every strip has room for 32 inserts): hold it on the heap.
+//
+// What every builder keeps: chains hold only valid, non-bypassed inserts in chain order; each
+// insert's processorIndex is unique across the snapshot and at most 32 inserts are active in
+// total; the solo summaries say whether any pad, group or track is soloed.
+//
+// The default snapshot has every strip at unity gain, centred, without sends, mute, solo or
+// inserts; every pad feeds group 0 and no track route is used.
 struct MixerRoutingSnapshot
 {
     static constexpr int padRouteCount = 128;
+    static constexpr int groupRouteCount = 8;
+    static constexpr int audioTrackRouteCapacity = 64;
 
-    std::array<MixerPadRoute, padRouteCount> padRoutes {};
+    std::array<MixerPadRoute, padRouteCount> padRoutes {};        // by global pad index
+    std::array<MixerChannelRoute, groupRouteCount> groupRoutes {}; // by group index
+    std::array<MixerAudioTrackRoute, audioTrackRouteCapacity> audioTrackRoutes {}; // in track order
+    MixerChannelRoute sendARoute;
+    MixerChannelRoute sendBRoute;
+    MixerChannelRoute masterRoute;
+    std::int32_t audioTrackRouteCount { 0 };
+    bool anyPadSoloed { false };
+    bool anyGroupSoloed { false };
+    bool anyAudioTrackSoloed { false };
+
+    // How many track routes the mix reads, whatever the count claims.
+    int readableAudioTrackRouteCount() const noexcept
+    {
+        return std::clamp(audioTrackRouteCount, 0, audioTrackRouteCapacity);
+    }
 };
 
 } // namespace nolk::audio

@@ -1,5 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "audio/engine/PassThroughMixerInsertBank.h"
+
 #include <algorithm>
 
 namespace nolk::audio
@@ -10,13 +12,17 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
       clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
       voices(voicePoolSize(options)),
       patternPlaybackScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>()),
+      audioInsertBank(std::make_unique<PassThroughMixerInsertBank>()),
       preparedAudioCache(options.preparedAudio)
 {
     activeVoiceIndices.reserve(voices.size());
     patternEngine.setListener(this);
     resetPlayheadSnapshots();
-    // Still to come in construction, in this order: the default sequence, the first (empty)
-    // sequencer pad table and the default mixer routing, each published before the first block.
+    // Still to come in construction, in this order: the default sequence and the first (empty)
+    // sequencer pad table, each published before the first block.
+
+    // The default routing, so that the audio thread mixes with a routing from its first block.
+    publishMixerRoutingSnapshot(latestMixerRouting, true);
 }
 
 PadAuditionEngine::~PadAuditionEngine()
@@ -66,7 +72,8 @@ void PadAuditionEngine::audioDeviceStopped()
 void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
 {
     mixerBuses.prepare(numChannels, numSamples);
-    // The plug-in delay-compensation lines and the route smoothing are sized here too.
+    mixerDelayCompensation.prepare(mixerBuses.channels(), mixerBuses.blockSize());
+    resetMixerRouteGains();
 }
 
 void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int blockSize)

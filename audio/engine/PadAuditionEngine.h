@@ -6,7 +6,13 @@
 #include "audio/engine/AudioCommandRing.h"
 #include "audio/engine/AudioEngineDiagnostics.h"
 #include "audio/engine/MixerBuses.h"
+#include "audio/engine/MixerDelayCompensation.h"
+#include "audio/engine/MixerInsertBank.h"
+#include "audio/engine/MixerMeterBoard.h"
+#include "audio/engine/MixerMeterSnapshot.h"
+#include "audio/engine/MixerRouteGainState.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
+#include "audio/engine/OutputSafetyStage.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
 #include "audio/engine/PadAuditionVoice.h"
@@ -108,9 +114,18 @@ public:
     // audio side holds them no more.
     void releaseRetiredSampleBuffers();
 
-    // Message thread: makes the routing the one the audio thread mixes with from its next
-    // block on. Until a routing is published no voice renders.
+    // Any thread but the audio thread, one publisher at a time: the routing the audio thread
+    // mixes with from its next block on. With prepareExternalPlugins the routing's hosted
+    // plug-ins are prepared on the calling thread, once a plug-in host is attached.
     void publishMixerRoutingSnapshot(const MixerRoutingSnapshot& snapshot, bool prepareExternalPlugins);
+    // The slot the next publication writes: neither the published one nor the one being read.
+    int chooseWritableMixerRoutingSnapshot() const noexcept;
+    // Whether the routing takes device input: a routed pad with an audio return channel, or a
+    // monitored track with an input channel.
+    static bool mixerRoutingSnapshotNeedsAudioInput(const MixerRoutingSnapshot& routing) noexcept;
+
+    // Any thread: the meters of the last rendered block; all zero while nothing renders.
+    MixerMeterSnapshot currentMixerMeters() const noexcept;
 
     // Message thread. Each posts one command and ignores whether the ring took it. The manual
     // forms leave what the sequencer started alone; the trigger forms stop only the voices of
@@ -181,6 +196,31 @@ private:
     void resetPlaybackStatesOnDeviceStop();
     void prepareProcessorsForBlockSize();
     void releaseAllSequencerMidiInstrumentNotes();
+
+    // Mixer routing (PadAuditionEngineMixerRouting.cpp). The audio thread takes the published
+    // routing at the start of a block and holds its slot until the block is done.
+    const MixerRoutingSnapshot* currentMixerRoutingSnapshotForAudio() noexcept;
+    void releaseMixerRoutingForAudio() noexcept;
+    MixerInsertBankFormat currentInsertBankFormat() const noexcept;
+    void prepareAudioInsertBank();
+    void releaseAudioInsertBank();
+    int audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept;
+    bool mixerRoutingHasActiveInsertChain() const noexcept;
+
+    // Mixer bus graph (PadAuditionEngineMixer.cpp), audio thread.
+    void routePadBusesToGroups(int startSample, int numSamples, MixerMeterSnapshot& meters) noexcept;
+    void routeAudioTrackBusesToMix(int numSamples, MixerMeterSnapshot& meters) noexcept;
+    void mixGroupBusesToOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
+    void mixGroupBusesIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
+    void mixSendReturnsIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
+    void mixMasterIntoOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
+    void applyOutputSafetyStage(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
+    void processInsertChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
+                            int numSamples) noexcept;
+    void primeMixerRouteSmoothingForSnapshot(const MixerRoutingSnapshot& routing) noexcept;
+    void resetMixerRouteGains() noexcept;
+    float mixerRouteSmoothingCoefficient() const noexcept;
+    void publishMixerMeters(const MixerMeterSnapshot& meters) noexcept;
 
     // Device lifecycle.
     void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
@@ -255,11 +295,39 @@ private:
     sequencer::TripleBufferHandover<SequencerPadTable> sequencerPadSnapshots; // handed to the audio thread
     const SequencerPadTable* currentSequencerPads { nullptr };          // this block's, audio thread
 
-    sequencer::TripleBufferHandover<MixerRoutingSnapshot> mixerRoutingSnapshots; // handed to the audio thread
-    MixerRoutingSnapshot latestMixerRouting;                                     // message thread
-    const MixerRoutingSnapshot* currentMixerRouting { nullptr };               // this block's, audio thread
+    // A published routing with the number of its publication, by which the audio thread knows
+    // whether the routing it takes is the one its insert bank already reflects.
+    struct PublishedMixerRouting
+    {
+        MixerRoutingSnapshot routing;
+        std::uint64_t publication { 0 };
+    };
+    using MixerRoutingHandover = sequencer::TripleBufferHandover<PublishedMixerRouting>;
+
+    MixerRoutingSnapshot latestMixerRouting;      // publisher: the last published routing
+    MixerRoutingHandover mixerRoutingSnapshots;   // handed to the audio thread
+    std::uint64_t mixerRoutingPublications { 0 }; // publisher
+    std::atomic<bool> routingNeedsAudioInput { false };
+    std::optional<MixerRoutingHandover::ReadAccess> mixerRoutingAccess; // audio thread, during a block
+    const MixerRoutingSnapshot* currentMixerRouting { nullptr };       // this block's, audio thread
+    // The insert processors. Prepared only off the audio thread; the audio thread brings them
+    // to each new routing and runs them.
+    std::unique_ptr<MixerInsertBank> audioInsertBank;
+    MixerInsertBank* currentInsertBank { nullptr }; // this block's, when prepared for the format
+    std::uint64_t appliedMixerRouting { 0 };        // the publication the bank reflects, 0 none
 
     MixerBuses mixerBuses;
+    // The strip voices render through: unity, centred, no inserts. Made once, as a strip with
+    // room for its inserts is too large to build on the audio thread every block.
+    const MixerChannelRoute neutralVoiceRoute {};
+    MixerDelayCompensation mixerDelayCompensation;
+    std::array<MixerRouteGainState, MixerRoutingSnapshot::padRouteCount> padRouteGains {};
+    std::array<MixerRouteGainState, MixerRoutingSnapshot::groupRouteCount> groupRouteGains {};
+    std::array<MixerRouteGainState, MixerRoutingSnapshot::audioTrackRouteCapacity> trackRouteGains {};
+    MixerRouteGainState masterRouteGain;
+    OutputSafetyStage outputSafetyStage;
+    MixerMeterSnapshot mixerBlockMeters; // audio thread: the peaks of the block being rendered
+    MixerMeterBoard publishedMeters;
     // Output of devices with too many channels to wrap without allocating (see renderDeviceBlock).
     juce::AudioBuffer<float> wideOutput;
     int wideOutputChannels { 0 };

@@ -159,8 +159,6 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
     // Held until the block is done; meanwhile the message thread writes only other slots.
     const auto sequencerPadsAccess = sequencerPadSnapshots.read();
     currentSequencerPads = sequencerPadsAccess.get();
-    const auto mixerRoutingAccess = mixerRoutingSnapshots.read();
-    currentMixerRouting = mixerRoutingAccess.get();
     takeRoutingAndClipSnapshots();
 
     drainAudioCommands(fromDeviceCallback);
@@ -191,6 +189,7 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
 void PadAuditionEngine::renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                          int numSamples, const sequencer::TransportBlockInfo& block)
 {
+    mixerBlockMeters = {};
     mixerBuses.clearDirty(numSamples);
     mixerBuses.clearSignalFlags();
 
@@ -239,7 +238,7 @@ void PadAuditionEngine::cleanupInactiveVoiceIndices()
 void PadAuditionEngine::finishAudioCallbackReadPointers()
 {
     currentSequencerPads = nullptr;
-    currentMixerRouting = nullptr;
+    releaseMixerRoutingForAudio();
 }
 
 } // namespace nolk::audio

@@ -17,13 +17,19 @@ void PadAuditionEngine::captureTimelineInput(const float* const*, int, int, cons
 void PadAuditionEngine::queueRecordingMetronomeClicks(const sequencer::TransportBlockInfo&) {}
 
 // Takes this block's mixer routing and timeline clips, and refreshes the plug-in latencies.
-void PadAuditionEngine::takeRoutingAndClipSnapshots() {}
+void PadAuditionEngine::takeRoutingAndClipSnapshots()
+{
+    currentMixerRouting = currentMixerRoutingSnapshotForAudio();
+}
 
 // Releases the sequencer's voices, forgets clip play states, resets the delay lines and primes
 // the route smoothing after a play, stop, seek or count-in change.
 void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
+    mixerDelayCompensation.reset();
+    if (currentMixerRouting != nullptr)
+        primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
 
 bool PadAuditionEngine::hasActiveExternalInstrumentWork() const { return false; }
@@ -32,21 +38,30 @@ bool PadAuditionEngine::hasActiveMetronomeClickVoice() const { return false; }
 
 bool PadAuditionEngine::timelineCaptureRequestedOrActive() const { return false; }
 
-// A routing that monitors a present device input, or has an active insert chain.
-bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const*, int) const { return false; }
+// A routing that has an active insert chain, or (with input monitoring) monitors a present
+// device input.
+bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const*, int) const
+{
+    return mixerRoutingHasActiveInsertChain();
+}
 
 bool PadAuditionEngine::liveEffectsIdle() const { return true; }
 
 // On the idle path: primes the route smoothing, forgets clip play states and zeroes the output
 // DC blockers, touching no bus.
-void PadAuditionEngine::settleIdleMixer() {}
+void PadAuditionEngine::settleIdleMixer()
+{
+    if (currentMixerRouting != nullptr)
+        primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
+    outputSafetyStage.resetDcBlockers();
+}
 
 // Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block. The
-// audio returns and the routing into the groups join the voices with the instrument hosting
-// and the mixer.
+// audio returns join the voices with the instrument hosting.
 void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSample, int numSamples)
 {
     renderVoices(startSample, numSamples);
+    routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
 }
 
 // Triggers, releases and instrument-track notes of the events [firstEvent, endEvent), which
@@ -55,12 +70,19 @@ void PadAuditionEngine::applySequencerEvents(int, int) {}
 
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
-void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>&, int,
-                                               const sequencer::TransportBlockInfo&)
+void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
+                                               int numSamples, const sequencer::TransportBlockInfo&)
 {
+    routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
+    mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
+    applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
+    publishMixerMeters(mixerBlockMeters);
 }
 
-void PadAuditionEngine::publishSilentMeters() {}
+void PadAuditionEngine::publishSilentMeters()
+{
+    publishedMeters.publishSilence();
+}
 
 void PadAuditionEngine::updateLowLatencyLiveBypassAfterDirectBlock() {}
 
@@ -72,7 +94,10 @@ void PadAuditionEngine::stopRenderAheadThread() {}
 
 // Silences the metronome, clears the timeline clip and instrument-track play states and zeroes
 // the output DC blockers.
-void PadAuditionEngine::resetPlaybackStatesOnDeviceStart() {}
+void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
+{
+    outputSafetyStage.resetDcBlockers();
+}
 
 // Silences the metronome and clears the sequencer's suppressions; resets the playheads, clip
 // and instrument-track states, meters, DC blockers and live effect slots; releases the
@@ -80,10 +105,16 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart() {}
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
     resetPlayheadSnapshots();
+    publishedMeters.publishSilence();
+    outputSafetyStage.resetDcBlockers();
+    releaseAudioInsertBank();
 }
 
 // Live effects and insert banks for the prepared bus size.
-void PadAuditionEngine::prepareProcessorsForBlockSize() {}
+void PadAuditionEngine::prepareProcessorsForBlockSize()
+{
+    prepareAudioInsertBank();
+}
 
 void PadAuditionEngine::releaseAllSequencerMidiInstrumentNotes() {}
 

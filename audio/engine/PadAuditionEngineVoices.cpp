@@ -239,7 +239,7 @@ void PadAuditionEngine::renderVoices(int startSample, int numSamples)
 
     // Voices apply only their own gains and pan; the pad's strip is applied once per bus when
     // the pad buses are mixed into their groups.
-    const MixerChannelRoute neutralRoute;
+    const MixerChannelRoute& neutralRoute = neutralVoiceRoute;
     renderActiveInstrumentPads(startSample, numSamples);
 
     for (const auto index : activeVoiceIndices)

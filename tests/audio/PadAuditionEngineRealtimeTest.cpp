@@ -142,7 +142,7 @@ TEST(PadAuditionEngineRealtime, RenderingBlocksNeverAllocatesOrFrees)
             Access::scheduler(*engine).publishPatternSnapshot(*bar);
         }
     }
-    transport.play();
+    transport.playFromTick(0); // whatever the timing, the last block plays the bar's first events
     messageThreadDone.store(true);
     audioThread.join();
 

@@ -441,7 +441,7 @@ TEST_F(PadStopsAndUpdates, APadWithoutAGroupNeitherSoundsNorAdvances)
     EXPECT_EQ(silent.getMagnitude(0, blockSize * 4), 0.0f);
     EXPECT_EQ(soundingVoices().front()->readPosition(), position);
 
-    engine->publishMixerRoutingSnapshot(MixerRoutingSnapshot {}, false);
+    engine->publishMixerRoutingSnapshot(*std::make_unique<MixerRoutingSnapshot>(), false);
     const auto resumed = record(blockSize);
     EXPECT_NEAR(resumed.getSample(0, 0), first.getSample(0, blockSize - 1) + 1.0f / 48000.0f, 1e-6f);
 }

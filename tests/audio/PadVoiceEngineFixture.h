@@ -31,7 +31,7 @@ protected:
           driver(*engine, device, { 2, 0, blockSize })
     {
         driver.start();
-        engine->publishMixerRoutingSnapshot(MixerRoutingSnapshot {}, true);
+        engine->publishMixerRoutingSnapshot(*std::make_unique<MixerRoutingSnapshot>(), true); // megabytes: never on the stack
     }
 
     static PadAuditionEngineOptions withClock(PadAuditionEngineOptions options,

@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
+#include <memory>
 #include <optional>
 
 namespace nolk::audio
@@ -101,6 +102,52 @@ public:
         if (! access)
             return std::nullopt;
         return access->at(static_cast<std::size_t>(padIndex));
+    }
+
+    // Mixer routing. The take and release pair is what the audio thread does around a block;
+    // a test thread may play the audio thread with it.
+    static const MixerRoutingSnapshot* takeMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
+    {
+        engine.currentMixerRouting = engine.currentMixerRoutingSnapshotForAudio();
+        return engine.currentMixerRouting;
+    }
+    static void releaseMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
+    {
+        engine.releaseMixerRoutingForAudio();
+    }
+    // Audio thread, between a take and a release.
+    static int audioTrackRouteIndexForId(const PadAuditionEngine& engine, std::uint64_t trackId) noexcept
+    {
+        return engine.audioTrackRouteIndexForId(trackId);
+    }
+    static const MixerRoutingSnapshot& latestMixerRouting(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.latestMixerRouting;
+    }
+    static const MixerRoutingSnapshot& mixerRoutingSlot(PadAuditionEngine& engine, int slot) noexcept
+    {
+        return engine.mixerRoutingSnapshots.slot(slot).routing;
+    }
+    static int publishedMixerRoutingSlot(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerRoutingSnapshots.publishedSlot();
+    }
+    static int readingMixerRoutingSlot(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerRoutingSnapshots.readingSlot();
+    }
+    static bool routingNeedsAudioInput(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.routingNeedsAudioInput.load();
+    }
+    // Replaces the insert processors; only while no block renders.
+    static void setAudioInsertBank(PadAuditionEngine& engine, std::unique_ptr<MixerInsertBank> bank)
+    {
+        engine.audioInsertBank = std::move(bank);
+    }
+    static float mixerRouteSmoothingCoefficient(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerRouteSmoothingCoefficient();
     }
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "audio/engine/MixerInsertDescriptor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace nolk::audio
+{
+
+// A strip's active inserts in chain order. Entries beyond the count hold defaults.
+struct MixerInsertChainSnapshot
+{
+    static constexpr int capacity = 32;
+
+    std::array<MixerInsertDescriptor, capacity> inserts {};
+    std::int32_t count { 0 };
+
+    // How many entries consumers read, whatever the count claims.
+    int readableCount() const noexcept { return std::clamp(count, 0, capacity); }
+    bool isEmpty() const noexcept { return readableCount() == 0; }
+};
+
+} // namespace nolk::audio

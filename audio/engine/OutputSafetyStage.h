@@ -1,0 +1,45 @@
+#pragma once
+
+#include "audio/engine/MixerStereoPeak.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+namespace nolk::audio
+{
+
+// The fixed last stage before the device: a DC blocker per channel, a trim to 0.9 and a soft
+// clip that never lets a sample above 0.98 in magnitude, so nothing the mix does can reach
+// the speakers at full scale. Non-finite samples are silenced before they can reach the DC
+// blocker, whose state would otherwise keep them and silence the channel for good.
+class OutputSafetyStage
+{
+public:
+    static constexpr int dcBlockedChannelCount = 16;
+    static constexpr float dcBlockerCoefficient = 0.995f;
+    static constexpr float trimGain = 0.9f;
+    static constexpr float softClipThreshold = 0.9f;
+    static constexpr float ceiling = 0.98f;
+
+    // Audio thread. Processes the first numSamples of every channel in place and returns the
+    // output's peaks (channel 0 left, channel 1 right; one channel raises both).
+    MixerStereoPeak process(juce::AudioBuffer<float>& output, int numSamples) noexcept;
+
+    // Forgets the blockers' previous samples (device start and stop, the idle path).
+    void resetDcBlockers() noexcept;
+
+    // The clip curve on its own: trimmed values up to the threshold pass unchanged.
+    static float softClip(float trimmed) noexcept;
+
+private:
+    struct DcBlockerState
+    {
+        float lastInput { 0.0f };
+        float lastOutput { 0.0f };
+    };
+
+    std::array<DcBlockerState, dcBlockedChannelCount> dcBlockers {};
+};
+
+} // namespace nolk::audio

@@ -1,0 +1,480 @@
+// The mixer's bus graph: pad buses into their groups, audio tracks, groups and send returns
+// into the mix bus, the master strip into the output, each strip with its inserts, delay
+// compensation, smoothed gain and pan, mute, solo, post-fader sends and meters.
+
+#include "audio/engine/MixerStripRules.h"
+#include "audio/engine/PadAuditionEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nolk::audio
+{
+
+namespace
+{
+using DelayLine = MixerDelayCompensation::Line;
+
+constexpr float settledGainDifference = 0.00001f;
+constexpr double smoothingTimeConstantSeconds = 0.014;
+
+// Where one strip's post-fader signal goes. A send that is not fed has no bus.
+struct StripOutputs
+{
+    juce::AudioBuffer<float>* mix { nullptr };
+    juce::AudioBuffer<float>* sendA { nullptr };
+    float sendALevel { 0.0f };
+    juce::AudioBuffer<float>* sendB { nullptr };
+    float sendBLevel { 0.0f };
+};
+
+float* channelOrNull(juce::AudioBuffer<float>* buffer, int channel, int startSample) noexcept
+{
+    if (buffer == nullptr || channel >= buffer->getNumChannels())
+        return nullptr;
+    return buffer->getWritePointer(channel, startSample);
+}
+
+void raiseChannelPeak(MixerStereoPeak& peak, int channel, int channelCount, float value) noexcept
+{
+    if (channelCount == 1)
+    {
+        peak.left = std::max(peak.left, value);
+        peak.right = std::max(peak.right, value);
+    }
+    else if (channel == 0)
+    {
+        peak.left = std::max(peak.left, value);
+    }
+    else if (channel == 1)
+    {
+        peak.right = std::max(peak.right, value);
+    }
+}
+
+// Mixes channels 0..channelCount-1 of source from startSample into the outputs through the
+// strip's gliding gain. Channel 0 glides from and stores the left state, channel 1 the right;
+// further channels glide from where channel 0 ended toward the strip's gain and store nothing.
+// The peak is taken after the fader, or of the source when meterPreFader is set.
+void mixStrip(const juce::AudioBuffer<float>& source, int startSample, int numSamples, int channelCount,
+              MixerRouteGainState& state, const MixerStripTargets& targets, float coefficient,
+              const StripOutputs& outputs, bool meterPreFader, MixerStereoPeak& peak) noexcept
+{
+    float leftAfterFirstChannel = state.left;
+    for (int channel = 0; channel < channelCount; ++channel)
+    {
+        float gain = channel == 0 ? state.left : channel == 1 ? state.right : leftAfterFirstChannel;
+        const float target = channel == 0 ? targets.left : channel == 1 ? targets.right : targets.gain;
+
+        const float* in = source.getReadPointer(channel, startSample);
+        float* mix = channelOrNull(outputs.mix, channel, startSample);
+        float* sendA = channelOrNull(outputs.sendA, channel, startSample);
+        float* sendB = channelOrNull(outputs.sendB, channel, startSample);
+        float channelPeak = 0.0f;
+        for (int index = 0; index < numSamples; ++index)
+        {
+            gain += (target - gain) * coefficient;
+            const float y = in[index] * gain;
+            if (mix != nullptr)
+                mix[index] += y;
+            if (sendA != nullptr)
+                sendA[index] += y * outputs.sendALevel;
+            if (sendB != nullptr)
+                sendB[index] += y * outputs.sendBLevel;
+            channelPeak = std::max(channelPeak, std::abs(meterPreFader ? in[index] : y));
+        }
+
+        if (channel == 0)
+        {
+            state.left = gain;
+            leftAfterFirstChannel = gain;
+        }
+        else if (channel == 1)
+        {
+            state.right = gain;
+        }
+        raiseChannelPeak(peak, channel, channelCount, channelPeak);
+    }
+}
+
+void settle(MixerRouteGainState& state, const MixerStripTargets& targets) noexcept
+{
+    state = { targets.left, targets.right, true };
+}
+
+void primeIfNeeded(MixerRouteGainState& state, const MixerStripTargets& targets) noexcept
+{
+    if (! state.primed)
+        settle(state, targets);
+}
+
+bool isSettled(const MixerRouteGainState& state, const MixerStripTargets& targets) noexcept
+{
+    return std::abs(state.left - targets.left) <= settledGainDifference
+           && std::abs(state.right - targets.right) <= settledGainDifference;
+}
+
+float returnGain(const MixerChannelRoute& route) noexcept
+{
+    return ! route.muted && std::isfinite(route.gain) ? route.gain : 0.0f;
+}
+
+// Adds channels 0..channelCount-1 of the scratch bus into the mix bus at unit gain.
+void addToMixBus(juce::AudioBuffer<float>& mixBus, const juce::AudioBuffer<float>& scratch, int channelCount,
+                 int numSamples) noexcept
+{
+    if (numSamples <= 0 || scratch.hasBeenCleared())
+        return;
+    const int channels = std::min({ channelCount, mixBus.getNumChannels(), scratch.getNumChannels() });
+    for (int channel = 0; channel < channels; ++channel)
+        mixBus.addFrom(channel, 0, scratch, channel, 0, numSamples); // a copy while the mix bus is clear
+}
+
+// Sends take the strip's post-fader signal; a level clamps to 0..1 and only a level above 0
+// feeds (and dirties) its bus.
+void feedSends(const MixerChannelRoute& route, MixerBuses& buses, StripOutputs& outputs) noexcept
+{
+    const float levelA = clampedMixerSendLevel(route.sendALevel);
+    const float levelB = clampedMixerSendLevel(route.sendBLevel);
+    if (levelA > 0.0f)
+    {
+        outputs.sendA = &buses.sendBus(0);
+        outputs.sendALevel = levelA;
+        buses.sendBusDirty[0] = 1;
+    }
+    if (levelB > 0.0f)
+    {
+        outputs.sendB = &buses.sendBus(1);
+        outputs.sendBLevel = levelB;
+        buses.sendBusDirty[1] = 1;
+    }
+}
+} // namespace
+
+float PadAuditionEngine::mixerRouteSmoothingCoefficient() const noexcept
+{
+    if (sampleRate <= 0.0)
+        return 1.0f;
+    return static_cast<float>(1.0 - std::exp(-1.0 / (sampleRate * smoothingTimeConstantSeconds)));
+}
+
+void PadAuditionEngine::processInsertChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer,
+                                           int startSample, int numSamples) noexcept
+{
+    if (currentInsertBank == nullptr || chain.isEmpty() || numSamples <= 0 || buffer.getNumChannels() <= 0)
+        return;
+    currentInsertBank->processChain(chain, buffer, startSample, numSamples);
+}
+
+void PadAuditionEngine::routePadBusesToGroups(int startSample, int numSamples, MixerMeterSnapshot& meters) noexcept
+{
+    if (currentMixerRouting == nullptr || numSamples <= 0)
+        return;
+    const auto& routing = *currentMixerRouting;
+    const float coefficient = mixerRouteSmoothingCoefficient();
+    const bool monoBuses = mixerBuses.channels() < 2;
+
+    for (int pad = 0; pad < MixerRoutingSnapshot::padRouteCount; ++pad)
+    {
+        const auto padSlot = static_cast<std::size_t>(pad);
+        const auto& padRoute = routing.padRoutes[padSlot];
+        if (! padRoute.isRouted())
+            continue;
+        const int group = padRoute.groupIndex;
+        const auto& route = padRoute.route;
+        auto targets = mixerStripTargets(route, isPadRouteAudible(routing, route), monoBuses);
+        auto& state = padRouteGains[padSlot];
+        auto& bus = mixerBuses.padBus(pad);
+
+        const bool active = mixerBuses.padBusHasSignal[padSlot] != 0 || ! route.inserts.isEmpty();
+        const bool tail = currentInsertBank != nullptr && mixerDelayCompensation.holdsTail(DelayLine::pad, pad);
+        if (! active && ! tail)
+        {
+            settle(state, targets); // a silent pad costs nothing
+            continue;
+        }
+        mixerBuses.padBusDirty[padSlot] = 1;
+        if (currentInsertBank != nullptr)
+        {
+            processInsertChain(route.inserts, bus, startSample, numSamples);
+            if (mixerDelayCompensation.process(DelayLine::pad, pad, bus, startSample, numSamples, active))
+                mixerBuses.padBusDirty[padSlot] = 1;
+        }
+
+        auto& groupBus = mixerBuses.groupBus(group);
+        const int channels = std::min(bus.getNumChannels(), groupBus.getNumChannels());
+        if (channels <= 0)
+            continue;
+        mixerBuses.groupBusDirty[static_cast<std::size_t>(group)] = 1;
+        if (channels == 1)
+            targets.left = targets.right = targets.gain;
+
+        StripOutputs outputs;
+        outputs.mix = &groupBus;
+        // A pad is heard through its group, so a group that is silenced takes its pads' sends along.
+        if (isGroupRouteAudible(routing, routing.groupRoutes[static_cast<std::size_t>(group)]))
+            feedSends(route, mixerBuses, outputs);
+
+        primeIfNeeded(state, targets);
+        mixStrip(bus, startSample, numSamples, channels, state, targets, coefficient, outputs, false,
+                 meters.pads[padSlot]);
+    }
+}
+
+void PadAuditionEngine::routeAudioTrackBusesToMix(int numSamples, MixerMeterSnapshot& meters) noexcept
+{
+    if (currentMixerRouting == nullptr)
+        return;
+    const auto& routing = *currentMixerRouting;
+    const int count = routing.readableAudioTrackRouteCount();
+    meters.audioTrackCount = count;
+    for (int index = 0; index < count; ++index)
+        meters.audioTracks[static_cast<std::size_t>(index)].trackId =
+            routing.audioTrackRoutes[static_cast<std::size_t>(index)].trackId;
+    if (numSamples <= 0)
+        return;
+
+    auto& mixBus = mixerBuses.masterMixBus();
+    auto& scratch = mixerBuses.mixScratch();
+    const float coefficient = mixerRouteSmoothingCoefficient();
+    const bool monoTracks = std::min(mixerBuses.channels(), mixBus.getNumChannels()) < 2;
+
+    for (int track = 0; track < count; ++track)
+    {
+        const auto trackSlot = static_cast<std::size_t>(track);
+        const auto& trackRoute = routing.audioTrackRoutes[trackSlot];
+        if (trackRoute.isEmpty())
+            continue;
+        const auto& route = trackRoute.route;
+        const auto targets = mixerStripTargets(route, isAudioTrackRouteAudible(routing, route), monoTracks);
+        auto& state = trackRouteGains[trackSlot];
+        auto& bus = mixerBuses.trackBus(track);
+
+        const bool fed = mixerBuses.trackBusHasSignal[trackSlot] != 0 || ! route.inserts.isEmpty();
+        bool active = fed;
+        if (currentInsertBank != nullptr)
+        {
+            const bool sourceTail = mixerDelayCompensation.holdsTail(DelayLine::trackSource, track);
+            const bool alignmentTail = mixerDelayCompensation.holdsTail(DelayLine::trackAlignment, track);
+            if (! fed && ! sourceTail && ! alignmentTail)
+            {
+                settle(state, targets);
+                continue;
+            }
+            mixerBuses.trackBusDirty[trackSlot] = 1;
+            processInsertChain(route.inserts, bus, 0, numSamples);
+            if (mixerDelayCompensation.process(DelayLine::trackSource, track, bus, 0, numSamples, fed))
+                mixerBuses.trackBusDirty[trackSlot] = 1;
+            active = fed || sourceTail;
+        }
+        else
+        {
+            if (! fed)
+            {
+                settle(state, targets);
+                continue;
+            }
+            mixerBuses.trackBusDirty[trackSlot] = 1;
+        }
+
+        StripOutputs outputs;
+        outputs.mix = &scratch;
+        if (targets.gain > 0.0f)
+            feedSends(route, mixerBuses, outputs);
+
+        primeIfNeeded(state, targets);
+        clearBufferOver(scratch, numSamples);
+        const int channels = std::min({ bus.getNumChannels(), mixBus.getNumChannels(), mixerBuses.channels() });
+        // A muted track still shows what reaches its fader.
+        mixStrip(bus, 0, numSamples, channels, state, targets, coefficient, outputs, route.muted,
+                 meters.audioTracks[trackSlot].peak);
+
+        const bool audibleSignal = channels > 0 && active && targets.gain > 0.0f;
+        const bool alignedTail =
+            currentInsertBank != nullptr
+            && mixerDelayCompensation.process(DelayLine::trackAlignment, track, scratch, 0, numSamples, audibleSignal);
+        if (! audibleSignal && ! alignedTail)
+            continue;
+        mixerBuses.masterMixBusActive = true;
+        addToMixBus(mixBus, scratch, channels, numSamples);
+    }
+}
+
+void PadAuditionEngine::mixGroupBusesToOutput(juce::AudioBuffer<float>& output, int numSamples,
+                                              MixerMeterSnapshot& meters) noexcept
+{
+    if (currentMixerRouting == nullptr || numSamples <= 0)
+        return;
+    mixGroupBusesIntoMixBus(output.getNumChannels(), numSamples, meters);
+    mixSendReturnsIntoMixBus(output.getNumChannels(), numSamples, meters);
+    mixMasterIntoOutput(output, numSamples, meters);
+}
+
+void PadAuditionEngine::mixGroupBusesIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept
+{
+    const auto& routing = *currentMixerRouting;
+    auto& mixBus = mixerBuses.masterMixBus();
+    auto& scratch = mixerBuses.mixScratch();
+    const float coefficient = mixerRouteSmoothingCoefficient();
+    const bool mono = outputChannels < 2;
+
+    for (int group = 0; group < MixerRoutingSnapshot::groupRouteCount; ++group)
+    {
+        const auto groupSlot = static_cast<std::size_t>(group);
+        const auto& route = routing.groupRoutes[groupSlot];
+        const auto targets = mixerStripTargets(route, isGroupRouteAudible(routing, route), mono);
+        auto& state = groupRouteGains[groupSlot];
+        auto& bus = mixerBuses.groupBus(group);
+
+        const bool tail = currentInsertBank != nullptr && mixerDelayCompensation.holdsTail(DelayLine::group, group);
+        if (! route.inserts.isEmpty())
+            mixerBuses.groupBusDirty[groupSlot] = 1;
+        const bool used = mixerBuses.groupBusDirty[groupSlot] != 0;
+        processInsertChain(route.inserts, bus, 0, numSamples);
+
+        primeIfNeeded(state, targets);
+        if (! used && ! tail && isSettled(state, targets))
+            continue;
+
+        StripOutputs outputs;
+        outputs.mix = &scratch;
+        if (used || tail)
+            feedSends(route, mixerBuses, outputs);
+
+        clearBufferOver(scratch, numSamples);
+        const int channels = std::min({ outputChannels, bus.getNumChannels(), scratch.getNumChannels() });
+        mixStrip(bus, 0, numSamples, channels, state, targets, coefficient, outputs, false, meters.groups[groupSlot]);
+
+        const bool audibleSignal = channels > 0 && used && targets.gain > 0.0f;
+        const bool delayedTail =
+            currentInsertBank != nullptr
+            && mixerDelayCompensation.process(DelayLine::group, group, scratch, 0, numSamples, audibleSignal);
+        if (! audibleSignal && ! delayedTail)
+            continue;
+        mixerBuses.masterMixBusActive = true;
+        addToMixBus(mixBus, scratch, channels, numSamples);
+    }
+}
+
+void PadAuditionEngine::mixSendReturnsIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept
+{
+    const auto& routing = *currentMixerRouting;
+    auto& mixBus = mixerBuses.masterMixBus();
+
+    for (int send = 0; send < MixerBuses::sendBusCount; ++send)
+    {
+        const auto sendSlot = static_cast<std::size_t>(send);
+        const auto& route = send == 0 ? routing.sendARoute : routing.sendBRoute;
+        auto& bus = mixerBuses.sendBus(send);
+        const bool hasInserts = ! route.inserts.isEmpty();
+        if (hasInserts)
+            mixerBuses.sendBusDirty[sendSlot] = 1;
+        if (currentInsertBank != nullptr)
+        {
+            processInsertChain(route.inserts, bus, 0, numSamples);
+            if (mixerDelayCompensation.process(DelayLine::send, send, bus, 0, numSamples,
+                                               mixerBuses.sendBusDirty[sendSlot] != 0))
+                mixerBuses.sendBusDirty[sendSlot] = 1;
+        }
+        if (mixerBuses.sendBusDirty[sendSlot] == 0)
+            continue;
+
+        mixerBuses.masterMixBusActive = true;
+        const int channels = std::min({ bus.getNumChannels(), outputChannels, mixBus.getNumChannels() });
+        const float gain = returnGain(route);
+        auto& peak = send == 0 ? meters.sendA : meters.sendB;
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            // Returns are not smoothed; with one channel they are mixed unpanned.
+            const float channelGain = channels == 1   ? gain
+                                      : channel == 0 ? gain * mixerPanLeftFactor(route.pan)
+                                      : channel == 1 ? gain * mixerPanRightFactor(route.pan)
+                                                     : gain;
+            const float* in = bus.getReadPointer(channel);
+            float* out = mixBus.getWritePointer(channel);
+            float channelPeak = 0.0f;
+            for (int index = 0; index < numSamples; ++index)
+            {
+                const float y = in[index] * channelGain;
+                out[index] += y;
+                channelPeak = std::max(channelPeak, std::abs(y));
+            }
+            raiseChannelPeak(peak, channel, channels, channelPeak);
+        }
+    }
+}
+
+void PadAuditionEngine::mixMasterIntoOutput(juce::AudioBuffer<float>& output, int numSamples,
+                                            MixerMeterSnapshot& meters) noexcept
+{
+    const auto& route = currentMixerRouting->masterRoute;
+    auto& mixBus = mixerBuses.masterMixBus();
+    const int outputChannels = output.getNumChannels();
+    const bool hasInserts = ! route.inserts.isEmpty();
+    if (hasInserts)
+        mixerBuses.masterMixBusActive = true;
+    processInsertChain(route.inserts, mixBus, 0, numSamples);
+
+    const auto targets = mixerStripTargets(route, ! route.muted, outputChannels < 2);
+    primeIfNeeded(masterRouteGain, targets);
+    if (! hasInserts && ! mixerBuses.masterMixBusActive && isSettled(masterRouteGain, targets))
+        return;
+
+    StripOutputs outputs;
+    outputs.mix = &output;
+    const int channels = std::min(outputChannels, mixBus.getNumChannels());
+    mixStrip(mixBus, 0, numSamples, channels, masterRouteGain, targets, mixerRouteSmoothingCoefficient(), outputs,
+             false, meters.master);
+}
+
+void PadAuditionEngine::applyOutputSafetyStage(juce::AudioBuffer<float>& output, int numSamples,
+                                               MixerMeterSnapshot& meters) noexcept
+{
+    // The master meter shows what reaches the device.
+    meters.master = outputSafetyStage.process(output, numSamples);
+}
+
+void PadAuditionEngine::primeMixerRouteSmoothingForSnapshot(const MixerRoutingSnapshot& routing) noexcept
+{
+    const bool mono = mixerBuses.channels() < 2;
+    for (std::size_t pad = 0; pad < padRouteGains.size(); ++pad)
+    {
+        const auto& route = routing.padRoutes[pad].route;
+        settle(padRouteGains[pad], mixerStripTargets(route, isPadRouteAudible(routing, route), mono));
+    }
+    for (std::size_t group = 0; group < groupRouteGains.size(); ++group)
+    {
+        const auto& route = routing.groupRoutes[group];
+        settle(groupRouteGains[group], mixerStripTargets(route, isGroupRouteAudible(routing, route), mono));
+    }
+    const auto trackCount = static_cast<std::size_t>(routing.readableAudioTrackRouteCount());
+    for (std::size_t track = 0; track < trackRouteGains.size(); ++track)
+    {
+        const auto& route = routing.audioTrackRoutes[track].route;
+        if (track < trackCount)
+            settle(trackRouteGains[track], mixerStripTargets(route, isAudioTrackRouteAudible(routing, route), mono));
+        else
+            trackRouteGains[track] = {};
+    }
+    settle(masterRouteGain, mixerStripTargets(routing.masterRoute, ! routing.masterRoute.muted, mono));
+}
+
+void PadAuditionEngine::resetMixerRouteGains() noexcept
+{
+    padRouteGains.fill({});
+    groupRouteGains.fill({});
+    trackRouteGains.fill({});
+    masterRouteGain = {};
+}
+
+void PadAuditionEngine::publishMixerMeters(const MixerMeterSnapshot& meters) noexcept
+{
+    publishedMeters.publish(meters);
+}
+
+MixerMeterSnapshot PadAuditionEngine::currentMixerMeters() const noexcept
+{
+    return publishedMeters.read();
+}
+
+} // namespace nolk::audio

@@ -1,0 +1,115 @@
+#include "audio/engine/OutputSafetyStage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace nolk::audio
+{
+namespace
+{
+
+constexpr double twoPi = 6.283185307179586;
+
+juce::AudioBuffer<float> sine(int channels, int numSamples, double cyclesPerSample, float amplitude)
+{
+    juce::AudioBuffer<float> buffer(channels, numSamples);
+    for (int channel = 0; channel < channels; ++channel)
+        for (int index = 0; index < numSamples; ++index)
+            buffer.setSample(channel, index,
+                             amplitude * static_cast<float>(std::sin(twoPi * cyclesPerSample * index)));
+    return buffer;
+}
+
+float largestMagnitude(const juce::AudioBuffer<float>& buffer)
+{
+    float largest = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        largest = std::max(largest, buffer.getMagnitude(channel, 0, buffer.getNumSamples()));
+    return largest;
+}
+
+TEST(OutputSafetyStage, TrimmedValuesUpToTheThresholdPassUnshaped)
+{
+    for (const float value : { 0.0f, 0.25f, -0.5f, 0.9f, -0.9f })
+        EXPECT_EQ(OutputSafetyStage::softClip(value), value) << value;
+    for (const float value : { 0.9001f, 0.95f, 1.0f, 3.0f, 1e30f })
+    {
+        EXPECT_GT(OutputSafetyStage::softClip(value), 0.9f) << value;
+        EXPECT_LE(OutputSafetyStage::softClip(value), 0.98f) << value;
+        EXPECT_EQ(OutputSafetyStage::softClip(-value), -OutputSafetyStage::softClip(value)) << value;
+    }
+}
+
+// Sines of any level and a range of frequencies never leave above 0.98, and the returned
+// peaks are the largest output magnitudes.
+TEST(OutputSafetyStage, NothingLeavesAboveTheCeiling)
+{
+    for (const float amplitude : { 1.0f, 2.0f, 1000.0f })
+        for (const double cycles : { 0.0005, 0.01, 0.25, 0.5 })
+        {
+            auto stage = std::make_unique<OutputSafetyStage>();
+            auto buffer = sine(2, 4096, cycles, amplitude);
+            const auto peak = stage->process(buffer, 4096);
+            EXPECT_LE(largestMagnitude(buffer), OutputSafetyStage::ceiling) << amplitude << " " << cycles;
+            EXPECT_EQ(peak.left, buffer.getMagnitude(0, 0, 4096));
+            EXPECT_EQ(peak.right, buffer.getMagnitude(1, 0, 4096));
+        }
+}
+
+// A non-finite sample is silenced before the DC blocker and clears that channel's blocker, so
+// the next sample passes as from rest; a blocker overflowed by finite giants recovers too.
+TEST(OutputSafetyStage, NonFiniteSamplesBecomeSilenceAndTheChannelRecovers)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float first;
+        float second;
+    };
+    for (const Case& row : { Case { "nan", nan, nan }, Case { "inf", inf, inf }, Case { "minusInf", -inf, -inf },
+                             Case { "finiteGiants", 3e38f, -3e38f } })
+    {
+        SCOPED_TRACE(row.name);
+        OutputSafetyStage stage;
+        juce::AudioBuffer<float> buffer(2, 6);
+        buffer.clear();
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            buffer.setSample(channel, 0, 0.5f); // leaves state in the blocker
+            buffer.setSample(channel, 1, row.first);
+            buffer.setSample(channel, 2, row.second);
+            buffer.setSample(channel, 3, 0.5f);
+            buffer.setSample(channel, 4, 0.5f);
+        }
+        stage.process(buffer, 6);
+        for (int index = 0; index < 6; ++index)
+            EXPECT_TRUE(std::isfinite(buffer.getSample(0, index))) << index;
+        EXPECT_EQ(buffer.getSample(0, 2), 0.0f);
+        // From rest: y = x, then y = x - x + 0.995 x.
+        EXPECT_FLOAT_EQ(buffer.getSample(0, 3), 0.45f);
+        EXPECT_FLOAT_EQ(buffer.getSample(0, 4), 0.995f * 0.45f);
+    }
+}
+
+TEST(OutputSafetyStage, OneChannelMetersBothSidesAndNothingToProcessMetersZero)
+{
+    OutputSafetyStage stage;
+    juce::AudioBuffer<float> mono(1, 8);
+    mono.clear();
+    mono.setSample(0, 0, -0.5f);
+    const auto peak = stage.process(mono, 8);
+    EXPECT_FLOAT_EQ(peak.left, 0.45f);
+    EXPECT_EQ(peak.left, peak.right);
+
+    juce::AudioBuffer<float> empty;
+    EXPECT_EQ(stage.process(empty, 8), MixerStereoPeak {});
+    EXPECT_EQ(stage.process(mono, 0), MixerStereoPeak {});
+}
+
+} // namespace
+} // namespace nolk::audio
