@@ -11,12 +11,12 @@ namespace nolk::runtime::test
 {
 
 // Stands in for the audio engine's sequencer: the state is the last accepted text, and any
-// text equal to `refusedText` is refused, as the engine refuses text it cannot read.
+// text containing `refusedMarker` is refused, as the engine refuses text it cannot read.
 class FakeSequencerEngine : public SessionSequencerEngine
 {
 public:
     std::string state;
-    std::string refusedText { "{not sequencer state" };
+    std::string refusedMarker { "unreadable" };
     int clearCalls { 0 };
     int killCalls { 0 };
     int loadCalls { 0 };
@@ -29,7 +29,7 @@ public:
     bool loadSequencerStateJson(const std::string& json) override
     {
         ++loadCalls;
-        if (json == refusedText)
+        if (json.find(refusedMarker) != std::string::npos)
             return false;
         state = json;
         return true;
