@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/samples/AudioAssetImportOptions.h"
+#include "audio/samples/AudioAssetImporter.h"
 #include "domain/AudioSampleSource.h"
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
@@ -108,6 +110,11 @@ public:
     domain::GroupModel* findMutableGroup(domain::GroupId id);
     domain::AudioTrackModel* findMutableAudioTrack(std::uint64_t id);
 
+    // --- Audio import settings: not part of the project, so nothing is marked or notified ---
+    void setAudioAssetImportOptions(audio::AudioAssetImportOptions options) noexcept { importOptions = options; }
+    audio::AudioAssetImportOptions audioAssetImportOptions() const noexcept { return importOptions; }
+    const audio::AudioAssetImporter& audioAssetImporter() const noexcept { return assetImporter; }
+
     // --- Playback target, transport, MIDI mappings -----------------------------------------
     bool setActivePlaybackTarget(domain::PlaybackTarget target);
 
@@ -188,6 +195,8 @@ private:
     std::string sequencerTextForSaving(SessionSequencerEngine* engine) const;
 
     project::ProjectLibraryService library;
+    audio::AudioAssetImporter assetImporter;
+    audio::AudioAssetImportOptions importOptions;
     domain::ProjectModel project;
     domain::MixerChannelState sendAReturnMix;
     domain::MixerChannelState sendBReturnMix;

@@ -178,6 +178,24 @@ TEST_F(ProjectSessionTest, MidiMappingCommandsMarkAndNotifyOnlyWhenTheModelChang
     }
 }
 
+TEST_F(ProjectSessionTest, ImportOptionsAreNoProjectChange)
+{
+    const auto session = makeSession();
+    Log log;
+    RecordingSessionListener listener { log };
+    session->addListener(listener);
+
+    EXPECT_EQ(session->audioAssetImportOptions().sampleRate, 0.0);
+    session->setAudioAssetImportOptions({ 48000.0, 2 });
+
+    EXPECT_EQ(session->audioAssetImportOptions().sampleRate, 48000.0);
+    EXPECT_EQ(session->audioAssetImportOptions().bitDepth, 2);
+    EXPECT_FALSE(session->isDirty());
+    EXPECT_EQ(session->getModelGeneration(), 0u);
+    EXPECT_TRUE(log.empty());
+    session->removeListener(listener);
+}
+
 // --- Listeners ------------------------------------------------------------------------------
 
 struct MixerOnlyListener : ProjectSession::Listener
