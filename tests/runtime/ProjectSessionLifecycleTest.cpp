@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <optional>
 
 namespace nolk::runtime
@@ -30,7 +31,6 @@ public:
         root.file("home").createDirectory();
         root.file("tmp").createDirectory();
         root.file("run").createDirectory();
-        root.file("run").setExecutePermission(true);
         ::chmod(root.file("run").getFullPathName().toRawUTF8(), 0700);
     }
 
