@@ -1,0 +1,320 @@
+#include "runtime/ProjectSession.h"
+
+#include "sequencer/SequencerArrangementEngine.h"
+#include "sequencer/SequencerPatternEngine.h"
+#include "sequencer/SequencerSequenceEngine.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace nolk::runtime
+{
+
+namespace
+{
+domain::MixerChannelState sendReturnDefaultMix()
+{
+    domain::MixerChannelState state;
+    state.levelDecibels = -3.0;
+    return state;
+}
+} // namespace
+
+ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibraryService libraryToUse)
+    : library(std::move(libraryToUse)),
+      project(std::move(model)),
+      sendAReturnMix(sendReturnDefaultMix()),
+      sendBReturnMix(sendReturnDefaultMix()),
+      stagingRoot(createSessionStagingRoot()),
+      alive(std::make_shared<std::atomic<bool>>(true))
+{
+    if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
+        selection.padTrackId = group->padTracks().front().id();
+}
+
+ProjectSession::~ProjectSession()
+{
+    alive->store(false);
+    drainJobs();
+}
+
+juce::File ProjectSession::createSessionStagingRoot() const
+{
+    const auto millis = static_cast<juce::uint64>(juce::Time::currentTimeMillis());
+    const auto random = static_cast<juce::uint64>(juce::Random::getSystemRandom().nextInt64());
+    return library.operationsDirectory().getChildFile("session-" + juce::String::toHexString(millis)
+                                                      + "-" + juce::String::toHexString(random));
+}
+
+bool ProjectSession::hasCurrentProjectLocation() const
+{
+    return currentProjectLocation.getFullPathName().isNotEmpty() && currentProjectLocation.isDirectory();
+}
+
+// --- Queries ----------------------------------------------------------------------------------
+
+const domain::GroupModel* ProjectSession::findGroup(domain::GroupId id) const
+{
+    for (const auto& group : project.groups())
+        if (group.id() == id)
+            return &group;
+    return nullptr;
+}
+
+const domain::PadTrackModel* ProjectSession::findPadTrack(const domain::PadTrackId& id) const
+{
+    for (const auto& group : project.groups())
+        for (const auto& pad : group.padTracks())
+            if (pad.id() == id)
+                return &pad;
+    return nullptr;
+}
+
+const domain::AudioTrackModel* ProjectSession::findAudioTrack(std::uint64_t id) const
+{
+    for (const auto& track : project.audioTracks())
+        if (track.id() == id)
+            return &track;
+    return nullptr;
+}
+
+const domain::GroupModel* ProjectSession::findGroupForPad(const domain::PadTrackId& id) const
+{
+    for (const auto& group : project.groups())
+        for (const auto& pad : group.padTracks())
+            if (pad.id() == id)
+                return &group;
+    return nullptr;
+}
+
+domain::GroupId ProjectSession::findGroupIdForPad(const domain::PadTrackId& id) const
+{
+    const auto* group = findGroupForPad(id);
+    return group != nullptr ? group->id() : domain::GroupId {};
+}
+
+domain::PadTrackModel* ProjectSession::findMutablePadTrack(const domain::PadTrackId& id)
+{
+    return const_cast<domain::PadTrackModel*>(std::as_const(*this).findPadTrack(id));
+}
+
+domain::GroupModel* ProjectSession::findMutableGroup(domain::GroupId id)
+{
+    return const_cast<domain::GroupModel*>(std::as_const(*this).findGroup(id));
+}
+
+domain::AudioTrackModel* ProjectSession::findMutableAudioTrack(std::uint64_t id)
+{
+    return const_cast<domain::AudioTrackModel*>(std::as_const(*this).findAudioTrack(id));
+}
+
+// --- Mutators ---------------------------------------------------------------------------------
+
+void ProjectSession::markChanged()
+{
+    dirty = true;
+    ++modelGeneration;
+}
+
+bool ProjectSession::setActivePlaybackTarget(domain::PlaybackTarget target)
+{
+    if (project.activePlaybackTarget() == target)
+        return false;
+
+    project.setActivePlaybackTarget(std::move(target));
+    markChanged();
+    callListeners([this](Listener& l) { l.projectPlaybackTargetChanged(*this); });
+    return true;
+}
+
+void ProjectSession::stopTransport()
+{
+    const auto old = transport.getSnapshot();
+    transport.stop();
+    activeSequencerRecordings.clear();
+
+    if (old != TransportState::stopped)
+        callListeners([this](Listener& l) { l.projectTransportChanged(*this); });
+}
+
+void ProjectSession::playTransport()
+{
+    const auto old = transport.getSnapshot();
+    transport.play();
+
+    if (transport.getSnapshot() != old)
+        callListeners([this](Listener& l) { l.projectTransportChanged(*this); });
+}
+
+void ProjectSession::toggleRecordArm()
+{
+    const auto old = transport.getSnapshot();
+    transport.toggleRecordArm();
+
+    if (! transport.isRecording())
+        activeSequencerRecordings.clear();
+
+    if (transport.getSnapshot() != old)
+        callListeners([this](Listener& l) { l.projectTransportChanged(*this); });
+}
+
+void ProjectSession::killAllAudioNow(SessionSequencerEngine* engine)
+{
+    stopTransport();
+
+    if (engine != nullptr)
+        engine->killAllAudioNow();
+
+    callListeners([this](Listener& l) { l.projectAudioPanicTriggered(*this); });
+}
+
+bool ProjectSession::setMidiMappings(std::vector<domain::MidiMapping> mappings)
+{
+    if (! project.setMidiMappings(std::move(mappings)))
+        return false;
+
+    markChanged();
+    callListeners([this](Listener& l) { l.projectModelChanged(*this); });
+    return true;
+}
+
+bool ProjectSession::setMidiMapping(domain::MidiMapping mapping)
+{
+    if (! project.setMidiMapping(std::move(mapping)))
+        return false;
+
+    markChanged();
+    callListeners([this](Listener& l) { l.projectModelChanged(*this); });
+    return true;
+}
+
+bool ProjectSession::removeMidiMappingForParameter(const domain::MidiMappedParameter& parameter)
+{
+    if (! project.removeMidiMappingForParameter(parameter))
+        return false;
+
+    markChanged();
+    callListeners([this](Listener& l) { l.projectModelChanged(*this); });
+    return true;
+}
+
+// --- Listeners --------------------------------------------------------------------------------
+
+void ProjectSession::addListener(Listener& listener)
+{
+    if (std::find(listeners.begin(), listeners.end(), &listener) == listeners.end())
+        listeners.push_back(&listener);
+}
+
+void ProjectSession::removeListener(Listener& listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), &listener), listeners.end());
+}
+
+void ProjectSession::markDirtyAndNotifyPad(const domain::PadTrackId& id)
+{
+    markChanged();
+    notifyPadTrackChanged(id);
+}
+
+void ProjectSession::notifyPadTrackChanged(const domain::PadTrackId& id)
+{
+    callListeners([this, &id](Listener& l) { l.projectPadTrackChanged(*this, id); });
+}
+
+void ProjectSession::notifyMixerChanged()
+{
+    callListeners([this](Listener& l) { l.projectMixerChanged(*this); });
+}
+
+void ProjectSession::notifyMixerChangedAsync()
+{
+    juce::MessageManager::callAsync([session = this, weakAlive = std::weak_ptr<std::atomic<bool>>(alive)]
+                                    {
+                                        const auto flag = weakAlive.lock();
+                                        if (flag != nullptr && flag->load())
+                                            session->notifyMixerChanged();
+                                    });
+}
+
+void ProjectSession::notifyMixerParametersChanged()
+{
+    callListeners([this](Listener& l) { l.projectMixerParametersChanged(*this); });
+}
+
+void ProjectSession::notifyInsertEffectParametersChanged(MixerInsertTarget target, const std::string& effectId,
+                                                         int parameterIndex)
+{
+    callListeners([&](Listener& l) { l.projectInsertEffectParametersChanged(*this, target, effectId, parameterIndex); });
+}
+
+void ProjectSession::notifyAutomationChanged()
+{
+    callListeners([this](Listener& l) { l.projectAutomationChanged(*this); });
+}
+
+// --- Sequencer state --------------------------------------------------------------------------
+
+void ProjectSession::markSequencerStateDirty(SessionSequencerEngine& engine, bool resync)
+{
+    if (resync)
+    {
+        const bool changed = engine.sequencerArrangement().syncSequenceBlockPatternReferenceClips(
+            engine.sequencerPatternEngine(), engine.sequencerSequenceEngine());
+        if (changed && project.activePlaybackTarget().isSong())
+            engine.refreshSequencerPlaybackSongSnapshot();
+    }
+
+    project.setSequencerStateJson(engine.saveSequencerStateJson());
+    sequencerTextKeptFromLoad = false;
+    markChanged();
+    callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
+}
+
+void ProjectSession::markSequencerStateDirty()
+{
+    dirty = true;
+    callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
+}
+
+bool ProjectSession::syncPatternWithActiveSequence(SessionSequencerEngine& engine, std::uint64_t patternId)
+{
+    const auto target = project.activePlaybackTarget();
+    if (! target.isSequence() || ! target.sequenceNumber().has_value())
+        return false;
+
+    const auto number = target.sequenceNumber()->value();
+    auto& sequences = engine.sequencerSequenceEngine();
+    if (! sequences.hasSequence(number))
+        return false;
+
+    const auto revisionBefore = sequences.getRevision();
+    if (! sequences.setPatternLaneToFillSequence(engine.sequencerPatternEngine(), number, patternId)
+        || sequences.getRevision() == revisionBefore)
+        return false;
+
+    engine.setSequencerPlaybackSequenceNumber(number);
+    engine.sequencerArrangement().syncSequenceBlockPatternReferenceClips(engine.sequencerPatternEngine(), sequences);
+    return true;
+}
+
+bool ProjectSession::shouldPreservePlayingSongPlaybackTarget(const SessionSequencerEngine& engine) const
+{
+    return project.activePlaybackTarget().isSong() && (transport.isPlaying() || engine.isSequencerTransportPlaying());
+}
+
+// --- Jobs -------------------------------------------------------------------------------------
+
+void ProjectSession::addJob(std::unique_ptr<juce::ThreadPoolJob> job)
+{
+    jobPool.addJob(job.release(), true);
+}
+
+void ProjectSession::drainJobs()
+{
+    // No time-out: a running job returns at its next stage, and waiting for it is what keeps
+    // the pool from killing the thread in the middle of its work.
+    jobPool.removeAllJobs(true, -1);
+}
+
+} // namespace nolk::runtime

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "audio/samples/AudioAssetImportOptions.h"
+#include "audio/samples/AudioAssetImporter.h"
+#include "domain/AudioSampleSource.h"
+#include "domain/MixerChannelState.h"
+#include "domain/ProjectModel.h"
+#include "project/ProjectLibraryService.h"
+#include "project/ProjectOperationResult.h"
+#include "runtime/MixerInsertTarget.h"
+#include "runtime/ProjectSelection.h"
+#include "runtime/SessionSequencerEngine.h"
+#include "runtime/TransportState.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nolk::runtime
+{
+
+// The one live project of the running application. Every change goes through here on the
+// message thread: a change marks the project dirty, advances the model generation and tells
+// the listeners before the call returns.
+class ProjectSession
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void projectSelectionChanged(ProjectSession&) {}
+        virtual void projectPadTrackChanged(ProjectSession&, domain::PadTrackId) {}
+        virtual void projectPlaybackTargetChanged(ProjectSession&) {}
+        virtual void projectTransportChanged(ProjectSession&) {}
+        virtual void projectModelChanged(ProjectSession&) {}
+        virtual void projectSequencerChanged(ProjectSession&) {}
+        virtual void projectMixerChanged(ProjectSession&) {}
+        virtual void projectMixerParametersChanged(ProjectSession& session) { projectMixerChanged(session); }
+        virtual void projectInsertEffectParametersChanged(ProjectSession& session, MixerInsertTarget,
+                                                          const std::string&, int)
+        {
+            projectMixerParametersChanged(session);
+        }
+        virtual void projectAutomationChanged(ProjectSession& session) { projectModelChanged(session); }
+        virtual void projectOperationChanged(ProjectSession&) {}
+        virtual void projectAudioPanicTriggered(ProjectSession&) {}
+    };
+
+    // One held live-recorded note.
+    struct ActiveSequencerRecording
+    {
+        domain::PadTrackId padTrackId;
+        std::int32_t triggerId { 0 };
+        std::int32_t key { 0 };
+        std::uint64_t patternId { 0 };
+        std::uint64_t eventId { 0 };
+        std::int64_t hitPlayheadTick { 0 };
+        std::int64_t recordedTick { 0 };
+    };
+
+    // `library` gives the project library and the work folder the staging root lies under.
+    explicit ProjectSession(domain::ProjectModel model, project::ProjectLibraryService library = {});
+    // Clears the liveness flag, then drains the job pool (see drainJobs).
+    ~ProjectSession();
+
+    ProjectSession(const ProjectSession&) = delete;
+    ProjectSession& operator=(const ProjectSession&) = delete;
+
+    // --- Reading ---------------------------------------------------------------------------
+    const domain::ProjectModel& getProject() const noexcept { return project; }
+    std::uint32_t getModelGeneration() const noexcept { return modelGeneration; }
+    std::uint32_t getRegionSnapGeneration() const noexcept { return regionSnapGeneration; }
+    bool isDirty() const noexcept { return dirty; }
+    bool hasCurrentProjectLocation() const;
+    const juce::File& getCurrentProjectLocation() const noexcept { return currentProjectLocation; }
+    std::string getCurrentProjectDisplayName() const { return project.name(); }
+    bool isProjectOperationInProgress() const noexcept { return projectOperationInProgress; }
+    const project::ProjectOperationResult& getLastProjectOperationResult() const noexcept
+    {
+        return lastProjectOperationResult;
+    }
+    juce::File getStagingRoot() const { return stagingRoot; }
+    domain::PlaybackTarget getActivePlaybackTarget() const { return project.activePlaybackTarget(); }
+    std::int32_t getTransportSnapshot() const noexcept { return transport.getSnapshot(); }
+    const ProjectSelection& getSelection() const noexcept { return selection; }
+    const std::vector<domain::MidiMapping>& midiMappings() const noexcept { return project.midiMappings(); }
+    const domain::MixerChannelState& sendAReturnMixState() const noexcept { return sendAReturnMix; }
+    const domain::MixerChannelState& sendBReturnMixState() const noexcept { return sendBReturnMix; }
+    const project::ProjectLibraryService& libraryService() const noexcept { return library; }
+
+    // --- Queries: pointers into the live model, valid until its containers change ---------
+    const domain::GroupModel* findGroup(domain::GroupId id) const;
+    const domain::GroupModel* selectedGroup() const { return findGroup(selection.groupId); }
+    const domain::PadTrackModel* findPadTrack(const domain::PadTrackId& id) const;
+    const domain::PadTrackModel* selectedPadTrack() const { return findPadTrack(selection.padTrackId); }
+    const domain::AudioTrackModel* findAudioTrack(std::uint64_t id) const;
+    const domain::GroupModel* findGroupForPad(const domain::PadTrackId& id) const;
+    domain::GroupId findGroupIdForPad(const domain::PadTrackId& id) const;
+    domain::PadTrackModel* findMutablePadTrack(const domain::PadTrackId& id);
+    domain::GroupModel* findMutableGroup(domain::GroupId id);
+    domain::AudioTrackModel* findMutableAudioTrack(std::uint64_t id);
+
+    // --- Audio import settings: not part of the project, so nothing is marked or notified ---
+    void setAudioAssetImportOptions(audio::AudioAssetImportOptions options) noexcept { importOptions = options; }
+    audio::AudioAssetImportOptions audioAssetImportOptions() const noexcept { return importOptions; }
+    const audio::AudioAssetImporter& audioAssetImporter() const noexcept { return assetImporter; }
+
+    // --- Playback target, transport, MIDI mappings -----------------------------------------
+    bool setActivePlaybackTarget(domain::PlaybackTarget target);
+
+    void stopTransport();
+    void playTransport();
+    void toggleRecordArm();
+    void killAllAudioNow(SessionSequencerEngine* engine);
+
+    bool setMidiMappings(std::vector<domain::MidiMapping> mappings);
+    bool setMidiMapping(domain::MidiMapping mapping);
+    bool removeMidiMappingForParameter(const domain::MidiMappedParameter& parameter);
+
+    // --- Listeners and notifications --------------------------------------------------------
+    void addListener(Listener& listener);
+    void removeListener(Listener& listener);
+
+    void markDirtyAndNotifyPad(const domain::PadTrackId& id);
+    void notifyPadTrackChanged(const domain::PadTrackId& id);
+    void notifyMixerChanged();
+    // Posts the mixer notification to the message thread; it is dropped once the session is gone.
+    void notifyMixerChangedAsync();
+    void notifyMixerParametersChanged();
+    void notifyInsertEffectParametersChanged(MixerInsertTarget target, const std::string& effectId,
+                                             int parameterIndex);
+    void notifyAutomationChanged();
+
+    // --- Sequencer state ---------------------------------------------------------------------
+    // Stores the engine's sequencer state in the project (always, even when unchanged), marks
+    // dirty, advances the generation and notifies the sequencer change.
+    void markSequencerStateDirty(SessionSequencerEngine& engine, bool resync);
+    // Marks dirty and notifies the sequencer change without storing anything.
+    void markSequencerStateDirty();
+    bool syncPatternWithActiveSequence(SessionSequencerEngine& engine, std::uint64_t patternId);
+    bool shouldPreservePlayingSongPlaybackTarget(const SessionSequencerEngine& engine) const;
+
+    // --- Background jobs ----------------------------------------------------------------------
+    // Runs on the session's one worker thread, one job at a time in submission order.
+    void addJob(std::unique_ptr<juce::ThreadPoolJob> job);
+    // Removes queued jobs, asks running ones to stop and waits until they have returned. Never
+    // kills a thread. The owner drains before destroying the engine or plug-in host that jobs
+    // may use.
+    void drainJobs();
+    // For completions posted to the message thread: locks to a true flag only while the
+    // session lives.
+    std::weak_ptr<std::atomic<bool>> livenessFlag() const { return alive; }
+
+    // --- Project operations, one at a time ------------------------------------------------------
+    project::ProjectOperationResult createNewProject(domain::ProjectModel model, SessionSequencerEngine* engine);
+    project::ProjectOperationResult createNewProject(SessionSequencerEngine* engine);
+    project::ProjectOperationResult createNewProject();
+    project::ProjectOperationResult saveCurrentProject(SessionSequencerEngine* engine);
+    project::ProjectOperationResult saveCurrentProject();
+    project::ProjectOperationResult saveCurrentProjectAs(const juce::String& name, SessionSequencerEngine* engine);
+    project::ProjectOperationResult saveCurrentProjectAs(const juce::String& name);
+    project::ProjectOperationResult loadProjectFromLocation(const juce::File& location, SessionSequencerEngine* engine);
+    project::ProjectOperationResult loadProjectFromLocation(const juce::File& location);
+    project::ProjectOperationResult exportCurrentProject(const juce::File& destination);
+    bool restoreProjectUndoSnapshot(domain::ProjectModel model, const std::string& sequencerStateJson,
+                                    SessionSequencerEngine& engine);
+
+    bool beginProjectOperation(const char* operation);
+    void finishProjectOperation(project::ProjectOperationResult result);
+    void replaceProject(domain::ProjectModel model, juce::File location, bool dirtyAfterwards);
+    void replaceAssetPackageLocation(juce::File location);
+
+    static constexpr const char* sequencerStateKeptWarning =
+        "Sequencer state could not be loaded; it is kept unchanged in the project file.";
+
+private:
+    friend class ProjectSessionTestAccess;
+
+    juce::File createSessionStagingRoot() const;
+    void resetSendReturnMixStates();
+    void resetSelectionAndJobBookkeeping();
+    void markChanged();
+    template <typename Callback>
+    void callListeners(Callback&& callback);
+    std::string sequencerTextForSaving(SessionSequencerEngine* engine) const;
+
+    project::ProjectLibraryService library;
+    audio::AudioAssetImporter assetImporter;
+    audio::AudioAssetImportOptions importOptions;
+    domain::ProjectModel project;
+    domain::MixerChannelState sendAReturnMix;
+    domain::MixerChannelState sendBReturnMix;
+    ProjectSelection selection;
+    TransportState transport;
+    juce::File currentProjectLocation;
+    juce::File stagingRoot;
+    project::ProjectOperationResult lastProjectOperationResult;
+    bool projectOperationInProgress { false };
+    bool dirty { false };
+    // True while the project holds sequencer text the engine refused on load: saves write
+    // that text back untouched until a sequencer edit stores the engine's own state.
+    bool sequencerTextKeptFromLoad { false };
+    // Registration order; passes work on a copy and skip listeners removed meanwhile.
+    std::vector<Listener*> listeners;
+    std::uint32_t modelGeneration { 0 };
+    std::uint32_t regionSnapGeneration { 0 };
+    std::shared_ptr<std::atomic<bool>> alive;
+    juce::ThreadPool jobPool { 1 };
+    std::map<domain::PadTrackId, domain::AudioSampleSource> destructiveEditUndoSnapshots;
+    std::set<domain::PadTrackId> padsWithDestructiveEditInProgress;
+    std::set<std::uint64_t> timelineClipsWithJobInProgress;
+    std::vector<ActiveSequencerRecording> activeSequencerRecordings;
+};
+
+template <typename Callback>
+void ProjectSession::callListeners(Callback&& callback)
+{
+    // A listener added during the pass waits for the next one; one removed is not called.
+    const auto pass = listeners;
+    for (auto* listener : pass)
+        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
+            callback(*listener);
+}
+
+} // namespace nolk::runtime

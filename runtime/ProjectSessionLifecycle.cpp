@@ -1,0 +1,272 @@
+#include "runtime/ProjectSession.h"
+
+#include "project/ProjectLibraryPaths.h"
+
+#include <utility>
+
+namespace nolk::runtime
+{
+
+namespace
+{
+project::ProjectOperationResult newProjectCreatedResult()
+{
+    project::ProjectOperationResult result;
+    result.ok = true;
+    result.operation = "new";
+    result.message = "New project created.";
+    return result;
+}
+} // namespace
+
+bool ProjectSession::beginProjectOperation(const char* operation)
+{
+    if (projectOperationInProgress)
+    {
+        project::ProjectOperationResult refused;
+        refused.operation = operation;
+        refused.code = "operation-in-progress";
+        refused.message = "A project operation is already in progress.";
+        lastProjectOperationResult = std::move(refused);
+        return false;
+    }
+
+    projectOperationInProgress = true;
+    callListeners([this](Listener& l) { l.projectOperationChanged(*this); });
+    return true;
+}
+
+void ProjectSession::finishProjectOperation(project::ProjectOperationResult result)
+{
+    lastProjectOperationResult = std::move(result);
+    projectOperationInProgress = false;
+    callListeners([this](Listener& l) { l.projectOperationChanged(*this); });
+}
+
+void ProjectSession::resetSendReturnMixStates()
+{
+    sendAReturnMix = {};
+    sendAReturnMix.levelDecibels = -3.0;
+    sendBReturnMix = sendAReturnMix;
+}
+
+void ProjectSession::resetSelectionAndJobBookkeeping()
+{
+    selection = ProjectSelection {};
+    destructiveEditUndoSnapshots.clear();
+    padsWithDestructiveEditInProgress.clear();
+    timelineClipsWithJobInProgress.clear();
+    activeSequencerRecordings.clear();
+
+    if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
+        selection.padTrackId = group->padTracks().front().id();
+}
+
+void ProjectSession::replaceProject(domain::ProjectModel model, juce::File location, bool dirtyAfterwards)
+{
+    ++modelGeneration;
+    ++regionSnapGeneration;
+    project = std::move(model);
+    resetSendReturnMixStates();
+    currentProjectLocation = std::move(location);
+    stagingRoot = createSessionStagingRoot();
+    dirty = dirtyAfterwards;
+    sequencerTextKeptFromLoad = false;
+    resetSelectionAndJobBookkeeping();
+
+    callListeners([this](Listener& l) { l.projectModelChanged(*this); });
+    callListeners([this](Listener& l) { l.projectSelectionChanged(*this); });
+    callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
+    callListeners([this](Listener& l) { l.projectPlaybackTargetChanged(*this); });
+    callListeners([this](Listener& l) { l.projectMixerChanged(*this); });
+}
+
+void ProjectSession::replaceAssetPackageLocation(juce::File location)
+{
+    currentProjectLocation = std::move(location);
+    ++modelGeneration;
+}
+
+std::string ProjectSession::sequencerTextForSaving(SessionSequencerEngine* engine) const
+{
+    // Text the engine refused on load is written back as it was read, not the engine's empty
+    // state, so saving never silently drops patterns, sequences and the song.
+    if (engine == nullptr || sequencerTextKeptFromLoad)
+        return project.sequencerStateJson();
+    return engine->saveSequencerStateJson();
+}
+
+project::ProjectOperationResult ProjectSession::createNewProject(domain::ProjectModel model,
+                                                                 SessionSequencerEngine* engine)
+{
+    if (! beginProjectOperation("new"))
+        return lastProjectOperationResult;
+
+    model.setActivePlaybackTarget(domain::PlaybackTarget::defaultTarget());
+    if (engine != nullptr)
+    {
+        engine->clearSequencerState();
+        model.setSequencerStateJson(engine->saveSequencerStateJson());
+    }
+    else
+    {
+        model.setSequencerStateJson({});
+    }
+
+    replaceProject(std::move(model), juce::File {}, false);
+    finishProjectOperation(newProjectCreatedResult());
+    return lastProjectOperationResult;
+}
+
+project::ProjectOperationResult ProjectSession::createNewProject(SessionSequencerEngine* engine)
+{
+    return createNewProject(domain::createDefaultMobileProject(), engine);
+}
+
+project::ProjectOperationResult ProjectSession::createNewProject()
+{
+    return createNewProject(nullptr);
+}
+
+project::ProjectOperationResult ProjectSession::saveCurrentProject(SessionSequencerEngine* engine)
+{
+    if (! hasCurrentProjectLocation())
+        return saveCurrentProjectAs(juce::String::fromUTF8(project.name().c_str()), engine);
+
+    if (! beginProjectOperation("save"))
+        return lastProjectOperationResult;
+
+    project::ProjectDocument document { project };
+    document.model().setSequencerStateJson(sequencerTextForSaving(engine));
+
+    auto result = library.savePackage(document, currentProjectLocation, stagingRoot, currentProjectLocation);
+    if (result.ok)
+    {
+        project = document.model();
+        currentProjectLocation = result.packageLocation;
+        dirty = false;
+    }
+
+    finishProjectOperation(std::move(result));
+    return lastProjectOperationResult;
+}
+
+project::ProjectOperationResult ProjectSession::saveCurrentProject()
+{
+    return saveCurrentProject(nullptr);
+}
+
+project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce::String& name,
+                                                                     SessionSequencerEngine* engine)
+{
+    if (! beginProjectOperation("save"))
+        return lastProjectOperationResult;
+
+    project::ProjectDocument document { project };
+    document.model().setName(project::ProjectLibraryService::sanitisePackageName(name).toStdString());
+    document.model().setSequencerStateJson(sequencerTextForSaving(engine));
+
+    const auto target = project::ProjectLibraryService::uniquePackageLocation(library.libraryDirectory(), name);
+    auto result = library.savePackage(document, target, stagingRoot, currentProjectLocation);
+    if (result.ok)
+    {
+        project = document.model();
+        currentProjectLocation = result.packageLocation;
+        dirty = false;
+        callListeners([this](Listener& l) { l.projectModelChanged(*this); });
+    }
+
+    finishProjectOperation(std::move(result));
+    return lastProjectOperationResult;
+}
+
+project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce::String& name)
+{
+    return saveCurrentProjectAs(name, nullptr);
+}
+
+project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const juce::File& location,
+                                                                        SessionSequencerEngine* engine)
+{
+    if (! beginProjectOperation("load"))
+        return lastProjectOperationResult;
+
+    auto result = project::ProjectLibraryService::identifyContainer(location) == project::ProjectContainerKind::packageFolder
+                      ? library.loadPackage(location)
+                      : library.importProject(location);
+
+    if (result.ok)
+    {
+        const auto keptText = result.document.model().sequencerStateJson();
+        replaceProject(result.document.model(), result.packageLocation, false);
+
+        if (engine != nullptr)
+        {
+            if (engine->loadSequencerStateJson(keptText))
+            {
+                project.setSequencerStateJson(engine->saveSequencerStateJson());
+            }
+            else
+            {
+                // The engine starts empty, but the project keeps the text it could not read.
+                engine->clearSequencerState();
+                sequencerTextKeptFromLoad = true;
+                result.warnings.emplace_back(sequencerStateKeptWarning);
+            }
+
+            callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
+            callListeners([this](Listener& l) { l.projectPlaybackTargetChanged(*this); });
+        }
+
+        dirty = false;
+    }
+
+    finishProjectOperation(std::move(result));
+    return lastProjectOperationResult;
+}
+
+project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const juce::File& location)
+{
+    return loadProjectFromLocation(location, nullptr);
+}
+
+project::ProjectOperationResult ProjectSession::exportCurrentProject(const juce::File& destination)
+{
+    if (! beginProjectOperation("export"))
+        return lastProjectOperationResult;
+
+    finishProjectOperation(library.exportPortableArchive(currentProjectLocation, destination));
+    return lastProjectOperationResult;
+}
+
+bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, const std::string& sequencerStateJson,
+                                                SessionSequencerEngine& engine)
+{
+    if (! sequencerStateJson.empty())
+    {
+        if (! engine.loadSequencerStateJson(sequencerStateJson))
+            return false;
+        model.setSequencerStateJson(engine.saveSequencerStateJson());
+    }
+    else
+    {
+        engine.clearSequencerState();
+        model.setSequencerStateJson({});
+    }
+
+    ++modelGeneration;
+    ++regionSnapGeneration;
+    project = std::move(model);
+    dirty = true;
+    sequencerTextKeptFromLoad = false;
+    resetSelectionAndJobBookkeeping();
+
+    callListeners([this](Listener& l) { l.projectModelChanged(*this); });
+    callListeners([this](Listener& l) { l.projectSelectionChanged(*this); });
+    callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
+    callListeners([this](Listener& l) { l.projectPlaybackTargetChanged(*this); });
+    callListeners([this](Listener& l) { l.projectMixerChanged(*this); });
+    return true;
+}
+
+} // namespace nolk::runtime

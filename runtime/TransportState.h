@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace nolk::runtime
+{
+
+// What the user asked the transport to do: 0 stopped, 1 playing, 2 record armed, 3 recording.
+// Bookkeeping only; the audio engine is driven elsewhere.
+class TransportState
+{
+public:
+    static constexpr std::int32_t stopped = 0;
+    static constexpr std::int32_t playing = 1;
+    static constexpr std::int32_t recordArmed = 2;
+    static constexpr std::int32_t recording = 3;
+
+    void stop() noexcept { value = stopped; }
+    void play() noexcept { value = value == recordArmed ? recording : playing; }
+    void toggleRecordArm() noexcept;
+
+    bool isPlaying() const noexcept { return value == playing || value == recording; }
+    bool isRecordingArmed() const noexcept { return value == recordArmed; }
+    bool isRecording() const noexcept { return value == recording; }
+    std::int32_t getSnapshot() const noexcept { return value; }
+
+private:
+    std::int32_t value { stopped };
+};
+
+} // namespace nolk::runtime
