@@ -1,6 +1,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 
 #include "sequencer/ArrangementTickMath.h"
+#include "sequencer/PadEventJson.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/PadAddress.h"
 
@@ -63,14 +64,11 @@ const juce::Identifier originPatternId { "originPatternId" };
 const juce::Identifier originPhraseId { "originPhraseId" };
 const juce::Identifier events { "events" };
 
-const juce::Identifier eventId { "eventId" };
 const juce::Identifier startTick { "startTick" };
 const juce::Identifier lengthTicks { "lengthTicks" };
 const juce::Identifier velocity { "velocity" };
-const juce::Identifier nudgePercent { "nudgePercent" };
 const juce::Identifier keyNumber { "key" };
 const juce::Identifier panPercent { "panPercent" };
-const juce::Identifier sliceNumber { "sliceNumber" };
 
 const juce::Identifier audioAssetId { "audioAssetId" };
 const juce::Identifier sourceLengthSamples { "sourceLengthSamples" };
@@ -222,28 +220,15 @@ std::optional<PadEvent> readLocalEvent(const juce::var& object)
 {
     const auto start = tickProperty(object, key::startTick);
     const auto length = tickProperty(object, key::lengthTicks);
-    const int velocity = intProperty(object, key::velocity, 127);
-    const int nudge = intProperty(object, key::nudgePercent, 0);
-    const int keyValue = intProperty(object, key::keyNumber, 60);
-    const int pan = intProperty(object, key::panPercent, 0);
-    const int slice = intProperty(object, key::sliceNumber, 0);
 
     PadEvent event;
-    event.eventId = uint64Property(object, key::eventId);
-    if (event.eventId == 0 || ! isTimelineTick(start) || ! isTimelineLength(length) || ! isInRange(velocity, 1, 127)
-        || ! isInRange(nudge, -30, 30) || ! isInRange(keyValue, 0, 127) || ! isInRange(pan, -100, 100)
-        || ! isInRange(slice, 0, 64))
+    if (! readPadEventFields(object, event) || ! isTimelineTick(start) || ! isTimelineLength(length))
         return std::nullopt;
 
     // The loader does not hold an event against its phrase's length: editing produces such
     // events, and they stay unheard.
     event.startTick = *start;
     event.lengthTicks = *length;
-    event.velocity = static_cast<std::uint8_t>(velocity);
-    event.nudgePercent = static_cast<std::int8_t>(nudge);
-    event.key = static_cast<std::uint8_t>(keyValue);
-    event.panPercent = static_cast<std::int8_t>(pan);
-    event.sliceNumber = static_cast<std::uint8_t>(slice);
     return event;
 }
 
@@ -513,14 +498,7 @@ juce::var referenceToVar(const domain::AudioAssetReference& reference)
 
 void writePadEvent(juce::DynamicObject& object, const PadEvent& event)
 {
-    object.setProperty(key::eventId, jsonIdValue(event.eventId));
-    object.setProperty(key::startTick, jsonTickValue(event.startTick));
-    object.setProperty(key::lengthTicks, jsonTickValue(event.lengthTicks));
-    object.setProperty(key::velocity, static_cast<int>(event.velocity));
-    object.setProperty(key::nudgePercent, static_cast<int>(event.nudgePercent));
-    object.setProperty(key::keyNumber, static_cast<int>(event.key));
-    object.setProperty(key::panPercent, static_cast<int>(event.panPercent));
-    object.setProperty(key::sliceNumber, static_cast<int>(event.sliceNumber));
+    writePadEventFields(object, event, event.lengthTicks);
 }
 
 void writeMidiNote(juce::DynamicObject& object, const MidiNoteEvent& note)

@@ -1,5 +1,6 @@
 #include "sequencer/SequencerPatternEngine.h"
 
+#include "sequencer/PadEventJson.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/PadAddress.h"
 #include "sequencer/realtime/TimeSignature.h"
@@ -36,14 +37,8 @@ const juce::Identifier phraseId { "phraseId" };
 const juce::Identifier globalPadIndex { "globalPadIndex" };
 const juce::Identifier events { "events" };
 
-const juce::Identifier eventId { "eventId" };
 const juce::Identifier startTick { "startTick" };
 const juce::Identifier lengthTicks { "lengthTicks" };
-const juce::Identifier velocity { "velocity" };
-const juce::Identifier nudgePercent { "nudgePercent" };
-const juce::Identifier keyNumber { "key" };
-const juce::Identifier panPercent { "panPercent" };
-const juce::Identifier sliceNumber { "sliceNumber" };
 } // namespace key
 
 bool isInRange(int value, int lowest, int highest) noexcept
@@ -56,14 +51,7 @@ bool isInRange(int value, int lowest, int highest) noexcept
 juce::var eventToVar(const PadEvent& event, std::int64_t keptLength)
 {
     auto* object = new juce::DynamicObject();
-    object->setProperty(key::eventId, jsonIdValue(event.eventId));
-    object->setProperty(key::startTick, jsonTickValue(event.startTick));
-    object->setProperty(key::lengthTicks, jsonTickValue(keptLength));
-    object->setProperty(key::velocity, static_cast<int>(event.velocity));
-    object->setProperty(key::nudgePercent, static_cast<int>(event.nudgePercent));
-    object->setProperty(key::keyNumber, static_cast<int>(event.key));
-    object->setProperty(key::panPercent, static_cast<int>(event.panPercent));
-    object->setProperty(key::sliceNumber, static_cast<int>(event.sliceNumber));
+    writePadEventFields(*object, event, keptLength);
     return juce::var(object);
 }
 
@@ -155,29 +143,16 @@ std::optional<PadEvent> readEvent(const juce::var& object, const PatternMetrics&
 {
     const auto startTick = readJsonTick(jsonMember(object, key::startTick), 0);
     const auto lengthTicks = readJsonTick(jsonMember(object, key::lengthTicks), metrics.gridTicks);
-    const int velocity = readJsonInt32(jsonMember(object, key::velocity), 127);
-    const int nudge = readJsonInt32(jsonMember(object, key::nudgePercent), 0);
-    const int keyValue = readJsonInt32(jsonMember(object, key::keyNumber), 60);
-    const int pan = readJsonInt32(jsonMember(object, key::panPercent), 0);
-    const int slice = readJsonInt32(jsonMember(object, key::sliceNumber), 0);
 
     PadEvent event;
-    event.eventId = readJsonId(jsonMember(object, key::eventId));
-    if (event.eventId == 0 || ! startTick.has_value() || ! lengthTicks.has_value())
+    if (! readPadEventFields(object, event) || ! startTick.has_value() || ! lengthTicks.has_value())
         return std::nullopt;
 
-    if (*startTick < 0 || *startTick >= metrics.lengthTicks || *lengthTicks <= 0 || ! isInRange(velocity, 1, 127)
-        || ! isInRange(nudge, -30, 30) || ! isInRange(keyValue, 0, 127) || ! isInRange(pan, -100, 100)
-        || ! isInRange(slice, 0, 64))
+    if (*startTick < 0 || *startTick >= metrics.lengthTicks || *lengthTicks <= 0)
         return std::nullopt;
 
     event.startTick = *startTick;
     event.lengthTicks = std::min(*lengthTicks, metrics.lengthTicks - *startTick);
-    event.velocity = static_cast<std::uint8_t>(velocity);
-    event.nudgePercent = static_cast<std::int8_t>(nudge);
-    event.key = static_cast<std::uint8_t>(keyValue);
-    event.panPercent = static_cast<std::int8_t>(pan);
-    event.sliceNumber = static_cast<std::uint8_t>(slice);
     return event;
 }
 
