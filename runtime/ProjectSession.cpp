@@ -222,6 +222,15 @@ void ProjectSession::notifyPadTrackChanged(const domain::PadTrackId& id)
     callListeners([this, &id](Listener& l) { l.projectPadTrackChanged(*this, id); });
 }
 
+void ProjectSession::notifyWholeProjectReplaced()
+{
+    callListeners([this](Listener& l) { l.projectModelChanged(*this); });
+    callListeners([this](Listener& l) { l.projectSelectionChanged(*this); });
+    callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
+    callListeners([this](Listener& l) { l.projectPlaybackTargetChanged(*this); });
+    callListeners([this](Listener& l) { l.projectMixerChanged(*this); });
+}
+
 void ProjectSession::notifyMixerChanged()
 {
     callListeners([this](Listener& l) { l.projectMixerChanged(*this); });

@@ -190,6 +190,8 @@ private:
     void resetSendReturnMixStates();
     void resetSelectionAndJobBookkeeping();
     void markChanged();
+    // Everything a listener shows may have changed: a new, loaded or restored project.
+    void notifyWholeProjectReplaced();
     template <typename Callback>
     void callListeners(Callback&& callback);
     std::string sequencerTextForSaving(SessionSequencerEngine* engine) const;

@@ -74,11 +74,7 @@ void ProjectSession::replaceProject(domain::ProjectModel model, juce::File locat
     sequencerTextKeptFromLoad = false;
     resetSelectionAndJobBookkeeping();
 
-    callListeners([this](Listener& l) { l.projectModelChanged(*this); });
-    callListeners([this](Listener& l) { l.projectSelectionChanged(*this); });
-    callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
-    callListeners([this](Listener& l) { l.projectPlaybackTargetChanged(*this); });
-    callListeners([this](Listener& l) { l.projectMixerChanged(*this); });
+    notifyWholeProjectReplaced();
 }
 
 void ProjectSession::replaceAssetPackageLocation(juce::File location)
@@ -261,11 +257,7 @@ bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, cons
     sequencerTextKeptFromLoad = false;
     resetSelectionAndJobBookkeeping();
 
-    callListeners([this](Listener& l) { l.projectModelChanged(*this); });
-    callListeners([this](Listener& l) { l.projectSelectionChanged(*this); });
-    callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
-    callListeners([this](Listener& l) { l.projectPlaybackTargetChanged(*this); });
-    callListeners([this](Listener& l) { l.projectMixerChanged(*this); });
+    notifyWholeProjectReplaced();
     return true;
 }
 
