@@ -28,6 +28,4 @@ run_sanitized() {
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session code.
 run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime
 # Thread sanitizer over the lock-free code shared with the audio thread.
-if compgen -G "tests/sequencer_realtime/*.cpp" > /dev/null; then
-    run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime
-fi
+run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime
