@@ -3,6 +3,7 @@
 #include "audio/samples/AudioAssetImportOptions.h"
 #include "audio/samples/AudioAssetImporter.h"
 #include "domain/AudioSampleSource.h"
+#include "domain/InsertEffectChain.h"
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
 #include "project/ProjectLibraryService.h"
@@ -140,6 +141,38 @@ public:
     void notifyInsertEffectParametersChanged(MixerInsertTarget target, const std::string& effectId,
                                              int parameterIndex);
     void notifyAutomationChanged();
+
+    // --- Insert chains --------------------------------------------------------------------------
+    // Every edit but the parameter setter rebuilds the chain and commits it through
+    // setInsertChain, which validates, holds the project to 32 active inserts, lets the owner
+    // prune its automation and notifies. False means nothing changed and nobody was told.
+    static constexpr int maximumActiveInsertEffects = 32;
+
+    const domain::InsertEffectChain* insertChainFor(MixerInsertTarget target) const;
+    bool setInsertChain(MixerInsertTarget target, domain::InsertEffectChain chain);
+    bool setPadInsertChain(domain::PadTrackId id, domain::InsertEffectChain chain);
+    bool setGroupInsertChain(domain::GroupId id, domain::InsertEffectChain chain);
+    bool setAudioTrackInsertChain(std::uint64_t trackId, domain::InsertEffectChain chain);
+    bool setMasterInsertChain(domain::InsertEffectChain chain);
+    bool addInsertEffect(MixerInsertTarget target, domain::InsertEffectType type);
+    bool addExternalPluginInsert(MixerInsertTarget target, domain::ExternalPluginInsertState plugin);
+    bool removeInsertEffect(MixerInsertTarget target, const std::string& effectId);
+    bool moveInsertEffect(MixerInsertTarget target, int fromIndex, int toIndex);
+    // `slot` is an insertion point 0..N: 0 before the first insert, N after the last.
+    bool moveInsertEffect(MixerInsertTarget target, const std::string& effectId, int slot);
+    // Always into another chain; the copy gets a new id (and a plug-in its own instance).
+    bool duplicateInsertEffect(MixerInsertTarget source, const std::string& effectId,
+                               MixerInsertTarget destination, int slot);
+    bool replaceInsertEffect(MixerInsertTarget target, const std::string& effectId, domain::InsertEffectState state);
+    bool replaceInsertEffect(MixerInsertTarget target, const std::string& effectId, domain::InsertEffectType type);
+    bool replaceExternalPluginInsert(MixerInsertTarget target, const std::string& effectId,
+                                     domain::ExternalPluginInsertState plugin);
+    // True without a commit when the flag already has the requested value.
+    bool setInsertEffectBypassed(MixerInsertTarget target, const std::string& effectId, bool bypassed);
+    // Skips the funnel: only projectInsertEffectParametersChanged is sent.
+    bool setInsertEffectParam(MixerInsertTarget target, const std::string& effectId, int paramIndex, float value);
+    bool setExternalPluginInsertState(MixerInsertTarget target, const std::string& effectId,
+                                      domain::ExternalPluginInsertState plugin);
 
     // --- Sequencer state ---------------------------------------------------------------------
     // Stores the engine's sequencer state in the project (always, even when unchanged), marks
