@@ -31,6 +31,7 @@
 
 namespace nolk::audio
 {
+struct MixerRoutingSnapshot;
 class PadAuditionEngine;
 }
 
@@ -187,6 +188,17 @@ public:
     bool setInsertEffectParam(MixerInsertTarget target, const std::string& effectId, int paramIndex, float value);
     bool setExternalPluginInsertState(MixerInsertTarget target, const std::string& effectId,
                                       domain::ExternalPluginInsertState plugin);
+
+    // --- Mixer routing snapshot -----------------------------------------------------------------
+    // Flattens the whole mixer into the snapshot the engine plays from, resetting every route
+    // first so nothing of an earlier build survives. With a tick, automation is applied at that
+    // tick; without one the stored values are used. The snapshot is megabytes: callers keep one
+    // on the heap and rebuild it in place.
+    void buildMixerRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot, std::optional<std::int64_t> tick) const;
+    void buildMixerRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot) const;
+    void buildMixerRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot, std::int64_t tick) const;
+    std::unique_ptr<audio::MixerRoutingSnapshot> buildMixerRoutingSnapshot() const;
+    std::unique_ptr<audio::MixerRoutingSnapshot> buildMixerRoutingSnapshot(std::int64_t tick) const;
 
     // --- Sequencer state ---------------------------------------------------------------------
     // Stores the engine's sequencer state in the project (always, even when unchanged), marks
