@@ -198,7 +198,7 @@ TEST(MixerRoutingSnapshotBuildTest, SendReturnsUseTheSessionMix)
 
 TEST(MixerRoutingSnapshotBuildTest, ParameterLaneValuesAreClampedAndIdentitiesAreNeverZero)
 {
-    domain::InsertEffectChain chain { { internalInsert("fx"), internalInsert("other") } };
+    domain::InsertEffectChain chain { { defaultInternalInsert("fx"), defaultInternalInsert("other") } };
     chain.effects[1].kind = domain::InsertEffectKind::externalPlugin;
     chain.effects[1].plugin = somePlugin();
     // Built by hand: the owners' setters would clamp the lane itself.
@@ -230,15 +230,15 @@ TEST(MixerRoutingSnapshotBuildTest, ParameterLaneValuesAreClampedAndIdentitiesAr
 TEST(MixerRoutingSnapshotBuildTest, SlotsFollowSendsMasterGroupsWithTheirPadsThenTracks)
 {
     auto model = domain::createDefaultDesktopProject();
-    model.setSendAInsertChain({ { internalInsert("sa") } });
-    model.setSendBInsertChain({ { internalInsert("sb") } });
-    model.setMasterInsertChain({ { internalInsert("m") } });
-    model.groups()[0].setInsertChain({ { internalInsert("g1") } });
-    model.groups()[0].padTracks()[1].setInsertChain({ { internalInsert("p12") } });
-    model.groups()[1].setInsertChain({ { internalInsert("g2") } });
-    model.groups()[1].padTracks()[0].setInsertChain({ { internalInsert("p21") } });
+    model.setSendAInsertChain({ { defaultInternalInsert("sa") } });
+    model.setSendBInsertChain({ { defaultInternalInsert("sb") } });
+    model.setMasterInsertChain({ { defaultInternalInsert("m") } });
+    model.groups()[0].setInsertChain({ { defaultInternalInsert("g1") } });
+    model.groups()[0].padTracks()[1].setInsertChain({ { defaultInternalInsert("p12") } });
+    model.groups()[1].setInsertChain({ { defaultInternalInsert("g2") } });
+    model.groups()[1].padTracks()[0].setInsertChain({ { defaultInternalInsert("p21") } });
     model.addAudioTrack(track(5));
-    model.audioTracks()[0].setInsertChain({ { internalInsert("t") } });
+    model.audioTracks()[0].setInsertChain({ { defaultInternalInsert("t") } });
 
     const auto s = buildFrom(std::move(model));
 
@@ -259,8 +259,8 @@ TEST(MixerRoutingSnapshotBuildTest, BypassLaneGivesABypassedInsertASlot)
 {
     auto model = domain::createDefaultDesktopProject();
     auto& group = model.groups()[0];
-    ASSERT_TRUE(group.setInsertChain({ { internalInsert("a"), internalInsert("b", true), internalInsert("c"),
-                                         internalInsert("d"), internalInsert("e") } }));
+    ASSERT_TRUE(group.setInsertChain({ { defaultInternalInsert("a"), defaultInternalInsert("b", true), defaultInternalInsert("c"),
+                                         defaultInternalInsert("d"), defaultInternalInsert("e") } }));
     ASSERT_TRUE(group.setAutomationLane(lane("insert:b:bypass", { { 0.0, 1.0 }, { 4.0, 0.2 } })));
 
     const auto stored = buildFrom(model);
@@ -280,12 +280,12 @@ TEST(MixerRoutingSnapshotBuildTest, InsertsBeyondThirtyTwoActiveAreDropped)
     auto model = domain::createDefaultDesktopProject();
     domain::InsertEffectChain master;
     for (int i = 0; i < 31; ++i)
-        master.effects.push_back(internalInsert("m" + std::to_string(i)));
+        master.effects.push_back(defaultInternalInsert("m" + std::to_string(i)));
     model.setMasterInsertChain(master);
     auto& group = model.groups()[0];
-    ASSERT_TRUE(group.setInsertChain({ { internalInsert("revived", true), internalInsert("late") } }));
+    ASSERT_TRUE(group.setInsertChain({ { defaultInternalInsert("revived", true), defaultInternalInsert("late") } }));
     ASSERT_TRUE(group.setAutomationLane(lane("insert:revived:bypass", { { 0.0, 0.0 } })));
-    model.groups()[1].setInsertChain({ { internalInsert("later") } });
+    model.groups()[1].setInsertChain({ { defaultInternalInsert("later") } });
 
     const auto stored = buildFrom(model);
     EXPECT_EQ(effectIdsOf(stored->groupRoutes[0].inserts), (std::vector<std::string> { "late" }));

@@ -47,10 +47,10 @@ std::unique_ptr<SessionInTemporaryLibrary> sessionAtTheLimit()
     auto& session = *fixture->session;
     domain::InsertEffectChain master;
     for (int i = 0; i < 31; ++i)
-        master.effects.push_back(internalInsert("m" + std::to_string(i)));
+        master.effects.push_back(defaultInternalInsert("m" + std::to_string(i)));
     EXPECT_TRUE(session.setMasterInsertChain(master));
     EXPECT_TRUE(session.setGroupInsertChain(domain::GroupId { 1 },
-                                            { { internalInsert("active"), internalInsert("bypassed", true) } }));
+                                            { { defaultInternalInsert("active"), defaultInternalInsert("bypassed", true) } }));
     EXPECT_EQ(domain::activeInsertEffectCount(session.getProject()), 32);
     return fixture;
 }
@@ -133,7 +133,7 @@ protected:
     {
         domain::InsertEffectChain chain;
         for (auto& id : ids)
-            chain.effects.push_back(internalInsert(std::move(id)));
+            chain.effects.push_back(defaultInternalInsert(std::move(id)));
         ASSERT_TRUE(session().setInsertChain(target, chain));
     }
 
@@ -196,7 +196,7 @@ TEST_F(InsertEditTest, ReplaceGivesANewActiveInsertAtTheSamePlace)
     const auto group = groupTarget(3);
     giveChain(group, { "a", "b" });
 
-    auto replacement = internalInsert("ignored", true, domain::InsertEffectType::comp);
+    auto replacement = defaultInternalInsert("ignored", true, domain::InsertEffectType::comp);
     ASSERT_TRUE(session().replaceInsertEffect(group, "b", replacement));
     const auto& replaced = session().insertChainFor(group)->effects.at(1);
     EXPECT_TRUE(isFreshId(replaced.id));
@@ -213,7 +213,7 @@ TEST_F(InsertEditTest, ReplaceGivesANewActiveInsertAtTheSamePlace)
 TEST_F(InsertEditTest, ParameterSetterClampsAndIgnoresInaudibleMoves)
 {
     const auto track = trackTarget(12);
-    domain::InsertEffectChain chain { { internalInsert("t") } };
+    domain::InsertEffectChain chain { { defaultInternalInsert("t") } };
     chain.effects[0].params[1] = 0.5f;
     ASSERT_TRUE(session().setInsertChain(track, chain));
     Log log;
@@ -265,7 +265,7 @@ TEST_F(InsertEditTest, RefusesUnassignableTypesAndMissingChains)
     EXPECT_FALSE(session().addInsertEffect(groupTarget(9), domain::InsertEffectType::reverb));
     EXPECT_FALSE(session().addInsertEffect(trackTarget(99), domain::InsertEffectType::reverb));
     EXPECT_FALSE(session().addExternalPluginInsert(pad, domain::ExternalPluginInsertState {}));
-    EXPECT_FALSE(session().setInsertChain(pad, { { internalInsert("") } })) << "an invalid chain";
+    EXPECT_FALSE(session().setInsertChain(pad, { { defaultInternalInsert("") } })) << "an invalid chain";
     EXPECT_EQ(session().insertChainFor(kindTarget(static_cast<Kind>(6))), nullptr);
     EXPECT_FALSE(session().isDirty());
     EXPECT_EQ(session().getModelGeneration(), 0u);
@@ -279,8 +279,8 @@ TEST_F(InsertEditTest, RefusesUnassignableTypesAndMissingChains)
 TEST_F(InsertEditTest, ExternalStateGoesToThePluginInsertOfThatId)
 {
     const auto master = MixerInsertTarget::master();
-    auto internal = internalInsert("same");
-    auto external = internalInsert("same");
+    auto internal = defaultInternalInsert("same");
+    auto external = defaultInternalInsert("same");
     external.kind = domain::InsertEffectKind::externalPlugin;
     external.plugin = somePlugin();
     ASSERT_TRUE(session().setInsertChain(master, { { internal, external } }));
@@ -332,7 +332,7 @@ TEST(InsertNotificationTest, RemovingAnAutomatedInsertDropsItsLane)
 {
     SessionInTemporaryLibrary fixture;
     auto& session = *fixture.session;
-    ASSERT_TRUE(session.setGroupInsertChain(domain::GroupId { 1 }, { { internalInsert("fx") } }));
+    ASSERT_TRUE(session.setGroupInsertChain(domain::GroupId { 1 }, { { defaultInternalInsert("fx") } }));
     domain::AutomationLane lane;
     lane.parameterId = "insert:fx:param:0";
     lane.points = { { 0.0, 0.3 } };

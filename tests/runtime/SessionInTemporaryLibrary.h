@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SessionPadFixtures.h"
 #include "runtime/ProjectSession.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -22,11 +23,6 @@ struct SessionInTemporaryLibrary
     nolk::test::TemporaryFolder folder;
     std::unique_ptr<ProjectSession> session;
 };
-
-inline domain::PadTrackId padId(std::uint16_t group, std::uint16_t pad)
-{
-    return domain::PadTrackId { domain::GroupId { group }, pad };
-}
 
 inline MixerInsertTarget groupTarget(std::uint16_t group)
 {
@@ -51,7 +47,8 @@ inline MixerInsertTarget kindTarget(MixerInsertTarget::Kind kind)
     return target;
 }
 
-inline domain::InsertEffectState internalInsert(std::string id, bool bypassed = false,
+// A valid built-in insert with its type's default parameters.
+inline domain::InsertEffectState defaultInternalInsert(std::string id, bool bypassed = false,
                                                 domain::InsertEffectType type = domain::InsertEffectType::delay)
 {
     domain::InsertEffectState state;
