@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 namespace nolk::runtime
 {
@@ -31,11 +30,6 @@ domain::ProjectModel projectWithTrack(std::uint64_t trackId)
     model.addAudioTrack(domain::AudioTrackModel { trackId, "AUDIO", {}, {}, {}, domain::AudioTrackChannelMode::stereo,
                                                   domain::AudioTrackKind::audio, std::nullopt, {} });
     return model;
-}
-
-bool isFreshId(const std::string& id)
-{
-    return std::regex_match(id, std::regex("[0-9a-f]{32}"));
 }
 
 // --- The project-wide limit of 32 active inserts ----------------------------------------------
@@ -174,7 +168,7 @@ TEST_F(InsertEditTest, DuplicateGoesToAnotherChainWithNewIdentity)
     giveChain(padB, { "b1" });
     ASSERT_TRUE(session().addExternalPluginInsert(padA, somePlugin()));
     const auto pluginId = session().insertChainFor(padA)->effects[0].id;
-    EXPECT_TRUE(isFreshId(pluginId));
+    EXPECT_TRUE(isHexInstanceId(pluginId));
     EXPECT_EQ(session().insertChainFor(padA)->effects[0].plugin.sharedInstanceId, "shared-1")
         << "an added plug-in keeps its shared instance";
 
@@ -184,9 +178,9 @@ TEST_F(InsertEditTest, DuplicateGoesToAnotherChainWithNewIdentity)
 
     ASSERT_TRUE(session().duplicateInsertEffect(padA, pluginId, padB, 0));
     const auto& copy = session().insertChainFor(padB)->effects.at(0);
-    EXPECT_TRUE(isFreshId(copy.id));
+    EXPECT_TRUE(isHexInstanceId(copy.id));
     EXPECT_NE(copy.id, pluginId);
-    EXPECT_TRUE(isFreshId(copy.plugin.sharedInstanceId));
+    EXPECT_TRUE(isHexInstanceId(copy.plugin.sharedInstanceId));
     EXPECT_EQ(copy.plugin.name, "Verb");
     EXPECT_EQ(idsOf(session().insertChainFor(padA)), (std::vector<std::string> { pluginId }));
 }
@@ -199,7 +193,7 @@ TEST_F(InsertEditTest, ReplaceGivesANewActiveInsertAtTheSamePlace)
     auto replacement = defaultInternalInsert("ignored", true, domain::InsertEffectType::comp);
     ASSERT_TRUE(session().replaceInsertEffect(group, "b", replacement));
     const auto& replaced = session().insertChainFor(group)->effects.at(1);
-    EXPECT_TRUE(isFreshId(replaced.id));
+    EXPECT_TRUE(isHexInstanceId(replaced.id));
     EXPECT_FALSE(replaced.bypassed);
     EXPECT_EQ(replaced.type, domain::InsertEffectType::comp);
 
@@ -272,7 +266,7 @@ TEST_F(InsertEditTest, RefusesUnassignableTypesAndMissingChains)
 
     EXPECT_TRUE(session().addInsertEffect(pad, domain::InsertEffectType::reverb));
     const auto& added = session().insertChainFor(pad)->effects.at(0);
-    EXPECT_TRUE(isFreshId(added.id));
+    EXPECT_TRUE(isHexInstanceId(added.id));
     EXPECT_EQ(added.params, domain::defaultInsertEffectParams(domain::InsertEffectType::reverb));
 }
 
