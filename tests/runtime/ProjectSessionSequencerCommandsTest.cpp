@@ -201,6 +201,45 @@ TEST(SequencerCommandsTest, PlaybackSequenceMarksAnUnchangedChoiceOnlyWhenAsked)
     EXPECT_EQ(f.sequencerMarks(), 2);
 }
 
+TEST(SequencerCommandsTest, NewSequencesAreSelectedUnlessASongPlays)
+{
+    SequencerCommandFixture f;
+    std::uint8_t number = 0;
+    ASSERT_TRUE(f.session.createSequencerSequence(f.engine, "  ", number, true));
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(f.sequences().findSequence(1)->name, "SEQUENCE 1");
+    EXPECT_EQ(f.engine.playbackSequenceNumber, 1);
+
+    f.session.setActivePlaybackTarget(domain::PlaybackTarget::song());
+    f.session.playTransport();
+    ASSERT_TRUE(f.session.createSequencerSequence(f.engine, "B", number, true));
+    EXPECT_EQ(number, 2);
+    EXPECT_TRUE(f.session.getActivePlaybackTarget().isSong());
+    EXPECT_EQ(f.engine.playbackSequenceNumber, 1);
+
+    ASSERT_TRUE(f.session.createSequencerSequence(f.engine, "C", number, false));
+    EXPECT_EQ(f.session.getActivePlaybackTarget().sequenceNumber()->value(), 3);
+}
+
+TEST(SequencerCommandsTest, EnsurePatternKeepsOrFindsOneOfTheSelectedGroup)
+{
+    SequencerCommandFixture f;
+    f.session.selectGroup(domain::GroupId { 2 });
+    const auto otherGroup = f.patterns().createPattern(0, "A");
+    const auto created = f.session.ensureSequencerPattern(f.engine, otherGroup, "NEW", 4, TimingDivision::Eighth, 60);
+    ASSERT_NE(created, 0u);
+    const auto* pattern = f.patterns().findPattern(created);
+    EXPECT_EQ(pattern->groupIndex, 1);
+    EXPECT_EQ(pattern->name, "NEW");
+    EXPECT_EQ(pattern->bars, 4);
+    EXPECT_EQ(pattern->timing, TimingDivision::Eighth);
+    EXPECT_EQ(f.sequencerMarks(), 1);
+
+    EXPECT_EQ(f.session.ensureSequencerPattern(f.engine, created, "X", 2, TimingDivision::Sixteenth, 50), created);
+    EXPECT_EQ(f.session.ensureSequencerPattern(f.engine, otherGroup, "X", 2, TimingDivision::Sixteenth, 50), created);
+    EXPECT_EQ(f.sequencerMarks(), 1);
+}
+
 // --- Default names and duplication into blank defaults ---------------------------------------
 
 TEST(SequencerCommandsTest, DefaultNames)
