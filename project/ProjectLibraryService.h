@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <vector>
 
 namespace nolk::project
 {
@@ -55,6 +56,12 @@ public:
     // swapped in. Operation "save".
     ProjectOperationResult savePackage(const ProjectDocument& document, const juce::File& target,
                                        const juce::File& stagingRoot, const juce::File& sourcePackage) const;
+    // The same, leaving out of the new package the asset files named by `droppedAssetPaths`
+    // ("assets/..." paths; any other path is ignored). Only the new copy loses them, so a
+    // failed save leaves every file where it was.
+    ProjectOperationResult savePackage(const ProjectDocument& document, const juce::File& target,
+                                       const juce::File& stagingRoot, const juce::File& sourcePackage,
+                                       const std::vector<std::string>& droppedAssetPaths) const;
 
     // Checks a package folder and reads its project; the result carries `operation`.
     ProjectOperationResult validatePackage(const juce::File& package, std::string operation) const;

@@ -36,6 +36,23 @@ std::string readProjectText(const juce::File& file)
     return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
 }
 
+// Removes the named files from a package being built. The asset store confines every path to
+// the package's assets folder, so nothing else can be named.
+void dropAssetFiles(const juce::File& package, const std::vector<std::string>& paths)
+{
+    const ProjectAssetStore packageAssets(juce::File(), package);
+
+    for (const auto& path : paths)
+    {
+        domain::AudioAssetReference reference;
+        reference.packageRelativeAssetPath = path;
+        const auto file = packageAssets.resolveAsset(reference);
+
+        if (file.getFullPathName().isNotEmpty() && entryKindOf(file) == EntryKind::regularFile)
+            file.deleteFile();
+    }
+}
+
 void syncPackageFolders(const juce::File& package)
 {
     for (const auto* name : carriedFolders)
@@ -47,6 +64,13 @@ void syncPackageFolders(const juce::File& package)
 
 ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument& document, const juce::File& target,
                                                           const juce::File& stagingRoot, const juce::File& sourcePackage) const
+{
+    return savePackage(document, target, stagingRoot, sourcePackage, {});
+}
+
+ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument& document, const juce::File& target,
+                                                          const juce::File& stagingRoot, const juce::File& sourcePackage,
+                                                          const std::vector<std::string>& droppedAssetPaths) const
 {
     const std::string operation(projectOperations::save);
     const auto& files = fileSystem();
@@ -86,6 +110,8 @@ ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument&
 
         if (! ProjectAssetStore(stagingRoot, juce::File()).copyStagedAssetsToPackage(staging))
             return failure(operation, projectFailures::assetCopyFailed);
+
+        dropAssetFiles(staging, droppedAssetPaths);
 
         if (! files.writeFile(staging.getChildFile("manifest.json"), PackageManifest::text()))
             return failure(operation, projectFailures::manifestWriteFailed);

@@ -3,11 +3,13 @@
 #include "audio/samples/AudioAssetImportOptions.h"
 #include "audio/samples/AudioAssetImporter.h"
 #include "domain/AudioSampleSource.h"
+#include "domain/AutomationParameterDescriptor.h"
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
 #include "project/ProjectLibraryService.h"
 #include "project/ProjectOperationResult.h"
 #include "runtime/MixerInsertTarget.h"
+#include "runtime/PadSampleReplacementResult.h"
 #include "runtime/ProjectSelection.h"
 #include "runtime/SessionSequencerEngine.h"
 #include "runtime/TransportState.h"
@@ -18,11 +20,23 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace nolk::audio
+{
+class PadAuditionEngine;
+}
+
+namespace nolk::project
+{
+class ProjectDocument;
+}
 
 namespace nolk::runtime
 {
@@ -180,6 +194,110 @@ public:
     void replaceProject(domain::ProjectModel model, juce::File location, bool dirtyAfterwards);
     void replaceAssetPackageLocation(juce::File location);
 
+    // --- Selection, pad sources and instruments ----------------------------------------------
+    bool selectGroup(domain::GroupId groupId);
+    bool selectPadTrack(domain::PadTrackId padTrackId);
+
+    bool assignAudioSampleToPad(domain::PadTrackId padTrackId, domain::AudioSampleSource sample);
+    bool assignInstrumentPluginToPad(domain::PadTrackId padTrackId, domain::ExternalPluginInsertState state);
+    bool setPadInstrumentPluginState(domain::PadTrackId padTrackId, domain::ExternalPluginInsertState state);
+    bool setPadMidiInstrumentState(domain::PadTrackId padTrackId, domain::MidiInstrumentSource settings);
+    bool setPadSource(domain::PadTrackId padTrackId, domain::PadSource source);
+    bool clearPadSource(domain::PadTrackId padTrackId);
+    bool clearPadToDefault(domain::PadTrackId padTrackId);
+
+    // Each instrument instance of the project once, as its first slot (pads, then tracks) has it.
+    std::vector<domain::ExternalPluginInsertState> sharedInstrumentPlugins() const;
+    bool assignInstrumentPluginToInstrumentTrack(std::uint64_t trackId, domain::ExternalPluginInsertState state);
+    bool assignSharedInstrumentToInstrumentTrack(std::uint64_t trackId, const std::string& sharedInstanceId);
+    bool setInstrumentTrackPluginState(std::uint64_t trackId, domain::ExternalPluginInsertState state);
+    bool setInstrumentTrackMidiInputSource(std::uint64_t trackId, std::string sourceId);
+    // Takes the instance out of every pad and track; returns how many changed.
+    int removeInstrumentPluginInstance(const std::string& instanceKey);
+
+    // Forgets the pad's kept copy from before its last destructive edit. Its file is only
+    // marked for removal at the next save, since the saved project may still name it.
+    void discardUndoSnapshot(domain::PadTrackId padTrackId);
+
+    // --- Asset files no longer used --------------------------------------------------------------
+    // Files of the project's assets are never deleted while editing: the saved package, the
+    // timeline or an undo step may still need them. An asset that may have become unused is
+    // marked here, and the next successful save leaves it out of the package when neither the
+    // saved project, the timeline's audio, the kept undo copies nor the owner of the undo
+    // history (through the callback) still names it.
+    void markAssetForRemovalAtNextSave(const domain::AudioAssetReference& reference);
+    const std::vector<domain::AudioAssetReference>& assetsMarkedForRemoval() const noexcept
+    {
+        return assetRemovalCandidates;
+    }
+    void setUndoHistoryAssetReferences(std::function<std::vector<domain::AudioAssetReference>()> callback);
+
+    // --- Pad playback settings, chop cues, names, colours and mix states ----------------------
+    bool setPadTriggerMode(domain::PadTrackId padTrackId, domain::SampleTriggerMode mode);
+    bool renamePadTrack(domain::PadTrackId padTrackId, juce::String name);
+    bool setPadPitch(domain::PadTrackId padTrackId, domain::PitchSemitones pitch);
+    bool setPadSampleRegion(domain::PadTrackId padTrackId, domain::SampleRegion region);
+    bool setPadAdsr(domain::PadTrackId padTrackId, domain::AdsrEnvelope envelope);
+    bool setPadLoopSettings(domain::PadTrackId padTrackId, domain::LoopSettings loop);
+    bool ensureChopCuePoint1(domain::PadTrackId padTrackId);
+    bool createNextChopCuePoint(domain::PadTrackId padTrackId, double position);
+    bool moveChopCuePoint(domain::PadTrackId padTrackId, int cueIndex, double position);
+    bool setPadChopCuePoints(domain::PadTrackId padTrackId, domain::ChopCuePoints cues);
+    bool setPadReverse(domain::PadTrackId padTrackId, bool reverse);
+    bool setPadMuteGroup(domain::PadTrackId padTrackId, int muteGroup);
+    bool setPadVoiceSettings(domain::PadTrackId padTrackId, domain::VoiceSettings voice);
+    bool setPadCharacterEngineState(domain::PadTrackId padTrackId, domain::CharacterEngineState character);
+    bool setPadMixState(domain::PadTrackId padTrackId, domain::PadTrackMixState mixState);
+    bool setGroupMixState(domain::GroupId groupId, domain::MixerChannelState mixState);
+    bool setAudioTrackMixState(std::uint64_t trackId, domain::MixerChannelState mixState);
+    bool setPadTrackColour(domain::PadTrackId padTrackId, domain::TrackColour colour);
+    bool setGroupTrackColour(domain::GroupId groupId, domain::TrackColour colour);
+    bool setAudioTrackColour(std::uint64_t trackId, domain::TrackColour colour);
+    bool stepSelectedPadPitch(int delta);
+
+    // --- Pad copy and sample replacement -------------------------------------------------------
+    // Both generations must equal the current model generation.
+    bool copyPadSourceAndSettings(domain::PadTrackId source, domain::PadTrackId target, int firstExpectedGeneration,
+                                  int secondExpectedGeneration);
+    bool copyPadAudioSampleAndPlaybackSettings(domain::PadTrackId source, domain::PadTrackId target,
+                                               int firstExpectedGeneration, int secondExpectedGeneration);
+    // Imports the file into the project's assets and makes it the pad's sample. `engine` may be
+    // null. With keepPreviousAsset false the old sample is marked for removal at the next save.
+    PadSampleReplacementResult replacePadSampleFromDroppedFile(domain::PadTrackId padTrackId, const juce::File& file,
+                                                               audio::PadAuditionEngine* engine, juce::String displayName,
+                                                               bool keepPreviousAsset);
+
+    // --- Automation, send returns and master mix ------------------------------------------------
+    std::vector<domain::AutomationParameterDescriptor> automationParametersForPad(const domain::PadTrackId& id) const;
+    std::vector<domain::AutomationParameterDescriptor> automationParametersForGroup(domain::GroupId id) const;
+    std::vector<domain::AutomationParameterDescriptor> automationParametersForAudioTrack(std::uint64_t id) const;
+    const domain::AutomationState* automationStateForPad(const domain::PadTrackId& id) const;
+    const domain::AutomationState* automationStateForGroup(domain::GroupId id) const;
+    const domain::AutomationState* automationStateForAudioTrack(std::uint64_t id) const;
+    std::optional<double> automationValueForPad(const domain::PadTrackId& id, const std::string& parameterId,
+                                                std::int64_t tick) const;
+    std::optional<double> automationValueForGroup(domain::GroupId id, const std::string& parameterId,
+                                                  std::int64_t tick) const;
+    std::optional<double> automationValueForAudioTrack(std::uint64_t id, const std::string& parameterId,
+                                                       std::int64_t tick) const;
+    std::optional<domain::MixerChannelState> automatedMixStateForPad(const domain::PadTrackId& id,
+                                                                     std::int64_t tick) const;
+    std::optional<domain::MixerChannelState> automatedMixStateForGroup(domain::GroupId id, std::int64_t tick) const;
+    std::optional<domain::MixerChannelState> automatedMixStateForAudioTrack(std::uint64_t id, std::int64_t tick) const;
+    bool setPadAutomationLane(const domain::PadTrackId& id, domain::AutomationLane lane);
+    bool setGroupAutomationLane(domain::GroupId id, domain::AutomationLane lane);
+    bool setAudioTrackAutomationLane(std::uint64_t id, domain::AutomationLane lane);
+    bool removePadAutomationLane(const domain::PadTrackId& id, const std::string& parameterId);
+    bool removeGroupAutomationLane(domain::GroupId id, const std::string& parameterId);
+    bool removeAudioTrackAutomationLane(std::uint64_t id, const std::string& parameterId);
+
+    // Index 1 is send B; any other index reads send A.
+    const domain::MixerChannelState& sendMixState(int index) const noexcept;
+    // Refuses an index other than 0 or 1, a state outside the channel ranges and an unchanged one.
+    bool setSendMixState(int index, domain::MixerChannelState state);
+    // Refuses a state outside the channel ranges; an unchanged one is stored and told again.
+    bool setMasterMixState(domain::MixerChannelState state);
+
     static constexpr const char* sequencerStateKeptWarning =
         "Sequencer state could not be loaded; it is kept unchanged in the project file.";
 
@@ -195,6 +313,13 @@ private:
     template <typename Callback>
     void callListeners(Callback&& callback);
     std::string sequencerTextForSaving(SessionSequencerEngine* engine) const;
+    // Asset files: the paths of marked files that nothing refers to any more, for a save.
+    std::vector<std::string> unreferencedAssetPathsFor(const project::ProjectDocument& document) const;
+    void forgetAssetsRemovedBySave(const std::vector<std::string>& removedPaths);
+    // Selection and pad sources.
+    static std::string freshInstanceId();
+    static void normaliseInstrumentPluginState(domain::ExternalPluginInsertState& state);
+    bool storeInstrumentTrackPlugin(domain::AudioTrackModel& track, domain::ExternalPluginInsertState state);
 
     project::ProjectLibraryService library;
     audio::AudioAssetImporter assetImporter;
@@ -222,6 +347,8 @@ private:
     std::set<domain::PadTrackId> padsWithDestructiveEditInProgress;
     std::set<std::uint64_t> timelineClipsWithJobInProgress;
     std::vector<ActiveSequencerRecording> activeSequencerRecordings;
+    std::vector<domain::AudioAssetReference> assetRemovalCandidates;
+    std::function<std::vector<domain::AudioAssetReference>()> undoHistoryAssetReferences;
 };
 
 template <typename Callback>

@@ -68,6 +68,8 @@ void ProjectSession::replaceProject(domain::ProjectModel model, juce::File locat
     ++regionSnapGeneration;
     project = std::move(model);
     resetSendReturnMixStates();
+    // Marks name files of the project being replaced.
+    assetRemovalCandidates.clear();
     currentProjectLocation = std::move(location);
     stagingRoot = createSessionStagingRoot();
     dirty = dirtyAfterwards;
@@ -135,12 +137,15 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject(SessionSequen
     project::ProjectDocument document { project };
     document.model().setSequencerStateJson(sequencerTextForSaving(engine));
 
-    auto result = library.savePackage(document, currentProjectLocation, stagingRoot, currentProjectLocation);
+    const auto droppedAssets = unreferencedAssetPathsFor(document);
+    auto result = library.savePackage(document, currentProjectLocation, stagingRoot, currentProjectLocation,
+                                      droppedAssets);
     if (result.ok)
     {
         project = document.model();
         currentProjectLocation = result.packageLocation;
         dirty = false;
+        forgetAssetsRemovedBySave(droppedAssets);
     }
 
     finishProjectOperation(std::move(result));
@@ -163,12 +168,14 @@ project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce:
     document.model().setSequencerStateJson(sequencerTextForSaving(engine));
 
     const auto target = project::ProjectLibraryService::uniquePackageLocation(library.libraryDirectory(), name);
-    auto result = library.savePackage(document, target, stagingRoot, currentProjectLocation);
+    const auto droppedAssets = unreferencedAssetPathsFor(document);
+    auto result = library.savePackage(document, target, stagingRoot, currentProjectLocation, droppedAssets);
     if (result.ok)
     {
         project = document.model();
         currentProjectLocation = result.packageLocation;
         dirty = false;
+        forgetAssetsRemovedBySave(droppedAssets);
         callListeners([this](Listener& l) { l.projectModelChanged(*this); });
     }
 
