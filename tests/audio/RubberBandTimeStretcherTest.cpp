@@ -113,6 +113,12 @@ TEST_P(RubberBandTimeStretcherLengthTest, WritesExactlyTheTargetLength)
         for (auto i = static_cast<std::size_t>(outFrames * 3 / 4); i < static_cast<std::size_t>(outFrames - 32); ++i)
             lastQuarterPeak = std::max(lastQuarterPeak, std::abs(channel[i]));
         EXPECT_GT(lastQuarterPeak, 0.2f) << "the flush at the end is missing";
+
+        // No silent padding at the very end: the output really is outFrames long.
+        float lastFramesPeak = 0.0f;
+        for (auto i = static_cast<std::size_t>(outFrames - 64); i < static_cast<std::size_t>(outFrames); ++i)
+            lastFramesPeak = std::max(lastFramesPeak, std::abs(channel[i]));
+        EXPECT_GT(lastFramesPeak, 0.01f) << "the last frames are silent";
     }
 }
 

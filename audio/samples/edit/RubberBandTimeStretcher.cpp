@@ -85,14 +85,15 @@ bool RubberBandTimeStretcher::stretchInto(const float* const* input, int inFrame
     Stretcher stretcher(static_cast<std::size_t>(std::lround(rate)), static_cast<std::size_t>(channels), options,
                         ratio, 1.0);
     stretcher.setExpectedInputDuration(static_cast<std::size_t>(inFrames));
-    stretcher.setMaxProcessSize(static_cast<std::size_t>(block));
+    // The input goes in one interval at a time; the block size only sets the seek length.
+    stretcher.setMaxProcessSize(static_cast<std::size_t>(interval));
 
     std::array<const float*, maxChannels> in {};
     auto feed = [&](auto&& pass)
     {
         for (int done = 0; done < inFrames;)
         {
-            const int n = std::min(block, inFrames - done);
+            const int n = std::min(interval, inFrames - done);
             for (int channel = 0; channel < channels; ++channel)
                 in[static_cast<std::size_t>(channel)] = input[channel] + done;
             done += n;
