@@ -14,6 +14,17 @@ public:
         session.activeSequencerRecordings.push_back(std::move(recording));
     }
 
+    // Stands for a destructive edit that kept the pad's previous sample for undo.
+    static void keepUndoCopy(ProjectSession& session, const domain::PadTrackId& pad, domain::AudioSampleSource kept)
+    {
+        session.destructiveEditUndoSnapshots[pad] = std::move(kept);
+    }
+
+    static bool hasUndoCopy(const ProjectSession& session, const domain::PadTrackId& pad)
+    {
+        return session.destructiveEditUndoSnapshots.count(pad) != 0;
+    }
+
     static std::size_t heldRecordingCount(const ProjectSession& session)
     {
         return session.activeSequencerRecordings.size();
