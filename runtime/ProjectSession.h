@@ -10,6 +10,7 @@
 #include "project/ProjectLibraryService.h"
 #include "project/ProjectOperationResult.h"
 #include "runtime/MixerInsertTarget.h"
+#include "runtime/PadSampleJobTypes.h"
 #include "runtime/PadSampleReplacementResult.h"
 #include "runtime/ProjectSelection.h"
 #include "runtime/SessionSequencerEngine.h"
@@ -48,6 +49,11 @@ enum class TimingDivision : std::int32_t;
 
 namespace nolk::runtime
 {
+
+class PadSampleEditEngine;
+class PadSampleJobBody;
+struct PadSampleJobHandBack;
+struct PadSampleJobInput;
 
 // The one live project of the running application. Every change goes through here on the
 // message thread: a change marks the project dirty, advances the model generation and tells
@@ -429,6 +435,36 @@ public:
     // Refuses a state outside the channel ranges; an unchanged one is stored and told again.
     bool setMasterMixState(domain::MixerChannelState state);
 
+    // --- Destructive pad-sample edits (message thread) -------------------------------------------
+    // What the edits compute on the worker. Until one is set every request is unavailable.
+    void setPadSampleJobBody(std::shared_ptr<PadSampleJobBody> body);
+
+    // Each request checks the pad and, when it answers started, queues one job whose
+    // completion arrives later on the message thread; any other answer is final and the
+    // completion is never called. `engine` may be null except for RESAMPLE.
+    PadSampleEditRequestStatus requestPadSampleTruncate(domain::PadTrackId padTrackId, PadSampleEditEngine* engine,
+                                                        std::function<void(PadTruncateCompletion)> completion);
+    PadSampleEditRequestStatus requestPadSampleNormalize(domain::PadTrackId padTrackId, PadSampleEditEngine* engine,
+                                                         std::function<void(PadNormalizeCompletion)> completion);
+    PadSampleRemoveRequestStatus requestPadSampleRemove(domain::PadTrackId padTrackId, PadSampleEditEngine* engine,
+                                                        std::function<void(PadRemoveCompletion)> completion);
+    PadSampleResampleRequestStatus requestPadSampleResample(domain::PadTrackId padTrackId, PadSampleEditEngine* engine,
+                                                            std::function<void(PadResampleCompletion)> completion);
+    PadSampleEditRequestStatus requestPadSampleStretch(domain::PadTrackId padTrackId, PadSampleEditEngine* engine,
+                                                       PadStretchRequest request,
+                                                       std::function<void(PadStretchCompletion)> completion);
+
+    bool isPadDestructiveEditInProgress(const domain::PadTrackId& padTrackId) const;
+    bool canUndoDestructiveEdit(const domain::PadTrackId& padTrackId) const;
+    // Gives the pad back its sample from before its last destructive edit, once. Deletes no
+    // file: the replaced sample is only marked for the next save.
+    bool undoDestructiveEdit(domain::PadTrackId padTrackId, PadSampleEditEngine* engine);
+
+    // Makes `source` the pad's sample, keeping the old one for undo.
+    bool applyDestructiveEditReplacement(domain::PadTrackId padTrackId, domain::AudioSampleSource source);
+    // Empties the pad, keeping its sample for undo.
+    bool applyDestructiveEditClearPadSource(domain::PadTrackId padTrackId);
+
     static constexpr const char* sequencerStateKeptWarning =
         "Sequencer state could not be loaded; it is kept unchanged in the project file.";
 
@@ -456,6 +492,16 @@ private:
     // Asset files: the paths of marked files that nothing refers to any more, for a save.
     std::vector<std::string> unreferencedAssetPathsFor(const project::ProjectDocument& document) const;
     void forgetAssetsRemovedBySave(const std::vector<std::string>& removedPaths);
+    // Destructive pad-sample edits.
+    // The pad's sample when the pad exists, holds one and its region is valid.
+    const domain::AudioSampleSource* padSampleForDestructiveEdit(const domain::PadTrackId& padTrackId) const;
+    juce::File currentAssetRoot() const;
+    void startPadSampleJob(PadSampleJobInput input, PadSampleEditEngine* engine,
+                           std::function<void(PadSampleJobStatus, juce::String)> completion);
+    void finishPadSampleJob(PadSampleJobHandBack handBack);
+    void finishPadSampleResample(PadSampleJobHandBack handBack);
+    bool isPadSampleJobResultFresh(const PadSampleJobHandBack& handBack);
+    void deleteDiscardedPadSampleAsset(const PadSampleJobHandBack& handBack) const;
     // Selection and pad sources.
     static std::string freshInstanceId();
     static void normaliseInstrumentPluginState(domain::ExternalPluginInsertState& state);
@@ -489,6 +535,7 @@ private:
     std::vector<ActiveSequencerRecording> activeSequencerRecordings;
     std::vector<domain::AudioAssetReference> assetRemovalCandidates;
     std::function<std::vector<domain::AudioAssetReference>()> undoHistoryAssetReferences;
+    std::shared_ptr<PadSampleJobBody> padSampleJobBody;
 };
 
 template <typename Callback>

@@ -29,6 +29,12 @@ public:
     {
         return session.activeSequencerRecordings.size();
     }
+
+    // A kept undo copy for any pad id, also one the project does not have.
+    static void keepUndoSnapshot(ProjectSession& session, const domain::PadTrackId& id, domain::AudioSampleSource kept)
+    {
+        session.destructiveEditUndoSnapshots[id] = std::move(kept);
+    }
 };
 
 } // namespace nolk::runtime
