@@ -43,6 +43,55 @@ bool EngineSessionSequencer::isSequencerTransportPlaying() const
     return engine.isSequencerTransportPlaying();
 }
 
+double EngineSessionSequencer::getSequencerTempoBpm() const { return engine.getSequencerTempoBpm(); }
+void EngineSessionSequencer::setSequencerTempoBpm(double bpm) { engine.setSequencerTempoBpm(bpm); }
+int EngineSessionSequencer::getSequencerSignatureNumerator() const { return engine.getSequencerSignatureNumerator(); }
+int EngineSessionSequencer::getSequencerSignatureDenominator() const { return engine.getSequencerSignatureDenominator(); }
+
+bool EngineSessionSequencer::setSequencerSignature(int numerator, int denominator)
+{
+    return engine.setSequencerSignature(numerator, denominator);
+}
+
+std::int64_t EngineSessionSequencer::getSequencerPlayheadTick() const { return engine.getSequencerPlayheadTick(); }
+bool EngineSessionSequencer::isSequencerCountInActive() const { return engine.isSequencerCountInActive(); }
+
+std::int64_t EngineSessionSequencer::getSequencerCountInRemainingTicks() const
+{
+    return engine.getSequencerCountInRemainingTicks();
+}
+
+std::uint8_t EngineSessionSequencer::getSequencerPlaybackSequenceNumber() const
+{
+    return engine.getSequencerPlaybackSequenceNumber();
+}
+
+std::uint64_t EngineSessionSequencer::getSequencerPlaybackPatternId() const
+{
+    return engine.getSequencerPlaybackPatternId();
+}
+
+bool EngineSessionSequencer::setSequencerActivePatternId(std::uint64_t patternId)
+{
+    return engine.setSequencerActivePatternId(patternId);
+}
+
+bool EngineSessionSequencer::setSequencerPlaybackPatternId(std::uint64_t patternId)
+{
+    return engine.setSequencerPlaybackPatternId(patternId);
+}
+
+void EngineSessionSequencer::clearSequencerPlaybackPattern() { engine.clearSequencerPlaybackPattern(); }
+bool EngineSessionSequencer::deleteSequencerPattern(std::uint64_t patternId) { return engine.deleteSequencerPattern(patternId); }
+
+std::uint64_t EngineSessionSequencer::addSequencerPatternEventWithPlaybackSuppression(
+    std::uint64_t patternId, int globalPadIndex, std::int64_t startTick, const sequencer::PadEventDefaults& defaults,
+    std::int64_t suppressUntilTick)
+{
+    return engine.addSequencerPatternEventWithPlaybackSuppression(patternId, globalPadIndex, startTick, defaults,
+                                                                  suppressUntilTick);
+}
+
 sequencer::SequencerPatternEngine& EngineSessionSequencer::sequencerPatternEngine()
 {
     return engine.sequencerPatternEngine();

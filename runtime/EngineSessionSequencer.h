@@ -26,6 +26,25 @@ public:
     bool setSequencerPlaybackSequenceNumber(std::uint8_t number) override;
     bool isSequencerTransportPlaying() const override;
 
+    double getSequencerTempoBpm() const override;
+    void setSequencerTempoBpm(double bpm) override;
+    int getSequencerSignatureNumerator() const override;
+    int getSequencerSignatureDenominator() const override;
+    bool setSequencerSignature(int numerator, int denominator) override;
+    std::int64_t getSequencerPlayheadTick() const override;
+    bool isSequencerCountInActive() const override;
+    std::int64_t getSequencerCountInRemainingTicks() const override;
+    std::uint8_t getSequencerPlaybackSequenceNumber() const override;
+    std::uint64_t getSequencerPlaybackPatternId() const override;
+    bool setSequencerActivePatternId(std::uint64_t patternId) override;
+    bool setSequencerPlaybackPatternId(std::uint64_t patternId) override;
+    void clearSequencerPlaybackPattern() override;
+    bool deleteSequencerPattern(std::uint64_t patternId) override;
+    std::uint64_t addSequencerPatternEventWithPlaybackSuppression(std::uint64_t patternId, int globalPadIndex,
+                                                                  std::int64_t startTick,
+                                                                  const sequencer::PadEventDefaults& defaults,
+                                                                  std::int64_t suppressUntilTick) override;
+
     sequencer::SequencerPatternEngine& sequencerPatternEngine() override;
     sequencer::SequencerSequenceEngine& sequencerSequenceEngine() override;
     sequencer::SequencerArrangementEngine& sequencerArrangement() override;
