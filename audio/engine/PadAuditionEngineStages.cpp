@@ -32,7 +32,34 @@ void PadAuditionEngine::handleTransportPositionJump()
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
 
-bool PadAuditionEngine::hasActiveExternalInstrumentWork() const { return false; }
+// Manual notes held on instrument pads or MIDI instruments, or any instrument track or pad
+// still sounding or in its tail.
+bool PadAuditionEngine::hasActiveExternalInstrumentWork() const
+{
+    const auto holdsManualNote = [](const HeldPadNotes& held) {
+        for (std::size_t index = 0; index < held.count(); ++index)
+            if (held.sources[index] == PadTriggerSource::manual)
+                return true;
+        return false;
+    };
+    for (const auto& state : activeInstrumentPads)
+        if (state.active && (holdsManualNote(state) || state.tailBlocks > 0))
+            return true;
+    for (const auto& state : activeMidiInstrumentPads)
+        if (state.active && holdsManualNote(state))
+            return true;
+    for (const auto& slot : activeInstrumentTracks)
+    {
+        if (! slot.active)
+            continue;
+        if (slot.tailBlocks > 0)
+            return true;
+        for (std::size_t index = 0; index < slot.count(); ++index)
+            if (slot.sources[index] == PadTriggerSource::manual)
+                return true;
+    }
+    return false;
+}
 
 bool PadAuditionEngine::hasActiveMetronomeClickVoice() const { return false; }
 
@@ -56,11 +83,11 @@ void PadAuditionEngine::settleIdleMixer()
     outputSafetyStage.resetDcBlockers();
 }
 
-// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block. The
-// audio returns join the voices with the instrument hosting.
-void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSample, int numSamples)
+// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block.
+void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples)
 {
     renderVoices(startSample, numSamples);
+    renderMidiInstrumentAudioInputs(inputs, numInputs, startSample, numSamples);
     routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
 }
 
@@ -73,6 +100,7 @@ void PadAuditionEngine::applySequencerEvents(int, int) {}
 void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
                                                int numSamples, const sequencer::TransportBlockInfo&)
 {
+    renderActiveInstrumentTracks(0, numSamples);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
@@ -96,6 +124,7 @@ void PadAuditionEngine::stopRenderAheadThread() {}
 // the output DC blockers.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
+    clearActiveInstrumentTracks();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -104,6 +133,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 // external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
+    clearActiveInstrumentTracks();
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
@@ -115,8 +145,6 @@ void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
     prepareAudioInsertBank();
 }
-
-void PadAuditionEngine::releaseAllSequencerMidiInstrumentNotes() {}
 
 void PadAuditionEngine::sequencerPatternEngineChanged() {}
 
