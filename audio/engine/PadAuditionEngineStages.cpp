@@ -67,9 +67,13 @@ bool PadAuditionEngine::timelineCaptureRequestedOrActive() const { return false;
 
 // A routing that has an active insert chain, or (with input monitoring) monitors a present
 // device input.
-bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const*, int) const
+bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const
 {
-    return mixerRoutingHasActiveInsertChain();
+    if (mixerRoutingHasActiveInsertChain())
+        return true;
+    // A MIDI instrument's audio return is heard even while nothing plays.
+    return inputs != nullptr && numInputs > 0 && currentMixerRouting != nullptr
+           && mixerRoutingSnapshotNeedsAudioInput(*currentMixerRouting);
 }
 
 bool PadAuditionEngine::liveEffectsIdle() const { return true; }
