@@ -1,6 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/engine/PassThroughMixerInsertBank.h"
+#include "audio/engine/ExternalPluginInsertProcessor.h"
+#include "audio/engine/MixerInsertProcessorBank.h"
 
 #include <algorithm>
 
@@ -12,7 +13,9 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
       clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
       voices(voicePoolSize(options)),
       patternPlaybackScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>()),
-      audioInsertBank(std::make_unique<PassThroughMixerInsertBank>()),
+      mixerInsertBanks { std::make_unique<MixerInsertProcessorBank>(), std::make_unique<MixerInsertProcessorBank>(),
+                         std::make_unique<MixerInsertProcessorBank>() },
+      audioInsertBank(std::make_unique<MixerInsertProcessorBank>()),
       preparedAudioCache(options.preparedAudio)
 {
     activeVoiceIndices.reserve(voices.size());
@@ -72,7 +75,7 @@ void PadAuditionEngine::audioDeviceStopped()
 void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
 {
     mixerBuses.prepare(numChannels, numSamples);
-    mixerDelayCompensation.prepare(mixerBuses.channels(), mixerBuses.blockSize());
+    prepareMixerPdcDelayLines();
     resetMixerRouteGains();
 }
 

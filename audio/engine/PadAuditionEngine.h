@@ -10,7 +10,6 @@
 #include "audio/engine/AudioEngineDiagnostics.h"
 #include "audio/engine/MixerBuses.h"
 #include "audio/engine/MixerDelayCompensation.h"
-#include "audio/engine/MixerInsertBank.h"
 #include "audio/engine/MixerMeterBoard.h"
 #include "audio/engine/MixerMeterSnapshot.h"
 #include "audio/engine/MixerRouteGainState.h"
@@ -51,6 +50,7 @@ namespace nolk::audio
 
 class ExternalPluginInsertProcessor;
 class PadAuditionEngineTestAccess;
+struct MixerInsertProcessorBank;
 
 // The whole audio engine and the program's one audio-device callback: the voice pool, the
 // sequencer's stores, transport and scheduler, the mixer buses and every mailbox through which
@@ -73,6 +73,8 @@ public:
     using PreparedAudioCacheKey = audio::PreparedAudioCacheKey;
     using PreparedAudioCacheEntry = audio::PreparedAudioCacheEntry;
     using SequencerPadTable = std::array<PreparedPadPlayback, sequencer::globalPadCount>;
+    using MixerInsertProcessorBank = audio::MixerInsertProcessorBank;
+    using MixerPdcDelayLine = audio::MixerPdcDelayLine;
 
     static constexpr std::size_t commandRingCapacity = 1024;
 
@@ -130,6 +132,25 @@ public:
     // Whether the routing takes device input: a routed pad with an audio return channel, or a
     // monitored track with an input channel.
     static bool mixerRoutingSnapshotNeedsAudioInput(const MixerRoutingSnapshot& routing) noexcept;
+
+    // Hosted plug-ins and insert chains (PadAuditionEngineInserts.cpp). The host is not owned;
+    // set it on the message thread while no block renders. Without one, hosted inserts pass
+    // the signal unchanged and report no latency.
+    void setExternalPluginInsertProcessor(ExternalPluginInsertProcessor* processor) noexcept;
+    ExternalPluginInsertProcessor* externalPluginInsertProcessor() const noexcept;
+    // Any thread (the host's lock-skip callback, on the audio thread): one hosted insert was
+    // skipped because its lock was busy.
+    void recordExternalPluginInsertLockSkip() noexcept;
+    // Any thread: the latency the mixer's hosted plug-ins add in total, master chain included.
+    int pluginDelayCompensationSamples() const noexcept;
+    // The pad resample's thread: an offline bank for one chain, and the chain run through it.
+    // Preparation fails with a message for the user when a hosted insert cannot be printed.
+    bool prepareOfflineInsertProcessorBank(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
+                                           double sampleRate, int blockSize, int channels, double tempo,
+                                           juce::String& error) const;
+    void processOfflineInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
+                                   juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                   double tempo) const noexcept;
 
     // Any thread: the meters of the last rendered block; all zero while nothing renders.
     MixerMeterSnapshot currentMixerMeters() const noexcept;
@@ -256,9 +277,6 @@ private:
     // routing at the start of a block and holds its slot until the block is done.
     const MixerRoutingSnapshot* currentMixerRoutingSnapshotForAudio() noexcept;
     void releaseMixerRoutingForAudio() noexcept;
-    MixerInsertBankFormat currentInsertBankFormat() const noexcept;
-    void prepareAudioInsertBank();
-    void releaseAudioInsertBank();
     int audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept;
     bool mixerRoutingHasActiveInsertChain() const noexcept;
 
@@ -270,12 +288,40 @@ private:
     void mixSendReturnsIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
     void mixMasterIntoOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
     void applyOutputSafetyStage(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
+    // The block's bank, when there is one.
     void processInsertChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
                             int numSamples) noexcept;
     void primeMixerRouteSmoothingForSnapshot(const MixerRoutingSnapshot& routing) noexcept;
     void resetMixerRouteGains() noexcept;
     float mixerRouteSmoothingCoefficient() const noexcept;
     void publishMixerMeters(const MixerMeterSnapshot& meters) noexcept;
+
+    // Insert banks (PadAuditionEngineInserts.cpp). Preparing external inserts may block and
+    // is never done on the audio thread; nor is preparing processors for a new format.
+    void prepareMixerInsertProcessorBank(MixerInsertProcessorBank& bank, int bankIndex,
+                                         const MixerRoutingSnapshot& routing, bool prepareDsp, bool prepareExternal);
+    void prepareMixerInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
+                                 bool prepareDsp, bool prepareExternal);
+    void prepareMixerInsertProcessor(MixerInsertProcessorBank& bank, const MixerInsertDescriptor& descriptor,
+                                     bool prepareDsp, bool prepareExternal);
+    void processInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
+                            juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void bringAudioInsertBankToRouting(const MixerRoutingSnapshot& routing) noexcept;
+    void prepareInsertBanksForProcessingGraph();
+    void releaseInsertBanks();
+
+    // Plug-in delay compensation (PadAuditionEngineDelayCompensation.cpp).
+    void prepareMixerPdcDelayLines();
+    void resetMixerPdcDelayLines() noexcept;
+    void rebuildMixerLatencyMap(MixerInsertProcessorBank& bank, const MixerRoutingSnapshot& routing) noexcept;
+    void refreshExternalPluginLatencyMapIfNeeded() noexcept;
+    int mixerInsertDescriptorLatencySamples(const MixerInsertProcessorBank& bank,
+                                            const MixerInsertDescriptor& descriptor) const noexcept;
+    int mixerInsertChainLatencySamples(const MixerInsertProcessorBank& bank,
+                                       const MixerInsertChainSnapshot& chain) const noexcept;
+    int sourcePdcDelaySamples(const MixerInsertProcessorBank& bank, std::size_t index, bool isAudioTrack) const noexcept;
+    int groupSendPdcDelaySamples(const MixerInsertProcessorBank& bank, std::size_t index, bool isSend) const noexcept;
+    int trackAlignmentPdcDelaySamples(const MixerInsertProcessorBank& bank) const noexcept;
 
     // Device lifecycle.
     void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
@@ -365,11 +411,15 @@ private:
     std::atomic<bool> routingNeedsAudioInput { false };
     std::optional<MixerRoutingHandover::ReadAccess> mixerRoutingAccess; // audio thread, during a block
     const MixerRoutingSnapshot* currentMixerRouting { nullptr };       // this block's, audio thread
-    // The insert processors. Prepared only off the audio thread; the audio thread brings them
-    // to each new routing and runs them.
-    std::unique_ptr<MixerInsertBank> audioInsertBank;
-    MixerInsertBank* currentInsertBank { nullptr }; // this block's, when prepared for the format
-    std::uint64_t appliedMixerRouting { 0 };        // the publication the bank reflects, 0 none
+    // The insert banks. One per routing slot, for the hosted plug-ins and latency map of that
+    // slot on the publishing thread; and the one whose processors the audio thread brings to
+    // each new routing and runs, prepared for a format only off the audio thread.
+    std::array<std::unique_ptr<MixerInsertProcessorBank>, 3> mixerInsertBanks;
+    std::unique_ptr<MixerInsertProcessorBank> audioInsertBank;
+    MixerInsertProcessorBank* currentInsertBank { nullptr }; // this block's
+    std::uint64_t appliedMixerRouting { 0 }; // the publication the audio bank reflects, 0 none
+    std::atomic<ExternalPluginInsertProcessor*> externalPluginProcessor { nullptr }; // not owned
+    std::atomic<std::int32_t> pluginDelayCompensationTotal { 0 }; // of the map built last
 
     MixerBuses mixerBuses;
     // The strip voices render through: unity, centred, no inserts. Made once, as a strip with

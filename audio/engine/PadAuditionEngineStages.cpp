@@ -20,6 +20,7 @@ void PadAuditionEngine::queueRecordingMetronomeClicks(const sequencer::Transport
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
     currentMixerRouting = currentMixerRoutingSnapshotForAudio();
+    refreshExternalPluginLatencyMapIfNeeded();
 }
 
 // Releases the sequencer's voices, forgets clip play states, resets the delay lines and primes
@@ -27,7 +28,7 @@ void PadAuditionEngine::takeRoutingAndClipSnapshots()
 void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
-    mixerDelayCompensation.reset();
+    resetMixerPdcDelayLines();
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
@@ -141,13 +142,13 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
-    releaseAudioInsertBank();
+    releaseInsertBanks();
 }
 
 // Live effects and insert banks for the prepared bus size.
 void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
-    prepareAudioInsertBank();
+    prepareInsertBanksForProcessingGraph();
 }
 
 void PadAuditionEngine::sequencerPatternEngineChanged() {}

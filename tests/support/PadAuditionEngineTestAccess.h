@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/PadAuditionEngine.h"
 
 #include <memory>
@@ -140,10 +141,25 @@ public:
     {
         return engine.routingNeedsAudioInput.load();
     }
-    // Replaces the insert processors; only while no block renders.
-    static void setAudioInsertBank(PadAuditionEngine& engine, std::unique_ptr<MixerInsertBank> bank)
+    // The insert banks: the audio thread's, and the publishing thread's one per routing slot.
+    static MixerInsertProcessorBank& audioInsertBank(PadAuditionEngine& engine) noexcept
     {
-        engine.audioInsertBank = std::move(bank);
+        return *engine.audioInsertBank;
+    }
+    static MixerInsertProcessorBank& mixerInsertBank(PadAuditionEngine& engine, int slot)
+    {
+        return *engine.mixerInsertBanks.at(static_cast<std::size_t>(slot));
+    }
+    // Audio thread, between a take and a release: the strips' compensation delays.
+    static int sourcePdcDelaySamples(const PadAuditionEngine& engine, const MixerInsertProcessorBank& bank,
+                                     std::size_t index, bool isAudioTrack) noexcept
+    {
+        return engine.sourcePdcDelaySamples(bank, index, isAudioTrack);
+    }
+    static int groupSendPdcDelaySamples(const PadAuditionEngine& engine, const MixerInsertProcessorBank& bank,
+                                        std::size_t index, bool isSend) noexcept
+    {
+        return engine.groupSendPdcDelaySamples(bank, index, isSend);
     }
     static float mixerRouteSmoothingCoefficient(const PadAuditionEngine& engine) noexcept
     {
