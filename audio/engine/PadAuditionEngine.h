@@ -186,8 +186,6 @@ public:
 
     // Message thread, only while the engine is not a device's callback.
     void setMidiInstrumentOutputCallback(MidiInstrumentOutputCallback callback);
-    // Message thread, while no block renders; the host is not owned.
-    void setExternalPluginInsertProcessor(ExternalPluginInsertProcessor* processor) noexcept;
     // Message thread. Each returns false when it refuses its arguments or the ring was full.
     // The trigger prepares the instrument here first, never on the audio thread.
     bool triggerInstrumentTrack(std::uint64_t audioTrackId, const std::string& instrumentId,
@@ -454,7 +452,6 @@ private:
 
     // Instruments: fixed tables touched only by the rendering thread (they are large: the
     // engine lives on the heap).
-    ExternalPluginInsertProcessor* externalPluginProcessor { nullptr };
     std::array<ActiveInstrumentPadState, sequencer::globalPadCount> activeInstrumentPads {};
     std::array<ActiveMidiInstrumentPadState, sequencer::globalPadCount> activeMidiInstrumentPads {};
     std::array<ActiveInstrumentTrackState, MixerRoutingSnapshot::audioTrackRouteCapacity> activeInstrumentTracks {};

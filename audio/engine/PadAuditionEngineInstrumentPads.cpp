@@ -16,15 +16,10 @@ constexpr std::uint64_t largestChord = 5;
 int clampedNote(std::int64_t note) noexcept { return static_cast<int>(std::clamp<std::int64_t>(note, 0, 127)); }
 } // namespace
 
-void PadAuditionEngine::setExternalPluginInsertProcessor(ExternalPluginInsertProcessor* processor) noexcept
-{
-    externalPluginProcessor = processor;
-}
-
 void PadAuditionEngine::triggerPreparedInstrumentPad(const PreparedPadPlayback& playback,
                                                      const PadTriggerRequest& trigger)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (! playback.valid || ! playback.hasInstrumentPlugin || ! playback.instrumentPlugin.isValid() || host == nullptr)
         return;
     const int padIndex = globalPadIndexFromPadTrackId(playback.padTrackId);
@@ -78,7 +73,7 @@ void PadAuditionEngine::triggerPreparedInstrumentPad(const PreparedPadPlayback& 
 void PadAuditionEngine::stopInstrumentPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey,
                                                bool manualOnly)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (host == nullptr)
         return;
     for (auto& state : activeInstrumentPads)
@@ -101,7 +96,7 @@ void PadAuditionEngine::stopInstrumentPadNotes(const domain::PadTrackId& padTrac
 // The instrument-plug-in part of a sequencer release: the notes of that occurrence only.
 void PadAuditionEngine::releaseSequencerInstrumentPadNotes(const sequencer::ScheduledPadEvent& event)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (host == nullptr || event.globalPadIndex >= activeInstrumentPads.size())
         return;
     auto& state = activeInstrumentPads[event.globalPadIndex];
@@ -121,7 +116,7 @@ void PadAuditionEngine::releaseSequencerInstrumentPadNotes(const sequencer::Sche
 // Every note the sequencer started on instrument pads and tracks; emptied lists play their tail.
 void PadAuditionEngine::releaseAllSequencerInstrumentNotes()
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (host == nullptr)
         return;
     for (auto& state : activeInstrumentPads)
@@ -156,7 +151,7 @@ void PadAuditionEngine::releaseAllSequencerInstrumentNotes()
 // without a tail.
 void PadAuditionEngine::killAllInstrumentNotes()
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (host == nullptr)
         return;
     for (auto& state : activeInstrumentPads)
@@ -181,7 +176,7 @@ void PadAuditionEngine::killAllInstrumentNotes()
 // events uses up several passes.
 void PadAuditionEngine::renderActiveInstrumentPads(int startSample, int numSamples)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (host == nullptr || numSamples <= 0 || currentMixerRouting == nullptr)
         return;
 

@@ -20,7 +20,7 @@ bool PadAuditionEngine::triggerInstrumentTrack(std::uint64_t audioTrackId, const
                                                const domain::ExternalPluginInsertState& state, int note,
                                                int velocity, int noteKey)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (audioTrackId == 0 || instrumentId.empty() || ! state.isValid() || host == nullptr)
         return false;
     // Loading may take seconds: it happens here, never on the audio thread.
@@ -85,7 +85,7 @@ void PadAuditionEngine::triggerInstrumentTrackOnAudioThread(std::uint64_t audioT
                                                             const std::string& instrumentId, int note,
                                                             int velocity, int noteKey, PadTriggerSource source)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (audioTrackId == 0 || instrumentId.empty() || host == nullptr || ! InstrumentIdText::fits(instrumentId))
         return;
 
@@ -137,7 +137,7 @@ void PadAuditionEngine::triggerInstrumentTrackOnAudioThread(std::uint64_t audioT
 void PadAuditionEngine::releaseInstrumentTrackOnAudioThread(std::uint64_t audioTrackId,
                                                             const std::string& instrumentId, int note, int noteKey)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (audioTrackId == 0 || host == nullptr)
         return;
 
@@ -171,7 +171,7 @@ void PadAuditionEngine::releaseInstrumentTrackOnAudioThread(std::uint64_t audioT
 
 void PadAuditionEngine::stopInstrumentTrackOnAudioThread(std::uint64_t audioTrackId)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (audioTrackId == 0 || host == nullptr)
         return;
     for (auto& slot : activeInstrumentTracks)
@@ -208,7 +208,7 @@ void PadAuditionEngine::releaseSequencerInstrumentTrack(const sequencer::Schedul
 
 void PadAuditionEngine::renderActiveInstrumentTracks(int startSample, int numSamples)
 {
-    auto* host = externalPluginProcessor;
+    auto* host = externalPluginInsertProcessor();
     if (host == nullptr || numSamples <= 0 || currentMixerRouting == nullptr)
         return;
 

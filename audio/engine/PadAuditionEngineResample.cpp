@@ -8,7 +8,7 @@ namespace nolk::audio
 PadResampleRenderResult PadAuditionEngine::renderPadResampleToTemporaryFile(
     const PadResampleRenderRequest& request) const
 {
-    const PadResampleRenderer renderer(*this, externalPluginProcessor, PadResampleStages::standard(),
+    const PadResampleRenderer renderer(*this, externalPluginInsertProcessor(), PadResampleStages::standard(*this),
                                        PrivateTemporaryFolder::forCurrentUser().folder());
     return renderer.render(request);
 }

@@ -1,5 +1,6 @@
 #include "audio/engine/PadResampleRenderer.h"
 
+#include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionVoice.h"
 #include "audio/engine/PadVoiceStart.h"
@@ -55,18 +56,32 @@ PadResampleLiveEffects clampedLiveEffects(const PadResampleLiveEffects& requeste
     return controls;
 }
 
-class RefusingInsertStage final : public PadResampleInsertStage
+// A bank of 32 insert processors of the render's own, addressed as bank -1 by the host.
+class OfflineBankInsertStage final : public PadResampleInsertStage
 {
 public:
-    bool prepare(const MixerInsertChainSnapshot& chain, double, int, int, double, std::string&) override
+    explicit OfflineBankInsertStage(const PadAuditionEngine& engineToUse)
+        : engine(engineToUse), bank(std::make_unique<MixerInsertProcessorBank>())
     {
-        const int count = chain.readableCount();
-        for (int index = 0; index < count; ++index)
-            if (chain.inserts[static_cast<std::size_t>(index)].isActive())
-                return false;
-        return true;
     }
-    void process(const MixerInsertChainSnapshot&, juce::AudioBuffer<float>&, int, int, double) override {}
+    bool prepare(const MixerInsertChainSnapshot& chain, double sampleRate, int blockSize, int channels,
+                 double tempoBpm, std::string& error) override
+    {
+        juce::String message;
+        const bool prepared =
+            engine.prepareOfflineInsertProcessorBank(*bank, chain, sampleRate, blockSize, channels, tempoBpm, message);
+        error = message.toStdString();
+        return prepared;
+    }
+    void process(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
+                 int numSamples, double tempoBpm) override
+    {
+        engine.processOfflineInsertChain(*bank, chain, buffer, startSample, numSamples, tempoBpm);
+    }
+
+private:
+    const PadAuditionEngine& engine;
+    std::unique_ptr<MixerInsertProcessorBank> bank; // too large for a stack
 };
 
 class PassThroughLiveRack final : public PadResampleLiveRack
@@ -78,10 +93,10 @@ public:
 };
 } // namespace
 
-PadResampleStages PadResampleStages::standard()
+PadResampleStages PadResampleStages::standard(const PadAuditionEngine& engine)
 {
     PadResampleStages stages;
-    stages.makeInsertStage = [] { return std::make_unique<RefusingInsertStage>(); };
+    stages.makeInsertStage = [&engine] { return std::make_unique<OfflineBankInsertStage>(engine); };
     stages.makeLiveRack = [] { return std::make_unique<PassThroughLiveRack>(); };
     return stages;
 }

@@ -12,6 +12,8 @@
 namespace nolk::audio
 {
 
+class PadAuditionEngine;
+
 // The insert effects a pad resample prints, run on the render's own thread.
 class PadResampleInsertStage
 {
@@ -50,10 +52,9 @@ struct PadResampleStages
     std::function<std::unique_ptr<PadResampleInsertStage>()> makeInsertStage;
     std::function<std::unique_ptr<PadResampleLiveRack>()> makeLiveRack;
 
-    // Until the offline insert bank and the live effects rack are attached: inserts are
-    // refused rather than silently left out of the print (the caller empties the pad's chain
-    // after a resample), and the live rack passes the signal through.
-    static PadResampleStages standard();
+    // The engine's offline insert bank, and a live rack that passes the signal through until
+    // the live effects rack is attached.
+    static PadResampleStages standard(const PadAuditionEngine& engine);
 };
 
 } // namespace nolk::audio

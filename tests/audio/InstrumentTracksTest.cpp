@@ -122,7 +122,9 @@ TEST_F(InstrumentEngineTest, InstrumentsArePreparedOnTheCallingThreadAndPlayedOn
     for (const auto& call : host.calls)
     {
         if (call.kind != Kind::prepare)
+        {
             EXPECT_EQ(call.thread, renderingThread);
+        }
     }
 }
 

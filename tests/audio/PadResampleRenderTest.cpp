@@ -290,20 +290,61 @@ TEST_F(PadResampleRenderTest, AHostedInsertWithAHostGoesToTheInsertStage)
     EXPECT_TRUE(result.ok) << result.message;
 }
 
-TEST_F(PadResampleRenderTest, WithoutAnOfflineInsertBankInsertsAreRefusedRatherThanLeftOut)
+TEST_F(PadResampleRenderTest, TheEnginesOfflineBankPrintsBuiltInInsertsAndReportsHostedOnesItCannotPrepare)
 {
-    // The caller empties the pad's chain after a resample: a print without them would lose them.
     const auto present = sampleFile("tone.wav", nolk::test::GeneratedAudioFiles::constant(0.5f), 4410);
     auto builtInInsert = request(present, 4410);
     builtInInsert.insertChain.count = 1;
     builtInInsert.insertChain.inserts[0].active = 1;
-    const auto result = render(builtInInsert, PadResampleStages::standard());
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Could not prepare insert effects for resampling.");
-    EXPECT_TRUE(outputFiles().isEmpty());
+    builtInInsert.insertChain.inserts[0].effectId = "insert-1";
+    builtInInsert.insertChain.inserts[0].identityKey = 1;
+    const auto printed = render(builtInInsert, PadResampleStages::standard(*engine));
+    EXPECT_TRUE(printed.ok) << printed.message;
 
-    const auto plain = render(request(present, 4410), PadResampleStages::standard());
-    EXPECT_TRUE(plain.ok) << plain.message;
+    // A host that cannot load the plug-in.
+    class FailingHost final : public ExternalPluginInsertProcessor
+    {
+    public:
+        bool prepareExternalPluginInsert(int, int, const std::string&, const domain::ExternalPluginInsertState&,
+                                         std::uint64_t, double, int, int) override
+        {
+            return false;
+        }
+        void retainExternalPluginInserts(const std::vector<std::string>&) override {}
+        bool processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&) override
+        {
+            return false;
+        }
+        int externalPluginLatencySamples(int, int, const std::string&) override { return 0; }
+        std::uint64_t externalPluginLatencyRevision() const override { return 0; }
+        ExternalPluginProcessMetrics externalPluginProcessMetrics() const override { return {}; }
+        void resetExternalPluginProcessMetrics() override {}
+        std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string&) override
+        {
+            return std::nullopt;
+        }
+        void prepareExternalInstrument(const std::string&, const domain::ExternalPluginInsertState&, double, int,
+                                       int) override
+        {
+        }
+        void noteOnExternalInstrument(const std::string&, int, int, int) override {}
+        void noteOffExternalInstrument(const std::string&, int, int) override {}
+        bool processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int) override
+        {
+            return false;
+        }
+        void releaseExternalPluginInserts() override {}
+    };
+    FailingHost host;
+    engine->setExternalPluginInsertProcessor(&host);
+    auto hostedInsert = builtInInsert;
+    hostedInsert.insertChain.inserts[0].externalPlugin = 1;
+    hostedInsert.insertChain.inserts[0].pluginState.name = "Big Verb";
+    const auto refused = engine->renderPadResampleToTemporaryFile(hostedInsert);
+    engine->setExternalPluginInsertProcessor(nullptr);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message.rfind("RESAMPLE could not prepare ", 0), 0u) << refused.message;
+    EXPECT_EQ(refused.file, juce::File());
 }
 
 } // namespace
