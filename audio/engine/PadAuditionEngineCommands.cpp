@@ -129,10 +129,4 @@ void PadAuditionEngine::killAllOnAudioThread()
     killAllInstrumentNotes();
 }
 
-void PadAuditionEngine::releaseAllSequencerVoices()
-{
-    releaseAllSequencerMidiInstrumentNotes();
-    releaseAllSequencerInstrumentNotes();
-}
-
 } // namespace nolk::audio

@@ -192,8 +192,8 @@ void PadAuditionEngine::triggerSequencerInstrumentTrack(const sequencer::Schedul
     const auto* instrumentId = routedInstrumentIdForTrack(currentMixerRouting, event.audioTrackId);
     if (instrumentId == nullptr)
         return;
-    triggerInstrumentTrackOnAudioThread(event.audioTrackId, *instrumentId, event.key, event.velocity, event.noteTag,
-                                        PadTriggerSource::sequencer);
+    commandHandlers->triggerInstrumentTrackOnAudioThread(event.audioTrackId, *instrumentId, event.key,
+                                                         event.velocity, event.noteTag, PadTriggerSource::sequencer);
 }
 
 void PadAuditionEngine::releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event)
@@ -202,8 +202,8 @@ void PadAuditionEngine::releaseSequencerInstrumentTrack(const sequencer::Schedul
         return;
     // Without a route the track's slot is still found by its id alone.
     const auto* instrumentId = routedInstrumentIdForTrack(currentMixerRouting, event.audioTrackId);
-    releaseInstrumentTrackOnAudioThread(event.audioTrackId, instrumentId != nullptr ? *instrumentId : noInstrumentId,
-                                        event.key, event.noteTag);
+    commandHandlers->releaseInstrumentTrackOnAudioThread(
+        event.audioTrackId, instrumentId != nullptr ? *instrumentId : noInstrumentId, event.key, event.noteTag);
 }
 
 void PadAuditionEngine::renderActiveInstrumentTracks(int startSample, int numSamples)

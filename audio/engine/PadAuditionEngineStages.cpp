@@ -96,10 +96,6 @@ void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInpu
     routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
 }
 
-// Triggers, releases and instrument-track notes of the events [firstEvent, endEvent), which
-// share one sample offset.
-void PadAuditionEngine::applySequencerEvents(int, int) {}
-
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
 void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
@@ -139,6 +135,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
     clearActiveInstrumentTracks();
+    suppressedSequencerEvents.clear();
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
@@ -150,7 +147,5 @@ void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
     prepareInsertBanksForProcessingGraph();
 }
-
-void PadAuditionEngine::sequencerPatternEngineChanged() {}
 
 } // namespace nolk::audio
