@@ -32,12 +32,10 @@ bool MixerInsertProcessorBank::isPreparedFor(double sampleRate, int blockSize, i
 
 void MixerInsertProcessorBank::prepareProcessors(double sampleRate, int blockSize, int channels)
 {
+    // Preparing sizes the delay histories too, so any processor may become a delay later on
+    // the audio thread without allocating.
     for (auto& processor : processors)
-    {
         processor.prepare(sampleRate, blockSize, channels);
-        // Any processor may become a delay later, on the audio thread, where it must not allocate.
-        processor.ensureDelayHistoryCapacity(processor.getDelayHistoryLength());
-    }
     clearProcessorIdentities();
     preparedSampleRate = sampleRate;
     preparedBlockSize = blockSize;
