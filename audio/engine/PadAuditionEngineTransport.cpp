@@ -264,11 +264,13 @@ void PadAuditionEngine::advanceCountInOnAudioThread(int numSamples)
                                     std::memory_order_relaxed);
         return;
     }
-    // Elapsed: the transport starts at the target from the next block.
+    // Elapsed: the transport starts at the target from the next block, unless a stop, pause
+    // or play cancelled the count-in meanwhile; its request must not be undone by this one.
     countInRemainingExact = 0.0;
     countInActive.store(false, std::memory_order_relaxed);
     countInRemainingTicks.store(0, std::memory_order_relaxed);
-    sequencerTransport.playFromTick(countInTargetTick.load(std::memory_order_relaxed));
+    if (! countInCancelRequested.load(std::memory_order_acquire))
+        sequencerTransport.playFromTick(countInTargetTick.load(std::memory_order_relaxed));
 }
 
 } // namespace nolk::audio
