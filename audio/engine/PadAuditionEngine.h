@@ -323,6 +323,8 @@ private:
     friend class PadAuditionEngineTestAccess;
 
     // Instruments, on the rendering thread (PadAuditionEngineInstrument*.cpp).
+    // Message thread: loads an instrument pad's plug-in before any note can reach it.
+    void prepareInstrumentOfPadPlayback(const PreparedPadPlayback& playback);
     void triggerPreparedInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
     void triggerPreparedMidiInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
     void sendMidiInstrumentOutput(const domain::MidiInstrumentSource& source, const domain::PadTrackId& padTrackId,

@@ -16,6 +16,16 @@ constexpr std::uint64_t largestChord = 5;
 int clampedNote(std::int64_t note) noexcept { return static_cast<int>(std::clamp<std::int64_t>(note, 0, 127)); }
 } // namespace
 
+void PadAuditionEngine::prepareInstrumentOfPadPlayback(const PreparedPadPlayback& playback)
+{
+    auto* host = externalPluginInsertProcessor();
+    if (! playback.valid || ! playback.hasInstrumentPlugin || host == nullptr)
+        return;
+    // Loading may take seconds: it happens here, never on the audio thread.
+    host->prepareExternalInstrument(playback.instrumentId, playback.instrumentPlugin, std::max(sampleRate, 1.0),
+                                    std::max(mixerBuses.blockSize(), 1), std::max(mixerBuses.channels(), 1));
+}
+
 void PadAuditionEngine::triggerPreparedInstrumentPad(const PreparedPadPlayback& playback,
                                                      const PadTriggerRequest& trigger)
 {

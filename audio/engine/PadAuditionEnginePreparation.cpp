@@ -110,8 +110,7 @@ int PadAuditionEngine::audition(const PadAuditionRequest& request)
         if (! playback)
             return statusWhenNothingPrepared(request);
 
-        // An instrument-plug-in pad's instrument is created here, before its note is posted,
-        // once a plug-in host can be attached.
+        prepareInstrumentOfPadPlayback(*playback); // the instrument exists before its note arrives
 
         if (! playback->chopSliceAudition)
         {

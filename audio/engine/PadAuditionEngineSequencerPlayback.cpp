@@ -33,7 +33,7 @@ bool PadAuditionEngine::publishSequencerPad(int globalPadIndex, const PadAuditio
     auto playback = preparePadPlayback(request);
     if (! playback)
         return false;
-    // An instrument-plug-in pad's instrument is prepared here once a plug-in host can be attached.
+    prepareInstrumentOfPadPlayback(*playback);
 
     sequencerPads[static_cast<std::size_t>(globalPadIndex)] = std::move(*playback);
     publishSequencerPadsSnapshot();

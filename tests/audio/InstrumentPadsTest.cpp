@@ -24,6 +24,27 @@ TEST_F(InstrumentEngineTest, AManualChordSendsEveryIntervalAndTheSequencerOnlyTh
         EXPECT_EQ(call.instrumentId, "pad-instrument:a");
 }
 
+TEST_F(InstrumentEngineTest, AuditionAndThePadTableLoadTheInstrumentOnTheCallingThreadBeforeAnyNote)
+{
+    PadAuditionRequest request;
+    request.padTrackId = domain::PadTrackId("pad-track-2-3");
+    request.instrumentPlugin = pluginState();
+    request.instrumentId = "pad-instrument:shared";
+
+    ASSERT_TRUE(engine->publishSequencerPad(20, request));
+    ASSERT_EQ(host.callsOf(Kind::prepare).size(), 1u);
+    EXPECT_EQ(host.callsOf(Kind::prepare)[0].instrumentId, "pad-instrument:shared");
+    EXPECT_EQ(host.callsOf(Kind::prepare)[0].thread, std::this_thread::get_id());
+
+    host.calls.clear();
+    ASSERT_EQ(engine->audition(request), PadAuditionEngine::auditionPosted);
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.front().kind, Kind::prepare);
+    EXPECT_EQ(host.calls.front().thread, std::this_thread::get_id());
+    block();
+    EXPECT_EQ(notesOf(Kind::noteOn), (std::vector<int> { 60 }));
+}
+
 TEST_F(InstrumentEngineTest, AChordOnAFullPadTurnsOffTheOldestNoteBeforeEachNoteOn)
 {
     const auto pad = instrumentPad("pad-track-1-2", "pad-instrument:b");
