@@ -4,6 +4,7 @@
 #include "audio/samples/AudioAssetImporter.h"
 #include "domain/AudioSampleSource.h"
 #include "domain/AutomationParameterDescriptor.h"
+#include "domain/InsertEffectChain.h"
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
 #include "project/ProjectLibraryService.h"
@@ -33,6 +34,7 @@
 
 namespace nolk::audio
 {
+struct MixerRoutingSnapshot;
 class PadAuditionEngine;
 struct ZeroCrossingResolution;
 }
@@ -40,6 +42,12 @@ struct ZeroCrossingResolution;
 namespace nolk::project
 {
 class ProjectDocument;
+}
+
+namespace nolk::sequencer
+{
+struct PadEventDefaults;
+enum class TimingDivision : std::int32_t;
 }
 
 namespace nolk::runtime
@@ -163,6 +171,129 @@ public:
     void notifyInsertEffectParametersChanged(MixerInsertTarget target, const std::string& effectId,
                                              int parameterIndex);
     void notifyAutomationChanged();
+
+    // --- Insert chains --------------------------------------------------------------------------
+    // Every edit but the parameter setter rebuilds the chain and commits it through
+    // setInsertChain, which validates, holds the project to 32 active inserts, lets the owner
+    // prune its automation and notifies. False means nothing changed and nobody was told.
+    static constexpr int maximumActiveInsertEffects = 32;
+
+    const domain::InsertEffectChain* insertChainFor(MixerInsertTarget target) const;
+    bool setInsertChain(MixerInsertTarget target, domain::InsertEffectChain chain);
+    bool setPadInsertChain(domain::PadTrackId id, domain::InsertEffectChain chain);
+    bool setGroupInsertChain(domain::GroupId id, domain::InsertEffectChain chain);
+    bool setAudioTrackInsertChain(std::uint64_t trackId, domain::InsertEffectChain chain);
+    bool setMasterInsertChain(domain::InsertEffectChain chain);
+    bool addInsertEffect(MixerInsertTarget target, domain::InsertEffectType type);
+    bool addExternalPluginInsert(MixerInsertTarget target, domain::ExternalPluginInsertState plugin);
+    bool removeInsertEffect(MixerInsertTarget target, const std::string& effectId);
+    bool moveInsertEffect(MixerInsertTarget target, int fromIndex, int toIndex);
+    // `slot` is an insertion point 0..N: 0 before the first insert, N after the last.
+    bool moveInsertEffect(MixerInsertTarget target, const std::string& effectId, int slot);
+    // Always into another chain; the copy gets a new id (and a plug-in its own instance).
+    bool duplicateInsertEffect(MixerInsertTarget source, const std::string& effectId,
+                               MixerInsertTarget destination, int slot);
+    bool replaceInsertEffect(MixerInsertTarget target, const std::string& effectId, domain::InsertEffectState state);
+    bool replaceInsertEffect(MixerInsertTarget target, const std::string& effectId, domain::InsertEffectType type);
+    bool replaceExternalPluginInsert(MixerInsertTarget target, const std::string& effectId,
+                                     domain::ExternalPluginInsertState plugin);
+    // True without a commit when the flag already has the requested value.
+    bool setInsertEffectBypassed(MixerInsertTarget target, const std::string& effectId, bool bypassed);
+    // Skips the funnel: only projectInsertEffectParametersChanged is sent.
+    bool setInsertEffectParam(MixerInsertTarget target, const std::string& effectId, int paramIndex, float value);
+    bool setExternalPluginInsertState(MixerInsertTarget target, const std::string& effectId,
+                                      domain::ExternalPluginInsertState plugin);
+
+    // --- Mixer routing snapshot -----------------------------------------------------------------
+    // Flattens the whole mixer into the snapshot the engine plays from, resetting every route
+    // first so nothing of an earlier build survives. With a tick, automation is applied at that
+    // tick; without one the stored values are used. The snapshot is megabytes: callers keep one
+    // on the heap and rebuild it in place.
+    void buildMixerRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot, std::optional<std::int64_t> tick) const;
+    void buildMixerRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot) const;
+    void buildMixerRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot, std::int64_t tick) const;
+    std::unique_ptr<audio::MixerRoutingSnapshot> buildMixerRoutingSnapshot() const;
+    std::unique_ptr<audio::MixerRoutingSnapshot> buildMixerRoutingSnapshot(std::int64_t tick) const;
+
+    // --- Sequencer edit commands ----------------------------------------------------------------
+    // They change the engine's sequencer directly and, on success, write its state back into
+    // the project and announce it. False (or id or number 0) means the engine or the session's
+    // own rules refused, and nothing was marked.
+    bool createSequencerPattern(SessionSequencerEngine& engine, juce::String name, std::uint64_t& outPatternId);
+    std::uint64_t ensureSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId,
+                                         const juce::String& name, int bars, sequencer::TimingDivision timing,
+                                         int swingPercent);
+    bool duplicateSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t& outPatternId);
+    bool deleteSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId);
+    bool renameSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId, juce::String name);
+    bool doubleSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId);
+    bool setSequencerPatternBars(SessionSequencerEngine& engine, std::uint64_t patternId, int bars);
+    bool setSequencerPatternGroup(SessionSequencerEngine& engine, std::uint64_t patternId, int groupIndex);
+    bool setSequencerPatternSignature(SessionSequencerEngine& engine, std::uint64_t patternId, int numerator,
+                                      int denominator);
+    bool setSequencerPatternTiming(SessionSequencerEngine& engine, std::uint64_t patternId,
+                                   sequencer::TimingDivision timing);
+    bool setSequencerPatternSwing(SessionSequencerEngine& engine, std::uint64_t patternId, int percent);
+    bool setSequencerPatternHumanize(SessionSequencerEngine& engine, std::uint64_t patternId, int percent);
+    bool setSequencerPatternProbability(SessionSequencerEngine& engine, std::uint64_t patternId, int percent);
+    bool setSequencerPadPhraseProbability(SessionSequencerEngine& engine, std::uint64_t patternId, int globalPadIndex,
+                                          int percent);
+    bool clearSequencerPattern(SessionSequencerEngine& engine, std::uint64_t patternId);
+    bool clearSequencerPatternToDefaults(SessionSequencerEngine& engine, std::uint64_t patternId);
+    bool clearSequencerPadPhrase(SessionSequencerEngine& engine, std::uint64_t patternId, int globalPadIndex);
+
+    bool createSequencerSequence(SessionSequencerEngine& engine, juce::String name, std::uint8_t& outNumber,
+                                 bool preservePlayingSong);
+    bool duplicateSequencerSequence(SessionSequencerEngine& engine, std::uint8_t number, std::uint8_t& outNumber);
+    bool renameSequencerSequence(SessionSequencerEngine& engine, std::uint8_t number, juce::String name);
+    bool doubleSequencerSequence(SessionSequencerEngine& engine, std::uint8_t number);
+    bool assignSequencerPatternToSequence(SessionSequencerEngine& engine, std::uint8_t number, std::uint64_t patternId,
+                                          std::optional<std::int64_t> startTick);
+    bool removeSequencerPatternClipFromSequence(SessionSequencerEngine& engine, std::uint8_t number, int groupIndex,
+                                                std::uint64_t patternId, std::int64_t startTick);
+    bool moveSequencerPatternClipInSequence(SessionSequencerEngine& engine, std::uint8_t number, int groupIndex,
+                                            std::uint64_t patternId, std::int64_t fromTick, std::int64_t toTick);
+    bool setSequencerSequenceBars(SessionSequencerEngine& engine, std::uint8_t number, int bars);
+    bool clearSequencerSequenceToDefaults(SessionSequencerEngine& engine, std::uint8_t number);
+
+    bool toggleSequencerStep(SessionSequencerEngine& engine, std::uint64_t patternId, int globalPadIndex, int step,
+                             const sequencer::PadEventDefaults& defaults);
+    bool setSequencerStepEnabled(SessionSequencerEngine& engine, std::uint64_t patternId, int globalPadIndex, int step,
+                                 bool enabled, const sequencer::PadEventDefaults& defaults);
+    std::uint64_t addSequencerEvent(SessionSequencerEngine& engine, std::uint64_t patternId, int globalPadIndex,
+                                    std::int64_t startTick, const sequencer::PadEventDefaults& defaults);
+    bool removeSequencerEvent(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId);
+    bool moveSequencerEvent(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId,
+                            std::int64_t startTick);
+    // Puts the event on the step's first tick and removes the pad's other events on that step.
+    bool moveSequencerStepEvent(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId,
+                                int globalPadIndex, int step);
+    bool setSequencerEventRange(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId,
+                                std::int64_t startTick, std::int64_t lengthTicks);
+    bool setSequencerEventVelocity(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId,
+                                   int velocity);
+    bool setSequencerEventPan(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId, int pan);
+    bool setSequencerEventNudge(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId,
+                                int nudge);
+    bool setSequencerEventKey(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId, int key);
+    bool setSequencerEventSlice(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId,
+                                int slice);
+    bool setSequencerEventLength(SessionSequencerEngine& engine, std::uint64_t patternId, std::uint64_t eventId,
+                                 std::int64_t lengthTicks);
+
+    // Live recording: a hit lands in a pattern of the pad's group, quantised to its grid; with
+    // trackRelease the note stays held until recordSequencerPadRelease sets its length.
+    bool recordSequencerPadHit(SessionSequencerEngine& engine, domain::PadTrackId padTrackId, int key, int velocity,
+                               int triggerId, int sliceNumber, bool trackRelease);
+    bool recordSequencerPadRelease(SessionSequencerEngine& engine, domain::PadTrackId padTrackId, int triggerId);
+
+    bool setSequencerTempoBpm(SessionSequencerEngine& engine, double bpm);
+    bool setSequencerSignature(SessionSequencerEngine& engine, int numerator, int denominator);
+    bool setSequencerActivePattern(SessionSequencerEngine& engine, std::uint64_t patternId);
+    bool setSequencerPlaybackSequence(SessionSequencerEngine& engine, std::uint8_t number, bool markUnchanged,
+                                      bool preservePlayingSong);
+    bool setSequencerPlaybackPattern(SessionSequencerEngine& engine, std::uint64_t patternId);
+    bool clearSequencerPlaybackPattern(SessionSequencerEngine& engine);
 
     // --- Sequencer state ---------------------------------------------------------------------
     // Stores the engine's sequencer state in the project (always, even when unchanged), marks
@@ -367,6 +498,15 @@ private:
     template <typename Callback>
     void callListeners(Callback&& callback);
     std::string sequencerTextForSaving(SessionSequencerEngine* engine) const;
+    // Sequencer commands: the selected group as a pattern group index 0..7.
+    int selectedSequencerGroupIndex() const;
+    // The engine's playback sequence, and the active target when the number is 1..99.
+    void selectSequencerSequence(SessionSequencerEngine& engine, std::uint8_t number);
+    // The common tail of a pattern edit: sync pattern, then mark (with resync or without).
+    bool syncPatternAndMark(SessionSequencerEngine& engine, std::uint64_t patternId, bool resync);
+    // The pattern a live hit of this group goes into, created there when missing; 0 for none.
+    std::uint64_t recordingTargetPattern(SessionSequencerEngine& engine, int groupIndex, bool& createdPatterns);
+    void retimeTimelineAudioClipsForTempo(SessionSequencerEngine& engine, double tempoBpm);
     // Asset files: the paths of marked files that nothing refers to any more, for a save.
     std::vector<std::string> unreferencedAssetPathsFor(const project::ProjectDocument& document) const;
     void forgetAssetsRemovedBySave(const std::vector<std::string>& removedPaths);

@@ -5,6 +5,7 @@
 
 namespace nolk::sequencer
 {
+struct PadEventDefaults;
 class SequencerArrangementEngine;
 class SequencerPatternEngine;
 class SequencerSequenceEngine;
@@ -33,6 +34,35 @@ public:
     virtual void refreshSequencerPlaybackSongSnapshot() = 0;
     virtual bool setSequencerPlaybackSequenceNumber(std::uint8_t number) = 0;
     virtual bool isSequencerTransportPlaying() const = 0;
+
+    // --- Tempo, signature, playhead and what plays, for the sequencer edit commands ----------
+    virtual double getSequencerTempoBpm() const = 0;
+    // The transport holds the tempo to 30..320 BPM.
+    virtual void setSequencerTempoBpm(double bpm) = 0;
+    virtual int getSequencerSignatureNumerator() const = 0;
+    virtual int getSequencerSignatureDenominator() const = 0;
+    // Accepts 3/4, 4/4, 5/4, 6/8 and 7/8 only.
+    virtual bool setSequencerSignature(int numerator, int denominator) = 0;
+    // Negative before playback starts.
+    virtual std::int64_t getSequencerPlayheadTick() const = 0;
+    virtual bool isSequencerCountInActive() const = 0;
+    virtual std::int64_t getSequencerCountInRemainingTicks() const = 0;
+    virtual std::uint8_t getSequencerPlaybackSequenceNumber() const = 0;
+    // The current pattern when it exists, else 0.
+    virtual std::uint64_t getSequencerPlaybackPatternId() const = 0;
+    // Makes an existing pattern current without switching the playback source.
+    virtual bool setSequencerActivePatternId(std::uint64_t patternId) = 0;
+    // Makes an existing pattern current and pattern playback the source.
+    virtual bool setSequencerPlaybackPatternId(std::uint64_t patternId) = 0;
+    virtual void clearSequencerPlaybackPattern() = 0;
+    // Also removes the pattern's arrangement and sequence references.
+    virtual bool deleteSequencerPattern(std::uint64_t patternId) = 0;
+    // Adds the event and keeps the sequencer from playing it before `suppressUntilTick`, so a
+    // hit just heard live is not sounded again in the same pass. The new event id, or 0.
+    virtual std::uint64_t addSequencerPatternEventWithPlaybackSuppression(std::uint64_t patternId, int globalPadIndex,
+                                                                          std::int64_t startTick,
+                                                                          const sequencer::PadEventDefaults& defaults,
+                                                                          std::int64_t suppressUntilTick) = 0;
 
     virtual sequencer::SequencerPatternEngine& sequencerPatternEngine() = 0;
     virtual sequencer::SequencerSequenceEngine& sequencerSequenceEngine() = 0;
