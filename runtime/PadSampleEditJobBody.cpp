@@ -1,5 +1,7 @@
 #include "runtime/PadSampleEditJobBody.h"
 
+#include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadResampleRenderRequest.h"
 #include "audio/samples/AudioAssetImporter.h"
 #include "audio/samples/edit/AudioSampleCropRenderer.h"
 #include "project/ProjectAssetStore.h"
@@ -78,12 +80,34 @@ PadSampleRenderOutcome PadSampleEditJobBody::render(const PadSampleJobInput& inp
                                                               input.targetSamples));
 
         case PadSampleJobKind::resample:
-            break;
+            return renderResample(input);
+    }
+    return {};
+}
+
+PadSampleRenderOutcome PadSampleEditJobBody::renderResample(const PadSampleJobInput& input)
+{
+    audio::PadResampleRenderResult result;
+    if (input.resampleRenderRequest != nullptr)
+    {
+        // A private engine that no device drives; only the plug-in host is shared with the
+        // live one. It goes when the render is done.
+        audio::PadAuditionEngineOptions options;
+        options.mode = 0;
+        options.maxVoices = 0;
+        auto engine = std::make_unique<audio::PadAuditionEngine>(std::move(options));
+        engine->setExternalPluginInsertProcessor(input.pluginProcessor);
+        result = engine->renderPadResampleToTemporaryFile(*input.resampleRenderRequest);
     }
 
-    PadSampleRenderOutcome failed;
-    failed.message = "Could not prepare the resampled pad.";
-    return failed;
+    PadSampleRenderOutcome outcome;
+    outcome.ok = result.ok;
+    outcome.changed = result.ok;
+    outcome.renderedFile = result.file;
+    if (! result.ok)
+        outcome.message = result.message.empty() ? juce::String("Could not prepare the resampled pad.")
+                                                 : juce::String::fromUTF8(result.message.c_str());
+    return outcome;
 }
 
 PadSampleStoreOutcome PadSampleEditJobBody::store(const PadSampleJobInput& input, const PadSampleRenderOutcome& rendered)

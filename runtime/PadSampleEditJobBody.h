@@ -38,6 +38,8 @@ public:
     static juce::String storeFailureText(PadSampleJobKind kind);
 
 private:
+    static PadSampleRenderOutcome renderResample(const PadSampleJobInput& input);
+
     Importer importer;
 };
 
