@@ -207,7 +207,7 @@ TEST_F(ProjectSessionSampleAnalysisTest, NearSilenceIsAnalysedAsNoTempoAndNoKeyA
     const auto saved = session->saveCurrentProjectAs("Quiet");
     ASSERT_TRUE(saved.ok) << saved.message;
     const auto text = saved.packageLocation.getChildFile("project.json").loadFileAsString();
-    ASSERT_TRUE(text.contains("\"analysisVersion\"")) << text;
+    ASSERT_TRUE(text.removeCharacters(" \t\r\n").contains("\"analysisVersion\":1")) << text;
     EXPECT_FALSE(text.contains("\"bpm\""));
     EXPECT_FALSE(text.contains("\"keyRoot\""));
 }
