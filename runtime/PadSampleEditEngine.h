@@ -1,5 +1,12 @@
 #pragma once
 
+#include "audio/engine/PadResampleLiveEffects.h"
+
+namespace nolk::audio
+{
+class ExternalPluginInsertProcessor;
+}
+
 namespace nolk::domain
 {
 class PadTrackId;
@@ -18,6 +25,12 @@ public:
 
     virtual void stopPad(const domain::PadTrackId& padTrackId) = 0;
     virtual double getSequencerTempoBpm() const = 0;
+
+    // RESAMPLE prints the pad as it sounds at the request: with the transport's state, the
+    // live effects and the hosted plug-ins in their current states (null: no host).
+    virtual bool isSequencerTransportPlaying() const { return false; }
+    virtual audio::PadResampleLiveEffects currentLiveEffectsSnapshot() const { return {}; }
+    virtual audio::ExternalPluginInsertProcessor* externalPluginInsertProcessor() const { return nullptr; }
 };
 
 } // namespace nolk::runtime

@@ -7,7 +7,14 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+namespace nolk::audio
+{
+class ExternalPluginInsertProcessor;
+struct PadResampleRenderRequest;
+} // namespace nolk::audio
 
 namespace nolk::runtime
 {
@@ -38,6 +45,10 @@ struct PadSampleJobInput
     // RESAMPLE: how the pad plays, and its place among the 128 pads.
     std::optional<PadPlaybackDescriptor> playbackDescriptor;
     int globalPadIndex { -1 };
+    // RESAMPLE: the render input built on the message thread, and the host that prints the
+    // pad's plug-in inserts (not owned; it outlives the session's jobs).
+    std::shared_ptr<const audio::PadResampleRenderRequest> resampleRenderRequest;
+    audio::ExternalPluginInsertProcessor* pluginProcessor { nullptr };
 };
 
 // The render stage: a temporary audio file owned by the job. changed false (normalize only)

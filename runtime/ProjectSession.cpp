@@ -1,5 +1,6 @@
 #include "runtime/ProjectSession.h"
 
+#include "runtime/PadSampleEditJobBody.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -26,7 +27,8 @@ ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibra
       sendAReturnMix(sendReturnDefaultMix()),
       sendBReturnMix(sendReturnDefaultMix()),
       stagingRoot(createSessionStagingRoot()),
-      alive(std::make_shared<std::atomic<bool>>(true))
+      alive(std::make_shared<std::atomic<bool>>(true)),
+      padSampleJobBody(std::make_shared<PadSampleEditJobBody>())
 {
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();

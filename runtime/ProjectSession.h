@@ -10,9 +10,11 @@
 #include "project/ProjectLibraryService.h"
 #include "project/ProjectOperationResult.h"
 #include "runtime/MixerInsertTarget.h"
+#include "runtime/PadSampleAnalysisTypes.h"
 #include "runtime/PadSampleJobTypes.h"
 #include "runtime/PadSampleReplacementResult.h"
 #include "runtime/ProjectSelection.h"
+#include "runtime/SampleAnalysisAudio.h"
 #include "runtime/SessionSequencerEngine.h"
 #include "runtime/TransportState.h"
 
@@ -34,6 +36,7 @@ namespace nolk::audio
 {
 struct MixerRoutingSnapshot;
 class PadAuditionEngine;
+struct ZeroCrossingResolution;
 }
 
 namespace nolk::project
@@ -465,6 +468,21 @@ public:
     // Empties the pad, keeping its sample for undo.
     bool applyDestructiveEditClearPadSource(domain::PadTrackId padTrackId);
 
+    // --- Pad sample analysis and region snap (message thread) --------------------------------
+    // How the analysis reads a sample. Until one is set every analysis request is unavailable.
+    void setSampleAnalysisAudioReader(SampleAnalysisAudioReader reader);
+    // Tempo and key of the pad's sample, found on the worker. Shares the in-progress set of
+    // the destructive edits, so neither starts while the other runs for the pad.
+    PadSampleAnalyzeRequestStatus requestPadSampleAnalyze(domain::PadTrackId padTrackId,
+                                                          std::function<void(PadAnalyzeCompletion)> completion);
+    // 20..320 BPM, stored to 0.1 with full confidence; a found key is kept. True when changed.
+    bool setPadSampleAnalysisBpm(domain::PadTrackId padTrackId, double bpm);
+    // True when the pad holds a sample, the analysis is valid and it differs from the stored one.
+    bool setPadSampleAnalysis(domain::PadTrackId padTrackId, domain::AudioSampleAnalysis analysis);
+    // Moves both ends of the region to nearby quiet points on the worker; the latest request
+    // is applied if nothing changed meanwhile. True when a job was queued.
+    bool requestPadSampleRegionSnap(domain::PadTrackId padTrackId, domain::SampleRegion region);
+
     static constexpr const char* sequencerStateKeptWarning =
         "Sequencer state could not be loaded; it is kept unchanged in the project file.";
 
@@ -502,6 +520,14 @@ private:
     void finishPadSampleResample(PadSampleJobHandBack handBack);
     bool isPadSampleJobResultFresh(const PadSampleJobHandBack& handBack);
     void deleteDiscardedPadSampleAsset(const PadSampleJobHandBack& handBack) const;
+    // Analysis and region snap.
+    void finishPadSampleAnalyze(domain::PadTrackId padTrackId, std::uint32_t requestGeneration,
+                                const std::string& sourceAssetId, const std::string& sourceContentHash, bool ok,
+                                domain::AudioSampleAnalysis analysis, const juce::String& message,
+                                const std::function<void(PadAnalyzeCompletion)>& completion);
+    void finishPadSampleRegionSnap(domain::PadTrackId padTrackId, std::uint32_t requestGeneration,
+                                   std::uint32_t requestSnapGeneration, const std::string& assetId,
+                                   const std::string& contentHash, const audio::ZeroCrossingResolution& resolution);
     // Selection and pad sources.
     static std::string freshInstanceId();
     static void normaliseInstrumentPluginState(domain::ExternalPluginInsertState& state);
@@ -536,6 +562,7 @@ private:
     std::vector<domain::AudioAssetReference> assetRemovalCandidates;
     std::function<std::vector<domain::AudioAssetReference>()> undoHistoryAssetReferences;
     std::shared_ptr<PadSampleJobBody> padSampleJobBody;
+    SampleAnalysisAudioReader analysisAudioReader;
 };
 
 template <typename Callback>

@@ -5,6 +5,7 @@
 #include "project/ProjectAssetStore.h"
 #include "runtime/AudioAssetUsage.h"
 #include "runtime/PadPlaybackDescriptorFactory.h"
+#include "runtime/PadResampleRenderRequestBuilder.h"
 #include "runtime/PadSampleEditEngine.h"
 #include "runtime/PadSampleEditRules.h"
 #include "runtime/PadSampleJob.h"
@@ -206,6 +207,10 @@ PadSampleResampleRequestStatus ProjectSession::requestPadSampleResample(domain::
     input.kind = PadSampleJobKind::resample;
     input.padTrackId = padTrackId;
     input.source = *sample;
+    // The inserts print with the states the host holds now, not the ones last saved.
+    input.resampleRenderRequest = buildPadResampleRenderRequest(
+        *described.descriptor, findPadTrack(padTrackId)->insertChain(), globalPadIndex, *engine);
+    input.pluginProcessor = engine->externalPluginInsertProcessor();
     input.playbackDescriptor = std::move(described.descriptor);
     input.globalPadIndex = globalPadIndex;
     startPadSampleJob(std::move(input), engine, genericCompletion(std::move(completion)));
