@@ -15,6 +15,7 @@
 #include "runtime/PadSampleReplacementResult.h"
 #include "runtime/ProjectSelection.h"
 #include "runtime/SampleAnalysisAudio.h"
+#include "runtime/SampleAnalysisAudioReading.h"
 #include "runtime/SessionSequencerEngine.h"
 #include "runtime/TransportState.h"
 
@@ -562,7 +563,7 @@ private:
     std::vector<domain::AudioAssetReference> assetRemovalCandidates;
     std::function<std::vector<domain::AudioAssetReference>()> undoHistoryAssetReferences;
     std::shared_ptr<PadSampleJobBody> padSampleJobBody;
-    SampleAnalysisAudioReader analysisAudioReader;
+    SampleAnalysisAudioReader analysisAudioReader { readSampleAnalysisAudio };
 };
 
 template <typename Callback>
