@@ -64,10 +64,6 @@ void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSamp
     routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
 }
 
-// Triggers, releases and instrument-track notes of the events [firstEvent, endEvent), which
-// share one sample offset.
-void PadAuditionEngine::applySequencerEvents(int, int) {}
-
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
 void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
@@ -104,6 +100,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 // external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
+    suppressedSequencerEvents.clear();
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
@@ -117,7 +114,5 @@ void PadAuditionEngine::prepareProcessorsForBlockSize()
 }
 
 void PadAuditionEngine::releaseAllSequencerMidiInstrumentNotes() {}
-
-void PadAuditionEngine::sequencerPatternEngineChanged() {}
 
 } // namespace nolk::audio
