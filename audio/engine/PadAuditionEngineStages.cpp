@@ -14,12 +14,11 @@ bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const*, int, ju
 
 void PadAuditionEngine::captureTimelineInput(const float* const*, int, int, const sequencer::TransportBlockInfo&) {}
 
-void PadAuditionEngine::queueRecordingMetronomeClicks(const sequencer::TransportBlockInfo&) {}
-
 // Takes this block's mixer routing and timeline clips, and refreshes the plug-in latencies.
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
     currentMixerRouting = currentMixerRoutingSnapshotForAudio();
+    takeTimelineAudioClipSnapshotForAudio();
 }
 
 // Releases the sequencer's voices, forgets clip play states, resets the delay lines and primes
@@ -27,14 +26,13 @@ void PadAuditionEngine::takeRoutingAndClipSnapshots()
 void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
+    timelineClipRenderer.clear();
     mixerDelayCompensation.reset();
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
 
 bool PadAuditionEngine::hasActiveExternalInstrumentWork() const { return false; }
-
-bool PadAuditionEngine::hasActiveMetronomeClickVoice() const { return false; }
 
 bool PadAuditionEngine::timelineCaptureRequestedOrActive() const { return false; }
 
@@ -53,6 +51,7 @@ void PadAuditionEngine::settleIdleMixer()
 {
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
+    timelineClipRenderer.clear();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -67,10 +66,13 @@ void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSamp
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
 void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
-                                               int numSamples, const sequencer::TransportBlockInfo&)
+                                               int numSamples, const sequencer::TransportBlockInfo& block)
 {
+    renderTimelineAudioClips(block);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
+    // Clicks skip the mix and the live effects and reach every output channel.
+    renderActiveMetronomeClicks(output, 0, numSamples);
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
     publishMixerMeters(mixerBlockMeters);
 }
@@ -92,6 +94,8 @@ void PadAuditionEngine::stopRenderAheadThread() {}
 // the output DC blockers.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
+    metronomeClickVoices.clear();
+    timelineClipRenderer.clear();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -101,6 +105,8 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
     suppressedSequencerEvents.clear();
+    metronomeClickVoices.clear();
+    timelineClipRenderer.clear();
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
