@@ -149,6 +149,24 @@ public:
     {
         return engine.mixerRouteSmoothingCoefficient();
     }
+
+    // Timeline audio clips: the message thread's cache and a copy of the published snapshot
+    // (empty when none is published); the audio thread's clip states.
+    static const TimelineAudioAssetCache& timelineAssetCache(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.timelineAssetCache;
+    }
+    static std::unique_ptr<TimelineAudioClipSnapshot> publishedTimelineClips(PadAuditionEngine& engine)
+    {
+        const int slot = engine.timelineClipSnapshots.publishedSlot();
+        if (slot < 0)
+            return nullptr;
+        return std::make_unique<TimelineAudioClipSnapshot>(engine.timelineClipSnapshots.slot(slot));
+    }
+    static int activeTimelineClipStates(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.timelineClipRenderer.activeStateCount();
+    }
 };
 
 } // namespace nolk::audio
