@@ -104,6 +104,16 @@ public:
         return access->at(static_cast<std::size_t>(padIndex));
     }
 
+    // The sequencer: the snapshot last built for the scheduler, and the live-record suppression.
+    static const sequencer::PatternPlaybackSnapshot& playbackScratch(const PadAuditionEngine& engine) noexcept
+    {
+        return *engine.patternPlaybackScratch;
+    }
+    static std::int64_t suppressedUntil(const PadAuditionEngine& engine, std::uint64_t eventId) noexcept
+    {
+        return engine.suppressedSequencerEvents.suppressedUntil(eventId);
+    }
+
     // Mixer routing. The take and release pair is what the audio thread does around a block;
     // a test thread may play the audio thread with it.
     static const MixerRoutingSnapshot* takeMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
