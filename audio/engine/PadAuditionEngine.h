@@ -24,6 +24,14 @@
 #include "audio/engine/PadPlayheadTable.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
+#include "audio/engine/MetronomeClickVoices.h"
+#include "audio/engine/MetronomeSettingsMailbox.h"
+#include "audio/engine/SequencerCountIn.h"
+#include "audio/engine/SequencerMetronomeSettings.h"
+#include "audio/engine/TimelineAudioAssetCache.h"
+#include "audio/engine/TimelineAudioClipSlots.h"
+#include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
+#include "audio/engine/TimelineClipRenderer.h"
 #include "audio/engine/SequencerEventSuppressionTable.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
@@ -319,6 +327,51 @@ public:
     // Larger sequencer-state texts are refused before parsing.
     static constexpr std::size_t maximumSequencerStateJsonBytes = std::size_t { 256 } << 20;
 
+    // --- Metronome and count-in (PadAuditionEngineMetronome.cpp) ---------------------------
+    // The count-in lasts 1..64 quarter-note beats. Switching a click source off silences the
+    // sounding clicks at the next block, as clearMetronomeClickVoices does.
+    void setSequencerCountInBeats(int beats);
+    void setSequencerCountInMetronomeEnabled(bool enabled);
+    void setSequencerRecordingMetronomeEnabled(bool enabled);
+    // Levels are clamped to 0..1; the division is kept.
+    void setSequencerMetronomeSettings(SequencerMetronomeSettings settings);
+    void clearMetronomeClickVoices();
+
+    // --- Timeline audio clips (PadAuditionEngineTimelineClips.cpp) -------------------------
+    using PreparedTimelineAudioClip = audio::PreparedTimelineAudioClip;
+    using TimelineAudioClipSnapshot = audio::TimelineAudioClipSnapshot;
+    using TimelineAudioClipState = audio::TimelineAudioClipState;
+    using PreparedTimelineAudioAssetCacheKey = audio::PreparedTimelineAudioAssetCacheKey;
+    using PreparedTimelineAudioAssetCacheEntry = audio::PreparedTimelineAudioAssetCacheEntry;
+
+    // Builds and publishes the snapshot of the arrangement's playable clips, decoding their
+    // files once; an empty resolver unpublishes and empties the asset cache instead.
+    void publishTimelineAudioClipSnapshot(const TimelineAudioFileResolver& resolveFile);
+    // From the next block on no clip plays; nothing is freed.
+    void clearTimelineAudioClipSnapshot();
+    void releaseUnusedTimelineAudioClipSnapshots(int keptSlot);
+    int chooseWritableTimelineAudioClipSnapshot() const;
+    std::optional<PreparedTimelineAudioAssetCacheEntry> prepareTimelineAudioAsset(
+        const sequencer::AudioAssetMetadata& metadata, const juce::File& file);
+    PreparedTimelineAudioAssetCacheKey makePreparedTimelineAudioAssetCacheKey(
+        const sequencer::AudioAssetMetadata& metadata, const juce::File& file) const;
+    const PreparedTimelineAudioAssetCacheEntry* findPreparedTimelineAudioAssetCacheEntry(
+        const PreparedTimelineAudioAssetCacheKey& key) const;
+    static bool timelineAudioAssetCacheKeysMatch(const PreparedTimelineAudioAssetCacheKey& a,
+                                                 const PreparedTimelineAudioAssetCacheKey& b);
+    void pruneTimelineAudioAssetCache(const std::vector<PreparedTimelineAudioAssetCacheKey>& usedKeys);
+    void clearTimelineAudioAssetCache();
+    // Patches of the published snapshot for listening. False, with nothing published, when
+    // nothing is published, the values are invalid or nothing changed.
+    bool soloTimelineAudioClipForPlayback(std::uint64_t audioClipId);
+    bool setTimelineAudioClipGainDbForPlayback(std::uint64_t audioClipId, float gainDb);
+    bool setTimelineAudioClipFadesForPlayback(std::uint64_t audioClipId, std::int64_t fadeInTicks,
+                                              std::int64_t fadeOutTicks);
+    // Republishes the published clips with the song loop now in effect.
+    void publishTimelineAudioLoopMode();
+    bool getSequencerSongLoopPlaybackEnabled() const;
+    bool timelineAudioClipExistsInSnapshot(const TimelineAudioClipSnapshot& snapshot, std::uint64_t audioClipId) const;
+
 private:
     friend class PadAuditionEngineTestAccess;
 
@@ -499,7 +552,6 @@ private:
     void ensureDefaultSequencerSequence();
     void cancelSequencerCountIn();
     void startCountInOnAudioThread();
-    void advanceCountInOnAudioThread(int numSamples);
     void postReleaseAllSequencerVoices();
     void clearSequencerListenSelection();
     void clearPublishedSequencerPlayback();
@@ -510,9 +562,6 @@ private:
     void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
     void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
     void applySequencerInstrumentTrackEvent(const sequencer::ScheduledPadEvent& event);
-    // Timeline audio clip stages the timeline clip player fills in.
-    void publishTimelineAudioLoopMode();
-    void resetTimelineAudioClipPlayback();
 
     PadAuditionEngineOptions options;
     const AudioClock* clock;
@@ -547,8 +596,6 @@ private:
     std::atomic<std::int64_t> countInTargetTick { 0 };  // written before the start request
     std::atomic<bool> countInActive { false };          // both threads
     std::atomic<std::int64_t> countInRemainingTicks { 0 }; // both threads
-    bool countInRunning { false };                      // audio thread
-    double countInRemainingExact { 0.0 };               // audio thread
     sequencer::SequencerArrangementEngine arrangementEngine;
     sequencer::SequencerSongEngine songEngine;
     std::string songName { "SONG" };
@@ -557,8 +604,8 @@ private:
     bool songLoopRangeCustom { false };
     std::int64_t songLoopStartTick { 0 };
     std::int64_t songLoopLengthTicks { 384 };
-    int signatureNumerator { 4 };
-    int signatureDenominator { 4 };
+    std::atomic<int> signatureNumerator { 4 };   // read by the metronome on the audio thread
+    std::atomic<int> signatureDenominator { 4 };
     std::uint8_t playbackSequenceNumber { 0 };
     std::uint64_t playbackPatternId { 0 };
     SequencerPlaybackSourceKind playbackSourceKind { SequencerPlaybackSourceKind::none };
@@ -632,6 +679,34 @@ private:
     std::array<ActiveMidiInstrumentPadState, sequencer::globalPadCount> activeMidiInstrumentPads {};
     std::array<ActiveInstrumentTrackState, MixerRoutingSnapshot::audioTrackRouteCapacity> activeInstrumentTracks {};
     MidiInstrumentOutputCallback midiInstrumentOutputCallback;
+
+    // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
+    // the count-in and the clip states; the message thread the clip slots' writer side and the
+    // asset cache.
+    void takeMetronomeSilenceRequest() noexcept;
+    std::int64_t metronomeBarTicks() const noexcept;
+    void cancelCountInOnAudioThread();
+    void queueCountInMetronomeClicks(int numSamples);
+    void renderActiveMetronomeClicks(juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    void resetTimelineAudioClipPlayback();
+    TimelineAudioLoopRange currentTimelineAudioLoopRange() const;
+    template <typename Patch>
+    bool patchPublishedTimelineAudioClips(Patch&& patch);
+    void takeTimelineAudioClipSnapshotForAudio() noexcept;
+    void releaseTimelineAudioClipSnapshotForAudio() noexcept;
+    void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
+
+    std::atomic<bool> countInMetronomeEnabled { true };
+    std::atomic<bool> recordingMetronomeEnabled { false };
+    std::atomic<bool> metronomeSilenceRequested { false };
+    MetronomeSettingsMailbox metronomeSettings;
+    MetronomeClickVoices metronomeClickVoices; // audio thread
+    SequencerCountIn sequencerCountIn;         // audio thread
+    TimelineAudioClipSlots timelineClipSnapshots;
+    TimelineAudioAssetCache timelineAssetCache { options.preparedAudio }; // the pad samples' decode bounds
+    std::optional<TimelineAudioClipSlots::Handover::ReadAccess> timelineClipAccess; // audio thread, during a block
+    const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
+    TimelineClipRenderer timelineClipRenderer;                                       // audio thread
 };
 
 } // namespace nolk::audio

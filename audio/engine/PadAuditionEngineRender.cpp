@@ -232,6 +232,7 @@ void PadAuditionEngine::cleanupInactiveVoiceIndices()
 void PadAuditionEngine::finishAudioCallbackReadPointers()
 {
     currentSequencerPads = nullptr;
+    releaseTimelineAudioClipSnapshotForAudio();
     releaseMixerRoutingForAudio();
 }
 

@@ -189,27 +189,24 @@ void PadAuditionEngine::clearSuppressedSequencerEvents()
 
 sequencer::TransportBlockInfo PadAuditionEngine::processSequencerTransportBlock(int numSamples)
 {
+    takeMetronomeSilenceRequest();
     if (countInCancelRequested.exchange(false, std::memory_order_acq_rel))
-    {
-        countInRunning = false;
-        countInRemainingExact = 0.0;
-    }
+        cancelCountInOnAudioThread();
     if (countInStartRequested.exchange(false, std::memory_order_acq_rel))
     {
         sequencerTransport.processBlock(0); // takes the seek to the count-in's target
-        countInRunning = true;
         startCountInOnAudioThread();
     }
 
-    if (! countInRunning)
+    if (! sequencerCountIn.isRunning())
         return sequencerTransport.processBlock(numSamples);
 
-    // Counting in: the transport stands still and the block plays no sequencer event.
+    // Counting in: the transport stands still and the block plays no sequencer event, also in
+    // the block where the count-in ends; the transport plays from the next one.
     sequencer::TransportBlockInfo block;
     block.bpm = sequencerTransport.getTempoBpm();
     block.numSamples = numSamples;
-    advanceCountInOnAudioThread(numSamples);
-    countInRunning = countInActive.load(std::memory_order_relaxed);
+    queueCountInMetronomeClicks(numSamples);
     return block;
 }
 

@@ -196,8 +196,8 @@ juce::var PadAuditionEngine::saveSequencerState() const
 {
     auto transport = std::make_unique<juce::DynamicObject>();
     transport->setProperty(bpmKey, sequencerTransport.getTempoBpm());
-    transport->setProperty(signatureNumeratorKey, signatureNumerator);
-    transport->setProperty(signatureDenominatorKey, signatureDenominator);
+    transport->setProperty(signatureNumeratorKey, signatureNumerator.load());
+    transport->setProperty(signatureDenominatorKey, signatureDenominator.load());
     transport->setProperty(playheadTickKey, sequencer::jsonTickValue(sequencerTransport.getPlayheadTick()));
     transport->setProperty(songLoopEnabledKey, songLoopEnabled);
     transport->setProperty(songLoopRangeCustomKey, songLoopRangeCustom);

@@ -14,13 +14,12 @@ bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const*, int, ju
 
 void PadAuditionEngine::captureTimelineInput(const float* const*, int, int, const sequencer::TransportBlockInfo&) {}
 
-void PadAuditionEngine::queueRecordingMetronomeClicks(const sequencer::TransportBlockInfo&) {}
-
 // Takes this block's mixer routing and timeline clips, and refreshes the plug-in latencies.
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
     currentMixerRouting = currentMixerRoutingSnapshotForAudio();
     refreshExternalPluginLatencyMapIfNeeded();
+    takeTimelineAudioClipSnapshotForAudio();
 }
 
 // Releases the sequencer's voices, forgets clip play states, resets the delay lines and primes
@@ -29,6 +28,7 @@ void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
     resetMixerPdcDelayLines();
+    timelineClipRenderer.clear();
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
@@ -62,8 +62,6 @@ bool PadAuditionEngine::hasActiveExternalInstrumentWork() const
     return false;
 }
 
-bool PadAuditionEngine::hasActiveMetronomeClickVoice() const { return false; }
-
 bool PadAuditionEngine::timelineCaptureRequestedOrActive() const { return false; }
 
 // A routing that has an active insert chain, or (with input monitoring) monitors a present
@@ -85,6 +83,7 @@ void PadAuditionEngine::settleIdleMixer()
 {
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
+    timelineClipRenderer.clear();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -99,11 +98,14 @@ void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInpu
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
 void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
-                                               int numSamples, const sequencer::TransportBlockInfo&)
+                                               int numSamples, const sequencer::TransportBlockInfo& block)
 {
+    renderTimelineAudioClips(block);
     renderActiveInstrumentTracks(0, numSamples);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
+    // Clicks skip the mix and the live effects and reach every output channel.
+    renderActiveMetronomeClicks(output, 0, numSamples);
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
     publishMixerMeters(mixerBlockMeters);
 }
@@ -126,6 +128,8 @@ void PadAuditionEngine::stopRenderAheadThread() {}
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
     clearActiveInstrumentTracks();
+    metronomeClickVoices.clear();
+    timelineClipRenderer.clear();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -136,6 +140,8 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
     clearActiveInstrumentTracks();
     suppressedSequencerEvents.clear();
+    metronomeClickVoices.clear();
+    timelineClipRenderer.clear();
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();

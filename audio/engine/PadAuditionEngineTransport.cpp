@@ -95,7 +95,9 @@ PadAuditionEngine::SongLoopRange PadAuditionEngine::effectiveSongLoopRange() con
 
     const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
     const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
-    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end) : sequencer::defaultBarTicks };
+    // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
+    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, signatureNumerator, signatureDenominator)
+                        : sequencer::defaultBarTicks };
 }
 
 bool PadAuditionEngine::updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick)
@@ -242,35 +244,6 @@ void PadAuditionEngine::ensureDefaultSequencerSequence()
 
     if (sequencer::isValidSequenceNumber(number))
         setSequencerPlaybackSequenceNumber(number);
-}
-
-// Count-in on the audio thread -----------------------------------------------------------
-
-// The transport stands still while the count-in runs; the clicks come with the metronome.
-void PadAuditionEngine::startCountInOnAudioThread()
-{
-    countInRemainingExact = static_cast<double>(countInRemainingTicks.load(std::memory_order_relaxed));
-    countInActive.store(true, std::memory_order_relaxed);
-}
-
-void PadAuditionEngine::advanceCountInOnAudioThread(int numSamples)
-{
-    const double ticksPerSample =
-        sampleRate > 0.0 ? sequencerTransport.getTempoBpm() * static_cast<double>(sequencer::ticksPerQuarterNote) / (sampleRate * 60.0) : 0.0;
-    countInRemainingExact -= std::max(numSamples, 0) * ticksPerSample;
-    if (countInRemainingExact > 0.0)
-    {
-        countInRemainingTicks.store(static_cast<std::int64_t>(std::ceil(countInRemainingExact)),
-                                    std::memory_order_relaxed);
-        return;
-    }
-    // Elapsed: the transport starts at the target from the next block, unless a stop, pause
-    // or play cancelled the count-in meanwhile; its request must not be undone by this one.
-    countInRemainingExact = 0.0;
-    countInActive.store(false, std::memory_order_relaxed);
-    countInRemainingTicks.store(0, std::memory_order_relaxed);
-    if (! countInCancelRequested.load(std::memory_order_acquire))
-        sequencerTransport.playFromTick(countInTargetTick.load(std::memory_order_relaxed));
 }
 
 } // namespace nolk::audio

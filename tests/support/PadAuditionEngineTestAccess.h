@@ -208,6 +208,24 @@ public:
         engine.releaseMixerRoutingForAudio();
         engine.currentMixerRouting = nullptr;
     }
+
+    // Timeline audio clips: the message thread's cache and a copy of the published snapshot
+    // (empty when none is published); the audio thread's clip states.
+    static const TimelineAudioAssetCache& timelineAssetCache(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.timelineAssetCache;
+    }
+    static std::unique_ptr<TimelineAudioClipSnapshot> publishedTimelineClips(PadAuditionEngine& engine)
+    {
+        const int slot = engine.timelineClipSnapshots.publishedSlot();
+        if (slot < 0)
+            return nullptr;
+        return std::make_unique<TimelineAudioClipSnapshot>(engine.timelineClipSnapshots.slot(slot));
+    }
+    static int activeTimelineClipStates(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.timelineClipRenderer.activeStateCount();
+    }
 };
 
 } // namespace nolk::audio
