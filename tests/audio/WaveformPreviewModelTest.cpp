@@ -300,9 +300,17 @@ TEST_F(WaveformPreviewModelTest, ACancelledLoadPublishesNothing)
 {
     WaveformPreviewModel model(64);
     listenTo(model);
-    model.loadFromFileAsync(writeWav("a.wav", monoAudio(4800, GeneratedAudioFiles::constant(0.5f))), cached());
-    model.cancelPendingJob();
-    settle();
+    const auto file = writeWav("a.wav", monoAudio(4800, GeneratedAudioFiles::constant(0.5f)));
+    {
+        // Both preview threads are held, so the load cannot run before it is cancelled.
+        juce::WaitableEvent release;
+        for (int thread = 0; thread < WaveformJobPools::previewThreads; ++thread)
+            WaveformJobPools::preview().addJob([&release] { release.wait(); });
+        model.loadFromFileAsync(file, cached());
+        model.cancelPendingJob();
+        release.signal();
+        settle();
+    }
 
     EXPECT_EQ(heard, std::vector<State> { State::loading });
     EXPECT_EQ(model.state(), State::loading);
