@@ -18,6 +18,7 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
     activeVoiceIndices.reserve(voices.size());
     patternEngine.setListener(this);
     resetPlayheadSnapshots();
+    reapplyLiveEffectControls();
     // Still to come in construction, in this order: the default sequence and the first (empty)
     // sequencer pad table, each published before the first block.
 

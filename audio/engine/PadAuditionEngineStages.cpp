@@ -45,7 +45,7 @@ bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const*, int) co
     return mixerRoutingHasActiveInsertChain();
 }
 
-bool PadAuditionEngine::liveEffectsIdle() const { return true; }
+bool PadAuditionEngine::liveEffectsIdle() const { return liveFx.isIdle(); }
 
 // On the idle path: primes the route smoothing, forgets clip play states and zeroes the output
 // DC blockers, touching no bus.
@@ -71,10 +71,11 @@ void PadAuditionEngine::applySequencerEvents(int, int) {}
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
 void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
-                                               int numSamples, const sequencer::TransportBlockInfo&)
+                                               int numSamples, const sequencer::TransportBlockInfo& block)
 {
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
+    processLiveEffects(output, numSamples, output.getNumChannels(), block);
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
     publishMixerMeters(mixerBlockMeters);
 }
@@ -100,19 +101,23 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 }
 
 // Silences the metronome and clears the sequencer's suppressions; resets the playheads, clip
-// and instrument-track states, meters, DC blockers and live effect slots; releases the
-// external inserts and marks the insert banks unprepared.
+// and instrument-track states, meters and DC blockers; brings the live effects back to the
+// user's settings; releases the external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
+    reapplyLiveEffectControls();
     releaseAudioInsertBank();
 }
 
-// Live effects and insert banks for the prepared bus size.
+// Live effects and insert banks for the prepared bus size. Preparing the rack gives it its
+// default slots, so the user's settings go back in at once.
 void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
+    liveFx.prepare(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
+    reapplyLiveEffectControls();
     prepareAudioInsertBank();
 }
 
