@@ -246,6 +246,37 @@ void beatRepeatLoopsItsSlice()
         ASSERT_NEAR(buffer.getSample(0, i), input.getSample(0, i - 2 * 2756), 0.001f) << i;
 }
 
+// Switched off while repeating in sync, it keeps repeating to the next step of the grid, then
+// fades out for good and lets go of its sync state, even when later chunks still find it off.
+void beatRepeatReleasesAtTheNextStep()
+{
+    constexpr double rate = 48000.0;
+    BeatRepeatProcessor repeat;
+    repeat.prepare(rate, 512, 2);
+    RhythmicSyncState sync;
+    const auto input = noise(1, 48000 * 2, 5);
+    auto buffer = input;
+    auto info = syncedAt(120.0, 0.0);
+    int releasedAt = -1;
+    for (int start = 0; start < buffer.getNumSamples(); start += 512)
+    {
+        const int n = std::min(512, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 1, start, n);
+        const bool on = start < 30000; // off 6000 samples into the third half-beat step
+        repeat.setParameters(0.5f, 1.0f, on, info, sync);
+        repeat.process(view, 1, n);
+        info.beatPosition += n * 120.0 / (60.0 * rate);
+        if (! on && releasedAt < 0 && ! sync.running)
+            releasedAt = start;
+    }
+    EXPECT_FALSE(sync.running);
+    EXPECT_FALSE(sync.stopping);
+    EXPECT_GE(releasedAt, 36000); // not before the step boundary at 36000
+    EXPECT_LT(releasedAt, 38000);
+    for (int i = 40000; i < buffer.getNumSamples(); ++i)
+        ASSERT_EQ(buffer.getSample(0, i), input.getSample(0, i)) << i;
+}
+
 // Right after a reset the memory is too short for a 3195-sample grain: the start is tried
 // again every half grain (1597 samples) until the memory holds enough.
 void grainScatterGrainLengths()
@@ -394,6 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EffectCase { "PhaserWithOneChannel", phaserWithOneChannel },
                     EffectCase { "BeatRepeatSliceLengths", beatRepeatSliceLengths },
                     EffectCase { "BeatRepeatLoopsItsSlice", beatRepeatLoopsItsSlice },
+                    EffectCase { "BeatRepeatReleasesAtTheNextStep", beatRepeatReleasesAtTheNextStep },
                     EffectCase { "GrainScatterGrainLengths", grainScatterGrainLengths },
                     EffectCase { "TapeStopLagLimit", tapeStopLagLimit },
                     EffectCase { "VinylWarpAtDepthZero", vinylWarpAtDepthZero },

@@ -247,25 +247,33 @@ void LiveFxProcessor::processChunk(juce::AudioBuffer<float>& buffer, int start, 
 
         applySlotEffect(slot, running, workBuffer, channels, n, ramp, info, builtIn[s].rhythmicSync, active);
 
+        std::array<float*, 2> out {};
+        for (int c = 0; c < channels; ++c)
+            out[static_cast<std::size_t>(c)] = buffer.getWritePointer(c, start);
+        const float* const* wet = workBuffer.getArrayOfReadPointers();
         for (int i = 0; i < n; ++i)
         {
             const float g = gain.getNextValue();
             for (int c = 0; c < channels; ++c)
             {
-                float* out = buffer.getWritePointer(c, start);
-                out[i] = out[i] * (1.0f - g) + workBuffer.getSample(c, i) * g;
+                float& sample = out[static_cast<std::size_t>(c)][i];
+                sample = sample * (1.0f - g) + wet[c][i] * g;
             }
         }
     }
 
     dryWetRamp.setTargetValue(std::clamp(dryWet.load(relaxed), 0.0f, 1.0f));
+    std::array<float*, 2> out {};
+    for (int c = 0; c < channels; ++c)
+        out[static_cast<std::size_t>(c)] = buffer.getWritePointer(c, start);
+    const float* const* dry = dryBuffer.getArrayOfReadPointers();
     for (int i = 0; i < n; ++i)
     {
         const float d = dryWetRamp.getNextValue();
         for (int c = 0; c < channels; ++c)
         {
-            float* out = buffer.getWritePointer(c, start);
-            out[i] = out[i] * d + dryBuffer.getSample(c, i) * (1.0f - d);
+            float& sample = out[static_cast<std::size_t>(c)][i];
+            sample = sample * d + dry[c][i] * (1.0f - d);
         }
     }
 }
