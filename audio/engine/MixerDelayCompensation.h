@@ -1,16 +1,21 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "audio/engine/MixerPdcDelayLine.h"
+
+#include <array>
 
 namespace nolk::audio
 {
 
-// Delay compensation of the mixer strips, so that strips whose hosted plug-ins add latency
-// reach the master in step with the others. Until plug-ins report latencies no strip is
-// delayed: every line passes its audio unchanged and never holds a tail.
+// The delay lines that keep the mixer's strips in step when hosted plug-ins add latency: one
+// per pad, group and send return and two per audio track (its source stage, and its alignment
+// with the bus stage after its fader). The delay each line runs with comes from the latency
+// map of the block's insert bank; a line asked for no delay passes its audio unchanged.
 class MixerDelayCompensation
 {
 public:
+    static constexpr int maximumDelaySamples = 32768;
+
     enum class Line
     {
         pad,            // after a pad's inserts, before its fader
@@ -20,7 +25,7 @@ public:
         send            // after a send return's inserts
     };
 
-    // While no block renders: lines for buses of this size.
+    // While no block renders: every line sized for buses of this size, empty.
     void prepare(int channels, int blockSize);
     // Audio thread, or while no block renders: every line empty.
     void reset() noexcept;
@@ -29,8 +34,21 @@ public:
     bool holdsTail(Line line, int index) const noexcept;
     // Audio thread: delays the range in place. True when delayed signal came out or is
     // still to come, so the strip must be mixed even without new input.
-    bool process(Line line, int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+    bool process(Line line, int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int delay,
                  bool inputActive) noexcept;
+
+private:
+    MixerPdcDelayLine* find(Line line, int index) noexcept;
+    const MixerPdcDelayLine* find(Line line, int index) const noexcept;
+
+    template <typename Visitor>
+    void forEachLine(Visitor&& visit);
+
+    std::array<MixerPdcDelayLine, 128> padPdcLines;
+    std::array<MixerPdcDelayLine, 8> groupPdcLines;
+    std::array<MixerPdcDelayLine, 64> trackPdcLines;
+    std::array<MixerPdcDelayLine, 64> trackAlignPdcLines;
+    std::array<MixerPdcDelayLine, 2> sendPdcLines;
 };
 
 } // namespace nolk::audio

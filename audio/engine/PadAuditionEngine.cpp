@@ -1,6 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/engine/PassThroughMixerInsertBank.h"
+#include "audio/engine/ExternalPluginInsertProcessor.h"
+#include "audio/engine/MixerInsertProcessorBank.h"
 
 #include <algorithm>
 
@@ -12,15 +13,19 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
       clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
       voices(voicePoolSize(options)),
       patternPlaybackScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>()),
-      audioInsertBank(std::make_unique<PassThroughMixerInsertBank>()),
+      mixerInsertBanks { std::make_unique<MixerInsertProcessorBank>(), std::make_unique<MixerInsertProcessorBank>(),
+                         std::make_unique<MixerInsertProcessorBank>() },
+      audioInsertBank(std::make_unique<MixerInsertProcessorBank>()),
       preparedAudioCache(options.preparedAudio)
 {
     activeVoiceIndices.reserve(voices.size());
     patternEngine.setListener(this);
     resetPlayheadSnapshots();
     reapplyLiveEffectControls();
-    // Still to come in construction, in this order: the default sequence and the first (empty)
-    // sequencer pad table, each published before the first block.
+    // The default sequence and the first (empty) sequencer pad table, each published before
+    // the first block. Selecting the sequence posts one release of the sequencer's voices.
+    ensureDefaultSequencerSequence();
+    publishSequencerPadsSnapshot();
 
     // The default routing, so that the audio thread mixes with a routing from its first block.
     publishMixerRoutingSnapshot(latestMixerRouting, true);
@@ -73,7 +78,7 @@ void PadAuditionEngine::audioDeviceStopped()
 void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
 {
     mixerBuses.prepare(numChannels, numSamples);
-    mixerDelayCompensation.prepare(mixerBuses.channels(), mixerBuses.blockSize());
+    prepareMixerPdcDelayLines();
     resetMixerRouteGains();
 }
 

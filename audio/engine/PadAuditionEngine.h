@@ -1,6 +1,9 @@
 #pragma once
 
 #include "audio/effects/live/LiveFxProcessor.h"
+#include "audio/engine/ActiveInstrumentPadState.h"
+#include "audio/engine/ActiveInstrumentTrackState.h"
+#include "audio/engine/ActiveMidiInstrumentPadState.h"
 #include "audio/engine/AudioClock.h"
 #include "audio/engine/AudioCommand.h"
 #include "audio/engine/AudioCommandHandlers.h"
@@ -9,12 +12,13 @@
 #include "audio/engine/AudioEngineHealthSnapshot.h"
 #include "audio/engine/MixerBuses.h"
 #include "audio/engine/MixerDelayCompensation.h"
-#include "audio/engine/MixerInsertBank.h"
 #include "audio/engine/MixerMeterBoard.h"
 #include "audio/engine/MixerMeterSnapshot.h"
 #include "audio/engine/MixerRouteGainState.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "audio/engine/OutputSafetyStage.h"
+#include "audio/engine/PadResampleRenderRequest.h"
+#include "audio/engine/PadResampleRenderResult.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
 #include "audio/engine/PadAuditionVoice.h"
@@ -22,8 +26,14 @@
 #include "audio/engine/PadPlayheadTable.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
+#include "audio/engine/SequencerEventSuppressionTable.h"
+#include "audio/engine/SequencerPlaybackSourceKind.h"
+#include "sequencer/PadEventDefaults.h"
+#include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "sequencer/SequencerSongEngine.h"
+#include "sequencer/SequencerValidation.h"
 #include "sequencer/realtime/PadAddress.h"
 #include "sequencer/realtime/ScheduledPadEvent.h"
 #include "sequencer/realtime/SchedulerBlockResult.h"
@@ -38,14 +48,18 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace nolk::audio
 {
 
+class ExternalPluginInsertProcessor;
 class PadAuditionEngineTestAccess;
+struct MixerInsertProcessorBank;
 
 // The whole audio engine and the program's one audio-device callback: the voice pool, the
 // sequencer's stores, transport and scheduler, the mixer buses and every mailbox through which
@@ -68,6 +82,8 @@ public:
     using PreparedAudioCacheKey = audio::PreparedAudioCacheKey;
     using PreparedAudioCacheEntry = audio::PreparedAudioCacheEntry;
     using SequencerPadTable = std::array<PreparedPadPlayback, sequencer::globalPadCount>;
+    using MixerInsertProcessorBank = audio::MixerInsertProcessorBank;
+    using MixerPdcDelayLine = audio::MixerPdcDelayLine;
 
     static constexpr std::size_t commandRingCapacity = 1024;
 
@@ -126,6 +142,25 @@ public:
     // monitored track with an input channel.
     static bool mixerRoutingSnapshotNeedsAudioInput(const MixerRoutingSnapshot& routing) noexcept;
 
+    // Hosted plug-ins and insert chains (PadAuditionEngineInserts.cpp). The host is not owned;
+    // set it on the message thread while no block renders. Without one, hosted inserts pass
+    // the signal unchanged and report no latency.
+    void setExternalPluginInsertProcessor(ExternalPluginInsertProcessor* processor) noexcept;
+    ExternalPluginInsertProcessor* externalPluginInsertProcessor() const noexcept;
+    // Any thread (the host's lock-skip callback, on the audio thread): one hosted insert was
+    // skipped because its lock was busy.
+    void recordExternalPluginInsertLockSkip() noexcept;
+    // Any thread: the latency the mixer's hosted plug-ins add in total, master chain included.
+    int pluginDelayCompensationSamples() const noexcept;
+    // The pad resample's thread: an offline bank for one chain, and the chain run through it.
+    // Preparation fails with a message for the user when a hosted insert cannot be printed.
+    bool prepareOfflineInsertProcessorBank(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
+                                           double sampleRate, int blockSize, int channels, double tempo,
+                                           juce::String& error) const;
+    void processOfflineInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
+                                   juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                   double tempo) const noexcept;
+
     // Any thread: the meters of the last rendered block; all zero while nothing renders.
     MixerMeterSnapshot currentMixerMeters() const noexcept;
 
@@ -166,8 +201,167 @@ public:
     // overflow count stay.
     void resetAudioPerformanceDiagnostics();
 
+    // Instruments (PadAuditionEngineInstrument*.cpp): hosted instruments on pads and timeline
+    // tracks, and external MIDI instruments on pads.
+    using ActiveInstrumentPadState = audio::ActiveInstrumentPadState;
+    using ActiveMidiInstrumentPadState = audio::ActiveMidiInstrumentPadState;
+    using ActiveInstrumentTrackState = audio::ActiveInstrumentTrackState;
+    // Called on the rendering thread with (source, pad, 0, note, velocity, noteOn); must not block.
+    using MidiInstrumentOutputCallback = std::function<void(const domain::MidiInstrumentSource&,
+                                                            const domain::PadTrackId&, int reserved, int note,
+                                                            int velocity, bool noteOn)>;
+    static constexpr int instrumentTailBlocks = 64;
+
+    // Message thread, only while the engine is not a device's callback.
+    void setMidiInstrumentOutputCallback(MidiInstrumentOutputCallback callback);
+    // Message thread. Each returns false when it refuses its arguments or the ring was full.
+    // The trigger prepares the instrument here first, never on the audio thread.
+    bool triggerInstrumentTrack(std::uint64_t audioTrackId, const std::string& instrumentId,
+                                const domain::ExternalPluginInsertState& state, int note, int velocity, int noteKey);
+    bool releaseInstrumentTrack(std::uint64_t audioTrackId, const std::string& instrumentId, int note, int noteKey);
+    bool stopInstrumentTrack(std::uint64_t audioTrackId);
+    // Message thread: the instrument id of the track in the last published routing, or null.
+    const std::string* instrumentIdForAudioTrackId(std::uint64_t audioTrackId) const;
+
+    // Any thread, on an engine that renders for no device: prints one sample pad offline into
+    // a temporary WAV file (PadAuditionEngineResample.cpp).
+    PadResampleRenderResult renderPadResampleToTemporaryFile(const PadResampleRenderRequest& request) const;
+
+    // --- Sequencer -------------------------------------------------------------------------
+    // Everything below runs on the thread that owns the engine's control side: the message
+    // thread, or the thread of an offline render that drives a private engine.
+
+    // Transport facade (PadAuditionEngineTransport.cpp). Each request reaches the audio thread
+    // at its next block; the getters report what the audio thread published last.
+    void playSequencerTransport();
+    void playSequencerTransportFromTick(std::int64_t tick);
+    void playSequencerTransportWithCountIn(std::int64_t tick);
+    void pauseSequencerTransport();
+    void stopSequencerTransport();
+    void seekSequencerTransportToTick(std::int64_t tick);
+    void refreshSequencerSongLoopPlaybackBypassForTick(std::int64_t tick);
+    void setSequencerTempoBpm(double bpm); // limited to 30..320
+    double getSequencerTempoBpm() const;
+    // Only 3/4, 4/4, 5/4, 6/8 and 7/8; false and no change otherwise.
+    bool setSequencerSignature(int numerator, int denominator);
+    int getSequencerSignatureNumerator() const;
+    int getSequencerSignatureDenominator() const;
+    bool isSequencerTransportPlaying() const;
+    std::int64_t getSequencerPlayheadTick() const;
+    double getSequencerPlayheadTickExactForAudio() const;
+    sequencer::TransportUiSnapshot getSequencerTransportUiSnapshot() const;
+    bool isSequencerCountInActive() const;
+    std::int64_t getSequencerCountInRemainingTicks() const;
+    sequencer::SequencerPatternEngine& sequencerPatternEngine();
+    const sequencer::SequencerPatternEngine& sequencerPatternEngine() const;
+    sequencer::SequencerSequenceEngine& sequencerSequenceEngine();
+    const sequencer::SequencerSequenceEngine& sequencerSequenceEngine() const;
+    sequencer::SequencerArrangementEngine& sequencerArrangement();
+    const sequencer::SequencerArrangementEngine& sequencerArrangement() const;
+    sequencer::SequencerArrangementEngine& getSequencerArrangement();
+    const sequencer::SequencerArrangementEngine& getSequencerArrangement() const;
+
+    // Event playback (PadAuditionEngineSequencerPlayback.cpp). The pad table holds each of the
+    // 128 pads as the sequencer plays it. publishSequencerPad is false for an index outside
+    // 0..127 or a request that does not prepare; the pad then keeps its previous playback.
+    bool publishSequencerPad(int globalPadIndex, const PadAuditionRequest& request);
+    void clearSequencerPad(int globalPadIndex);
+    void publishSequencerPadsSnapshot();
+    void publishActiveSequencerPatternSnapshot();
+    // Adds a live-recorded event whose playback stays silent until suppressUntilTick; the new
+    // event id, 0 when it could not be added.
+    std::uint64_t addSequencerPatternEventWithPlaybackSuppression(std::uint64_t patternId, int globalPadIndex,
+                                                                  std::int64_t tick,
+                                                                  const sequencer::PadEventDefaults& defaults,
+                                                                  std::int64_t suppressUntilTick);
+    void suppressSequencerEventPlaybackUntil(std::uint64_t eventId, std::int64_t untilTick);
+    void clearSuppressedSequencerEvents();
+
+    // Playback sources and listen modes (PadAuditionEnginePlaybackSources.cpp).
+    std::uint8_t getSequencerPlaybackSequenceNumber() const;
+    bool setSequencerPlaybackSequenceNumber(std::uint8_t number);
+    void clearSequencerPlaybackSequence();
+    std::uint64_t getSequencerPlaybackPatternId() const;
+    bool setSequencerActivePatternId(std::uint64_t patternId);
+    bool setSequencerPlaybackPatternId(std::uint64_t patternId);
+    void clearSequencerPlaybackPattern();
+    SequencerPlaybackSourceKind getSequencerPlaybackSourceKind() const;
+    bool setSequencerPlaybackSong();
+    bool setSequencerPlaybackArrangementSong();
+    bool refreshSequencerPlaybackSongSnapshot();
+    bool refreshSequencerPlaybackArrangementSongSnapshot();
+    bool setSequencerPlaybackArrangementListenPadClips(const std::uint64_t* padClipIds, int count);
+    bool setSequencerPlaybackArrangementListenMidiClip(std::uint64_t midiClipId);
+    bool setSequencerPlaybackArrangementListenAudioOnly();
+    void clearSequencerPlaybackListenFilter();
+    void clearSequencerPlaybackSource();
+    // The pad clips of the listen selection, in order.
+    std::vector<std::uint64_t> getSequencerListenPadClipIds() const;
+    bool isSequencerTimelineAudioPlaybackEnabled() const;
+    std::string getSequencerSongName() const;
+    void setSequencerSongName(const std::string& name);
+    bool getSequencerSongLoopEnabled() const;
+    void setSequencerSongLoopEnabled(bool enabled);
+    void setSequencerSongLoopRange(std::int64_t startTick, std::int64_t lengthTicks);
+    bool isSequencerSongLoopRangeCustom() const;
+    std::int64_t getSequencerSongLoopStartTick() const;
+    std::int64_t getSequencerSongLoopLengthTicks() const;
+    bool isSequencerSongLoopPlaybackBypassed() const;
+    bool deleteSequencerPattern(std::uint64_t patternId);
+    std::uint64_t createSequencerSequenceBlock(std::uint64_t patternId, std::int64_t startTick);
+    std::uint64_t createSequencerPatternClips(std::uint64_t patternId, std::int64_t startTick);
+    std::uint64_t createSequencerPatternClips(std::uint64_t patternId, std::int64_t startTick, std::int64_t lengthTicks);
+    bool duplicateSequencerSequenceBlock(std::uint64_t blockId, std::int64_t startTick, std::uint64_t& newBlockId);
+    bool deleteSequencerSequenceBlock(std::uint64_t blockId);
+    sequencer::SongLayoutAnalysis analyseSequencerSongLayout() const;
+    int getSequencerSongEntryCount() const;
+    bool getSequencerSongEntryAt(int index, sequencer::SongEntryView& view) const;
+    bool appendSequencerSongPattern(std::uint64_t patternId, int repeats, std::uint64_t& firstBlockId);
+    bool appendSequencerSongSequence(std::uint8_t sequenceNumber, int repeats, std::uint64_t& firstBlockId);
+    bool insertSequencerSongPattern(int entryIndex, std::uint64_t patternId, int repeats, std::uint64_t& firstBlockId);
+    bool insertSequencerSongSequence(int entryIndex, std::uint8_t sequenceNumber, int repeats,
+                                     std::uint64_t& firstBlockId);
+    bool duplicateSequencerSongEntry(int entryIndex, int copies, std::uint64_t& firstCopyId);
+    bool removeSequencerSongEntry(int entryIndex);
+    bool moveSequencerSongEntry(int fromIndex, int toIndex);
+    std::uint64_t getSequencerSongRevision() const;
+
+    // Sequencer-state JSON (PadAuditionEngineSequencerState.cpp). A load checks the whole
+    // document before it changes anything: false leaves the engine exactly as it was.
+    juce::var saveSequencerState() const;
+    std::string saveSequencerStateJson() const;
+    bool loadSequencerState(const juce::var& state);
+    bool loadSequencerStateJson(const std::string& text); // empty text clears
+    void clearSequencerState();
+    sequencer::SequencerValidationResult validateSequencerStateForDebug() const;
+    sequencer::SequencerValidationResult validateSequencerArrangementTimelineForDebug() const;
+    sequencer::SequencerValidationResult validateSequencerSequenceSongForDebug() const;
+
+    // Larger sequencer-state texts are refused before parsing.
+    static constexpr std::size_t maximumSequencerStateJsonBytes = std::size_t { 256 } << 20;
+
 private:
     friend class PadAuditionEngineTestAccess;
+
+    // Instruments, on the rendering thread (PadAuditionEngineInstrument*.cpp).
+    void triggerPreparedInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
+    void triggerPreparedMidiInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
+    void sendMidiInstrumentOutput(const domain::MidiInstrumentSource& source, const domain::PadTrackId& padTrackId,
+                                  int note, int velocity, bool noteOn);
+    void sendMidiInstrumentOutput(const PreparedPadPlayback& playback, int note, int velocity, bool noteOn);
+    void triggerSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerMidiInstrumentNotes(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerInstrumentPadNotes(const sequencer::ScheduledPadEvent& event);
+    void releaseAllSequencerInstrumentNotes();
+    void stopInstrumentPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey, bool manualOnly);
+    void killAllInstrumentNotes();
+    void renderActiveInstrumentTracks(int startSample, int numSamples);
+    void renderMidiInstrumentAudioInputs(const float* const* inputs, int numInputs, int startSample, int numSamples);
+    void clearActiveInstrumentTracks();
+    void addInstrumentPlayheads(double now, double horizon);
+    const std::string* routedInstrumentIdForTrack(const MixerRoutingSnapshot* routing,
+                                                  std::uint64_t audioTrackId) const noexcept;
 
     // Below this many channels JUCE wraps a device buffer without allocating a channel list.
     static constexpr int channelsWrappedWithoutAllocation = 32;
@@ -225,9 +419,6 @@ private:
     // routing at the start of a block and holds its slot until the block is done.
     const MixerRoutingSnapshot* currentMixerRoutingSnapshotForAudio() noexcept;
     void releaseMixerRoutingForAudio() noexcept;
-    MixerInsertBankFormat currentInsertBankFormat() const noexcept;
-    void prepareAudioInsertBank();
-    void releaseAudioInsertBank();
     int audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept;
     bool mixerRoutingHasActiveInsertChain() const noexcept;
 
@@ -239,12 +430,40 @@ private:
     void mixSendReturnsIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
     void mixMasterIntoOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
     void applyOutputSafetyStage(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
+    // The block's bank, when there is one.
     void processInsertChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
                             int numSamples) noexcept;
     void primeMixerRouteSmoothingForSnapshot(const MixerRoutingSnapshot& routing) noexcept;
     void resetMixerRouteGains() noexcept;
     float mixerRouteSmoothingCoefficient() const noexcept;
     void publishMixerMeters(const MixerMeterSnapshot& meters) noexcept;
+
+    // Insert banks (PadAuditionEngineInserts.cpp). Preparing external inserts may block and
+    // is never done on the audio thread; nor is preparing processors for a new format.
+    void prepareMixerInsertProcessorBank(MixerInsertProcessorBank& bank, int bankIndex,
+                                         const MixerRoutingSnapshot& routing, bool prepareDsp, bool prepareExternal);
+    void prepareMixerInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
+                                 bool prepareDsp, bool prepareExternal);
+    void prepareMixerInsertProcessor(MixerInsertProcessorBank& bank, const MixerInsertDescriptor& descriptor,
+                                     bool prepareDsp, bool prepareExternal);
+    void processInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
+                            juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void bringAudioInsertBankToRouting(const MixerRoutingSnapshot& routing) noexcept;
+    void prepareInsertBanksForProcessingGraph();
+    void releaseInsertBanks();
+
+    // Plug-in delay compensation (PadAuditionEngineDelayCompensation.cpp).
+    void prepareMixerPdcDelayLines();
+    void resetMixerPdcDelayLines() noexcept;
+    void rebuildMixerLatencyMap(MixerInsertProcessorBank& bank, const MixerRoutingSnapshot& routing) noexcept;
+    void refreshExternalPluginLatencyMapIfNeeded() noexcept;
+    int mixerInsertDescriptorLatencySamples(const MixerInsertProcessorBank& bank,
+                                            const MixerInsertDescriptor& descriptor) const noexcept;
+    int mixerInsertChainLatencySamples(const MixerInsertProcessorBank& bank,
+                                       const MixerInsertChainSnapshot& chain) const noexcept;
+    int sourcePdcDelaySamples(const MixerInsertProcessorBank& bank, std::size_t index, bool isAudioTrack) const noexcept;
+    int groupSendPdcDelaySamples(const MixerInsertProcessorBank& bank, std::size_t index, bool isSend) const noexcept;
+    int trackAlignmentPdcDelaySamples(const MixerInsertProcessorBank& bank) const noexcept;
 
     // Device lifecycle.
     void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
@@ -292,7 +511,30 @@ private:
 
     // Sequencer.
     void sequencerPatternEngineChanged() override;
-    void publishSequencerPadsSnapshot();
+    struct SongLoopRange
+    {
+        std::int64_t startTick { 0 };
+        std::int64_t lengthTicks { 0 };
+    };
+    SongLoopRange effectiveSongLoopRange() const;
+    bool updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick);
+    void ensureDefaultSequencerSequence();
+    void cancelSequencerCountIn();
+    void startCountInOnAudioThread();
+    void advanceCountInOnAudioThread(int numSamples);
+    void postReleaseAllSequencerVoices();
+    void clearSequencerListenSelection();
+    void clearPublishedSequencerPlayback();
+    bool buildActiveSequencerPlaybackSnapshot(sequencer::PatternPlaybackSnapshot& snapshot);
+    void addMidiInstrumentLatencies(sequencer::PatternPlaybackSnapshot& snapshot) const;
+    void resetSequencerPlaybackForStateChange();
+    void applySequencerEvent(const sequencer::ScheduledPadEvent& event);
+    void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
+    void applySequencerInstrumentTrackEvent(const sequencer::ScheduledPadEvent& event);
+    // Timeline audio clip stages the timeline clip player fills in.
+    void publishTimelineAudioLoopMode();
+    void resetTimelineAudioClipPlayback();
 
     PadAuditionEngineOptions options;
     const AudioClock* clock;
@@ -319,6 +561,37 @@ private:
     sequencer::TripleBufferHandover<SequencerPadTable> sequencerPadSnapshots; // handed to the audio thread
     const SequencerPadTable* currentSequencerPads { nullptr };          // this block's, audio thread
 
+    // The sequencer's control side: message thread, unless said otherwise.
+    static constexpr int listenPadClipCapacity = 512;
+    int countInBeats { 4 };
+    std::atomic<bool> countInStartRequested { false };  // taken by the audio thread
+    std::atomic<bool> countInCancelRequested { false }; // taken by the audio thread
+    std::atomic<std::int64_t> countInTargetTick { 0 };  // written before the start request
+    std::atomic<bool> countInActive { false };          // both threads
+    std::atomic<std::int64_t> countInRemainingTicks { 0 }; // both threads
+    bool countInRunning { false };                      // audio thread
+    double countInRemainingExact { 0.0 };               // audio thread
+    sequencer::SequencerArrangementEngine arrangementEngine;
+    sequencer::SequencerSongEngine songEngine;
+    std::string songName { "SONG" };
+    bool songLoopEnabled { false };
+    bool songLoopPlaybackBypassed { false };
+    bool songLoopRangeCustom { false };
+    std::int64_t songLoopStartTick { 0 };
+    std::int64_t songLoopLengthTicks { 384 };
+    int signatureNumerator { 4 };
+    int signatureDenominator { 4 };
+    std::uint8_t playbackSequenceNumber { 0 };
+    std::uint64_t playbackPatternId { 0 };
+    SequencerPlaybackSourceKind playbackSourceKind { SequencerPlaybackSourceKind::none };
+    bool songPlaybackUsesArrangement { false };
+    bool listenFilterActive { false };
+    std::array<std::uint64_t, listenPadClipCapacity> listenPadClipIds {};
+    int listenPadClipCount { 0 };
+    std::uint64_t listenMidiClipId { 0 };
+    std::atomic<bool> timelineAudioPlaybackEnabled { false }; // read by the audio thread
+    SequencerEventSuppressionTable suppressedSequencerEvents;
+
     // A published routing with the number of its publication, by which the audio thread knows
     // whether the routing it takes is the one its insert bank already reflects.
     struct PublishedMixerRouting
@@ -334,11 +607,15 @@ private:
     std::atomic<bool> routingNeedsAudioInput { false };
     std::optional<MixerRoutingHandover::ReadAccess> mixerRoutingAccess; // audio thread, during a block
     const MixerRoutingSnapshot* currentMixerRouting { nullptr };       // this block's, audio thread
-    // The insert processors. Prepared only off the audio thread; the audio thread brings them
-    // to each new routing and runs them.
-    std::unique_ptr<MixerInsertBank> audioInsertBank;
-    MixerInsertBank* currentInsertBank { nullptr }; // this block's, when prepared for the format
-    std::uint64_t appliedMixerRouting { 0 };        // the publication the bank reflects, 0 none
+    // The insert banks. One per routing slot, for the hosted plug-ins and latency map of that
+    // slot on the publishing thread; and the one whose processors the audio thread brings to
+    // each new routing and runs, prepared for a format only off the audio thread.
+    std::array<std::unique_ptr<MixerInsertProcessorBank>, 3> mixerInsertBanks;
+    std::unique_ptr<MixerInsertProcessorBank> audioInsertBank;
+    MixerInsertProcessorBank* currentInsertBank { nullptr }; // this block's
+    std::uint64_t appliedMixerRouting { 0 }; // the publication the audio bank reflects, 0 none
+    std::atomic<ExternalPluginInsertProcessor*> externalPluginProcessor { nullptr }; // not owned
+    std::atomic<std::int32_t> pluginDelayCompensationTotal { 0 }; // of the map built last
 
     MixerBuses mixerBuses;
     // The strip voices render through: unity, centred, no inserts. Made once, as a strip with
@@ -372,6 +649,13 @@ private:
 
     PreparedAudioCache preparedAudioCache;
     AudioEngineDiagnostics diagnostics;
+
+    // Instruments: fixed tables touched only by the rendering thread (they are large: the
+    // engine lives on the heap).
+    std::array<ActiveInstrumentPadState, sequencer::globalPadCount> activeInstrumentPads {};
+    std::array<ActiveMidiInstrumentPadState, sequencer::globalPadCount> activeMidiInstrumentPads {};
+    std::array<ActiveInstrumentTrackState, MixerRoutingSnapshot::audioTrackRouteCapacity> activeInstrumentTracks {};
+    MidiInstrumentOutputCallback midiInstrumentOutputCallback;
 };
 
 } // namespace nolk::audio

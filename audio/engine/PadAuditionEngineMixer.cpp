@@ -2,6 +2,7 @@
 // into the mix bus, the master strip into the output, each strip with its inserts, delay
 // compensation, smoothed gain and pan, mute, solo, post-fader sends and meters.
 
+#include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/MixerStripRules.h"
 #include "audio/engine/PadAuditionEngine.h"
 
@@ -158,14 +159,6 @@ float PadAuditionEngine::mixerRouteSmoothingCoefficient() const noexcept
     return static_cast<float>(1.0 - std::exp(-1.0 / (sampleRate * smoothingTimeConstantSeconds)));
 }
 
-void PadAuditionEngine::processInsertChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer,
-                                           int startSample, int numSamples) noexcept
-{
-    if (currentInsertBank == nullptr || chain.isEmpty() || numSamples <= 0 || buffer.getNumChannels() <= 0)
-        return;
-    currentInsertBank->processChain(chain, buffer, startSample, numSamples);
-}
-
 void PadAuditionEngine::routePadBusesToGroups(int startSample, int numSamples, MixerMeterSnapshot& meters) noexcept
 {
     if (currentMixerRouting == nullptr || numSamples <= 0)
@@ -197,7 +190,8 @@ void PadAuditionEngine::routePadBusesToGroups(int startSample, int numSamples, M
         if (currentInsertBank != nullptr)
         {
             processInsertChain(route.inserts, bus, startSample, numSamples);
-            if (mixerDelayCompensation.process(DelayLine::pad, pad, bus, startSample, numSamples, active))
+            const int delay = sourcePdcDelaySamples(*currentInsertBank, padSlot, false);
+            if (mixerDelayCompensation.process(DelayLine::pad, pad, bus, startSample, numSamples, delay, active))
                 mixerBuses.padBusDirty[padSlot] = 1;
         }
 
@@ -263,7 +257,8 @@ void PadAuditionEngine::routeAudioTrackBusesToMix(int numSamples, MixerMeterSnap
             }
             mixerBuses.trackBusDirty[trackSlot] = 1;
             processInsertChain(route.inserts, bus, 0, numSamples);
-            if (mixerDelayCompensation.process(DelayLine::trackSource, track, bus, 0, numSamples, fed))
+            const int delay = sourcePdcDelaySamples(*currentInsertBank, trackSlot, true);
+            if (mixerDelayCompensation.process(DelayLine::trackSource, track, bus, 0, numSamples, delay, fed))
                 mixerBuses.trackBusDirty[trackSlot] = 1;
             active = fed || sourceTail;
         }
@@ -292,7 +287,8 @@ void PadAuditionEngine::routeAudioTrackBusesToMix(int numSamples, MixerMeterSnap
         const bool audibleSignal = channels > 0 && active && targets.gain > 0.0f;
         const bool alignedTail =
             currentInsertBank != nullptr
-            && mixerDelayCompensation.process(DelayLine::trackAlignment, track, scratch, 0, numSamples, audibleSignal);
+            && mixerDelayCompensation.process(DelayLine::trackAlignment, track, scratch, 0, numSamples,
+                                              trackAlignmentPdcDelaySamples(*currentInsertBank), audibleSignal);
         if (! audibleSignal && ! alignedTail)
             continue;
         mixerBuses.masterMixBusActive = true;
@@ -348,7 +344,9 @@ void PadAuditionEngine::mixGroupBusesIntoMixBus(int outputChannels, int numSampl
         const bool audibleSignal = channels > 0 && used && targets.gain > 0.0f;
         const bool delayedTail =
             currentInsertBank != nullptr
-            && mixerDelayCompensation.process(DelayLine::group, group, scratch, 0, numSamples, audibleSignal);
+            && mixerDelayCompensation.process(DelayLine::group, group, scratch, 0, numSamples,
+                                              groupSendPdcDelaySamples(*currentInsertBank, groupSlot, false),
+                                              audibleSignal);
         if (! audibleSignal && ! delayedTail)
             continue;
         mixerBuses.masterMixBusActive = true;
@@ -373,6 +371,7 @@ void PadAuditionEngine::mixSendReturnsIntoMixBus(int outputChannels, int numSamp
         {
             processInsertChain(route.inserts, bus, 0, numSamples);
             if (mixerDelayCompensation.process(DelayLine::send, send, bus, 0, numSamples,
+                                               groupSendPdcDelaySamples(*currentInsertBank, sendSlot, true),
                                                mixerBuses.sendBusDirty[sendSlot] != 0))
                 mixerBuses.sendBusDirty[sendSlot] = 1;
         }

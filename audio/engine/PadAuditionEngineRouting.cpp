@@ -6,7 +6,7 @@
 namespace nolk::audio
 {
 
-void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& snapshot, bool)
+void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& snapshot, bool prepareExternalPlugins)
 {
     const int slot = chooseWritableMixerRoutingSnapshot();
     if (&snapshot != &latestMixerRouting)
@@ -16,7 +16,9 @@ void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& 
     published.publication = ++mixerRoutingPublications;
     routingNeedsAudioInput.store(mixerRoutingSnapshotNeedsAudioInput(latestMixerRouting), std::memory_order_relaxed);
     // Hosted plug-in inserts and instrument-track plug-ins are prepared here, on the calling
-    // thread, once a plug-in host is attached.
+    // thread, before the audio thread can see them; this slot's bank also rebuilds its latency map.
+    prepareMixerInsertProcessorBank(*mixerInsertBanks[static_cast<std::size_t>(slot)], slot, latestMixerRouting, false,
+                                    prepareExternalPlugins);
     mixerRoutingSnapshots.publishSlot(slot);
 }
 
@@ -51,17 +53,15 @@ const MixerRoutingSnapshot* PadAuditionEngine::currentMixerRoutingSnapshotForAud
         mixerRoutingAccess.reset();
         currentInsertBank = nullptr;
         appliedMixerRouting = 0;
+        pluginDelayCompensationTotal.store(0, std::memory_order_relaxed);
         return nullptr;
     }
 
-    // A bank that was not prepared for this format is left alone: its inserts pass unprocessed
-    // until the processing graph is prepared again, off this thread.
-    const bool bankUsable = audioInsertBank != nullptr && audioInsertBank->isPreparedFor(currentInsertBankFormat());
-    currentInsertBank = bankUsable ? audioInsertBank.get() : nullptr;
-    if (bankUsable && published->publication != appliedMixerRouting)
+    currentInsertBank = audioInsertBank.get();
+    // Publication numbers, not slot indices: a slot may hold a newer routing by now.
+    if (published->publication != appliedMixerRouting)
     {
-        // Publication numbers, not slot indices: a slot may hold a newer routing by now.
-        audioInsertBank->applyRouting(published->routing);
+        bringAudioInsertBankToRouting(published->routing);
         appliedMixerRouting = published->publication;
     }
     return &published->routing;
@@ -72,30 +72,6 @@ void PadAuditionEngine::releaseMixerRoutingForAudio() noexcept
     currentMixerRouting = nullptr;
     currentInsertBank = nullptr;
     mixerRoutingAccess.reset(); // the publisher may write the slot again
-}
-
-MixerInsertBankFormat PadAuditionEngine::currentInsertBankFormat() const noexcept
-{
-    return { sampleRate, mixerBuses.blockSize(), mixerBuses.channels() };
-}
-
-void PadAuditionEngine::prepareAudioInsertBank()
-{
-    if (audioInsertBank == nullptr)
-        return;
-    if (mixerBuses.channels() > 0 && mixerBuses.blockSize() > 0)
-        audioInsertBank->prepare(currentInsertBankFormat(), latestMixerRouting);
-    else
-        audioInsertBank->release();
-    appliedMixerRouting = 0; // the next block brings the bank to the routing it takes
-}
-
-void PadAuditionEngine::releaseAudioInsertBank()
-{
-    if (audioInsertBank != nullptr)
-        audioInsertBank->release();
-    appliedMixerRouting = 0;
-    currentInsertBank = nullptr;
 }
 
 int PadAuditionEngine::audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept

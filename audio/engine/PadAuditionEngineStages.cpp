@@ -20,6 +20,7 @@ void PadAuditionEngine::queueRecordingMetronomeClicks(const sequencer::Transport
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
     currentMixerRouting = currentMixerRoutingSnapshotForAudio();
+    refreshExternalPluginLatencyMapIfNeeded();
 }
 
 // Releases the sequencer's voices, forgets clip play states, resets the delay lines and primes
@@ -27,12 +28,39 @@ void PadAuditionEngine::takeRoutingAndClipSnapshots()
 void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
-    mixerDelayCompensation.reset();
+    resetMixerPdcDelayLines();
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
 
-bool PadAuditionEngine::hasActiveExternalInstrumentWork() const { return false; }
+// Manual notes held on instrument pads or MIDI instruments, or any instrument track or pad
+// still sounding or in its tail.
+bool PadAuditionEngine::hasActiveExternalInstrumentWork() const
+{
+    const auto holdsManualNote = [](const HeldPadNotes& held) {
+        for (std::size_t index = 0; index < held.count(); ++index)
+            if (held.sources[index] == PadTriggerSource::manual)
+                return true;
+        return false;
+    };
+    for (const auto& state : activeInstrumentPads)
+        if (state.active && (holdsManualNote(state) || state.tailBlocks > 0))
+            return true;
+    for (const auto& state : activeMidiInstrumentPads)
+        if (state.active && holdsManualNote(state))
+            return true;
+    for (const auto& slot : activeInstrumentTracks)
+    {
+        if (! slot.active)
+            continue;
+        if (slot.tailBlocks > 0)
+            return true;
+        for (std::size_t index = 0; index < slot.count(); ++index)
+            if (slot.sources[index] == PadTriggerSource::manual)
+                return true;
+    }
+    return false;
+}
 
 bool PadAuditionEngine::hasActiveMetronomeClickVoice() const { return false; }
 
@@ -40,9 +68,13 @@ bool PadAuditionEngine::timelineCaptureRequestedOrActive() const { return false;
 
 // A routing that has an active insert chain, or (with input monitoring) monitors a present
 // device input.
-bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const*, int) const
+bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const
 {
-    return mixerRoutingHasActiveInsertChain();
+    if (mixerRoutingHasActiveInsertChain())
+        return true;
+    // A MIDI instrument's audio return is heard even while nothing plays.
+    return inputs != nullptr && numInputs > 0 && currentMixerRouting != nullptr
+           && mixerRoutingSnapshotNeedsAudioInput(*currentMixerRouting);
 }
 
 bool PadAuditionEngine::liveEffectsIdle() const { return liveFx.isIdle(); }
@@ -56,23 +88,20 @@ void PadAuditionEngine::settleIdleMixer()
     outputSafetyStage.resetDcBlockers();
 }
 
-// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block. The
-// audio returns join the voices with the instrument hosting.
-void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSample, int numSamples)
+// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block.
+void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples)
 {
     renderVoices(startSample, numSamples);
+    renderMidiInstrumentAudioInputs(inputs, numInputs, startSample, numSamples);
     routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
 }
-
-// Triggers, releases and instrument-track notes of the events [firstEvent, endEvent), which
-// share one sample offset.
-void PadAuditionEngine::applySequencerEvents(int, int) {}
 
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
 void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
                                                int numSamples, const sequencer::TransportBlockInfo& block)
 {
+    renderActiveInstrumentTracks(0, numSamples);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
     processLiveEffects(output, numSamples, output.getNumChannels(), block);
@@ -97,6 +126,7 @@ void PadAuditionEngine::stopRenderAheadThread() {}
 // the output DC blockers.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
+    clearActiveInstrumentTracks();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -105,11 +135,13 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 // user's settings; releases the external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
+    clearActiveInstrumentTracks();
+    suppressedSequencerEvents.clear();
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
     reapplyLiveEffectControls();
-    releaseAudioInsertBank();
+    releaseInsertBanks();
 }
 
 // Live effects and insert banks for the prepared bus size. Preparing the rack gives it its
@@ -118,11 +150,7 @@ void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
     liveFx.prepare(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
     reapplyLiveEffectControls();
-    prepareAudioInsertBank();
+    prepareInsertBanksForProcessingGraph();
 }
-
-void PadAuditionEngine::releaseAllSequencerMidiInstrumentNotes() {}
-
-void PadAuditionEngine::sequencerPatternEngineChanged() {}
 
 } // namespace nolk::audio

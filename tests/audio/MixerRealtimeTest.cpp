@@ -43,6 +43,7 @@ std::unique_ptr<MixerRoutingSnapshot> routingOfRound(int round)
         if (track == 0)
             addSourceInsert(route.route, 31);
     }
+    addSourceInsert(routing.masterRoute, 31);
     routing.padRoutes[static_cast<std::size_t>(round % 128)].route.soloed = round % 3 == 0;
     routing.anyPadSoloed = round % 3 == 0;
     routing.groupRoutes[static_cast<std::size_t>(round % 8)].soloed = round % 5 == 0;
@@ -53,25 +54,24 @@ std::unique_ptr<MixerRoutingSnapshot> routingOfRound(int round)
 }
 
 // Blocks rendered on an audio thread while the message thread auditions pads and publishes
-// routing after routing with new inserts: the audio thread neither allocates nor frees, and it
-// only brings the insert bank to each routing; preparing the bank stays with the thread that
-// started the device.
+// routing after routing with new inserts of every type: the audio thread neither allocates nor
+// frees, it only brings its insert bank to each routing and runs it, and it never prepares a
+// hosted plug-in; that stays with the threads that publish and start the device.
 TEST(MixerRealtime, TheAudioThreadNeverPreparesTheInsertsOrAllocates)
 {
     nolk::test::TemporaryFolder folder;
     const auto file = folder.file("noise.wav");
     ASSERT_TRUE(nolk::test::GeneratedSampleFiles::writeNoiseWav(file, 48000.0, 2, 4800, 0.5f, 3));
 
+    FakeExternalPluginHost host;
+    host.setLevel(31, { 0.25f, 0.25f });
+    host.setLatency(31, 64);
     auto engine = makeEngine();
-    auto sourceBank = std::make_unique<SignalSourceInsertBank>();
-    auto* bank = sourceBank.get();
-    bank->setLevel(31, { 0.25f, 0.25f });
-    Access::setAudioInsertBank(*engine, std::move(sourceBank));
+    engine->setExternalPluginInsertProcessor(&host);
     nolk::test::FakeAudioIODevice device(nolk::test::FakeAudioDeviceSetup { 48000.0, 256, 2, 0 });
     nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
     driver.start();
-    ASSERT_EQ(bank->prepareCalls.load(), 1);
-    ASSERT_EQ(bank->lastPreparingThread.load(), std::this_thread::get_id());
+    ASSERT_TRUE(Access::audioInsertBank(*engine).prepared);
 
     std::atomic<bool> messageThreadDone { false };
     std::size_t audioAllocations = 0;
@@ -103,38 +103,12 @@ TEST(MixerRealtime, TheAudioThreadNeverPreparesTheInsertsOrAllocates)
 
     EXPECT_EQ(audioAllocations, 0u);
     EXPECT_EQ(audioDeallocations, 0u);
-    EXPECT_EQ(bank->prepareCalls.load(), 1);
-    EXPECT_GT(bank->applyCalls.load(), 0);
-    EXPECT_EQ(bank->lastApplyingThread.load(), audioThreadId);
-    EXPECT_GT(bank->processCalls.load(), 0);
-}
-
-// A bank that was not prepared for the device's format is not used: its inserts pass the
-// strip unprocessed, until the next start prepares it off the audio thread.
-TEST_F(MixerEngineTest, ABankNotPreparedForTheFormatPassesInsertsUntilTheNextStart)
-{
-    auto unprepared = std::make_unique<SignalSourceInsertBank>();
-    auto* fresh = unprepared.get();
-    fresh->setLevel(0, { 0.5f, 0.5f });
-    Access::setAudioInsertBank(*engine, std::move(unprepared));
-    addSourceInsert(routing->padRoutes[0].route, 0);
-    publish();
-
-    auto meters = renderAndMeter();
-    meters = renderAndMeter();
-    EXPECT_EQ(fresh->applyCalls.load(), 0);
-    EXPECT_EQ(fresh->processCalls.load(), 0);
-    EXPECT_EQ(meters.pads[0], MixerStereoPeak {});
-    EXPECT_EQ(buses().padBusDirty[0], 1); // mixed, without its inserts
-
-    driver.stop();
-    driver.start();
-    EXPECT_EQ(fresh->prepareCalls.load(), 1);
-    for (int block = 0; block < 3; ++block)
-        meters = renderAndMeter();
-    EXPECT_EQ(fresh->applyCalls.load(), 1); // once per routing taken, not per block
-    EXPECT_GT(fresh->processCalls.load(), 0);
-    EXPECT_EQ(meters.pads[0].left, 0.5f);
+    EXPECT_GT(host.processCount.load(), 0);
+    EXPECT_EQ(host.lastProcessThread.load(), audioThreadId);
+    for (const auto& call : host.preparations())
+        EXPECT_NE(call.thread, audioThreadId) << call.effectId;
+    for (const auto& call : host.instrumentPreparations())
+        EXPECT_NE(call.thread, audioThreadId) << call.effectId;
 }
 
 } // namespace

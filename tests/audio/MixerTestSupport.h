@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/engine/MixerInsertBank.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
+#include "tests/audio/FakeExternalPluginHost.h"
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -14,83 +14,18 @@
 namespace nolk::audio::test
 {
 
-// A stand-in for the insert processors that records which thread prepares and retypes it,
-// and whose inserts add a constant level to what they process. Giving a strip one insert
-// makes the strip carry exactly that level, so the mix can be checked sample by sample. Its
-// audio-thread operations neither allocate nor lock.
-class SignalSourceInsertBank final : public MixerInsertBank
-{
-public:
-    struct Level
-    {
-        float left { 0.0f };
-        float right { 0.0f };
-    };
-
-    void setLevel(int processorIndex, Level level) { levels.at(static_cast<std::size_t>(processorIndex)) = level; }
-
-    void prepare(const MixerInsertBankFormat& format, const MixerRoutingSnapshot&) override
-    {
-        preparedFormat = format;
-        prepared = true;
-        prepareCalls.fetch_add(1);
-        lastPreparingThread.store(std::this_thread::get_id());
-    }
-    void release() override
-    {
-        prepared = false;
-        preparedFormat = {};
-    }
-    bool isPreparedFor(const MixerInsertBankFormat& format) const noexcept override
-    {
-        return prepared && preparedFormat == format;
-    }
-    void applyRouting(const MixerRoutingSnapshot&) noexcept override
-    {
-        applyCalls.fetch_add(1);
-        lastApplyingThread.store(std::this_thread::get_id());
-    }
-    void processChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
-                      int numSamples) noexcept override
-    {
-        processCalls.fetch_add(1);
-        for (int position = 0; position < chain.readableCount(); ++position)
-        {
-            const auto& insert = chain.inserts[static_cast<std::size_t>(position)];
-            if (! insert.isActive() || insert.processorIndex < 0 || insert.processorIndex >= MixerInsertChainSnapshot::capacity)
-                continue;
-            const auto level = levels[static_cast<std::size_t>(insert.processorIndex)];
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            {
-                float* data = buffer.getWritePointer(channel, startSample);
-                const float value = channel == 1 ? level.right : level.left;
-                for (int index = 0; index < numSamples; ++index)
-                    data[index] += value;
-            }
-        }
-    }
-
-    std::atomic<int> prepareCalls { 0 };
-    std::atomic<int> applyCalls { 0 };
-    std::atomic<int> processCalls { 0 };
-    std::atomic<std::thread::id> lastPreparingThread {};
-    std::atomic<std::thread::id> lastApplyingThread {};
-
-private:
-    std::array<Level, MixerInsertChainSnapshot::capacity> levels {};
-    MixerInsertBankFormat preparedFormat;
-    bool prepared { false };
-};
-
-// Appends an insert that the source bank turns into a constant level on the strip. Built-in
-// delay with every parameter at 0, so that real processors would leave the strip unchanged.
+// Appends a hosted insert that the fake host turns into a level (or an impulse) on the strip.
 inline void addSourceInsert(MixerChannelRoute& route, int processorIndex)
 {
     auto& insert = route.inserts.inserts.at(static_cast<std::size_t>(route.inserts.count));
     insert.active = 1;
+    insert.externalPlugin = 1;
     insert.effectId = "source-" + std::to_string(processorIndex);
+    insert.pluginState.name = "Source";
+    insert.pluginState.formatName = "VST3";
+    insert.pluginState.identifier = "source";
     insert.processorIndex = processorIndex;
-    insert.identityKey = mixerInsertIdentityKey(insert.effectId, false, insert.pluginState);
+    insert.identityKey = mixerInsertIdentityKey(insert.effectId, true, insert.pluginState);
     ++route.inserts.count;
 }
 
@@ -99,8 +34,8 @@ inline std::unique_ptr<MixerRoutingSnapshot> makeRouting()
     return std::make_unique<MixerRoutingSnapshot>();
 }
 
-// An engine on a 48 kHz fake device with 256-sample blocks whose inserts are a source bank,
-// and a routing to edit and publish.
+// An engine on a 48 kHz fake device with 256-sample blocks whose plug-in host is the fake
+// one, and a routing to edit and publish.
 class MixerEngineTest : public ::testing::Test
 {
 protected:
@@ -113,9 +48,7 @@ protected:
           driver(*engine, device, { outputChannels, 0, blockSize }),
           routing(makeRouting())
     {
-        auto sourceBank = std::make_unique<SignalSourceInsertBank>();
-        bank = sourceBank.get();
-        Access::setAudioInsertBank(*engine, std::move(sourceBank));
+        engine->setExternalPluginInsertProcessor(bank);
         driver.start();
     }
 
@@ -139,11 +72,12 @@ protected:
 
     MixerBuses& buses() { return Access::buses(*engine); }
 
+    FakeExternalPluginHost host; // outlives the engine, which releases its inserts when stopped
     std::unique_ptr<PadAuditionEngine> engine;
     nolk::test::FakeAudioIODevice device;
     nolk::test::OfflineAudioDriver driver;
     std::unique_ptr<MixerRoutingSnapshot> routing;
-    SignalSourceInsertBank* bank { nullptr };
+    FakeExternalPluginHost* bank { &host };
 };
 
 } // namespace nolk::audio::test

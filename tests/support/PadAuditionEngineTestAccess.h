@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/PadAuditionEngine.h"
 
 #include <memory>
@@ -104,6 +105,16 @@ public:
         return access->at(static_cast<std::size_t>(padIndex));
     }
 
+    // The sequencer: the snapshot last built for the scheduler, and the live-record suppression.
+    static const sequencer::PatternPlaybackSnapshot& playbackScratch(const PadAuditionEngine& engine) noexcept
+    {
+        return *engine.patternPlaybackScratch;
+    }
+    static std::int64_t suppressedUntil(const PadAuditionEngine& engine, std::uint64_t eventId) noexcept
+    {
+        return engine.suppressedSequencerEvents.suppressedUntil(eventId);
+    }
+
     // Mixer routing. The take and release pair is what the audio thread does around a block;
     // a test thread may play the audio thread with it.
     static const MixerRoutingSnapshot* takeMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
@@ -140,10 +151,25 @@ public:
     {
         return engine.routingNeedsAudioInput.load();
     }
-    // Replaces the insert processors; only while no block renders.
-    static void setAudioInsertBank(PadAuditionEngine& engine, std::unique_ptr<MixerInsertBank> bank)
+    // The insert banks: the audio thread's, and the publishing thread's one per routing slot.
+    static MixerInsertProcessorBank& audioInsertBank(PadAuditionEngine& engine) noexcept
     {
-        engine.audioInsertBank = std::move(bank);
+        return *engine.audioInsertBank;
+    }
+    static MixerInsertProcessorBank& mixerInsertBank(PadAuditionEngine& engine, int slot)
+    {
+        return *engine.mixerInsertBanks.at(static_cast<std::size_t>(slot));
+    }
+    // Audio thread, between a take and a release: the strips' compensation delays.
+    static int sourcePdcDelaySamples(const PadAuditionEngine& engine, const MixerInsertProcessorBank& bank,
+                                     std::size_t index, bool isAudioTrack) noexcept
+    {
+        return engine.sourcePdcDelaySamples(bank, index, isAudioTrack);
+    }
+    static int groupSendPdcDelaySamples(const PadAuditionEngine& engine, const MixerInsertProcessorBank& bank,
+                                        std::size_t index, bool isSend) noexcept
+    {
+        return engine.groupSendPdcDelaySamples(bank, index, isSend);
     }
     static float mixerRouteSmoothingCoefficient(const PadAuditionEngine& engine) noexcept
     {
@@ -153,6 +179,39 @@ public:
     static const live::LiveFxProcessor& liveEffects(const PadAuditionEngine& engine) noexcept
     {
         return engine.liveFx;
+    }
+
+    // Instruments: the held-note states, and a sequencer event carried out on the test thread
+    // between blocks, with the routing taken as a block takes it.
+    static const ActiveInstrumentPadState& instrumentPad(const PadAuditionEngine& engine, int padIndex)
+    {
+        return engine.activeInstrumentPads.at(static_cast<std::size_t>(padIndex));
+    }
+    static const ActiveMidiInstrumentPadState& midiInstrumentPad(const PadAuditionEngine& engine, int padIndex)
+    {
+        return engine.activeMidiInstrumentPads.at(static_cast<std::size_t>(padIndex));
+    }
+    static const ActiveInstrumentTrackState& instrumentTrack(const PadAuditionEngine& engine, int slot)
+    {
+        return engine.activeInstrumentTracks.at(static_cast<std::size_t>(slot));
+    }
+    static void applySequencerInstrumentEvent(PadAuditionEngine& engine, const sequencer::ScheduledPadEvent& event)
+    {
+        engine.currentMixerRouting = engine.currentMixerRoutingSnapshotForAudio();
+        if (event.instrumentTrack)
+        {
+            if (event.noteOn)
+                engine.triggerSequencerInstrumentTrack(event);
+            else
+                engine.releaseSequencerInstrumentTrack(event);
+        }
+        else if (! event.noteOn)
+        {
+            engine.releaseSequencerMidiInstrumentNotes(event);
+            engine.releaseSequencerInstrumentPadNotes(event);
+        }
+        engine.releaseMixerRoutingForAudio();
+        engine.currentMixerRouting = nullptr;
     }
 };
 
