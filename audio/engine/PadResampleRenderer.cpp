@@ -1,5 +1,6 @@
 #include "audio/engine/PadResampleRenderer.h"
 
+#include "audio/engine/LiveEffectsResampleRack.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionVoice.h"
@@ -84,20 +85,13 @@ private:
     std::unique_ptr<MixerInsertProcessorBank> bank; // too large for a stack
 };
 
-class PassThroughLiveRack final : public PadResampleLiveRack
-{
-public:
-    void prepare(double, int, int) override {}
-    void setControls(const PadResampleLiveEffects&) override {}
-    void process(juce::AudioBuffer<float>&, int, const PadResampleTransport&) override {}
-};
 } // namespace
 
 PadResampleStages PadResampleStages::standard(const PadAuditionEngine& engine)
 {
     PadResampleStages stages;
     stages.makeInsertStage = [&engine] { return std::make_unique<OfflineBankInsertStage>(engine); };
-    stages.makeLiveRack = [] { return std::make_unique<PassThroughLiveRack>(); };
+    stages.makeLiveRack = [] { return std::make_unique<LiveEffectsResampleRack>(); };
     return stages;
 }
 

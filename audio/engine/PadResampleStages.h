@@ -52,8 +52,7 @@ struct PadResampleStages
     std::function<std::unique_ptr<PadResampleInsertStage>()> makeInsertStage;
     std::function<std::unique_ptr<PadResampleLiveRack>()> makeLiveRack;
 
-    // The engine's offline insert bank, and a live rack that passes the signal through until
-    // the live effects rack is attached.
+    // The engine's offline insert bank and a private master live effects rack.
     static PadResampleStages standard(const PadAuditionEngine& engine);
 };
 

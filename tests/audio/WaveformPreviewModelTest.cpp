@@ -303,7 +303,7 @@ TEST_F(WaveformPreviewModelTest, ACancelledLoadPublishesNothing)
     const auto file = writeWav("a.wav", monoAudio(4800, GeneratedAudioFiles::constant(0.5f)));
     {
         // Both preview threads are held, so the load cannot run before it is cancelled.
-        juce::WaitableEvent release;
+        juce::WaitableEvent release(true);
         for (int thread = 0; thread < WaveformJobPools::previewThreads; ++thread)
             WaveformJobPools::preview().addJob([&release] { release.wait(); });
         model.loadFromFileAsync(file, cached());

@@ -175,6 +175,11 @@ public:
     {
         return engine.mixerRouteSmoothingCoefficient();
     }
+    // The master live effects rack itself, as the audio thread sees it.
+    static const live::LiveFxProcessor& liveEffects(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.liveFx;
+    }
 
     // Instruments: the held-note states, and a sequencer event carried out on the test thread
     // between blocks, with the routing taken as a block takes it.
