@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/PadResampleLiveEffects.h"
+#include "audio/effects/live/LiveEffectsSnapshot.h"
 
 namespace nolk::audio
 {
@@ -29,7 +29,7 @@ public:
     // RESAMPLE prints the pad as it sounds at the request: with the transport's state, the
     // live effects and the hosted plug-ins in their current states (null: no host).
     virtual bool isSequencerTransportPlaying() const { return false; }
-    virtual audio::PadResampleLiveEffects currentLiveEffectsSnapshot() const { return {}; }
+    virtual audio::live::LiveEffectsSnapshot currentLiveEffectsSnapshot() const { return {}; }
     virtual audio::ExternalPluginInsertProcessor* externalPluginInsertProcessor() const { return nullptr; }
 };
 

@@ -11,9 +11,9 @@ void LiveEffectsResampleRack::prepare(double sampleRate, int blockSize, int numC
     channels = numChannels;
 }
 
-void LiveEffectsResampleRack::setControls(const PadResampleLiveEffects& controls)
+void LiveEffectsResampleRack::setControls(const live::LiveEffectsSnapshot& controls)
 {
-    rack->applyControls(toSnapshot(controls));
+    rack->applyControls(controls);
 }
 
 void LiveEffectsResampleRack::process(juce::AudioBuffer<float>& buffer, int numSamples,
@@ -27,22 +27,6 @@ void LiveEffectsResampleRack::process(juce::AudioBuffer<float>& buffer, int numS
     info.playing = transport.playing;
     info.synced = transport.playing && transport.musicalTime;
     rack->process(buffer, numSamples, channels, info);
-}
-
-live::LiveEffectsSnapshot LiveEffectsResampleRack::toSnapshot(const PadResampleLiveEffects& controls) noexcept
-{
-    live::LiveEffectsSnapshot snapshot;
-    for (std::size_t slot = 0; slot < snapshot.slots.size(); ++slot)
-    {
-        const auto& source = controls.slots[slot];
-        auto& target = snapshot.slots[slot];
-        target.type = live::liveEffectTypeFromValue(source.type);
-        target.x = source.x;
-        target.y = source.y;
-        target.active = source.on;
-    }
-    snapshot.dryWet = controls.dryWet;
-    return snapshot;
 }
 
 } // namespace nolk::audio

@@ -16,10 +16,8 @@ public:
     LiveEffectsResampleRack();
 
     void prepare(double sampleRate, int blockSize, int channels) override;
-    void setControls(const PadResampleLiveEffects& controls) override;
+    void setControls(const live::LiveEffectsSnapshot& controls) override;
     void process(juce::AudioBuffer<float>& buffer, int numSamples, const PadResampleTransport& transport) override;
-
-    static live::LiveEffectsSnapshot toSnapshot(const PadResampleLiveEffects& controls) noexcept;
 
 private:
     std::unique_ptr<live::LiveFxProcessor> rack; // seconds of memory per slot

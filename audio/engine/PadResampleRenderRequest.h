@@ -3,7 +3,7 @@
 #include "audio/engine/MixerChannelRoute.h"
 #include "audio/engine/MixerInsertChainSnapshot.h"
 #include "audio/engine/PadAuditionRequest.h"
-#include "audio/engine/PadResampleLiveEffects.h"
+#include "audio/effects/live/LiveEffectsSnapshot.h"
 
 #include <cstdint>
 
@@ -20,7 +20,7 @@ struct PadResampleRenderRequest
     PadAuditionRequest auditionRequest;
     MixerChannelRoute route;
     MixerInsertChainSnapshot insertChain;
-    PadResampleLiveEffects liveEffects;
+    live::LiveEffectsSnapshot liveEffects;
     std::int32_t globalPadIndex { -1 }; // must be 0..127
     double sampleRate { 44100.0 };      // limited to 8000..384000
     std::int32_t blockSize { 512 };     // limited to 64..8192

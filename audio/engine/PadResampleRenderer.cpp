@@ -43,13 +43,12 @@ private:
     bool armed { true };
 };
 
-PadResampleLiveEffects clampedLiveEffects(const PadResampleLiveEffects& requested)
+live::LiveEffectsSnapshot clampedLiveEffects(const live::LiveEffectsSnapshot& requested)
 {
-    PadResampleLiveEffects controls = requested;
+    live::LiveEffectsSnapshot controls = requested;
     for (auto& slot : controls.slots)
     {
-        if (slot.type < 0 || slot.type > 16)
-            slot.type = 0;
+        slot.type = live::sanitisedLiveEffectType(slot.type);
         slot.x = std::clamp(std::isfinite(slot.x) ? slot.x : 0.0f, 0.0f, 1.0f);
         slot.y = std::clamp(std::isfinite(slot.y) ? slot.y : 0.0f, 0.0f, 1.0f);
     }

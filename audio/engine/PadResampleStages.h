@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/engine/MixerInsertChainSnapshot.h"
-#include "audio/engine/PadResampleLiveEffects.h"
+#include "audio/effects/live/LiveEffectsSnapshot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -42,7 +42,7 @@ public:
     virtual ~PadResampleLiveRack() = default;
     virtual void prepare(double sampleRate, int blockSize, int channels) = 0;
     // Values already clamped: types 0..16, X, Y and dry/wet 0..1.
-    virtual void setControls(const PadResampleLiveEffects& controls) = 0;
+    virtual void setControls(const live::LiveEffectsSnapshot& controls) = 0;
     virtual void process(juce::AudioBuffer<float>& buffer, int numSamples, const PadResampleTransport& transport) = 0;
 };
 

@@ -58,10 +58,10 @@ protected:
     static PadResampleRenderRequest withCrusher(PadResampleRenderRequest made)
     {
         auto& slot = made.liveEffects.slots[3];
-        slot.type = static_cast<std::int32_t>(live::LiveEffectType::Crusher);
+        slot.type = live::LiveEffectType::Crusher;
         slot.x = 1.0f; // two bits
         slot.y = 0.0f; // a new value every sample
-        slot.on = true;
+        slot.active = true;
         return made;
     }
 
@@ -112,7 +112,7 @@ TEST_F(PadResampleLivePrint, SlotsThatAreOffLeaveThePrintUntouched)
     auto made = request();
     for (auto& slot : made.liveEffects.slots)
     {
-        slot.type = static_cast<std::int32_t>(live::LiveEffectType::Crusher);
+        slot.type = live::LiveEffectType::Crusher;
         slot.x = 1.0f;
     }
     made.liveEffects.dryWet = 0.0f;
@@ -122,22 +122,6 @@ TEST_F(PadResampleLivePrint, SlotsThatAreOffLeaveThePrintUntouched)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < plain.getNumSamples(); ++i)
             ASSERT_EQ(offSlots.getSample(c, i), plain.getSample(c, i));
-}
-
-TEST(LiveEffectsResampleRack, ForeignTypesBecomeNoEffect)
-{
-    PadResampleLiveEffects controls;
-    controls.slots[0].type = 17;
-    controls.slots[1].type = -1;
-    controls.slots[2].type = 16;
-    controls.slots[2].on = true;
-    controls.dryWet = 0.5f;
-    const auto snapshot = LiveEffectsResampleRack::toSnapshot(controls);
-    EXPECT_EQ(snapshot.slots[0].type, live::LiveEffectType::NoEffect);
-    EXPECT_EQ(snapshot.slots[1].type, live::LiveEffectType::NoEffect);
-    EXPECT_EQ(snapshot.slots[2].type, live::LiveEffectType::StereoSpin);
-    EXPECT_TRUE(snapshot.slots[2].active);
-    EXPECT_EQ(snapshot.dryWet, 0.5f);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ public:
         log.preparedRate = sampleRate;
         log.preparedBlockSize = blockSize;
     }
-    void setControls(const PadResampleLiveEffects&) override {}
+    void setControls(const live::LiveEffectsSnapshot&) override {}
     void process(juce::AudioBuffer<float>& buffer, int numSamples, const PadResampleTransport&) override
     {
         log.largestProcessedBlock = std::max(log.largestProcessedBlock, numSamples);

@@ -1,5 +1,6 @@
 // The project session working with the audio engine's own sequencer.
 #include "audio/engine/PadAuditionEngine.h"
+#include "runtime/EnginePadSampleEdits.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -42,6 +43,22 @@ TEST_F(EngineSessionSequencerTest, TheSessionReachesTheEnginesSequencer)
 }
 
 // A sequencer text the engine refuses leaves the engine, the project and the session as they were.
+TEST_F(EngineSessionSequencerTest, TempoAndLiveSettingsReachTheSessionFromTheEngine)
+{
+    sequencer.setSequencerTempoBpm(500.0);
+    EXPECT_EQ(engine->getSequencerTempoBpm(), 320.0);
+    EXPECT_TRUE(sequencer.setSequencerSignature(6, 8));
+    EXPECT_EQ(engine->getSequencerSignatureNumerator(), 6);
+
+    engine->setLiveEffectType(3, audio::live::LiveEffectType::Crusher);
+    engine->setLiveEffectActive(3, true);
+    const EnginePadSampleEdits edits(*engine);
+    EXPECT_EQ(edits.getSequencerTempoBpm(), 320.0);
+    EXPECT_EQ(edits.currentLiveEffectsSnapshot(), engine->currentLiveEffectsSnapshot());
+    EXPECT_TRUE(edits.currentLiveEffectsSnapshot().slots[3].active);
+    EXPECT_EQ(edits.externalPluginInsertProcessor(), nullptr);
+}
+
 TEST_F(EngineSessionSequencerTest, ARefusedUndoSnapshotKeepsEverything)
 {
     ProjectSession session { domain::createDefaultDesktopProject(), project::ProjectLibraryService {} };

@@ -59,10 +59,10 @@ public:
     void stopPad(const domain::PadTrackId& id) override { stopped.push_back(id); }
     double getSequencerTempoBpm() const override { return 97.5; }
     bool isSequencerTransportPlaying() const override { return true; }
-    audio::PadResampleLiveEffects currentLiveEffectsSnapshot() const override
+    audio::live::LiveEffectsSnapshot currentLiveEffectsSnapshot() const override
     {
-        audio::PadResampleLiveEffects effects;
-        effects.slots[2] = { 5, 0.25f, 0.75f, true };
+        audio::live::LiveEffectsSnapshot effects;
+        effects.slots[2] = { audio::live::LiveEffectType::DubDelay, 0.25f, 0.75f, true };
         effects.dryWet = 0.5f;
         return effects;
     }
@@ -178,8 +178,8 @@ TEST_F(PadSampleResampleJobTest, TheRenderInputIsThePadAsItSoundsNow)
     EXPECT_EQ(request.insertChain.inserts[2].pluginState.name, "Also saved"); // the host has no state for it
     EXPECT_EQ(processor.captured, (std::vector<std::string> { "fx-2", "fx-3" }));
 
-    EXPECT_EQ(request.liveEffects.slots[2].type, 5);
-    EXPECT_TRUE(request.liveEffects.slots[2].on);
+    EXPECT_EQ(request.liveEffects.slots[2].type, audio::live::LiveEffectType::DubDelay);
+    EXPECT_TRUE(request.liveEffects.slots[2].active);
     EXPECT_EQ(request.liveEffects.dryWet, 0.5f);
     EXPECT_EQ(request.globalPadIndex, 18); // group 2, pad 3
     EXPECT_EQ(request.sampleRate, 44100.0);
