@@ -16,7 +16,7 @@ namespace nolk::runtime
 
 // The audio engine's sequencer as the project session uses it: its state as JSON text, its
 // three sequencer engines, and the few transport calls the session makes. The engine's
-// transport facade implements it; tests use a double.
+// sequencer facade serves it through EngineSessionSequencer; tests use a double.
 class SessionSequencerEngine
 {
 public:

@@ -21,8 +21,10 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
     activeVoiceIndices.reserve(voices.size());
     patternEngine.setListener(this);
     resetPlayheadSnapshots();
-    // Still to come in construction, in this order: the default sequence and the first (empty)
-    // sequencer pad table, each published before the first block.
+    // The default sequence and the first (empty) sequencer pad table, each published before
+    // the first block. Selecting the sequence posts one release of the sequencer's voices.
+    ensureDefaultSequencerSequence();
+    publishSequencerPadsSnapshot();
 
     // The default routing, so that the audio thread mixes with a routing from its first block.
     publishMixerRoutingSnapshot(latestMixerRouting, true);

@@ -19,8 +19,22 @@
 #include "audio/engine/PadPlayheadTable.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
+#include "audio/engine/MetronomeClickVoices.h"
+#include "audio/engine/MetronomeSettingsMailbox.h"
+#include "audio/engine/SequencerCountIn.h"
+#include "audio/engine/SequencerMetronomeSettings.h"
+#include "audio/engine/TimelineAudioAssetCache.h"
+#include "audio/engine/TimelineAudioClipSlots.h"
+#include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
+#include "audio/engine/TimelineClipRenderer.h"
+#include "audio/engine/SequencerEventSuppressionTable.h"
+#include "audio/engine/SequencerPlaybackSourceKind.h"
+#include "sequencer/PadEventDefaults.h"
+#include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "sequencer/SequencerSongEngine.h"
+#include "sequencer/SequencerValidation.h"
 #include "sequencer/realtime/PadAddress.h"
 #include "sequencer/realtime/ScheduledPadEvent.h"
 #include "sequencer/realtime/SchedulerBlockResult.h"
@@ -37,6 +51,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace nolk::audio
@@ -166,6 +181,164 @@ public:
     // (inactive) snapshot for an id that names no pad, nothing when every read attempt
     // overlapped a write.
     std::optional<PadPlayheadSnapshot> currentPlayhead(const domain::PadTrackId& padTrackId) const;
+
+    // --- Sequencer -------------------------------------------------------------------------
+    // Everything below runs on the thread that owns the engine's control side: the message
+    // thread, or the thread of an offline render that drives a private engine.
+
+    // Transport facade (PadAuditionEngineTransport.cpp). Each request reaches the audio thread
+    // at its next block; the getters report what the audio thread published last.
+    void playSequencerTransport();
+    void playSequencerTransportFromTick(std::int64_t tick);
+    void playSequencerTransportWithCountIn(std::int64_t tick);
+    void pauseSequencerTransport();
+    void stopSequencerTransport();
+    void seekSequencerTransportToTick(std::int64_t tick);
+    void refreshSequencerSongLoopPlaybackBypassForTick(std::int64_t tick);
+    void setSequencerTempoBpm(double bpm); // limited to 30..320
+    double getSequencerTempoBpm() const;
+    // Only 3/4, 4/4, 5/4, 6/8 and 7/8; false and no change otherwise.
+    bool setSequencerSignature(int numerator, int denominator);
+    int getSequencerSignatureNumerator() const;
+    int getSequencerSignatureDenominator() const;
+    bool isSequencerTransportPlaying() const;
+    std::int64_t getSequencerPlayheadTick() const;
+    double getSequencerPlayheadTickExactForAudio() const;
+    sequencer::TransportUiSnapshot getSequencerTransportUiSnapshot() const;
+    bool isSequencerCountInActive() const;
+    std::int64_t getSequencerCountInRemainingTicks() const;
+    sequencer::SequencerPatternEngine& sequencerPatternEngine();
+    const sequencer::SequencerPatternEngine& sequencerPatternEngine() const;
+    sequencer::SequencerSequenceEngine& sequencerSequenceEngine();
+    const sequencer::SequencerSequenceEngine& sequencerSequenceEngine() const;
+    sequencer::SequencerArrangementEngine& sequencerArrangement();
+    const sequencer::SequencerArrangementEngine& sequencerArrangement() const;
+    sequencer::SequencerArrangementEngine& getSequencerArrangement();
+    const sequencer::SequencerArrangementEngine& getSequencerArrangement() const;
+
+    // Event playback (PadAuditionEngineSequencerPlayback.cpp). The pad table holds each of the
+    // 128 pads as the sequencer plays it. publishSequencerPad is false for an index outside
+    // 0..127 or a request that does not prepare; the pad then keeps its previous playback.
+    bool publishSequencerPad(int globalPadIndex, const PadAuditionRequest& request);
+    void clearSequencerPad(int globalPadIndex);
+    void publishSequencerPadsSnapshot();
+    void publishActiveSequencerPatternSnapshot();
+    // Adds a live-recorded event whose playback stays silent until suppressUntilTick; the new
+    // event id, 0 when it could not be added.
+    std::uint64_t addSequencerPatternEventWithPlaybackSuppression(std::uint64_t patternId, int globalPadIndex,
+                                                                  std::int64_t tick,
+                                                                  const sequencer::PadEventDefaults& defaults,
+                                                                  std::int64_t suppressUntilTick);
+    void suppressSequencerEventPlaybackUntil(std::uint64_t eventId, std::int64_t untilTick);
+    void clearSuppressedSequencerEvents();
+
+    // Playback sources and listen modes (PadAuditionEnginePlaybackSources.cpp).
+    std::uint8_t getSequencerPlaybackSequenceNumber() const;
+    bool setSequencerPlaybackSequenceNumber(std::uint8_t number);
+    void clearSequencerPlaybackSequence();
+    std::uint64_t getSequencerPlaybackPatternId() const;
+    bool setSequencerActivePatternId(std::uint64_t patternId);
+    bool setSequencerPlaybackPatternId(std::uint64_t patternId);
+    void clearSequencerPlaybackPattern();
+    SequencerPlaybackSourceKind getSequencerPlaybackSourceKind() const;
+    bool setSequencerPlaybackSong();
+    bool setSequencerPlaybackArrangementSong();
+    bool refreshSequencerPlaybackSongSnapshot();
+    bool refreshSequencerPlaybackArrangementSongSnapshot();
+    bool setSequencerPlaybackArrangementListenPadClips(const std::uint64_t* padClipIds, int count);
+    bool setSequencerPlaybackArrangementListenMidiClip(std::uint64_t midiClipId);
+    bool setSequencerPlaybackArrangementListenAudioOnly();
+    void clearSequencerPlaybackListenFilter();
+    void clearSequencerPlaybackSource();
+    // The pad clips of the listen selection, in order.
+    std::vector<std::uint64_t> getSequencerListenPadClipIds() const;
+    bool isSequencerTimelineAudioPlaybackEnabled() const;
+    std::string getSequencerSongName() const;
+    void setSequencerSongName(const std::string& name);
+    bool getSequencerSongLoopEnabled() const;
+    void setSequencerSongLoopEnabled(bool enabled);
+    void setSequencerSongLoopRange(std::int64_t startTick, std::int64_t lengthTicks);
+    bool isSequencerSongLoopRangeCustom() const;
+    std::int64_t getSequencerSongLoopStartTick() const;
+    std::int64_t getSequencerSongLoopLengthTicks() const;
+    bool isSequencerSongLoopPlaybackBypassed() const;
+    bool deleteSequencerPattern(std::uint64_t patternId);
+    std::uint64_t createSequencerSequenceBlock(std::uint64_t patternId, std::int64_t startTick);
+    std::uint64_t createSequencerPatternClips(std::uint64_t patternId, std::int64_t startTick);
+    std::uint64_t createSequencerPatternClips(std::uint64_t patternId, std::int64_t startTick, std::int64_t lengthTicks);
+    bool duplicateSequencerSequenceBlock(std::uint64_t blockId, std::int64_t startTick, std::uint64_t& newBlockId);
+    bool deleteSequencerSequenceBlock(std::uint64_t blockId);
+    sequencer::SongLayoutAnalysis analyseSequencerSongLayout() const;
+    int getSequencerSongEntryCount() const;
+    bool getSequencerSongEntryAt(int index, sequencer::SongEntryView& view) const;
+    bool appendSequencerSongPattern(std::uint64_t patternId, int repeats, std::uint64_t& firstBlockId);
+    bool appendSequencerSongSequence(std::uint8_t sequenceNumber, int repeats, std::uint64_t& firstBlockId);
+    bool insertSequencerSongPattern(int entryIndex, std::uint64_t patternId, int repeats, std::uint64_t& firstBlockId);
+    bool insertSequencerSongSequence(int entryIndex, std::uint8_t sequenceNumber, int repeats,
+                                     std::uint64_t& firstBlockId);
+    bool duplicateSequencerSongEntry(int entryIndex, int copies, std::uint64_t& firstCopyId);
+    bool removeSequencerSongEntry(int entryIndex);
+    bool moveSequencerSongEntry(int fromIndex, int toIndex);
+    std::uint64_t getSequencerSongRevision() const;
+
+    // Sequencer-state JSON (PadAuditionEngineSequencerState.cpp). A load checks the whole
+    // document before it changes anything: false leaves the engine exactly as it was.
+    juce::var saveSequencerState() const;
+    std::string saveSequencerStateJson() const;
+    bool loadSequencerState(const juce::var& state);
+    bool loadSequencerStateJson(const std::string& text); // empty text clears
+    void clearSequencerState();
+    sequencer::SequencerValidationResult validateSequencerStateForDebug() const;
+    sequencer::SequencerValidationResult validateSequencerArrangementTimelineForDebug() const;
+    sequencer::SequencerValidationResult validateSequencerSequenceSongForDebug() const;
+
+    // Larger sequencer-state texts are refused before parsing.
+    static constexpr std::size_t maximumSequencerStateJsonBytes = std::size_t { 256 } << 20;
+
+    // --- Metronome and count-in (PadAuditionEngineMetronome.cpp) ---------------------------
+    // The count-in lasts 1..64 quarter-note beats. Switching a click source off silences the
+    // sounding clicks at the next block, as clearMetronomeClickVoices does.
+    void setSequencerCountInBeats(int beats);
+    void setSequencerCountInMetronomeEnabled(bool enabled);
+    void setSequencerRecordingMetronomeEnabled(bool enabled);
+    // Levels are clamped to 0..1; the division is kept.
+    void setSequencerMetronomeSettings(SequencerMetronomeSettings settings);
+    void clearMetronomeClickVoices();
+
+    // --- Timeline audio clips (PadAuditionEngineTimelineClips.cpp) -------------------------
+    using PreparedTimelineAudioClip = audio::PreparedTimelineAudioClip;
+    using TimelineAudioClipSnapshot = audio::TimelineAudioClipSnapshot;
+    using TimelineAudioClipState = audio::TimelineAudioClipState;
+    using PreparedTimelineAudioAssetCacheKey = audio::PreparedTimelineAudioAssetCacheKey;
+    using PreparedTimelineAudioAssetCacheEntry = audio::PreparedTimelineAudioAssetCacheEntry;
+
+    // Builds and publishes the snapshot of the arrangement's playable clips, decoding their
+    // files once; an empty resolver unpublishes and empties the asset cache instead.
+    void publishTimelineAudioClipSnapshot(const TimelineAudioFileResolver& resolveFile);
+    // From the next block on no clip plays; nothing is freed.
+    void clearTimelineAudioClipSnapshot();
+    void releaseUnusedTimelineAudioClipSnapshots(int keptSlot);
+    int chooseWritableTimelineAudioClipSnapshot() const;
+    std::optional<PreparedTimelineAudioAssetCacheEntry> prepareTimelineAudioAsset(
+        const sequencer::AudioAssetMetadata& metadata, const juce::File& file);
+    PreparedTimelineAudioAssetCacheKey makePreparedTimelineAudioAssetCacheKey(
+        const sequencer::AudioAssetMetadata& metadata, const juce::File& file) const;
+    const PreparedTimelineAudioAssetCacheEntry* findPreparedTimelineAudioAssetCacheEntry(
+        const PreparedTimelineAudioAssetCacheKey& key) const;
+    static bool timelineAudioAssetCacheKeysMatch(const PreparedTimelineAudioAssetCacheKey& a,
+                                                 const PreparedTimelineAudioAssetCacheKey& b);
+    void pruneTimelineAudioAssetCache(const std::vector<PreparedTimelineAudioAssetCacheKey>& usedKeys);
+    void clearTimelineAudioAssetCache();
+    // Patches of the published snapshot for listening. False, with nothing published, when
+    // nothing is published, the values are invalid or nothing changed.
+    bool soloTimelineAudioClipForPlayback(std::uint64_t audioClipId);
+    bool setTimelineAudioClipGainDbForPlayback(std::uint64_t audioClipId, float gainDb);
+    bool setTimelineAudioClipFadesForPlayback(std::uint64_t audioClipId, std::int64_t fadeInTicks,
+                                              std::int64_t fadeOutTicks);
+    // Republishes the published clips with the song loop now in effect.
+    void publishTimelineAudioLoopMode();
+    bool getSequencerSongLoopPlaybackEnabled() const;
+    bool timelineAudioClipExistsInSnapshot(const TimelineAudioClipSnapshot& snapshot, std::uint64_t audioClipId) const;
 
 private:
     friend class PadAuditionEngineTestAccess;
@@ -315,7 +488,26 @@ private:
 
     // Sequencer.
     void sequencerPatternEngineChanged() override;
-    void publishSequencerPadsSnapshot();
+    struct SongLoopRange
+    {
+        std::int64_t startTick { 0 };
+        std::int64_t lengthTicks { 0 };
+    };
+    SongLoopRange effectiveSongLoopRange() const;
+    bool updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick);
+    void ensureDefaultSequencerSequence();
+    void cancelSequencerCountIn();
+    void startCountInOnAudioThread();
+    void postReleaseAllSequencerVoices();
+    void clearSequencerListenSelection();
+    void clearPublishedSequencerPlayback();
+    bool buildActiveSequencerPlaybackSnapshot(sequencer::PatternPlaybackSnapshot& snapshot);
+    void addMidiInstrumentLatencies(sequencer::PatternPlaybackSnapshot& snapshot) const;
+    void resetSequencerPlaybackForStateChange();
+    void applySequencerEvent(const sequencer::ScheduledPadEvent& event);
+    void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
+    void applySequencerInstrumentTrackEvent(const sequencer::ScheduledPadEvent& event);
 
     PadAuditionEngineOptions options;
     const AudioClock* clock;
@@ -341,6 +533,35 @@ private:
     SequencerPadTable sequencerPads;                                    // message thread
     sequencer::TripleBufferHandover<SequencerPadTable> sequencerPadSnapshots; // handed to the audio thread
     const SequencerPadTable* currentSequencerPads { nullptr };          // this block's, audio thread
+
+    // The sequencer's control side: message thread, unless said otherwise.
+    static constexpr int listenPadClipCapacity = 512;
+    int countInBeats { 4 };
+    std::atomic<bool> countInStartRequested { false };  // taken by the audio thread
+    std::atomic<bool> countInCancelRequested { false }; // taken by the audio thread
+    std::atomic<std::int64_t> countInTargetTick { 0 };  // written before the start request
+    std::atomic<bool> countInActive { false };          // both threads
+    std::atomic<std::int64_t> countInRemainingTicks { 0 }; // both threads
+    sequencer::SequencerArrangementEngine arrangementEngine;
+    sequencer::SequencerSongEngine songEngine;
+    std::string songName { "SONG" };
+    bool songLoopEnabled { false };
+    bool songLoopPlaybackBypassed { false };
+    bool songLoopRangeCustom { false };
+    std::int64_t songLoopStartTick { 0 };
+    std::int64_t songLoopLengthTicks { 384 };
+    std::atomic<int> signatureNumerator { 4 };   // read by the metronome on the audio thread
+    std::atomic<int> signatureDenominator { 4 };
+    std::uint8_t playbackSequenceNumber { 0 };
+    std::uint64_t playbackPatternId { 0 };
+    SequencerPlaybackSourceKind playbackSourceKind { SequencerPlaybackSourceKind::none };
+    bool songPlaybackUsesArrangement { false };
+    bool listenFilterActive { false };
+    std::array<std::uint64_t, listenPadClipCapacity> listenPadClipIds {};
+    int listenPadClipCount { 0 };
+    std::uint64_t listenMidiClipId { 0 };
+    std::atomic<bool> timelineAudioPlaybackEnabled { false }; // read by the audio thread
+    SequencerEventSuppressionTable suppressedSequencerEvents;
 
     // A published routing with the number of its publication, by which the audio thread knows
     // whether the routing it takes is the one its insert bank already reflects.
@@ -397,6 +618,34 @@ private:
 
     PreparedAudioCache preparedAudioCache;
     AudioEngineDiagnostics diagnostics;
+
+    // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
+    // the count-in and the clip states; the message thread the clip slots' writer side and the
+    // asset cache.
+    void takeMetronomeSilenceRequest() noexcept;
+    std::int64_t metronomeBarTicks() const noexcept;
+    void cancelCountInOnAudioThread();
+    void queueCountInMetronomeClicks(int numSamples);
+    void renderActiveMetronomeClicks(juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    void resetTimelineAudioClipPlayback();
+    TimelineAudioLoopRange currentTimelineAudioLoopRange() const;
+    template <typename Patch>
+    bool patchPublishedTimelineAudioClips(Patch&& patch);
+    void takeTimelineAudioClipSnapshotForAudio() noexcept;
+    void releaseTimelineAudioClipSnapshotForAudio() noexcept;
+    void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
+
+    std::atomic<bool> countInMetronomeEnabled { true };
+    std::atomic<bool> recordingMetronomeEnabled { false };
+    std::atomic<bool> metronomeSilenceRequested { false };
+    MetronomeSettingsMailbox metronomeSettings;
+    MetronomeClickVoices metronomeClickVoices; // audio thread
+    SequencerCountIn sequencerCountIn;         // audio thread
+    TimelineAudioClipSlots timelineClipSnapshots;
+    TimelineAudioAssetCache timelineAssetCache { options.preparedAudio }; // the pad samples' decode bounds
+    std::optional<TimelineAudioClipSlots::Handover::ReadAccess> timelineClipAccess; // audio thread, during a block
+    const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
+    TimelineClipRenderer timelineClipRenderer;                                       // audio thread
 };
 
 } // namespace nolk::audio

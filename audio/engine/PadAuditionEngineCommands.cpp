@@ -138,6 +138,4 @@ void PadAuditionEngine::killAllOnAudioThread()
     // once a plug-in host can be attached.
 }
 
-void PadAuditionEngine::releaseAllSequencerVoices() {}
-
 } // namespace nolk::audio

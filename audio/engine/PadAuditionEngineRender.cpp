@@ -115,12 +115,6 @@ void PadAuditionEngine::stampPlayheadTimes(int numSamples)
     playheadHorizon = std::max(3.0 * blockSeconds, minimumPlayheadHorizonSeconds);
 }
 
-sequencer::TransportBlockInfo PadAuditionEngine::processSequencerTransportBlock(int numSamples)
-{
-    // The count-in wraps this once it arrives.
-    return sequencerTransport.processBlock(numSamples);
-}
-
 void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int numInputs,
                                                juce::AudioBuffer<float>& output, int numSamples,
                                                bool fromDeviceCallback)
@@ -238,6 +232,7 @@ void PadAuditionEngine::cleanupInactiveVoiceIndices()
 void PadAuditionEngine::finishAudioCallbackReadPointers()
 {
     currentSequencerPads = nullptr;
+    releaseTimelineAudioClipSnapshotForAudio();
     releaseMixerRoutingForAudio();
 }
 

@@ -14,13 +14,12 @@ bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const*, int, ju
 
 void PadAuditionEngine::captureTimelineInput(const float* const*, int, int, const sequencer::TransportBlockInfo&) {}
 
-void PadAuditionEngine::queueRecordingMetronomeClicks(const sequencer::TransportBlockInfo&) {}
-
 // Takes this block's mixer routing and timeline clips, and refreshes the plug-in latencies.
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
     currentMixerRouting = currentMixerRoutingSnapshotForAudio();
     refreshExternalPluginLatencyMapIfNeeded();
+    takeTimelineAudioClipSnapshotForAudio();
 }
 
 // Releases the sequencer's voices, forgets clip play states, resets the delay lines and primes
@@ -28,14 +27,13 @@ void PadAuditionEngine::takeRoutingAndClipSnapshots()
 void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
+    timelineClipRenderer.clear();
     resetMixerPdcDelayLines();
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
 
 bool PadAuditionEngine::hasActiveExternalInstrumentWork() const { return false; }
-
-bool PadAuditionEngine::hasActiveMetronomeClickVoice() const { return false; }
 
 bool PadAuditionEngine::timelineCaptureRequestedOrActive() const { return false; }
 
@@ -54,6 +52,7 @@ void PadAuditionEngine::settleIdleMixer()
 {
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
+    timelineClipRenderer.clear();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -65,17 +64,16 @@ void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSamp
     routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
 }
 
-// Triggers, releases and instrument-track notes of the events [firstEvent, endEvent), which
-// share one sample offset.
-void PadAuditionEngine::applySequencerEvents(int, int) {}
-
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
 void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
-                                               int numSamples, const sequencer::TransportBlockInfo&)
+                                               int numSamples, const sequencer::TransportBlockInfo& block)
 {
+    renderTimelineAudioClips(block);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
+    // Clicks skip the mix and the live effects and reach every output channel.
+    renderActiveMetronomeClicks(output, 0, numSamples);
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
     publishMixerMeters(mixerBlockMeters);
 }
@@ -97,6 +95,8 @@ void PadAuditionEngine::stopRenderAheadThread() {}
 // the output DC blockers.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
+    metronomeClickVoices.clear();
+    timelineClipRenderer.clear();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -105,6 +105,9 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 // external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
+    suppressedSequencerEvents.clear();
+    metronomeClickVoices.clear();
+    timelineClipRenderer.clear();
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
@@ -118,7 +121,5 @@ void PadAuditionEngine::prepareProcessorsForBlockSize()
 }
 
 void PadAuditionEngine::releaseAllSequencerMidiInstrumentNotes() {}
-
-void PadAuditionEngine::sequencerPatternEngineChanged() {}
 
 } // namespace nolk::audio

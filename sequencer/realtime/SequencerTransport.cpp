@@ -7,28 +7,50 @@ namespace nolk::sequencer
 {
 namespace
 {
-// Mailbox word: bit 63 set once the audio thread took the request, bits 59..62 the command,
-// bits 0..58 the tick.
-constexpr int commandShift = 59;
-constexpr std::uint64_t commandMask = 0xFull;
-constexpr std::uint64_t tickMask = (std::uint64_t { 1 } << commandShift) - 1;
+// Mailbox word: bit 63 set once the audio thread took the requests, bit 62 when they set the
+// position, bits 60..61 what they do to the playing flag, bit 59 when they change the
+// generation, bits 0..58 the position they set.
+constexpr std::uint64_t setsPositionFlag = std::uint64_t { 1 } << 62;
+constexpr int playingShift = 60;
+constexpr std::uint64_t playingMask = std::uint64_t { 3 } << playingShift;
+constexpr std::uint64_t startsPlaying = std::uint64_t { 1 } << playingShift;
+constexpr std::uint64_t stopsPlaying = std::uint64_t { 2 } << playingShift;
+constexpr std::uint64_t movesGenerationFlag = std::uint64_t { 1 } << 59;
+constexpr std::uint64_t tickMask = movesGenerationFlag - 1;
 
 std::int64_t postableTick(std::int64_t tick) noexcept
 {
     return std::clamp<std::int64_t>(tick, 0, SequencerTransport::largestPostableTick);
 }
 
-std::uint64_t packRequest(SequencerTransport::Command command, std::int64_t tick) noexcept
+std::uint64_t positionRequest(std::int64_t tick) noexcept
 {
-    // A value the mailbox cannot hold is posted as no command, which applying ignores.
-    const auto code = static_cast<std::uint64_t>(static_cast<std::uint32_t>(command));
-    const auto storedCode = code <= commandMask ? code : 0;
-    return (storedCode << commandShift) | static_cast<std::uint64_t>(postableTick(tick));
+    return setsPositionFlag | static_cast<std::uint64_t>(postableTick(tick));
 }
 
-SequencerTransport::Command commandOf(std::uint64_t request) noexcept
+// What one command does, as a mailbox word; 0 for a code that is no command.
+std::uint64_t requestFor(SequencerTransport::Command command, std::int64_t tick) noexcept
 {
-    return static_cast<SequencerTransport::Command>((request >> commandShift) & commandMask);
+    using Command = SequencerTransport::Command;
+    switch (command)
+    {
+        case Command::Play: return startsPlaying;
+        case Command::PlayFromTick: return positionRequest(tick) | startsPlaying | movesGenerationFlag;
+        case Command::Pause: return stopsPlaying | movesGenerationFlag;
+        case Command::Stop: return positionRequest(0) | stopsPlaying | movesGenerationFlag;
+        case Command::Reset: return positionRequest(0) | movesGenerationFlag;
+        case Command::Seek: return positionRequest(tick) | movesGenerationFlag;
+        default: return 0;
+    }
+}
+
+// The word that does what `earlier` and then `later` do.
+std::uint64_t folded(std::uint64_t earlier, std::uint64_t later) noexcept
+{
+    const auto position = (later & setsPositionFlag) != 0 ? later & (setsPositionFlag | tickMask)
+                                                          : earlier & (setsPositionFlag | tickMask);
+    const auto playing = (later & playingMask) != 0 ? later & playingMask : earlier & playingMask;
+    return position | playing | ((earlier | later) & movesGenerationFlag);
 }
 
 std::int64_t tickOf(std::uint64_t request) noexcept
@@ -54,26 +76,33 @@ double finiteOrZero(double value) noexcept
 
 // Posting ---------------------------------------------------------------------------------
 
+void SequencerTransport::post(std::uint64_t request) noexcept
+{
+    // Requests the audio thread has taken are done with: a new one starts afresh. Otherwise it
+    // joins those waiting. The exchange fails only when another post or the audio thread
+    // changed the word meanwhile; then look again.
+    auto current = mailbox.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const auto next = (current & mailboxTakenFlag) != 0 ? request : folded(current, request);
+        if (mailbox.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire))
+            return;
+    }
+}
+
 std::int64_t SequencerTransport::postCommand(Command command, std::int64_t tick) noexcept
 {
-    const auto request = packRequest(command, tick);
-    // Release: nothing to order but the word itself; it carries command and tick together.
-    mailbox.store(request, std::memory_order_release);
-    return tickOf(request);
+    const auto request = requestFor(command, tick);
+    if (request != 0)
+        post(request);
+    return postableTick(tick);
 }
 
 void SequencerTransport::play() noexcept
 {
-    // Only a seek the audio thread has not taken yet is carried into the play request: one it
-    // already applied must not pull the position back to where it was then.
-    auto current = mailbox.load(std::memory_order_acquire);
-    for (;;)
-    {
-        const bool waitingSeek = (current & mailboxTakenFlag) == 0 && commandOf(current) == Command::Seek;
-        const auto request = waitingSeek ? packRequest(Command::PlayFromTick, tickOf(current)) : packRequest(Command::Play, 0);
-        if (mailbox.compare_exchange_weak(current, request, std::memory_order_release, std::memory_order_acquire))
-            return;
-    }
+    // Folded after a waiting seek, this plays from the seek's tick; after one the audio thread
+    // already applied, it continues from where the playhead is.
+    postCommand(Command::Play, 0);
 }
 
 std::int64_t SequencerTransport::playFromTick(std::int64_t tick) noexcept
@@ -174,42 +203,23 @@ void SequencerTransport::publishPosition() noexcept
 
 void SequencerTransport::applyPendingCommand() noexcept
 {
-    // Reading the request and marking it taken is one step, so a request posted meanwhile
+    // Reading the requests and marking them taken is one step, so a request posted meanwhile
     // stays waiting for the next block instead of being lost or applied twice.
-    const auto request = mailbox.fetch_or(mailboxTakenFlag, std::memory_order_acquire);
+    const auto request = mailbox.fetch_or(mailboxTakenFlag, std::memory_order_acq_rel);
     if ((request & mailboxTakenFlag) == 0)
-        apply(commandOf(request), tickOf(request));
+        apply(request);
 }
 
-void SequencerTransport::apply(Command command, std::int64_t tick) noexcept
+void SequencerTransport::apply(std::uint64_t request) noexcept
 {
-    const auto position = static_cast<double>(std::max<std::int64_t>(tick, 0));
-    switch (command)
-    {
-        case Command::Play:
-            audioPlaying = true;
-            return;
-        case Command::PlayFromTick:
-            audioTickExact = position;
-            audioPlaying = true;
-            break;
-        case Command::Pause:
-            audioPlaying = false;
-            break;
-        case Command::Stop:
-            audioPlaying = false;
-            audioTickExact = 0.0;
-            break;
-        case Command::Reset:
-            audioTickExact = 0.0;
-            break;
-        case Command::Seek:
-            audioTickExact = position;
-            break;
-        default:
-            return;
-    }
-    ++generation;
+    if ((request & setsPositionFlag) != 0)
+        audioTickExact = static_cast<double>(tickOf(request));
+    if ((request & playingMask) == startsPlaying)
+        audioPlaying = true;
+    else if ((request & playingMask) == stopsPlaying)
+        audioPlaying = false;
+    if ((request & movesGenerationFlag) != 0)
+        ++generation;
 }
 
 TransportBlockInfo SequencerTransport::processBlock(int numSamples) noexcept

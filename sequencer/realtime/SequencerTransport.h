@@ -10,10 +10,11 @@ namespace nolk::sequencer
 {
 
 // The sequencer's clock, in ticks at a tempo. Only the audio thread moves it, once per block.
-// Other threads post requests into a one-slot mailbox that the next block applies (the last
-// request posted wins) and read back what the audio thread publishes after each block: the
-// position, and a small snapshot from which the UI extrapolates a smooth playhead.
-// Nothing here locks, waits or allocates.
+// Other threads post requests that the next block applies as if one after the other in
+// posting order, so none is lost: a seek then a pause leaves it paused at the seek's tick, a
+// stop then a seek leaves it stopped there. They read back what the audio thread publishes
+// after each block: the position, and a small snapshot from which the UI extrapolates a
+// smooth playhead. Nothing here locks, waits or allocates.
 class SequencerTransport
 {
 public:
@@ -36,16 +37,15 @@ public:
     SequencerTransport(const SequencerTransport&) = delete;
     SequencerTransport& operator=(const SequencerTransport&) = delete;
 
-    // Posting, from any thread other than the audio thread; each returns at once.
-    // play() continues from a seek still waiting in the mailbox; otherwise from where the
-    // transport is.
+    // Posting, from any thread; each returns at once. play() after a seek still waiting plays
+    // from the seek's tick; otherwise it continues from where the transport is.
     void play() noexcept;
     std::int64_t playFromTick(std::int64_t tick) noexcept; // returns the tick posted
     std::int64_t seekToTick(std::int64_t tick) noexcept;   // returns the tick posted
     void pause() noexcept;
     void stop() noexcept;
     void reset() noexcept;
-    // Negative ticks become 0. Replaces whatever request is waiting.
+    // Negative ticks become 0; an unknown command changes nothing. Joins the requests waiting.
     std::int64_t postCommand(Command command, std::int64_t tick) noexcept;
     // Limited to 30..320 BPM; a NaN is ignored. Takes effect from the next block.
     void setTempoBpm(double bpm) noexcept;
@@ -66,7 +66,8 @@ public:
     void publishUiSnapshot(const TransportBlockInfo& block, double timestampSeconds, double maxExtrapolationSeconds) noexcept;
 
 private:
-    void apply(Command command, std::int64_t tick) noexcept;
+    void post(std::uint64_t request) noexcept;
+    void apply(std::uint64_t request) noexcept;
 
     // The UI snapshot's fields, each one atomic so that a reader racing the writer reads
     // stale or new values, never torn ones; the sequence counter tells it which happened.
@@ -88,8 +89,10 @@ private:
     double sampleRate { 44100.0 };
     std::atomic<std::uint64_t> uiSequence { 0 }; // odd while the audio thread writes the fields
     UiFields ui;
-    // The mailbox: command, tick and a "taken" flag in one word, so the audio thread always
-    // applies a command with its own tick, and takes each request exactly once.
+    // The requests waiting for the next block, folded into one word: what they do to the
+    // position, to the playing flag and to the generation, with a "taken" flag. Folding a
+    // request into the word gives what applying both in order would give, so the queue never
+    // fills and the audio thread takes everything posted so far in one atomic step.
     static constexpr std::uint64_t mailboxTakenFlag = std::uint64_t { 1 } << 63;
     std::atomic<std::uint64_t> mailbox { mailboxTakenFlag };
     // Audio thread only.

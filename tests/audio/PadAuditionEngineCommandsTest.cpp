@@ -149,6 +149,7 @@ TEST_F(PadAuditionEngineCommands, KillIntoAFullRingIsTakenAtTheNextDrainedBlock)
 // answer and leaves the rest, in order, for the next direct block.
 TEST_F(PadAuditionEngineCommands, ABlockRenderedAheadStopsAtTheFirstCommandNeedingADirectBlock)
 {
+    const auto consumedBefore = Access::consumedCommandCount(*engine);
     ASSERT_TRUE(engine->postAudioCommand(triggerFrom(PadTriggerSource::sequencer, 1)));
     ASSERT_TRUE(engine->postAudioCommand(triggerFrom(PadTriggerSource::manual, 2)));
     ASSERT_TRUE(engine->postAudioCommand(commandOf(AudioCommandType::releaseAllSequencerVoices)));
@@ -156,7 +157,7 @@ TEST_F(PadAuditionEngineCommands, ABlockRenderedAheadStopsAtTheFirstCommandNeedi
     Access::drainAudioCommands(*engine, false);
     ASSERT_EQ(handlers.recorded.size(), 1u);
     EXPECT_EQ(handlers.recorded[0].trigger.triggerKey, 1);
-    EXPECT_EQ(Access::consumedCommandCount(*engine), 1u);
+    EXPECT_EQ(Access::consumedCommandCount(*engine), consumedBefore + 1);
     EXPECT_EQ(Access::pendingCommandCount(*engine), 2u);
 
     Access::drainAudioCommands(*engine, true);

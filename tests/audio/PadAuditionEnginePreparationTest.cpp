@@ -301,7 +301,9 @@ TEST_F(PadAuditionEnginePreparation, UncachedPreparationTouchesNoEngineState)
     EXPECT_EQ(cache().decodedFileCount(), 0u);
     EXPECT_EQ(cache().regionEntryCount(), 0u);
     EXPECT_EQ(Access::pendingCommandCount(*engine), 0u);
-    EXPECT_FALSE(Access::publishedSequencerPad(*engine, 0).has_value());
+    const auto published = Access::publishedSequencerPad(*engine, 0); // the empty table of construction
+    ASSERT_TRUE(published.has_value());
+    EXPECT_FALSE(published->valid);
     EXPECT_FALSE(Access::sequencerPad(*engine, 0).valid);
 
     // The cached path decodes on its own; nothing was shared with the uncached one.

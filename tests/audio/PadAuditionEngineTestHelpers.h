@@ -16,8 +16,18 @@ namespace nolk::audio::test
 
 using Access = PadAuditionEngineTestAccess;
 
-// The engine is far too large for a stack: every test holds it on the heap.
+// The engine is far too large for a stack: every test holds it on the heap. A new engine
+// selects its default sequence, which posts one release of the sequencer's voices; it is
+// carried out here, as a first block would, so that tests start from an empty ring.
 inline std::unique_ptr<PadAuditionEngine> makeEngine(PadAuditionEngineOptions options = {})
+{
+    auto engine = std::make_unique<PadAuditionEngine>(std::move(options));
+    PadAuditionEngineTestAccess::drainAudioCommands(*engine, true);
+    return engine;
+}
+
+// A new engine exactly as constructed, its release command still in the ring.
+inline std::unique_ptr<PadAuditionEngine> makeEngineAsConstructed(PadAuditionEngineOptions options = {})
 {
     return std::make_unique<PadAuditionEngine>(std::move(options));
 }

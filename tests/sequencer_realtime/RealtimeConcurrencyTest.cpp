@@ -72,7 +72,7 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
 
     // Two requests per block, posted while the audio thread runs its next one. The poster
     // waits for two more blocks to end: the one running while it posted may have taken the
-    // mailbox already, the next one starts after the posts and so takes the later request,
+    // first request already, the next one starts after the posts and so takes the rest,
     // whatever the scheduling.
     std::thread poster([&] {
         posterStarted.store(true);
@@ -135,10 +135,13 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
             const double start = block.startTickExact;
             const auto tick = static_cast<std::int64_t>(start);
             // A pause keeps the position, a stop returns to 0; neither plays.
-            const bool pauseOrStop = ! block.playing && (start == previousEnd || start == 0.0);
+            // A stop joined by a play in the same block plays from 0.
+            const bool pauseOrStop = (! block.playing && (start == previousEnd || start == 0.0))
+                                     || (block.playing && start == 0.0);
             const bool playFrom = start == std::floor(start) && tick % markPeriod == playFromTickMark && block.playing;
-            // A seek keeps the playing state; play() turns a waiting seek into a play from its tick.
-            const bool seek = start == std::floor(start) && tick % markPeriod == seekMark && (block.playing || ! previousPlaying);
+            // A seek keeps the playing state unless a pause, stop or play joined it in the same
+            // block; play() after a waiting seek plays from its tick.
+            const bool seek = start == std::floor(start) && tick % markPeriod == seekMark;
             if (! pauseOrStop && (playFrom || seek))
             {
                 // Posted ticks only grow: an older or equal one was applied twice or late.

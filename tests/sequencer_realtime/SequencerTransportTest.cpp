@@ -86,10 +86,16 @@ TEST_F(TransportTest, RequestsTakeEffectAtTheNextBlock)
         { "reset returns to 0 and keeps playing", [](SequencerTransport& t) { t.reset(); }, true, 0, 1 },
         { "seek keeps playing", [](SequencerTransport& t) { t.seekToTick(144); }, true, 144, 1 },
         { "seek then play plays from the seek", [](SequencerTransport& t) { t.seekToTick(144); t.play(); }, true, 144, 1 },
-        { "seek then pause applies only the pause", [](SequencerTransport& t) { t.seekToTick(144); t.pause(); }, false, 96, 1 },
+        { "seek then pause pauses at the seek", [](SequencerTransport& t) { t.seekToTick(144); t.pause(); }, false, 144, 1 },
+        { "pause then seek pauses at the seek", [](SequencerTransport& t) { t.pause(); t.seekToTick(144); }, false, 144, 1 },
+        { "stop then seek stays stopped at the seek", [](SequencerTransport& t) { t.stop(); t.seekToTick(1536); }, false, 1536, 1 },
+        { "seek, play, pause in one block", [](SequencerTransport& t) { t.seekToTick(300); t.play(); t.pause(); }, false, 300, 1 },
+        { "pause then play keeps the position", [](SequencerTransport& t) { t.pause(); t.play(); }, true, 96, 1 },
+        { "stop then reset then play", [](SequencerTransport& t) { t.stop(); t.reset(); t.play(); }, true, 0, 1 },
         { "play from a negative tick plays from 0", [](SequencerTransport& t) { t.playFromTick(-5); }, true, 0, 1 },
         { "the last request wins", [](SequencerTransport& t) { t.stop(); t.playFromTick(200); }, true, 200, 1 },
         { "an unknown command is ignored", [](SequencerTransport& t) { t.postCommand(static_cast<SequencerTransport::Command>(9), 50); }, true, 96, 0 },
+        { "an unknown command leaves the waiting ones", [](SequencerTransport& t) { t.seekToTick(40); t.postCommand(static_cast<SequencerTransport::Command>(0), 50); }, true, 40, 1 },
     };
     for (const auto& c : cases)
     {
@@ -112,6 +118,29 @@ TEST_F(TransportTest, RequestsTakeEffectAtTheNextBlock)
         EXPECT_EQ(next.startTickExact, block.endTickExact);
         EXPECT_EQ(next.generation, block.generation);
     }
+}
+
+// However many requests arrive within one block, the block applies them all in order.
+TEST_F(TransportTest, ManyRequestsInOneBlockAreAllApplied)
+{
+    for (int i = 0; i < 1000; ++i)
+        transport->seekToTick(i);
+    transport->pause();
+    transport->playFromTick(7);
+    transport->seekToTick(20000);
+    transport->stop();
+    transport->seekToTick(1536);
+    const auto block = transport->processBlock(480);
+    EXPECT_FALSE(block.playing);
+    EXPECT_EQ(block.startTickExact, 1536.0);
+    EXPECT_EQ(transport->getPlayheadTick(), 1536);
+
+    // Requests posted after a block took the others start afresh.
+    transport->play();
+    const auto next = transport->processBlock(480);
+    EXPECT_TRUE(next.playing);
+    EXPECT_EQ(next.startTickExact, 1536.0);
+    EXPECT_EQ(next.generation, block.generation);
 }
 
 // play() must not pull the position back to a seek the audio thread already applied.

@@ -105,6 +105,16 @@ public:
         return access->at(static_cast<std::size_t>(padIndex));
     }
 
+    // The sequencer: the snapshot last built for the scheduler, and the live-record suppression.
+    static const sequencer::PatternPlaybackSnapshot& playbackScratch(const PadAuditionEngine& engine) noexcept
+    {
+        return *engine.patternPlaybackScratch;
+    }
+    static std::int64_t suppressedUntil(const PadAuditionEngine& engine, std::uint64_t eventId) noexcept
+    {
+        return engine.suppressedSequencerEvents.suppressedUntil(eventId);
+    }
+
     // Mixer routing. The take and release pair is what the audio thread does around a block;
     // a test thread may play the audio thread with it.
     static const MixerRoutingSnapshot* takeMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
@@ -164,6 +174,24 @@ public:
     static float mixerRouteSmoothingCoefficient(const PadAuditionEngine& engine) noexcept
     {
         return engine.mixerRouteSmoothingCoefficient();
+    }
+
+    // Timeline audio clips: the message thread's cache and a copy of the published snapshot
+    // (empty when none is published); the audio thread's clip states.
+    static const TimelineAudioAssetCache& timelineAssetCache(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.timelineAssetCache;
+    }
+    static std::unique_ptr<TimelineAudioClipSnapshot> publishedTimelineClips(PadAuditionEngine& engine)
+    {
+        const int slot = engine.timelineClipSnapshots.publishedSlot();
+        if (slot < 0)
+            return nullptr;
+        return std::make_unique<TimelineAudioClipSnapshot>(engine.timelineClipSnapshots.slot(slot));
+    }
+    static int activeTimelineClipStates(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.timelineClipRenderer.activeStateCount();
     }
 };
 

@@ -1,0 +1,249 @@
+// The sequencer's transport as the rest of the program sees it: play, pause, stop, seek and
+// count-in requests, tempo and signature, the song-loop bypass and the state views poll.
+
+#include "audio/engine/PadAuditionEngine.h"
+
+#include "sequencer/realtime/BarGrid.h"
+#include "sequencer/realtime/SequencerValueRules.h"
+#include "sequencer/realtime/TickConstants.h"
+#include "sequencer/realtime/TimeSignature.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nolk::audio
+{
+
+namespace
+{
+constexpr std::int64_t minimumSongLoopLengthTicks = 6;
+constexpr std::int64_t ticksPerCountInBeat = sequencer::ticksPerQuarterNote; // whatever the signature
+} // namespace
+
+void PadAuditionEngine::playSequencerTransport()
+{
+    requestRenderAheadFlush();
+    refreshSequencerSongLoopPlaybackBypassForTick(sequencerTransport.getPlayheadTick());
+    cancelSequencerCountIn();
+    clearSuppressedSequencerEvents();
+    sequencerTransport.play();
+}
+
+void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
+{
+    const auto from = std::max<std::int64_t>(tick, 0);
+    requestRenderAheadFlush();
+    refreshSequencerSongLoopPlaybackBypassForTick(from);
+    cancelSequencerCountIn();
+    clearSuppressedSequencerEvents();
+    sequencerTransport.playFromTick(from);
+}
+
+void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
+{
+    const auto from = std::max<std::int64_t>(tick, 0);
+    requestRenderAheadFlush();
+    refreshSequencerSongLoopPlaybackBypassForTick(from);
+    sequencerTransport.seekToTick(from);
+    clearSuppressedSequencerEvents();
+
+    countInTargetTick.store(from, std::memory_order_relaxed);
+    countInActive.store(true, std::memory_order_relaxed);
+    countInRemainingTicks.store(std::max(countInBeats, 1) * ticksPerCountInBeat, std::memory_order_relaxed);
+    countInCancelRequested.store(false, std::memory_order_release);
+    countInStartRequested.store(true, std::memory_order_release);
+}
+
+void PadAuditionEngine::pauseSequencerTransport()
+{
+    requestRenderAheadFlush();
+    cancelSequencerCountIn();
+    clearSuppressedSequencerEvents();
+    sequencerTransport.pause();
+}
+
+void PadAuditionEngine::stopSequencerTransport()
+{
+    requestRenderAheadFlush();
+    cancelSequencerCountIn();
+    clearSuppressedSequencerEvents();
+    sequencerTransport.stop();
+}
+
+void PadAuditionEngine::seekSequencerTransportToTick(std::int64_t tick)
+{
+    const auto to = std::max<std::int64_t>(tick, 0);
+    requestRenderAheadFlush();
+    refreshSequencerSongLoopPlaybackBypassForTick(to);
+    sequencerTransport.seekToTick(to);
+}
+
+void PadAuditionEngine::cancelSequencerCountIn()
+{
+    countInStartRequested.store(false, std::memory_order_release);
+    countInCancelRequested.store(true, std::memory_order_release);
+    countInActive.store(false, std::memory_order_relaxed);
+    countInRemainingTicks.store(0, std::memory_order_relaxed);
+}
+
+// Song loop ------------------------------------------------------------------------------
+
+PadAuditionEngine::SongLoopRange PadAuditionEngine::effectiveSongLoopRange() const
+{
+    if (songLoopRangeCustom)
+        return { songLoopStartTick, std::max(songLoopLengthTicks, minimumSongLoopLengthTicks) };
+
+    const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
+    const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
+    // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
+    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, signatureNumerator, signatureDenominator)
+                        : sequencer::defaultBarTicks };
+}
+
+bool PadAuditionEngine::updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick)
+{
+    const auto at = std::max<std::int64_t>(tick, 0);
+    bool bypassed = false;
+    if (songLoopEnabled)
+    {
+        const auto range = effectiveSongLoopRange();
+        // A tick right at the loop end is still inside the loop.
+        bypassed = range.lengthTicks > 0 && at > range.startTick + range.lengthTicks;
+    }
+    if (bypassed == songLoopPlaybackBypassed)
+        return false;
+    songLoopPlaybackBypassed = bypassed;
+    return true;
+}
+
+void PadAuditionEngine::refreshSequencerSongLoopPlaybackBypassForTick(std::int64_t tick)
+{
+    if (! updateSequencerSongLoopPlaybackBypassForTick(tick))
+        return;
+    publishTimelineAudioLoopMode();
+    if (playbackSourceKind == SequencerPlaybackSourceKind::song)
+        publishActiveSequencerPatternSnapshot();
+}
+
+// Tempo and signature --------------------------------------------------------------------
+
+void PadAuditionEngine::setSequencerTempoBpm(double bpm)
+{
+    sequencerTransport.setTempoBpm(bpm);
+}
+
+double PadAuditionEngine::getSequencerTempoBpm() const
+{
+    return sequencerTransport.getTempoBpm();
+}
+
+bool PadAuditionEngine::setSequencerSignature(int numerator, int denominator)
+{
+    if (! sequencer::isValidSignature(numerator, denominator))
+        return false;
+    signatureNumerator = numerator;
+    signatureDenominator = denominator;
+    return true;
+}
+
+int PadAuditionEngine::getSequencerSignatureNumerator() const
+{
+    return signatureNumerator;
+}
+
+int PadAuditionEngine::getSequencerSignatureDenominator() const
+{
+    return signatureDenominator;
+}
+
+// Views ----------------------------------------------------------------------------------
+
+bool PadAuditionEngine::isSequencerTransportPlaying() const
+{
+    return sequencerTransport.isPlaying();
+}
+
+std::int64_t PadAuditionEngine::getSequencerPlayheadTick() const
+{
+    return sequencerTransport.getPlayheadTick();
+}
+
+double PadAuditionEngine::getSequencerPlayheadTickExactForAudio() const
+{
+    return sequencerTransport.getPlayheadTickExactForAudio();
+}
+
+sequencer::TransportUiSnapshot PadAuditionEngine::getSequencerTransportUiSnapshot() const
+{
+    return sequencerTransport.getUiSnapshot();
+}
+
+bool PadAuditionEngine::isSequencerCountInActive() const
+{
+    return countInActive.load(std::memory_order_relaxed);
+}
+
+std::int64_t PadAuditionEngine::getSequencerCountInRemainingTicks() const
+{
+    return countInRemainingTicks.load(std::memory_order_relaxed);
+}
+
+// Accessors ------------------------------------------------------------------------------
+
+sequencer::SequencerPatternEngine& PadAuditionEngine::sequencerPatternEngine()
+{
+    return patternEngine;
+}
+
+const sequencer::SequencerPatternEngine& PadAuditionEngine::sequencerPatternEngine() const
+{
+    return patternEngine;
+}
+
+sequencer::SequencerSequenceEngine& PadAuditionEngine::sequencerSequenceEngine()
+{
+    return sequenceEngine;
+}
+
+const sequencer::SequencerSequenceEngine& PadAuditionEngine::sequencerSequenceEngine() const
+{
+    return sequenceEngine;
+}
+
+sequencer::SequencerArrangementEngine& PadAuditionEngine::sequencerArrangement()
+{
+    return arrangementEngine;
+}
+
+const sequencer::SequencerArrangementEngine& PadAuditionEngine::sequencerArrangement() const
+{
+    return arrangementEngine;
+}
+
+sequencer::SequencerArrangementEngine& PadAuditionEngine::getSequencerArrangement()
+{
+    return arrangementEngine;
+}
+
+const sequencer::SequencerArrangementEngine& PadAuditionEngine::getSequencerArrangement() const
+{
+    return arrangementEngine;
+}
+
+// Default sequence -----------------------------------------------------------------------
+
+void PadAuditionEngine::ensureDefaultSequencerSequence()
+{
+    std::uint8_t number = 0;
+    if (sequenceEngine.hasSequence(1))
+        number = 1;
+    else if (sequenceEngine.getSequenceCount() > 0)
+        number = sequenceEngine.getSequenceNumberAt(0);
+    else
+        number = sequenceEngine.createSequence("SEQUENCE 1");
+
+    if (sequencer::isValidSequenceNumber(number))
+        setSequencerPlaybackSequenceNumber(number);
+}
+
+} // namespace nolk::audio

@@ -1,0 +1,291 @@
+#include "audio/engine/TimelineClipRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nolk::audio
+{
+
+namespace
+{
+// More passes than any block can span at a loop of 6 ticks; bounds the work of a block
+// whatever the snapshot claims.
+constexpr std::int64_t mostPassesPerBlock = 1024;
+// The transport's ticks drift by far less than this fraction of a sample; without it a clip
+// that starts exactly on a sample could start on the one after.
+constexpr double sampleRoundingSlack = 1e-6;
+
+bool isPlayable(const PreparedTimelineAudioClip& clip) noexcept
+{
+    return clip.audioClipId != 0 && clip.audio != nullptr && clip.sourceSampleRate > 0.0
+           && std::isfinite(clip.sourceSampleRate) && clip.sourceLengthSamples > 0;
+}
+
+int trackRouteIndex(const MixerRoutingSnapshot& routing, std::uint64_t trackId) noexcept
+{
+    if (trackId == 0)
+        return -1;
+    const int count = std::min(routing.readableAudioTrackRouteCount(), MixerBuses::trackBusCount);
+    for (int index = 0; index < count; ++index)
+        if (routing.audioTrackRoutes[static_cast<std::size_t>(index)].trackId == trackId)
+            return index;
+    return -1;
+}
+
+bool stateMatches(const TimelineAudioClipState& state, const PreparedTimelineAudioClip& clip, double endPosition) noexcept
+{
+    return state.audioTrackId == clip.audioTrackId && state.startTick == clip.startTick
+           && state.lengthTicks == clip.lengthTicks && state.sourceStartSample == clip.sourceStartSample
+           && state.sourceLengthSamples == clip.sourceLengthSamples && state.endPosition == endPosition
+           && state.reverse == clip.reverse;
+}
+} // namespace
+
+void TimelineClipRenderer::render(const TimelineAudioClipSnapshot* clips, bool playbackEnabled,
+                                  const sequencer::TransportBlockInfo& block, const Target& target) noexcept
+{
+    const bool renderable = clips != nullptr && target.routing != nullptr && target.buses != nullptr
+                            && playbackEnabled && block.playing && block.numSamples > 0
+                            && block.ticksPerSample > 0.0 && std::isfinite(block.ticksPerSample)
+                            && target.sampleRate > 0.0 && std::isfinite(target.sampleRate)
+                            && target.buses->channels() >= 1;
+    if (! renderable)
+    {
+        clear();
+        return;
+    }
+
+    const auto window = passWindow(*clips, block);
+    dropStaleStates(*clips, window.firstPass);
+
+    auto& buses = *target.buses;
+    const int count = clips->readableClipCount();
+    for (int index = 0; index < count; ++index)
+    {
+        const auto& clip = clips->clips[static_cast<std::size_t>(index)];
+        if (! isPlayable(clip))
+            continue;
+        const int track = trackRouteIndex(*target.routing, clip.audioTrackId);
+        if (track < 0)
+        {
+            dropStatesOfClip(clip.audioClipId);
+            continue;
+        }
+
+        auto& bus = buses.trackBus(track);
+        const int busChannels = std::min(bus.getNumChannels(), buses.channels());
+        bool wroteBus = false;
+        for (std::int64_t pass = window.firstPass; pass <= window.lastPass; ++pass)
+            renderPass(clip, pass, window, block, target.sampleRate, bus, busChannels, wroteBus);
+        if (wroteBus)
+        {
+            buses.trackBusHasSignal[static_cast<std::size_t>(track)] = 1;
+            buses.trackBusDirty[static_cast<std::size_t>(track)] = 1;
+        }
+    }
+}
+
+TimelineClipRenderer::PassWindow TimelineClipRenderer::passWindow(const TimelineAudioClipSnapshot& clips,
+                                                                  const sequencer::TransportBlockInfo& block) noexcept
+{
+    PassWindow window;
+    if (! clips.loopEnabled || clips.loopLengthTicks <= 0)
+        return window;
+
+    window.looped = true;
+    window.loopStart = clips.loopStartTick;
+    window.loopLength = clips.loopLengthTicks;
+    const double start = static_cast<double>(window.loopStart);
+    const double length = static_cast<double>(window.loopLength);
+    const double first = std::floor((block.startTickExact - start - length) / length) - 1.0;
+    const double last = std::floor((block.endTickExact - start + length) / length) + 1.0;
+    window.firstPass = first > 0.0 ? static_cast<std::int64_t>(first) : 0;
+    const double lastLimit = static_cast<double>(window.firstPass + mostPassesPerBlock);
+    window.lastPass = std::max(window.firstPass, static_cast<std::int64_t>(std::clamp(last, 0.0, lastLimit)));
+    return window;
+}
+
+void TimelineClipRenderer::dropStaleStates(const TimelineAudioClipSnapshot& clips, std::int64_t firstPass) noexcept
+{
+    for (auto& state : states)
+        if (state.active && (state.pass < firstPass || ! clips.contains(state.audioClipId)))
+            state = {};
+}
+
+void TimelineClipRenderer::dropStatesOfClip(std::uint64_t audioClipId) noexcept
+{
+    for (auto& state : states)
+        if (state.active && state.audioClipId == audioClipId)
+            state = {};
+}
+
+TimelineAudioClipState* TimelineClipRenderer::activeState(std::uint64_t audioClipId, std::int64_t pass) noexcept
+{
+    for (auto& state : states)
+        if (state.active && state.audioClipId == audioClipId && state.pass == pass)
+            return &state;
+    return nullptr;
+}
+
+TimelineAudioClipState* TimelineClipRenderer::freeState() noexcept
+{
+    for (auto& state : states)
+        if (! state.active)
+            return &state;
+    return nullptr;
+}
+
+void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, std::int64_t pass,
+                                      const PassWindow& window, const sequencer::TransportBlockInfo& block,
+                                      double sampleRate, juce::AudioBuffer<float>& bus, int busChannels,
+                                      bool& wroteBus) noexcept
+{
+    const std::int64_t clipEnd = clip.startTick + clip.lengthTicks;
+    std::int64_t segmentStart = clip.startTick;
+    std::int64_t segmentEnd = clipEnd;
+    if (window.looped)
+    {
+        if (pass > 0)
+            segmentStart = std::max(clip.startTick, window.loopStart);
+        segmentEnd = std::min(window.loopStart + window.loopLength, clipEnd);
+    }
+    if (segmentEnd <= segmentStart)
+        return;
+
+    const double ticksPerSample = block.ticksPerSample;
+    const double ratio = clip.sourceSampleRate / sampleRate;
+    const double sourceStart = static_cast<double>(clip.sourceStartSample);
+    const double sourceEnd = sourceStart + static_cast<double>(clip.sourceLengthSamples);
+    const double segmentSource =
+        segmentStart == clip.startTick
+            ? sourceStart
+            : sourceStart + static_cast<double>(segmentStart - clip.startTick) / ticksPerSample * ratio;
+    double end = sourceEnd;
+    if (window.looped)
+    {
+        const double loopedEnd = sourceStart + static_cast<double>(segmentEnd - clip.startTick) / ticksPerSample * ratio;
+        end = std::max(std::min(loopedEnd, sourceEnd), segmentSource);
+    }
+
+    const int numSamples = std::min(block.numSamples, bus.getNumSamples());
+    int firstSample = 0;
+    double position = 0.0;
+    auto* state = activeState(clip.audioClipId, pass);
+    if (state != nullptr && stateMatches(*state, clip, end))
+    {
+        position = state->position;
+    }
+    else
+    {
+        if (state != nullptr)
+            *state = {};
+        const double segmentTick = static_cast<double>(segmentStart + (window.looped ? pass * window.loopLength : 0));
+        const double intoSegment = block.startTickExact - segmentTick;
+        if (intoSegment >= 0.0 && intoSegment <= static_cast<double>(segmentEnd - segmentStart))
+        {
+            position = segmentSource + intoSegment / ticksPerSample * ratio;
+        }
+        else if (block.startTickExact <= segmentTick && segmentTick < block.endTickExact)
+        {
+            firstSample = static_cast<int>(
+                std::clamp(std::ceil((segmentTick - block.startTickExact) / ticksPerSample - sampleRoundingSlack), 0.0,
+                           static_cast<double>(numSamples)));
+            position = segmentSource;
+        }
+        else
+        {
+            return;
+        }
+        if (position >= end)
+            return;
+
+        state = freeState();
+        if (state == nullptr)
+            return; // every state in use: this pass waits for a later block
+        state->audioClipId = clip.audioClipId;
+        state->audioTrackId = clip.audioTrackId;
+        state->pass = pass;
+        state->startTick = clip.startTick;
+        state->lengthTicks = clip.lengthTicks;
+        state->sourceStartSample = clip.sourceStartSample;
+        state->sourceLengthSamples = clip.sourceLengthSamples;
+        state->endPosition = end;
+        state->reverse = clip.reverse;
+        state->active = true;
+    }
+
+    const auto& audio = *clip.audio;
+    const int sourceChannels = audio.getNumChannels();
+    float* const* outputs = bus.getArrayOfWritePointers();
+    const bool panned = busChannels >= 2;
+    const float leftFactor = clip.pan <= 0.0f ? 1.0f : 1.0f - clip.pan;
+    const float rightFactor = clip.pan >= 0.0f ? 1.0f : 1.0f + clip.pan;
+
+    for (int sample = firstSample; sample < numSamples && position < end; ++sample)
+    {
+        const float gain = clip.gain * fadeGain(clip, position);
+        const double readPosition = clip.reverse ? end - (position - segmentSource) - 1.0 : position;
+        for (int channel = 0; channel < busChannels; ++channel)
+        {
+            const int sourceChannel = sourceChannels < 2 ? 0 : std::min(channel, sourceChannels - 1);
+            float channelGain = gain;
+            if (panned && channel == 0)
+                channelGain *= leftFactor;
+            else if (panned && channel == 1)
+                channelGain *= rightFactor;
+            outputs[channel][sample] += readSample(audio, sourceChannel, readPosition) * channelGain;
+        }
+        position += ratio;
+    }
+
+    state->position = position;
+    if (position >= end)
+        *state = {};
+    wroteBus = true;
+}
+
+float TimelineClipRenderer::fadeGain(const PreparedTimelineAudioClip& clip, double position) noexcept
+{
+    if (clip.lengthTicks <= 0 || clip.sourceLengthSamples <= 0)
+        return 1.0f;
+    const double sourceLength = static_cast<double>(clip.sourceLengthSamples);
+    const double length = static_cast<double>(clip.lengthTicks);
+    const double tick =
+        std::clamp(position - static_cast<double>(clip.sourceStartSample), 0.0, sourceLength) * length / sourceLength;
+
+    double gain = 1.0;
+    if (clip.fadeInTicks > 0 && tick < static_cast<double>(clip.fadeInTicks))
+        gain = std::clamp(tick / static_cast<double>(clip.fadeInTicks), 0.0, 1.0);
+    if (clip.fadeOutTicks > 0 && tick > length - static_cast<double>(clip.fadeOutTicks))
+        gain *= std::clamp((length - tick) / static_cast<double>(clip.fadeOutTicks), 0.0, 1.0);
+    return static_cast<float>(gain);
+}
+
+float TimelineClipRenderer::readSample(const juce::AudioBuffer<float>& audio, int channel, double position) noexcept
+{
+    const int length = audio.getNumSamples();
+    const int channels = audio.getNumChannels();
+    if (length <= 0 || channels <= 0)
+        return 0.0f;
+    const float* data = audio.getReadPointer(std::clamp(channel, 0, channels - 1));
+    const double clamped = std::isfinite(position) ? std::clamp(position, 0.0, static_cast<double>(length - 1)) : 0.0;
+    const int first = static_cast<int>(std::floor(clamped));
+    const int second = std::min(first + 1, length - 1);
+    const float fraction = static_cast<float>(clamped - first);
+    return data[first] + (data[second] - data[first]) * fraction;
+}
+
+void TimelineClipRenderer::clear() noexcept
+{
+    for (auto& state : states)
+        if (state.active)
+            state = {};
+}
+
+int TimelineClipRenderer::activeStateCount() const noexcept
+{
+    return static_cast<int>(
+        std::count_if(states.begin(), states.end(), [](const TimelineAudioClipState& state) { return state.active; }));
+}
+
+} // namespace nolk::audio
