@@ -21,6 +21,7 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
     activeVoiceIndices.reserve(voices.size());
     patternEngine.setListener(this);
     resetPlayheadSnapshots();
+    reapplyLiveEffectControls();
     // The default sequence and the first (empty) sequencer pad table, each published before
     // the first block. Selecting the sequence posts one release of the sequencer's voices.
     ensureDefaultSequencerSequence();

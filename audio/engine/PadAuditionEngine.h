@@ -1,10 +1,12 @@
 #pragma once
 
+#include "audio/effects/live/LiveFxProcessor.h"
 #include "audio/engine/AudioClock.h"
 #include "audio/engine/AudioCommand.h"
 #include "audio/engine/AudioCommandHandlers.h"
 #include "audio/engine/AudioCommandRing.h"
 #include "audio/engine/AudioEngineDiagnostics.h"
+#include "audio/engine/AudioEngineHealthSnapshot.h"
 #include "audio/engine/MixerBuses.h"
 #include "audio/engine/MixerDelayCompensation.h"
 #include "audio/engine/MixerMeterBoard.h"
@@ -340,6 +342,25 @@ public:
     bool getSequencerSongLoopPlaybackEnabled() const;
     bool timelineAudioClipExistsInSnapshot(const TimelineAudioClipSnapshot& snapshot, std::uint64_t audioClipId) const;
 
+    // Live effects (PadAuditionEngineLiveEffects.cpp), message thread. Each setter writes the
+    // rack and the engine's copy; slots outside 0..7 are ignored, values clamped to 0..1, types
+    // that name no effect stored as none. Reads answer from the copy, which the rack is brought
+    // back to after every preparation and device stop.
+    void setLiveEffectType(int slot, live::LiveEffectType type);
+    void setLiveEffectValue(int slot, float x, float y);
+    void setLiveEffectActive(int slot, bool active);
+    void setLiveDryWet(float dryWet);
+    // Every slot off at X = Y = 0.5; types and dry/wet stay.
+    void resetLiveEffects();
+    live::LiveEffectsSnapshot currentLiveEffectsSnapshot() const;
+
+    // Health (PadAuditionEngineHealth.cpp), any thread: each counter is read on its own.
+    AudioEngineHealthSnapshot getAudioEngineHealthSnapshot() const;
+    std::uint64_t getSequencerSchedulerOverflowCount() const noexcept;
+    // Zeroes the timing, miss and overflow counters; the last block size and the scheduler's
+    // overflow count stay.
+    void resetAudioPerformanceDiagnostics();
+
 private:
     friend class PadAuditionEngineTestAccess;
 
@@ -391,6 +412,9 @@ private:
     void resetPlaybackStatesOnDeviceStop();
     void prepareProcessorsForBlockSize();
     void releaseAllSequencerMidiInstrumentNotes();
+    void processLiveEffects(juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                            const sequencer::TransportBlockInfo& block);
+    void reapplyLiveEffectControls();
 
     // Mixer routing (PadAuditionEngineMixerRouting.cpp). The audio thread takes the published
     // routing at the start of a block and holds its slot until the block is done.
@@ -598,6 +622,8 @@ private:
     std::array<MixerRouteGainState, MixerRoutingSnapshot::audioTrackRouteCapacity> trackRouteGains {};
     MixerRouteGainState masterRouteGain;
     OutputSafetyStage outputSafetyStage;
+    live::LiveFxProcessor liveFx;                // master live effects, after the mix
+    live::LiveEffectsSnapshot liveEffectControls; // message thread: what the user set
     MixerMeterSnapshot mixerBlockMeters; // audio thread: the peaks of the block being rendered
     MixerMeterBoard publishedMeters;
     // Output of devices with too many channels to wrap without allocating (see renderDeviceBlock).

@@ -44,7 +44,7 @@ bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const*, int) co
     return mixerRoutingHasActiveInsertChain();
 }
 
-bool PadAuditionEngine::liveEffectsIdle() const { return true; }
+bool PadAuditionEngine::liveEffectsIdle() const { return liveFx.isIdle(); }
 
 // On the idle path: primes the route smoothing, forgets clip play states and zeroes the output
 // DC blockers, touching no bus.
@@ -72,6 +72,7 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::A
     renderTimelineAudioClips(block);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
+    processLiveEffects(output, numSamples, output.getNumChannels(), block);
     // Clicks skip the mix and the live effects and reach every output channel.
     renderActiveMetronomeClicks(output, 0, numSamples);
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
@@ -101,8 +102,8 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 }
 
 // Silences the metronome and clears the sequencer's suppressions; resets the playheads, clip
-// and instrument-track states, meters, DC blockers and live effect slots; releases the
-// external inserts and marks the insert banks unprepared.
+// and instrument-track states, meters and DC blockers; brings the live effects back to the
+// user's settings; releases the external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
     suppressedSequencerEvents.clear();
@@ -111,12 +112,16 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
+    reapplyLiveEffectControls();
     releaseInsertBanks();
 }
 
-// Live effects and insert banks for the prepared bus size.
+// Live effects and insert banks for the prepared bus size. Preparing the rack gives it its
+// default slots, so the user's settings go back in at once.
 void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
+    liveFx.prepare(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
+    reapplyLiveEffectControls();
     prepareInsertBanksForProcessingGraph();
 }
 

@@ -193,6 +193,11 @@ public:
     {
         return engine.timelineClipRenderer.activeStateCount();
     }
+    // The master live effects rack itself, as the audio thread sees it.
+    static const live::LiveFxProcessor& liveEffects(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.liveFx;
+    }
 };
 
 } // namespace nolk::audio
