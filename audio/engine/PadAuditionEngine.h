@@ -21,6 +21,7 @@
 #include "audio/engine/PadPlayheadTable.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
+#include "audio/engine/RenderAheadFifo.h"
 #include "audio/engine/MetronomeClickVoices.h"
 #include "audio/engine/MetronomeSettingsMailbox.h"
 #include "audio/engine/SequencerCountIn.h"
@@ -29,6 +30,7 @@
 #include "audio/engine/TimelineAudioClipSlots.h"
 #include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
 #include "audio/engine/TimelineClipRenderer.h"
+#include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/SequencerEventSuppressionTable.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
@@ -54,6 +56,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nolk::audio
@@ -361,6 +364,46 @@ public:
     // overflow count stay.
     void resetAudioPerformanceDiagnostics();
 
+    // --- Render-ahead (PadAuditionEngineRenderAhead.cpp) -----------------------------------
+    // In mode 1 a worker renders blocks of the set size ahead into a FIFO that the callback
+    // plays, while the sequencer plays or counts in and nothing needs an immediate answer.
+    static constexpr int largestRenderAheadBlockSize = 4096;
+    static constexpr int lowLatencyBypassHoldBlocks = 24;
+
+    // Message thread. 0..4096 (0: never render ahead); always 0 outside mode 1. A changed size
+    // resets the performance counters and flushes the FIFO; takes effect for the buffers after
+    // reprepareForProcessBlockSize.
+    void setRenderAheadProcessBlockSize(int blockSize);
+    int getRenderAheadProcessBlockSize() const noexcept;
+    // Message thread, while callbacks may arrive (they answer with silence meanwhile): sizes
+    // the graph for the current block sizes and restarts the worker. False when nothing was
+    // prepared (not mode 1, no device started, or a render that would not finish).
+    bool reprepareForProcessBlockSize();
+    // Any thread: what was rendered ahead is stale.
+    void requestRenderAheadFlush();
+    // Any thread: the next blocks and 24 after the last live sound render directly.
+    void requestLowLatencyLiveBypass();
+    // Manual pad triggers and commands 2 to 10.
+    static bool audioCommandRequestsLowLatencyBypass(const AudioCommand& command) noexcept;
+    // Any thread: frames rendered ahead and not yet played.
+    int renderAheadReadyFrames() const noexcept;
+
+    // --- Timeline input capture and monitoring (PadAuditionEngineInputCapture.cpp) ---------
+    // Message thread. Starting forgets unread frames; with waitForTransport nothing is captured
+    // while the transport stands. Stopping keeps what is ready readable.
+    void startTimelineInputCapture(bool waitForTransport);
+    void stopTimelineInputCapture();
+    bool isTimelineInputCaptureRequested() const noexcept;
+    bool isTimelineInputCaptureActive() const noexcept;
+    std::int64_t getTimelineInputCaptureStartTick() const noexcept; // of the first stretch
+    std::int64_t getTimelineInputCaptureTotalSamples() const noexcept;
+    int getTimelineInputCaptureInputChannels() const noexcept;
+    // Up to destination's length of captured frames into its first 16 channels; the count.
+    int readTimelineInputCapture(juce::AudioBuffer<float>& destination);
+    // The same, appending the stretches that begin within the frames read.
+    int readTimelineInputCapture(juce::AudioBuffer<float>& destination,
+                                 std::vector<TimelineInputCaptureStretch>& stretches);
+
 private:
     friend class PadAuditionEngineTestAccess;
 
@@ -405,8 +448,6 @@ private:
                                 int numSamples, const sequencer::TransportBlockInfo& block);
     void publishSilentMeters();
     void updateLowLatencyLiveBypassAfterDirectBlock();
-    void requestLowLatencyLiveBypass();
-    void requestRenderAheadFlush();
     void stopRenderAheadThread();
     void resetPlaybackStatesOnDeviceStart();
     void resetPlaybackStatesOnDeviceStop();
@@ -672,6 +713,44 @@ private:
     std::optional<TimelineAudioClipSlots::Handover::ReadAccess> timelineClipAccess; // audio thread, during a block
     const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
     TimelineClipRenderer timelineClipRenderer;                                       // audio thread
+
+    // Render-ahead worker and its hand-off with the device callback. Every flag is a
+    // sequentially consistent atomic: a renderer marks itself (in flight, rendering) before it
+    // tests whether it may render, and the other side clears its permission before it tests
+    // that mark, so the graph never renders on two threads at once and is never resized under
+    // a render.
+    void startRenderAheadThread();
+    void renderAheadThreadMain();
+    bool renderAheadWorkerShouldRun() const;
+    bool renderAheadWorkerCycle(int blockSize);
+    bool canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,
+                                   int numSamples) const;
+    bool lowLatencyRenderAheadBypassActive(const float* const* inputs, int numInputs) const;
+    bool hasActiveLowLatencyLiveWork() const;
+    bool transportPlayingOrCountingIn() const;
+    void discardRenderAheadReady() noexcept;
+    void prepareRenderAheadBuffers(int numChannels);
+
+    std::thread renderAheadThread;
+    std::atomic<bool> renderAheadStopRequested { false };
+    std::atomic<bool> renderAheadActive { false };
+    std::atomic<bool> renderAheadEngaged { false };
+    std::atomic<bool> renderAheadWorkerRendering { false };
+    std::atomic<bool> renderAheadFlushRequested { false };
+    std::atomic<std::uint64_t> renderAheadFlushGeneration { 0 };
+    int renderAheadFadeInSamples { 0 }; // device callback
+    std::atomic<std::int32_t> renderAheadProcessBlockSize { 0 };
+    std::atomic<std::int32_t> renderAheadChannels { 0 };
+    std::atomic<std::int32_t> lowLatencyBypassBlocks { 0 };
+    std::atomic<std::int32_t> graphRendersRunning { 0 };
+    std::atomic<std::int32_t> graphRendersPeak { 0 }; // the most at once; must stay 1
+    RenderAheadFifo renderAheadFifo;
+    juce::AudioBuffer<float> renderAheadScratch; // the worker's block
+
+    // Timeline input capture and monitoring.
+    void renderMonitoredAudioTrackInputs(const float* const* inputs, int numInputs, int numSamples) noexcept;
+    bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
+    TimelineInputCapture timelineInputCapture;
 };
 
 } // namespace nolk::audio
