@@ -58,7 +58,7 @@ TEST_P(RenderingAllocationTest, ABusyProjectRendersWithoutAllocating)
     const auto probeBefore = nolk::test::AllocationCounter::allocationsWhileRendering();
     {
         const ScopedAudioRenderingThread rendering;
-        const auto probe = std::make_unique<int>(1);
+        ::operator delete(::operator new(16)); // called by name: never elided
     }
     ASSERT_EQ(nolk::test::AllocationCounter::allocationsWhileRendering(), probeBefore + 1);
 
