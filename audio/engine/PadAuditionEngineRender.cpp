@@ -64,9 +64,6 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inp
                                                          float* const* outputChannelData, int numOutputChannels,
                                                          int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
-    // Counted in flight before the re-preparation flag is read: a re-preparation that set the
-    // flag first is seen here, and one that sets it later waits for this block.
-    const RenderCallScope inFlight(renderCallsInFlight);
     const ScopedAudioRenderingThread rendering;
     const double startSeconds = clock->nowSeconds();
     const int samples = std::max(numSamples, 0);
@@ -80,10 +77,21 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inp
         if (outputChannelData[channel] != nullptr)
             juce::FloatVectorOperations::clear(outputChannelData[channel], samples);
 
-    if (reprepareInProgress.load() || ! outputsPresent)
+    // Counted in flight before the re-preparation flag is read: a re-preparation that set the
+    // flag first is seen here, and one that sets it later waits for this block. A block that
+    // sees the flag leaves the count again before it answers with silence, touching nothing
+    // the re-preparation changes.
+    bool rendered = false;
+    {
+        const RenderCallScope inFlight(renderCallsInFlight);
+        if (! reprepareInProgress.load() && outputsPresent)
+        {
+            renderDeviceBlock(inputChannelData, std::max(numInputChannels, 0), outputChannelData, outputs, samples);
+            rendered = true;
+        }
+    }
+    if (! rendered)
         answerBlockWithSilence();
-    else
-        renderDeviceBlock(inputChannelData, std::max(numInputChannels, 0), outputChannelData, outputs, samples);
 
     recordAudioCallbackTiming(startSeconds, samples);
 }

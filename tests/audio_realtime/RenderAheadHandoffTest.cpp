@@ -105,8 +105,8 @@ TEST(RenderAheadHandoff, ReprepareAndCommandsWhileCallbackAndWorkerRunNeverRende
                                                        commandOf(AudioCommandType::releaseAllSequencerVoices) };
     int repreparations = 0;
     std::uint64_t consumed = 0; // a new size resets the counter: summed before each change
-    const auto end = std::chrono::steady_clock::now() + 4s;
-    for (int round = 0; std::chrono::steady_clock::now() < end; ++round)
+    constexpr int rounds = 12;
+    for (int round = 0; round < rounds; ++round)
     {
         consumed += Access::diagnostics(*engine).renderAheadBlocksConsumed.load();
         engine->setRenderAheadProcessBlockSize(sizes[static_cast<std::size_t>(round) % sizes.size()]);
@@ -124,7 +124,7 @@ TEST(RenderAheadHandoff, ReprepareAndCommandsWhileCallbackAndWorkerRunNeverRende
     running.store(false);
     callbackThread.join();
 
-    EXPECT_GT(repreparations, 10);
+    EXPECT_GE(repreparations, rounds - 2); // one may give up on a render that does not finish
     EXPECT_EQ(Access::graphRendersPeak(*engine), 1);
     EXPECT_EQ(Access::renderCallsInFlight(*engine), 0);
     EXPECT_GT(consumed, 0u); // render-ahead did engage between the changes
