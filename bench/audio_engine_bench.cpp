@@ -2,6 +2,7 @@
 // preparing a pad that is already cached.
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "audio/files/WavFileWriter.h"
 #include "sequencer/realtime/PatternPlaybackSnapshot.h"
 #include "tests/support/PadAuditionEngineTestAccess.h"
 
@@ -116,15 +117,13 @@ void preparedPadCacheHit(benchmark::State& state)
 {
     const juce::TemporaryFile file(".wav");
     {
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream>(file.getFile());
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 48000.0, 2, 32, {}, 0));
+        auto writer = nolk::audio::WavFileWriter::createFloat(std::make_unique<juce::FileOutputStream>(file.getFile()),
+                                                             48000.0, 2);
         if (writer == nullptr)
         {
             state.SkipWithError("could not write the sample");
             return;
         }
-        stream.release();
         juce::AudioBuffer<float> noise(2, 48000);
         juce::Random random(7);
         for (int channel = 0; channel < 2; ++channel)

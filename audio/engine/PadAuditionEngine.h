@@ -1,6 +1,9 @@
 #pragma once
 
 #include "audio/effects/live/LiveFxProcessor.h"
+#include "audio/engine/ActiveInstrumentPadState.h"
+#include "audio/engine/ActiveInstrumentTrackState.h"
+#include "audio/engine/ActiveMidiInstrumentPadState.h"
 #include "audio/engine/AudioClock.h"
 #include "audio/engine/AudioCommand.h"
 #include "audio/engine/AudioCommandHandlers.h"
@@ -14,6 +17,8 @@
 #include "audio/engine/MixerRouteGainState.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "audio/engine/OutputSafetyStage.h"
+#include "audio/engine/PadResampleRenderRequest.h"
+#include "audio/engine/PadResampleRenderResult.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
 #include "audio/engine/PadAuditionVoice.h"
@@ -53,6 +58,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,6 +192,32 @@ public:
     // (inactive) snapshot for an id that names no pad, nothing when every read attempt
     // overlapped a write.
     std::optional<PadPlayheadSnapshot> currentPlayhead(const domain::PadTrackId& padTrackId) const;
+
+    // Instruments (PadAuditionEngineInstrument*.cpp): hosted instruments on pads and timeline
+    // tracks, and external MIDI instruments on pads.
+    using ActiveInstrumentPadState = audio::ActiveInstrumentPadState;
+    using ActiveMidiInstrumentPadState = audio::ActiveMidiInstrumentPadState;
+    using ActiveInstrumentTrackState = audio::ActiveInstrumentTrackState;
+    // Called on the rendering thread with (source, pad, 0, note, velocity, noteOn); must not block.
+    using MidiInstrumentOutputCallback = std::function<void(const domain::MidiInstrumentSource&,
+                                                            const domain::PadTrackId&, int reserved, int note,
+                                                            int velocity, bool noteOn)>;
+    static constexpr int instrumentTailBlocks = 64;
+
+    // Message thread, only while the engine is not a device's callback.
+    void setMidiInstrumentOutputCallback(MidiInstrumentOutputCallback callback);
+    // Message thread. Each returns false when it refuses its arguments or the ring was full.
+    // The trigger prepares the instrument here first, never on the audio thread.
+    bool triggerInstrumentTrack(std::uint64_t audioTrackId, const std::string& instrumentId,
+                                const domain::ExternalPluginInsertState& state, int note, int velocity, int noteKey);
+    bool releaseInstrumentTrack(std::uint64_t audioTrackId, const std::string& instrumentId, int note, int noteKey);
+    bool stopInstrumentTrack(std::uint64_t audioTrackId);
+    // Message thread: the instrument id of the track in the last published routing, or null.
+    const std::string* instrumentIdForAudioTrackId(std::uint64_t audioTrackId) const;
+
+    // Any thread, on an engine that renders for no device: prints one sample pad offline into
+    // a temporary WAV file (PadAuditionEngineResample.cpp).
+    PadResampleRenderResult renderPadResampleToTemporaryFile(const PadResampleRenderRequest& request) const;
 
     // --- Sequencer -------------------------------------------------------------------------
     // Everything below runs on the thread that owns the engine's control side: the message
@@ -406,6 +438,26 @@ public:
 
 private:
     friend class PadAuditionEngineTestAccess;
+
+    // Instruments, on the rendering thread (PadAuditionEngineInstrument*.cpp).
+    void triggerPreparedInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
+    void triggerPreparedMidiInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
+    void sendMidiInstrumentOutput(const domain::MidiInstrumentSource& source, const domain::PadTrackId& padTrackId,
+                                  int note, int velocity, bool noteOn);
+    void sendMidiInstrumentOutput(const PreparedPadPlayback& playback, int note, int velocity, bool noteOn);
+    void triggerSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerMidiInstrumentNotes(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerInstrumentPadNotes(const sequencer::ScheduledPadEvent& event);
+    void releaseAllSequencerInstrumentNotes();
+    void stopInstrumentPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey, bool manualOnly);
+    void killAllInstrumentNotes();
+    void renderActiveInstrumentTracks(int startSample, int numSamples);
+    void renderMidiInstrumentAudioInputs(const float* const* inputs, int numInputs, int startSample, int numSamples);
+    void clearActiveInstrumentTracks();
+    void addInstrumentPlayheads(double now, double horizon);
+    const std::string* routedInstrumentIdForTrack(const MixerRoutingSnapshot* routing,
+                                                  std::uint64_t audioTrackId) const noexcept;
 
     // Below this many channels JUCE wraps a device buffer without allocating a channel list.
     static constexpr int channelsWrappedWithoutAllocation = 32;
@@ -751,6 +803,13 @@ private:
     void renderMonitoredAudioTrackInputs(const float* const* inputs, int numInputs, int numSamples) noexcept;
     bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
     TimelineInputCapture timelineInputCapture;
+
+    // Instruments: fixed tables touched only by the rendering thread (they are large: the
+    // engine lives on the heap).
+    std::array<ActiveInstrumentPadState, sequencer::globalPadCount> activeInstrumentPads {};
+    std::array<ActiveMidiInstrumentPadState, sequencer::globalPadCount> activeMidiInstrumentPads {};
+    std::array<ActiveInstrumentTrackState, MixerRoutingSnapshot::audioTrackRouteCapacity> activeInstrumentTracks {};
+    MidiInstrumentOutputCallback midiInstrumentOutputCallback;
 };
 
 } // namespace nolk::audio

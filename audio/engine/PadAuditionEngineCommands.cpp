@@ -119,23 +119,14 @@ void PadAuditionEngine::forceKillActiveVoices()
 }
 
 // The engine's own command handlers; those of the pad voices are in PadAuditionEngineVoices.cpp
-// and PadAuditionEnginePadControls.cpp. Instrument notes arrive with the instrument hosting.
-
-void PadAuditionEngine::triggerInstrumentTrackOnAudioThread(std::uint64_t, const std::string&, int, int, int,
-                                                            PadTriggerSource)
-{
-}
-
-void PadAuditionEngine::releaseInstrumentTrackOnAudioThread(std::uint64_t, const std::string&, int, int) {}
-
-void PadAuditionEngine::stopInstrumentTrackOnAudioThread(std::uint64_t) {}
+// and PadAuditionEnginePadControls.cpp, those of instrument tracks in
+// PadAuditionEngineInstrumentTracks.cpp.
 
 void PadAuditionEngine::killAllOnAudioThread()
 {
     forceKillActiveVoices();
     releaseAllSequencerMidiInstrumentNotes();
-    // The held notes of instrument-plug-in pads and instrument tracks get their note-offs here
-    // once a plug-in host can be attached.
+    killAllInstrumentNotes();
 }
 
 } // namespace nolk::audio

@@ -1,6 +1,7 @@
 // The engine's health counters gathered into one value. Each counter is loaded on its own while
 // the audio thread may go on counting, so the fields are not one consistent set.
 
+#include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "audio/engine/PadAuditionEngine.h"
 
 namespace nolk::audio
@@ -44,6 +45,17 @@ AudioEngineHealthSnapshot PadAuditionEngine::getAudioEngineHealthSnapshot() cons
     health.renderAheadFifoFillPercent =
         health.renderAheadFifoSamples * 100.0 / AudioEngineHealthSnapshot::renderAheadFifoCapacity;
     health.renderAheadProcessBlockSize = renderAheadProcessBlockSize.load();
+    if (const auto* processor = externalPluginInsertProcessor())
+    {
+        auto metrics = processor->externalPluginProcessMetrics();
+        health.externalPluginProcessCalls = metrics.processCalls;
+        health.externalPluginProcessAverageMs = metrics.averageProcessMs;
+        health.externalPluginProcessMaximumMs = metrics.maximumProcessMs;
+        health.externalPluginProcessMaximumBlockSize = metrics.maximumProcessBlockSize;
+        health.externalPluginProcessMaximumEffectId = std::move(metrics.maximumEffectId);
+        health.externalPluginProcessMaximumPluginName = std::move(metrics.maximumPluginName);
+        health.externalPlugins = std::move(metrics.entries);
+    }
     health.maxEventsSeen = diagnostics.maxScheduledEventsSeen.load(relaxed);
     return health;
 }
@@ -56,6 +68,8 @@ std::uint64_t PadAuditionEngine::getSequencerSchedulerOverflowCount() const noex
 void PadAuditionEngine::resetAudioPerformanceDiagnostics()
 {
     diagnostics.resetPerformance();
+    if (auto* processor = externalPluginInsertProcessor())
+        processor->resetExternalPluginProcessMetrics();
 }
 
 } // namespace nolk::audio

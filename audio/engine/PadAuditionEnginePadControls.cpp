@@ -75,11 +75,11 @@ void PadAuditionEngine::updateManualAuditionVelocityGain(const domain::PadTrackI
     postAudioCommand(command);
 }
 
-// Audio thread. The instrument-plug-in notes of the pad are turned off here as well once the
-// instrument hosting is attached.
+// Audio thread. The pad's instrument-plug-in notes end as well.
 
 void PadAuditionEngine::stopPadOnAudioThread(const domain::PadTrackId& padTrackId, bool manualOnly)
 {
+    stopInstrumentPadNotes(padTrackId, nullptr, manualOnly);
     for (const auto index : activeVoiceIndices)
     {
         if (index >= voices.size())
@@ -93,6 +93,7 @@ void PadAuditionEngine::stopPadOnAudioThread(const domain::PadTrackId& padTrackI
 void PadAuditionEngine::stopPadTriggerOnAudioThread(const domain::PadTrackId& padTrackId, int triggerKey,
                                                     bool manualOnly)
 {
+    stopInstrumentPadNotes(padTrackId, &triggerKey, manualOnly);
     for (const auto index : activeVoiceIndices)
     {
         if (index >= voices.size())

@@ -32,7 +32,7 @@ void PadAuditionEngine::publishPlayheadSnapshots()
         if (! entry.active || snapshot.triggerSerial >= entry.triggerSerial)
             entry = snapshot;
     }
-    // Pads whose instruments hold notes join here with the instrument hosting.
+    addInstrumentPlayheads(now, horizon);
 
     padPlayheads.publish(playheadScratch);
 }

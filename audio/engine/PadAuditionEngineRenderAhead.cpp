@@ -249,10 +249,26 @@ bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const* inputs, 
 
 // --- After every direct block --------------------------------------------------------------
 
+// A voice started by hand, or an instrument pad or track holding a note played by hand or
+// sounding out its tail. MIDI instruments sound outside the engine and do not count.
 bool PadAuditionEngine::hasActiveLowLatencyLiveWork() const
 {
     for (const auto index : activeVoiceIndices)
         if (index < voices.size() && voices[index].isActive() && ! voices[index].isSequencerVoice())
+            return true;
+    const auto liveNotes = [](const auto& held) {
+        if (held.count() == 0)
+            return held.tailBlocks > 0;
+        for (std::size_t index = 0; index < held.count(); ++index)
+            if (held.sources[index] == PadTriggerSource::manual)
+                return true;
+        return false;
+    };
+    for (const auto& state : activeInstrumentPads)
+        if (state.active && liveNotes(state))
+            return true;
+    for (const auto& slot : activeInstrumentTracks)
+        if (slot.active && liveNotes(slot))
             return true;
     return false;
 }

@@ -249,34 +249,22 @@ void PadAuditionEngine::triggerSequencerPad(const sequencer::ScheduledPadEvent& 
 }
 
 // Stops the gate voices of exactly this occurrence; one-shot and slice voices play on. The
-// held notes of instrument pads get their note-offs with the instrument hosting.
+// occurrence's held notes on MIDI instruments and hosted instruments get their note-offs.
 void PadAuditionEngine::releaseSequencerPad(const sequencer::ScheduledPadEvent& event)
 {
     for (const auto index : activeVoiceIndices)
         if (index < voices.size())
             voices[index].releaseSequencerOccurrence(event.eventId, event.tick);
+    releaseSequencerMidiInstrumentNotes(event);
+    releaseSequencerInstrumentPadNotes(event);
 }
 
 void PadAuditionEngine::applySequencerInstrumentTrackEvent(const sequencer::ScheduledPadEvent& event)
 {
-    if (event.audioTrackId == 0 || currentMixerRouting == nullptr)
-        return;
-    const auto& routing = *currentMixerRouting;
-    const int count = routing.readableAudioTrackRouteCount();
-    for (int index = 0; index < count; ++index)
-    {
-        const auto& route = routing.audioTrackRoutes[static_cast<std::size_t>(index)];
-        if (route.trackId != event.audioTrackId || route.instrumentId.empty())
-            continue;
-        if (event.noteOn)
-            commandHandlers->triggerInstrumentTrackOnAudioThread(event.audioTrackId, route.instrumentId, event.key,
-                                                                 event.velocity, event.noteTag,
-                                                                 PadTriggerSource::sequencer);
-        else
-            commandHandlers->releaseInstrumentTrackOnAudioThread(event.audioTrackId, route.instrumentId, event.key,
-                                                                 event.noteTag);
-        return;
-    }
+    if (event.noteOn)
+        triggerSequencerInstrumentTrack(event);
+    else
+        releaseSequencerInstrumentTrack(event); // found by track id alone once the route is gone
 }
 
 void PadAuditionEngine::releaseAllSequencerVoices()
@@ -290,6 +278,7 @@ void PadAuditionEngine::releaseAllSequencerVoices()
             voice.beginForceKill();
     }
     releaseAllSequencerMidiInstrumentNotes();
+    releaseAllSequencerInstrumentNotes();
 }
 
 } // namespace nolk::audio

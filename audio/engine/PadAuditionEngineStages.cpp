@@ -26,7 +26,34 @@ void PadAuditionEngine::handleTransportPositionJump()
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
 
-bool PadAuditionEngine::hasActiveExternalInstrumentWork() const { return false; }
+// Manual notes held on instrument pads or MIDI instruments, or any instrument track or pad
+// still sounding or in its tail.
+bool PadAuditionEngine::hasActiveExternalInstrumentWork() const
+{
+    const auto holdsManualNote = [](const HeldPadNotes& held) {
+        for (std::size_t index = 0; index < held.count(); ++index)
+            if (held.sources[index] == PadTriggerSource::manual)
+                return true;
+        return false;
+    };
+    for (const auto& state : activeInstrumentPads)
+        if (state.active && (holdsManualNote(state) || state.tailBlocks > 0))
+            return true;
+    for (const auto& state : activeMidiInstrumentPads)
+        if (state.active && holdsManualNote(state))
+            return true;
+    for (const auto& slot : activeInstrumentTracks)
+    {
+        if (! slot.active)
+            continue;
+        if (slot.tailBlocks > 0)
+            return true;
+        for (std::size_t index = 0; index < slot.count(); ++index)
+            if (slot.sources[index] == PadTriggerSource::manual)
+                return true;
+    }
+    return false;
+}
 
 // A routing that has an active insert chain, or (with input monitoring) monitors a present
 // device input.
@@ -47,11 +74,11 @@ void PadAuditionEngine::settleIdleMixer()
     outputSafetyStage.resetDcBlockers();
 }
 
-// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block. The
-// audio returns join the voices with the instrument hosting.
-void PadAuditionEngine::renderPadSegment(const float* const*, int, int startSample, int numSamples)
+// Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block.
+void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples)
 {
     renderVoices(startSample, numSamples);
+    renderMidiInstrumentAudioInputs(inputs, numInputs, startSample, numSamples);
     routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
 }
 
@@ -62,6 +89,7 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const* inputs, int n
                                                const sequencer::TransportBlockInfo& block)
 {
     renderTimelineAudioClips(block);
+    renderActiveInstrumentTracks(0, numSamples);
     renderMonitoredAudioTrackInputs(inputs, numInputs, numSamples);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
@@ -83,6 +111,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
     metronomeClickVoices.clear();
     timelineClipRenderer.clear();
+    clearActiveInstrumentTracks();
     outputSafetyStage.resetDcBlockers();
 }
 
@@ -91,6 +120,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 // user's settings; releases the external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
+    clearActiveInstrumentTracks();
     suppressedSequencerEvents.clear();
     metronomeClickVoices.clear();
     timelineClipRenderer.clear();
@@ -109,7 +139,5 @@ void PadAuditionEngine::prepareProcessorsForBlockSize()
     reapplyLiveEffectControls();
     prepareInsertBanksForProcessingGraph();
 }
-
-void PadAuditionEngine::releaseAllSequencerMidiInstrumentNotes() {}
 
 } // namespace nolk::audio

@@ -48,9 +48,16 @@ double pitchRatioFor(std::int64_t semitones) noexcept
 
 void PadAuditionEngine::triggerPreparedPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger)
 {
-    // Instrument-plug-in and MIDI-instrument pads are played by the instrument hosting.
-    if (playback.hasInstrumentPlugin || playback.hasMidiInstrument)
+    if (playback.hasInstrumentPlugin)
+    {
+        triggerPreparedInstrumentPad(playback, trigger);
         return;
+    }
+    if (playback.hasMidiInstrument)
+    {
+        triggerPreparedMidiInstrumentPad(playback, trigger);
+        return;
+    }
     if (! playback.valid || playback.audio == nullptr)
         return;
 
@@ -269,8 +276,5 @@ void PadAuditionEngine::renderVoices(int startSample, int numSamples)
 
     cleanupInactiveVoiceIndices();
 }
-
-// Instrument-plug-in pads render here once the instrument hosting is attached.
-void PadAuditionEngine::renderActiveInstrumentPads(int, int) {}
 
 } // namespace nolk::audio

@@ -1,5 +1,7 @@
 #include "audio/samples/AudioImportConverter.h"
 
+#include "audio/files/PrivateTemporaryFolder.h"
+#include "audio/files/WavFileWriter.h"
 #include "audio/samples/AudioFormatRegistry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -65,22 +67,19 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source,
         1, std::llround(static_cast<double>(reader->lengthInSamples) * targetRate / sourceRate));
     const int bitsPerSample = options.writtenBitsPerSample();
 
-    TemporaryFileOwner temporaryOwner(juce::File::createTempFile("wav"));
+    const auto createdFile = PrivateTemporaryFolder::forCurrentUser().createUniqueFile("wav");
+    if (! createdFile)
+        return failure("Could not create a temporary file for converted audio.");
+    TemporaryFileOwner temporaryOwner(*createdFile);
 
     auto stream = std::make_unique<juce::FileOutputStream>(temporaryOwner.get(), outputStreamBufferBytes);
     if (! stream->openedOk())
         return failure("Could not create a temporary file for converted audio.");
 
-    // A 32-bit WAV from JUCE's writer is IEEE float, which is what bitDepth 3 asks for.
-    juce::WavAudioFormat wavFormat;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wavFormat.createWriterFor(
-        stream.get(), targetRate, static_cast<unsigned int>(outputChannels), bitsPerSample, {}, 0));
+    // A 32-bit WAV is IEEE float, which is what bitDepth 3 asks for.
+    auto writer = WavFileWriter::create(std::move(stream), targetRate, outputChannels, bitsPerSample);
     if (writer == nullptr)
-    {
-        stream.reset();
         return failure("Could not create an audio writer for converted audio.");
-    }
-    stream.release(); // the writer owns it now
 
     juce::AudioFormatReaderSource readerSource(reader.release(), true);
     juce::ResamplingAudioSource resampler(&readerSource, false, outputChannels);

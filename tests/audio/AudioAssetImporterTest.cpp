@@ -119,7 +119,11 @@ protected:
     std::vector<juce::String> importLog() const { return logger.linesStartingWith(logPrefix); }
 
     juce::Array<juce::File> assetFiles() const { return workspace.files("assets"); }
-    juce::Array<juce::File> leftoverTemporaryFiles() const { return workspace.files("tmp"); }
+    // Converted files are made in a private folder inside the temporary folder: search it too.
+    juce::Array<juce::File> leftoverTemporaryFiles() const
+    {
+        return temporaryFiles.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    }
 
     test::TemporaryFolder workspace;
     juce::File temporaryFiles { workspace.file("tmp") };

@@ -1,4 +1,5 @@
 #include "audio/engine/AudioEngineHealthJson.h"
+#include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,68 @@ TEST_F(EngineHealth, TheSnapshotPrintsAsJsonUnderItsFieldNames)
     EXPECT_EQ(static_cast<int>(parsed["renderAheadFifoCapacitySamples"]), 32768);
     EXPECT_DOUBLE_EQ(static_cast<double>(parsed["callbackDeadlineMs"]), 10.667);
     EXPECT_TRUE(parsed["externalPlugins"].isArray());
+}
+
+// A host with measured plug-ins: the snapshot carries its figures, and the reset restarts them.
+class MeasuredHost final : public ExternalPluginInsertProcessor
+{
+public:
+    bool prepareExternalPluginInsert(int, int, const std::string&, const domain::ExternalPluginInsertState&,
+                                     std::uint64_t, double, int, int) override
+    {
+        return false;
+    }
+    void retainExternalPluginInserts(const std::vector<std::string>&) override {}
+    bool processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&) override
+    {
+        return false;
+    }
+    int externalPluginLatencySamples(int, int, const std::string&) override { return 0; }
+    std::uint64_t externalPluginLatencyRevision() const override { return 0; }
+    ExternalPluginProcessMetrics externalPluginProcessMetrics() const override
+    {
+        ExternalPluginProcessMetrics metrics;
+        metrics.processCalls = 40;
+        metrics.averageProcessMs = 0.5;
+        metrics.maximumProcessMs = 2.0;
+        metrics.maximumProcessBlockSize = 512;
+        metrics.maximumEffectId = "insert-3";
+        metrics.maximumPluginName = "Big Verb";
+        metrics.entries.push_back({ 40, 0.5, 2.0, 512, "insert-3", "Big Verb" });
+        return metrics;
+    }
+    void resetExternalPluginProcessMetrics() override { ++resets; }
+    std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string&) override
+    {
+        return std::nullopt;
+    }
+    void prepareExternalInstrument(const std::string&, const domain::ExternalPluginInsertState&, double, int,
+                                   int) override
+    {
+    }
+    void noteOnExternalInstrument(const std::string&, int, int, int) override {}
+    void noteOffExternalInstrument(const std::string&, int, int) override {}
+    bool processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int) override { return false; }
+    void releaseExternalPluginInserts() override {}
+
+    int resets { 0 };
+};
+
+TEST_F(EngineHealth, AHostsPluginFiguresAreCopiedAndResetWithTheCounters)
+{
+    MeasuredHost host;
+    engine->setExternalPluginInsertProcessor(&host);
+    const auto health = engine->getAudioEngineHealthSnapshot();
+    EXPECT_EQ(health.externalPluginProcessCalls, 40u);
+    EXPECT_EQ(health.externalPluginProcessMaximumMs, 2.0);
+    EXPECT_EQ(health.externalPluginProcessMaximumBlockSize, 512);
+    EXPECT_EQ(health.externalPluginProcessMaximumPluginName, "Big Verb");
+    ASSERT_EQ(health.externalPlugins.size(), 1u);
+    EXPECT_EQ(health.externalPlugins[0].effectId, "insert-3");
+
+    engine->resetAudioPerformanceDiagnostics();
+    EXPECT_EQ(host.resets, 1);
+    engine->setExternalPluginInsertProcessor(nullptr);
 }
 
 TEST(EngineHealthJson, PluginEntriesAreWrittenAsObjects)

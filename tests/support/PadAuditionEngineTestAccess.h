@@ -260,6 +260,39 @@ public:
     {
         return engine.canUseFastIdleMixerPath(inputs, numInputs, {});
     }
+
+    // Instruments: the held-note states, and a sequencer event carried out on the test thread
+    // between blocks, with the routing taken as a block takes it.
+    static const ActiveInstrumentPadState& instrumentPad(const PadAuditionEngine& engine, int padIndex)
+    {
+        return engine.activeInstrumentPads.at(static_cast<std::size_t>(padIndex));
+    }
+    static const ActiveMidiInstrumentPadState& midiInstrumentPad(const PadAuditionEngine& engine, int padIndex)
+    {
+        return engine.activeMidiInstrumentPads.at(static_cast<std::size_t>(padIndex));
+    }
+    static const ActiveInstrumentTrackState& instrumentTrack(const PadAuditionEngine& engine, int slot)
+    {
+        return engine.activeInstrumentTracks.at(static_cast<std::size_t>(slot));
+    }
+    static void applySequencerInstrumentEvent(PadAuditionEngine& engine, const sequencer::ScheduledPadEvent& event)
+    {
+        engine.currentMixerRouting = engine.currentMixerRoutingSnapshotForAudio();
+        if (event.instrumentTrack)
+        {
+            if (event.noteOn)
+                engine.triggerSequencerInstrumentTrack(event);
+            else
+                engine.releaseSequencerInstrumentTrack(event);
+        }
+        else if (! event.noteOn)
+        {
+            engine.releaseSequencerMidiInstrumentNotes(event);
+            engine.releaseSequencerInstrumentPadNotes(event);
+        }
+        engine.releaseMixerRoutingForAudio();
+        engine.currentMixerRouting = nullptr;
+    }
 };
 
 } // namespace nolk::audio

@@ -1,0 +1,230 @@
+// Instrument-plug-in pads: the notes each pad holds on its hosted instrument, their note-offs,
+// the tail after the last note, rendering into the pad buses and the pads' playheads.
+
+#include "audio/engine/ExternalPluginInsertProcessor.h"
+#include "audio/engine/PadAuditionEngine.h"
+
+#include <algorithm>
+
+namespace nolk::audio
+{
+
+namespace
+{
+constexpr std::uint64_t largestChord = 5;
+
+int clampedNote(std::int64_t note) noexcept { return static_cast<int>(std::clamp<std::int64_t>(note, 0, 127)); }
+} // namespace
+
+void PadAuditionEngine::triggerPreparedInstrumentPad(const PreparedPadPlayback& playback,
+                                                     const PadTriggerRequest& trigger)
+{
+    auto* host = externalPluginInsertProcessor();
+    if (! playback.valid || ! playback.hasInstrumentPlugin || ! playback.instrumentPlugin.isValid() || host == nullptr)
+        return;
+    const int padIndex = globalPadIndexFromPadTrackId(playback.padTrackId);
+    if (padIndex < 0)
+        return;
+    // An id the state cannot hold is dropped rather than sent under a different name.
+    if (! InstrumentIdText::fits(playback.instrumentId))
+        return;
+
+    auto& state = activeInstrumentPads[static_cast<std::size_t>(padIndex)];
+    if (! (state.active && state.instrumentId == playback.instrumentId && state.padTrackId == playback.padTrackId))
+    {
+        if (state.active)
+            for (std::size_t index = 0; index < state.count(); ++index)
+                host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index],
+                                                state.triggerKeys[index]);
+        state.reset();
+        state.padTrackId = playback.padTrackId;
+        state.instrumentId.assign(playback.instrumentId);
+        state.active = true;
+    }
+
+    const int key = std::clamp(trigger.key, 0, 127);
+    const int velocity = std::clamp(trigger.velocity, 1, 127);
+    const std::uint64_t noteCount =
+        trigger.source == PadTriggerSource::sequencer
+            ? 1
+            : std::min(std::max(playback.chordIntervalCount, std::uint64_t { 1 }), largestChord);
+
+    for (std::uint64_t chordNote = 0; chordNote < noteCount; ++chordNote)
+    {
+        const std::int64_t interval =
+            playback.chordIntervalCount > 0 ? playback.chordIntervals[static_cast<std::size_t>(chordNote)] : 0;
+        const int note = clampedNote(key + interval);
+        if (state.isFull())
+        {
+            host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[0], state.triggerKeys[0]);
+            state.removeOldest();
+        }
+        ++triggerSerial;
+        state.append(note, velocity, trigger.triggerKey, trigger.source, triggerSerial, trigger.eventId, trigger.tick);
+        state.tailBlocks = 0;
+        host->noteOnExternalInstrument(state.instrumentId.str(), note, velocity, trigger.triggerKey);
+    }
+
+    publishPlayheadSnapshots();
+}
+
+// Commands 5 and 6 on instrument pads: with a trigger key only the notes it started; in
+// manual-only mode only the notes no sequencer started. The tail starts once none is left.
+void PadAuditionEngine::stopInstrumentPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey,
+                                               bool manualOnly)
+{
+    auto* host = externalPluginInsertProcessor();
+    if (host == nullptr)
+        return;
+    for (auto& state : activeInstrumentPads)
+    {
+        if (! state.active || ! (state.padTrackId == padTrackId))
+            continue;
+        state.removeNotes([&](std::size_t index) {
+            if (manualOnly && state.sources[index] != PadTriggerSource::manual)
+                return false;
+            if (triggerKey != nullptr && state.triggerKeys[index] != *triggerKey)
+                return false;
+            host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
+            return true;
+        });
+        if (state.heldNoteCount == 0)
+            state.tailBlocks = instrumentTailBlocks;
+    }
+}
+
+// The instrument-plug-in part of a sequencer release: the notes of that occurrence only.
+void PadAuditionEngine::releaseSequencerInstrumentPadNotes(const sequencer::ScheduledPadEvent& event)
+{
+    auto* host = externalPluginInsertProcessor();
+    if (host == nullptr || event.globalPadIndex >= activeInstrumentPads.size())
+        return;
+    auto& state = activeInstrumentPads[event.globalPadIndex];
+    if (! state.active)
+        return;
+    const auto removed = state.removeNotes([&](std::size_t index) {
+        if (state.sources[index] != PadTriggerSource::sequencer || state.eventIds[index] != event.eventId
+            || state.ticks[index] != event.tick)
+            return false;
+        host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
+        return true;
+    });
+    if (removed > 0 && state.heldNoteCount == 0)
+        state.tailBlocks = instrumentTailBlocks;
+}
+
+// Every note the sequencer started on instrument pads and tracks; emptied lists play their tail.
+void PadAuditionEngine::releaseAllSequencerInstrumentNotes()
+{
+    auto* host = externalPluginInsertProcessor();
+    if (host == nullptr)
+        return;
+    for (auto& state : activeInstrumentPads)
+    {
+        if (! state.active)
+            continue;
+        state.removeNotes([&](std::size_t index) {
+            if (state.sources[index] != PadTriggerSource::sequencer)
+                return false;
+            host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
+            return true;
+        });
+        if (state.heldNoteCount == 0)
+            state.tailBlocks = instrumentTailBlocks;
+    }
+    for (auto& slot : activeInstrumentTracks)
+    {
+        if (! slot.active)
+            continue;
+        slot.removeNotes([&](std::size_t index) {
+            if (slot.sources[index] != PadTriggerSource::sequencer)
+                return false;
+            host->noteOffExternalInstrument(slot.instrumentId.str(), slot.notes[index], slot.noteKeys[index]);
+            return true;
+        });
+        if (slot.heldNoteCount == 0)
+            slot.tailBlocks = instrumentTailBlocks;
+    }
+}
+
+// The panic's instrument part: every note off and every pad and track state freed at once,
+// without a tail.
+void PadAuditionEngine::killAllInstrumentNotes()
+{
+    auto* host = externalPluginInsertProcessor();
+    if (host == nullptr)
+        return;
+    for (auto& state : activeInstrumentPads)
+    {
+        if (! state.active)
+            continue;
+        for (std::size_t index = 0; index < state.count(); ++index)
+            host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
+        state.reset();
+    }
+    for (auto& slot : activeInstrumentTracks)
+    {
+        if (! slot.active)
+            continue;
+        for (std::size_t index = 0; index < slot.count(); ++index)
+            host->noteOffExternalInstrument(slot.instrumentId.str(), slot.notes[index], slot.noteKeys[index]);
+        slot.reset();
+    }
+}
+
+// Once per voice segment: the tail is counted in segments, so a block split by sequencer
+// events uses up several passes.
+void PadAuditionEngine::renderActiveInstrumentPads(int startSample, int numSamples)
+{
+    auto* host = externalPluginInsertProcessor();
+    if (host == nullptr || numSamples <= 0 || currentMixerRouting == nullptr)
+        return;
+
+    for (std::size_t padIndex = 0; padIndex < activeInstrumentPads.size(); ++padIndex)
+    {
+        auto& state = activeInstrumentPads[padIndex];
+        if (! state.active)
+            continue;
+        if (state.instrumentId.empty() || (state.heldNoteCount == 0 && state.tailBlocks <= 0))
+        {
+            state.reset();
+            continue;
+        }
+        if (! currentMixerRouting->padRoutes[padIndex].isRouted())
+            continue; // a pad without a group neither sounds nor uses up its tail
+
+        host->processExternalInstrument(state.instrumentId.str(), mixerBuses.padBus(static_cast<int>(padIndex)),
+                                        startSample, numSamples);
+        mixerBuses.padBusHasSignal[padIndex] = 1;
+        mixerBuses.padBusDirty[padIndex] = 1;
+        if (state.heldNoteCount == 0 && --state.tailBlocks <= 0)
+            state.reset();
+    }
+}
+
+// A pad whose instrument holds notes shows its newest note where no sample voice is shown.
+void PadAuditionEngine::addInstrumentPlayheads(double now, double horizon)
+{
+    const auto addNewest = [&](std::size_t padIndex, const HeldPadNotes& held) {
+        auto& entry = playheadScratch[padIndex];
+        if (entry.active || held.heldNoteCount == 0)
+            return;
+        const auto newest = held.count() - 1;
+        entry = PadPlayheadSnapshot {};
+        entry.active = true;
+        entry.time = now;
+        entry.horizon = horizon;
+        entry.key = std::clamp(held.notes[newest], 0, 127);
+        entry.velocity = std::clamp(held.velocities[newest], 1, 127);
+        entry.triggerKey = held.triggerKeys[newest];
+        entry.triggerSerial = held.triggerSerials[newest];
+    };
+    for (std::size_t padIndex = 0; padIndex < activeInstrumentPads.size(); ++padIndex)
+        if (activeInstrumentPads[padIndex].active)
+            addNewest(padIndex, activeInstrumentPads[padIndex]);
+    for (std::size_t padIndex = 0; padIndex < activeMidiInstrumentPads.size(); ++padIndex)
+        if (activeMidiInstrumentPads[padIndex].active)
+            addNewest(padIndex, activeMidiInstrumentPads[padIndex]);
+}
+
+} // namespace nolk::audio
