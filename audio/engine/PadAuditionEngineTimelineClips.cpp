@@ -121,9 +121,8 @@ void PadAuditionEngine::publishTimelineAudioLoopMode()
 {
     try
     {
-        const auto loop = currentTimelineAudioLoopRange();
-        patchPublishedTimelineAudioClips([&loop](TimelineAudioClipSnapshot& clips) {
-            clips.setLoop(loop);
+        patchPublishedTimelineAudioClips([this](TimelineAudioClipSnapshot& clips) {
+            clips.setLoop(currentTimelineAudioLoopRange());
             return true;
         });
     }

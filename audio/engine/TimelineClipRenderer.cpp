@@ -223,7 +223,7 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, std
 
     for (int sample = firstSample; sample < numSamples && position < end; ++sample)
     {
-        const float gain = clip.gain * fadeGain(clip, position);
+        const float gain = clip.gain * timelineAudioClipFadeGain(clip, position);
         const double readPosition = clip.reverse ? end - (position - segmentSource) - 1.0 : position;
         for (int channel = 0; channel < busChannels; ++channel)
         {
@@ -233,7 +233,7 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, std
                 channelGain *= leftFactor;
             else if (panned && channel == 1)
                 channelGain *= rightFactor;
-            outputs[channel][sample] += readSample(audio, sourceChannel, readPosition) * channelGain;
+            outputs[channel][sample] += readTimelineAudioSample(audio, sourceChannel, readPosition) * channelGain;
         }
         position += ratio;
     }
@@ -244,7 +244,7 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, std
     wroteBus = true;
 }
 
-float TimelineClipRenderer::fadeGain(const PreparedTimelineAudioClip& clip, double position) noexcept
+float TimelineClipRenderer::timelineAudioClipFadeGain(const PreparedTimelineAudioClip& clip, double position) noexcept
 {
     if (clip.lengthTicks <= 0 || clip.sourceLengthSamples <= 0)
         return 1.0f;
@@ -261,7 +261,7 @@ float TimelineClipRenderer::fadeGain(const PreparedTimelineAudioClip& clip, doub
     return static_cast<float>(gain);
 }
 
-float TimelineClipRenderer::readSample(const juce::AudioBuffer<float>& audio, int channel, double position) noexcept
+float TimelineClipRenderer::readTimelineAudioSample(const juce::AudioBuffer<float>& audio, int channel, double position) noexcept
 {
     const int length = audio.getNumSamples();
     const int channels = audio.getNumChannels();

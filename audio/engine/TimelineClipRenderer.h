@@ -50,10 +50,10 @@ public:
 
     // The fade gain at the forward source position: ramps of the clip's fades, in ticks inside
     // the clip, 1 outside them.
-    static float fadeGain(const PreparedTimelineAudioClip& clip, double position) noexcept;
+    static float timelineAudioClipFadeGain(const PreparedTimelineAudioClip& clip, double position) noexcept;
     // The channel's sample at a fractional position, linearly interpolated; channel and
     // position clamped into the buffer; 0 for an empty buffer.
-    static float readSample(const juce::AudioBuffer<float>& audio, int channel, double position) noexcept;
+    static float readTimelineAudioSample(const juce::AudioBuffer<float>& audio, int channel, double position) noexcept;
 
 private:
     struct PassWindow

@@ -246,6 +246,29 @@ TEST_F(SequencerEventPlaybackTest, AHitRecordedLiveIsHeardFromThePatternsNextPas
     EXPECT_EQ(engine->addSequencerPatternEventWithPlaybackSuppression(999, 0, 0, {}, 768), 0u);
 }
 
+// The audio thread plays, releases and suppresses events, counts in and jumps without
+// touching the heap.
+TEST_F(SequencerEventPlaybackTest, PlaybackAllocatesNothingOnTheAudioThread)
+{
+    const auto constant = constantFile("long.wav", 48000);
+    ASSERT_TRUE(engine->publishSequencerPad(2, padRequest(constant, 2, 1, 48000)));
+    for (int tick = 0; tick < 384; tick += 24)
+        addEvent(tick % 48 == 0 ? 0 : 2, tick, 12);
+    const auto suppressed = engine->addSequencerPatternEventWithPlaybackSuppression(patternId, 1, 30, {}, 5000);
+    ASSERT_NE(suppressed, 0u);
+    playPatternFrom(0);
+    driver.renderBlock(blockSize);
+
+    HeapUseCounter counter;
+    driver.renderBlocks(300, blockSize);
+    engine->seekSequencerTransportToTick(10);
+    driver.renderBlocks(20, blockSize);
+    engine->playSequencerTransportWithCountIn(0);
+    driver.renderBlocks(20, blockSize);
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.deallocations(), 0u);
+}
+
 TEST(SequencerEventSuppressionTable, TheOldestEventGivesWayWhenAllEntriesAreTaken)
 {
     SequencerEventSuppressionTable table;

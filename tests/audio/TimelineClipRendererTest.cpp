@@ -316,12 +316,12 @@ TEST_F(TimelineClipRendererTest, RenderingAndClickingAllocateNothing)
 TEST(TimelineClipRendererSamples, ReadsInterpolateAndClamp)
 {
     const auto audio = rampSource(2, 10, 100.0f);
-    EXPECT_FLOAT_EQ(TimelineClipRenderer::readSample(*audio, 0, 2.25), 2.25f);
-    EXPECT_FLOAT_EQ(TimelineClipRenderer::readSample(*audio, 1, 2.5), 102.5f);
-    EXPECT_FLOAT_EQ(TimelineClipRenderer::readSample(*audio, 5, 1.0), 101.0f); // channel clamped
-    EXPECT_FLOAT_EQ(TimelineClipRenderer::readSample(*audio, 0, 20.0), 9.0f);
-    EXPECT_FLOAT_EQ(TimelineClipRenderer::readSample(*audio, 0, -3.0), 0.0f);
-    EXPECT_FLOAT_EQ(TimelineClipRenderer::readSample(juce::AudioBuffer<float>(), 0, 1.0), 0.0f);
+    EXPECT_FLOAT_EQ(TimelineClipRenderer::readTimelineAudioSample(*audio, 0, 2.25), 2.25f);
+    EXPECT_FLOAT_EQ(TimelineClipRenderer::readTimelineAudioSample(*audio, 1, 2.5), 102.5f);
+    EXPECT_FLOAT_EQ(TimelineClipRenderer::readTimelineAudioSample(*audio, 5, 1.0), 101.0f); // channel clamped
+    EXPECT_FLOAT_EQ(TimelineClipRenderer::readTimelineAudioSample(*audio, 0, 20.0), 9.0f);
+    EXPECT_FLOAT_EQ(TimelineClipRenderer::readTimelineAudioSample(*audio, 0, -3.0), 0.0f);
+    EXPECT_FLOAT_EQ(TimelineClipRenderer::readTimelineAudioSample(juce::AudioBuffer<float>(), 0, 1.0), 0.0f);
 }
 
 } // namespace
