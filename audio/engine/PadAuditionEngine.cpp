@@ -51,7 +51,8 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
     const int outputChannels = std::max(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
     const int blockSize = std::max(device->getCurrentBufferSizeSamples(), 1);
     prepareProcessingGraphForBlockSize(outputChannels, blockSize);
-    // In render-ahead mode the worker starts here.
+    if (options.mode == PadAuditionEngineOptions::renderAheadMode)
+        startRenderAheadThread();
 }
 
 void PadAuditionEngine::audioDeviceStopped()
@@ -82,11 +83,19 @@ void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
     resetMixerRouteGains();
 }
 
+// While no block renders. In render-ahead mode every bus, insert and live effect is sized for
+// the larger of the device block and the worker block, so both run through the same graph.
 void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int blockSize)
 {
     diagnostics.resetPerformance();
-    diagnostics.lastCallbackBlockSize.store(blockSize, std::memory_order_relaxed);
-    prepareMixerBuses(numChannels, blockSize);
+    const int deviceBlock = std::max(blockSize, 0);
+    deviceBlockSize.store(deviceBlock);
+    diagnostics.lastCallbackBlockSize.store(deviceBlock, std::memory_order_relaxed);
+    prepareRenderAheadBuffers(numChannels);
+    const int graphBlockSize = options.mode == PadAuditionEngineOptions::renderAheadMode
+                                   ? std::max(renderAheadScratch.getNumSamples(), deviceBlock)
+                                   : deviceBlock;
+    prepareMixerBuses(std::max(numChannels, 0), graphBlockSize);
     prepareWideOutput(numChannels, blockSize);
     prepareProcessorsForBlockSize();
 }

@@ -26,6 +26,7 @@
 #include "audio/engine/PadPlayheadTable.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
+#include "audio/engine/RenderAheadFifo.h"
 #include "audio/engine/MetronomeClickVoices.h"
 #include "audio/engine/MetronomeSettingsMailbox.h"
 #include "audio/engine/SequencerCountIn.h"
@@ -34,6 +35,7 @@
 #include "audio/engine/TimelineAudioClipSlots.h"
 #include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
 #include "audio/engine/TimelineClipRenderer.h"
+#include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/SequencerEventSuppressionTable.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
@@ -60,6 +62,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nolk::audio
@@ -189,25 +192,6 @@ public:
     // (inactive) snapshot for an id that names no pad, nothing when every read attempt
     // overlapped a write.
     std::optional<PadPlayheadSnapshot> currentPlayhead(const domain::PadTrackId& padTrackId) const;
-
-    // Live effects (PadAuditionEngineLiveEffects.cpp), message thread. Each setter writes the
-    // rack and the engine's copy; slots outside 0..7 are ignored, values clamped to 0..1, types
-    // that name no effect stored as none. Reads answer from the copy, which the rack is brought
-    // back to after every preparation and device stop.
-    void setLiveEffectType(int slot, live::LiveEffectType type);
-    void setLiveEffectValue(int slot, float x, float y);
-    void setLiveEffectActive(int slot, bool active);
-    void setLiveDryWet(float dryWet);
-    // Every slot off at X = Y = 0.5; types and dry/wet stay.
-    void resetLiveEffects();
-    live::LiveEffectsSnapshot currentLiveEffectsSnapshot() const;
-
-    // Health (PadAuditionEngineHealth.cpp), any thread: each counter is read on its own.
-    AudioEngineHealthSnapshot getAudioEngineHealthSnapshot() const;
-    std::uint64_t getSequencerSchedulerOverflowCount() const noexcept;
-    // Zeroes the timing, miss and overflow counters; the last block size and the scheduler's
-    // overflow count stay.
-    void resetAudioPerformanceDiagnostics();
 
     // Instruments (PadAuditionEngineInstrument*.cpp): hosted instruments on pads and timeline
     // tracks, and external MIDI instruments on pads.
@@ -393,6 +377,65 @@ public:
     bool getSequencerSongLoopPlaybackEnabled() const;
     bool timelineAudioClipExistsInSnapshot(const TimelineAudioClipSnapshot& snapshot, std::uint64_t audioClipId) const;
 
+    // Live effects (PadAuditionEngineLiveEffects.cpp), message thread. Each setter writes the
+    // rack and the engine's copy; slots outside 0..7 are ignored, values clamped to 0..1, types
+    // that name no effect stored as none. Reads answer from the copy, which the rack is brought
+    // back to after every preparation and device stop.
+    void setLiveEffectType(int slot, live::LiveEffectType type);
+    void setLiveEffectValue(int slot, float x, float y);
+    void setLiveEffectActive(int slot, bool active);
+    void setLiveDryWet(float dryWet);
+    // Every slot off at X = Y = 0.5; types and dry/wet stay.
+    void resetLiveEffects();
+    live::LiveEffectsSnapshot currentLiveEffectsSnapshot() const;
+
+    // Health (PadAuditionEngineHealth.cpp), any thread: each counter is read on its own.
+    AudioEngineHealthSnapshot getAudioEngineHealthSnapshot() const;
+    std::uint64_t getSequencerSchedulerOverflowCount() const noexcept;
+    // Zeroes the timing, miss and overflow counters; the last block size and the scheduler's
+    // overflow count stay.
+    void resetAudioPerformanceDiagnostics();
+
+    // --- Render-ahead (PadAuditionEngineRenderAhead.cpp) -----------------------------------
+    // In mode 1 a worker renders blocks of the set size ahead into a FIFO that the callback
+    // plays, while the sequencer plays or counts in and nothing needs an immediate answer.
+    static constexpr int largestRenderAheadBlockSize = 4096;
+    static constexpr int lowLatencyBypassHoldBlocks = 24;
+
+    // Message thread. 0..4096 (0: never render ahead); always 0 outside mode 1. A changed size
+    // resets the performance counters and flushes the FIFO; takes effect for the buffers after
+    // reprepareForProcessBlockSize.
+    void setRenderAheadProcessBlockSize(int blockSize);
+    int getRenderAheadProcessBlockSize() const noexcept;
+    // Message thread, while callbacks may arrive (they answer with silence meanwhile): sizes
+    // the graph for the current block sizes and restarts the worker. False when nothing was
+    // prepared (not mode 1, no device started, or a render that would not finish).
+    bool reprepareForProcessBlockSize();
+    // Any thread: what was rendered ahead is stale.
+    void requestRenderAheadFlush();
+    // Any thread: the next blocks and 24 after the last live sound render directly.
+    void requestLowLatencyLiveBypass();
+    // Manual pad triggers and commands 2 to 10.
+    static bool audioCommandRequestsLowLatencyBypass(const AudioCommand& command) noexcept;
+    // Any thread: frames rendered ahead and not yet played.
+    int renderAheadReadyFrames() const noexcept;
+
+    // --- Timeline input capture and monitoring (PadAuditionEngineInputCapture.cpp) ---------
+    // Message thread. Starting forgets unread frames; with waitForTransport nothing is captured
+    // while the transport stands. Stopping keeps what is ready readable.
+    void startTimelineInputCapture(bool waitForTransport);
+    void stopTimelineInputCapture();
+    bool isTimelineInputCaptureRequested() const noexcept;
+    bool isTimelineInputCaptureActive() const noexcept;
+    std::int64_t getTimelineInputCaptureStartTick() const noexcept; // of the first stretch
+    std::int64_t getTimelineInputCaptureTotalSamples() const noexcept;
+    int getTimelineInputCaptureInputChannels() const noexcept;
+    // Up to destination's length of captured frames into its first 16 channels; the count.
+    int readTimelineInputCapture(juce::AudioBuffer<float>& destination);
+    // The same, appending the stretches that begin within the frames read.
+    int readTimelineInputCapture(juce::AudioBuffer<float>& destination,
+                                 std::vector<TimelineInputCaptureStretch>& stretches);
+
 private:
     friend class PadAuditionEngineTestAccess;
 
@@ -459,8 +502,6 @@ private:
                                 int numSamples, const sequencer::TransportBlockInfo& block);
     void publishSilentMeters();
     void updateLowLatencyLiveBypassAfterDirectBlock();
-    void requestLowLatencyLiveBypass();
-    void requestRenderAheadFlush();
     void stopRenderAheadThread();
     void resetPlaybackStatesOnDeviceStart();
     void resetPlaybackStatesOnDeviceStop();
@@ -699,13 +740,6 @@ private:
     PreparedAudioCache preparedAudioCache;
     AudioEngineDiagnostics diagnostics;
 
-    // Instruments: fixed tables touched only by the rendering thread (they are large: the
-    // engine lives on the heap).
-    std::array<ActiveInstrumentPadState, sequencer::globalPadCount> activeInstrumentPads {};
-    std::array<ActiveMidiInstrumentPadState, sequencer::globalPadCount> activeMidiInstrumentPads {};
-    std::array<ActiveInstrumentTrackState, MixerRoutingSnapshot::audioTrackRouteCapacity> activeInstrumentTracks {};
-    MidiInstrumentOutputCallback midiInstrumentOutputCallback;
-
     // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
     // the count-in and the clip states; the message thread the clip slots' writer side and the
     // asset cache.
@@ -733,6 +767,51 @@ private:
     std::optional<TimelineAudioClipSlots::Handover::ReadAccess> timelineClipAccess; // audio thread, during a block
     const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
     TimelineClipRenderer timelineClipRenderer;                                       // audio thread
+
+    // Render-ahead worker and its hand-off with the device callback. Every flag is a
+    // sequentially consistent atomic: a renderer marks itself (in flight, rendering) before it
+    // tests whether it may render, and the other side clears its permission before it tests
+    // that mark, so the graph never renders on two threads at once and is never resized under
+    // a render.
+    void startRenderAheadThread();
+    void renderAheadThreadMain();
+    bool renderAheadWorkerShouldRun() const;
+    bool renderAheadWorkerCycle(int blockSize);
+    bool canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,
+                                   int numSamples) const;
+    bool lowLatencyRenderAheadBypassActive(const float* const* inputs, int numInputs) const;
+    bool hasActiveLowLatencyLiveWork() const;
+    bool transportPlayingOrCountingIn() const;
+    void discardRenderAheadReady() noexcept;
+    void prepareRenderAheadBuffers(int numChannels);
+
+    std::thread renderAheadThread;
+    std::atomic<bool> renderAheadStopRequested { false };
+    std::atomic<bool> renderAheadActive { false };
+    std::atomic<bool> renderAheadEngaged { false };
+    std::atomic<bool> renderAheadWorkerRendering { false };
+    std::atomic<bool> renderAheadFlushRequested { false };
+    std::atomic<std::uint64_t> renderAheadFlushGeneration { 0 };
+    int renderAheadFadeInSamples { 0 }; // device callback
+    std::atomic<std::int32_t> renderAheadProcessBlockSize { 0 };
+    std::atomic<std::int32_t> renderAheadChannels { 0 };
+    std::atomic<std::int32_t> lowLatencyBypassBlocks { 0 };
+    std::atomic<std::int32_t> graphRendersRunning { 0 };
+    std::atomic<std::int32_t> graphRendersPeak { 0 }; // the most at once; must stay 1
+    RenderAheadFifo renderAheadFifo;
+    juce::AudioBuffer<float> renderAheadScratch; // the worker's block
+
+    // Timeline input capture and monitoring.
+    void renderMonitoredAudioTrackInputs(const float* const* inputs, int numInputs, int numSamples) noexcept;
+    bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
+    TimelineInputCapture timelineInputCapture;
+
+    // Instruments: fixed tables touched only by the rendering thread (they are large: the
+    // engine lives on the heap).
+    std::array<ActiveInstrumentPadState, sequencer::globalPadCount> activeInstrumentPads {};
+    std::array<ActiveMidiInstrumentPadState, sequencer::globalPadCount> activeMidiInstrumentPads {};
+    std::array<ActiveInstrumentTrackState, MixerRoutingSnapshot::audioTrackRouteCapacity> activeInstrumentTracks {};
+    MidiInstrumentOutputCallback midiInstrumentOutputCallback;
 };
 
 } // namespace nolk::audio

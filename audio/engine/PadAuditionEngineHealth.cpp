@@ -17,6 +17,8 @@ double millisecondsOf(std::uint64_t micros) noexcept
 }
 } // namespace
 
+static_assert(RenderAheadFifo::capacity == AudioEngineHealthSnapshot::renderAheadFifoCapacity);
+
 AudioEngineHealthSnapshot PadAuditionEngine::getAudioEngineHealthSnapshot() const
 {
     AudioEngineHealthSnapshot health;
@@ -38,11 +40,11 @@ AudioEngineHealthSnapshot PadAuditionEngine::getAudioEngineHealthSnapshot() cons
     health.renderAheadUnderruns = diagnostics.renderAheadUnderruns.load(relaxed);
     health.renderAheadBlocksRendered = diagnostics.renderAheadBlocksRendered.load(relaxed);
     health.renderAheadBlocksConsumed = diagnostics.renderAheadBlocksConsumed.load(relaxed);
-    // Without a render-ahead worker the FIFO holds nothing and no worker block size is set.
-    health.renderAheadFifoSamples = 0;
+    health.renderAheadFifoSamples = renderAheadFifo.readyFrames();
     health.renderAheadFifoCapacitySamples = AudioEngineHealthSnapshot::renderAheadFifoCapacity;
-    health.renderAheadFifoFillPercent = health.renderAheadFifoSamples * 100.0 / AudioEngineHealthSnapshot::renderAheadFifoCapacity;
-    health.renderAheadProcessBlockSize = 0;
+    health.renderAheadFifoFillPercent =
+        health.renderAheadFifoSamples * 100.0 / AudioEngineHealthSnapshot::renderAheadFifoCapacity;
+    health.renderAheadProcessBlockSize = renderAheadProcessBlockSize.load();
     if (const auto* processor = externalPluginInsertProcessor())
     {
         auto metrics = processor->externalPluginProcessMetrics();

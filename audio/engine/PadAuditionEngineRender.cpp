@@ -1,3 +1,4 @@
+#include "audio/engine/AudioRenderingThread.h"
 #include "audio/engine/PadAuditionEngine.h"
 
 #include <algorithm>
@@ -19,16 +20,33 @@ std::uint64_t roundedMicros(double micros) noexcept
 class RenderCallScope
 {
 public:
-    explicit RenderCallScope(std::atomic<std::int32_t>& count) noexcept : inFlight(count)
-    {
-        inFlight.fetch_add(1, std::memory_order_acq_rel);
-    }
-    ~RenderCallScope() { inFlight.fetch_sub(1, std::memory_order_acq_rel); }
+    explicit RenderCallScope(std::atomic<std::int32_t>& count) noexcept : inFlight(count) { inFlight.fetch_add(1); }
+    ~RenderCallScope() { inFlight.fetch_sub(1); }
     RenderCallScope(const RenderCallScope&) = delete;
     RenderCallScope& operator=(const RenderCallScope&) = delete;
 
 private:
     std::atomic<std::int32_t>& inFlight;
+};
+
+// Counts the renders of the graph running at this moment, and remembers the most there were.
+class GraphRenderScope
+{
+public:
+    GraphRenderScope(std::atomic<std::int32_t>& count, std::atomic<std::int32_t>& peak) noexcept : running(count)
+    {
+        const int now = running.fetch_add(1) + 1;
+        int most = peak.load(std::memory_order_relaxed);
+        while (now > most && ! peak.compare_exchange_weak(most, now, std::memory_order_relaxed))
+        {
+        }
+    }
+    ~GraphRenderScope() { running.fetch_sub(1); }
+    GraphRenderScope(const GraphRenderScope&) = delete;
+    GraphRenderScope& operator=(const GraphRenderScope&) = delete;
+
+private:
+    std::atomic<std::int32_t>& running;
 };
 
 bool allChannelsPresent(float* const* channels, int count) noexcept
@@ -46,6 +64,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inp
                                                          float* const* outputChannelData, int numOutputChannels,
                                                          int numSamples, const juce::AudioIODeviceCallbackContext&)
 {
+    const ScopedAudioRenderingThread rendering;
     const double startSeconds = clock->nowSeconds();
     const int samples = std::max(numSamples, 0);
     const int outputs = std::max(numOutputChannels, 0);
@@ -58,10 +77,21 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inp
         if (outputChannelData[channel] != nullptr)
             juce::FloatVectorOperations::clear(outputChannelData[channel], samples);
 
-    if (reprepareInProgress.load(std::memory_order_acquire) || ! outputsPresent)
+    // Counted in flight before the re-preparation flag is read: a re-preparation that set the
+    // flag first is seen here, and one that sets it later waits for this block. A block that
+    // sees the flag leaves the count again before it answers with silence, touching nothing
+    // the re-preparation changes.
+    bool rendered = false;
+    {
+        const RenderCallScope inFlight(renderCallsInFlight);
+        if (! reprepareInProgress.load() && outputsPresent)
+        {
+            renderDeviceBlock(inputChannelData, std::max(numInputChannels, 0), outputChannelData, outputs, samples);
+            rendered = true;
+        }
+    }
+    if (! rendered)
         answerBlockWithSilence();
-    else
-        renderDeviceBlock(inputChannelData, std::max(numInputChannels, 0), outputChannelData, outputs, samples);
 
     recordAudioCallbackTiming(startSeconds, samples);
 }
@@ -119,7 +149,7 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
                                                juce::AudioBuffer<float>& output, int numSamples,
                                                bool fromDeviceCallback)
 {
-    const RenderCallScope renderCall(renderCallsInFlight);
+    const GraphRenderScope graphRender(graphRendersRunning, graphRendersPeak);
 
     stampPlayheadTimes(numSamples);
     const auto block = processSequencerTransportBlock(numSamples);

@@ -1,18 +1,11 @@
 // The pipeline's stages that the voice renderer, the mixer, the inserts, the metronome,
-// timeline clips, input capture, live effects and the render-ahead worker fill in. Until then
-// each one does nothing, or reports that its part of the engine is idle.
+// timeline clips, live effects and instrument hosting fill in. Until then each one does
+// nothing, or reports that its part of the engine is idle.
 
 #include "audio/engine/PadAuditionEngine.h"
 
 namespace nolk::audio
 {
-
-bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const*, int, juce::AudioBuffer<float>&, int)
-{
-    return false; // no worker: every block is rendered directly
-}
-
-void PadAuditionEngine::captureTimelineInput(const float* const*, int, int, const sequencer::TransportBlockInfo&) {}
 
 // Takes this block's mixer routing and timeline clips, and refreshes the plug-in latencies.
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
@@ -27,8 +20,8 @@ void PadAuditionEngine::takeRoutingAndClipSnapshots()
 void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
-    resetMixerPdcDelayLines();
     timelineClipRenderer.clear();
+    resetMixerPdcDelayLines();
     if (currentMixerRouting != nullptr)
         primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
 }
@@ -62,17 +55,11 @@ bool PadAuditionEngine::hasActiveExternalInstrumentWork() const
     return false;
 }
 
-bool PadAuditionEngine::timelineCaptureRequestedOrActive() const { return false; }
-
 // A routing that has an active insert chain, or (with input monitoring) monitors a present
 // device input.
 bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const
 {
-    if (mixerRoutingHasActiveInsertChain())
-        return true;
-    // A MIDI instrument's audio return is heard even while nothing plays.
-    return inputs != nullptr && numInputs > 0 && currentMixerRouting != nullptr
-           && mixerRoutingSnapshotNeedsAudioInput(*currentMixerRouting);
+    return mixerRoutingHasActiveInsertChain() || mixerRoutingNeedsAudioInput(inputs, numInputs);
 }
 
 bool PadAuditionEngine::liveEffectsIdle() const { return liveFx.isIdle(); }
@@ -97,11 +84,13 @@ void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInpu
 
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
 // delay compensation, live effects, metronome clicks, the output safety stage and the meters.
-void PadAuditionEngine::renderWholeBlockStages(const float* const*, int, juce::AudioBuffer<float>& output,
-                                               int numSamples, const sequencer::TransportBlockInfo& block)
+void PadAuditionEngine::renderWholeBlockStages(const float* const* inputs, int numInputs,
+                                               juce::AudioBuffer<float>& output, int numSamples,
+                                               const sequencer::TransportBlockInfo& block)
 {
     renderTimelineAudioClips(block);
     renderActiveInstrumentTracks(0, numSamples);
+    renderMonitoredAudioTrackInputs(inputs, numInputs, numSamples);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
     processLiveEffects(output, numSamples, output.getNumChannels(), block);
@@ -116,21 +105,13 @@ void PadAuditionEngine::publishSilentMeters()
     publishedMeters.publishSilence();
 }
 
-void PadAuditionEngine::updateLowLatencyLiveBypassAfterDirectBlock() {}
-
-void PadAuditionEngine::requestLowLatencyLiveBypass() {}
-
-void PadAuditionEngine::requestRenderAheadFlush() {}
-
-void PadAuditionEngine::stopRenderAheadThread() {}
-
 // Silences the metronome, clears the timeline clip and instrument-track play states and zeroes
 // the output DC blockers.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
-    clearActiveInstrumentTracks();
     metronomeClickVoices.clear();
     timelineClipRenderer.clear();
+    clearActiveInstrumentTracks();
     outputSafetyStage.resetDcBlockers();
 }
 

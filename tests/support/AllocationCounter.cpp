@@ -1,5 +1,7 @@
 #include "tests/support/AllocationCounter.h"
 
+#include "audio/engine/AudioRenderingThread.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -12,11 +14,14 @@ std::atomic<std::size_t> processLargestAllocation{0};
 thread_local std::size_t threadAllocations = 0;
 thread_local std::size_t threadDeallocations = 0;
 thread_local std::size_t threadLargestAllocation = 0;
+std::atomic<std::size_t> renderingAllocations{0};
 
 void noteAllocation(std::size_t size) noexcept
 {
     processAllocations.fetch_add(1, std::memory_order_relaxed);
     ++threadAllocations;
+    if (nolk::audio::renderingAudioOnThisThread)
+        renderingAllocations.fetch_add(1, std::memory_order_relaxed);
 
     if (size > threadLargestAllocation)
         threadLargestAllocation = size;
@@ -87,6 +92,11 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { r
 
 namespace nolk::test
 {
+
+std::size_t AllocationCounter::allocationsWhileRendering() noexcept
+{
+    return renderingAllocations.load();
+}
 
 AllocationCounter::AllocationCounter(Scope countingScope) : scope(countingScope)
 {

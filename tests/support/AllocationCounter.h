@@ -29,6 +29,9 @@ public:
     // Starts counting again from zero.
     void reset();
 
+    // Every allocation made so far by a thread while it was marked as rendering audio.
+    static std::size_t allocationsWhileRendering() noexcept;
+
 private:
     std::size_t allocationsNow() const;
     std::size_t deallocationsNow() const;

@@ -1,5 +1,7 @@
 #include "tests/support/MallocCounter.h"
 
+#include "audio/engine/AudioRenderingThread.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -18,11 +20,14 @@ std::atomic<std::size_t> processDeallocations { 0 };
 // reading them never allocates, not even from inside the allocator.
 thread_local std::size_t threadAllocations = 0;
 thread_local std::size_t threadDeallocations = 0;
+std::atomic<std::size_t> renderingAllocations { 0 };
 
 [[maybe_unused]] void noteAllocation() noexcept
 {
     processAllocations.fetch_add(1, std::memory_order_relaxed);
     ++threadAllocations;
+    if (nolk::audio::renderingAudioOnThisThread)
+        renderingAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 [[maybe_unused]] void noteDeallocation() noexcept
@@ -98,6 +103,11 @@ int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
 
 namespace nolk::test
 {
+
+std::size_t MallocCounter::allocationsWhileRendering() noexcept
+{
+    return renderingAllocations.load();
+}
 
 bool MallocCounter::isCounting() noexcept
 {

@@ -175,10 +175,90 @@ public:
     {
         return engine.mixerRouteSmoothingCoefficient();
     }
+
+    // Timeline audio clips: the message thread's cache and a copy of the published snapshot
+    // (empty when none is published); the audio thread's clip states.
+    static const TimelineAudioAssetCache& timelineAssetCache(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.timelineAssetCache;
+    }
+    static std::unique_ptr<TimelineAudioClipSnapshot> publishedTimelineClips(PadAuditionEngine& engine)
+    {
+        const int slot = engine.timelineClipSnapshots.publishedSlot();
+        if (slot < 0)
+            return nullptr;
+        return std::make_unique<TimelineAudioClipSnapshot>(engine.timelineClipSnapshots.slot(slot));
+    }
+    static int activeTimelineClipStates(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.timelineClipRenderer.activeStateCount();
+    }
     // The master live effects rack itself, as the audio thread sees it.
     static const live::LiveFxProcessor& liveEffects(const PadAuditionEngine& engine) noexcept
     {
         return engine.liveFx;
+    }
+
+    // Render-ahead, from any thread.
+    static bool renderAheadEngaged(const PadAuditionEngine& engine) noexcept { return engine.renderAheadEngaged.load(); }
+    static bool renderAheadWorkerRendering(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.renderAheadWorkerRendering.load();
+    }
+    static bool renderAheadFlushRequested(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.renderAheadFlushRequested.load();
+    }
+    static std::uint64_t renderAheadFlushGeneration(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.renderAheadFlushGeneration.load();
+    }
+    static int lowLatencyBypassBlocks(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.lowLatencyBypassBlocks.load();
+    }
+    static int renderCallsInFlight(const PadAuditionEngine& engine) noexcept { return engine.renderCallsInFlight.load(); }
+    // The most renders of the graph that ever ran at once.
+    static int graphRendersPeak(const PadAuditionEngine& engine) noexcept { return engine.graphRendersPeak.load(); }
+    // Ends the worker and nothing else: engagement and the FIFO stay, so a test may play the
+    // worker's part itself.
+    static void joinRenderAheadWorker(PadAuditionEngine& engine)
+    {
+        engine.renderAheadStopRequested.store(true);
+        if (engine.renderAheadThread.joinable())
+            engine.renderAheadThread.join();
+    }
+    // While no block renders: the FIFO as if the worker had written frames of this value.
+    static bool writeRenderAheadFrames(PadAuditionEngine& engine, int frames, float value)
+    {
+        juce::AudioBuffer<float> block(engine.renderAheadChannels.load(), frames);
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill(block.getWritePointer(channel), value, frames);
+        return engine.renderAheadFifo.write(block, block.getNumChannels(), frames);
+    }
+    // The mixer's bus of an audio track, as the last block left it.
+    static const juce::AudioBuffer<float>& trackBus(PadAuditionEngine& engine, int track) noexcept
+    {
+        return engine.mixerBuses.trackBus(track);
+    }
+    static void renderMonitoredAudioTrackInputs(PadAuditionEngine& engine, const float* const* inputs,
+                                                int numInputs, int numSamples) noexcept
+    {
+        engine.renderMonitoredAudioTrackInputs(inputs, numInputs, numSamples);
+    }
+    static bool mixerRoutingNeedsAudioInput(const PadAuditionEngine& engine, const float* const* inputs,
+                                            int numInputs) noexcept
+    {
+        return engine.mixerRoutingNeedsAudioInput(inputs, numInputs);
+    }
+    static void clearTrackBusSignalFlags(PadAuditionEngine& engine) noexcept { engine.mixerBuses.clearSignalFlags(); }
+    static void setTrackBusHasSignal(PadAuditionEngine& engine, int track) noexcept
+    {
+        engine.mixerBuses.trackBusHasSignal.at(static_cast<std::size_t>(track)) = 1;
+    }
+    static bool canUseFastIdleMixerPath(const PadAuditionEngine& engine, const float* const* inputs, int numInputs)
+    {
+        return engine.canUseFastIdleMixerPath(inputs, numInputs, {});
     }
 
     // Instruments: the held-note states, and a sequencer event carried out on the test thread
@@ -212,24 +292,6 @@ public:
         }
         engine.releaseMixerRoutingForAudio();
         engine.currentMixerRouting = nullptr;
-    }
-
-    // Timeline audio clips: the message thread's cache and a copy of the published snapshot
-    // (empty when none is published); the audio thread's clip states.
-    static const TimelineAudioAssetCache& timelineAssetCache(const PadAuditionEngine& engine) noexcept
-    {
-        return engine.timelineAssetCache;
-    }
-    static std::unique_ptr<TimelineAudioClipSnapshot> publishedTimelineClips(PadAuditionEngine& engine)
-    {
-        const int slot = engine.timelineClipSnapshots.publishedSlot();
-        if (slot < 0)
-            return nullptr;
-        return std::make_unique<TimelineAudioClipSnapshot>(engine.timelineClipSnapshots.slot(slot));
-    }
-    static int activeTimelineClipStates(const PadAuditionEngine& engine) noexcept
-    {
-        return engine.timelineClipRenderer.activeStateCount();
     }
 };
 

@@ -1,0 +1,183 @@
+// The engine under a busy project, rendered offline block after block as fast as it goes:
+// real-time factor, block times against each block's deadline (p50, p99, worst) and the
+// engine's own health counters, printed as JSON.
+//
+// NOLK_ENGINE_BENCH_SECONDS sets the audio rendered per block size: 60 for a full run; it
+// defaults to 5 so that a casual run stays short. No figure here is a pass/fail threshold.
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "tests/support/BusyProjectScenario.h"
+
+#include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using nolk::audio::PadAuditionEngine;
+using nolk::audio::PadAuditionEngineOptions;
+
+constexpr double sampleRate = 48000.0;
+
+// What the engine asks of a device when it starts: nothing plays through it.
+class BenchDevice final : public juce::AudioIODevice
+{
+public:
+    explicit BenchDevice(int blockSize) : juce::AudioIODevice("bench", "bench"), bufferSize(blockSize) {}
+
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { bufferSize }; }
+    int getDefaultBufferSize() override { return bufferSize; }
+    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start(juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return bufferSize; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return juce::BigInteger(3); }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    int bufferSize;
+};
+
+double renderSeconds()
+{
+    const char* text = std::getenv("NOLK_ENGINE_BENCH_SECONDS");
+    const double seconds = text != nullptr ? std::atof(text) : 5.0;
+    return seconds > 0.0 ? seconds : 5.0;
+}
+
+double percentile(std::vector<double> sorted, double fraction)
+{
+    if (sorted.empty())
+        return 0.0;
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+void busyProject(benchmark::State& state)
+{
+    const int blockSize = static_cast<int>(state.range(0));
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("nolk-engine-bench", "", false);
+    folder.createDirectory();
+
+    auto engine = std::make_unique<PadAuditionEngine>(PadAuditionEngineOptions {});
+    BenchDevice device(blockSize);
+    engine->audioDeviceAboutToStart(&device);
+    std::string error;
+    if (! nolk::test::BusyProjectScenario::build(*engine, folder, sampleRate, error))
+    {
+        state.SkipWithError(error.c_str());
+        folder.deleteRecursively();
+        return;
+    }
+
+    juce::AudioBuffer<float> output(2, blockSize);
+    std::array<float*, 2> outputs { output.getWritePointer(0), output.getWritePointer(1) };
+    const juce::AudioIODeviceCallbackContext context {};
+    const int blocks = static_cast<int>(renderSeconds() * sampleRate / blockSize);
+    std::vector<double> blockMicros(static_cast<std::size_t>(blocks));
+    const double deadlineMicros = blockSize * 1000000.0 / sampleRate;
+    double totalSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int block = 0; block < blocks; ++block)
+        {
+            const auto before = std::chrono::steady_clock::now();
+            engine->audioDeviceIOCallbackWithContext(nullptr, 0, outputs.data(), 2, blockSize, context);
+            const auto after = std::chrono::steady_clock::now();
+            blockMicros[static_cast<std::size_t>(block)] =
+                std::chrono::duration<double, std::micro>(after - before).count();
+        }
+        totalSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    std::sort(blockMicros.begin(), blockMicros.end());
+    const auto health = engine->getAudioEngineHealthSnapshot();
+    const double audioSeconds = static_cast<double>(blocks) * blockSize / sampleRate * state.iterations();
+    state.counters["blockSize"] = blockSize;
+    state.counters["audioSeconds"] = audioSeconds;
+    state.counters["realTimeFactor"] = totalSeconds > 0.0 ? audioSeconds / totalSeconds : 0.0;
+    state.counters["deadlineMicros"] = deadlineMicros;
+    state.counters["p50Micros"] = percentile(blockMicros, 0.50);
+    state.counters["p99Micros"] = percentile(blockMicros, 0.99);
+    state.counters["worstMicros"] = blockMicros.empty() ? 0.0 : blockMicros.back();
+    state.counters["callbackAverageMs"] = health.callbackAverageMs;
+    state.counters["callbackMaximumMs"] = health.callbackMaximumMs;
+    state.counters["voiceExhaustions"] = static_cast<double>(health.voiceExhaustions);
+    state.counters["schedulerOverflows"] = static_cast<double>(health.schedulerOverflows);
+    state.counters["maxEventsSeen"] = health.maxEventsSeen;
+
+    engine->audioDeviceStopped();
+    engine.reset();
+    folder.deleteRecursively();
+}
+BENCHMARK(busyProject)->Arg(128)->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::string cpuModel()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("model name", 0) == 0)
+        {
+            const auto colon = line.find(':');
+            return colon == std::string::npos ? line : line.substr(colon + 2);
+        }
+    return "unknown";
+}
+
+// Renders at real-time priority when the system allows it, as a sound card's thread would.
+bool tryRealTimePriority()
+{
+    sched_param parameters {};
+    parameters.sched_priority = std::min(80, sched_get_priority_max(SCHED_FIFO));
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string jsonFormat = "--benchmark_format=json";
+    const bool formatGiven = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+        return std::string(argument).rfind("--benchmark_format", 0) == 0;
+    });
+    if (! formatGiven)
+        arguments.push_back(jsonFormat.data());
+    int count = static_cast<int>(arguments.size());
+
+    benchmark::AddCustomContext("cpu", cpuModel());
+    benchmark::AddCustomContext("realTimePriority", tryRealTimePriority() ? "on" : "off");
+    benchmark::AddCustomContext("renderedSecondsPerBlockSize", std::to_string(renderSeconds()));
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,134 @@
+// The hand-off of the processing graph between the device callback, the render-ahead worker
+// and re-preparation on the message thread, run with all three at full tilt. Built for
+// ThreadSanitizer: any access to the graph that two threads make without ordering fails the run.
+#include "audio/engine/PadAuditionEngine.h"
+#include "tests/support/FakeAudioIODevice.h"
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/OfflineAudioDriver.h"
+#include "tests/support/PadAuditionEngineTestAccess.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace nolk::audio::test
+{
+namespace
+{
+
+using Access = PadAuditionEngineTestAccess;
+using namespace std::chrono_literals;
+
+constexpr double deviceRate = 48000.0;
+constexpr int deviceBlock = 256;
+
+std::unique_ptr<PadAuditionEngine> makeRenderAheadEngine()
+{
+    PadAuditionEngineOptions options;
+    options.mode = PadAuditionEngineOptions::renderAheadMode;
+    auto engine = std::make_unique<PadAuditionEngine>(std::move(options));
+    Access::drainAudioCommands(*engine, true);
+    return engine;
+}
+
+// A pattern hitting a constant sample on every sixteenth, playing.
+void playPattern(PadAuditionEngine& engine, const juce::File& file)
+{
+    nolk::test::GeneratedAudio audio;
+    audio.sampleRate = deviceRate;
+    audio.numFrames = 2400;
+    audio.bitsPerSample = 32;
+    audio.sample = nolk::test::GeneratedAudioFiles::constant(0.5f);
+    ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(file, audio));
+
+    PadAuditionRequest request;
+    request.padTrackId = domain::PadTrackId("pad-track-1-1");
+    request.sampleFile = file;
+    request.sampleMetadata.lengthInSamples = 2400;
+    request.sampleMetadata.sampleRate = deviceRate;
+    ASSERT_TRUE(engine.publishSequencerPad(0, request));
+    const auto patternId = engine.sequencerPatternEngine().createPattern(0, "P");
+    for (std::int64_t tick = 0; tick < 384; tick += 24)
+    {
+        sequencer::PadEventDefaults defaults;
+        defaults.lengthTicks = 12;
+        engine.sequencerPatternEngine().addEvent(patternId, 0, tick, defaults);
+    }
+    ASSERT_TRUE(engine.setSequencerPlaybackPatternId(patternId));
+    engine.playSequencerTransportFromTick(0);
+}
+
+AudioCommand commandOf(AudioCommandType type, PadTriggerSource source = PadTriggerSource::manual)
+{
+    AudioCommand command;
+    command.type = type;
+    command.padTrackId = domain::PadTrackId("pad-track-1-1");
+    command.trigger.source = source;
+    return command;
+}
+
+TEST(RenderAheadHandoff, ReprepareAndCommandsWhileCallbackAndWorkerRunNeverRenderTwice)
+{
+    nolk::test::TemporaryFolder folder;
+    auto engine = makeRenderAheadEngine();
+    nolk::test::FakeAudioIODevice device({ deviceRate, deviceBlock, 2, 0 });
+    nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, deviceBlock });
+    driver.start();
+    engine->setRenderAheadProcessBlockSize(2048);
+    ASSERT_TRUE(engine->reprepareForProcessBlockSize());
+    engine->publishMixerRoutingSnapshot(*std::make_unique<MixerRoutingSnapshot>(), true);
+    playPattern(*engine, folder.file("constant.wav"));
+
+    std::atomic<bool> running { true };
+    // The device: one block per block duration.
+    std::thread callbackThread([&] {
+        auto deadline = std::chrono::steady_clock::now();
+        while (running.load())
+        {
+            driver.renderBlock(deviceBlock);
+            deadline += std::chrono::microseconds(deviceBlock * 1000000 / static_cast<int>(deviceRate));
+            std::this_thread::sleep_until(deadline);
+        }
+    });
+
+    // The message thread: new worker block sizes with their re-preparation, and commands the
+    // worker takes itself; now and then a manual one, which sends the callback back to direct
+    // rendering for a while.
+    const std::array<int, 5> sizes { 512, 2048, 1024, 4096, 0 };
+    const std::array<AudioCommand, 2> workerCommands { commandOf(AudioCommandType::triggerPad,
+                                                                 PadTriggerSource::sequencer),
+                                                       commandOf(AudioCommandType::releaseAllSequencerVoices) };
+    int repreparations = 0;
+    std::uint64_t consumed = 0; // a new size resets the counter: summed before each change
+    constexpr int rounds = 12;
+    for (int round = 0; round < rounds; ++round)
+    {
+        consumed += Access::diagnostics(*engine).renderAheadBlocksConsumed.load();
+        engine->setRenderAheadProcessBlockSize(sizes[static_cast<std::size_t>(round) % sizes.size()]);
+        if (engine->reprepareForProcessBlockSize())
+            ++repreparations;
+        for (int post = 0; post < 20; ++post)
+        {
+            for (const auto& command : workerCommands)
+                engine->postAudioCommand(command);
+            if (round % 6 == 5 && post == 10)
+                engine->postAudioCommand(commandOf(AudioCommandType::stopPad));
+            std::this_thread::sleep_for(round % 3 == 0 ? 8ms : 1ms);
+        }
+    }
+    running.store(false);
+    callbackThread.join();
+
+    EXPECT_GE(repreparations, rounds - 2); // one may give up on a render that does not finish
+    EXPECT_EQ(Access::graphRendersPeak(*engine), 1);
+    EXPECT_EQ(Access::renderCallsInFlight(*engine), 0);
+    EXPECT_GT(consumed, 0u); // render-ahead did engage between the changes
+}
+
+} // namespace
+} // namespace nolk::audio::test
