@@ -20,6 +20,16 @@ void takeImportedAsset(domain::AudioSampleSource& edited, const domain::AudioSam
     edited.metadata = imported.metadata;
 }
 
+// The captured settings over the imported file; the old analysis describes the old audio.
+domain::AudioSampleSource capturedOnImportedAsset(const domain::AudioSampleSource& captured,
+                                                  const domain::AudioSampleSource& imported)
+{
+    auto edited = captured;
+    takeImportedAsset(edited, captured, imported);
+    edited.analysis.reset();
+    return edited;
+}
+
 // Cues are positions, not a set the user built anew: keep how they were made.
 domain::ChopCuePoints sanitizedLike(const domain::ChopCuePoints& original, std::vector<double> positions,
                                     std::int64_t newLength)
@@ -50,18 +60,14 @@ domain::AudioSampleSource composeTruncatedSource(const domain::AudioSampleSource
 domain::AudioSampleSource composeNormalizedSource(const domain::AudioSampleSource& captured,
                                                   const domain::AudioSampleSource& imported)
 {
-    auto edited = captured;
-    takeImportedAsset(edited, captured, imported);
-    edited.analysis.reset();
+    auto edited = capturedOnImportedAsset(captured, imported);
     return edited;
 }
 
 domain::AudioSampleSource composeRemovedSource(const domain::AudioSampleSource& captured,
                                                const domain::AudioSampleSource& imported, PadSampleRange removed)
 {
-    auto edited = captured;
-    takeImportedAsset(edited, captured, imported);
-    edited.analysis.reset();
+    auto edited = capturedOnImportedAsset(captured, imported);
     edited.playback.region = domain::SampleRegion {};
     edited.playback.loop = remapLoopAfterCut(captured.playback.loop, captured.metadata.lengthInSamples, removed,
                                              imported.metadata.durationSeconds);
@@ -72,9 +78,7 @@ domain::AudioSampleSource composeRemovedSource(const domain::AudioSampleSource& 
 domain::AudioSampleSource composeStretchedSource(const domain::AudioSampleSource& captured,
                                                  const domain::AudioSampleSource& imported)
 {
-    auto edited = captured;
-    takeImportedAsset(edited, captured, imported);
-    edited.analysis.reset();
+    auto edited = capturedOnImportedAsset(captured, imported);
     edited.playback = domain::remapPlaybackSettingsAfterTruncate(captured.playback, captured.playback.region,
                                                                  imported.metadata.durationSeconds);
     edited.chop = remapChopCuesIntoRegion(captured.chop, captured.playback.region, imported.metadata.lengthInSamples);

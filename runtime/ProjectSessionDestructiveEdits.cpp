@@ -12,6 +12,7 @@
 #include "runtime/ProjectAssetResolver.h"
 #include "sequencer/realtime/PadAddress.h"
 
+#include <optional>
 #include <utility>
 
 namespace nolk::runtime
@@ -46,6 +47,23 @@ int globalPadIndexFor(const domain::PadTrackId& id)
 
     return sequencer::globalPadIndexFromAddress(
         { static_cast<std::uint8_t>(group - 1), static_cast<std::uint8_t>(pad - 1) });
+}
+
+// A job that reads the pad's sample file and writes its edited copy; nothing when the file
+// cannot be found under the asset root.
+std::optional<PadSampleJobInput> fileEditJobInput(PadSampleJobKind kind, const domain::PadTrackId& padTrackId,
+                                                  const domain::AudioSampleSource& sample, const juce::File& assetRoot)
+{
+    const auto resolved = ProjectAssetResolver(assetRoot).resolve(sample.asset);
+    if (resolved.status != ResolvedAudioAsset::resolved)
+        return std::nullopt;
+
+    PadSampleJobInput input;
+    input.kind = kind;
+    input.sourceFile = resolved.file;
+    input.padTrackId = padTrackId;
+    input.source = sample;
+    return input;
 }
 
 void logResample(const char* what, const domain::PadTrackId& id, const juce::String& error = {})
@@ -98,20 +116,15 @@ PadSampleEditRequestStatus ProjectSession::requestPadSampleTruncate(domain::PadT
     if (sample == nullptr)
         return Status::unavailable;
 
-    const auto resolved = ProjectAssetResolver(currentAssetRoot()).resolve(sample->asset);
-    if (resolved.status != ResolvedAudioAsset::resolved)
+    auto input = fileEditJobInput(PadSampleJobKind::truncate, padTrackId, *sample, currentAssetRoot());
+    if (! input.has_value())
         return Status::unavailable;
     if (sample->playback.region.startNormalized <= 0.0 && sample->playback.region.endNormalized >= 1.0)
         return Status::noChange;
     if (padSampleJobBody == nullptr)
         return Status::unavailable;
 
-    PadSampleJobInput input;
-    input.kind = PadSampleJobKind::truncate;
-    input.sourceFile = resolved.file;
-    input.padTrackId = padTrackId;
-    input.source = *sample;
-    startPadSampleJob(std::move(input), engine, genericCompletion(std::move(completion)));
+    startPadSampleJob(std::move(*input), engine, genericCompletion(std::move(completion)));
     return Status::started;
 }
 
@@ -129,16 +142,11 @@ PadSampleEditRequestStatus ProjectSession::requestPadSampleNormalize(domain::Pad
     if (sample->metadata.lengthInSamples <= 0 || padSampleRangeFor(*sample).isEmpty())
         return Status::noChange;
 
-    const auto resolved = ProjectAssetResolver(currentAssetRoot()).resolve(sample->asset);
-    if (resolved.status != ResolvedAudioAsset::resolved || padSampleJobBody == nullptr)
+    auto input = fileEditJobInput(PadSampleJobKind::normalize, padTrackId, *sample, currentAssetRoot());
+    if (! input.has_value() || padSampleJobBody == nullptr)
         return Status::unavailable;
 
-    PadSampleJobInput input;
-    input.kind = PadSampleJobKind::normalize;
-    input.sourceFile = resolved.file;
-    input.padTrackId = padTrackId;
-    input.source = *sample;
-    startPadSampleJob(std::move(input), engine, genericCompletion(std::move(completion)));
+    startPadSampleJob(std::move(*input), engine, genericCompletion(std::move(completion)));
     return Status::started;
 }
 
@@ -169,16 +177,11 @@ PadSampleRemoveRequestStatus ProjectSession::requestPadSampleRemove(domain::PadT
         return Status::sourceCleared;
     }
 
-    const auto resolved = ProjectAssetResolver(currentAssetRoot()).resolve(sample->asset);
-    if (resolved.status != ResolvedAudioAsset::resolved || padSampleJobBody == nullptr)
+    auto input = fileEditJobInput(PadSampleJobKind::remove, padTrackId, *sample, currentAssetRoot());
+    if (! input.has_value() || padSampleJobBody == nullptr)
         return Status::unavailable;
 
-    PadSampleJobInput input;
-    input.kind = PadSampleJobKind::remove;
-    input.sourceFile = resolved.file;
-    input.padTrackId = padTrackId;
-    input.source = *sample;
-    startPadSampleJob(std::move(input), engine, genericCompletion(std::move(completion)));
+    startPadSampleJob(std::move(*input), engine, genericCompletion(std::move(completion)));
     return Status::started;
 }
 
@@ -242,19 +245,14 @@ PadSampleEditRequestStatus ProjectSession::requestPadSampleStretch(domain::PadTr
     if (targetSamples == range.length())
         return Status::noChange;
 
-    const auto resolved = ProjectAssetResolver(currentAssetRoot()).resolve(sample->asset);
-    if (resolved.status != ResolvedAudioAsset::resolved || padSampleJobBody == nullptr)
+    auto input = fileEditJobInput(PadSampleJobKind::stretch, padTrackId, *sample, currentAssetRoot());
+    if (! input.has_value() || padSampleJobBody == nullptr)
         return Status::unavailable;
 
-    PadSampleJobInput input;
-    input.kind = PadSampleJobKind::stretch;
-    input.sourceFile = resolved.file;
-    input.padTrackId = padTrackId;
-    input.source = *sample;
-    input.startSample = range.start;
-    input.endSample = range.end;
-    input.targetSamples = targetSamples;
-    startPadSampleJob(std::move(input), engine, genericCompletion(std::move(completion)));
+    input->startSample = range.start;
+    input->endSample = range.end;
+    input->targetSamples = targetSamples;
+    startPadSampleJob(std::move(*input), engine, genericCompletion(std::move(completion)));
     return Status::started;
 }
 

@@ -1,4 +1,5 @@
 #include "RecordingSessionListener.h"
+#include "SessionInTemporaryLibrary.h"
 #include "SessionPadFixtures.h"
 #include "runtime/AutomationLaneEvaluator.h"
 #include "runtime/ProjectSession.h"
@@ -122,13 +123,10 @@ class ProjectSessionAutomationTest : public ::testing::Test
 protected:
     ProjectSessionAutomationTest()
     {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
         auto model = domain::createDefaultDesktopProject();
         model.addAudioTrack(domain::AudioTrackModel { 5, "Bass", {}, {}, {}, domain::AudioTrackChannelMode::stereo,
                                                       domain::AudioTrackKind::audio, std::nullopt, {} });
-        session = std::make_unique<ProjectSession>(std::move(model), project::ProjectLibraryService { options });
+        session = test::makeSessionInFolder(folder, std::move(model));
         session->addListener(listener);
     }
 

@@ -5,6 +5,7 @@
 #include "tests/runtime/PadSampleJobDoubles.h"
 #include "tests/runtime/ProjectSessionTestAccess.h"
 #include "tests/runtime/RecordingSessionListener.h"
+#include "tests/runtime/SessionInTemporaryLibrary.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -69,11 +70,7 @@ class ProjectSessionDestructiveEditsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-        session = std::make_unique<ProjectSession>(domain::createDefaultDesktopProject(),
-                                                   project::ProjectLibraryService { std::move(options) });
+        session = test::makeSessionInFolder(folder);
         session->setPadSampleJobBody(body);
         session->addListener(listener);
     }
@@ -92,10 +89,7 @@ protected:
         session->setPadSampleJobBody(body);
     }
 
-    project::ProjectAssetStore assetStore() const
-    {
-        return project::ProjectAssetStore(session->getStagingRoot(), session->getCurrentProjectLocation());
-    }
+    project::ProjectAssetStore assetStore() const { return test::assetStoreOf(*session); }
 
     juce::File fileOf(const domain::AudioAssetReference& asset) const { return assetStore().resolveAsset(asset); }
 

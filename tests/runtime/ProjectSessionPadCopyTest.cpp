@@ -1,6 +1,7 @@
 #include "FakeSequencerEngine.h"
 #include "ProjectSessionTestAccess.h"
 #include "RecordingSessionListener.h"
+#include "SessionInTemporaryLibrary.h"
 #include "SessionPadFixtures.h"
 #include "runtime/ProjectAssetResolver.h"
 #include "runtime/ProjectSession.h"
@@ -36,10 +37,7 @@ class ProjectSessionPadCopyTest : public ::testing::Test
 protected:
     std::unique_ptr<ProjectSession> makeSession(domain::ProjectModel model = domain::createDefaultDesktopProject())
     {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-        auto session = std::make_unique<ProjectSession>(std::move(model), project::ProjectLibraryService { options });
+        auto session = test::makeSessionInFolder(folder, std::move(model));
         session->addListener(listener);
         return session;
     }

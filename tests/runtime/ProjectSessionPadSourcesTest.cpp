@@ -1,5 +1,6 @@
 #include "ProjectSessionTestAccess.h"
 #include "RecordingSessionListener.h"
+#include "SessionInTemporaryLibrary.h"
 #include "SessionPadFixtures.h"
 #include "runtime/ProjectSession.h"
 #include "tests/support/TemporaryFolder.h"
@@ -37,10 +38,7 @@ class ProjectSessionPadSourcesTest : public ::testing::Test
 protected:
     ProjectSessionPadSourcesTest()
     {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-        session = std::make_unique<ProjectSession>(projectWithInstrumentTrack(), project::ProjectLibraryService { options });
+        session = test::makeSessionInFolder(folder, projectWithInstrumentTrack());
         session->addListener(listener);
     }
 

@@ -4,6 +4,7 @@
 #include "project/ProjectAssetStore.h"
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/RecordingSessionListener.h"
+#include "tests/runtime/SessionInTemporaryLibrary.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -50,11 +51,7 @@ class SampleJobSessionFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-        session = std::make_unique<ProjectSession>(domain::createDefaultDesktopProject(),
-                                                   project::ProjectLibraryService { std::move(options) });
+        session = makeSessionInFolder(folder);
         session->addListener(listener);
     }
 
@@ -70,10 +67,7 @@ protected:
         return domain::PadTrackId { domain::GroupId { group }, number };
     }
 
-    project::ProjectAssetStore assetStore() const
-    {
-        return project::ProjectAssetStore(session->getStagingRoot(), session->getCurrentProjectLocation());
-    }
+    project::ProjectAssetStore assetStore() const { return assetStoreOf(*session); }
 
     juce::File fileOf(const domain::AudioAssetReference& asset) const { return assetStore().resolveAsset(asset); }
 

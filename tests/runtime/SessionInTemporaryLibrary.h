@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SessionPadFixtures.h"
+#include "project/ProjectAssetStore.h"
 #include "runtime/ProjectSession.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -9,15 +10,28 @@
 namespace nolk::runtime::test
 {
 
+// A session whose library and work folders lie in the given temporary folder.
+inline std::unique_ptr<ProjectSession> makeSessionInFolder(const nolk::test::TemporaryFolder& folder,
+                                                           domain::ProjectModel model = domain::createDefaultDesktopProject())
+{
+    project::ProjectLibraryOptions options;
+    options.libraryDirectory = folder.file("library");
+    options.operationsDirectory = folder.file("operations");
+    return std::make_unique<ProjectSession>(std::move(model), project::ProjectLibraryService { std::move(options) });
+}
+
+// Where the session keeps its assets now: the saved package, or staging before the first save.
+inline project::ProjectAssetStore assetStoreOf(const ProjectSession& session)
+{
+    return project::ProjectAssetStore(session.getStagingRoot(), session.getCurrentProjectLocation());
+}
+
 // A session whose library and work folders lie in a temporary folder of its own.
 struct SessionInTemporaryLibrary
 {
     explicit SessionInTemporaryLibrary(domain::ProjectModel model = domain::createDefaultDesktopProject())
+        : session(makeSessionInFolder(folder, std::move(model)))
     {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-        session = std::make_unique<ProjectSession>(std::move(model), project::ProjectLibraryService { std::move(options) });
     }
 
     nolk::test::TemporaryFolder folder;
