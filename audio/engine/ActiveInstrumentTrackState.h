@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/HeldNoteCompaction.h"
 #include "audio/engine/InstrumentIdText.h"
 #include "audio/engine/PadTriggerSource.h"
 
@@ -47,16 +48,11 @@ struct ActiveInstrumentTrackState
     std::size_t removeNotes(Release&& release) noexcept
     {
         const auto total = count();
-        std::size_t kept = 0;
-        for (std::size_t index = 0; index < total; ++index)
-        {
-            if (release(index))
-                continue;
-            notes[kept] = notes[index];
-            noteKeys[kept] = noteKeys[index];
-            sources[kept] = sources[index];
-            ++kept;
-        }
+        const auto kept = compactHeldNotes(total, release, [this](std::size_t from, std::size_t to) {
+            notes[to] = notes[from];
+            noteKeys[to] = noteKeys[from];
+            sources[to] = sources[from];
+        });
         heldNoteCount = kept;
         return total - kept;
     }

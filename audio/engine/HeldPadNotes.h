@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/HeldNoteCompaction.h"
 #include "audio/engine/PadTriggerSource.h"
 
 #include <array>
@@ -63,15 +64,8 @@ struct HeldPadNotes
     std::size_t removeNotes(Release&& release) noexcept
     {
         const auto total = count();
-        std::size_t kept = 0;
-        for (std::size_t index = 0; index < total; ++index)
-        {
-            if (release(index))
-                continue;
-            if (kept != index)
-                moveNote(index, kept);
-            ++kept;
-        }
+        const auto kept =
+            compactHeldNotes(total, release, [this](std::size_t from, std::size_t to) { moveNote(from, to); });
         heldNoteCount = kept;
         return total - kept;
     }

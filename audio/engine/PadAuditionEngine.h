@@ -619,6 +619,9 @@ private:
     void startCountInOnAudioThread();
     void postReleaseAllSequencerVoices();
     void clearSequencerListenSelection();
+    void playSequencerLoopSource(SequencerPlaybackSourceKind kind, bool itemChanged);
+    void stopSequencerLoopSource(SequencerPlaybackSourceKind kind);
+    void playSequencerSong(bool usesArrangement);
     void clearPublishedSequencerPlayback();
     bool buildActiveSequencerPlaybackSnapshot(sequencer::PatternPlaybackSnapshot& snapshot);
     void addMidiInstrumentLatencies(sequencer::PatternPlaybackSnapshot& snapshot) const;

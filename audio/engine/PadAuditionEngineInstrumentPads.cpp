@@ -14,6 +14,56 @@ namespace
 constexpr std::uint64_t largestChord = 5;
 
 int clampedNote(std::int64_t note) noexcept { return static_cast<int>(std::clamp<std::int64_t>(note, 0, 127)); }
+
+// Pads and tracks keep the key that pairs a note-off with its note-on under different names.
+std::int32_t noteOffKey(const ActiveInstrumentPadState& state, std::size_t index) noexcept
+{
+    return state.triggerKeys[index];
+}
+
+std::int32_t noteOffKey(const ActiveInstrumentTrackState& state, std::size_t index) noexcept
+{
+    return state.noteKeys[index];
+}
+
+// Sends the note-off of every held note for which releases(index) is true and drops it.
+template <typename HeldNotes, typename Releases>
+std::size_t noteOffWhere(HeldNotes& state, ExternalPluginInsertProcessor& host, Releases&& releases)
+{
+    return state.removeNotes([&](std::size_t index) {
+        if (! releases(index))
+            return false;
+        host.noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], noteOffKey(state, index));
+        return true;
+    });
+}
+
+template <typename States>
+void releaseSequencerNotesOf(States& states, ExternalPluginInsertProcessor& host)
+{
+    for (auto& state : states)
+    {
+        if (! state.active)
+            continue;
+        noteOffWhere(state, host,
+                     [&](std::size_t index) { return state.sources[index] == PadTriggerSource::sequencer; });
+        if (state.heldNoteCount == 0)
+            state.tailBlocks = PadAuditionEngine::instrumentTailBlocks;
+    }
+}
+
+template <typename States>
+void killNotesOf(States& states, ExternalPluginInsertProcessor& host)
+{
+    for (auto& state : states)
+    {
+        if (! state.active)
+            continue;
+        for (std::size_t index = 0; index < state.count(); ++index)
+            host.noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], noteOffKey(state, index));
+        state.reset();
+    }
+}
 } // namespace
 
 void PadAuditionEngine::prepareInstrumentOfPadPlayback(const PreparedPadPlayback& playback)
@@ -90,13 +140,10 @@ void PadAuditionEngine::stopInstrumentPadNotes(const domain::PadTrackId& padTrac
     {
         if (! state.active || ! (state.padTrackId == padTrackId))
             continue;
-        state.removeNotes([&](std::size_t index) {
+        noteOffWhere(state, *host, [&](std::size_t index) {
             if (manualOnly && state.sources[index] != PadTriggerSource::manual)
                 return false;
-            if (triggerKey != nullptr && state.triggerKeys[index] != *triggerKey)
-                return false;
-            host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
-            return true;
+            return triggerKey == nullptr || state.triggerKeys[index] == *triggerKey;
         });
         if (state.heldNoteCount == 0)
             state.tailBlocks = instrumentTailBlocks;
@@ -112,12 +159,9 @@ void PadAuditionEngine::releaseSequencerInstrumentPadNotes(const sequencer::Sche
     auto& state = activeInstrumentPads[event.globalPadIndex];
     if (! state.active)
         return;
-    const auto removed = state.removeNotes([&](std::size_t index) {
-        if (state.sources[index] != PadTriggerSource::sequencer || state.eventIds[index] != event.eventId
-            || state.ticks[index] != event.tick)
-            return false;
-        host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
-        return true;
+    const auto removed = noteOffWhere(state, *host, [&](std::size_t index) {
+        return state.sources[index] == PadTriggerSource::sequencer && state.eventIds[index] == event.eventId
+               && state.ticks[index] == event.tick;
     });
     if (removed > 0 && state.heldNoteCount == 0)
         state.tailBlocks = instrumentTailBlocks;
@@ -129,32 +173,8 @@ void PadAuditionEngine::releaseAllSequencerInstrumentNotes()
     auto* host = externalPluginInsertProcessor();
     if (host == nullptr)
         return;
-    for (auto& state : activeInstrumentPads)
-    {
-        if (! state.active)
-            continue;
-        state.removeNotes([&](std::size_t index) {
-            if (state.sources[index] != PadTriggerSource::sequencer)
-                return false;
-            host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
-            return true;
-        });
-        if (state.heldNoteCount == 0)
-            state.tailBlocks = instrumentTailBlocks;
-    }
-    for (auto& slot : activeInstrumentTracks)
-    {
-        if (! slot.active)
-            continue;
-        slot.removeNotes([&](std::size_t index) {
-            if (slot.sources[index] != PadTriggerSource::sequencer)
-                return false;
-            host->noteOffExternalInstrument(slot.instrumentId.str(), slot.notes[index], slot.noteKeys[index]);
-            return true;
-        });
-        if (slot.heldNoteCount == 0)
-            slot.tailBlocks = instrumentTailBlocks;
-    }
+    releaseSequencerNotesOf(activeInstrumentPads, *host);
+    releaseSequencerNotesOf(activeInstrumentTracks, *host);
 }
 
 // The panic's instrument part: every note off and every pad and track state freed at once,
@@ -164,22 +184,8 @@ void PadAuditionEngine::killAllInstrumentNotes()
     auto* host = externalPluginInsertProcessor();
     if (host == nullptr)
         return;
-    for (auto& state : activeInstrumentPads)
-    {
-        if (! state.active)
-            continue;
-        for (std::size_t index = 0; index < state.count(); ++index)
-            host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
-        state.reset();
-    }
-    for (auto& slot : activeInstrumentTracks)
-    {
-        if (! slot.active)
-            continue;
-        for (std::size_t index = 0; index < slot.count(); ++index)
-            host->noteOffExternalInstrument(slot.instrumentId.str(), slot.notes[index], slot.noteKeys[index]);
-        slot.reset();
-    }
+    killNotesOf(activeInstrumentPads, *host);
+    killNotesOf(activeInstrumentTracks, *host);
 }
 
 // Once per voice segment: the tail is counted in segments, so a block split by sequencer

@@ -57,15 +57,9 @@ bool PadAuditionEngine::setSequencerPlaybackSequenceNumber(std::uint8_t number)
 {
     if (! sequenceEngine.hasSequence(number))
         return false;
-    clearSequencerListenSelection();
-    if (number != playbackSequenceNumber || playbackSourceKind != SequencerPlaybackSourceKind::sequence)
-    {
-        postReleaseAllSequencerVoices();
-        playbackSequenceNumber = number;
-        playbackSourceKind = SequencerPlaybackSourceKind::sequence;
-    }
-    timelineAudioPlaybackEnabled.store(false, std::memory_order_relaxed);
-    publishActiveSequencerPatternSnapshot();
+    const bool itemChanged = number != playbackSequenceNumber;
+    playbackSequenceNumber = number;
+    playSequencerLoopSource(SequencerPlaybackSourceKind::sequence, itemChanged);
     return true;
 }
 
@@ -73,12 +67,7 @@ void PadAuditionEngine::clearSequencerPlaybackSequence()
 {
     postReleaseAllSequencerVoices();
     playbackSequenceNumber = 0;
-    if (playbackSourceKind != SequencerPlaybackSourceKind::sequence)
-        return;
-    clearSequencerListenSelection();
-    playbackSourceKind = SequencerPlaybackSourceKind::none;
-    timelineAudioPlaybackEnabled.store(false, std::memory_order_relaxed);
-    playbackScheduler.clearPublishedPattern();
+    stopSequencerLoopSource(SequencerPlaybackSourceKind::sequence);
 }
 
 std::uint64_t PadAuditionEngine::getSequencerPlaybackPatternId() const
@@ -100,15 +89,9 @@ bool PadAuditionEngine::setSequencerPlaybackPatternId(std::uint64_t patternId)
 {
     if (! patternEngine.hasPattern(patternId))
         return false;
-    clearSequencerListenSelection();
-    if (patternId != playbackPatternId || playbackSourceKind != SequencerPlaybackSourceKind::pattern)
-    {
-        postReleaseAllSequencerVoices();
-        playbackPatternId = patternId;
-        playbackSourceKind = SequencerPlaybackSourceKind::pattern;
-    }
-    timelineAudioPlaybackEnabled.store(false, std::memory_order_relaxed);
-    publishActiveSequencerPatternSnapshot();
+    const bool itemChanged = patternId != playbackPatternId;
+    playbackPatternId = patternId;
+    playSequencerLoopSource(SequencerPlaybackSourceKind::pattern, itemChanged);
     return true;
 }
 
@@ -116,7 +99,27 @@ void PadAuditionEngine::clearSequencerPlaybackPattern()
 {
     postReleaseAllSequencerVoices();
     playbackPatternId = 0;
-    if (playbackSourceKind != SequencerPlaybackSourceKind::pattern)
+    stopSequencerLoopSource(SequencerPlaybackSourceKind::pattern);
+}
+
+// A pattern or a sequence: the listen selection ends and the timeline audio stays silent. The
+// old voices are released only when another source or another item was playing.
+void PadAuditionEngine::playSequencerLoopSource(SequencerPlaybackSourceKind kind, bool itemChanged)
+{
+    clearSequencerListenSelection();
+    if (itemChanged || playbackSourceKind != kind)
+    {
+        postReleaseAllSequencerVoices();
+        playbackSourceKind = kind;
+    }
+    timelineAudioPlaybackEnabled.store(false, std::memory_order_relaxed);
+    publishActiveSequencerPatternSnapshot();
+}
+
+// Clearing the item of a source that is not the one playing leaves the playback as it is.
+void PadAuditionEngine::stopSequencerLoopSource(SequencerPlaybackSourceKind kind)
+{
+    if (playbackSourceKind != kind)
         return;
     clearSequencerListenSelection();
     playbackSourceKind = SequencerPlaybackSourceKind::none;
@@ -134,24 +137,22 @@ SequencerPlaybackSourceKind PadAuditionEngine::getSequencerPlaybackSourceKind() 
 bool PadAuditionEngine::setSequencerPlaybackSong()
 {
     const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
-    clearSequencerListenSelection();
-    songPlaybackUsesArrangement = false;
-    if (playbackSourceKind != SequencerPlaybackSourceKind::song)
-    {
-        postReleaseAllSequencerVoices();
-        playbackSourceKind = SequencerPlaybackSourceKind::song;
-    }
-    timelineAudioPlaybackEnabled.store(true, std::memory_order_relaxed);
-    updateSequencerSongLoopPlaybackBypassForTick(sequencerTransport.getPlayheadTick());
-    publishTimelineAudioLoopMode();
-    publishActiveSequencerPatternSnapshot();
+    playSequencerSong(false);
     return ! hasBrokenReference(layout);
 }
 
 bool PadAuditionEngine::setSequencerPlaybackArrangementSong()
 {
+    playSequencerSong(true);
+    return true;
+}
+
+// The song from its entries or from the whole arrangement; switching between the two keeps
+// the voices, as both are the song.
+void PadAuditionEngine::playSequencerSong(bool usesArrangement)
+{
     clearSequencerListenSelection();
-    songPlaybackUsesArrangement = true;
+    songPlaybackUsesArrangement = usesArrangement;
     if (playbackSourceKind != SequencerPlaybackSourceKind::song)
     {
         postReleaseAllSequencerVoices();
@@ -161,7 +162,6 @@ bool PadAuditionEngine::setSequencerPlaybackArrangementSong()
     updateSequencerSongLoopPlaybackBypassForTick(sequencerTransport.getPlayheadTick());
     publishTimelineAudioLoopMode();
     publishActiveSequencerPatternSnapshot();
-    return true;
 }
 
 bool PadAuditionEngine::refreshSequencerPlaybackSongSnapshot()

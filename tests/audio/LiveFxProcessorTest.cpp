@@ -1,3 +1,4 @@
+#include "tests/audio/LiveEffectsClampExpectations.h"
 #include "tests/audio/LiveFxProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,7 @@ TEST(LiveFxProcessor, ControlsAreClampedAndForeignTypesBecomeNoEffect)
     rack->setDryWet(std::numeric_limits<float>::quiet_NaN());
 
     const auto controls = rack->controls();
-    EXPECT_EQ(controls.slots[2].x, 1.0f);
-    EXPECT_EQ(controls.slots[2].y, 0.0f);
-    EXPECT_EQ(controls.slots[1].type, LiveEffectType::NoEffect);
+    expectOutOfRangeSlotControlsClamped(controls);
     EXPECT_EQ(controls.slots[0].type, LiveEffectType::TapeStop);
     EXPECT_EQ(controls.dryWet, 0.0f);
     EXPECT_TRUE(rack->isIdle());

@@ -1,6 +1,6 @@
 #include "audio/engine/AudioEngineHealthJson.h"
-#include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
+#include "tests/support/IdleExternalPluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -100,21 +100,9 @@ TEST_F(EngineHealth, TheSnapshotPrintsAsJsonUnderItsFieldNames)
 }
 
 // A host with measured plug-ins: the snapshot carries its figures, and the reset restarts them.
-class MeasuredHost final : public ExternalPluginInsertProcessor
+class MeasuredHost final : public nolk::test::IdleExternalPluginHost
 {
 public:
-    bool prepareExternalPluginInsert(int, int, const std::string&, const domain::ExternalPluginInsertState&,
-                                     std::uint64_t, double, int, int) override
-    {
-        return false;
-    }
-    void retainExternalPluginInserts(const std::vector<std::string>&) override {}
-    bool processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&) override
-    {
-        return false;
-    }
-    int externalPluginLatencySamples(int, int, const std::string&) override { return 0; }
-    std::uint64_t externalPluginLatencyRevision() const override { return 0; }
     ExternalPluginProcessMetrics externalPluginProcessMetrics() const override
     {
         ExternalPluginProcessMetrics metrics;
@@ -128,18 +116,6 @@ public:
         return metrics;
     }
     void resetExternalPluginProcessMetrics() override { ++resets; }
-    std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string&) override
-    {
-        return std::nullopt;
-    }
-    void prepareExternalInstrument(const std::string&, const domain::ExternalPluginInsertState&, double, int,
-                                   int) override
-    {
-    }
-    void noteOnExternalInstrument(const std::string&, int, int, int) override {}
-    void noteOffExternalInstrument(const std::string&, int, int) override {}
-    bool processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int) override { return false; }
-    void releaseExternalPluginInserts() override {}
 
     int resets { 0 };
 };

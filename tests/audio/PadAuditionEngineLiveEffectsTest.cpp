@@ -1,3 +1,4 @@
+#include "tests/audio/LiveEffectsClampExpectations.h"
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -47,9 +48,7 @@ TEST(PadAuditionEngineLiveEffects, SettersClampIgnoreForeignSlotsAndReachTheRack
     engine->setLiveEffectType(0, static_cast<LiveEffectType>(-3));
     engine->setLiveDryWet(1.7f);
     const auto snapshot = engine->currentLiveEffectsSnapshot();
-    EXPECT_EQ(snapshot.slots[2].x, 1.0f);
-    EXPECT_EQ(snapshot.slots[2].y, 0.0f);
-    EXPECT_EQ(snapshot.slots[1].type, LiveEffectType::NoEffect);
+    live::expectOutOfRangeSlotControlsClamped(snapshot);
     EXPECT_EQ(snapshot.slots[0].type, LiveEffectType::NoEffect);
     EXPECT_EQ(snapshot.dryWet, 1.0f);
     EXPECT_EQ(Access::liveEffects(*engine).controls(), snapshot);

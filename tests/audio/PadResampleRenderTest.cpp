@@ -3,6 +3,7 @@
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
 #include "tests/audio/RecordingInstrumentHost.h"
 #include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/IdleExternalPluginHost.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -302,40 +303,7 @@ TEST_F(PadResampleRenderTest, TheEnginesOfflineBankPrintsBuiltInInsertsAndReport
     EXPECT_TRUE(printed.ok) << printed.message;
 
     // A host that cannot load the plug-in.
-    class FailingHost final : public ExternalPluginInsertProcessor
-    {
-    public:
-        bool prepareExternalPluginInsert(int, int, const std::string&, const domain::ExternalPluginInsertState&,
-                                         std::uint64_t, double, int, int) override
-        {
-            return false;
-        }
-        void retainExternalPluginInserts(const std::vector<std::string>&) override {}
-        bool processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&) override
-        {
-            return false;
-        }
-        int externalPluginLatencySamples(int, int, const std::string&) override { return 0; }
-        std::uint64_t externalPluginLatencyRevision() const override { return 0; }
-        ExternalPluginProcessMetrics externalPluginProcessMetrics() const override { return {}; }
-        void resetExternalPluginProcessMetrics() override {}
-        std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string&) override
-        {
-            return std::nullopt;
-        }
-        void prepareExternalInstrument(const std::string&, const domain::ExternalPluginInsertState&, double, int,
-                                       int) override
-        {
-        }
-        void noteOnExternalInstrument(const std::string&, int, int, int) override {}
-        void noteOffExternalInstrument(const std::string&, int, int) override {}
-        bool processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int) override
-        {
-            return false;
-        }
-        void releaseExternalPluginInserts() override {}
-    };
-    FailingHost host;
+    nolk::test::IdleExternalPluginHost host;
     engine->setExternalPluginInsertProcessor(&host);
     auto hostedInsert = builtInInsert;
     hostedInsert.insertChain.inserts[0].externalPlugin = 1;

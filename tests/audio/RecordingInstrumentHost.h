@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/ExternalPluginInsertProcessor.h"
+#include "tests/support/IdleExternalPluginHost.h"
 
 #include <string>
 #include <thread>
@@ -11,7 +11,7 @@ namespace nolk::audio::test
 
 // A plug-in host that hosts nothing and records the instrument calls it receives, with the
 // thread of each. With recording off it only counts, so that it allocates nothing itself.
-class RecordingInstrumentHost final : public ExternalPluginInsertProcessor
+class RecordingInstrumentHost final : public nolk::test::IdleExternalPluginHost
 {
 public:
     enum class Kind
@@ -50,16 +50,7 @@ public:
     {
         return true;
     }
-    void retainExternalPluginInserts(const std::vector<std::string>&) override {}
     bool processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&) override { return true; }
-    int externalPluginLatencySamples(int, int, const std::string&) override { return 0; }
-    std::uint64_t externalPluginLatencyRevision() const override { return 0; }
-    ExternalPluginProcessMetrics externalPluginProcessMetrics() const override { return {}; }
-    void resetExternalPluginProcessMetrics() override {}
-    std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string&) override
-    {
-        return std::nullopt;
-    }
     void prepareExternalInstrument(const std::string& instrumentId, const domain::ExternalPluginInsertState&, double,
                                    int, int) override
     {
@@ -80,7 +71,6 @@ public:
         record({ Kind::process, recording ? instrumentId : std::string(), 0, 0, 0, std::this_thread::get_id() });
         return true;
     }
-    void releaseExternalPluginInserts() override {}
 
 private:
     void record(Call call)

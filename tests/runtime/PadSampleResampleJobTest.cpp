@@ -1,11 +1,11 @@
 #include "runtime/PadResampleRenderRequestBuilder.h"
 
-#include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "runtime/PadSampleEditEngine.h"
 #include "runtime/PadSampleEditJobBody.h"
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/SampleJobSessionFixture.h"
 #include "tests/runtime/SessionPadFixtures.h"
+#include "tests/support/IdleExternalPluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +20,18 @@ namespace
 using Call = std::pair<PadSampleJobStatus, juce::String>;
 
 // The plug-in host as the RESAMPLE request asks it: only the current states of its inserts.
-class FakePluginProcessor final : public audio::ExternalPluginInsertProcessor
+class FakePluginProcessor final : public nolk::test::IdleExternalPluginHost
 {
 public:
     std::map<std::string, domain::ExternalPluginInsertState> currentStates;
     std::vector<std::string> captured;
 
-    bool prepareExternalPluginInsert(int, int, const std::string&, const domain::ExternalPluginInsertState&,
-                                     std::uint64_t, double, int, int) override
-    {
-        return false;
-    }
-    void retainExternalPluginInserts(const std::vector<std::string>&) override {}
-    bool processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&) override { return false; }
-    int externalPluginLatencySamples(int, int, const std::string&) override { return 0; }
-    std::uint64_t externalPluginLatencyRevision() const override { return 0; }
-    audio::ExternalPluginProcessMetrics externalPluginProcessMetrics() const override { return {}; }
-    void resetExternalPluginProcessMetrics() override {}
     std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string& effectId) override
     {
         captured.push_back(effectId);
         const auto found = currentStates.find(effectId);
         return found != currentStates.end() ? std::optional(found->second) : std::nullopt;
     }
-    void prepareExternalInstrument(const std::string&, const domain::ExternalPluginInsertState&, double, int,
-                                   int) override
-    {
-    }
-    void noteOnExternalInstrument(const std::string&, int, int, int) override {}
-    void noteOffExternalInstrument(const std::string&, int, int) override {}
-    bool processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int) override { return false; }
-    void releaseExternalPluginInserts() override {}
 };
 
 class FakeResampleEngine final : public PadSampleEditEngine

@@ -1,5 +1,7 @@
 #include "audio/effects/live/ResonatorProcessor.h"
 
+#include "audio/effects/live/LiveLineRead.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,10 +61,7 @@ void ResonatorProcessor::process(juce::AudioBuffer<float>& buffer, int channelsT
     const auto readAt = [length](const float* l, double position) {
         while (position < 0.0)
             position += length;
-        const int i0 = static_cast<int>(position) % length;
-        const int i1 = (i0 + 1) % length;
-        const auto t = static_cast<float>(position - std::floor(position));
-        return l[i0] + (l[i1] - l[i0]) * t;
+        return readLiveLineAt(l, length, position);
     };
 
     for (int i = 0; i < samples; ++i)
