@@ -1,5 +1,7 @@
 #include "runtime/ProjectAssetResolver.h"
 
+#include "project/library/PathContainment.h"
+
 #include <string_view>
 #include <utility>
 
@@ -34,8 +36,12 @@ ResolvedAudioAsset ProjectAssetResolver::resolve(const domain::AudioAssetReferen
         return result;
     }
 
-    result.file = rootFolder.getChildFile(juce::String::fromUTF8(reference.packageRelativeAssetPath.c_str()));
-    result.status = result.file.existsAsFile() ? ResolvedAudioAsset::resolved : ResolvedAudioAsset::missing;
+    const auto file = rootFolder.getChildFile(juce::String::fromUTF8(reference.packageRelativeAssetPath.c_str()));
+    // A linked folder or file inside the package must not lead out of it.
+    if (! project::staysInside(rootFolder, file))
+        return result;
+    result.file = file;
+    result.status = file.existsAsFile() ? ResolvedAudioAsset::resolved : ResolvedAudioAsset::missing;
     return result;
 }
 

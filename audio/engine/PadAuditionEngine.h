@@ -144,8 +144,8 @@ public:
     void releaseRetiredSampleBuffers();
 
     // Any thread but the audio thread, one publisher at a time: the routing the audio thread
-    // mixes with from its next block on. With prepareExternalPlugins the routing's hosted
-    // plug-ins are prepared on the calling thread, once a plug-in host is attached.
+    // mixes with from its next block on. With prepareExternalPlugins and a plug-in host set,
+    // the routing's hosted plug-ins are prepared on the calling thread.
     void publishMixerRoutingSnapshot(const MixerRoutingSnapshot& snapshot, bool prepareExternalPlugins);
     // The slot the next publication writes: neither the published one nor the one being read.
     int chooseWritableMixerRoutingSnapshot() const noexcept;
@@ -482,7 +482,7 @@ private:
     void finishAudioCallbackReadPointers();
     sequencer::TransportBlockInfo processSequencerTransportBlock(int numSamples);
 
-    // Stages that later parts of the engine fill in (PadAuditionEngineStages.cpp).
+    // The block pipeline's stages (PadAuditionEngineStages.cpp).
     bool tryRenderAheadAudioCallback(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                      int numSamples);
     void captureTimelineInput(const float* const* inputs, int numInputs, int numSamples,

@@ -1,6 +1,5 @@
-// The pipeline's stages that the voice renderer, the mixer, the inserts, the metronome,
-// timeline clips, live effects and instrument hosting fill in. Until then each one does
-// nothing, or reports that its part of the engine is idle.
+// The block pipeline's stages: what runs between the voices and the output in each block, and
+// what is reset when the transport jumps or the device starts and stops.
 
 #include "audio/engine/PadAuditionEngine.h"
 

@@ -1,3 +1,4 @@
+#include "audio/files/PrivateTemporaryFolder.h"
 #include "audio/samples/AudioFormatRegistry.h"
 #include "audio/samples/edit/AudioSampleCropRenderer.h"
 
@@ -62,8 +63,8 @@ DecodedAudio decode(const juce::File& file)
     return decoded;
 }
 
-// Sources live in one folder; the renderers' temporary files go to another (TMPDIR), so a
-// test can see that a failure leaves nothing behind.
+// Sources live in one folder; the renderers' temporary files go to another (their private
+// folder inside TMPDIR), so a test can see that a failure leaves nothing behind.
 class AudioSampleCropRendererTest : public testing::Test
 {
 protected:
@@ -115,7 +116,15 @@ protected:
 
     juce::File missingSource() const { return sources.file("missing.wav"); }
 
-    void expectNoTemporaryFiles() const { EXPECT_TRUE(temporary.files().isEmpty()) << "a temporary file was left"; }
+    // Renders go to this user's private folder inside TMPDIR.
+    juce::File privateFolder() const { return PrivateTemporaryFolder::forCurrentUser().folder(); }
+
+    void expectNoTemporaryFiles() const
+    {
+        EXPECT_TRUE(temporary.files().isEmpty()) << "a temporary file was left";
+        EXPECT_TRUE(privateFolder().findChildFiles(juce::File::findFiles, true).isEmpty())
+            << "a temporary file was left";
+    }
 
     // Checks the file is a 32-bit float WAV in the temporary folder that matches its metadata,
     // and decodes it.
@@ -123,7 +132,7 @@ protected:
     {
         EXPECT_TRUE(result.succeeded) << result.errorMessage;
         EXPECT_TRUE(result.errorMessage.isEmpty());
-        EXPECT_EQ(result.file.getParentDirectory(), temporary.folder());
+        EXPECT_EQ(result.file.getParentDirectory(), privateFolder());
         EXPECT_EQ(result.file.getFileExtension(), ".wav");
         EXPECT_EQ(result.metadata.sampleRate, 44100.0);
         EXPECT_EQ(result.metadata.numChannels, numChannels);

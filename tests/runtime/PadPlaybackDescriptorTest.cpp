@@ -101,6 +101,26 @@ TEST_F(PadPlaybackDescriptorTest, ResolverConfinesPathsToTheAssetsFolder)
     }
 }
 
+TEST_F(PadPlaybackDescriptorTest, ResolverRefusesLinksThatLeadOutOfThePackage)
+{
+    nolk::test::TemporaryFolder outside;
+    ASSERT_TRUE(outside.file("secret.wav").replaceWithText("x"));
+    ASSERT_TRUE(folder.file("assets").createDirectory());
+    ASSERT_TRUE(outside.file("secret.wav").createSymbolicLink(folder.file("assets/linked.wav"), true));
+    ASSERT_TRUE(outside.folder().createSymbolicLink(folder.file("assets/away"), true));
+
+    for (const char* path : { "assets/linked.wav", "assets/away/secret.wav" })
+    {
+        SCOPED_TRACE(path);
+        domain::AudioAssetReference reference;
+        reference.assetId = "a";
+        reference.packageRelativeAssetPath = path;
+        const auto resolved = resolver().resolve(reference);
+        EXPECT_EQ(resolved.status, ResolvedAudioAsset::invalid);
+        EXPECT_EQ(resolved.file, juce::File {});
+    }
+}
+
 TEST_F(PadPlaybackDescriptorTest, ResolverWithoutARootNamesNoFile)
 {
     const auto resolved = ProjectAssetResolver { juce::File {} }.resolve(sampleNamed("present").asset);

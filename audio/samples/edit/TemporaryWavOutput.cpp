@@ -1,5 +1,8 @@
 #include "audio/samples/edit/TemporaryWavOutput.h"
 
+#include "audio/files/PrivateTemporaryFolder.h"
+#include "audio/files/WavFileWriter.h"
+
 namespace nolk::audio
 {
 
@@ -14,7 +17,12 @@ TemporaryWavOutput::OpenResult TemporaryWavOutput::open(double sampleRate, int n
     abandon();
     finished = false;
 
-    file = juce::File::createTempFile("wav");
+    // In this user's private folder, created exclusively: a name picked in a shared folder
+    // could be taken over before it is opened.
+    const auto created = PrivateTemporaryFolder::forCurrentUser().createUniqueFile("wav");
+    if (! created)
+        return OpenResult::noFile;
+    file = *created;
     auto stream = std::make_unique<juce::FileOutputStream>(file, 32768);
     if (! stream->openedOk())
     {
@@ -23,17 +31,12 @@ TemporaryWavOutput::OpenResult TemporaryWavOutput::open(double sampleRate, int n
         return OpenResult::noFile;
     }
 
-    juce::WavAudioFormat format;
-    wavWriter.reset(format.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(numChannels), 32, {},
-                                           0));
+    wavWriter = WavFileWriter::createFloat(std::move(stream), sampleRate, numChannels);
     if (wavWriter == nullptr)
     {
-        stream.reset();
         file.deleteFile();
         return OpenResult::noWriter;
     }
-
-    stream.release(); // the writer owns it now
     return OpenResult::opened;
 }
 
