@@ -520,6 +520,7 @@ private:
     void finishPadSampleJob(PadSampleJobHandBack handBack);
     void finishPadSampleResample(PadSampleJobHandBack handBack);
     bool isPadSampleJobResultFresh(const PadSampleJobHandBack& handBack);
+    bool editedAssetStillExists(const PadSampleJobHandBack& handBack) const;
     void deleteDiscardedPadSampleAsset(const PadSampleJobHandBack& handBack) const;
     // Analysis and region snap.
     void finishPadSampleAnalyze(domain::PadTrackId padTrackId, std::uint32_t requestGeneration,

@@ -305,7 +305,18 @@ bool ProjectSession::isPadSampleJobResultFresh(const PadSampleJobHandBack& handB
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
     return sample != nullptr && modelGeneration == handBack.requestGeneration
         && sample->asset.assetId == handBack.sourceAssetId && sample->asset.contentHash == handBack.sourceContentHash
-        && stagingRoot == handBack.stagingRoot && currentProjectLocation == handBack.projectLocation;
+        && stagingRoot == handBack.stagingRoot && currentProjectLocation == handBack.projectLocation
+        && editedAssetStillExists(handBack);
+}
+
+bool ProjectSession::editedAssetStillExists(const PadSampleJobHandBack& handBack) const
+{
+    // A save that replaced the package while the job stored its file into the old one left
+    // the file behind; the pad must never be pointed at a file that is gone.
+    const auto& asset = handBack.editedSource.asset;
+    if (asset.assetId.empty())
+        return true;
+    return project::ProjectAssetStore(handBack.stagingRoot, handBack.projectLocation).resolveAsset(asset).existsAsFile();
 }
 
 void ProjectSession::deleteDiscardedPadSampleAsset(const PadSampleJobHandBack& handBack) const

@@ -343,6 +343,26 @@ TEST_F(ProjectSessionDestructiveEditsTest, ASucceededEditReplacesTheSampleAndKee
     EXPECT_FALSE(anyExists(body->rendered())) << "the rendered temporary file must go";
 }
 
+// A save that replaces the package while the job stores its file can leave that file behind in
+// the old package: the result must then be dropped, not point the pad at a missing file.
+TEST_F(ProjectSessionDestructiveEditsTest, AResultWhoseStoredFileIsGoneIsDiscarded)
+{
+    const auto id = pad(1, 1);
+    const auto before = loadSample(id);
+
+    ASSERT_EQ(session->requestPadSampleTruncate(id, nullptr, completions.record<PadTruncateCompletion>()),
+              PadSampleEditRequestStatus::started);
+    for (int i = 0; i < 20000 && body->stored().empty(); ++i)
+        juce::Thread::sleep(1);
+    ASSERT_EQ(body->stored().size(), 1u);
+    ASSERT_TRUE(body->stored().front().deleteFile());
+
+    dispatchUntil([&] { return ! completions.calls.empty(); });
+    EXPECT_EQ(completions.calls, std::vector<Call> { discarded });
+    EXPECT_EQ(*sampleOf(id), before);
+    EXPECT_FALSE(session->canUndoDestructiveEdit(id));
+}
+
 TEST_F(ProjectSessionDestructiveEditsTest, AnEditElsewhereWhileTheJobRunsDiscardsTheResultAndItsFile)
 {
     const auto id = pad(1, 1);
