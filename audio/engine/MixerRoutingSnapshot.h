@@ -45,6 +45,18 @@ struct MixerRoutingSnapshot
     {
         return std::clamp(audioTrackRouteCount, 0, audioTrackRouteCapacity);
     }
+
+    // The index of the first readable route of a track, or -1 (always for track id 0).
+    int audioTrackRouteIndex(std::uint64_t trackId) const noexcept
+    {
+        if (trackId == 0)
+            return -1;
+        const int count = readableAudioTrackRouteCount();
+        for (int index = 0; index < count; ++index)
+            if (audioTrackRoutes[static_cast<std::size_t>(index)].trackId == trackId)
+                return index;
+        return -1;
+    }
 };
 
 } // namespace nolk::audio

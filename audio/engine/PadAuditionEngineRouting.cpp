@@ -76,13 +76,7 @@ void PadAuditionEngine::releaseMixerRoutingForAudio() noexcept
 
 int PadAuditionEngine::audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept
 {
-    if (trackId == 0 || currentMixerRouting == nullptr)
-        return -1;
-    const int count = currentMixerRouting->readableAudioTrackRouteCount();
-    for (int index = 0; index < count; ++index)
-        if (currentMixerRouting->audioTrackRoutes[static_cast<std::size_t>(index)].trackId == trackId)
-            return index;
-    return -1;
+    return currentMixerRouting != nullptr ? currentMixerRouting->audioTrackRouteIndex(trackId) : -1;
 }
 
 bool PadAuditionEngine::mixerRoutingHasActiveInsertChain() const noexcept

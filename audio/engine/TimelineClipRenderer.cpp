@@ -21,15 +21,11 @@ bool isPlayable(const PreparedTimelineAudioClip& clip) noexcept
            && std::isfinite(clip.sourceSampleRate) && clip.sourceLengthSamples > 0;
 }
 
+// Only routes that have a track bus can take a clip.
 int trackRouteIndex(const MixerRoutingSnapshot& routing, std::uint64_t trackId) noexcept
 {
-    if (trackId == 0)
-        return -1;
-    const int count = std::min(routing.readableAudioTrackRouteCount(), MixerBuses::trackBusCount);
-    for (int index = 0; index < count; ++index)
-        if (routing.audioTrackRoutes[static_cast<std::size_t>(index)].trackId == trackId)
-            return index;
-    return -1;
+    const int index = routing.audioTrackRouteIndex(trackId);
+    return index < MixerBuses::trackBusCount ? index : -1;
 }
 
 bool stateMatches(const TimelineAudioClipState& state, const PreparedTimelineAudioClip& clip, double endPosition) noexcept
