@@ -24,11 +24,6 @@ juce::AudioPluginFormat* findPluginFormat(juce::AudioPluginFormatManager& format
 }
 } // namespace
 
-bool isPluginScanWorkerRequest(const juce::StringArray& arguments)
-{
-    return arguments.contains(scanSwitch) || arguments.contains(legacyScanSwitch);
-}
-
 std::unique_ptr<juce::XmlElement> scanPluginForResult(juce::AudioPluginFormatManager& formats,
                                                       const juce::String& formatName,
                                                       const juce::String& plugin)

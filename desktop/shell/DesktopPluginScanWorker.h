@@ -19,9 +19,6 @@ namespace nolk::desktop
 // count (on success) and error (after an exception), and one plug-in
 // description child per type found.
 
-// Whether the arguments ask for the scan worker.
-bool isPluginScanWorkerRequest(const juce::StringArray& arguments);
-
 // Runs the scan when the arguments ask for it and returns the process exit code:
 // 0 when the status is "ok" (also when nothing was found), else 1. Too few
 // arguments write no file. None when the arguments do not ask for a scan.

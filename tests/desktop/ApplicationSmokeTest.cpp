@@ -17,8 +17,6 @@
 namespace
 {
 using namespace std::chrono_literals;
-using nolk::test::spawnProcess;
-using nolk::test::waitForExit;
 
 // Windows come and go while the test looks at them; Xlib's default handler
 // would end the whole test process on the first BadWindow.
@@ -109,8 +107,9 @@ protected:
 
         home = juce::File::createTempFile("nolk-smoke-home");
         ASSERT_TRUE(home.createDirectory());
-        application = spawnProcess({NOLK_STUDIO_EXECUTABLE}, nolk::test::applicationEnvironment(home, virtualDisplay.name));
-        ASSERT_GT(application, 0);
+        application = std::make_unique<nolk::test::ChildProcess>(
+            std::vector<std::string>{NOLK_STUDIO_EXECUTABLE}, nolk::test::applicationEnvironment(home, virtualDisplay.name));
+        ASSERT_TRUE(application->isStarted());
 
         // Generous: a busy machine running many tests at once can start it slowly.
         const auto deadline = std::chrono::steady_clock::now() + 120s;
@@ -125,11 +124,7 @@ protected:
 
     void TearDown() override
     {
-        if (application > 0 && !waitForExit(application, 0ms))
-        {
-            kill(application, SIGKILL);
-            waitForExit(application, 5000ms);
-        }
+        application.reset();
         if (display != nullptr)
             XCloseDisplay(display);
         home.deleteRecursively();
@@ -138,7 +133,7 @@ protected:
     nolk::test::VirtualDisplay virtualDisplay;
     Display* display = nullptr;
     juce::File home;
-    pid_t application = -1;
+    std::unique_ptr<nolk::test::ChildProcess> application;
     Window mainWindow = 0;
 };
 
@@ -178,15 +173,15 @@ TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
         << "the empty controller paints the app background";
 
     sendDeleteWindow(display, mainWindow);
-    const auto exitCode = waitForExit(application, 60000ms);
+    const auto exitCode = application->waitForExit(60000ms);
     ASSERT_TRUE(exitCode.has_value()) << "closing the window did not quit";
     EXPECT_EQ(*exitCode, 0);
 }
 
 TEST_F(ApplicationSmokeTest, QuitsWithExitCodeZeroOnSigterm)
 {
-    ASSERT_EQ(kill(application, SIGTERM), 0);
-    const auto exitCode = waitForExit(application, 60000ms);
+    application->signal(SIGTERM);
+    const auto exitCode = application->waitForExit(60000ms);
     ASSERT_TRUE(exitCode.has_value()) << "SIGTERM did not quit";
     EXPECT_EQ(*exitCode, 0);
 }

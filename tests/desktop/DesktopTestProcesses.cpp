@@ -19,8 +19,9 @@ std::string variableName(const std::string& entry)
 }
 } // namespace
 
-pid_t spawnProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environmentChanges,
-                   int keepOpenFd, const std::string& workingDirectory)
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environmentChanges, int keepOpenFd,
+                           const std::string& workingDirectory)
 {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
@@ -46,9 +47,9 @@ pid_t spawnProcess(const std::vector<std::string>& arguments, const std::vector<
     envp.push_back(nullptr);
 
     const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
+    processId = fork();
+    if (processId != 0)
+        return;
 
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
@@ -66,18 +67,35 @@ pid_t spawnProcess(const std::vector<std::string>& arguments, const std::vector<
     _exit(127);
 }
 
-std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit)
+ChildProcess::~ChildProcess()
+{
+    if (isStarted() && !exitCode)
+    {
+        ::kill(processId, SIGKILL);
+        waitForExit(std::chrono::seconds(10));
+    }
+}
+
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;)
+    while (isStarted() && !exitCode)
     {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (waitpid(processId, &status, WNOHANG) == processId)
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return exitCode;
+}
+
+void ChildProcess::signal(int signalNumber)
+{
+    if (isStarted() && !exitCode)
+        ::kill(processId, signalNumber);
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
@@ -104,9 +122,10 @@ VirtualDisplay::VirtualDisplay()
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return;
-    pid = spawnProcess({ "/usr/bin/Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", "1600x1000x24",
-                         "-nolisten", "tcp" },
-                       {}, pipeEnds[1]);
+    server = std::make_unique<ChildProcess>(std::vector<std::string> { "/usr/bin/Xvfb", "-displayfd",
+                                                                       std::to_string(pipeEnds[1]), "-screen", "0",
+                                                                       "1600x1000x24", "-nolisten", "tcp" },
+                                            std::vector<std::string> {}, pipeEnds[1]);
     close(pipeEnds[1]);
 
     std::string number;
@@ -120,10 +139,10 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay()
 {
-    if (pid > 0)
+    if (server != nullptr)
     {
-        kill(pid, SIGTERM);
-        waitForExit(pid, std::chrono::milliseconds(5000));
+        server->signal(SIGTERM);
+        server->waitForExit(std::chrono::milliseconds(5000));
     }
 }
 

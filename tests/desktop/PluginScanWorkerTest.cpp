@@ -42,9 +42,9 @@ protected:
     {
         std::vector<std::string> command { NOLK_STUDIO_EXECUTABLE };
         command.insert(command.end(), arguments.begin(), arguments.end());
-        const auto pid = nolk::test::spawnProcess(command, nolk::test::applicationEnvironment(home, {}), -1,
-                                                  work.getFullPathName().toStdString());
-        return nolk::test::waitForExit(pid, 120s);
+        nolk::test::ChildProcess worker(command, nolk::test::applicationEnvironment(home, {}), -1,
+                                        work.getFullPathName().toStdString());
+        return worker.waitForExit(120s);
     }
 
     void expectHomeUntouched() const
