@@ -85,7 +85,7 @@ void NolkStudioDesktopApplication::initialise(const juce::String& commandLine)
 
     terminationWatcher = std::make_unique<platform::TerminationSignalWatcher>([this] { systemRequestedQuit(); });
 
-    diagnostics.start({ "Nolk Studio", "0.2.1", "0.2.100", commandLine });
+    diagnostics.start({ getApplicationName(), getApplicationVersion(), "0.2.100", commandLine });
     settingsStore.setStorageParameters(services.settings);
     updater = services.createUpdater ? services.createUpdater() : nullptr;
     mainWindow = services.createMainWindow ? services.createMainWindow(*this, settingsStore, diagnostics)
@@ -96,7 +96,7 @@ void NolkStudioDesktopApplication::shutdown()
 {
     terminationWatcher.reset();
     updater.reset();
-    // The window stores its bounds as it goes, so the settings are saved after it.
+    // The window may store settings as it closes, so they are saved after it.
     mainWindow.reset();
     settingsStore.saveIfNeeded();
     diagnostics.shutdown();
