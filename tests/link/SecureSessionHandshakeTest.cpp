@@ -23,6 +23,28 @@ juce::var edited(const juce::var& message, const std::function<void(juce::Dynami
     return copy;
 }
 
+// One way to spoil a handshake message, and the code it must fail with.
+struct MessageEdit
+{
+    const char* what;
+    std::function<void(juce::DynamicObject&)> edit;
+    const char* code;
+};
+
+// Base64 of 32 bytes that decode to no ristretto255 element.
+juce::String notAGroupElement()
+{
+    std::array<std::uint8_t, 32> bytes {};
+    bytes.fill(0xff);
+    return base64FromBytes(bytes.data(), bytes.size());
+}
+
+juce::String base64OfZeros(std::size_t n)
+{
+    const std::vector<std::uint8_t> bytes(n);
+    return base64FromBytes(bytes.data(), bytes.size());
+}
+
 juce::var makeHello(NolkSecureSession& phone, const std::string& code = "123456")
 {
     juce::var hello;
@@ -107,25 +129,17 @@ TEST_F(SecureSessionHandshakeTest, CodesThatAreNotSixDigitsFailBeforeAnythingIsM
 TEST_F(SecureSessionHandshakeTest, DesktopRefusesHellosItCannotUse)
 {
     const auto hello = makeHello(phone);
-    const auto shortNonce = [] { std::array<std::uint8_t, 31> b {}; return base64FromBytes(b.data(), b.size()); }();
-    const auto notAnElement = [] { std::array<std::uint8_t, 32> b {}; b.fill(0xff); return base64FromBytes(b.data(), b.size()); }();
 
-    struct Case
-    {
-        const char* what;
-        std::function<void(juce::DynamicObject&)> edit;
-        const char* code;
-    };
-    const Case cases[] = {
+    const MessageEdit cases[] = {
         { "suite as a text", [](auto& o) { o.setProperty("supportedCrypto", "spake2-ristretto255-hkdf-sha256-chacha20poly1305-v1"); }, "secure_unsupported_crypto" },
         { "only the old suite", [](auto& o) { juce::Array<juce::var> s; s.add("x25519-hkdf-sha256-chacha20poly1305-v1"); o.setProperty("supportedCrypto", s); }, "secure_unsupported_crypto" },
         { "protocol 1", [](auto& o) { o.setProperty("protocol", 1); }, "secure_unsupported_crypto" },
         { "no protocol", [](auto& o) { o.removeProperty("protocol"); }, "secure_unsupported_crypto" },
         { "role android", [](auto& o) { o.setProperty("role", "android"); }, "secure_unsupported_crypto" },
-        { "short nonce", [&](auto& o) { o.setProperty("clientNonce", juce::String(shortNonce)); }, "secure_invalid_nonce" },
+        { "short nonce", [](auto& o) { o.setProperty("clientNonce", base64OfZeros(31)); }, "secure_invalid_nonce" },
         { "nonce as a number", [](auto& o) { o.setProperty("clientNonce", 5); }, "secure_invalid_nonce" },
         { "key not base64", [](auto& o) { o.setProperty("clientEphemeralPublicKey", juce::String::repeatedString("!", 44)); }, "secure_invalid_nonce" },
-        { "key no group element", [&](auto& o) { o.setProperty("clientEphemeralPublicKey", juce::String(notAnElement)); }, "secure_invalid_key" },
+        { "key no group element", [](auto& o) { o.setProperty("clientEphemeralPublicKey", notAGroupElement()); }, "secure_invalid_key" },
     };
 
     for (const auto& c : cases)
@@ -148,19 +162,12 @@ TEST_F(SecureSessionHandshakeTest, PhoneRefusesAnswersItCannotUse)
     NolkSecureSession reference(NolkSecureRole::client);
     juce::var serverHello;
     ASSERT_TRUE(desktop.acceptClientHello(makeHello(reference), "s", "Desk", "123456", serverHello, error)) << error;
-    const auto notAnElement = [] { std::array<std::uint8_t, 32> b {}; b.fill(0xff); return base64FromBytes(b.data(), b.size()); }();
 
-    struct Case
-    {
-        const char* what;
-        std::function<void(juce::DynamicObject&)> edit;
-        const char* code;
-    };
-    const Case cases[] = {
+    const MessageEdit cases[] = {
         { "other suite", [](auto& o) { o.setProperty("selectedCrypto", "x25519-hkdf-sha256-chacha20poly1305-v1"); }, "secure_unsupported_crypto" },
         { "protocol 3", [](auto& o) { o.setProperty("protocol", 3); }, "secure_unsupported_crypto" },
         { "nonce missing", [](auto& o) { o.removeProperty("serverNonce"); }, "secure_invalid_nonce" },
-        { "key no group element", [&](auto& o) { o.setProperty("serverEphemeralPublicKey", juce::String(notAnElement)); }, "secure_invalid_key" },
+        { "key no group element", [](auto& o) { o.setProperty("serverEphemeralPublicKey", notAGroupElement()); }, "secure_invalid_key" },
         { "session id too long", [](auto& o) { o.setProperty("sessionId", juce::String::repeatedString("s", 300)); }, "secure_handshake_failed" },
         { "proof missing", [](auto& o) { o.removeProperty("serverProof"); }, "secure_invalid_server_proof" },
         { "proof one digit short", [](auto& o) { o.setProperty("serverProof", o.getProperty("serverProof").toString().dropLastCharacters(1)); }, "secure_invalid_server_proof" },
