@@ -9,6 +9,7 @@
 #include "link/NolkSpake2.h"
 #include "link/NolkTransferJson.h"
 #include "link/NolkTransferUtilities.h"
+#include "project/json/JsonValueWriters.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,7 +25,7 @@ constexpr std::size_t maximumSessionIdBytes = 256;
 
 juce::var text(std::string_view value)
 {
-    return juce::String::fromUTF8(value.data(), static_cast<int>(value.size()));
+    return project::jsonText(std::string(value));
 }
 
 bool fail(std::string& error, const char* code)
@@ -33,25 +34,15 @@ bool fail(std::string& error, const char* code)
     return false;
 }
 
-const juce::var* property(const juce::var& object, const char* name)
-{
-    auto* dynamicObject = object.getDynamicObject();
-
-    if (dynamicObject == nullptr || object.isArray() || ! dynamicObject->hasProperty(name))
-        return nullptr;
-
-    return &dynamicObject->getProperty(name);
-}
-
 bool isHandshakeProtocol(const juce::var& message)
 {
-    const auto* value = property(message, "protocol");
+    const auto* value = findJsonProperty(message, "protocol");
     return value != nullptr && static_cast<double>(*value) == handshakeProtocol;
 }
 
 bool offersSuite(const juce::var& message)
 {
-    const auto* value = property(message, "supportedCrypto");
+    const auto* value = findJsonProperty(message, "supportedCrypto");
 
     if (value == nullptr || ! value->isArray())
         return false;
@@ -65,14 +56,10 @@ bool offersSuite(const juce::var& message)
 
 bool readBase64Field(const juce::var& message, const char* name, std::uint8_t* destination, std::size_t n)
 {
-    const auto* value = property(message, name);
+    const auto* value = findJsonProperty(message, name);
     return value != nullptr && value->isString() && bytesFromBase64Exactly(value->toString().toStdString(), destination, n);
 }
 
-juce::var newObject()
-{
-    return juce::var(new juce::DynamicObject());
-}
 } // namespace
 
 class NolkSecureSession::Impl
@@ -190,7 +177,7 @@ bool NolkSecureSession::beginClient(const std::string& deviceName, const std::st
 
     impl->random.fillBytes(impl->clientNonce.data(), impl->clientNonce.size());
 
-    auto message = newObject();
+    auto message = project::makeJsonObject();
     auto* object = message.getDynamicObject();
     object->setProperty("protocol", handshakeProtocol);
     object->setProperty("role", clientRole);
@@ -234,7 +221,7 @@ bool NolkSecureSession::finishClientChallenge(const juce::var& serverHello, juce
                              impl->keys.transcriptHash))
         return impl->refuse(error, errorCodes::secureInvalidServerProof);
 
-    auto auth = newObject();
+    auto auth = project::makeJsonObject();
     auth.getDynamicObject()->setProperty(
         "clientProof", text(secureProofHex(secureLabels::clientProofLabel, impl->keys.clientProofKey, impl->keys.transcriptHash)));
     clientAuth = auth;
@@ -247,7 +234,7 @@ bool NolkSecureSession::finishClientReady(const juce::var& serverAuth, std::stri
     if (! impl->expect(NolkSecureRole::client, Impl::Stage::serverProven, error))
         return false;
 
-    const auto* ok = property(serverAuth, "ok");
+    const auto* ok = findJsonProperty(serverAuth, "ok");
 
     if (ok == nullptr || ! ok->isBool() || ! static_cast<bool>(*ok))
         return impl->refuse(error, errorCodes::secureHandshakeFailed);
@@ -282,7 +269,7 @@ bool NolkSecureSession::acceptClientHello(const juce::var& clientHello, const st
     if (! impl->deriveKeys(error))
         return false;
 
-    auto message = newObject();
+    auto message = project::makeJsonObject();
     auto* object = message.getDynamicObject();
     object->setProperty("protocol", handshakeProtocol);
     object->setProperty("sessionId", text(sessionId));
@@ -307,7 +294,7 @@ bool NolkSecureSession::finishServerAuth(const juce::var& clientAuth, juce::var&
                              impl->keys.transcriptHash))
         return impl->refuse(error, errorCodes::secureInvalidClientProof);
 
-    auto answer = newObject();
+    auto answer = project::makeJsonObject();
     answer.getDynamicObject()->setProperty("ok", true);
     reply = answer;
     impl->becomeReady();
@@ -359,7 +346,7 @@ bool NolkSecureSession::readJson(juce::StreamingSocket& socket, NolkTransferFram
 
 bool sendSecureError(juce::StreamingSocket& socket, const std::string& code, const std::string& message, const std::atomic<bool>& cancel)
 {
-    auto report = newObject();
+    auto report = project::makeJsonObject();
     auto* object = report.getDynamicObject();
     object->setProperty("ok", false);
     object->setProperty("code", text(code));

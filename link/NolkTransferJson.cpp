@@ -15,17 +15,6 @@ namespace
 // framework's recursive parser sees it.
 constexpr int maximumMessageNesting = 16;
 
-const juce::var* findProperty(const juce::var& value, const char* name)
-{
-    auto* object = value.getDynamicObject();
-
-    if (object == nullptr || value.isArray())
-        return nullptr;
-
-    const juce::Identifier key(name);
-    return object->hasProperty(key) ? &object->getProperty(key) : nullptr;
-}
-
 std::uint64_t clampedUnsigned(double number) noexcept
 {
     if (std::isnan(number) || number <= 0.0)
@@ -38,6 +27,17 @@ std::uint64_t clampedUnsigned(double number) noexcept
     return static_cast<std::uint64_t>(number);
 }
 } // namespace
+
+const juce::var* findJsonProperty(const juce::var& value, const char* name)
+{
+    auto* object = value.getDynamicObject();
+
+    if (object == nullptr)
+        return nullptr;
+
+    const juce::Identifier key(name);
+    return object->hasProperty(key) ? &object->getProperty(key) : nullptr;
+}
 
 std::vector<std::uint8_t> jsonPayload(const juce::var& value)
 {
@@ -65,19 +65,19 @@ juce::var parseJsonPayload(const std::vector<std::uint8_t>& bytes)
 
 std::string jsonStringProperty(const juce::var& value, const char* name, const std::string& fallback)
 {
-    const auto* property = findProperty(value, name);
+    const auto* property = findJsonProperty(value, name);
     return property == nullptr ? fallback : project::readJsonWord(*property);
 }
 
 bool jsonBoolProperty(const juce::var& value, const char* name, bool fallback)
 {
-    const auto* property = findProperty(value, name);
+    const auto* property = findJsonProperty(value, name);
     return property == nullptr ? fallback : project::readJsonFlag(*property);
 }
 
 std::uint64_t jsonUint64Property(const juce::var& value, const char* name, std::uint64_t fallback)
 {
-    const auto* property = findProperty(value, name);
+    const auto* property = findJsonProperty(value, name);
 
     if (property == nullptr)
         return fallback;

@@ -17,6 +17,10 @@ std::vector<std::uint8_t> jsonPayload(const juce::var& value);
 // nested deeper than any message of the link, or are no text at all.
 juce::var parseJsonPayload(const std::vector<std::uint8_t>& bytes);
 
+// The value of a key that a JSON object holds (also when it holds null); nothing when the
+// value is no object or lacks the key.
+const juce::var* findJsonProperty(const juce::var& value, const char* name);
+
 // A property of a JSON object converted to text, to a flag or to an unsigned 64-bit number;
 // the fallback only when `value` is no object or has no such key. A number below 0 reads as
 // 0 and one beyond the 64-bit range as the largest 64-bit number.

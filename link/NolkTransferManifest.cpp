@@ -1,6 +1,7 @@
 #include "link/NolkTransferManifest.h"
 
 #include "link/NolkTransferJson.h"
+#include "project/json/JsonValueWriters.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,12 +19,12 @@ const char* const defaultSourceFormat = "nolkstudio";
 // not a number.
 std::int32_t integerProperty(const juce::var& value, const char* name, std::int32_t fallback)
 {
-    auto* object = value.getDynamicObject();
+    const auto* property = findJsonProperty(value, name);
 
-    if (object == nullptr || value.isArray() || ! object->hasProperty(name))
+    if (property == nullptr)
         return fallback;
 
-    const auto number = static_cast<double>(object->getProperty(name));
+    const auto number = static_cast<double>(*property);
 
     if (std::isnan(number))
         return 0;
@@ -31,11 +32,6 @@ std::int32_t integerProperty(const juce::var& value, const char* name, std::int3
     constexpr auto lowest = static_cast<double>(std::numeric_limits<std::int32_t>::min());
     constexpr auto highest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(std::clamp(std::trunc(number), lowest, highest));
-}
-
-juce::var text(const std::string& value)
-{
-    return juce::String::fromUTF8(value.data(), static_cast<int>(value.size()));
 }
 
 // Counts travel as JSON numbers (doubles) on this link.
@@ -47,22 +43,23 @@ juce::var count(std::uint64_t value)
 
 juce::var manifestToJson(const NolkTransferManifest& manifest)
 {
-    auto* object = new juce::DynamicObject();
-    juce::var json(object);
-    object->setProperty("protocol", manifest.protocol);
-    object->setProperty("transferProtocol", manifest.transferProtocol);
-    object->setProperty("transferId", text(manifest.transferId));
-    object->setProperty("projectId", text(manifest.projectId));
-    object->setProperty("projectName", text(manifest.projectName));
-    object->setProperty("deviceName", text(manifest.deviceName));
-    object->setProperty("appVersion", text(manifest.appVersion));
-    object->setProperty("sourceFormat", text(manifest.sourceFormat.empty() ? defaultSourceFormat : manifest.sourceFormat));
-    object->setProperty("packageBytes", count(manifest.packageBytes));
-    object->setProperty("chunkSize", count(manifest.chunkSize));
-    object->setProperty("sha256", text(manifest.packageSha256));
-    object->setProperty("packageSha256", text(manifest.packageSha256));
-    object->setProperty("createdAt", text(manifest.createdAt));
-    object->setProperty("fileCount", manifest.fileCount);
+    using project::jsonText;
+    auto json = project::makeJsonObject();
+    const auto set = [&json](const char* key, juce::var value) { project::setJsonProperty(json, key, std::move(value)); };
+    set("protocol", manifest.protocol);
+    set("transferProtocol", manifest.transferProtocol);
+    set("transferId", jsonText(manifest.transferId));
+    set("projectId", jsonText(manifest.projectId));
+    set("projectName", jsonText(manifest.projectName));
+    set("deviceName", jsonText(manifest.deviceName));
+    set("appVersion", jsonText(manifest.appVersion));
+    set("sourceFormat", jsonText(manifest.sourceFormat.empty() ? defaultSourceFormat : manifest.sourceFormat));
+    set("packageBytes", count(manifest.packageBytes));
+    set("chunkSize", count(manifest.chunkSize));
+    set("sha256", jsonText(manifest.packageSha256));
+    set("packageSha256", jsonText(manifest.packageSha256));
+    set("createdAt", jsonText(manifest.createdAt));
+    set("fileCount", manifest.fileCount);
     return json;
 }
 
