@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 namespace nolk::link
 {
@@ -60,10 +60,12 @@ TEST(TransferUtilities, HexIsLowercaseHighNibbleFirst)
 
 TEST(TransferUtilities, PairingCodesAreSixDigitsWithLeadingZeros)
 {
-    const std::regex sixDigits("^[0-9]{6}$");
+    const auto isSixDigits = [](const std::string& code) {
+        return code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
 
     for (int i = 0; i < 200; ++i)
-        EXPECT_TRUE(std::regex_match(randomSixDigitCode(), sixDigits));
+        EXPECT_TRUE(isSixDigits(randomSixDigitCode()));
 
     test::ScriptedRandomSource source;
     for (const auto& [drawn, code] : { std::pair { 4711u, "004711" }, { 0u, "000000" }, { 999'999u, "999999" } })
