@@ -15,29 +15,20 @@ bool readFrame(juce::StreamingSocket& socket, NolkTransferFrame& frame, int time
     std::array<std::uint8_t, frameHeaderBytes> header {};
 
     if (! readExact(socket, header.data(), header.size(), timeoutMs, cancel))
-    {
-        error = errorCodes::socketReadFailed;
-        return false;
-    }
+        return errorCodes::failWith(error, errorCodes::socketReadFailed);
 
     std::uint32_t type = 0;
     std::uint64_t length = 0;
 
     if (! decodeFrameHeader(header, type, length))
-    {
-        error = errorCodes::invalidFrameHeader;
-        return false;
-    }
+        return errorCodes::failWith(error, errorCodes::invalidFrameHeader);
 
     frame.type = static_cast<NolkTransferFrameType>(type);
     // The checked header caps the length at 2 MiB + 128.
     frame.payload.assign(static_cast<std::size_t>(length), 0);
 
     if (! readExact(socket, frame.payload.data(), frame.payload.size(), timeoutMs, cancel))
-    {
-        error = errorCodes::payloadReadFailed;
-        return false;
-    }
+        return errorCodes::failWith(error, errorCodes::payloadReadFailed);
 
     return true;
 }
@@ -68,18 +59,12 @@ bool readJson(juce::StreamingSocket& socket, NolkTransferFrameType type, juce::v
         return false;
 
     if (frame.type != type)
-    {
-        error = errorCodes::unexpectedFrame;
-        return false;
-    }
+        return errorCodes::failWith(error, errorCodes::unexpectedFrame);
 
     object = parseJsonPayload(frame.payload);
 
     if (object.isVoid())
-    {
-        error = errorCodes::invalidJson;
-        return false;
-    }
+        return errorCodes::failWith(error, errorCodes::invalidJson);
 
     return true;
 }

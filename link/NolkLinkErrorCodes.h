@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace nolk::link::errorCodes
 {
 
@@ -24,5 +26,12 @@ inline constexpr const char* secureEncryptFailed = "secure_encrypt_failed";
 inline constexpr const char* secureDecryptFailed = "secure_decrypt_failed";
 inline constexpr const char* secureSequenceMismatch = "secure_sequence_mismatch";
 inline constexpr const char* securePlaintextAfterReady = "secure_plaintext_after_ready";
+
+// Stores the code in `error` and gives false, the failure result of every link operation.
+inline bool failWith(std::string& error, const char* code)
+{
+    error = code;
+    return false;
+}
 
 } // namespace nolk::link::errorCodes

@@ -17,12 +17,6 @@ void copySecret(const NolkSecretBytes<Size>& source, NolkSecretBytes<Size>& dest
     std::copy(source.bytes.begin(), source.bytes.end(), destination.bytes.begin());
 }
 
-bool fail(std::string& error, const char* code)
-{
-    error = code;
-    return false;
-}
-
 bool isMessageType(std::uint32_t type) noexcept
 {
     return type >= 5 && type <= 19;
@@ -45,22 +39,22 @@ bool NolkSecureChannel::writeFrame(juce::StreamingSocket& socket, std::uint32_t 
                                    const std::atomic<bool>& cancel, std::string& error)
 {
     if (writeFailed)
-        return fail(error, errorCodes::socketWriteFailed);
+        return errorCodes::failWith(error, errorCodes::socketWriteFailed);
 
     if (! isFramePayloadSizeAllowed(innerType, payload.size()))
-        return fail(error, errorCodes::secureFrameTooLarge);
+        return errorCodes::failWith(error, errorCodes::secureFrameTooLarge);
 
     const NolkEnvelopeKey key { sendKey.data(), sendNoncePrefix.data(), sendLabel, sessionIdText };
     const auto sequence = nextSendSequence++;
     std::vector<std::uint8_t> envelope;
 
     if (! sealEnvelope(key, sequence, innerType, payload, envelope))
-        return fail(error, errorCodes::secureEncryptFailed);
+        return errorCodes::failWith(error, errorCodes::secureEncryptFailed);
 
     if (! nolk::link::writeFrame(socket, NolkTransferFrameType::encrypted, envelope, cancel))
     {
         writeFailed = true;
-        return fail(error, errorCodes::socketWriteFailed);
+        return errorCodes::failWith(error, errorCodes::socketWriteFailed);
     }
 
     return true;
@@ -75,7 +69,7 @@ bool NolkSecureChannel::readFrame(juce::StreamingSocket& socket, NolkTransferFra
         return false;
 
     if (outer.type != NolkTransferFrameType::encrypted)
-        return fail(error, isMessageType(static_cast<std::uint32_t>(outer.type)) ? errorCodes::securePlaintextAfterReady
+        return errorCodes::failWith(error, isMessageType(static_cast<std::uint32_t>(outer.type)) ? errorCodes::securePlaintextAfterReady
                                                                                  : errorCodes::unexpectedFrame);
 
     const NolkEnvelopeKey key { receiveKey.data(), receiveNoncePrefix.data(), receiveLabel, sessionIdText };

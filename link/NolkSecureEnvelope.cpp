@@ -39,11 +39,6 @@ std::vector<std::uint8_t> additionalData(const NolkEnvelopeKey& key, std::uint64
     return data;
 }
 
-bool fail(std::string& error, const char* code)
-{
-    error = code;
-    return false;
-}
 } // namespace
 
 bool sealEnvelope(const NolkEnvelopeKey& key, std::uint64_t sequence, std::uint32_t innerType, NolkByteView payload,
@@ -71,13 +66,13 @@ bool openEnvelope(const NolkEnvelopeKey& key, std::uint64_t expectedSequence, co
                   NolkTransferFrame& inner, std::string& error)
 {
     if (envelope.size() <= envelopeMinimumRefusedBytes)
-        return fail(error, errorCodes::secureFrameTooLarge);
+        return errorCodes::failWith(error, errorCodes::secureFrameTooLarge);
 
     if (envelope[0] != envelopeVersion)
-        return fail(error, errorCodes::secureUnsupportedCrypto);
+        return errorCodes::failWith(error, errorCodes::secureUnsupportedCrypto);
 
     if (readBigEndian(envelope.data() + 1, 8) != expectedSequence)
-        return fail(error, errorCodes::secureSequenceMismatch);
+        return errorCodes::failWith(error, errorCodes::secureSequenceMismatch);
 
     const auto nonce = envelopeNonce(key, expectedSequence);
     const auto aad = additionalData(key, expectedSequence);
@@ -92,13 +87,13 @@ bool openEnvelope(const NolkEnvelopeKey& key, std::uint64_t expectedSequence, co
         != 0)
     {
         plain.clear();
-        return fail(error, errorCodes::secureDecryptFailed);
+        return errorCodes::failWith(error, errorCodes::secureDecryptFailed);
     }
 
     if (plain.size() < frameHeaderBytes)
     {
         plain.clear();
-        return fail(error, errorCodes::secureFrameTooLarge);
+        return errorCodes::failWith(error, errorCodes::secureFrameTooLarge);
     }
 
     const auto innerType = static_cast<std::uint32_t>(readBigEndian(plain.data(), 4));
@@ -108,7 +103,7 @@ bool openEnvelope(const NolkEnvelopeKey& key, std::uint64_t expectedSequence, co
         || innerType > lastInnerType || ! isFramePayloadSizeAllowed(innerType, innerLength))
     {
         plain.clear();
-        return fail(error, errorCodes::secureFrameTooLarge);
+        return errorCodes::failWith(error, errorCodes::secureFrameTooLarge);
     }
 
     inner.type = static_cast<NolkTransferFrameType>(innerType);

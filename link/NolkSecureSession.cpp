@@ -28,12 +28,6 @@ juce::var text(std::string_view value)
     return project::jsonText(std::string(value));
 }
 
-bool fail(std::string& error, const char* code)
-{
-    error = code;
-    return false;
-}
-
 bool isHandshakeProtocol(const juce::var& message)
 {
     const auto* value = findJsonProperty(message, "protocol");
@@ -83,7 +77,7 @@ public:
         ownScalar.wipe();
         passwordScalar.wipe();
         keys.wipe();
-        return fail(error, code);
+        return errorCodes::failWith(error, code);
     }
 
     bool expect(NolkSecureRole expectedRole, Stage expectedStage, std::string& error)
@@ -305,7 +299,7 @@ bool NolkSecureSession::writeFrame(juce::StreamingSocket& socket, NolkTransferFr
                                    const std::atomic<bool>& cancel, std::string& error)
 {
     if (! isReady())
-        return fail(error, errorCodes::secureNotReady);
+        return errorCodes::failWith(error, errorCodes::secureNotReady);
 
     return impl->channel->writeFrame(socket, static_cast<std::uint32_t>(innerType), payload, cancel, error);
 }
@@ -314,7 +308,7 @@ bool NolkSecureSession::readFrame(juce::StreamingSocket& socket, NolkTransferFra
                                   std::string& error)
 {
     if (! isReady())
-        return fail(error, errorCodes::secureNotReady);
+        return errorCodes::failWith(error, errorCodes::secureNotReady);
 
     return impl->channel->readFrame(socket, frame, timeoutMs, cancel, error);
 }
@@ -334,12 +328,12 @@ bool NolkSecureSession::readJson(juce::StreamingSocket& socket, NolkTransferFram
         return false;
 
     if (frame.type != type)
-        return fail(error, errorCodes::unexpectedFrame);
+        return errorCodes::failWith(error, errorCodes::unexpectedFrame);
 
     object = parseJsonPayload(frame.payload);
 
     if (object.isVoid())
-        return fail(error, errorCodes::invalidJson);
+        return errorCodes::failWith(error, errorCodes::invalidJson);
 
     return true;
 }
