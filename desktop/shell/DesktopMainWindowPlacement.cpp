@@ -9,6 +9,8 @@ namespace nolk::desktop
 {
 namespace
 {
+// The display the window belongs to: the first it overlaps or whose area holds
+// its centre, else the main one.
 juce::Rectangle<int> displayAreaFor(juce::Rectangle<int> bounds, const std::vector<juce::Rectangle<int>>& areas)
 {
     const auto centreX = std::int64_t(bounds.getX()) + bounds.getWidth() / 2;
@@ -20,13 +22,15 @@ juce::Rectangle<int> displayAreaFor(juce::Rectangle<int> bounds, const std::vect
         if (area.intersects(bounds) || containsCentre)
             return area;
     }
-    return areas.empty() ? juce::Rectangle<int>() : areas.front();
+    return areas.front();
 }
 } // namespace
 
 juce::Rectangle<int> growForCustomChrome(juce::Rectangle<int> bounds,
                                          const std::vector<juce::Rectangle<int>>& displayAreas)
 {
+    if (displayAreas.empty())
+        return bounds;
     const auto area = displayAreaFor(bounds, displayAreas);
     const auto roomBelow = std::max<std::int64_t>(std::int64_t(area.getBottom()) - bounds.getBottom(), 0);
     const auto roomAbove = std::max<std::int64_t>(std::int64_t(bounds.getY()) - area.getY(), 0);
