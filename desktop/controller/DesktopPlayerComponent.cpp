@@ -62,7 +62,10 @@ void DesktopPlayerComponent::requestApplicationQuit()
 // refuse, nothing recent, no shortcut, nothing to undo, copy or bounce, and
 // the actions have nothing to act on.
 bool DesktopPlayerComponent::canPerformProjectMenuAction() const { return true; }
-std::vector<DesktopMainMenuTarget::RecentProjectMenuItem> DesktopPlayerComponent::recentProjectMenuItems() const { return {}; }
+std::vector<DesktopMainMenuTarget::RecentProjectMenuItem> DesktopPlayerComponent::recentProjectMenuItems() const
+{
+    return {};
+}
 juce::String DesktopPlayerComponent::shortcutTextForMenuAction(SettingsShortcutAction) const { return {}; }
 
 void DesktopPlayerComponent::beginNewProjectFromMenu() {}

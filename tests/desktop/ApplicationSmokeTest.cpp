@@ -64,8 +64,8 @@ std::vector<BrightRun> brightRuns(const juce::Image& image, juce::Rectangle<int>
         else
             runs.push_back({ position, position, peaks[static_cast<size_t>(i)] });
     }
-    runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const BrightRun& run) { return run.last - run.first + 1 < minimumLength; }),
-               runs.end());
+    const auto tooShort = [&](const BrightRun& run) { return run.last - run.first + 1 < minimumLength; };
+    runs.erase(std::remove_if(runs.begin(), runs.end(), tooShort), runs.end());
     return runs;
 }
 
@@ -92,7 +92,8 @@ protected:
         waitUntil(
             [&] {
                 shot = x.capture(mainWindow);
-                return shot.isValid() && shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() / 2).getARGB() == 0xFF10161Au;
+                return shot.isValid()
+                       && shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() / 2).getARGB() == 0xFF10161Au;
             },
             60s);
         return shot;
@@ -100,11 +101,15 @@ protected:
 
     bool click(juce::Point<int> point) const
     {
-        return runXdotool(virtualDisplay.name, { "mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1" })
+        return runXdotool(virtualDisplay.name,
+                          { "mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1" })
                == 0;
     }
 
-    juce::File marker() const { return home.getChildFile(".config/Nolk Studio/Diagnostics/sessions/current-session.json"); }
+    juce::File marker() const
+    {
+        return home.getChildFile(".config/Nolk Studio/Diagnostics/sessions/current-session.json");
+    }
 
     VirtualDisplay virtualDisplay { "1280x720x24" };
     XConnection x { virtualDisplay.name };

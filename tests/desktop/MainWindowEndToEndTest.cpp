@@ -58,7 +58,8 @@ protected:
 
     bool moveWindow(Window window, int left, int top) const
     {
-        return runXdotool(display->name, { "windowmove", std::to_string(window), std::to_string(left), std::to_string(top) })
+        return runXdotool(display->name,
+                          { "windowmove", std::to_string(window), std::to_string(left), std::to_string(top) })
                == 0;
     }
 

@@ -88,7 +88,8 @@ TEST(DesktopWindowBoundsTest, VisibleOnlyWhollyInsideOneDisplay)
 TEST(DesktopWindowBoundsTest, ChoosesStoredBoundsOnlyWhenVisible)
 {
     const std::vector<Rectangle<int>> displays { { 0, 25, 1440, 875 }, { 1440, 0, 1920, 1080 } };
-    EXPECT_EQ(chooseDesktopWindowBounds(Rectangle<int>(1500, 10, 800, 600), displays), Rectangle<int>(1500, 10, 800, 600));
+    EXPECT_EQ(chooseDesktopWindowBounds(Rectangle<int>(1500, 10, 800, 600), displays),
+              Rectangle<int>(1500, 10, 800, 600));
     EXPECT_EQ(chooseDesktopWindowBounds(Rectangle<int>(4000, 10, 800, 600), displays), displays.front());
     EXPECT_EQ(chooseDesktopWindowBounds(std::nullopt, displays), displays.front());
     EXPECT_EQ(chooseDesktopWindowBounds(std::nullopt, {}), Rectangle<int>(80, 80, 1280, 720));

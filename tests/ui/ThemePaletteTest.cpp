@@ -217,7 +217,8 @@ TEST(ThemePaletteTest, PalettesDifferingOnlyInOneAlphaAreNotEqual)
     EXPECT_TRUE(empty.hasAllRoles());
 
     auto changed = ThemePalette::modernDefaults();
-    changed.setColour(ThemeColourRole::modalBorder, changed.colour(ThemeColourRole::modalBorder).withAlpha((juce::uint8) 0xFE));
+    const auto border = changed.colour(ThemeColourRole::modalBorder);
+    changed.setColour(ThemeColourRole::modalBorder, border.withAlpha((juce::uint8) 0xFE));
     EXPECT_FALSE(changed.equals(ThemePalette::modernDefaults()));
     changed.resetToModernDefaults();
     EXPECT_TRUE(changed.equals(ThemePalette::modernDefaults()));

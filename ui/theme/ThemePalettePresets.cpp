@@ -500,7 +500,10 @@ ThemePalette ThemePalette::modernDefaults()
 {
     ThemePalette palette;
     for (int role = 0; role < themeColourRoleCount; ++role)
-        palette.setColour(static_cast<ThemeColourRole>(role), juce::Colour(modernDefaultColours[static_cast<size_t>(role)]));
+    {
+        const auto colour = juce::Colour(modernDefaultColours[static_cast<size_t>(role)]);
+        palette.setColour(static_cast<ThemeColourRole>(role), colour);
+    }
     return palette;
 }
 
