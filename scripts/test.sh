@@ -28,4 +28,4 @@ run_sanitized() {
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session code.
 run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime
 # Thread sanitizer over the lock-free code shared with the audio thread.
-run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime
+run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime desktop_realtime
