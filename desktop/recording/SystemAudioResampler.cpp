@@ -17,26 +17,30 @@ constexpr int discardBlocks = 16;
 
 void SystemAudioResampler::Interpolator::push(float sample) noexcept
 {
-    history[static_cast<std::size_t>(oldest)] = sample;
-    oldest = (oldest + 1) % 5;
+    history = { history[1], history[2], history[3], history[4], sample };
 }
 
 // The five samples sit at -2 .. 2, oldest first; position 0 is the middle one, 1 the next.
-float SystemAudioResampler::Interpolator::valueAt(double position) const noexcept
+// Both sides share the weights of one position.
+SystemAudioResampler::Weights SystemAudioResampler::weightsAt(double position) noexcept
 {
     const double d0 = position + 2.0, d1 = position + 1.0, d2 = position, d3 = position - 1.0,
                  d4 = position - 2.0;
-    const std::array<double, 5> weights {
-        d1 * d2 * d3 * d4 / 24.0,
-        d0 * d2 * d3 * d4 / -6.0,
-        d0 * d1 * d3 * d4 / 4.0,
-        d0 * d1 * d2 * d4 / -6.0,
-        d0 * d1 * d2 * d3 / 24.0,
+    return {
+        static_cast<float>(d1 * d2 * d3 * d4 / 24.0),
+        static_cast<float>(d0 * d2 * d3 * d4 / -6.0),
+        static_cast<float>(d0 * d1 * d3 * d4 / 4.0),
+        static_cast<float>(d0 * d1 * d2 * d4 / -6.0),
+        static_cast<float>(d0 * d1 * d2 * d3 / 24.0),
     };
-    double value = 0.0;
+}
+
+float SystemAudioResampler::Interpolator::valueWith(const Weights& weights) const noexcept
+{
+    float value = 0.0f;
     for (std::size_t k = 0; k < 5; ++k)
-        value += weights[k] * history[(static_cast<std::size_t>(oldest) + k) % 5];
-    return static_cast<float>(value);
+        value += weights[k] * history[k];
+    return value;
 }
 
 void SystemAudioResampler::restart() noexcept
@@ -102,8 +106,9 @@ int SystemAudioResampler::process(double ratio, juce::AudioBuffer<float>& output
         }
         if (starved)
             break;
-        outputs[0][made] = sides[0].valueAt(position);
-        outputs[1][made] = sides[1].valueAt(position);
+        const auto weights = weightsAt(position);
+        outputs[0][made] = sides[0].valueWith(weights);
+        outputs[1][made] = sides[1].valueWith(weights);
         position += ratio;
     }
 

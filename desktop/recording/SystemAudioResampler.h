@@ -34,14 +34,17 @@ public:
     int waitingFrames() const noexcept { return pending; }
 
 private:
+    using Weights = std::array<float, 5>;
+
     struct Interpolator
     {
-        std::array<float, 5> history {}; // a ring; `oldest` is its first sample
-        int oldest { 0 };
+        std::array<float, 5> history {}; // oldest first
 
         void push(float sample) noexcept;
-        float valueAt(double position) const noexcept;
+        float valueWith(const Weights& weights) const noexcept;
     };
+
+    static Weights weightsAt(double position) noexcept;
 
     void reserveInput(int frames);
     int readInto(const Reader& read, int offset, int frames);
