@@ -1,5 +1,5 @@
-// This platform has no system-wide interface for recording what other programs play, so the
-// capture reports itself unsupported and every start fails with a detail the user can read.
+// System audio capture has no backend on this platform yet: it reports itself unsupported and
+// every start fails with a detail the user can read.
 
 #include "platform/SystemAudioCaptureBackend.h"
 
