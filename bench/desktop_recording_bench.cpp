@@ -5,6 +5,7 @@
 #include "desktop/recording/DesktopSystemAudioCapture.h"
 #include "desktop/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/recording/SystemAudioResampler.h"
+#include "tests/desktop/ManualDrainTimer.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/OfflineAudioDriver.h"
 #include "tests/support/TemporaryFolder.h"
@@ -19,18 +20,6 @@ namespace
 {
 
 using nolk::desktop::DesktopTimelineInputRecorder;
-
-// The benchmark drains by hand.
-class IdleDrainTimer final : public nolk::desktop::RecordingDrainTimer
-{
-public:
-    void start(int, std::function<void()>) override { running = true; }
-    void stop() override { running = false; }
-    bool isRunning() const override { return running; }
-
-private:
-    bool running { false };
-};
 
 constexpr double recordingRate = 96000.0;
 constexpr int deviceBlock = 4096;
@@ -51,7 +40,8 @@ void drainSixteenTakes(benchmark::State& state)
     engine->playSequencerTransportFromTick(0);
 
     nolk::desktop::DesktopSystemAudioCapture capture;
-    DesktopTimelineInputRecorder recorder(*engine, capture, std::make_unique<IdleDrainTimer>());
+    // Drained by hand below.
+    DesktopTimelineInputRecorder recorder(*engine, capture, std::make_unique<nolk::desktop::test::ManualDrainTimer>());
     nolk::test::TemporaryFolder staging;
     std::vector<DesktopTimelineInputRecorder::TargetSpec> targets;
     for (int track = 0; track < takes; ++track)
