@@ -6,8 +6,6 @@
 #include "runtime/TimelineTrackRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
-#include <algorithm>
-
 namespace nolk::runtime
 {
 
@@ -95,8 +93,7 @@ TimelineTrackDuplicateResult ProjectSession::duplicateAudioTrackForSongTimeline(
     }
 
     auto& tracks = project.audioTracks();
-    const auto sourcePosition = std::find_if(tracks.begin(), tracks.end(),
-                                             [trackId](const auto& track) { return track.id() == trackId; });
+    const auto sourcePosition = timelineTrackPosition(tracks, trackId);
     if (sourcePosition == tracks.end())
         return restoreAndFail("Selected track is not available.");
     tracks.insert(std::next(sourcePosition), std::move(copy));

@@ -30,8 +30,7 @@ bool ProjectSession::createAudioTrackForSongTimelineAfter(SessionSequencerEngine
     auto position = tracks.end();
     if (afterTrackId != 0)
     {
-        const auto after = std::find_if(tracks.begin(), tracks.end(),
-                                        [afterTrackId](const auto& track) { return track.id() == afterTrackId; });
+        const auto after = timelineTrackPosition(tracks, afterTrackId);
         if (after == tracks.end())
             return false;
         position = std::next(after);

@@ -23,12 +23,6 @@ struct ImportTarget
     juce::String message;
 };
 
-bool projectHasTrack(const domain::ProjectModel& project, std::uint64_t trackId)
-{
-    const auto& tracks = project.audioTracks();
-    return std::any_of(tracks.begin(), tracks.end(), [trackId](const auto& track) { return track.id() == trackId; });
-}
-
 ImportTarget resolveTarget(const domain::ProjectModel& project, const sequencer::SequencerArrangementEngine& arrangement,
                            std::uint64_t laneId, std::uint64_t trackId)
 {
@@ -41,7 +35,7 @@ ImportTarget resolveTarget(const domain::ProjectModel& project, const sequencer:
             target.message = "Selected audio lane is not available.";
         else if (lane->outputRouteId == 0)
             target.message = "Selected audio lane has no audio track route.";
-        else if (! projectHasTrack(project, lane->outputRouteId))
+        else if (findTimelineTrack(project, lane->outputRouteId) == nullptr)
             target.message = "Selected audio lane is not routed to an audio track.";
         else
         {
@@ -55,7 +49,7 @@ ImportTarget resolveTarget(const domain::ProjectModel& project, const sequencer:
 
     if (trackId != 0)
     {
-        if (! projectHasTrack(project, trackId))
+        if (findTimelineTrack(project, trackId) == nullptr)
             target.message = "Selected audio track is not available.";
         target.trackId = trackId;
         return target;

@@ -2,9 +2,8 @@
 
 #include "domain/ProjectModel.h"
 #include "project/ProjectAssetStore.h"
+#include "runtime/TimelineTrackRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
-
-#include <algorithm>
 
 namespace nolk::runtime
 {
@@ -16,14 +15,6 @@ TimelineStereoClipSource refused(const char* message)
     TimelineStereoClipSource source;
     source.message = message;
     return source;
-}
-
-const domain::AudioTrackModel* findTrack(const domain::ProjectModel& project, std::uint64_t trackId)
-{
-    const auto& tracks = project.audioTracks();
-    const auto found = std::find_if(tracks.begin(), tracks.end(),
-                                    [trackId](const auto& track) { return track.id() == trackId; });
-    return found != tracks.end() ? &*found : nullptr;
 }
 
 // Differences instead of sums, so that no end can overflow.
@@ -45,7 +36,7 @@ TimelineStereoClipSource findTimelineStereoClipSource(const domain::ProjectModel
         return refused("Selected audio clip is not available.");
 
     const auto* lane = arrangement.findAudioLane(clip->audioLaneId);
-    const auto* track = lane != nullptr && lane->outputRouteId != 0 ? findTrack(project, lane->outputRouteId) : nullptr;
+    const auto* track = lane != nullptr && lane->outputRouteId != 0 ? findTimelineTrack(project, lane->outputRouteId) : nullptr;
     if (track == nullptr)
         return refused("Selected audio clip is not routed to an audio track.");
     if (track->channelMode() != domain::AudioTrackChannelMode::stereo)

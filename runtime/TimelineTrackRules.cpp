@@ -3,6 +3,7 @@
 #include "domain/ProjectModel.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace nolk::runtime
@@ -15,6 +16,20 @@ std::uint64_t nextTimelineTrackId(const domain::ProjectModel& project)
         largest = std::max(largest, track.id());
 
     return largest == std::numeric_limits<std::uint64_t>::max() ? 0 : largest + 1;
+}
+
+const domain::AudioTrackModel* findTimelineTrack(const domain::ProjectModel& project, std::uint64_t trackId)
+{
+    for (const auto& track : project.audioTracks())
+        if (track.id() == trackId)
+            return &track;
+    return nullptr;
+}
+
+std::vector<domain::AudioTrackModel>::iterator timelineTrackPosition(std::vector<domain::AudioTrackModel>& tracks,
+                                                                     std::uint64_t trackId)
+{
+    return std::find_if(tracks.begin(), tracks.end(), [trackId](const auto& track) { return track.id() == trackId; });
 }
 
 domain::AudioTrackModel defaultTimelineTrack(std::uint64_t id, std::string name,

@@ -25,6 +25,12 @@ namespace nolk::runtime
 // the largest id is already the largest 64-bit value. Ids are never reused below the largest.
 std::uint64_t nextTimelineTrackId(const domain::ProjectModel& project);
 
+// The track with the id, or null.
+const domain::AudioTrackModel* findTimelineTrack(const domain::ProjectModel& project, std::uint64_t trackId);
+// Where the track with the id stands in the list, or the list's end.
+std::vector<domain::AudioTrackModel>::iterator timelineTrackPosition(std::vector<domain::AudioTrackModel>& tracks,
+                                                                     std::uint64_t trackId);
+
 // A new track: 0 dB, centred, no sends, not muted or soloed, no inserts, no custom colour, no
 // instrument plug-in and no MIDI input.
 domain::AudioTrackModel defaultTimelineTrack(std::uint64_t id, std::string name,

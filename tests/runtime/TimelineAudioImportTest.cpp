@@ -78,7 +78,7 @@ TEST_F(TimelineAudioImportTest, OneClipCoversTheWholeFileAtTheTempo)
     }
 }
 
-TEST_F(TimelineAudioImportTest, TheFirstTrackIsNamedAfterTheAssetAndGetsItsOwnLane)
+TEST_F(TimelineAudioImportTest, TheFirstTrackIsNamedAfterTheFileAndGetsItsOwnLane)
 {
     const auto result = importOnNewTrack(writeWav("drumloop.wav", 2, 2.0), "  Break Beat  ");
 
@@ -98,14 +98,20 @@ TEST_F(TimelineAudioImportTest, TheFirstTrackIsNamedAfterTheAssetAndGetsItsOwnLa
     sequencer::AudioAssetMetadata asset;
     ASSERT_TRUE(arrangement().getAudioAssetMetadata(result.audioAssetId, asset));
     EXPECT_EQ(asset.asset.displayName, "Break Beat");
+}
 
-    const auto blankName = importOnNewTrack(writeWav("  .wav", 1, 0.5), "   ");
-    ASSERT_TRUE(blankName.ok) << blankName.message;
-    const auto* blankTrack = session.findAudioTrack(blankName.audioTrackId);
-    ASSERT_NE(blankTrack, nullptr);
-    EXPECT_EQ(blankTrack->name(), "AUDIO 2");
-    EXPECT_EQ(blankTrack->channelMode(), domain::AudioTrackChannelMode::mono);
-    ASSERT_TRUE(arrangement().getAudioAssetMetadata(blankName.audioAssetId, asset));
+TEST_F(TimelineAudioImportTest, ABlankAssetAndFileNameGiveAudioAndTheIdOnAMonoTrack)
+{
+    const auto result = importOnNewTrack(writeWav("  .wav", 1, 0.5), "   ");
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.audioTrackId, 1u);
+    const auto* track = session.findAudioTrack(1);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->name(), "AUDIO 1");
+    EXPECT_EQ(track->channelMode(), domain::AudioTrackChannelMode::mono);
+    sequencer::AudioAssetMetadata asset;
+    ASSERT_TRUE(arrangement().getAudioAssetMetadata(result.audioAssetId, asset));
     EXPECT_EQ(asset.asset.displayName, "  ") << "a blank caller's name leaves the asset's own";
 }
 
