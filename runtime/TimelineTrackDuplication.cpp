@@ -1,5 +1,6 @@
 #include "runtime/TimelineTrackDuplication.h"
 
+#include "runtime/TimelineTrackRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
 #include <algorithm>
@@ -60,9 +61,8 @@ TimelineTrackArrangementContent timelineTrackArrangementContent(const sequencer:
 {
     TimelineTrackArrangementContent content;
 
-    for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
-        if (const auto* lane = arrangement.getAudioLaneAt(i); lane != nullptr && lane->outputRouteId == trackId)
-            content.lanes.push_back(*lane);
+    for (const auto laneId : timelineAudioLaneIdsForTrack(arrangement, trackId))
+        content.lanes.push_back(*arrangement.findAudioLane(laneId));
 
     for (int i = 0; i < arrangement.getMidiClipCount(); ++i)
     {
