@@ -15,7 +15,7 @@ struct ForeignImportLimits
     static constexpr std::int64_t defaultSampleBytes = std::int64_t { 256 } << 20;     // 256 MiB
     static constexpr std::int64_t defaultJsonDocumentBytes = std::int64_t { 16 } << 20; // 16 MiB
     static constexpr int defaultArchiveEntryCount = 10000;
-    static constexpr std::int64_t defaultSequencerEvents = 500000;
+    static constexpr std::int64_t defaultSequencerEvents = 200000;
 
     // A project file read whole (a Pallo file).
     std::int64_t maximumSourceFileBytes { defaultSourceFileBytes };
@@ -28,8 +28,9 @@ struct ForeignImportLimits
     // Entries an archive may list.
     int maximumArchiveEntryCount { defaultArchiveEntryCount };
     // Pad events in the sequencer state an import builds, pattern events and the song's
-    // copies of them together. A few bytes of a source can stand for many events, and the
-    // state must stay small enough for the engine to load.
+    // copies of them together. A few bytes of a source can stand for many events (a song
+    // entry repeats a whole pattern); at this many the package's project.json stays far below
+    // the size it may have.
     std::int64_t maximumSequencerEvents { defaultSequencerEvents };
 };
 

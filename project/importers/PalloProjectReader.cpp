@@ -200,7 +200,7 @@ void readPalloEffectControls(const juce::XmlElement& element, const juce::String
 
 PalloDecodedProject readPalloProject(const juce::File& file, const ForeignImportLimits& limits, ForeignImportBudget& budget)
 {
-    const auto text = readCappedFile(file, limits.maximumSourceFileBytes, budget);
+    auto text = readCappedFile(file, limits.maximumSourceFileBytes, budget);
 
     if (! text)
         throw std::runtime_error(palloMessages::notPalloProject);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -171,6 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                           return doctypeHead + entities + "]>\n" + text.substr(text.find("<PalloState"));
                       },
                       {}, notPallo },
+        HostileCase { "endlesslyRepeatedSong",
+                      [](const juce::File&) {
+                          PalloProjectFile file;
+                          PalloProjectFile::setRow(file.addPattern(16), "patternRowMask", 0, "\x01\x01");
+                          file.addSongEntry(0, std::numeric_limits<int>::max());
+                          return file.text();
+                      },
+                      [](ForeignImportLimits& l) { l.maximumSequencerEvents = 1000; }, "PALLO project is too large to import." },
         HostileCase { "tenThousandNestedElements", [](const juce::File&) { return nested(10000); }, {}, notPallo },
         HostileCase { "nestedOneTooDeep", [](const juce::File&) { return nested(maximumXmlNesting); }, {}, notPallo },
         HostileCase { "secondRoot", [](const juce::File&) { return validProject() + "<PalloState/>"; }, {}, notPallo },
