@@ -37,6 +37,10 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
 {
     const std::string operation(projectOperations::load);
     const auto& label = importFormat.label;
+    // The library's own codes, with sentences that name the application.
+    const auto failed = [&](const ProjectFailure& kind, const std::string& message) {
+        return failure(operation, std::string(kind.code), message);
+    };
 
     try
     {
@@ -47,7 +51,7 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
         const auto work = WorkFolder::create(library.operationsDirectory(), importFormat.sourceFormat + "-import");
 
         if (work == nullptr || ! ensureRequiredPackageDirectories(work->packageFolder()))
-            return failure(operation, "package-create-failed", "Could not create a temporary " + label + " import package.");
+            return failed(projectFailures::packageCreateFailed, "Could not create a temporary " + label + " import package.");
 
         const auto package = work->packageFolder();
         const auto& files = library.fileSystem();
@@ -69,7 +73,7 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
         }
 
         if (! files.writeFile(package.getChildFile("manifest.json"), PackageManifest::textWithSourceFormat(importFormat.sourceFormat)))
-            return failure(operation, "manifest-write-failed", "Could not write imported " + label + " project manifest.");
+            return failed(projectFailures::manifestWriteFailed, "Could not write imported " + label + " project manifest.");
 
         std::string projectText;
 
@@ -83,7 +87,7 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
         }
 
         if (projectText.empty() || ! files.writeFile(package.getChildFile("project.json"), projectText))
-            return failure(operation, "project-write-failed", "Could not write imported " + label + " project state.");
+            return failed(projectFailures::projectWriteFailed, "Could not write imported " + label + " project state.");
 
         auto validated = library.validatePackage(package, operation);
 
@@ -94,7 +98,7 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
             library.libraryDirectory(), juce::String::fromUTF8(document->model().name().c_str()));
 
         if (! movePackageTo(package, destination, files))
-            return failure(operation, "import-promote-failed", "Could not move the imported " + label + " project into the library.");
+            return failed(projectFailures::importPromoteFailed, "Could not move the imported " + label + " project into the library.");
 
         validated.packageLocation = destination;
         validated.message = label + " project imported.";

@@ -2,6 +2,7 @@
 
 #include "project/importers/PalloProjectReader.h"
 #include "project/json/JsonDocumentText.h"
+#include "sequencer/PadEventJson.h"
 #include "sequencer/SequencerJsonReaders.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ constexpr int maximumSequenceBars = 64;
 constexpr int maximumSequences = 99;
 constexpr int padsPerGroup = 16;
 
+using sequencer::idArray;
 using sequencer::jsonIdValue;
 using sequencer::jsonTickValue;
 
@@ -408,26 +410,19 @@ std::string buildPalloSequencerStateJson(const PalloDecodedProject& decoded, std
 
 juce::var makePalloPadEventVar(const PalloPatternEventInfo& event, std::uint64_t eventId)
 {
-    return JsonObject()
-        .with("eventId", jsonIdValue(eventId))
-        .with("startTick", jsonTickValue(event.startTick))
-        .with("lengthTicks", jsonTickValue(event.lengthTicks))
-        .with("velocity", event.velocity)
-        .with("nudgePercent", event.nudgePercent)
-        .with("key", event.key)
-        .with("panPercent", event.panPercent)
-        .with("sliceNumber", event.sliceNumber);
-}
+    // The values lie in the sequencer's ranges already (rowEvents limits them).
+    sequencer::PadEvent padEvent;
+    padEvent.eventId = eventId;
+    padEvent.startTick = event.startTick;
+    padEvent.velocity = static_cast<std::uint8_t>(event.velocity);
+    padEvent.nudgePercent = static_cast<std::int8_t>(event.nudgePercent);
+    padEvent.key = static_cast<std::uint8_t>(event.key);
+    padEvent.panPercent = static_cast<std::int8_t>(event.panPercent);
+    padEvent.sliceNumber = static_cast<std::uint8_t>(event.sliceNumber);
 
-juce::var idArray(const std::vector<std::uint64_t>& ids)
-{
-    juce::Array<juce::var> values;
-    values.ensureStorageAllocated(static_cast<int>(ids.size()));
-
-    for (const auto id : ids)
-        values.add(jsonIdValue(id));
-
-    return values;
+    auto* object = new juce::DynamicObject();
+    sequencer::writePadEventFields(*object, padEvent, event.lengthTicks);
+    return juce::var(object);
 }
 
 } // namespace nolk::project

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace nolk::project
 {
@@ -35,8 +34,5 @@ std::string buildPalloSequencerStateJson(const PalloDecodedProject& decoded,
 
 // The event object of the sequencer state.
 juce::var makePalloPadEventVar(const PalloPatternEventInfo& event, std::uint64_t eventId);
-
-// The ids as a JSON array of floating-point numbers.
-juce::var idArray(const std::vector<std::uint64_t>& ids);
 
 } // namespace nolk::project
