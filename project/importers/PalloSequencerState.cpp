@@ -2,10 +2,12 @@
 
 #include "project/importers/PalloProjectReader.h"
 #include "project/json/JsonDocumentText.h"
+#include "project/json/JsonValueWriters.h"
 #include "sequencer/PadEventJson.h"
 #include "sequencer/SequencerJsonReaders.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -25,23 +27,18 @@ using sequencer::idArray;
 using sequencer::jsonIdValue;
 using sequencer::jsonTickValue;
 
-// A JSON object whose members keep the order they were added in.
-class JsonObject
+using JsonMember = std::pair<const char*, juce::var>;
+
+// An object whose members keep the order given.
+juce::var jsonObject(std::initializer_list<JsonMember> members)
 {
-public:
-    JsonObject() : object(new juce::DynamicObject()) {}
+    auto object = makeJsonObject();
 
-    JsonObject& with(const char* key, juce::var value)
-    {
-        object->setProperty(key, std::move(value));
-        return *this;
-    }
+    for (const auto& [key, value] : members)
+        setJsonProperty(object, key, value);
 
-    operator juce::var() const { return juce::var(object.get()); }
-
-private:
-    juce::DynamicObject::Ptr object;
-};
+    return object;
+}
 
 char groupLetter(int group)
 {
@@ -99,20 +96,17 @@ public:
         const auto sequenceEngine = buildSequenceEngineState();
         const auto arrangement = buildPalloArrangementState();
 
-        const auto state = JsonObject()
-                               .with("version", 2)
-                               .with("SongName", "SONG")
-                               .with("Transport", JsonObject()
-                                                      .with("bpm", decoded.tempo)
-                                                      .with("signatureNumerator", 4)
-                                                      .with("signatureDenominator", 4)
-                                                      .with("playheadTick", jsonTickValue(0)))
-                               .with("Playback", JsonObject()
-                                                     .with("activePlaybackSequenceNumber", 1)
-                                                     .with("activePlaybackPatternId", jsonIdValue(0)))
-                               .with("PatternEngine", patternEngine)
-                               .with("SequenceEngine", sequenceEngine)
-                               .with("Arrangement", arrangement);
+        const auto state = jsonObject({ { "version", 2 },
+                                        { "SongName", "SONG" },
+                                        { "Transport", jsonObject({ { "bpm", decoded.tempo },
+                                                                    { "signatureNumerator", 4 },
+                                                                    { "signatureDenominator", 4 },
+                                                                    { "playheadTick", jsonTickValue(0) } }) },
+                                        { "Playback", jsonObject({ { "activePlaybackSequenceNumber", 1 },
+                                                                   { "activePlaybackPatternId", jsonIdValue(0) } }) },
+                                        { "PatternEngine", patternEngine },
+                                        { "SequenceEngine", sequenceEngine },
+                                        { "Arrangement", arrangement } });
 
         return writeMultiLineJson(state);
     }
@@ -144,7 +138,8 @@ private:
 
             PalloPatternEventInfo event;
             event.startTick = static_cast<std::int64_t>(step) * ticksPerStep;
-            event.lengthTicks = step < gates.size() ? ticksPerStep * std::max(unsignedByte(gates[step]), 1) : ticksPerStep;
+            event.lengthTicks =
+                step < gates.size() ? ticksPerStep * std::max(unsignedByte(gates[step]), 1) : ticksPerStep;
             event.velocity = step < velocities.size() ? std::clamp(unsignedByte(velocities[step]), 1, 127) : 100;
             event.nudgePercent = step < nudges.size() ? std::clamp(signedByte(nudges[step]), -30, 30) : 0;
             event.panPercent = step < pans.size() ? std::clamp(signedByte(pans[step]), -100, 100) : 0;
@@ -181,10 +176,9 @@ private:
                         eventObjects.add(makePalloPadEventVar(event, eventIds.take()));
 
                     PalloPatternPhraseInfo phrase { phraseIds.take(), group * padsPerGroup + pad, std::move(events) };
-                    phraseObjects.add(JsonObject()
-                                          .with("phraseId", jsonIdValue(phrase.phraseId))
-                                          .with("globalPadIndex", phrase.globalPadIndex)
-                                          .with("events", eventObjects));
+                    phraseObjects.add(jsonObject({ { "phraseId", jsonIdValue(phrase.phraseId) },
+                                                   { "globalPadIndex", phrase.globalPadIndex },
+                                                   { "events", eventObjects } }));
                     pattern.phrases.push_back(std::move(phrase));
                 }
 
@@ -195,35 +189,35 @@ private:
                 pattern.bars = std::clamp((source.stepCount + 15) / 16, 1, maximumPatternBars);
                 pattern.lengthTicks = pattern.bars * ticksPerBar;
 
-                const auto name = "PALLO " + juce::String(static_cast<juce::int64>(index) + 1) + " " + groupLetter(group);
-                patternObjects.add(JsonObject()
-                                       .with("patternId", jsonIdValue(pattern.patternId))
-                                       .with("groupIndex", group)
-                                       .with("name", name)
-                                       .with("bars", pattern.bars)
-                                       .with("signatureNumerator", 4)
-                                       .with("signatureDenominator", 4)
-                                       .with("timing", 4)
-                                       .with("swingPercent", source.swingPercent)
-                                       .with("humanizePercent", 0)
-                                       .with("probabilityPercent", 0)
-                                       .with("padPhrases", phraseObjects));
+                const auto name =
+                    "PALLO " + juce::String(static_cast<juce::int64>(index) + 1) + " " + groupLetter(group);
+                patternObjects.add(jsonObject({ { "patternId", jsonIdValue(pattern.patternId) },
+                                                { "groupIndex", group },
+                                                { "name", name },
+                                                { "bars", pattern.bars },
+                                                { "signatureNumerator", 4 },
+                                                { "signatureDenominator", 4 },
+                                                { "timing", 4 },
+                                                { "swingPercent", source.swingPercent },
+                                                { "humanizePercent", 0 },
+                                                { "probabilityPercent", 0 },
+                                                { "padPhrases", phraseObjects } }));
                 patterns.emplace(std::make_pair(index, group), std::move(pattern));
             }
         }
 
-        return JsonObject()
-            .with("patterns", patternObjects)
-            .with("nextPatternId", jsonIdValue(patternIds.peek()))
-            .with("nextPhraseId", jsonIdValue(phraseIds.peek()))
-            .with("nextEventId", jsonIdValue(eventIds.peek()));
+        return jsonObject({ { "patterns", patternObjects },
+                            { "nextPatternId", jsonIdValue(patternIds.peek()) },
+                            { "nextPhraseId", jsonIdValue(phraseIds.peek()) },
+                            { "nextEventId", jsonIdValue(eventIds.peek()) } });
     }
 
     juce::var buildSequenceEngineState()
     {
         juce::Array<juce::var> sequenceObjects;
 
-        for (std::size_t index = 0; index < decoded.patterns.size() && sequenceObjects.size() < maximumSequences; ++index)
+        for (std::size_t index = 0; index < decoded.patterns.size() && sequenceObjects.size() < maximumSequences;
+             ++index)
         {
             juce::Array<juce::var> slots;
             int longestBars = 1;
@@ -236,10 +230,9 @@ private:
                     continue;
 
                 longestBars = std::max(longestBars, found->second.bars);
-                slots.add(JsonObject()
-                              .with("groupIndex", group)
-                              .with("patternId", jsonIdValue(found->second.patternId))
-                              .with("startTick", jsonTickValue(0)));
+                slots.add(jsonObject({ { "groupIndex", group },
+                                       { "patternId", jsonIdValue(found->second.patternId) },
+                                       { "startTick", jsonTickValue(0) } }));
             }
 
             if (slots.isEmpty())
@@ -249,17 +242,17 @@ private:
             sequenceNumbers[index] = number;
             sequenceLengths[index] = longestBars * ticksPerBar;
 
-            sequenceObjects.add(JsonObject()
-                                    .with("sequenceNumber", number)
-                                    .with("name", "PALLO SEQUENCE " + juce::String(static_cast<juce::int64>(index) + 1))
-                                    .with("bars", std::clamp(longestBars, 1, maximumSequenceBars))
-                                    .with("tempoBpm", decoded.tempo)
-                                    .with("signatureNumerator", 4)
-                                    .with("signatureDenominator", 4)
-                                    .with("patternSlots", slots));
+            sequenceObjects.add(
+                jsonObject({ { "sequenceNumber", number },
+                             { "name", "PALLO SEQUENCE " + juce::String(static_cast<juce::int64>(index) + 1) },
+                             { "bars", std::clamp(longestBars, 1, maximumSequenceBars) },
+                             { "tempoBpm", decoded.tempo },
+                             { "signatureNumerator", 4 },
+                             { "signatureDenominator", 4 },
+                             { "patternSlots", slots } }));
         }
 
-        return JsonObject().with("sequences", sequenceObjects);
+        return jsonObject({ { "sequences", sequenceObjects } });
     }
 
     juce::var buildPalloArrangementState()
@@ -286,25 +279,24 @@ private:
         std::uint64_t laneId = 1;
 
         for (const auto& [pad, clips] : laneClips)
-            lanes.add(JsonObject().with("laneId", jsonIdValue(laneId++)).with("globalPadIndex", pad).with("clipIds", idArray(clips)));
+            lanes.add(jsonObject(
+                { { "laneId", jsonIdValue(laneId++) }, { "globalPadIndex", pad }, { "clipIds", idArray(clips) } }));
 
-        return JsonObject()
-            .with("SongTimelineGrid", "1/16")
-            .with("PadLanes", lanes)
-            .with("PadClips", clipObjects)
-            .with("SequenceBlocks", blockObjects)
-            .with("LocalPadPhrases", localPhraseObjects)
-            .with("AudioAssets", juce::Array<juce::var>())
-            .with("AudioLanes", juce::Array<juce::var>())
-            .with("AudioClips", juce::Array<juce::var>())
-            .with("IdCounters", JsonObject()
-                                    .with("nextPadLaneId", jsonIdValue(laneId))
-                                    .with("nextPadClipId", jsonIdValue(clipIds.peek()))
-                                    .with("nextSequenceBlockId", jsonIdValue(blockIds.peek()))
-                                    .with("nextLocalPhraseId", jsonIdValue(localPhraseIds.peek()))
-                                    .with("nextLocalEventId", jsonIdValue(localEventIds.peek()))
-                                    .with("nextAudioLaneId", jsonIdValue(1))
-                                    .with("nextAudioClipId", jsonIdValue(1)));
+        return jsonObject({ { "SongTimelineGrid", "1/16" },
+                            { "PadLanes", lanes },
+                            { "PadClips", clipObjects },
+                            { "SequenceBlocks", blockObjects },
+                            { "LocalPadPhrases", localPhraseObjects },
+                            { "AudioAssets", juce::Array<juce::var>() },
+                            { "AudioLanes", juce::Array<juce::var>() },
+                            { "AudioClips", juce::Array<juce::var>() },
+                            { "IdCounters", jsonObject({ { "nextPadLaneId", jsonIdValue(laneId) },
+                                                         { "nextPadClipId", jsonIdValue(clipIds.peek()) },
+                                                         { "nextSequenceBlockId", jsonIdValue(blockIds.peek()) },
+                                                         { "nextLocalPhraseId", jsonIdValue(localPhraseIds.peek()) },
+                                                         { "nextLocalEventId", jsonIdValue(localEventIds.peek()) },
+                                                         { "nextAudioLaneId", jsonIdValue(1) },
+                                                         { "nextAudioClipId", jsonIdValue(1) } }) } });
     }
 
     // One sequence block for Pallo pattern `index`, at the current song position.
@@ -343,26 +335,24 @@ private:
                 for (const auto& event : phrase.events)
                     eventObjects.add(makePalloPadEventVar(event, localEventIds.take()));
 
-                localPhraseObjects.add(JsonObject()
-                                           .with("localPhraseId", jsonIdValue(localPhraseId))
-                                           .with("globalPadIndex", phrase.globalPadIndex)
-                                           .with("coordinateLengthTicks", jsonTickValue(pattern.lengthTicks))
-                                           .with("originPatternId", jsonIdValue(pattern.patternId))
-                                           .with("originPhraseId", jsonIdValue(phrase.phraseId))
-                                           .with("events", eventObjects));
+                localPhraseObjects.add(jsonObject({ { "localPhraseId", jsonIdValue(localPhraseId) },
+                                                    { "globalPadIndex", phrase.globalPadIndex },
+                                                    { "coordinateLengthTicks", jsonTickValue(pattern.lengthTicks) },
+                                                    { "originPatternId", jsonIdValue(pattern.patternId) },
+                                                    { "originPhraseId", jsonIdValue(phrase.phraseId) },
+                                                    { "events", eventObjects } }));
 
                 const auto clipId = clipIds.take();
-                clipObjects.add(JsonObject()
-                                    .with("clipId", jsonIdValue(clipId))
-                                    .with("sequenceBlockId", jsonIdValue(blockId))
-                                    .with("globalPadIndex", phrase.globalPadIndex)
-                                    .with("timelineStartTick", jsonTickValue(songPosition))
-                                    .with("timelineLengthTicks", jsonTickValue(clipLength))
-                                    .with("sourceStartTick", jsonTickValue(0))
-                                    .with("contentKind", "localPhrase")
-                                    .with("sourcePatternId", jsonIdValue(pattern.patternId))
-                                    .with("sourcePhraseId", jsonIdValue(phrase.phraseId))
-                                    .with("localPhraseId", jsonIdValue(localPhraseId)));
+                clipObjects.add(jsonObject({ { "clipId", jsonIdValue(clipId) },
+                                             { "sequenceBlockId", jsonIdValue(blockId) },
+                                             { "globalPadIndex", phrase.globalPadIndex },
+                                             { "timelineStartTick", jsonTickValue(songPosition) },
+                                             { "timelineLengthTicks", jsonTickValue(clipLength) },
+                                             { "sourceStartTick", jsonTickValue(0) },
+                                             { "contentKind", "localPhrase" },
+                                             { "sourcePatternId", jsonIdValue(pattern.patternId) },
+                                             { "sourcePhraseId", jsonIdValue(phrase.phraseId) },
+                                             { "localPhraseId", jsonIdValue(localPhraseId) } }));
 
                 blockClips.push_back(clipId);
                 laneClips[phrase.globalPadIndex].push_back(clipId);
@@ -375,13 +365,12 @@ private:
             return;
         }
 
-        blockObjects.add(JsonObject()
-                             .with("blockId", jsonIdValue(blockId))
-                             .with("sourceSequenceNumber", sequence->second)
-                             .with("sourcePatternId", jsonIdValue(sourcePatternId))
-                             .with("timelineStartTick", jsonTickValue(songPosition))
-                             .with("timelineLengthTicks", jsonTickValue(blockLength))
-                             .with("padClipIds", idArray(blockClips)));
+        blockObjects.add(jsonObject({ { "blockId", jsonIdValue(blockId) },
+                                      { "sourceSequenceNumber", sequence->second },
+                                      { "sourcePatternId", jsonIdValue(sourcePatternId) },
+                                      { "timelineStartTick", jsonTickValue(songPosition) },
+                                      { "timelineLengthTicks", jsonTickValue(blockLength) },
+                                      { "padClipIds", idArray(blockClips) } }));
         songPosition += blockLength;
     }
 
