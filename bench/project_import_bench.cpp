@@ -67,13 +67,15 @@ juce::File writeProjectFile(const juce::File& folder)
             << "\" durationSeconds=\"28.3\" embeddedSampleData=\"" << text.toRawUTF8() << "\"/>\n";
     }
 
-    const auto row = juce::MemoryBlock("\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00", 16).toBase64Encoding();
+    const auto row =
+        juce::MemoryBlock("\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00", 16).toBase64Encoding();
     out << "</Pads><Pattern><PatternSlot patternStepCount=\"16\"";
 
     for (int pad = 0; pad < padCount; ++pad)
         out << " patternRowMask" << pad << "=\"" << row.toRawUTF8() << "\"";
 
-    out << "/></Pattern><Song><SongEntry songPatternIndex=\"0\" songRepeatCount=\"16\"/></Song></ProjectState></PalloState>\n";
+    out << "/></Pattern><Song><SongEntry songPatternIndex=\"0\" "
+           "songRepeatCount=\"16\"/></Song></ProjectState></PalloState>\n";
     return file;
 }
 

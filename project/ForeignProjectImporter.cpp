@@ -20,7 +20,10 @@ namespace nolk::project
 
 ForeignProjectImporter::~ForeignProjectImporter() = default;
 
-ForeignImportBudget::ForeignImportBudget(std::int64_t maximumBytes) noexcept : maximum(std::max<std::int64_t>(maximumBytes, 0)) {}
+ForeignImportBudget::ForeignImportBudget(std::int64_t maximumBytes) noexcept
+    : maximum(std::max<std::int64_t>(maximumBytes, 0))
+{
+}
 
 bool ForeignImportBudget::charge(std::int64_t bytes) noexcept
 {
@@ -33,14 +36,14 @@ bool ForeignImportBudget::charge(std::int64_t bytes) noexcept
 
 ForeignProjectImportFrame::ForeignProjectImportFrame(ForeignImportFormat format) : importFormat(std::move(format)) {}
 
-ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibraryService& library, const juce::File& file) const
+ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibraryService& library,
+                                                             const juce::File& file) const
 {
     const std::string operation(projectOperations::load);
     const auto& label = importFormat.label;
     // The library's own codes, with sentences that name the application.
-    const auto failed = [&](const ProjectFailure& kind, const std::string& message) {
-        return failure(operation, std::string(kind.code), message);
-    };
+    const auto failed = [&](const ProjectFailure& kind, const std::string& message)
+    { return failure(operation, std::string(kind.code), message); };
 
     try
     {
@@ -51,7 +54,8 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
         const auto work = WorkFolder::create(library.operationsDirectory(), importFormat.sourceFormat + "-import");
 
         if (work == nullptr || ! ensureRequiredPackageDirectories(work->packageFolder()))
-            return failed(projectFailures::packageCreateFailed, "Could not create a temporary " + label + " import package.");
+            return failed(projectFailures::packageCreateFailed,
+                          "Could not create a temporary " + label + " import package.");
 
         const auto package = work->packageFolder();
         const auto& files = library.fileSystem();
@@ -60,7 +64,8 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
         try
         {
             auto project = domain::createDefaultMobileProject();
-            project.setName(ProjectLibraryService::sanitisePackageName(file.getFileNameWithoutExtension()).toStdString());
+            project.setName(
+                ProjectLibraryService::sanitisePackageName(file.getFileNameWithoutExtension()).toStdString());
 
             ForeignImportBudget budget(library.foreignImportLimits().maximumImportBytes);
             ForeignImportContext context { file, package, files, library.foreignImportLimits(), budget };
@@ -72,8 +77,10 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
             return failure(operation, importFormat.sourceFormat + "-import-failed", error.what());
         }
 
-        if (! files.writeFile(package.getChildFile("manifest.json"), PackageManifest::textWithSourceFormat(importFormat.sourceFormat)))
-            return failed(projectFailures::manifestWriteFailed, "Could not write imported " + label + " project manifest.");
+        if (! files.writeFile(package.getChildFile("manifest.json"),
+                              PackageManifest::textWithSourceFormat(importFormat.sourceFormat)))
+            return failed(projectFailures::manifestWriteFailed,
+                          "Could not write imported " + label + " project manifest.");
 
         std::string projectText;
 
@@ -98,7 +105,8 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
             library.libraryDirectory(), juce::String::fromUTF8(document->model().name().c_str()));
 
         if (! movePackageTo(package, destination, files))
-            return failed(projectFailures::importPromoteFailed, "Could not move the imported " + label + " project into the library.");
+            return failed(projectFailures::importPromoteFailed,
+                          "Could not move the imported " + label + " project into the library.");
 
         validated.packageLocation = destination;
         validated.message = label + " project imported.";

@@ -22,7 +22,8 @@ bool hasSafeStructure(std::string_view text, int maximumNesting)
     bool rootClosed = false;
     std::size_t position = 0;
 
-    const auto skipPast = [&](std::size_t from, std::string_view terminator) {
+    const auto skipPast = [&](std::size_t from, std::string_view terminator)
+    {
         const auto end = text.find(terminator, from);
         position = end == std::string_view::npos ? std::string_view::npos : end + terminator.size();
         return end != std::string_view::npos;
@@ -99,7 +100,8 @@ bool hasSafeStructure(std::string_view text, int maximumNesting)
 }
 } // namespace
 
-std::optional<std::string> readCappedFile(const juce::File& file, std::int64_t maximumBytes, ForeignImportBudget& budget)
+std::optional<std::string> readCappedFile(const juce::File& file, std::int64_t maximumBytes,
+                                          ForeignImportBudget& budget)
 {
     if (! file.existsAsFile())
         return std::nullopt;
@@ -143,8 +145,9 @@ std::unique_ptr<juce::XmlElement> parseCheckedXml(std::string textToParse, int m
         text.remove_prefix(byteOrderMark.size());
 
     // The framework's strings end at a zero byte and take UTF-8 on trust.
-    if (text.empty() || text.find('\0') != std::string_view::npos || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())
-        || ! juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
+    if (text.empty() || text.find('\0') != std::string_view::npos ||
+        text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        ! juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())))
         return nullptr;
 
     if (! hasSafeStructure(text, maximumNesting))

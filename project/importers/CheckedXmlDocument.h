@@ -19,7 +19,8 @@ inline constexpr int maximumXmlNesting = 32;
 
 // The whole content of a regular file of at most `maximumBytes` bytes, counted against the
 // import's budget; nothing when it is larger, cannot be read whole or passes the budget.
-std::optional<std::string> readCappedFile(const juce::File& file, std::int64_t maximumBytes, ForeignImportBudget& budget);
+std::optional<std::string> readCappedFile(const juce::File& file, std::int64_t maximumBytes,
+                                          ForeignImportBudget& budget);
 
 // The root element of an XML text from outside, or null when the text is not one complete,
 // well-nested UTF-8 document, nests elements deeper than `maximumNesting`, or carries a

@@ -10,9 +10,9 @@ namespace nolk::project
 // ample room for real projects. Tests lower them.
 struct ForeignImportLimits
 {
-    static constexpr std::int64_t defaultSourceFileBytes = std::int64_t { 1 } << 30;   // 1 GiB
-    static constexpr std::int64_t defaultImportBytes = std::int64_t { 1 } << 30;       // 1 GiB
-    static constexpr std::int64_t defaultSampleBytes = std::int64_t { 256 } << 20;     // 256 MiB
+    static constexpr std::int64_t defaultSourceFileBytes = std::int64_t { 1 } << 30;    // 1 GiB
+    static constexpr std::int64_t defaultImportBytes = std::int64_t { 1 } << 30;        // 1 GiB
+    static constexpr std::int64_t defaultSampleBytes = std::int64_t { 256 } << 20;      // 256 MiB
     static constexpr std::int64_t defaultJsonDocumentBytes = std::int64_t { 16 } << 20; // 16 MiB
     static constexpr int defaultArchiveEntryCount = 10000;
     static constexpr std::int64_t defaultSequencerEvents = 200000;

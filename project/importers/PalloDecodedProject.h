@@ -64,13 +64,13 @@ struct PalloPatternSlot
 {
     using Rows = std::array<std::string, palloPadCount>;
 
-    int stepCount { 16 };     // 1..64
-    int swingPercent { 50 };  // 50..75
-    Rows rowMask;             // a byte other than 0 marks a hit
-    Rows rowVelocities;       // 0..255
-    Rows rowGateLengths;      // in steps
-    Rows rowNudges;           // signed bytes
-    Rows rowPans;             // signed bytes
+    int stepCount { 16 };    // 1..64
+    int swingPercent { 50 }; // 50..75
+    Rows rowMask;            // a byte other than 0 marks a hit
+    Rows rowVelocities;      // 0..255
+    Rows rowGateLengths;     // in steps
+    Rows rowNudges;          // signed bytes
+    Rows rowPans;            // signed bytes
 };
 
 struct PalloSongEntry

@@ -92,8 +92,8 @@ void mapControl(domain::InsertEffectType type, float c, double tempo, std::array
             p[1] = 1.0f;
             break;
         case Type::comp:
-            p = { clamp01((12.0f + 22.0f * c) / 40.0f), clamp01((2.2f + 3.8f * c - 1.5f) / 8.5f), 0.1392405f, 0.6595745f,
-                  clamp01(8.0f * c / 12.0f) };
+            p = { clamp01((12.0f + 22.0f * c) / 40.0f), clamp01((2.2f + 3.8f * c - 1.5f) / 8.5f), 0.1392405f,
+                  0.6595745f, clamp01(8.0f * c / 12.0f) };
             break;
         case Type::limit:
             p[0] = clamp01((0.5f + 9.5f * c) / 20.0f);
@@ -161,8 +161,8 @@ public:
             const auto group = static_cast<std::size_t>(number / palloPadsPerBank);
             const auto slot = static_cast<std::size_t>(number % palloPadsPerBank);
 
-            if (pad.lengthInSamples < 1 || pad.embeddedSampleData.isEmpty() || group >= project.groups().size()
-                || slot >= project.groups()[group].padTracks().size())
+            if (pad.lengthInSamples < 1 || pad.embeddedSampleData.isEmpty() || group >= project.groups().size() ||
+                slot >= project.groups()[group].padTracks().size())
                 continue;
 
             auto& track = project.groups()[group].padTracks()[slot];
@@ -171,7 +171,8 @@ public:
             auto mix = track.mixState();
             mix.levelDecibels = std::clamp(pad.gainDb, lowestLevelDecibels, highestLevelDecibels);
             track.setMixState(mix);
-            track.setInsertChain(makePalloInsertChain(pad.effect, "pallo-pad-" + std::to_string(number + 1), decoded.tempo));
+            track.setInsertChain(
+                makePalloInsertChain(pad.effect, "pallo-pad-" + std::to_string(number + 1), decoded.tempo));
         }
     }
 
@@ -183,8 +184,8 @@ private:
 
     const ImportedSample& sampleFor(const PalloPad& pad, int number)
     {
-        const auto key = (sampleNameText(pad) + ":" + juce::String(pad.lengthInSamples) + ":"
-                          + juce::String(pad.embeddedSampleData.length()))
+        const auto key = (sampleNameText(pad) + ":" + juce::String(pad.lengthInSamples) + ":" +
+                          juce::String(pad.embeddedSampleData.length()))
                              .toStdString();
 
         if (const auto found = samples.find(key); found != samples.end())
@@ -206,8 +207,8 @@ private:
         auto& metadata = sample.metadata;
         metadata.sampleRate = wav ? wav->sampleRate : 0.0;
         metadata.numChannels = wav && wav->numChannels != 0 ? wav->numChannels : 2;
-        metadata.lengthInSamples = wav && wav->lengthInSamples >= 1 ? static_cast<std::int64_t>(wav->lengthInSamples)
-                                                                    : pad.lengthInSamples;
+        metadata.lengthInSamples =
+            wav && wav->lengthInSamples >= 1 ? static_cast<std::int64_t>(wav->lengthInSamples) : pad.lengthInSamples;
         metadata.durationSeconds = wav && wav->durationSeconds > 0.0 ? wav->durationSeconds : pad.durationSeconds;
 
         if (metadata.durationSeconds > 0.0 && metadata.sampleRate <= 0.0)
@@ -235,11 +236,13 @@ private:
         const auto& slots = pad.effect.effectSlots;
         const bool pitchFreeSlot = std::find(slots.begin(), slots.end(), pitchFreeType) != slots.end();
         const double pitchControl = pitchFreeSlot ? pad.effect.effectControls[pitchFreeType] : pad.pitchControl;
-        playback.pitchSemitones = static_cast<std::int32_t>(std::lround(std::clamp((pitchControl - 0.5) * 24.0, -24.0, 24.0)));
+        playback.pitchSemitones =
+            static_cast<std::int32_t>(std::lround(std::clamp((pitchControl - 0.5) * 24.0, -24.0, 24.0)));
 
         playback.triggerMode = domain::SampleTriggerMode::oneShot;
         playback.reverse = pad.directionMode != 0;
-        playback.voice.channelMode = pad.channelMode == 0 ? domain::AudioChannelMode::mono : domain::AudioChannelMode::stereo;
+        playback.voice.channelMode =
+            pad.channelMode == 0 ? domain::AudioChannelMode::mono : domain::AudioChannelMode::stereo;
         playback.character.activeEngine = domain::CharacterEngine::pallo;
         playback.character.palloRateMode = pad.qualityMode >= 0 && pad.qualityMode <= 3
                                                ? static_cast<domain::PalloRateMode>(pad.qualityMode)
@@ -256,12 +259,13 @@ private:
 };
 } // namespace
 
-void appendPalloInsertEffect(domain::InsertEffectChain& chain, int type, const std::string& id, float control, double tempo)
+void appendPalloInsertEffect(domain::InsertEffectChain& chain, int type, const std::string& id, float control,
+                             double tempo)
 {
     const float c = clamp01(control);
 
-    if (isNeutralControl(type, control, c) || type < 0
-        || ! domain::isAssignableInsertEffectType(static_cast<domain::InsertEffectType>(std::min(type, 255))))
+    if (isNeutralControl(type, control, c) || type < 0 ||
+        ! domain::isAssignableInsertEffectType(static_cast<domain::InsertEffectType>(std::min(type, 255))))
         return;
 
     domain::InsertEffectState insert;
@@ -294,13 +298,15 @@ domain::InsertEffectChain makePalloInsertChain(const PalloEffect& effect, const 
 
     const int legacy = effect.effectType;
 
-    if (legacy >= 0 && legacy < palloEffectTypeCount && effect.effectEnabled && ! added[static_cast<std::size_t>(legacy)])
+    if (legacy >= 0 && legacy < palloEffectTypeCount && effect.effectEnabled &&
+        ! added[static_cast<std::size_t>(legacy)])
         appendPalloInsertEffect(chain, legacy, idPrefix + "-legacy", effect.effectControl, tempo);
 
     return chain;
 }
 
-void convertPalloProject(const PalloDecodedProject& decoded, const ForeignImportContext& context, domain::ProjectModel& project)
+void convertPalloProject(const PalloDecodedProject& decoded, const ForeignImportContext& context,
+                         domain::ProjectModel& project)
 {
     project.setTempo(decoded.tempo);
     project.setActivePlaybackTarget(domain::PlaybackTarget::song());

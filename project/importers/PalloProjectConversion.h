@@ -25,7 +25,8 @@ void convertPalloProject(const PalloDecodedProject& decoded, const ForeignImport
 
 // Appends the insert that a Pallo effect of `type` with this one control stands for, or
 // nothing for a neutral control or a type that cannot be an insert. `tempo` sets delay times.
-void appendPalloInsertEffect(domain::InsertEffectChain& chain, int type, const std::string& id, float control, double tempo);
+void appendPalloInsertEffect(domain::InsertEffectChain& chain, int type, const std::string& id, float control,
+                             double tempo);
 
 // The inserts of an effect's six slots ("<prefix>-slot-1".."6"), then its single effect
 // ("<prefix>-legacy") unless a slot already added that type.

@@ -136,7 +136,8 @@ PalloDecodedProject decode(const juce::XmlElement& root, const ForeignImportLimi
     if (const auto* parameters = root.getChildByName("Parameters"))
         for (const auto* parameter : parameters->getChildWithTagNameIterator("PARAM"))
             if (parameter->getStringAttribute("id") == "manualBpm")
-                project.tempo = std::clamp(realAttribute(*parameter, "value", project.tempo), lowestTempo, highestTempo);
+                project.tempo =
+                    std::clamp(realAttribute(*parameter, "value", project.tempo), lowestTempo, highestTempo);
 
     const auto* state = root.getChildByName("ProjectState");
 
@@ -156,8 +157,8 @@ PalloDecodedProject decode(const juce::XmlElement& root, const ForeignImportLimi
 
     if (const auto* song = state->getChildByName("Song"))
         for (const auto* entry : song->getChildWithTagNameIterator("SongEntry"))
-            project.song.push_back(
-                { entry->getIntAttribute("songPatternIndex", 0), std::max(entry->getIntAttribute("songRepeatCount", 1), 1) });
+            project.song.push_back({ entry->getIntAttribute("songPatternIndex", 0),
+                                     std::max(entry->getIntAttribute("songRepeatCount", 1), 1) });
 
     if (const auto* uiState = state->getChildByName("UiState"))
     {
@@ -179,10 +180,12 @@ void readPalloEffectSlots(const juce::XmlElement& element, const juce::String& p
 {
     for (int slot = 0; slot < palloEffectSlotCount; ++slot)
     {
-        const auto name = (prefix.isEmpty() ? juce::String("effectSlotType") : prefix + "SlotType") + juce::String(slot);
+        const auto name =
+            (prefix.isEmpty() ? juce::String("effectSlotType") : prefix + "SlotType") + juce::String(slot);
 
         if (element.hasAttribute(name))
-            slots[static_cast<std::size_t>(slot)] = std::clamp(element.getIntAttribute(name), 0, palloEffectTypeCount - 1);
+            slots[static_cast<std::size_t>(slot)] =
+                std::clamp(element.getIntAttribute(name), 0, palloEffectTypeCount - 1);
     }
 }
 
@@ -190,7 +193,8 @@ void readPalloEffectControls(const juce::XmlElement& element, const juce::String
 {
     for (int type = 0; type < palloEffectTypeCount; ++type)
     {
-        const auto name = (prefix.isEmpty() ? juce::String("effectPageControl") : prefix + "Control") + juce::String(type);
+        const auto name =
+            (prefix.isEmpty() ? juce::String("effectPageControl") : prefix + "Control") + juce::String(type);
         auto& control = controls[static_cast<std::size_t>(type)];
 
         if (element.hasAttribute(name))
@@ -198,7 +202,8 @@ void readPalloEffectControls(const juce::XmlElement& element, const juce::String
     }
 }
 
-PalloDecodedProject readPalloProject(const juce::File& file, const ForeignImportLimits& limits, ForeignImportBudget& budget)
+PalloDecodedProject readPalloProject(const juce::File& file, const ForeignImportLimits& limits,
+                                     ForeignImportBudget& budget)
 {
     auto text = readCappedFile(file, limits.maximumSourceFileBytes, budget);
 

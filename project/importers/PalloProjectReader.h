@@ -27,7 +27,8 @@ inline constexpr const char* tooLarge = "PALLO project is too large to import.";
 // within the limits, no document type, nesting of at most 32 elements. Missing or unusable
 // values take their defaults and numbers are limited to their ranges; only a file that is no
 // Pallo project, lacks "ProjectState" or has fewer than 32 pads throws std::runtime_error.
-PalloDecodedProject readPalloProject(const juce::File& file, const ForeignImportLimits& limits, ForeignImportBudget& budget);
+PalloDecodedProject readPalloProject(const juce::File& file, const ForeignImportLimits& limits,
+                                     ForeignImportBudget& budget);
 
 // The same for the file's text.
 PalloDecodedProject parsePalloProject(std::string text, const ForeignImportLimits& limits);
@@ -38,6 +39,7 @@ void readPalloEffectSlots(const juce::XmlElement& element, const juce::String& p
 
 // "effectPageControl0".."19" (no prefix) or prefix + "Control0".."19"; a present attribute
 // sets its control to its value limited to 0..1.
-void readPalloEffectControls(const juce::XmlElement& element, const juce::String& prefix, PalloEffectControls& controls);
+void readPalloEffectControls(const juce::XmlElement& element, const juce::String& prefix,
+                             PalloEffectControls& controls);
 
 } // namespace nolk::project

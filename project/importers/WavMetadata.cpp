@@ -21,15 +21,15 @@ std::uint32_t littleEndian32(std::string_view bytes, std::size_t offset) noexcep
 
 std::uint16_t littleEndian16(std::string_view bytes, std::size_t offset) noexcept
 {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset])
-                                      | (static_cast<unsigned char>(bytes[offset + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                      (static_cast<unsigned char>(bytes[offset + 1]) << 8));
 }
 } // namespace
 
 std::optional<WavMetadata> parseWavMetadata(std::string_view bytes) noexcept
 {
-    if (bytes.size() < riffHeaderBytes || bytes.size() < shortestWavBytes || bytes.substr(0, 4) != "RIFF"
-        || bytes.substr(8, 4) != "WAVE")
+    if (bytes.size() < riffHeaderBytes || bytes.size() < shortestWavBytes || bytes.substr(0, 4) != "RIFF" ||
+        bytes.substr(8, 4) != "WAVE")
         return std::nullopt;
 
     std::uint16_t channels = 0;

@@ -316,7 +316,8 @@ TEST(PalloInsertEffectTest, TheSingleEffectComesAfterTheSlotsUnlessASlotAddedIts
     for (const auto& insert : chain.effects)
         ids.push_back(insert.id);
 
-    EXPECT_EQ(ids, (std::vector<std::string> { "pallo-group-3-slot-1", "pallo-group-3-slot-2", "pallo-group-3-legacy" }));
+    EXPECT_EQ(ids,
+              (std::vector<std::string> { "pallo-group-3-slot-1", "pallo-group-3-slot-2", "pallo-group-3-legacy" }));
 
     effect.effectType = 6;
     EXPECT_EQ(makePalloInsertChain(effect, "p", 120.0).effects.size(), 2u);

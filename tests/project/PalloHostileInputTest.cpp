@@ -65,7 +65,10 @@ struct HostileCase
     std::string message;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class PalloHostileInputTest : public LibraryFixture, public testing::WithParamInterface<HostileCase>
 {
@@ -136,29 +139,49 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase { "importOverItsBudget", [](const juce::File&) { return validProject(); },
                       [](ForeignImportLimits& l) { l.maximumImportBytes = sizeOfValidProject() - 1; }, notPallo },
         HostileCase { "sampleOverItsCap", [](const juce::File&) { return validProject(); },
-                      [](ForeignImportLimits& l) { l.maximumSampleBytes = static_cast<std::int64_t>(sampleBytes.size()) - 1; },
+                      [](ForeignImportLimits& l)
+                      { l.maximumSampleBytes = static_cast<std::int64_t>(sampleBytes.size()) - 1; },
                       undecodable },
-        HostileCase { "truncatedInTheMiddle", [](const juce::File&) { const auto t = validProject(); return t.substr(0, t.size() / 2); },
-                      {}, notPallo },
+        HostileCase { "truncatedInTheMiddle",
+                      [](const juce::File&)
+                      {
+                          const auto t = validProject();
+                          return t.substr(0, t.size() / 2);
+                      },
+                      {},
+                      notPallo },
         HostileCase { "truncatedInTheLastTag",
-                      [](const juce::File&) { const auto t = validProject(); return t.substr(0, t.rfind("</PalloState>") + 5); },
-                      {}, notPallo },
+                      [](const juce::File&)
+                      {
+                          const auto t = validProject();
+                          return t.substr(0, t.rfind("</PalloState>") + 5);
+                      },
+                      {},
+                      notPallo },
         HostileCase { "truncatedBeforeTheLastTag",
-                      [](const juce::File&) { const auto t = validProject(); return t.substr(0, t.rfind("</PalloState>")); },
-                      {}, notPallo },
+                      [](const juce::File&)
+                      {
+                          const auto t = validProject();
+                          return t.substr(0, t.rfind("</PalloState>"));
+                      },
+                      {},
+                      notPallo },
         HostileCase { "empty", [](const juce::File&) { return std::string(); }, {}, notPallo },
         HostileCase { "externalEntity",
-                      [](const juce::File& canary) {
+                      [](const juce::File& canary)
+                      {
                           auto text = validProject();
                           const auto body = text.substr(text.find("<PalloState"));
                           auto withEntity = body;
                           withEntity.replace(withEntity.find("sampleName=\"kick\""), 17, "sampleName=\"&canary;\"");
-                          return doctypeHead + "<!ENTITY canary SYSTEM \"" + canary.getFullPathName().toStdString() + "\">\n]>\n"
-                                 + withEntity;
+                          return doctypeHead + "<!ENTITY canary SYSTEM \"" + canary.getFullPathName().toStdString() +
+                                 "\">\n]>\n" + withEntity;
                       },
-                      {}, notPallo },
+                      {},
+                      notPallo },
         HostileCase { "entityExpansion",
-                      [](const juce::File&) {
+                      [](const juce::File&)
+                      {
                           std::string entities = "<!ENTITY a0 \"lol\">\n";
                           for (int i = 1; i < 10; ++i)
                           {
@@ -171,28 +194,50 @@ INSTANTIATE_TEST_SUITE_P(
                           text.replace(text.find("sampleName=\"kick\""), 17, "sampleName=\"&a9;\"");
                           return doctypeHead + entities + "]>\n" + text.substr(text.find("<PalloState"));
                       },
-                      {}, notPallo },
+                      {},
+                      notPallo },
         HostileCase { "endlesslyRepeatedSong",
-                      [](const juce::File&) {
+                      [](const juce::File&)
+                      {
                           PalloProjectFile file;
                           PalloProjectFile::setRow(file.addPattern(16), "patternRowMask", 0, "\x01\x01");
                           file.addSongEntry(0, std::numeric_limits<int>::max());
                           return file.text();
                       },
-                      [](ForeignImportLimits& l) { l.maximumSequencerEvents = 1000; }, "PALLO project is too large to import." },
+                      [](ForeignImportLimits& l) { l.maximumSequencerEvents = 1000; },
+                      "PALLO project is too large to import." },
         HostileCase { "tenThousandNestedElements", [](const juce::File&) { return nested(10000); }, {}, notPallo },
         HostileCase { "nestedOneTooDeep", [](const juce::File&) { return nested(maximumXmlNesting); }, {}, notPallo },
         HostileCase { "secondRoot", [](const juce::File&) { return validProject() + "<PalloState/>"; }, {}, notPallo },
-        HostileCase { "zeroByte", [](const juce::File&) { auto t = validProject(); t[t.find("kick")] = '\0'; return t; }, {}, notPallo },
-        HostileCase { "notUtf8", [](const juce::File&) { auto t = validProject(); t[t.find("kick")] = '\xff'; return t; }, {}, notPallo },
+        HostileCase { "zeroByte",
+                      [](const juce::File&)
+                      {
+                          auto t = validProject();
+                          t[t.find("kick")] = '\0';
+                          return t;
+                      },
+                      {},
+                      notPallo },
+        HostileCase { "notUtf8",
+                      [](const juce::File&)
+                      {
+                          auto t = validProject();
+                          t[t.find("kick")] = '\xff';
+                          return t;
+                      },
+                      {},
+                      notPallo },
         HostileCase { "hugeCount", [](const juce::File&) { return withSampleText("4000000000.AB"); }, {}, undecodable },
         HostileCase { "shortText", [](const juce::File&) { return withSampleText("100.ABCD"); }, {}, undecodable },
         HostileCase { "longText", [](const juce::File&) { return withSampleText("1.ABC"); }, {}, undecodable },
-        HostileCase { "outsideTheAlphabet", [](const juce::File&) { return withSampleText("2.A=B"); }, {}, undecodable },
+        HostileCase {
+            "outsideTheAlphabet", [](const juce::File&) { return withSampleText("2.A=B"); }, {}, undecodable },
         HostileCase { "noDot", [](const juce::File&) { return withSampleText("ABCDEFG"); }, {}, undecodable },
         HostileCase { "signedCount", [](const juce::File&) { return withSampleText("-2.ABC"); }, {}, undecodable },
         HostileCase { "spacedCount", [](const juce::File&) { return withSampleText(" 2.ABC"); }, {}, undecodable },
-        HostileCase { "overflowingCount", [](const juce::File&) { return withSampleText("99999999999999999999999.AB"); }, {},
+        HostileCase { "overflowingCount",
+                      [](const juce::File&) { return withSampleText("99999999999999999999999.AB"); },
+                      {},
                       undecodable }),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 

@@ -126,9 +126,14 @@ struct FrameFailureCase
     std::string message; // empty: the validator's own
 };
 
-void PrintTo(const FrameFailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FrameFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class PalloImportFrameFailureTest : public PalloImportFrameTest, public testing::WithParamInterface<FrameFailureCase> {};
+class PalloImportFrameFailureTest : public PalloImportFrameTest, public testing::WithParamInterface<FrameFailureCase>
+{
+};
 
 ProjectLibraryOptions withFileSystem(ProjectLibraryOptions options, std::shared_ptr<const PackageFileSystem> files)
 {
@@ -139,7 +144,8 @@ ProjectLibraryOptions withFileSystem(ProjectLibraryOptions options, std::shared_
 std::shared_ptr<ScriptedFileSystem> refusingWritesOf(const juce::String& fileName)
 {
     auto files = std::make_shared<ScriptedFileSystem>();
-    files->refuseWrite = [fileName](const juce::File& file) { return file.getFileName().matchesWildcard(fileName, false); };
+    files->refuseWrite = [fileName](const juce::File& file)
+    { return file.getFileName().matchesWildcard(fileName, false); };
     return files;
 }
 
@@ -167,14 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PalloImportFrameFailureTest,
     testing::Values(
         FrameFailureCase { "library",
-                           [](ProjectLibraryOptions o) {
+                           [](ProjectLibraryOptions o)
+                           {
                                o.libraryDirectory.deleteRecursively();
                                writeBytes(o.libraryDirectory, "a file where the library belongs");
                                return o;
                            },
                            "library-unavailable", "Could not create the project library." },
         FrameFailureCase { "operations",
-                           [](ProjectLibraryOptions o) {
+                           [](ProjectLibraryOptions o)
+                           {
                                o.operationsDirectory.deleteRecursively();
                                writeBytes(o.operationsDirectory, "a file where the work folders belong");
                                return o;
@@ -190,14 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
                            [](ProjectLibraryOptions o) { return withFileSystem(o, refusingWritesOf("project.json")); },
                            "project-write-failed", "Could not write imported PALLO project state." },
         FrameFailureCase { "validation",
-                           [](ProjectLibraryOptions o) {
+                           [](ProjectLibraryOptions o)
+                           {
                                auto files = std::make_shared<AlteringFileSystem>();
-                               files->alter = [](const juce::File& file) { return file.getFileName() == "project.json"; };
+                               files->alter = [](const juce::File& file)
+                               { return file.getFileName() == "project.json"; };
                                return withFileSystem(o, files);
                            },
                            "project-read-failed", "" },
         FrameFailureCase { "promotion",
-                           [](ProjectLibraryOptions o) {
+                           [](ProjectLibraryOptions o)
+                           {
                                auto files = std::make_shared<ScriptedFileSystem>();
                                files->beforeMove = [](int, const juce::File&, const juce::File&) { return false; };
                                return withFileSystem(o, files);

@@ -83,8 +83,9 @@ TEST(PalloProjectReaderTest, TempoComesFromTheLastManualBpmWithinTheRange)
         double tempo;
     };
 
-    const Case cases[] = { { { "500" }, 320.0 }, { { "5" }, 20.0 }, { {}, 120.0 }, { { "90", "140.5" }, 140.5 },
-                           { { "nan" }, 120.0 } };
+    const Case cases[] = {
+        { { "500" }, 320.0 }, { { "5" }, 20.0 }, { {}, 120.0 }, { { "90", "140.5" }, 140.5 }, { { "nan" }, 120.0 }
+    };
 
     for (const auto& c : cases)
     {

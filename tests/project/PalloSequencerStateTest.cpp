@@ -77,8 +77,8 @@ TEST(PalloSequencerStateTest, AProjectWithoutPatternsGivesAnEmptySequencer)
 {
     const auto state = stateOf(projectWith({}));
 
-    EXPECT_EQ(keysOf(state), (std::vector<std::string> { "version", "SongName", "Transport", "Playback", "PatternEngine",
-                                                          "SequenceEngine", "Arrangement" }));
+    EXPECT_EQ(keysOf(state), (std::vector<std::string> { "version", "SongName", "Transport", "Playback",
+                                                         "PatternEngine", "SequenceEngine", "Arrangement" }));
     EXPECT_TRUE(state["version"].isInt());
     EXPECT_EQ(static_cast<int>(state["version"]), 2);
     EXPECT_EQ(state["SongName"].toString(), "SONG");
@@ -88,9 +88,9 @@ TEST(PalloSequencerStateTest, AProjectWithoutPatternsGivesAnEmptySequencer)
     EXPECT_TRUE(arrayOf(state["SequenceEngine"]["sequences"]).isEmpty());
 
     const auto& arrangement = state["Arrangement"];
-    EXPECT_EQ(keysOf(arrangement), (std::vector<std::string> { "SongTimelineGrid", "PadLanes", "PadClips", "SequenceBlocks",
-                                                                "LocalPadPhrases", "AudioAssets", "AudioLanes", "AudioClips",
-                                                                "IdCounters" }));
+    EXPECT_EQ(keysOf(arrangement), (std::vector<std::string> { "SongTimelineGrid", "PadLanes", "PadClips",
+                                                               "SequenceBlocks", "LocalPadPhrases", "AudioAssets",
+                                                               "AudioLanes", "AudioClips", "IdCounters" }));
     EXPECT_TRUE(arrayOf(arrangement["SequenceBlocks"]).isEmpty());
     EXPECT_TRUE(arrayOf(arrangement["PadLanes"]).isEmpty());
 
@@ -103,14 +103,16 @@ TEST(PalloSequencerStateTest, AProjectWithoutPatternsGivesAnEmptySequencer)
 
 TEST(PalloSequencerStateTest, BarsFollowTheStepCount)
 {
-    for (const auto& [steps, bars] : std::vector<std::pair<int, int>> { { 20, 2 }, { 64, 4 }, { 1, 1 }, { 16, 1 }, { 17, 2 } })
+    for (const auto& [steps, bars] :
+         std::vector<std::pair<int, int>> { { 20, 2 }, { 64, 4 }, { 1, 1 }, { 16, 1 }, { 17, 2 } })
     {
         const auto state = stateOf(projectWith({ patternWithHits({ 0 }, steps) }));
         const auto& pattern = arrayOf(state["PatternEngine"]["patterns"])[0];
 
         EXPECT_EQ(static_cast<int>(pattern["bars"]), bars) << steps;
         EXPECT_EQ(static_cast<int>(state["SequenceEngine"]["sequences"][0]["bars"]), bars) << steps;
-        EXPECT_DOUBLE_EQ(static_cast<double>(state["Arrangement"]["SequenceBlocks"][0]["timelineLengthTicks"]), bars * 384.0);
+        EXPECT_DOUBLE_EQ(static_cast<double>(state["Arrangement"]["SequenceBlocks"][0]["timelineLengthTicks"]),
+                         bars * 384.0);
     }
 }
 
@@ -122,9 +124,10 @@ TEST(PalloSequencerStateTest, HitsOnOnePadOfBankCInTheSecondPattern)
     ASSERT_EQ(patterns.size(), 1);
     EXPECT_EQ(patterns[0]["name"].toString(), "PALLO 2 C");
     EXPECT_EQ(static_cast<int>(patterns[0]["groupIndex"]), 2);
-    EXPECT_EQ(keysOf(patterns[0]), (std::vector<std::string> { "patternId", "groupIndex", "name", "bars", "signatureNumerator",
-                                                                "signatureDenominator", "timing", "swingPercent",
-                                                                "humanizePercent", "probabilityPercent", "padPhrases" }));
+    EXPECT_EQ(keysOf(patterns[0]),
+              (std::vector<std::string> { "patternId", "groupIndex", "name", "bars", "signatureNumerator",
+                                          "signatureDenominator", "timing", "swingPercent", "humanizePercent",
+                                          "probabilityPercent", "padPhrases" }));
 
     const auto& phrases = arrayOf(patterns[0]["padPhrases"]);
     ASSERT_EQ(phrases.size(), 1);
@@ -161,16 +164,19 @@ TEST(PalloSequencerStateTest, EventValuesFromTheRows)
         int velocity, nudge, pan;
     };
 
-    const Expected expected[] = { { 0, 24, 1, -30, 100 }, { 24, 72, 127, 30, -100 }, { 48, 24, 64, 5, 0 },
-                                  { 72, 24, 100, 0, 0 }, { 120, 24, 100, 0, 0 } };
+    const Expected expected[] = { { 0, 24, 1, -30, 100 },
+                                  { 24, 72, 127, 30, -100 },
+                                  { 48, 24, 64, 5, 0 },
+                                  { 72, 24, 100, 0, 0 },
+                                  { 120, 24, 100, 0, 0 } };
 
     ASSERT_EQ(events.size(), 5);
 
     for (int i = 0; i < events.size(); ++i)
     {
         const auto& event = events[i];
-        EXPECT_EQ(keysOf(event), (std::vector<std::string> { "eventId", "startTick", "lengthTicks", "velocity", "nudgePercent",
-                                                              "key", "panPercent", "sliceNumber" }));
+        EXPECT_EQ(keysOf(event), (std::vector<std::string> { "eventId", "startTick", "lengthTicks", "velocity",
+                                                             "nudgePercent", "key", "panPercent", "sliceNumber" }));
         EXPECT_TRUE(event["eventId"].isDouble());
         EXPECT_TRUE(event["startTick"].isDouble());
         EXPECT_TRUE(event["velocity"].isInt());
@@ -190,8 +196,8 @@ TEST(PalloSequencerStateTest, SongEntriesBecomeBlocksBackToBack)
     const auto twoBars = patternWithHits({ 0, 9 }, 32);
     const auto oneBar = patternWithHits({ 3 });
 
-    const auto repeated = stateOf(projectWith({ twoBars, PalloPatternSlot {}, oneBar },
-                                              { { 0, 3 }, { 1, 4 }, { 7, 2 }, { -1, 1 }, { 2, 1 } }));
+    const auto repeated = stateOf(
+        projectWith({ twoBars, PalloPatternSlot {}, oneBar }, { { 0, 3 }, { 1, 4 }, { 7, 2 }, { -1, 1 }, { 2, 1 } }));
     EXPECT_EQ(blockStarts(repeated), (std::vector<double> { 0, 768, 1536, 2304 }));
 
     const auto& blocks = arrayOf(repeated["Arrangement"]["SequenceBlocks"]);

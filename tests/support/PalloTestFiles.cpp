@@ -13,7 +13,8 @@ void appendLittleEndian(std::string& bytes, std::uint32_t value, int size)
 }
 } // namespace
 
-std::string pcmWavBytes(int numChannels, std::uint32_t sampleRate, int bitsPerSample, std::uint32_t frames, std::uint32_t seed)
+std::string pcmWavBytes(int numChannels, std::uint32_t sampleRate, int bitsPerSample, std::uint32_t frames,
+                        std::uint32_t seed)
 {
     const auto blockAlign = static_cast<std::uint32_t>(numChannels * (bitsPerSample / 8));
     const auto dataBytes = frames * blockAlign;

@@ -35,7 +35,8 @@ public:
 
     // Gives Pallo pad `index` a sample: its name, the bytes in the memory-block text form and
     // the length in frames.
-    void setSample(int index, const juce::String& sampleName, const std::string& wavBytes, std::int64_t lengthInSamples);
+    void setSample(int index, const juce::String& sampleName, const std::string& wavBytes,
+                   std::int64_t lengthInSamples);
 
     // A new "PatternSlot" with this step count (none written when 0).
     juce::XmlElement& addPattern(int stepCount = 16);
