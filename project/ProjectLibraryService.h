@@ -31,6 +31,7 @@ public:
     const juce::File& libraryDirectory() const noexcept { return settings.libraryDirectory; }
     const juce::File& operationsDirectory() const noexcept { return settings.operationsDirectory; }
     const PortableArchiveLimits& archiveLimits() const noexcept { return settings.archiveLimits; }
+    const ForeignImportLimits& foreignImportLimits() const noexcept { return settings.foreignImportLimits; }
     const PackageFileSystem& fileSystem() const noexcept { return *settings.fileSystem; }
 
     // --- Names and kinds ---------------------------------------------------------------

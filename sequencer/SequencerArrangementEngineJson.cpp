@@ -455,15 +455,6 @@ std::optional<MidiClip> readMidiClip(const juce::var& object, IdSet& noteIds)
 
 // Writers -----------------------------------------------------------------------------------
 
-juce::var idArray(const std::vector<std::uint64_t>& ids)
-{
-    juce::Array<juce::var> array;
-    array.ensureStorageAllocated(static_cast<int>(ids.size()));
-    for (const auto id : ids)
-        array.add(jsonIdValue(id));
-    return array;
-}
-
 template <typename Record, typename Write>
 juce::var objectArray(const std::vector<Record>& records, Write&& write)
 {
