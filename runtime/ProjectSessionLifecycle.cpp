@@ -1,6 +1,7 @@
 #include "runtime/ProjectSession.h"
 
 #include "project/ProjectLibraryPaths.h"
+#include "sequencer/SequencerArrangementEngine.h"
 
 #include <utility>
 
