@@ -8,7 +8,7 @@
 //   build/bench/nolk_project_kill_bench --benchmark_counters_tabular=true
 //
 // kills          saves started;      killedMidSave  of them killed before they finished
-// leftStaging    kills after which a ".saving-" folder lay beside the package, before the open
+// leftStaging    saves after which a new ".saving-" folder lay beside the package, before the open
 // lost           opens that failed;  lostBetween    of them after a kill between the renames
 // corrupt        opens that gave neither the old nor the new version, or lacked an asset file
 // leftovers, leftoverMiB   staging and backup folders beside the package after the last open
@@ -82,6 +82,7 @@ void BM_KilledSaves(benchmark::State& state)
             const bool betweenTheRenames = ! exchangeSupported && number % 10 == 0;
             betweenRenames += betweenTheRenames ? 1 : 0;
             const auto target = package.target();
+            const auto stagingBefore = leftoverFoldersBeside(target).staging;
             const auto end = runInChildProcess(
                 [&] {
                     if (betweenTheRenames)
@@ -94,7 +95,7 @@ void BM_KilledSaves(benchmark::State& state)
                 betweenTheRenames ? std::nullopt : std::optional(std::chrono::microseconds(delay(random))));
 
             killedMidSave += end == ChildEnd::killed ? 1 : 0;
-            leftStaging += leftoverFoldersBeside(target).staging > 0 ? 1 : 0;
+            leftStaging += leftoverFoldersBeside(target).staging > stagingBefore ? 1 : 0;
             const auto opened = package.open(library);
 
             if (! opened.loaded)

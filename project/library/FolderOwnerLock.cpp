@@ -41,9 +41,25 @@ std::optional<FolderIdentity> identityOf(int descriptor)
     return FolderIdentity { status.st_dev, status.st_ino };
 }
 
-int openFolder(const juce::File& folder)
+struct OpenedFolder
 {
-    return ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int descriptor;
+    FolderIdentity identity;
+};
+
+// The folder itself, never a link to one.
+std::optional<OpenedFolder> openFolder(const juce::File& folder)
+{
+    const int descriptor = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return std::nullopt;
+
+    if (const auto identity = identityOf(descriptor))
+        return OpenedFolder { descriptor, *identity };
+
+    ::close(descriptor);
+    return std::nullopt;
 }
 
 enum class LockOutcome
@@ -94,21 +110,18 @@ FolderOwnerLock& FolderOwnerLock::operator=(FolderOwnerLock&& other) noexcept
 FolderOwnerLock FolderOwnerLock::forSave(const juce::File& folder)
 {
     FolderOwnerLock lock;
-    lock.descriptor = openFolder(folder);
-    const auto identity = lock.holds() ? identityOf(lock.descriptor) : std::nullopt;
+    const auto opened = openFolder(folder);
 
-    if (! identity)
-    {
-        lock.release();
+    if (! opened)
         return lock;
-    }
 
     {
         const std::scoped_lock guard(registryMutex());
-        heldFolders().insert(*identity);
-        lock.registered = true;
+        heldFolders().insert(opened->identity);
     }
 
+    lock.descriptor = opened->descriptor;
+    lock.registered = true;
     // Where locks are not kept, the list above is all the protection there is.
     lockFolder(lock.descriptor, true);
     return lock;
@@ -117,27 +130,24 @@ FolderOwnerLock FolderOwnerLock::forSave(const juce::File& folder)
 FolderOwnerLock FolderOwnerLock::forRecovery(const juce::File& folder)
 {
     FolderOwnerLock lock;
-    lock.descriptor = openFolder(folder);
-    const auto identity = lock.holds() ? identityOf(lock.descriptor) : std::nullopt;
+    const auto opened = openFolder(folder);
 
-    if (! identity)
-    {
-        lock.release();
+    if (! opened)
         return lock;
-    }
 
     const std::scoped_lock guard(registryMutex());
 
     // A folder of a file system without locks counts as abandoned unless a save of this
     // process holds it: a killed save cannot be told from another machine's live one there,
     // and leaving the package unopenable would be worse.
-    if (heldFolders().contains(*identity) || lockFolder(lock.descriptor, false) == LockOutcome::busy)
+    if (heldFolders().contains(opened->identity) || lockFolder(opened->descriptor, false) == LockOutcome::busy)
     {
-        ::close(std::exchange(lock.descriptor, -1));
+        ::close(opened->descriptor);
         return lock;
     }
 
-    heldFolders().insert(*identity);
+    heldFolders().insert(opened->identity);
+    lock.descriptor = opened->descriptor;
     lock.registered = true;
     return lock;
 }
