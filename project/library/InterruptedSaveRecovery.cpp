@@ -118,6 +118,9 @@ void recoverInterruptedSave(const juce::File& package, const PackageFileSystem& 
         if (auto lock = FolderOwnerLock::forRecovery(side.folder); lock.holds())
             abandoned.push_back({ side, std::move(lock) });
 
+    if (abandoned.empty())
+        return;
+
     if (entryKindOf(package) == EntryKind::missing)
         if (const auto chosen = bestBackup(abandoned))
             if (fileSystem.move(abandoned[*chosen].side.folder, package))
