@@ -245,4 +245,20 @@ bool hasHonestArchiveLayout(const juce::File& archive, const juce::ZipFile& zip)
     return ranges.back().second <= input.getTotalLength();
 }
 
+std::vector<juce::String> entriesAboveCompressionRatio(const juce::File& archive)
+{
+    std::vector<juce::String> names;
+    juce::FileInputStream input(archive);
+
+    if (! input.openedOk())
+        return names;
+
+    if (const auto directory = readDirectory(input))
+        for (const auto& record : directory->records)
+            if (isAmplified(record))
+                names.push_back(record.name);
+
+    return names;
+}
+
 } // namespace nolk::project

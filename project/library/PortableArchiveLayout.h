@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace nolk::project
 {
@@ -33,5 +34,10 @@ inline constexpr std::int64_t ratioCheckedEntryBytes = std::int64_t { 1 } << 20;
 // name ('\' read as '/'). The entries must also be the ones the zip reader lists. An archive
 // whose entries share one deflate stream, or that names project.json twice, fails here.
 bool hasHonestArchiveLayout(const juce::File& archive, const juce::ZipFile& zip);
+
+// The names of the entries that decompress above the ratio that `hasHonestArchiveLayout`
+// allows. Deflate reaches it on long digital silence, so the writer stores such entries
+// uncompressed rather than write an archive that its own reader refuses.
+std::vector<juce::String> entriesAboveCompressionRatio(const juce::File& archive);
 
 } // namespace nolk::project
