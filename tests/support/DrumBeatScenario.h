@@ -72,9 +72,9 @@ public:
     // reason on failure.
     bool build(audio::PadAuditionEngine& engine, std::string& error)
     {
-        for (std::size_t index = 0; index < pads.size(); ++index)
-            if (! writeOneShot(pads[index], static_cast<int>(index)))
-                return fail(error, "could not write one-shot " + std::to_string(index));
+        for (const auto& pad : pads)
+            if (! writeOneShot(pad))
+                return fail(error, "could not write one-shot " + std::to_string(pad.globalPadIndex));
 
         engine.setSequencerTempoBpm(tempoBpm);
         auto routing = std::make_unique<audio::MixerRoutingSnapshot>();
@@ -88,8 +88,8 @@ public:
 
         auto& patterns = engine.sequencerPatternEngine();
         const auto patternId = patterns.createPattern(0, "Beat");
-        if (patternId == 0)
-            return fail(error, "could not create the pattern");
+        if (patternId == 0 || ! patterns.setPatternBars(patternId, 1))
+            return fail(error, "could not create the one-bar pattern");
         for (const auto& pad : pads)
             for (const int step : pad.steps)
             {
@@ -147,6 +147,7 @@ private:
         pad.seconds = seconds;
         pad.steps = std::move(steps);
         pad.file = folder.getChildFile("beat-" + juce::String(pad.globalPadIndex) + ".wav");
+        pad.audio = oneShot(seconds, pad.globalPadIndex);
         pads.push_back(std::move(pad));
     }
 
@@ -157,24 +158,29 @@ private:
     }
 
     // A decaying tone with a little noise that starts at its peak, different for every pad.
-    bool writeOneShot(Pad& pad, int seed) const
+    std::shared_ptr<juce::AudioBuffer<float>> oneShot(double seconds, int seed) const
     {
-        const int frames = static_cast<int>(std::lround(pad.seconds * sampleRate));
-        pad.audio = std::make_shared<juce::AudioBuffer<float>>(2, frames);
+        const int frames = static_cast<int>(std::lround(seconds * sampleRate));
+        auto audio = std::make_shared<juce::AudioBuffer<float>>(2, frames);
         juce::Random random(seed + 11);
         const double frequency = 60.0 * (1 + seed % 9);
         for (int frame = 0; frame < frames; ++frame)
         {
             const double t = frame / sampleRate;
-            const auto envelope = std::exp(-6.0 * t / pad.seconds);
+            const auto envelope = std::exp(-6.0 * t / seconds);
             const auto tone = std::cos(2.0 * juce::MathConstants<double>::pi * frequency * t);
             for (int channel = 0; channel < 2; ++channel)
-                pad.audio->setSample(channel, frame,
-                                     static_cast<float>(envelope * (0.8 * tone + 0.2 * (random.nextDouble() - 0.5))));
+                audio->setSample(channel, frame,
+                                 static_cast<float>(envelope * (0.8 * tone + 0.2 * (random.nextDouble() - 0.5))));
         }
+        return audio;
+    }
+
+    bool writeOneShot(const Pad& pad) const
+    {
         pad.file.deleteFile();
         auto writer = audio::WavFileWriter::createFloat(std::make_unique<juce::FileOutputStream>(pad.file), sampleRate, 2);
-        return writer != nullptr && writer->writeFromAudioSampleBuffer(*pad.audio, 0, frames);
+        return writer != nullptr && writer->writeFromAudioSampleBuffer(*pad.audio, 0, pad.audio->getNumSamples());
     }
 
     audio::PadAuditionRequest request(const Pad& pad) const
