@@ -199,6 +199,9 @@ void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int s
         position += increment;
         elapsed += increment;
     }
+    // A voice that played its last sample in this block is done now, not one block later.
+    if (position >= length)
+        active = false;
 }
 
 void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
