@@ -25,7 +25,8 @@ run_sanitized() {
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600 -L "$pattern"
 }
 
-# Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session code.
-run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime
-# Thread sanitizer over the lock-free code shared with the audio thread.
-run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime
+# Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
+# code and the phone link, which reads what a peer on the network sends.
+run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link
+# Thread sanitizer over the lock-free code shared with the audio thread and the system-audio capture thread.
+run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime desktop_realtime

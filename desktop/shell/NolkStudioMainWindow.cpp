@@ -28,11 +28,6 @@ NolkStudioDesktopApplication::MainWindow::~MainWindow()
     clearContentComponent();
 }
 
-DesktopPlayerComponent* NolkStudioDesktopApplication::MainWindow::controller() const
-{
-    return dynamic_cast<DesktopPlayerComponent*>(getContentComponent());
-}
-
 void NolkStudioDesktopApplication::MainWindow::closeButtonPressed()
 {
     application.systemRequestedQuit();

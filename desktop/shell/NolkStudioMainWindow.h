@@ -5,16 +5,12 @@
 namespace nolk::desktop
 {
 
-class DesktopPlayerComponent;
-
 // The one top-level window; its only content is the controller component.
 class NolkStudioDesktopApplication::MainWindow final : public juce::DocumentWindow
 {
 public:
     explicit MainWindow(NolkStudioDesktopApplication& application);
     ~MainWindow() override;
-
-    DesktopPlayerComponent* controller() const;
 
     void closeButtonPressed() override;
 

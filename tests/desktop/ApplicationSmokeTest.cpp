@@ -1,5 +1,7 @@
 // Starts the real executable on a private virtual X display, waits for its main
 // window, takes a screenshot and checks that closing or SIGTERM quits cleanly.
+#include "DesktopTestProcesses.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_graphics/juce_graphics.h>
@@ -10,118 +12,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <optional>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
 using namespace std::chrono_literals;
-
-// Starts a child that dies with the test process and never holds the test's
-// output pipes open, so a failing test can leave nothing running behind it.
-pid_t spawnProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-                   int keepOpenFd = -1)
-{
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        const std::string text = *entry;
-        const auto name = text.substr(0, text.find('='));
-        bool replaced = false;
-        for (const auto& extra : extraEnvironment)
-            replaced = replaced || extra.substr(0, extra.find('=')) == name;
-        if (!replaced)
-            environment.push_back(text);
-    }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
-    const int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    dup2(devNull, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd)
-        if (fd != keepOpenFd)
-            close(fd);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-}
-
-std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-}
-
-// A private Xvfb server; its display number is read from -displayfd.
-class VirtualDisplay
-{
-public:
-    VirtualDisplay()
-    {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            return;
-        pid = spawnProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", "1600x1000x24",
-                            "-nolisten", "tcp"},
-                           {}, pipeEnds[1]);
-        close(pipeEnds[1]);
-
-        std::string number;
-        char c = 0;
-        while (read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipeEnds[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-
-    ~VirtualDisplay()
-    {
-        if (pid > 0)
-        {
-            kill(pid, SIGTERM);
-            waitForExit(pid, 5000ms);
-        }
-    }
-
-    std::string name;
-
-private:
-    pid_t pid = -1;
-};
 
 // Windows come and go while the test looks at them; Xlib's default handler
 // would end the whole test process on the first BadWindow.
@@ -212,9 +107,9 @@ protected:
 
         home = juce::File::createTempFile("nolk-smoke-home");
         ASSERT_TRUE(home.createDirectory());
-        application = spawnProcess({NOLK_STUDIO_EXECUTABLE},
-                                   {"DISPLAY=" + virtualDisplay.name, "HOME=" + home.getFullPathName().toStdString()});
-        ASSERT_GT(application, 0);
+        application = std::make_unique<nolk::test::ChildProcess>(
+            std::vector<std::string>{NOLK_STUDIO_EXECUTABLE}, nolk::test::applicationEnvironment(home, virtualDisplay.name));
+        ASSERT_TRUE(application->isStarted());
 
         // Generous: a busy machine running many tests at once can start it slowly.
         const auto deadline = std::chrono::steady_clock::now() + 120s;
@@ -229,20 +124,16 @@ protected:
 
     void TearDown() override
     {
-        if (application > 0 && !waitForExit(application, 0ms))
-        {
-            kill(application, SIGKILL);
-            waitForExit(application, 5000ms);
-        }
+        application.reset();
         if (display != nullptr)
             XCloseDisplay(display);
         home.deleteRecursively();
     }
 
-    VirtualDisplay virtualDisplay;
+    nolk::test::VirtualDisplay virtualDisplay;
     Display* display = nullptr;
     juce::File home;
-    pid_t application = -1;
+    std::unique_ptr<nolk::test::ChildProcess> application;
     Window mainWindow = 0;
 };
 
@@ -282,15 +173,15 @@ TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
         << "the empty controller paints the app background";
 
     sendDeleteWindow(display, mainWindow);
-    const auto exitCode = waitForExit(application, 60000ms);
+    const auto exitCode = application->waitForExit(60000ms);
     ASSERT_TRUE(exitCode.has_value()) << "closing the window did not quit";
     EXPECT_EQ(*exitCode, 0);
 }
 
 TEST_F(ApplicationSmokeTest, QuitsWithExitCodeZeroOnSigterm)
 {
-    ASSERT_EQ(kill(application, SIGTERM), 0);
-    const auto exitCode = waitForExit(application, 60000ms);
+    application->signal(SIGTERM);
+    const auto exitCode = application->waitForExit(60000ms);
     ASSERT_TRUE(exitCode.has_value()) << "SIGTERM did not quit";
     EXPECT_EQ(*exitCode, 0);
 }
