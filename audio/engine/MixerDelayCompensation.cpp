@@ -39,17 +39,8 @@ MixerDelayCompensation::LinesInUse MixerDelayCompensation::linesInUse(const Mixe
             hosted = insert.isActive() && insert.externalPlugin != 0;
         }
     };
-    visit(routing.sendARoute.inserts);
-    visit(routing.sendBRoute.inserts);
-    visit(routing.masterRoute.inserts);
-    for (const auto& group : routing.groupRoutes)
-        visit(group.inserts);
-    for (const auto& pad : routing.padRoutes)
-        visit(pad.route.inserts);
-    const int trackCount = routing.readableAudioTrackRouteCount();
-    for (int track = 0; track < trackCount; ++track)
-        visit(routing.audioTrackRoutes[static_cast<std::size_t>(track)].route.inserts);
-    return hosted ? LinesInUse { true, trackCount } : LinesInUse {};
+    forEachInsertChain(routing, visit);
+    return hosted ? LinesInUse { true, routing.readableAudioTrackRouteCount() } : LinesInUse {};
 }
 
 void MixerDelayCompensation::prepare(int channels, int blockSize, LinesInUse inUse)
