@@ -190,7 +190,11 @@ TEST_F(SequencerStateJsonTest, TransportMembersAreReadWithinTheirLimits)
     const Case cases[] = {
         { "\"signatureNumerator\": 7, \"signatureDenominator\": 8", 7, 8, 0, 384, 120 },
         { "\"signatureNumerator\": 7, \"signatureDenominator\": 4", 4, 4, 0, 384, 120 },
-        { "\"songLoopLengthTicks\": 2, \"songLoopStartTick\": -100", 4, 4, 0, 6, 120 },
+        { "\"songLoopRangeCustom\": true, \"songLoopLengthTicks\": 2, \"songLoopStartTick\": -100", 4, 4, 0, 6, 120 },
+        { "\"songLoopRangeCustom\": true, \"songLoopLengthTicks\": 768, \"songLoopStartTick\": 96", 4, 4, 96, 768,
+          120 },
+        // A stored range that is not custom is not what plays: the empty song loops one bar.
+        { "\"songLoopLengthTicks\": 768, \"songLoopStartTick\": 96", 4, 4, 0, 384, 120 },
         { "\"bpm\": \"120\", \"songLoopEnabled\": 1", 4, 4, 0, 384, 120 },
         { "\"bpm\": 1000", 4, 4, 0, 384, 320 },
         { "\"bpm\": 95", 4, 4, 0, 384, 95 },
