@@ -1,6 +1,7 @@
 #include "runtime/ProjectSession.h"
 
 #include "runtime/PadSampleEditJobBody.h"
+#include "runtime/TimelineTrackRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -74,10 +75,7 @@ const domain::PadTrackModel* ProjectSession::findPadTrack(const domain::PadTrack
 
 const domain::AudioTrackModel* ProjectSession::findAudioTrack(std::uint64_t id) const
 {
-    for (const auto& track : project.audioTracks())
-        if (track.id() == id)
-            return &track;
-    return nullptr;
+    return findTimelineTrack(project, id);
 }
 
 const domain::GroupModel* ProjectSession::findGroupForPad(const domain::PadTrackId& id) const

@@ -17,6 +17,9 @@
 #include "runtime/SampleAnalysisAudio.h"
 #include "runtime/SampleAnalysisAudioReading.h"
 #include "runtime/SessionSequencerEngine.h"
+#include "runtime/TimelineAudioChannelSeparationResult.h"
+#include "runtime/TimelineAudioImportResult.h"
+#include "runtime/TimelineTrackDuplicateResult.h"
 #include "runtime/TransportState.h"
 
 #include <juce_core/juce_core.h>
@@ -295,6 +298,43 @@ public:
                                       bool preservePlayingSong);
     bool setSequencerPlaybackPattern(SessionSequencerEngine& engine, std::uint64_t patternId);
     bool clearSequencerPlaybackPattern(SessionSequencerEngine& engine);
+
+    // --- Song timeline: audio files, tracks and clips ---------------------------------------
+    // They edit the engine's arrangement in place, then the project, and end with the sequencer
+    // mark and the listener calls each names. None records undo: callers wrap them in a
+    // project-snapshot gesture.
+
+    // One clip for the whole file at max(startTick, 0): on the lane when one is given, else on
+    // a new lane of the track when one is given, else on a new track. A blank name keeps the
+    // asset's own display name. All or nothing: a failure leaves no asset, lane, track or
+    // stored copy behind and tells nobody.
+    TimelineAudioImportResult importAudioFileToSongTimeline(const juce::File& file, std::int64_t startTick,
+                                                            SessionSequencerEngine& engine, std::uint64_t audioLaneId,
+                                                            std::uint64_t audioTrackId, juce::String name);
+    // An audio track "AUDIO <id>" with one lane, at the end or directly behind afterTrackId.
+    // newTrackId is 0 until it succeeds.
+    bool createAudioTrackForSongTimeline(SessionSequencerEngine& engine, std::uint64_t& newTrackId,
+                                         domain::AudioTrackChannelMode channelMode);
+    bool createAudioTrackForSongTimelineAfter(SessionSequencerEngine& engine, std::uint64_t afterTrackId,
+                                              std::uint64_t& newTrackId, domain::AudioTrackChannelMode channelMode);
+    // An instrument track "INSTRUMENT <id>" at the end, without a lane; the engine is not used.
+    bool createInstrumentTrackForSongTimeline(SessionSequencerEngine& engine, std::uint64_t& newTrackId);
+    // Stores the trimmed name; false for an unknown track, a blank name or the same name.
+    bool renameAudioTrack(std::uint64_t trackId, juce::String name);
+    // The track, every lane routed to it with its clips, and its MIDI clips. Other ids stay.
+    bool deleteAudioTrackFromSongTimeline(SessionSequencerEngine& engine, std::uint64_t trackId);
+    // A copy directly behind the source with its lanes, clips, MIDI clips, inserts (new ids)
+    // and automation, sharing the source's instrument. All or nothing.
+    TimelineTrackDuplicateResult duplicateAudioTrackForSongTimeline(SessionSequencerEngine& engine,
+                                                                    std::uint64_t trackId);
+    // The clip's two channels as clips on two new mono tracks panned hard left and right,
+    // directly behind the clip's track; the clip itself is muted. What a failure midway leaves
+    // behind stays: callers restore their snapshot.
+    TimelineAudioChannelSeparationResult separateTimelineAudioClipChannelsToMonoTracks(SessionSequencerEngine& engine,
+                                                                                       std::uint64_t audioClipId);
+    // True when at least one of the clips changed.
+    bool setTimelineAudioClipsMuted(SessionSequencerEngine& engine, const std::set<std::uint64_t>& audioClipIds,
+                                    bool muted);
 
     // --- Sequencer state ---------------------------------------------------------------------
     // Stores the engine's sequencer state in the project (always, even when unchanged), marks
