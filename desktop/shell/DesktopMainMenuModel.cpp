@@ -13,6 +13,15 @@ bool hasShortcut(const DesktopMainMenuEntry& entry)
 {
     return entry.shortcutAction >= 0 || entry.fixedShortcut != nullptr;
 }
+
+template <typename Visit>
+void forEachEntryWithShortcut(Visit&& visit)
+{
+    for (int menu = 0; menu < mainMenuCount; ++menu)
+        for (const auto& entry : mainMenuEntries(menu))
+            if (hasShortcut(entry))
+                visit(entry);
+}
 } // namespace
 
 DesktopMainMenuModel::DesktopMainMenuModel(DesktopMainMenuTarget& controllerToUse, ApplicationHooks hooksToUse)
@@ -147,10 +156,8 @@ void DesktopMainMenuModel::registerShortcut(int itemId, const juce::String& text
 
 void DesktopMainMenuModel::registerAllShortcuts()
 {
-    for (int menu = 0; menu < mainMenuCount; ++menu)
-        for (const auto& entry : mainMenuEntries(menu))
-            if (hasShortcut(entry))
-                registerShortcut(entry.id, entry.text, shortcutTextFor(entry));
+    forEachEntryWithShortcut(
+        [this](const DesktopMainMenuEntry& entry) { registerShortcut(entry.id, entry.text, shortcutTextFor(entry)); });
 }
 
 juce::String DesktopMainMenuModel::shortcutTextFor(const DesktopMainMenuEntry& entry) const
@@ -219,10 +226,7 @@ juce::ApplicationCommandTarget* DesktopMainMenuModel::getNextCommandTarget()
 
 void DesktopMainMenuModel::getAllCommands(juce::Array<juce::CommandID>& commands)
 {
-    for (int menu = 0; menu < mainMenuCount; ++menu)
-        for (const auto& entry : mainMenuEntries(menu))
-            if (hasShortcut(entry))
-                commands.add(entry.id);
+    forEachEntryWithShortcut([&commands](const DesktopMainMenuEntry& entry) { commands.add(entry.id); });
 }
 
 void DesktopMainMenuModel::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result)
