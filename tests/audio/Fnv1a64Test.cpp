@@ -35,5 +35,14 @@ TEST(Fnv1a64Test, HashingInPiecesEqualsHashingAtOnce)
     EXPECT_EQ(pieces.value(), Fnv1a64::of("foobar"));
 }
 
+TEST(Fnv1a64Test, AStartValueTakesThePlaceOfTheOffsetBasis)
+{
+    EXPECT_EQ(Fnv1a64::of("", 42u), 42u);
+    EXPECT_EQ(Fnv1a64::of("a", 0u), 0x61000000a4d3ull); // 0x61 x prime
+    Fnv1a64 pieces(0u);
+    pieces.add("a", 1);
+    EXPECT_EQ(pieces.value(), Fnv1a64::of("a", 0u));
+}
+
 } // namespace
 } // namespace nolk::audio

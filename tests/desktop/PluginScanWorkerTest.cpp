@@ -130,7 +130,7 @@ TEST_F(PluginScanWorkerTest, RealPluginGivesOneDescriptionPerType)
     {
         juce::PluginDescription description;
         ASSERT_TRUE(description.loadFromXml(*child));
-        EXPECT_EQ(description.name, "Nolk Test Gain");
+        EXPECT_EQ(description.name, "Test Gain");
         EXPECT_EQ(description.pluginFormatName, "VST3");
         EXPECT_FALSE(description.isInstrument);
     }
