@@ -13,9 +13,9 @@ void Fnv1a64::add(const void* data, std::size_t numBytes) noexcept
     }
 }
 
-std::uint64_t Fnv1a64::of(const void* data, std::size_t numBytes, std::uint64_t startValue) noexcept
+std::uint64_t Fnv1a64::of(const void* data, std::size_t numBytes) noexcept
 {
-    Fnv1a64 fnv(startValue);
+    Fnv1a64 fnv;
     fnv.add(data, numBytes);
     return fnv.value();
 }

@@ -22,11 +22,8 @@ public:
     void add(const void* data, std::size_t numBytes) noexcept;
     std::uint64_t value() const noexcept { return hash; }
 
-    static std::uint64_t of(const void* data, std::size_t numBytes, std::uint64_t startValue = offsetBasis) noexcept;
-    static std::uint64_t of(std::string_view bytes, std::uint64_t startValue = offsetBasis) noexcept
-    {
-        return of(bytes.data(), bytes.size(), startValue);
-    }
+    static std::uint64_t of(const void* data, std::size_t numBytes) noexcept;
+    static std::uint64_t of(std::string_view bytes) noexcept { return of(bytes.data(), bytes.size()); }
 
 private:
     std::uint64_t hash { offsetBasis };

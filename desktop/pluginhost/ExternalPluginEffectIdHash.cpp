@@ -7,7 +7,9 @@ namespace nolk::desktop
 
 std::uint64_t effectIdHash(std::string_view effectId) noexcept
 {
-    return nonZeroEffectIdHash(audio::Fnv1a64::of(effectId, effectIdHashStartValue));
+    audio::Fnv1a64 hash(effectIdHashStartValue);
+    hash.add(effectId.data(), effectId.size());
+    return nonZeroEffectIdHash(hash.value());
 }
 
 } // namespace nolk::desktop

@@ -37,11 +37,10 @@ TEST(Fnv1a64Test, HashingInPiecesEqualsHashingAtOnce)
 
 TEST(Fnv1a64Test, AStartValueTakesThePlaceOfTheOffsetBasis)
 {
-    EXPECT_EQ(Fnv1a64::of("", 42u), 42u);
-    EXPECT_EQ(Fnv1a64::of("a", 0u), 0x61000000a4d3ull); // 0x61 x prime
-    Fnv1a64 pieces(0u);
-    pieces.add("a", 1);
-    EXPECT_EQ(pieces.value(), Fnv1a64::of("a", 0u));
+    EXPECT_EQ(Fnv1a64(42u).value(), 42u);
+    Fnv1a64 fromZero(0u);
+    fromZero.add("a", 1);
+    EXPECT_EQ(fromZero.value(), 0x61000000a4d3ull); // 0x61 x prime
 }
 
 } // namespace
