@@ -2,8 +2,7 @@
 
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
-
-#include <exception>
+#include "desktop/pluginhost/PluginCallGuard.h"
 
 namespace nolk::desktop
 {
@@ -47,24 +46,16 @@ std::optional<juce::PluginDescription>
 ExternalPluginInstanceFactory::lookUp(const domain::ExternalPluginInsertState& state, const juce::String& displayName,
                                       juce::String& error) const
 {
-    try
+    std::optional<juce::PluginDescription> description;
+    if (!callGuarded([&] { description = describe(state); }, "PLUGIN LOOKUP FAILED",
+                     "createInstance lookup exception plugin=" + displayName, error))
+        return std::nullopt;
+    if (!description)
     {
-        if (auto description = describe(state))
-            return description;
         error = "PLUGIN DESCRIPTION NOT FOUND";
         logPluginRuntime("createInstance lookup failed plugin=" + displayName);
     }
-    catch (const std::exception& exception)
-    {
-        error = "PLUGIN LOOKUP FAILED: " + juce::String(exception.what());
-        logPluginRuntime("createInstance lookup exception plugin=" + displayName + " message=" + exception.what());
-    }
-    catch (...)
-    {
-        error = "PLUGIN LOOKUP FAILED";
-        logPluginRuntime("createInstance lookup exception plugin=" + displayName);
-    }
-    return std::nullopt;
+    return description;
 }
 
 std::unique_ptr<juce::AudioPluginInstance>
@@ -76,23 +67,14 @@ ExternalPluginInstanceFactory::instantiate(const juce::PluginDescription& descri
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String creationError;
-    try
-    {
-        const juce::ScopedLock lock(formatLock);
-        instance = formatManager.createPluginInstance(description, sampleRate, blockSize, creationError);
-    }
-    catch (const std::exception& exception)
-    {
-        error = "PLUGIN INSTANCE CREATE FAILED: " + juce::String(exception.what());
-        logPluginRuntime("createPluginInstance exception plugin=" + displayName + " message=" + exception.what());
+    const bool returned = callGuarded(
+        [&] {
+            const juce::ScopedLock lock(formatLock);
+            instance = formatManager.createPluginInstance(description, sampleRate, blockSize, creationError);
+        },
+        "PLUGIN INSTANCE CREATE FAILED", "createPluginInstance exception plugin=" + displayName, error);
+    if (!returned)
         return nullptr;
-    }
-    catch (...)
-    {
-        error = "PLUGIN INSTANCE CREATE FAILED";
-        logPluginRuntime("createPluginInstance exception plugin=" + displayName);
-        return nullptr;
-    }
 
     if (instance == nullptr)
     {
@@ -110,46 +92,21 @@ bool ExternalPluginInstanceFactory::restoreState(juce::AudioPluginInstance& inst
                                                  const juce::String& displayName, juce::String& error)
 {
     juce::MemoryBlock data;
-    try
-    {
-        if (!data.fromBase64Encoding(utf8(state.stateBase64)))
-        {
-            // A damaged state text loses the plug-in's settings, not the plug-in.
-            logPluginRuntime("setStateInformation skipped invalid-base64 plugin=" + displayName);
-            return true;
-        }
-    }
-    catch (const std::exception& exception)
-    {
-        error = "PLUGIN STATE DECODE FAILED: " + juce::String(exception.what());
-        logPluginRuntime("setStateInformation decode exception plugin=" + displayName + " message="
-                         + exception.what());
+    bool decoded = false;
+    if (!callGuarded([&] { decoded = data.fromBase64Encoding(utf8(state.stateBase64)); },
+                     "PLUGIN STATE DECODE FAILED", "setStateInformation decode exception plugin=" + displayName, error))
         return false;
-    }
-    catch (...)
+    if (!decoded)
     {
-        error = "PLUGIN STATE DECODE FAILED";
-        logPluginRuntime("setStateInformation decode exception plugin=" + displayName);
-        return false;
+        // A damaged state text loses the plug-in's settings, not the plug-in.
+        logPluginRuntime("setStateInformation skipped invalid-base64 plugin=" + displayName);
+        return true;
     }
 
     logPluginRuntime("setStateInformation begin plugin=" + displayName + " bytes=" + juce::String(data.getSize()));
-    try
-    {
-        instance.setStateInformation(data.getData(), static_cast<int>(data.getSize()));
-    }
-    catch (const std::exception& exception)
-    {
-        error = "PLUGIN STATE RESTORE FAILED: " + juce::String(exception.what());
-        logPluginRuntime("setStateInformation exception plugin=" + displayName + " message=" + exception.what());
+    if (!callGuarded([&] { instance.setStateInformation(data.getData(), static_cast<int>(data.getSize())); },
+                     "PLUGIN STATE RESTORE FAILED", "setStateInformation exception plugin=" + displayName, error))
         return false;
-    }
-    catch (...)
-    {
-        error = "PLUGIN STATE RESTORE FAILED";
-        logPluginRuntime("setStateInformation exception plugin=" + displayName);
-        return false;
-    }
     logPluginRuntime("setStateInformation done plugin=" + displayName);
     return true;
 }

@@ -1,5 +1,6 @@
 // The controller owns the one live theme: it loads the user's colours when it
 // is built and saves the settings file after every later change.
+#include "ApplicationSettingsFile.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/shell/DesktopDiagnosticsService.h"
 #include "runtime/PerformanceStatusProvider.h"
@@ -21,11 +22,7 @@ protected:
     DesktopPlayerComponentThemeTest()
         : diagnostics({ folder.file("logs"), folder.file("support"), [] { return juce::Time::getCurrentTime(); } })
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Nolk Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.file("settings").getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        const auto options = nolk::test::settingsOptionsIn(folder.file("settings"));
         settings.setStorageParameters(options);
         settingsFile = options.getDefaultFile();
     }

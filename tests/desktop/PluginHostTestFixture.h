@@ -1,6 +1,7 @@
 #pragma once
 
 // A plug-in host over a settings file in a temporary folder, with the message thread set up.
+#include "ApplicationSettingsFile.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
@@ -19,11 +20,7 @@ class PluginHostTest : public ::testing::Test
 protected:
     PluginHostTest()
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Nolk Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.file("settings").getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        const auto options = settingsOptionsIn(folder.file("settings"));
         properties.setStorageParameters(options);
         settingsFile = options.getDefaultFile();
     }
