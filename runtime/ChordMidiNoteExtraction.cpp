@@ -12,13 +12,7 @@ namespace nolk::runtime
 
 namespace
 {
-constexpr std::size_t minimumSamples = 2048;
 constexpr std::size_t minimumLaterWindow = 1024;
-
-bool usable(const SampleAnalysisAudio& audio)
-{
-    return audio.samples.size() >= minimumSamples && audio.sampleRate > 0.0 && audio.peak > 0.0001f;
-}
 
 double windowRms(const std::vector<float>& samples, std::size_t start, std::size_t end)
 {
@@ -35,11 +29,11 @@ std::vector<TimelineAudioMidiExtractionNote> extractChordMidiNotes(const SampleA
                                                                    std::int64_t clipLengthTicks,
                                                                    const std::atomic<bool>* cancelFlag)
 {
-    if (extractionCancelled(cancelFlag) || ! usable(audio) || clipLengthTicks <= 0)
+    if (extractionCancelled(cancelFlag) || ! isUsableTonalAnalysisAudio(audio) || clipLengthTicks <= 0)
         return {};
 
     const auto band = bandpassedAnalysisAudio(audio, 55.0, 5200.0);
-    if (! usable(band))
+    if (! isUsableTonalAnalysisAudio(band))
         return {};
 
     const auto& samples = band.samples;

@@ -15,12 +15,6 @@ namespace
 constexpr std::size_t frameHop = 512;
 constexpr double minimumVoicedConfidence = 0.18;
 
-bool usable(const SampleAnalysisAudio& audio)
-{
-    return audio.samples.size() >= static_cast<std::size_t>(framePitchLength) && audio.sampleRate > 0.0
-           && audio.peak > 0.0001f;
-}
-
 // Octave errors of the pitch estimate (and leaps beyond a fifth) come back next to the note before.
 double foldedPitch(double pitch, const std::optional<double>& previous)
 {
@@ -94,11 +88,11 @@ std::vector<TimelineAudioMidiExtractionNote> extractMelodyMidiNotes(const Sample
                                                                     std::int64_t clipLengthTicks,
                                                                     const std::atomic<bool>* cancelFlag)
 {
-    if (extractionCancelled(cancelFlag) || ! usable(audio) || clipLengthTicks <= 0)
+    if (extractionCancelled(cancelFlag) || ! isUsableTonalAnalysisAudio(audio) || clipLengthTicks <= 0)
         return {};
 
     const auto band = bandpassedAnalysisAudio(audio, 110.0, 4200.0);
-    if (! usable(band))
+    if (! isUsableTonalAnalysisAudio(band))
         return {};
 
     const auto observations = melodyPitchObservations(band, cancelFlag);

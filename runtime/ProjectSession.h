@@ -617,7 +617,9 @@ private:
     bool storeInstrumentTrackPlugin(domain::AudioTrackModel& track, domain::ExternalPluginInsertState state);
     // Clip stretch and bend.
     void startTimelineAudioStretchJob(SessionSequencerEngine& engine, TimelineAudioStretchJobInput input,
-                                      TimelineAudioStretchHandBack handBack);
+                                      const sequencer::AudioClip& clip, std::int64_t newStartTick,
+                                      std::int64_t newLengthTicks,
+                                      std::function<void(TimelineAudioStretchCompletion)> completion);
     bool isTimelineAudioStretchResultFresh(const TimelineAudioStretchHandBack& handBack) const;
     void deleteTimelineAudioStretchOutput(const TimelineAudioStretchHandBack& handBack) const;
     bool moveTimelineAudioStretchOutputIntoPackage(const TimelineAudioStretchHandBack& handBack) const;

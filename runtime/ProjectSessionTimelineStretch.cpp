@@ -3,6 +3,7 @@
 #include "runtime/ProjectSession.h"
 
 #include "project/ProjectAssetStore.h"
+#include "runtime/FileRemoval.h"
 #include "runtime/PadSampleEditRules.h"
 #include "runtime/TimelineAudioRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
@@ -58,11 +59,6 @@ void complete(const TimelineAudioStretchHandBack& handBack, std::int32_t status,
         handBack.completion(Completion { status, std::move(message) });
 }
 
-void deleteIfPresent(const juce::File& file)
-{
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-        file.deleteFile();
-}
 } // namespace
 
 void ProjectSession::setTimelineAudioStretchJobBody(std::shared_ptr<TimelineAudioStretchJobBody> body)
@@ -106,14 +102,7 @@ std::int32_t ProjectSession::requestTimelineAudioClipStretch(SessionSequencerEng
     input.sourceEndSample = clip->sourceStartSample + clip->sourceLengthSamples;
     input.targetSamples = targetSamples;
     input.displayName = source->asset.asset.displayName;
-
-    TimelineAudioStretchHandBack handBack;
-    handBack.kind = input.kind;
-    handBack.clip = *clip;
-    handBack.newStartTick = startTick;
-    handBack.newLengthTicks = lengthTicks;
-    handBack.completion = std::move(completion);
-    startTimelineAudioStretchJob(engine, std::move(input), std::move(handBack));
+    startTimelineAudioStretchJob(engine, std::move(input), *clip, startTick, lengthTicks, std::move(completion));
     return Request::started;
 }
 
@@ -169,23 +158,25 @@ std::int32_t ProjectSession::requestTimelineAudioClipBend(SessionSequencerEngine
     input.bendSample = clip->sourceStartSample + headSamples;
     input.targetSamples = headTargetSamples;
     input.displayName = source->asset.asset.displayName;
-
-    TimelineAudioStretchHandBack handBack;
-    handBack.kind = input.kind;
-    handBack.clip = *clip;
-    handBack.newStartTick = clipStart;
-    handBack.newLengthTicks = headTicks + tailTicks;
-    handBack.completion = std::move(completion);
-    startTimelineAudioStretchJob(engine, std::move(input), std::move(handBack));
+    startTimelineAudioStretchJob(engine, std::move(input), *clip, clipStart, headTicks + tailTicks,
+                                 std::move(completion));
     return Request::started;
 }
 
 void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine, TimelineAudioStretchJobInput input,
-                                                  TimelineAudioStretchHandBack handBack)
+                                                  const sequencer::AudioClip& clip, std::int64_t newStartTick,
+                                                  std::int64_t newLengthTicks,
+                                                  std::function<void(TimelineAudioStretchCompletion)> completion)
 {
-    timelineClipsWithJobInProgress.insert(handBack.clip.audioClipId);
-
+    timelineClipsWithJobInProgress.insert(clip.audioClipId);
     input.stagingRoot = stagingRoot;
+
+    TimelineAudioStretchHandBack handBack;
+    handBack.kind = input.kind;
+    handBack.clip = clip;
+    handBack.newStartTick = newStartTick;
+    handBack.newLengthTicks = newLengthTicks;
+    handBack.completion = std::move(completion);
     handBack.engine = &engine;
     handBack.requestGeneration = modelGeneration;
     handBack.stagingRoot = stagingRoot;
@@ -224,12 +215,12 @@ void ProjectSession::deleteTimelineAudioStretchOutput(const TimelineAudioStretch
     if (asset.assetId.empty())
         return;
 
-    deleteIfPresent(project::ProjectAssetStore(handBack.stagingRoot, juce::File()).resolveAsset(asset));
+    deleteFileIfPresent(project::ProjectAssetStore(handBack.stagingRoot, juce::File()).resolveAsset(asset));
     for (const auto& package : { handBack.packageRoot, currentProjectLocation })
     {
         const project::ProjectAssetStore store(handBack.stagingRoot, package);
         if (store.hasSavedPackage() && (package == handBack.packageRoot || stagingRoot == handBack.stagingRoot))
-            deleteIfPresent(store.resolveAsset(asset));
+            deleteFileIfPresent(store.resolveAsset(asset));
     }
 }
 
@@ -247,7 +238,7 @@ bool ProjectSession::moveTimelineAudioStretchOutputIntoPackage(const TimelineAud
         return false;
     if (packaged.existsAsFile())
     {
-        deleteIfPresent(staged);
+        deleteFileIfPresent(staged);
         return true;
     }
     return staged.existsAsFile() && packaged.getParentDirectory().isDirectory() && staged.moveFileTo(packaged);

@@ -4,6 +4,7 @@
 #include "audio/samples/edit/AudioSampleCropRenderer.h"
 #include "runtime/ChordMidiNoteExtraction.h"
 #include "runtime/DrumMidiNoteExtraction.h"
+#include "runtime/FileRemoval.h"
 #include "runtime/MelodyMidiNoteExtraction.h"
 #include "runtime/SampleAnalysisAudioReading.h"
 #include "runtime/TimelineAudioMidiExtractionRules.h"
@@ -22,11 +23,7 @@ class TempFileCleanup
 {
 public:
     TempFileCleanup() = default;
-    ~TempFileCleanup()
-    {
-        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-            file.deleteFile();
-    }
+    ~TempFileCleanup() { deleteFileIfPresent(file); }
 
     TempFileCleanup(const TempFileCleanup&) = delete;
     TempFileCleanup& operator=(const TempFileCleanup&) = delete;

@@ -66,6 +66,11 @@ SampleAnalysisAudio bandpassedAnalysisAudio(const SampleAnalysisAudio& audio, do
     return filtered;
 }
 
+bool isUsableTonalAnalysisAudio(const SampleAnalysisAudio& audio) noexcept
+{
+    return audio.samples.size() >= 2048 && audio.sampleRate > 0.0 && audio.peak > 0.0001f;
+}
+
 juce::String noExtractableNotesMessage(TimelineAudioMidiExtractionMode mode)
 {
     const auto name = juce::String(timelineAudioMidiExtractionModeName(mode)).toLowerCase();

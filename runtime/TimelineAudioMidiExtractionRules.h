@@ -35,6 +35,10 @@ std::int32_t extractionVelocity(double strength) noexcept;
 // copied; no samples or no rate gives no samples.
 SampleAnalysisAudio bandpassedAnalysisAudio(const SampleAnalysisAudio& audio, double lowHz, double highHz);
 
+// What the chord and melody detectors need before and after their band-pass: at least 2048
+// samples, a rate, and a peak above 0.0001.
+bool isUsableTonalAnalysisAudio(const SampleAnalysisAudio& audio) noexcept;
+
 // "No extractable <mode> notes were detected in the selected audio clip."
 juce::String noExtractableNotesMessage(TimelineAudioMidiExtractionMode mode);
 

@@ -3,6 +3,7 @@
 #include "audio/samples/AudioAssetImporter.h"
 #include "audio/samples/edit/AudioSampleCropRenderer.h"
 #include "project/ProjectAssetStore.h"
+#include "runtime/FileRemoval.h"
 #include "runtime/StagedSessionJob.h"
 
 #include <exception>
@@ -14,12 +15,6 @@ namespace nolk::runtime
 
 namespace
 {
-void deleteIfPresent(const juce::File& file)
-{
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-        file.deleteFile();
-}
-
 // The state the three stages share; whatever files it still holds when the job goes (a stop
 // between stages, or a failed import) are deleted with it.
 struct TimelineAudioStretchWork
@@ -34,9 +29,9 @@ struct TimelineAudioStretchWork
 
     ~TimelineAudioStretchWork()
     {
-        deleteIfPresent(rendered.file);
+        deleteFileIfPresent(rendered.file);
         if (! importedFileHandedOver)
-            deleteIfPresent(imported.storedFile);
+            deleteFileIfPresent(imported.storedFile);
     }
 
     void render()
@@ -67,7 +62,7 @@ struct TimelineAudioStretchWork
             imported.errorMessage = e.what();
         }
 
-        deleteIfPresent(rendered.file);
+        deleteFileIfPresent(rendered.file);
         rendered.file = juce::File();
     }
 

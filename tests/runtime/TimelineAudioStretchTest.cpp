@@ -510,18 +510,15 @@ TEST_F(TimelineAudioStretchTest, ASaveWhileTheJobStoresItsAudioKeepsIt)
 
     const auto last = saving.saveCurrentProject(&other.sequencer);
     ASSERT_TRUE(last.ok) << last.message;
-    const auto loadedSession = test::makeSessionInFolder(other.folder);
-    const auto loadedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    EngineSessionSequencer loadedSequencer { *loadedEngine };
-    const auto loaded = loadedSession->loadProjectFromLocation(saved.packageLocation, &loadedSequencer);
-    ASSERT_TRUE(loaded.ok) << loaded.message;
-    EXPECT_TRUE(loaded.warnings.empty());
+    test::ProjectLoadedFromDisk loaded(other.folder, saved.packageLocation);
+    ASSERT_TRUE(loaded.result.ok) << loaded.result.message;
+    EXPECT_TRUE(loaded.result.warnings.empty());
 
-    const auto* loadedClip = loadedEngine->sequencerArrangement().findAudioClip(other.clipId);
+    const auto* loadedClip = loaded.arrangement().findAudioClip(other.clipId);
     ASSERT_NE(loadedClip, nullptr);
     EXPECT_EQ(loadedClip->timelineLengthTicks, 384);
-    ASSERT_TRUE(loadedEngine->sequencerArrangement().getAudioAssetMetadata(loadedClip->audioAssetId, asset));
-    const auto file = test::assetStoreOf(*loadedSession).resolveAsset(asset.asset);
+    ASSERT_TRUE(loaded.arrangement().getAudioAssetMetadata(loadedClip->audioAssetId, asset));
+    const auto file = test::assetStoreOf(*loaded.session).resolveAsset(asset.asset);
     EXPECT_TRUE(file.isAChildOf(saved.packageLocation));
     EXPECT_EQ(framesIn(file), 88200);
 }

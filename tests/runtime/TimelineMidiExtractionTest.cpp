@@ -435,17 +435,14 @@ TEST_F(TimelineMidiExtractionTest, AnExtractedTrackSurvivesASaveAndALoadFromDisk
     const auto saved = session.saveCurrentProjectAs("Extracted", &sequencer);
     ASSERT_TRUE(saved.ok) << saved.message;
 
-    const auto loadedSession = test::makeSessionInFolder(library.folder);
-    const auto loadedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    EngineSessionSequencer loadedSequencer { *loadedEngine };
-    const auto loaded = loadedSession->loadProjectFromLocation(saved.packageLocation, &loadedSequencer);
-    ASSERT_TRUE(loaded.ok) << loaded.message;
+    test::ProjectLoadedFromDisk loaded(library.folder, saved.packageLocation);
+    ASSERT_TRUE(loaded.result.ok) << loaded.result.message;
 
-    const auto* track = loadedSession->findAudioTrack(made.instrumentTrackId);
+    const auto* track = loaded.session->findAudioTrack(made.instrumentTrackId);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->name(), "EXTRACTED MIDI DRUMS");
     EXPECT_TRUE(track->isInstrumentTrack());
-    const auto* loadedClip = loadedEngine->sequencerArrangement().findMidiClip(made.midiClipId);
+    const auto* loadedClip = loaded.arrangement().findMidiClip(made.midiClipId);
     ASSERT_NE(loadedClip, nullptr);
     EXPECT_EQ(loadedClip->audioTrackId, made.instrumentTrackId);
     EXPECT_EQ(loadedClip->timelineStartTick, 384);
