@@ -123,11 +123,8 @@ std::unique_ptr<juce::ThreadPoolJob> makePadSampleJob(PadSampleJobInput input, s
     work->handBack = std::move(handBack);
     work->post = std::move(post);
 
-    return std::make_unique<StagedSessionJob>(name, std::vector<StagedSessionJob::Stage> {
-                                                        [work] { work->render(); },
-                                                        [work] { work->store(); },
-                                                        [work] { work->handBackResult(); },
-                                                    });
+    return makeStagedSessionJob(name, std::move(work),
+                                { &PadSampleJobWork::render, &PadSampleJobWork::store, &PadSampleJobWork::handBackResult });
 }
 
 } // namespace nolk::runtime

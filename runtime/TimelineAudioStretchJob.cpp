@@ -131,11 +131,9 @@ std::unique_ptr<juce::ThreadPoolJob> makeTimelineAudioStretchJob(TimelineAudioSt
     work->handBack = std::move(handBack);
     work->post = std::move(post);
 
-    return std::make_unique<StagedSessionJob>(name, std::vector<StagedSessionJob::Stage> {
-                                                        [work] { work->render(); },
-                                                        [work] { work->import(); },
-                                                        [work] { work->handBackResult(); },
-                                                    });
+    return makeStagedSessionJob(name, std::move(work),
+                                { &TimelineAudioStretchWork::render, &TimelineAudioStretchWork::import,
+                                  &TimelineAudioStretchWork::handBackResult });
 }
 
 } // namespace nolk::runtime
