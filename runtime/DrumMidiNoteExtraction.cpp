@@ -58,7 +58,7 @@ SampleRange rangeOf(double from, double to, std::size_t count)
 class HitMeasures
 {
 public:
-    HitMeasures(const std::vector<float>& samplesToUse, double rateToUse) : samples(samplesToUse), rate(rateToUse) {}
+    explicit HitMeasures(const std::vector<float>& samplesToUse) : samples(samplesToUse) {}
 
     double rms(SampleRange range) const
     {
@@ -103,7 +103,7 @@ public:
         return static_cast<double>(changes) / static_cast<double>(range.size() - 1);
     }
 
-    double lowPassRms(SampleRange range, double cutoffHz) const
+    double lowPassRms(SampleRange range, double cutoffHz, double rate) const
     {
         if (range.size() == 0)
             return 0.0;
@@ -120,13 +120,12 @@ public:
 
 private:
     const std::vector<float>& samples;
-    double rate;
 };
 
 std::vector<OnsetFrame> onsetCurve(const std::vector<float>& samples, std::size_t frameLength, std::size_t hop,
                                    double peak, const std::atomic<bool>* cancelFlag, bool& cancelled)
 {
-    const HitMeasures measures(samples, 0.0);
+    const HitMeasures measures(samples);
     std::vector<OnsetFrame> frames;
     frames.reserve(samples.size() / hop + 1);
 
@@ -266,8 +265,8 @@ DrumHitFeatures measureHit(const HitMeasures& measures, const Candidate& candida
 
     DrumHitFeatures features;
     features.zeroCrossingRate = measures.zeroCrossingRate(crossings);
-    features.low85 = measures.lowPassRms(lowPassed, 85.0);
-    features.low170 = measures.lowPassRms(lowPassed, 170.0);
+    features.low85 = measures.lowPassRms(lowPassed, 85.0, rate);
+    features.low170 = measures.lowPassRms(lowPassed, 170.0, rate);
     features.decay = bodyRms > 1e-7 ? tailRms / bodyRms : 0.0;
     features.relativePeak = std::max(attackPeak, candidate.peak) / peak;
     features.brightness = clamp01(0.55 * attackDiffRms / (attackRms + tiny) + 2.0 * features.zeroCrossingRate);
@@ -340,7 +339,7 @@ std::vector<TimelineAudioMidiExtractionNote> extractDrumMidiNotes(const SampleAn
         return {};
 
     const double duration = extractionDurationSeconds(audio);
-    const HitMeasures measures(samples, rate);
+    const HitMeasures measures(samples);
     std::vector<TimelineAudioMidiExtractionNote> notes;
     notes.reserve(candidates.size() * 2);
     for (const auto& candidate : candidates)
