@@ -2,6 +2,7 @@
 // scripted format in place of a real one.
 #include "desktop/pluginhost/ExternalPluginInstanceFactory.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "tests/desktop/StubPluginFormat.h"
 #include "tests/support/CapturingLogger.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,12 @@ namespace
 {
 
 // Each creation does what the test scripted: throw, or hand back nothing with an error text.
-class ScriptedPluginFormat final : public juce::AudioPluginFormat
+class ScriptedPluginFormat final : public StubPluginFormat
 {
 public:
+    ScriptedPluginFormat() : StubPluginFormat("Scripted") {}
+
     std::function<void()> creation;
-
-    juce::String getName() const override { return "Scripted"; }
-    void findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>&, const juce::String&) override {}
-    bool fileMightContainThisPluginType(const juce::String&) override { return true; }
-    juce::String getNameOfPluginFromIdentifier(const juce::String& identifier) override { return identifier; }
-    bool pluginNeedsRescanning(const juce::PluginDescription&) override { return false; }
-    bool doesPluginStillExist(const juce::PluginDescription&) override { return true; }
-    bool canScanForPlugins() const override { return false; }
-    bool isTrivialToScan() const override { return true; }
-    juce::StringArray searchPathsForPlugins(const juce::FileSearchPath&, bool, bool) override { return {}; }
-    juce::FileSearchPath getDefaultLocationsToSearch() override { return {}; }
-    bool requiresUnblockedMessageThreadDuringCreation(const juce::PluginDescription&) const override { return false; }
-
     juce::String errorText;
 
 private:

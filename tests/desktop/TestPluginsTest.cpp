@@ -172,15 +172,23 @@ TEST_F(TestPluginsTest, VariantsMisbehaveWhereTheirNameSays)
 // that the death test starts afresh.
 TEST_F(TestPluginsTest, CrashingVariantsDieOfASegmentationFault)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer handles the fault itself: it reports the SEGV and exits with 1.
+    const auto diedOfTheFault = ::testing::ExitedWithCode(1);
+    const char* const report = "AddressSanitizer: SEGV";
+#else
+    const auto diedOfTheFault = ::testing::KilledBySignal(SIGSEGV);
+    const char* const report = "";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(describe(variantBundle("Crash On Load")), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT(describe(variantBundle("Crash On Load")), diedOfTheFault, report);
     EXPECT_EXIT(
         {
             auto instance = load(variantBundle("Crash On Prepare"));
             if (instance != nullptr)
                 prepare(*instance, 2);
         },
-        ::testing::KilledBySignal(SIGSEGV), "");
+        diedOfTheFault, report);
 }
 
 } // namespace
