@@ -776,10 +776,21 @@ private:
     // tests whether it may render, and the other side clears its permission before it tests
     // that mark, so the graph never renders on two threads at once and is never resized under
     // a render.
+    // What one step of the worker did: may not render now (waiting), has a block ready or
+    // no room for one (ahead), put one block into the FIFO (rendered), or dropped a block
+    // that went stale (discarded).
+    enum class RenderAheadWorkerStep
+    {
+        waiting,
+        ahead,
+        rendered,
+        discarded
+    };
     void startRenderAheadThread();
     void renderAheadThreadMain();
+    RenderAheadWorkerStep runRenderAheadWorkerStep();
     bool renderAheadWorkerShouldRun() const;
-    bool renderAheadWorkerCycle(int blockSize);
+    RenderAheadWorkerStep renderAheadWorkerCycle(int blockSize);
     bool canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,
                                    int numSamples) const;
     bool lowLatencyRenderAheadBypassActive(const float* const* inputs, int numInputs) const;
