@@ -229,7 +229,8 @@ protected:
 
     void TearDown() override
     {
-        if (application > 0 && !waitForExit(application, 0ms))
+        // Still ours (running, or a zombie not yet reaped): its number cannot have been reused.
+        if (application > 0)
         {
             kill(application, SIGKILL);
             waitForExit(application, 5000ms);
@@ -237,6 +238,15 @@ protected:
         if (display != nullptr)
             XCloseDisplay(display);
         home.deleteRecursively();
+    }
+
+    // The application's exit code once it has ended within the limit; it is then reaped.
+    std::optional<int> waitForApplicationExit(std::chrono::milliseconds limit)
+    {
+        const auto exitCode = waitForExit(application, limit);
+        if (exitCode)
+            application = -1;
+        return exitCode;
     }
 
     VirtualDisplay virtualDisplay;
@@ -282,7 +292,7 @@ TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
         << "the empty controller paints the app background";
 
     sendDeleteWindow(display, mainWindow);
-    const auto exitCode = waitForExit(application, 60000ms);
+    const auto exitCode = waitForApplicationExit(60000ms);
     ASSERT_TRUE(exitCode.has_value()) << "closing the window did not quit";
     EXPECT_EQ(*exitCode, 0);
 }
@@ -290,7 +300,7 @@ TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
 TEST_F(ApplicationSmokeTest, QuitsWithExitCodeZeroOnSigterm)
 {
     ASSERT_EQ(kill(application, SIGTERM), 0);
-    const auto exitCode = waitForExit(application, 60000ms);
+    const auto exitCode = waitForApplicationExit(60000ms);
     ASSERT_TRUE(exitCode.has_value()) << "SIGTERM did not quit";
     EXPECT_EQ(*exitCode, 0);
 }
