@@ -19,7 +19,7 @@ run_sanitized() {
         targets+=("nolk_${folder}_tests")
         labels+=("$folder")
     done
-    scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF -- "${targets[@]}"
+    scripts/build.sh "$build_dir" "$option" -DNOLK_ENGINE_ROOM_ONLY=ON -- "${targets[@]}"
     local pattern
     pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600 -L "$pattern"
