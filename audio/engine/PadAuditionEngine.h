@@ -771,14 +771,9 @@ private:
     const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
     TimelineClipRenderer timelineClipRenderer;                                       // audio thread
 
-    // Render-ahead worker and its hand-off with the device callback. Every flag is a
-    // sequentially consistent atomic: a renderer marks itself (in flight, rendering) before it
-    // tests whether it may render, and the other side clears its permission before it tests
-    // that mark, so the graph never renders on two threads at once and is never resized under
-    // a render.
     // What one step of the worker did: may not render now (waiting), has a block ready or
-    // no room for one (ahead), put one block into the FIFO (rendered), or dropped a block
-    // that went stale (discarded).
+    // no room for one (ahead), put one block into the FIFO (rendered), or gave up on a block
+    // that went stale before it reached the FIFO (discarded).
     enum class RenderAheadWorkerStep
     {
         waiting,
@@ -786,6 +781,12 @@ private:
         rendered,
         discarded
     };
+
+    // Render-ahead worker and its hand-off with the device callback. Every flag is a
+    // sequentially consistent atomic: a renderer marks itself (in flight, rendering) before it
+    // tests whether it may render, and the other side clears its permission before it tests
+    // that mark, so the graph never renders on two threads at once and is never resized under
+    // a render.
     void startRenderAheadThread();
     void renderAheadThreadMain();
     RenderAheadWorkerStep runRenderAheadWorkerStep();
