@@ -1,6 +1,7 @@
 #include "runtime/ProjectSession.h"
 
 #include "runtime/PadSampleEditJobBody.h"
+#include "runtime/TimelineTrackRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -28,7 +29,8 @@ ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibra
       sendBReturnMix(sendReturnDefaultMix()),
       stagingRoot(createSessionStagingRoot()),
       alive(std::make_shared<std::atomic<bool>>(true)),
-      padSampleJobBody(std::make_shared<PadSampleEditJobBody>())
+      padSampleJobBody(std::make_shared<PadSampleEditJobBody>()),
+      timelineAudioStretchJobBody(std::make_shared<RenderingTimelineAudioStretchJobBody>())
 {
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();
@@ -74,10 +76,7 @@ const domain::PadTrackModel* ProjectSession::findPadTrack(const domain::PadTrack
 
 const domain::AudioTrackModel* ProjectSession::findAudioTrack(std::uint64_t id) const
 {
-    for (const auto& track : project.audioTracks())
-        if (track.id() == id)
-            return &track;
-    return nullptr;
+    return findTimelineTrack(project, id);
 }
 
 const domain::GroupModel* ProjectSession::findGroupForPad(const domain::PadTrackId& id) const

@@ -1,11 +1,11 @@
 // Sequencer commands on the tempo, the signature and what the transport plays.
 
 #include "runtime/ProjectSession.h"
+#include "runtime/TimelineAudioRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace nolk::runtime
@@ -14,24 +14,12 @@ namespace nolk::runtime
 namespace
 {
 constexpr double sameTempoWithin = 0.001;
-constexpr double ticksPerBeat = 96.0;
 
 struct ClipLengthUpdate
 {
     std::uint64_t audioClipId { 0 };
     std::int64_t lengthTicks { 0 };
 };
-
-// The ticks a clip's source spans at the tempo; none when the arithmetic gives no number.
-std::optional<std::int64_t> timelineTicksAtTempo(std::int64_t sourceSamples, double sampleRate, double tempoBpm)
-{
-    const double ticks = static_cast<double>(sourceSamples) / sampleRate * tempoBpm * ticksPerBeat / 60.0;
-    if (! std::isfinite(ticks))
-        return std::nullopt;
-    if (ticks >= 9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::max();
-    return std::max<std::int64_t>(std::llround(ticks), 1);
-}
 } // namespace
 
 void ProjectSession::retimeTimelineAudioClipsForTempo(SessionSequencerEngine& engine, double tempoBpm)
@@ -50,9 +38,14 @@ void ProjectSession::retimeTimelineAudioClipsForTempo(SessionSequencerEngine& en
         if (! arrangement.getAudioAssetMetadata(clip->audioAssetId, metadata) || ! (metadata.sourceSampleRate > 0.0))
             continue;
 
-        const auto ticks = timelineTicksAtTempo(clip->sourceLengthSamples, metadata.sourceSampleRate, tempoBpm);
-        if (ticks.has_value() && *ticks != clip->timelineLengthTicks)
-            updates.push_back({ clip->audioClipId, *ticks });
+        // The clip's own window, not the whole asset, is what has to fit the music.
+        domain::AudioSampleMetadata window;
+        window.sampleRate = metadata.sourceSampleRate;
+        window.numChannels = metadata.numChannels;
+        window.lengthInSamples = clip->sourceLengthSamples;
+        const auto ticks = timelineAudioLengthTicks(window, tempoBpm);
+        if (ticks != 0 && ticks != clip->timelineLengthTicks)
+            updates.push_back({ clip->audioClipId, ticks });
     }
 
     for (const auto& update : updates)

@@ -23,6 +23,10 @@ juce::ThreadPoolJob::JobStatus StagedSessionJob::runJob()
         ++completedStages;
     }
 
+    // What the stages hold (and clean up when they go) is released here, on this thread, before
+    // the pool counts the job as finished: the pool deletes a finished job only after a drain
+    // waiting for it may already have returned.
+    stages.clear();
     return jobHasFinished;
 }
 

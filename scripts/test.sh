@@ -19,13 +19,15 @@ run_sanitized() {
         targets+=("nolk_${folder}_tests")
         labels+=("$folder")
     done
-    scripts/build.sh "$build_dir" "$option" -DNOLK_ENGINE_ROOM_ONLY=ON -- "${targets[@]}"
+    scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF -- "${targets[@]}"
     local pattern
     pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
     ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600 -L "$pattern"
 }
 
-# Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session code.
-run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime
-# Thread sanitizer over the lock-free code shared with the audio thread.
-run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime
+# Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
+# code, the phone link, which reads what a peer on the network sends, and the UI kit's readers of
+# settings texts.
+run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui
+# Thread sanitizer over the lock-free code shared with the audio thread and the system-audio capture thread.
+run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime desktop_realtime

@@ -1,7 +1,10 @@
 #include "desktop/shell/NolkStudioDesktopApplication.h"
 
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/shell/DesktopApplicationFolder.h"
+#include "desktop/shell/DesktopPluginScanWorker.h"
 #include "desktop/shell/NolkStudioMainWindow.h"
+#include "desktop/shell/Vst3ProbeWorker.h"
 #include "platform/TerminationSignalWatcher.h"
 
 #include <cstdlib>
@@ -9,13 +12,31 @@
 namespace nolk::desktop
 {
 
-NolkStudioDesktopApplication::NolkStudioDesktopApplication() = default;
-
-NolkStudioDesktopApplication::~NolkStudioDesktopApplication()
+NolkStudioDesktopApplication::Services NolkStudioDesktopApplication::defaultServices()
 {
-    terminationWatcher.reset();
-    mainWindow.reset();
+    Services services;
+    services.createUpdater = [] { return DesktopUpdater::createIfConfigured(); };
+    services.createMainWindow = [](NolkStudioDesktopApplication& application, juce::ApplicationProperties& settings,
+                                   DesktopDiagnosticsService& diagnostics) -> std::unique_ptr<juce::DocumentWindow> {
+        return std::make_unique<MainWindow>(application, settings, diagnostics);
+    };
+    services.settings = settingsStoreOptions();
+    services.diagnostics = DesktopDiagnosticsService::defaultEnvironment();
+    return services;
 }
+
+NolkStudioDesktopApplication::NolkStudioDesktopApplication() : NolkStudioDesktopApplication(defaultServices())
+{
+}
+
+NolkStudioDesktopApplication::NolkStudioDesktopApplication(Services servicesToUse)
+    : services(std::move(servicesToUse)), diagnostics(services.diagnostics)
+{
+}
+
+// The members go in reverse order: the updater, the window, diagnostics (whose
+// second shutdown writes nothing), then the settings store.
+NolkStudioDesktopApplication::~NolkStudioDesktopApplication() = default;
 
 const juce::String NolkStudioDesktopApplication::getApplicationName()
 {
@@ -29,7 +50,8 @@ const juce::String NolkStudioDesktopApplication::getApplicationVersion()
 
 bool NolkStudioDesktopApplication::moreThanOneInstanceAllowed()
 {
-    // Plug-in workers are further launches of this executable.
+    // Plug-in workers are further launches of this executable, and so is a
+    // second window opened by the user.
     return true;
 }
 
@@ -38,35 +60,53 @@ juce::PropertiesFile::Options NolkStudioDesktopApplication::settingsStoreOptions
     juce::PropertiesFile::Options options;
     options.applicationName = "Nolk Studio";
     options.filenameSuffix = "settings";
-    options.folderName = "Nolk Studio";
+    // On Linux the framework places the folder name below the home folder; a full
+    // path puts the file into the per-user application folder instead.
+    options.folderName = desktopApplicationFolder().getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
 }
 
-void NolkStudioDesktopApplication::initialise(const juce::String&)
+void NolkStudioDesktopApplication::initialise(const juce::String& commandLine)
 {
     // Some plug-in SDK builds abort on their own debug assertions unless told not to.
     ::setenv("SMTG_DEBUG_IGNORE_ASSERT", "1", 0);
 
+    // Worker processes touch no settings, logs or windows: they only write their result file.
+    if (const auto exitCode = runPluginScanWorker(getCommandLineParameterArray()))
+    {
+        setApplicationReturnValue(*exitCode);
+        quit();
+        return;
+    }
+    if (runVst3ProbeWorker(commandLine))
+        return;
+
     terminationWatcher = std::make_unique<platform::TerminationSignalWatcher>([this] { systemRequestedQuit(); });
 
-    settingsStore.setStorageParameters(settingsStoreOptions());
-    mainWindow = std::make_unique<MainWindow>(*this);
+    diagnostics.start({ getApplicationName(), getApplicationVersion(), "0.2.100", commandLine });
+    settingsStore.setStorageParameters(services.settings);
+    updater = services.createUpdater ? services.createUpdater() : nullptr;
+    mainWindow = services.createMainWindow ? services.createMainWindow(*this, settingsStore, diagnostics)
+                                                : nullptr;
 }
 
 void NolkStudioDesktopApplication::shutdown()
 {
     terminationWatcher.reset();
+    updater.reset();
+    // The window may store settings as it closes, so they are saved after it.
     mainWindow.reset();
     settingsStore.saveIfNeeded();
+    diagnostics.shutdown();
 }
 
 void NolkStudioDesktopApplication::systemRequestedQuit()
 {
     if (mainWindow != nullptr)
     {
-        if (auto* controller = mainWindow->controller())
+        if (auto* controller = dynamic_cast<DesktopPlayerComponent*>(mainWindow->getContentComponent()))
         {
             controller->requestApplicationQuit();
             return;

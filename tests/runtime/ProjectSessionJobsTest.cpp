@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace nolk::runtime
@@ -121,6 +122,25 @@ TEST_F(ProjectSessionJobsTest, AfterDrainingNoJobTouchesThePluginHost)
     // The host may now go; whatever the session does next must not reach it.
     session.reset();
     EXPECT_EQ(host.renderCalls, callsAtDrain);
+}
+
+// The pool deletes a finished job only after a drain waiting for it may have returned, so
+// whatever the stages hold (files a stopped job still has to delete) goes inside runJob.
+TEST_F(ProjectSessionJobsTest, AJobLetsGoOfWhatItsStagesHoldBeforeItReturns)
+{
+    for (const bool stopFirst : { false, true })
+    {
+        auto held = std::make_shared<int>(0);
+        StagedSessionJob job("holding", { [held] { ++*held; }, [held] { ++*held; } });
+        ASSERT_EQ(held.use_count(), 3);
+        if (stopFirst)
+            job.signalJobShouldExit();
+
+        EXPECT_EQ(job.runJob(), juce::ThreadPoolJob::jobHasFinished);
+
+        EXPECT_EQ(*held, stopFirst ? 0 : 2);
+        EXPECT_EQ(held.use_count(), 1) << (stopFirst ? "stopped before its first stage" : "ran every stage");
+    }
 }
 
 TEST_F(ProjectSessionJobsTest, JobsRunOneAtATimeInSubmissionOrder)

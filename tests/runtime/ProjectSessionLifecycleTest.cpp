@@ -2,12 +2,11 @@
 #include "RecordingSessionListener.h"
 #include "project/JsonProjectSerializer.h"
 #include "runtime/ProjectSession.h"
+#include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sys/stat.h>
 #include <optional>
 
 namespace nolk::runtime
@@ -19,42 +18,7 @@ using test::FakeSequencerEngine;
 using test::RecordingSessionListener;
 using Log = std::vector<std::string>;
 
-// Points HOME, TMPDIR and XDG_RUNTIME_DIR into a private folder for the test's lifetime.
-class IsolatedEnvironment
-{
-public:
-    explicit IsolatedEnvironment(const nolk::test::TemporaryFolder& root)
-    {
-        set("HOME", root.file("home"));
-        set("TMPDIR", root.file("tmp"));
-        set("XDG_RUNTIME_DIR", root.file("run"));
-        root.file("home").createDirectory();
-        root.file("tmp").createDirectory();
-        root.file("run").createDirectory();
-        ::chmod(root.file("run").getFullPathName().toRawUTF8(), 0700);
-    }
-
-    ~IsolatedEnvironment()
-    {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-        {
-            if (it->second)
-                ::setenv(it->first, it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first);
-        }
-    }
-
-private:
-    void set(const char* name, const juce::File& value)
-    {
-        const char* old = std::getenv(name);
-        saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value.getFullPathName().toRawUTF8(), 1);
-    }
-
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-};
+using nolk::test::IsolatedEnvironment;
 
 const std::string engineState = "{\"patterns\": [1, 2, 3]}";
 

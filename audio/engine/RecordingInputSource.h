@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace nolk::audio
+{
+
+// The input an audio track records from, as its input selector stores it: "device:" + n is the
+// stereo pair of device inputs from channel n, "device-mono:" + n the single input n, and
+// "system:audio" what the computer plays.
+inline constexpr const char* deviceRecordingSourcePrefix = "device:";
+inline constexpr const char* deviceMonoRecordingSourcePrefix = "device-mono:";
+inline constexpr const char* systemAudioRecordingSourceId = "system:audio";
+
+// The channel number after "device-mono:" or "device:" (0 or more; a number too large for an
+// int gives the largest int); -1 for any other id, or when no plain decimal number follows.
+int deviceRecordingInputSourceChannel(const juce::String& sourceId);
+
+bool isDeviceMonoRecordingSource(const juce::String& sourceId);
+bool isDeviceStereoRecordingSource(const juce::String& sourceId);
+
+} // namespace nolk::audio

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "audio/engine/TimelineInputCapture.h"
+#include "desktop/recording/RecordingDrainTimer.h"
+#include "desktop/recording/SystemAudioResampler.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace nolk::audio
+{
+class PadAuditionEngine;
+}
+
+namespace nolk::desktop
+{
+
+class DesktopSystemAudioCapture;
+
+// Records one stereo 32-bit float WAV take per armed audio track while the song timeline
+// records. The engine copies the device inputs into its capture queue on the audio thread and
+// the system-audio capture fills its own queue; a 30 Hz message-thread tick drains both,
+// routes one or two channels to each take, writes the files and keeps live peaks for the
+// timeline to draw. Everything here runs on the message thread.
+class DesktopTimelineInputRecorder
+{
+public:
+    static constexpr int drainHertz = 30;
+    static constexpr int blockFrames = 65536;
+    static constexpr int livePeakSamples = 1024;
+
+    // One armed audio track, as the controller builds it.
+    struct TargetSpec
+    {
+        std::uint64_t audioTrackId { 0 };
+        juce::String sourceId;  // "device:" n, "device-mono:" n, "system:audio", or empty
+        int firstChannel { 0 }; // of the track's input choice
+        int channelCount { 2 }; // 1 for a "device-mono:" source
+    };
+
+    // The extremes of a track's mono mix over 1024 samples.
+    struct LivePeak
+    {
+        float min { 0.0f };
+        float max { 0.0f };
+    };
+
+    // One take being recorded.
+    struct TrackRecording
+    {
+        std::uint64_t audioTrackId { 0 };
+        juce::String sourceId;
+        int firstChannel { 0 }; // capture channel of the left side, 0..15
+        int channelCount { 2 }; // 2: the right side comes from the next channel
+        bool systemAudio { false };
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        juce::File file;
+        std::vector<LivePeak> livePeaks;
+        LivePeak currentPeak;
+        int currentPeakSamples { 0 };
+        float peak { 0.0f }; // largest absolute mono sample so far
+    };
+
+    struct TrackResult
+    {
+        std::uint64_t audioTrackId { 0 };
+        juce::String sourceId;
+        juce::File file;
+        float peak { 0.0f };
+    };
+
+    struct Result
+    {
+        bool hasAudio { false };
+        std::int64_t startTick { 0 };
+        std::int64_t totalSamples { 0 };
+        double sampleRate { 0.0 };
+        std::vector<TrackResult> tracks;
+        // Where each run of the takes was played: a transport stop and restart while recording
+        // starts a new stretch at its own tick, counted from the take's first frame.
+        std::vector<audio::TimelineInputCaptureStretch> stretches;
+    };
+
+    // The drain timer defaults to a message-thread juce::Timer.
+    DesktopTimelineInputRecorder(audio::PadAuditionEngine& engine, DesktopSystemAudioCapture& systemAudioCapture,
+                                 std::unique_ptr<RecordingDrainTimer> drainTimer = nullptr);
+    ~DesktopTimelineInputRecorder();
+
+    DesktopTimelineInputRecorder(const DesktopTimelineInputRecorder&) = delete;
+    DesktopTimelineInputRecorder& operator=(const DesktopTimelineInputRecorder&) = delete;
+
+    // Creates one "timeline-recording" take per target in the folder and starts capturing the
+    // playing transport's blocks; false with lastError set when nothing could start.
+    bool start(const juce::File& folder, double sampleRate, const std::vector<TargetSpec>& targets);
+    // Drains the rest, completes the take files (they stay on disk) and reports them; an
+    // empty result when not recording.
+    Result stop();
+
+    void timerCallback();
+    void drainCapturedSamples();
+
+    // What the timeline draws while recording, and what the controller shows.
+    bool isRecording() const noexcept { return recording; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    std::int64_t getTotalSamples() const noexcept { return totalSamples; }
+    float getPeak() const noexcept { return peak; }
+    const juce::String& getLastError() const noexcept { return lastError; }
+    const std::vector<TrackRecording>& getTrackRecordings() const noexcept { return tracks; }
+
+private:
+    bool createTakes(const juce::File& folder, double rate, const std::vector<TargetSpec>& targets);
+    void discardTakes();
+    void readSystemAudioBlock(int frames);
+    void drainPendingSystemAudio();
+    void writeBlock(TrackRecording& track, int frames, int inputs);
+    void accumulatePeaks(TrackRecording& track, const float* left, const float* right, int frames);
+    bool anySystemAudioTrack() const;
+
+    audio::PadAuditionEngine& engine;
+    DesktopSystemAudioCapture& systemAudioCapture;
+    std::unique_ptr<RecordingDrainTimer> drainTimer;
+
+    juce::AudioBuffer<float> captureBuffer;
+    juce::AudioBuffer<float> systemAudioBlock;
+    SystemAudioResampler resampler;
+    SystemAudioResampler::Reader readSystemAudio;
+    std::vector<TrackRecording> tracks;
+    std::vector<audio::TimelineInputCaptureStretch> stretches;
+
+    double sampleRate { 0.0 };
+    std::int64_t totalSamples { 0 };
+    float peak { 0.0f };
+    juce::String lastError;
+    bool recording { false };
+    bool systemAudioActive { false };
+    bool systemAudioPrimed { false };
+};
+
+} // namespace nolk::desktop

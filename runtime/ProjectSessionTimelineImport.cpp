@@ -1,0 +1,45 @@
+// Audio files placed on the song timeline as clips.
+#include "runtime/ProjectSession.h"
+
+#include "project/ProjectAssetStore.h"
+#include "runtime/TimelineAudioFileImport.h"
+
+namespace nolk::runtime
+{
+
+TimelineAudioImportResult ProjectSession::importAudioFileToSongTimeline(const juce::File& file, std::int64_t startTick,
+                                                                        SessionSequencerEngine& engine,
+                                                                        std::uint64_t audioLaneId,
+                                                                        std::uint64_t audioTrackId, juce::String name)
+{
+    const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
+    const TimelineAudioFileImport import(project, engine.sequencerArrangement(), assetImporter, store, importOptions);
+
+    TimelineAudioImportRequest request;
+    request.file = file;
+    request.startTick = startTick;
+    request.audioLaneId = audioLaneId;
+    request.audioTrackId = audioTrackId;
+    request.name = std::move(name);
+    request.tempoBpm = engine.getSequencerTempoBpm();
+
+    auto placement = import.run(request);
+    if (! placement.result.ok)
+        return placement.result;
+
+    const bool createdTrack = placement.newTrack.has_value();
+    if (createdTrack)
+        project.addAudioTrack(std::move(*placement.newTrack));
+
+    markSequencerStateDirty(engine, false);
+
+    if (createdTrack)
+    {
+        callListeners([this](Listener& l) { l.projectModelChanged(*this); });
+        notifyMixerChanged();
+    }
+
+    return placement.result;
+}
+
+} // namespace nolk::runtime

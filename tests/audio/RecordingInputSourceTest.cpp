@@ -1,0 +1,40 @@
+// The device channel a recording source id names.
+#include "audio/engine/RecordingInputSource.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <utility>
+
+namespace nolk::audio::test
+{
+namespace
+{
+
+TEST(RecordingInputSourceTest, TheChannelAfterADevicePrefix)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "device:0", 0 },
+        { "device:3", 3 },
+        { "device-mono:12", 12 },
+        { "device:20", 20 },
+        { "device:99999999999999", std::numeric_limits<int>::max() },
+        { "device:", -1 },
+        { "device:-2", -1 },
+        { "device:3x", -1 },
+        { "device: 3", -1 },
+        { "system:audio", -1 },
+        { "", -1 },
+        { "Device:3", -1 },
+    };
+    for (const auto& [sourceId, channel] : cases)
+        EXPECT_EQ(deviceRecordingInputSourceChannel(sourceId), channel) << sourceId;
+
+    EXPECT_TRUE(isDeviceMonoRecordingSource("device-mono:1"));
+    EXPECT_FALSE(isDeviceStereoRecordingSource("device-mono:1"));
+    EXPECT_TRUE(isDeviceStereoRecordingSource("device:1"));
+    EXPECT_FALSE(isDeviceMonoRecordingSource("system:audio"));
+}
+
+} // namespace
+} // namespace nolk::audio::test
