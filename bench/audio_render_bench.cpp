@@ -133,7 +133,7 @@ void renderAheadKeepAhead(benchmark::State& state)
     PadAuditionEngineOptions options;
     options.mode = PadAuditionEngineOptions::renderAheadMode;
     auto engine = std::make_unique<PadAuditionEngine>(options);
-    BenchDevice device(blockSize);
+    nolk::test::BenchAudioDevice device(sampleRate, blockSize);
     engine->audioDeviceAboutToStart(&device);
     engine->setRenderAheadProcessBlockSize(workerBlockSize);
     std::string error;
