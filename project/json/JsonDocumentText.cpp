@@ -47,6 +47,12 @@ bool nestingWithinLimit(const std::string& text, int maximumNesting)
     return true;
 }
 
+bool withinParseLimits(const std::string& text, const JsonParseLimits& limits)
+{
+    return text.size() <= limits.maximumBytes && text.size() <= static_cast<std::size_t>(INT_MAX)
+           && nestingWithinLimit(text, limits.maximumNesting);
+}
+
 bool isNumberCharacter(char c)
 {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
@@ -133,12 +139,17 @@ std::string writeJson(const juce::var& value, bool allOnOneLine)
 }
 } // namespace
 
-std::optional<juce::var> parseJsonObjectText(const std::string& text, const JsonParseLimits& limits)
+std::optional<juce::var> parseJsonText(const std::string& text, const JsonParseLimits& limits)
 {
-    if (text.size() > limits.maximumBytes || text.size() > static_cast<std::size_t>(INT_MAX))
+    if (! withinParseLimits(text, limits))
         return std::nullopt;
 
-    if (! nestingWithinLimit(text, limits.maximumNesting))
+    return juce::JSON::fromString(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+}
+
+std::optional<juce::var> parseJsonObjectText(const std::string& text, const JsonParseLimits& limits)
+{
+    if (! withinParseLimits(text, limits))
         return std::nullopt;
 
     juce::var root;

@@ -17,9 +17,13 @@ struct JsonParseLimits
     int maximumNesting { 256 };
 };
 
+// The value of a JSON text, whatever its root: a void value when the text is not JSON or is
+// the literal null, nothing when it exceeds the limits. Text after the root value is ignored,
+// as the framework's parser does.
+std::optional<juce::var> parseJsonText(const std::string& text, const JsonParseLimits& limits = {});
+
 // The root object of a JSON text, or nothing when the text is empty, is not JSON, has an
-// array or a bare value at its root, or exceeds the limits. Text after the root value is
-// ignored, as the framework's parser does.
+// array or a bare value at its root, or exceeds the limits.
 std::optional<juce::var> parseJsonObjectText(const std::string& text, const JsonParseLimits& limits = {});
 
 // The framework's single-line form ("{"a": 1, "b": [2.5]}"), with no line break.

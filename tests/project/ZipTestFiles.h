@@ -25,7 +25,13 @@ struct ForgedZipEntry
     bool deflate { true };
     // The uncompressed size the archive declares; the true size when not set.
     std::optional<std::uint32_t> declaredSize;
+    // The directory record's external attributes: a Unix mode in the upper half marks a
+    // symbolic link (see symbolicLinkAttributes).
+    std::uint32_t externalAttributes { 0 };
 };
+
+// The external attributes of an entry that a Unix zip tool stored for a symbolic link.
+inline constexpr std::uint32_t symbolicLinkAttributes = 0xA1FFu << 16;
 
 std::string forgeZip(const std::vector<ForgedZipEntry>& entries);
 bool writeForgedZip(const juce::File& file, const std::vector<ForgedZipEntry>& entries);
