@@ -143,10 +143,16 @@ juce::File writeKoalaArchive(const juce::File& folder)
     return archive;
 }
 
-// Imports `source` as many times as the benchmark asks, each into an empty library, and
-// reports the source's size and the peak resident memory of an import.
-void measureImports(benchmark::State& state, const juce::File& folder, const juce::File& source)
+// Writes the source into a new folder, then imports it as many times as the benchmark asks,
+// each into an empty library, and reports the source's size and the peak resident memory of
+// an import.
+void measureImports(benchmark::State& state, juce::File (*writeSource)(const juce::File& folder))
 {
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    folder.createDirectory();
+    const auto source = writeSource(folder);
+
     nolk::project::ProjectLibraryOptions options;
     options.libraryDirectory = folder.getChildFile("library");
     options.operationsDirectory = folder.getChildFile("operations");
@@ -180,26 +186,18 @@ void measureImports(benchmark::State& state, const juce::File& folder, const juc
     state.counters["resident_before_MiB"] = before;
     state.counters["peak_resident_MiB"] = peak;
     state.counters["imported"] = imported ? 1.0 : 0.0;
+
+    folder.deleteRecursively();
 }
 
 void BM_PalloImportOf32FiveMegabyteSamples(benchmark::State& state)
 {
-    juce::TemporaryFile folderName;
-    const auto folder = folderName.getFile();
-    folder.createDirectory();
-
-    measureImports(state, folder, writeProjectFile(folder));
-    folder.deleteRecursively();
+    measureImports(state, writeProjectFile);
 }
 
 void BM_KoalaImportOf64EightMegabyteSamples(benchmark::State& state)
 {
-    juce::TemporaryFile folderName;
-    const auto folder = folderName.getFile();
-    folder.createDirectory();
-
-    measureImports(state, folder, writeKoalaArchive(folder));
-    folder.deleteRecursively();
+    measureImports(state, writeKoalaArchive);
 }
 
 BENCHMARK(BM_PalloImportOf32FiveMegabyteSamples)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -2,6 +2,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/project/JsonTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 using namespace nolk;
 using namespace nolk::project;
+using nolk::project::test::arrayOf;
+using nolk::project::test::keysOf;
 
 namespace
 {
@@ -39,26 +42,8 @@ KoalaDecodedProject projectWith(std::vector<KoalaSequence> sequences)
 juce::var stateOf(const KoalaDecodedProject& project)
 {
     const auto text = buildKoalaSequencerStateJson(project);
-    juce::var state;
-    EXPECT_TRUE(juce::JSON::parse(juce::String::fromUTF8(text.c_str()), state).wasOk());
     EXPECT_NE(text.find('\n'), std::string::npos) << "written over several lines";
-    return state;
-}
-
-const juce::Array<juce::var>& arrayOf(const juce::var& value)
-{
-    static const juce::Array<juce::var> none;
-    return value.isArray() ? *value.getArray() : none;
-}
-
-std::vector<std::string> keysOf(const juce::var& object)
-{
-    std::vector<std::string> keys;
-
-    for (const auto& property : object.getDynamicObject()->getProperties())
-        keys.push_back(property.name.toString().toStdString());
-
-    return keys;
+    return nolk::project::test::parseJsonValue(text);
 }
 
 // (start, length) of each event of a pattern's phrase.
