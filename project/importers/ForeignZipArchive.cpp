@@ -25,7 +25,8 @@ std::string unreadable(const juce::String& entryPath, const std::string& sourceL
 
 bool isCleanUtf8(const std::string& text)
 {
-    return text.find('\0') == std::string::npos && text.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())
+    return text.find('\0') == std::string::npos
+           && text.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())
            && juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()));
 }
 } // namespace

@@ -54,9 +54,10 @@ juce::var eventObject(const KoalaNote& note, std::int64_t patternLength, std::ui
     event.panPercent = static_cast<std::int8_t>(note.panPercent);
     event.sliceNumber = 0;
 
+    // Cut at the pattern's end.
+    const auto length = std::max<std::int64_t>(std::min(patternLength - note.startTick, note.lengthTicks), 1);
     auto* object = new juce::DynamicObject();
-    sequencer::writePadEventFields(*object, event,
-                                   std::max<std::int64_t>(std::min(patternLength - note.startTick, note.lengthTicks), 1));
+    sequencer::writePadEventFields(*object, event, length);
     return juce::var(object);
 }
 

@@ -167,7 +167,8 @@ TEST_F(KoalaConversionTest, MixesFromGainAndPan)
         pad.setProperty("muted", cases[i].muted);
     }
 
-    file.mixer().setProperty("buses", juce::JSON::parse("[{\"volume\": -3}, {\"volume\": 20}, {}, {\"volume\": -200}]"));
+    file.mixer().setProperty("buses",
+                             juce::JSON::parse("[{\"volume\": -3}, {\"volume\": 20}, {}, {\"volume\": -200}]"));
     file.mixer().setProperty("master", juce::JSON::parse("{\"volume\": -6.5}"));
 
     const auto project = imported(file);
@@ -292,7 +293,8 @@ TEST_F(KoalaConversionTest, ChokeGroupsAndPitch)
         int semitones;
     };
 
-    const std::vector<Case> cases { { 40, 2.5, 32, 3 }, { -1, -2.5, 0, -3 }, { 5, 30.0, 5, 24 }, { 0, -1e300, 0, -24 } };
+    const std::vector<Case> cases { { 40, 2.5, 32, 3 }, { -1, -2.5, 0, -3 }, { 5, 30.0, 5, 24 },
+                                    { 0, -1e300, 0, -24 } };
     KoalaProjectFile file;
 
     for (std::size_t i = 0; i < cases.size(); ++i)

@@ -259,9 +259,16 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase { "sampleOverItsCap", [] { return zipOf(validProject()); },
                       "Could not read sampler/0.wav from the Koala project.",
                       [](ProjectLibraryOptions& o)
-                      { o.foreignImportLimits.maximumSampleBytes = static_cast<std::int64_t>(sampleBytes.size()) - 1; } },
+                      {
+                          o.foreignImportLimits.maximumSampleBytes =
+                              static_cast<std::int64_t>(sampleBytes.size()) - 1;
+                      } },
         HostileCase { "documentOverItsCap",
-                      [] { return zipWith([](auto& f) { f.sequence().setProperty("padding", juce::String::repeatedString("x", 600)); }); },
+                      []
+                      {
+                          const auto padding = juce::String::repeatedString("x", 600);
+                          return zipWith([&](auto& f) { f.sequence().setProperty("padding", padding); });
+                      },
                       "Could not read sequence.json from the Koala project.",
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumJsonDocumentBytes = 512; } },
         HostileCase { "importOverItsBudget", [] { return zipOf(validProject()); },

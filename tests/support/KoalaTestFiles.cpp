@@ -132,8 +132,8 @@ std::vector<std::pair<std::string, std::string>> KoalaProjectFile::entries() con
     std::vector<std::pair<std::string, std::string>> result;
 
     for (const auto& candidate : archiveEntries)
-        result.emplace_back(candidate.name,
-                            candidate.bytes ? *candidate.bytes : juce::JSON::toString(candidate.document).toStdString());
+        result.emplace_back(candidate.name, candidate.bytes ? *candidate.bytes
+                                                            : juce::JSON::toString(candidate.document).toStdString());
 
     return result;
 }
