@@ -22,7 +22,8 @@ bool isNumber(const juce::var& value) noexcept
 // The decimal integer a text starts with, held to the 32-bit range.
 int leadingInteger(const juce::String& text)
 {
-    auto character = text.trimStart().getCharPointer();
+    const auto trimmed = text.trimStart();
+    auto character = trimmed.getCharPointer();
     const bool negative = *character == '-';
 
     if (*character == '-' || *character == '+')
