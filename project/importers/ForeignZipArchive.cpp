@@ -3,8 +3,8 @@
 #include "project/ForeignProjectImporter.h"
 #include "project/PortableArchiveLimits.h"
 #include "project/importers/ForeignImportLimits.h"
-#include "project/json/JsonDocumentText.h"
 #include "project/library/CheckedZipArchive.h"
+#include "sequencer/BoundedJsonParser.h"
 
 #include <limits>
 #include <stdexcept>
@@ -87,14 +87,14 @@ juce::var readJsonEntry(ForeignZipArchive& zip, const juce::String& entryPath, c
     const auto text = zip.read(entryPath, sourceLabel, zip.limits().maximumJsonDocumentBytes);
     JsonParseLimits parseLimits;
     parseLimits.maximumBytes = text.size();
+    juce::var value;
 
-    const auto value = isCleanUtf8(text) ? parseJsonText(text, parseLimits) : std::nullopt;
-
-    // A void value: a syntax error, or the literal null.
-    if (! value || value->isVoid())
+    if (! isCleanUtf8(text)
+        || sequencer::parseBoundedJson(text, value, parseLimits, sequencer::JsonRoot::anyValue)
+               != sequencer::JsonTextRefusal::none)
         throw std::runtime_error("Could not parse " + entryText(entryPath) + " from the " + sourceLabel + ".");
 
-    return *value;
+    return value;
 }
 
 } // namespace nolk::project

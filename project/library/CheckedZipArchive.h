@@ -68,6 +68,9 @@ public:
     // is longer or shorter than that.
     std::optional<std::string> readEntry(int index);
 
+    // For checks of the archive's layout against the entries the reader lists.
+    const juce::ZipFile& zipFile() const noexcept { return zip; }
+
 private:
     explicit CheckedZipArchive(const juce::File& archive);
 

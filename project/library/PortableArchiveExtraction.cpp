@@ -2,6 +2,7 @@
 
 #include "project/library/CheckedZipArchive.h"
 #include "project/library/FolderEntries.h"
+#include "project/library/PortableArchiveLayout.h"
 #include "project/library/PortableArchivePaths.h"
 
 namespace nolk::project
@@ -37,7 +38,6 @@ ArchiveExtraction checkEntries(const CheckedZipArchive& zip, const juce::File& p
 // Writes the entry as `target`, held to the size it declares.
 ArchiveExtraction streamEntry(CheckedZipArchive& zip, int index, const juce::File& target)
 {
-    // A later entry of the same name replaces the earlier one.
     if (target.exists() && ! target.deleteFile())
         return ArchiveExtraction::entryFailed;
 
@@ -105,6 +105,12 @@ ArchiveExtraction extractPortableArchive(const juce::File& archive, const juce::
 
     if (const auto outcome = checkEntries(*zip, package, limits); outcome != ArchiveExtraction::extracted)
         return outcome;
+
+    // Entries that share their data, or that decompress far beyond what deflate gives honest
+    // content, would write many times the archive's size; duplicate names would let one entry
+    // silently replace another.
+    if (! hasHonestArchiveLayout(archive, zip->zipFile()))
+        return ArchiveExtraction::damaged;
 
     return writeEntries(*zip, package);
 }

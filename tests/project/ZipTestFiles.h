@@ -25,6 +25,12 @@ struct ForgedZipEntry
     bool deflate { true };
     // The uncompressed size the archive declares; the true size when not set.
     std::optional<std::uint32_t> declaredSize;
+    // When set, the entry has no bytes of its own: its directory record points this many bytes
+    // into the local header of the earlier entry of that index, as a forger shares one
+    // deflate stream among many entries or nests one entry inside another's data. Without
+    // content of its own it declares what that entry stores (and `declaredSize`).
+    std::optional<std::size_t> dataOf;
+    std::size_t offsetInto { 0 };
     // The directory record's external attributes: a Unix mode in the upper half marks a
     // symbolic link (see symbolicLinkAttributes).
     std::uint32_t externalAttributes { 0 };
@@ -32,6 +38,9 @@ struct ForgedZipEntry
 
 // The external attributes of an entry that a Unix zip tool stored for a symbolic link.
 inline constexpr std::uint32_t symbolicLinkAttributes = 0xA1FFu << 16;
+
+// An entry's local header followed by its stored data, as the archive holds them.
+std::string localEntryBytes(const ForgedZipEntry& entry);
 
 std::string forgeZip(const std::vector<ForgedZipEntry>& entries);
 bool writeForgedZip(const juce::File& file, const std::vector<ForgedZipEntry>& entries);
