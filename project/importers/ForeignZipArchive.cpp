@@ -85,7 +85,7 @@ std::string readZipEntry(ForeignZipArchive& zip, const juce::String& entryPath, 
 juce::var readJsonEntry(ForeignZipArchive& zip, const juce::String& entryPath, const std::string& sourceLabel)
 {
     const auto text = zip.read(entryPath, sourceLabel, zip.limits().maximumJsonDocumentBytes);
-    JsonParseLimits parseLimits;
+    sequencer::JsonParseLimits parseLimits;
     parseLimits.maximumBytes = text.size();
     juce::var value;
 

@@ -84,6 +84,13 @@ std::string nestedArrays(int depth)
 
 struct HostileCase
 {
+    HostileCase(std::string caseName, std::function<std::string()> archiveBytes, std::string expectedMessage,
+                std::function<void(ProjectLibraryOptions&)> lowerLimits = {})
+        : name(std::move(caseName)), bytes(std::move(archiveBytes)), message(std::move(expectedMessage)),
+          limit(std::move(lowerLimits))
+    {
+    }
+
     std::string name;
     std::function<std::string()> bytes;
     std::string message;
@@ -371,16 +378,7 @@ struct FrameFailureCase
     std::string message;
 };
 
-void PrintTo(const FrameFailureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class KoalaImportFrameFailureTest : public KoalaHostileInputTest
-{
-};
-
-TEST_F(KoalaImportFrameFailureTest, TheFramesFailuresNameKoala)
+TEST_F(KoalaHostileInputTest, TheFramesOwnFailuresNameKoala)
 {
     const std::vector<FrameFailureCase> cases {
         { "sample", "*.wav", "koala-import-failed", "Could not write Koala sample into the project package." },
