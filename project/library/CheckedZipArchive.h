@@ -10,12 +10,13 @@
 namespace nolk::project
 {
 
-// What a zip archive from outside may make the reader hold before any entry is read.
+// What a zip archive from outside may make the reader hold before any entry is read; each
+// caller gives its own.
 struct ZipArchiveLimits
 {
-    int maximumEntryCount { 10000 };
+    int maximumEntryCount { 0 };
     // The framework's reader loads the archive's directory of entries whole.
-    std::int64_t maximumDirectoryBytes { std::int64_t { 16 } << 20 };
+    std::int64_t maximumDirectoryBytes { 0 };
 };
 
 enum class ZipArchiveOpening
