@@ -11,7 +11,10 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace nolk::link
 {
@@ -20,6 +23,33 @@ namespace
 constexpr int resumeFileVersion = 1;
 constexpr int maximumResumeFileNesting = 4;
 const char* const defaultSourceFormat = "nolkstudio";
+
+// The state is rewritten after every chunk, so it is not waited onto the disk: the chunk it
+// records already is, and a state lost with the power only makes the phone start over.
+bool writeWithoutSync(const juce::File& file, const std::string& text)
+{
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+    if (descriptor < 0)
+        return false;
+
+    std::size_t done = 0;
+
+    while (done < text.size())
+    {
+        const auto written = ::write(descriptor, text.data() + done, text.size() - done);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            break;
+
+        done += static_cast<std::size_t>(written);
+    }
+
+    return ::close(descriptor) == 0 && done == text.size();
+}
 
 juce::var integerNumber(std::uint64_t value)
 {
@@ -110,7 +140,7 @@ bool replaceResumeFile(const juce::File& resumeFile, const std::string& text, co
     const auto folder = resumeFile.getParentDirectory();
     const auto temporary = project::childOf(folder, resumeFile.getFileName() + ".tmp");
 
-    if (! fileSystem.writeFile(temporary, text))
+    if (! writeWithoutSync(temporary, text))
     {
         temporary.deleteFile();
         return false;

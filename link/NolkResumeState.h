@@ -61,7 +61,8 @@ std::string resumeStateText(const NolkTransferRecord& record, const juce::File& 
 std::optional<NolkTransferRecord> resumeStateFromText(const std::string& text);
 
 // Replaces the file in one step (a temporary file beside it, then a rename), so a crash
-// leaves either the old state or the new one.
+// leaves either the old state or the new one. Not synced to the disk: write the package
+// bytes it records there first, and the state is never ahead of them.
 bool replaceResumeFile(const juce::File& resumeFile, const std::string& text, const project::PackageFileSystem& fileSystem);
 
 // The text of a resume.json that is a regular file (not a link) within the size cap.
