@@ -136,7 +136,11 @@ bool NolkTransferPreparation::handleTransferPrepare(NolkTransferExchange& exchan
     std::string token;
 
     if (! transfer.createResumeState(manifest, token))
+    {
+        // The phone gets no token, so nothing of this transfer can be resumed.
+        transfer.cleanupTemporary(true);
         return refusePrepare(exchange, "write_failed", "Import failed", "File write failed.");
+    }
 
     auto answer = project::makeJsonObject();
     project::setJsonProperty(answer, "accepted", project::jsonFlag(true));

@@ -2,6 +2,7 @@
 #include "link/NolkTransferFolders.h"
 #include "link/NolkTransferJson.h"
 #include "link/NolkTransferUtilities.h"
+#include "project/PackageFileSystem.h"
 #include "project/json/JsonDocumentText.h"
 #include "project/json/JsonValueWriters.h"
 #include "tests/link/ReceiveHarness.h"
@@ -217,6 +218,34 @@ TEST(TransferPrepare, FreeSpaceMustExceedThePackageAndSixtyFourMebibytes)
 
         EXPECT_TRUE(phone->seesConnectionClosed()) << c.freeBytes;
     }
+}
+
+// A file system on which resume.json can never be put in place.
+class NoStateFileSystem final : public project::PackageFileSystem
+{
+public:
+    bool moveReplacing(const juce::File& from, const juce::File& to) const override
+    {
+        return to.getFileName() != "resume.json" && PackageFileSystem::moveReplacing(from, to);
+    }
+};
+
+TEST(TransferPrepare, AStateThatCannotBeWrittenIsRefusedAndLeavesNothingToResume)
+{
+    ReceiveHarness receiver([](auto& options) { options.libraryOptions.fileSystem = std::make_shared<NoStateFileSystem>(); });
+    receiver.start();
+    const auto phone = receiver.pairedPhone();
+    const auto from = receiver.server->recorder.count();
+    const auto answer = receiver.prepare(*phone, test::manifestFor(TestPackage::ofSize(1000)));
+
+    EXPECT_FALSE(jsonBoolProperty(answer, "accepted", true));
+    EXPECT_EQ(jsonStringProperty(answer, "reason", {}), "write_failed");
+    const auto failed = receiver.server->recorder.waitFor(
+        [](const State& s) { return s.connectionText == "Import failed" && s.lastMessage == "File write failed."; }, from);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->resumeAvailable);
+    EXPECT_TRUE(failed->resumeText.empty());
+    EXPECT_TRUE(ReceiveHarness::entryNames(receiver.transferRoot()).empty());
 }
 
 TEST(TransferPrepare, AnotherTransferIsBusyWhileOneWaitsAndTheSameOneStartsOver)
