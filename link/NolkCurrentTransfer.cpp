@@ -54,7 +54,7 @@ bool NolkCurrentTransfer::createResumeState(const NolkTransferManifest& manifest
     const auto target = transferDirectoryFor(manifest.transferId);
 
     if (entryKindOf(target) != EntryKind::missing)
-        target.deleteRecursively();
+        parts.fileSystem.removeTree(target);
 
     if (! project::PrivateFolder::prepare(transferRoot()) || entryKindOf(target) != EntryKind::missing
         || ! project::PrivateFolder::prepare(target))
@@ -148,7 +148,7 @@ void NolkCurrentTransfer::cleanupTemporary(bool deleteFiles)
     const bool held = ! record.transferId.empty() || folder != juce::File() || receiveFolder != nullptr;
 
     if (deleteFiles && folder != juce::File() && entryKindOf(folder) != EntryKind::missing)
-        folder.deleteRecursively();
+        parts.fileSystem.removeTree(folder);
 
     receiveFolder.reset();
     record = {};
