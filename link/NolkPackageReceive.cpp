@@ -119,7 +119,7 @@ NolkPackageReceive::Step NolkPackageReceive::storeChunk(Progress& progress, cons
     const auto roomLeft = packageBytes - std::min(progress.expectedOffset, packageBytes);
 
     if (! parsed || offset != progress.expectedOffset || size > effectiveChunkSize(progress.manifest) || size > roomLeft)
-        {
+    {
         fail(progress, "protocol_error", invalidChunk);
         return Step::ended;
     }
@@ -127,14 +127,14 @@ NolkPackageReceive::Step NolkPackageReceive::storeChunk(Progress& progress, cons
     auto& writer = transfer.writer;
 
     if (writer.position() != offset && ! writer.setPosition(offset))
-        {
+    {
         fail(progress, "write_failed", "File write failed.");
         return Step::ended;
     }
 
     // In resumable mode a chunk counts as stored once it is on the disk.
     if (! writer.write(data, size) || (progress.resumable && ! writer.flush()))
-        {
+    {
         fail(progress, "write_failed", "Could not write project package.");
         return Step::ended;
     }

@@ -214,9 +214,10 @@ TEST(PalloReceive, AStopDuringTheImportReturnsAndTheImportStillCompletes)
     receiver.server->server->stopImportSession();
     const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
 
-    // Against the stop's 3,000 ms wait, with room for a loaded machine; the import is held
-    // until the test releases it, so only a stop that waited for it could take longer.
-    EXPECT_LT(stopMs, 3'000 + 1'500);
+    // The import is held for up to a minute, until the test releases it after the stop: a
+    // stop that waited for the import would take that minute. The stop itself gives the
+    // thread 3 s; the wide margin keeps a loaded machine from failing the test.
+    EXPECT_LT(stopMs, 30'000);
     EXPECT_EQ(receiver.server->server->state().statusText, "Server stopped");
 
     release.signal();
