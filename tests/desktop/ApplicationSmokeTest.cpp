@@ -3,7 +3,7 @@
 // File menu on a click, and quits cleanly through Exit, its close button and
 // SIGTERM.
 #include "DesktopTestProcesses.h"
-#include "DesktopTestWindows.h"
+#include "tests/support/XDisplayInspection.h"
 #include "DiagnosticsTestFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
