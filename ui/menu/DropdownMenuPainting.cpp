@@ -43,10 +43,13 @@ void paintDropdownPanel(juce::Graphics& g, const ThemeSettings& theme, juce::Rec
                                       std::max(bounds.getHeight() - 1.0f, 0.0f));
     g.setColour(theme.colour(ThemeColourRole::modalBackground));
     fill(body);
-    // Stroked along the body's edge, so a square panel's outline is exactly its
+    // Stroked along the body's edge: a square panel's outline is exactly its
     // outermost pixels.
     g.setColour(theme.colour(ThemeColourRole::modalBorder));
-    g.drawRoundedRectangle(body, cornerRadius > 0.0f ? cornerRadius : 0.0f, 1.0f);
+    if (cornerRadius > 0.0f)
+        g.drawRoundedRectangle(body, cornerRadius, 1.0f);
+    else
+        g.drawRect(bounds.getSmallestIntegerContainer(), 1);
 }
 
 juce::Colour dropdownRowBackground(const ThemeSettings& theme, bool ticked, bool enabled, bool highlighted, bool down)
