@@ -74,6 +74,18 @@ void InProcessGuiTest::pumpPendingMessages()
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 }
 
+bool InProcessGuiTest::focusWindow(juce::Component& window)
+{
+    return pumpUntil([&] {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return false;
+        if (!peer->isFocused())
+            peer->grabFocus();
+        return peer->isFocused();
+    });
+}
+
 bool InProcessGuiTest::xdotool(const std::vector<std::string>& arguments)
 {
     return runXdotool(displayName(), arguments) == 0;

@@ -35,6 +35,9 @@ protected:
                           std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Handles every message already waiting.
     static void pumpPendingMessages();
+    // Gives the window the system's keyboard focus and waits until it has it:
+    // the framework moves its own focus only inside a focused window.
+    static bool focusWindow(juce::Component& window);
 
     // Real input through the X server's test extension ("mousemove", "40", "50", "click", "1").
     static bool xdotool(const std::vector<std::string>& arguments);

@@ -121,6 +121,7 @@ protected:
         window->addChildComponent(overlay);
         overlay.setBounds(window->getLocalBounds());
         input = std::make_unique<nolk::test::PeerInput>(*window);
+        ASSERT_TRUE(focusWindow(*window)) << "the window never got the keyboard focus";
     }
 
     void TearDown() override
