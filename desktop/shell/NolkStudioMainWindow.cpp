@@ -6,6 +6,7 @@
 #include "desktop/shell/DesktopMainWindowPlacement.h"
 #include "platform/DetachedProcessLauncher.h"
 #include "ui/menu/DropdownMenuLookAndFeel.h"
+#include "ui/theme/ThemeSettings.h"
 #include "ui/theme/ThemePalette.h"
 
 namespace nolk::desktop

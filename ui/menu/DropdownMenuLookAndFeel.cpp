@@ -62,12 +62,18 @@ void DropdownMenuLookAndFeel::drawPopupMenuItemWithOptions(juce::Graphics& g, co
                                                            bool isHighlighted, const juce::PopupMenu::Item& item,
                                                            const juce::PopupMenu::Options&)
 {
+    // The framework lays its rows across the whole menu window, over the
+    // panel's sides: those columns are painted here, the row inside them.
+    g.setColour(theme.colour(ThemeColourRole::modalBackground));
+    g.fillRect(area);
+    g.setColour(theme.colour(ThemeColourRole::modalBorder));
+    g.fillRect(area.getX(), area.getY(), 1, area.getHeight());
+    g.fillRect(area.getRight() - 1, area.getY(), 1, area.getHeight());
+    const auto rowArea = area.reduced(panelMargin, 0);
+
     if (item.isSeparator)
     {
-        g.setColour(theme.colour(ThemeColourRole::modalBackground));
-        g.fillRect(area);
-        g.setColour(theme.colour(ThemeColourRole::modalBorder));
-        g.fillRect(area.getX() + 14, area.getCentreY(), std::max(area.getWidth() - 28, 0), 1);
+        g.fillRect(rowArea.getX() + 10, rowArea.getCentreY(), std::max(rowArea.getWidth() - 20, 0), 1);
         return;
     }
 
@@ -78,7 +84,7 @@ void DropdownMenuLookAndFeel::drawPopupMenuItemWithOptions(juce::Graphics& g, co
     row.ticked = item.isTicked;
     row.opensSubmenu = item.subMenu != nullptr && (item.itemID == 0 || item.subMenu->getNumItems() > 0);
     row.highlighted = isHighlighted;
-    paintDropdownTextRow(g, theme, area, row);
+    paintDropdownTextRow(g, theme, rowArea, row);
 }
 
 void DropdownMenuLookAndFeel::drawPopupMenuSectionHeaderWithOptions(juce::Graphics& g,
@@ -101,7 +107,7 @@ void DropdownMenuLookAndFeel::getIdealPopupMenuItemSizeWithOptions(const juce::S
         return;
     }
     // The framework measures the caption and its shortcut text together.
-    idealWidth = dropdownCaptionWidth(text, false) + rowPadding;
+    idealWidth = dropdownCaptionWidth(text, false) + rowPadding + 2 * panelMargin;
     idealHeight = rowHeight;
 }
 
