@@ -59,10 +59,15 @@ std::string serveUntilTheEnd(DesktopConnection& desktop)
                 desktop.send(Frame::commitResult, test::jsonObject({ { "ok", true } }));
                 break;
             case Frame::cancelTransfer:
-                return jsonStringProperty(message, "transferId", {}) == transferId && jsonBoolProperty(message, "deletePartial", false)
+            {
+                // A cancel that overtook the prepare names the transfer the phone was about to offer.
+                const auto named = jsonStringProperty(message, "transferId", {});
+                const auto ofThisTransfer = transferId.empty() ? named.size() == 32 : named == transferId;
+                return ofThisTransfer && jsonBoolProperty(message, "deletePartial", false)
                                && jsonStringProperty(message, "reason", {}) == "user_cancelled"
                            ? cancelTransferSeen
                            : "cancelTransfer of another transfer";
+            }
             default:
                 return "unexpected frame " + std::to_string(static_cast<int>(frame.type));
         }
