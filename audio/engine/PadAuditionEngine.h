@@ -775,6 +775,17 @@ private:
     const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
     TimelineClipRenderer timelineClipRenderer;                                       // audio thread
 
+    // What one step of the worker did: may not render now (waiting), has a block ready or
+    // no room for one (ahead), put one block into the FIFO (rendered), or gave up on a block
+    // that went stale before it reached the FIFO (discarded).
+    enum class RenderAheadWorkerStep
+    {
+        waiting,
+        ahead,
+        rendered,
+        discarded
+    };
+
     // Render-ahead worker and its hand-off with the device callback. Every flag is a
     // sequentially consistent atomic: a renderer marks itself (in flight, rendering) before it
     // tests whether it may render, and the other side clears its permission before it tests
@@ -782,8 +793,9 @@ private:
     // a render.
     void startRenderAheadThread();
     void renderAheadThreadMain();
+    RenderAheadWorkerStep runRenderAheadWorkerStep();
     bool renderAheadWorkerShouldRun() const;
-    bool renderAheadWorkerCycle(int blockSize);
+    RenderAheadWorkerStep renderAheadWorkerCycle(int blockSize);
     bool canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,
                                    int numSamples) const;
     bool lowLatencyRenderAheadBypassActive(const float* const* inputs, int numInputs) const;
