@@ -153,7 +153,7 @@ TEST(PackageBuilder, CountsOnlyTheArchiveEntriesThatAreFiles)
     juce::ZipFile::Builder builder;
 
     for (const auto* name : { "manifest.json", "project.json", "assets/", "assets/kick.wav" })
-        builder.addEntry(new juce::MemoryInputStream(juce::MemoryBlock(), true), 0, name, juce::Time::getCurrentTime());
+        builder.addEntry(new juce::MemoryInputStream(nullptr, 0, false), 0, name, juce::Time::getCurrentTime());
 
     {
         juce::FileOutputStream output(archive);
