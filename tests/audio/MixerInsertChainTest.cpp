@@ -75,10 +75,11 @@ TEST_F(InsertChainEngine, ACompressorMovedToZeroProcessesUntilItsParametersSettl
     publish();
     record(blockSize);
     EXPECT_LT(Access::masterMixBus(*engine).getSample(0, 0), dry * 0.8f) << "still compressing while it glides";
-    EXPECT_TRUE(audioBank().processors[0].isSmoothingActive());
+    ASSERT_NE(audioBank().processor(0), nullptr);
+    EXPECT_TRUE(audioBank().processor(0)->isSmoothingActive());
 
     record(44100);
-    EXPECT_FALSE(audioBank().processors[0].isSmoothingActive());
+    EXPECT_FALSE(audioBank().processor(0)->isSmoothingActive());
     for (int index = 0; index < blockSize; ++index)
         ASSERT_EQ(Access::masterMixBus(*engine).getSample(0, index), dry) << index;
 }
