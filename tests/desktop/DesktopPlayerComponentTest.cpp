@@ -5,7 +5,7 @@
 #include "DesktopControllerFixture.h"
 #include "DesktopPlayerComponentTestAccess.h"
 #include "DesktopTestProcesses.h"
-#include "MessageLoop.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/IdleExternalPluginHost.h"
 
 #include <gtest/gtest.h>

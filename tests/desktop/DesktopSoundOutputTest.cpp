@@ -5,7 +5,7 @@
 #include "DesktopPlayerComponentTestAccess.h"
 #include "DesktopTestProcesses.h"
 #include "JackTestServer.h"
-#include "MessageLoop.h"
+#include "tests/support/MessageLoop.h"
 #include "audio/engine/AudioRenderingThread.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/support/AllocationCounter.h"

@@ -2,8 +2,7 @@
 // cancelled, let go, and what they hand back later does nothing.
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 
-#include "DesktopTestProcesses.h"
-#include "MessageLoop.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,7 @@ TEST_F(DesktopBackgroundWorkersTest, ACompletionArrivesWhileTheOwnerLives)
     stuck.networkCall->open();
     ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return stuck.completionRan->load(); }, 60s));
     EXPECT_FALSE(stuck.sawCancel->load());
-    ASSERT_TRUE(nolk::test::waitUntil([&] { return !workers.isRunning(Slot::stemSeparation); }, 60s));
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return !workers.isRunning(Slot::stemSeparation); }, 60s));
 }
 
 TEST_F(DesktopBackgroundWorkersTest, QuittingLetsStuckNetworkCallsGoAndTheirLateCompletionsDoNothing)
@@ -93,7 +92,7 @@ TEST_F(DesktopBackgroundWorkersTest, QuittingLetsStuckNetworkCallsGoAndTheirLate
 
     stem.networkCall->open();
     remoteDelete.networkCall->open();
-    ASSERT_TRUE(nolk::test::waitUntil([&] { return stem.ended->load() && remoteDelete.ended->load(); }, 60s));
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return stem.ended->load() && remoteDelete.ended->load(); }, 60s));
     ASSERT_TRUE(nolk::test::dispatchPendingMessages());
     EXPECT_TRUE(stem.sawCancel->load());
     EXPECT_FALSE(stem.completionRan->load());
@@ -110,7 +109,7 @@ TEST_F(DesktopBackgroundWorkersTest, QuittingWaitsForARenderOnlyUpToItsLimit)
     EXPECT_FALSE(render.ended->load()) << "the destructor gave up on the stuck render";
 
     render.networkCall->open();
-    ASSERT_TRUE(nolk::test::waitUntil([&] { return render.ended->load(); }, 60s));
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return render.ended->load(); }, 60s));
     ASSERT_TRUE(nolk::test::dispatchPendingMessages());
     EXPECT_TRUE(render.sawCancel->load());
     EXPECT_FALSE(render.completionRan->load());
