@@ -31,6 +31,13 @@ protected:
         options.folderName = folder.file("settings").getFullPathName();
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         settings.setStorageParameters(options);
+        settingsFile = options.getDefaultFile();
+    }
+
+    // The settings file as it is on disk now.
+    std::unique_ptr<juce::PropertiesFile> readBack() const
+    {
+        return std::make_unique<juce::PropertiesFile>(settingsFile, juce::PropertiesFile::Options());
     }
 
     // The controller with only these output devices in the system.
@@ -54,6 +61,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryFolder folder;
     juce::ApplicationProperties settings;
+    juce::File settingsFile;
     runtime::PerformanceStatusProvider performanceStatus;
     desktop::DesktopDiagnosticsService diagnostics;
     CapturingLogger log;
