@@ -151,6 +151,21 @@ public:
     {
         return engine.routingNeedsAudioInput.load();
     }
+    // The number of the last routing published, and (any thread) of the last one the audio
+    // side took in.
+    static std::uint64_t mixerRoutingPublications(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerRoutingPublications;
+    }
+    static std::uint64_t takenMixerRouting(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.takenMixerRouting.load();
+    }
+    // The delay-compensation lines the audio side holds.
+    static std::size_t delayLinesWithMemory(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerDelayCompensation.lineCountWithMemory();
+    }
     // The insert banks: the audio thread's, and the publishing thread's one per routing slot.
     static MixerInsertProcessorBank& audioInsertBank(PadAuditionEngine& engine) noexcept
     {
