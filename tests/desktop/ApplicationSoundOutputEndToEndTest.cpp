@@ -3,7 +3,7 @@
 // SIGINT with its window bounds stored.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
-#include "DesktopTestWindows.h"
+#include "tests/support/XDisplayInspection.h"
 #include "DiagnosticsTestFiles.h"
 #include "JackTestServer.h"
 #include "tests/support/TemporaryFolder.h"

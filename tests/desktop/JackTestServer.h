@@ -3,7 +3,7 @@
 // A JACK server of the test's own, so that sound really flows on a machine without a sound
 // card: the dummy back end at 48 kHz in blocks of 128 frames, paced at real time, under a
 // server name no other test run shares.
-#include "DesktopTestProcesses.h"
+#include "tests/support/TestProcesses.h"
 
 #include <juce_core/juce_core.h>
 
