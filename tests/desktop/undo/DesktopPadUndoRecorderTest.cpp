@@ -217,9 +217,8 @@ TEST_F(DesktopPadUndoRecorderTest, UndoingAStepOfARemovedPadFailsAndClearsTheHis
 
 TEST_F(DesktopPadUndoRecorderTest, AGestureIsNamedAfterTheSelectedPadUntilAChangeNamesIt)
 {
-    EXPECT_EQ(recorder.pendingGestureName(), "Edit pad waveform");
-    ASSERT_TRUE(session.selectPadTrack(padA));
-    EXPECT_EQ(recorder.pendingGestureName(), "Edit waveform for GROUP A PAD 01");
+    ASSERT_TRUE(session.selectPadTrack(padB));
+    EXPECT_EQ(recorder.pendingGestureName(), "Edit waveform for GROUP A PAD 02");
 
     // A step recorded into the gesture without a name of its own shows the pending name.
     recorder.beginPadUndoGesture();
@@ -231,7 +230,13 @@ TEST_F(DesktopPadUndoRecorderTest, AGestureIsNamedAfterTheSelectedPadUntilAChang
     };
     ASSERT_TRUE(undo.recordAlreadyPerformed(std::make_unique<Unnamed>(), {}, false));
     recorder.endPadUndoGesture();
-    EXPECT_EQ(undo.visibleUndoNames(), std::vector<juce::String> { "Edit waveform for GROUP A PAD 01" });
+    EXPECT_EQ(undo.visibleUndoNames(), std::vector<juce::String> { "Edit waveform for GROUP A PAD 02" });
+
+    // A project without pads has no selected pad.
+    auto model = session.getProject();
+    model.groups().clear();
+    session.replaceProject(model, {}, true);
+    EXPECT_EQ(recorder.pendingGestureName(), "Edit pad waveform");
 }
 
 } // namespace

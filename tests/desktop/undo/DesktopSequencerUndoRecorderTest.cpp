@@ -80,10 +80,11 @@ TEST_F(DesktopSequencerUndoRecorderTest, AutomaticCaptureRecordsOnlyOnTheSequenc
     }
     EXPECT_EQ(undo.visibleUndoNames().front(), "Add step 02 for GROUP A PAD 01");
 
-    // A change made elsewhere was absorbed into the baseline: undoing the newest step removes
-    // that step's event only.
-    ASSERT_TRUE(undo.undo());
-    EXPECT_EQ(eventCount(), 5u);
+    // The change made on PADS was absorbed into the baseline: undoing every step keeps it.
+    for (int undone = 0; undone < 3; ++undone)
+        ASSERT_TRUE(undo.undo());
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(eventCount(), 1u);
     EXPECT_EQ(session.getProject().sequencerStateJson(), engine->saveSequencerStateJson());
 }
 

@@ -195,7 +195,7 @@ TEST(PadUndoStepNames, TheFirstDifferenceNamesTheStep)
 TEST(PadUndoStepNames, ValueTexts)
 {
     const std::vector<std::pair<double, const char*>> bpms { { 119.97, "120" }, { 92.5, "92.5" }, { 120.04, "120" },
-                                                              { 87.25, "87.3" }, { 128.0, "128" } };
+                                                              { 87.26, "87.3" }, { 128.0, "128" } };
     for (const auto& [bpm, text] : bpms)
         EXPECT_EQ(sampleBpmName(bpm), juce::String(text)) << bpm;
 

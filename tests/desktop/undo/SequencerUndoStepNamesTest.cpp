@@ -24,6 +24,15 @@ sequencer::PadEvent event(std::uint64_t id, std::int64_t startTick)
 }
 
 // "BEAT" in group A, 2 bars of 1/16 (24-tick grid), pad 1 with one event on step 1.
+Pattern patternNamed(std::uint64_t id, std::uint8_t groupIndex, const juce::String& name)
+{
+    Pattern pattern;
+    pattern.patternId = id;
+    pattern.groupIndex = groupIndex;
+    pattern.name = name;
+    return pattern;
+}
+
 Pattern beat()
 {
     Pattern pattern;
@@ -91,11 +100,11 @@ TEST(SequencerUndoStepNames, TheFirstDifferenceNamesTheStep)
           "Change BARS 4 to 8 for BEAT for GROUP A" },
         { "pattern doubled 2 to 4 keeping its events", [](State&, State& a) { pattern(a).bars = 4; },
           "Double BEAT for GROUP A" },
-        { "a new pattern", [](State&, State& a) { a.patterns.emplace(8, Pattern { 8, 1, "fill" }); },
+        { "a new pattern", [](State&, State& a) { a.patterns.emplace(8, patternNamed(8, 1, "fill")); },
           "Create FILL for GROUP B" },
         { "a new pattern and a changed sequence: sequences first",
           [](State&, State& a) {
-              a.patterns.emplace(8, Pattern { 8, 1, "fill" });
+              a.patterns.emplace(8, patternNamed(8, 1, "fill"));
               verse(a).bars = 16;
           },
           "Change BARS 8 to 16 for VERSE" },
