@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopUndoRedoService.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "desktop/controller/undo/PadTrackSnapshotUndoAction.h"
+#include "desktop/controller/undo/PadUndoAssetReferences.h"
 #include "desktop/controller/undo/PadUndoStepNames.h"
 #include "runtime/ProjectSession.h"
 
@@ -20,9 +21,16 @@ bool onMessageThread()
 
 DesktopPadUndoRecorder::DesktopPadUndoRecorder(runtime::ProjectSession& sessionToWatch,
                                                DesktopUndoRedoService& service)
-    : session(sessionToWatch), undoService(service)
+    : session(sessionToWatch), undoService(service), assetReferences(std::make_shared<PadUndoAssetReferences>())
 {
+    // The session may outlive this recorder; the steps (and their count) may outlive it too.
+    session.setUndoHistoryAssetReferences([weak = std::weak_ptr<PadUndoAssetReferences>(assetReferences)] {
+        const auto references = weak.lock();
+        return references != nullptr ? references->all() : std::vector<domain::AudioAssetReference> {};
+    });
 }
+
+DesktopPadUndoRecorder::~DesktopPadUndoRecorder() = default;
 
 void DesktopPadUndoRecorder::refreshPadUndoSnapshots()
 {
@@ -48,7 +56,9 @@ void DesktopPadUndoRecorder::capturePadUndoSnapshotChange(const domain::PadTrack
     {
         auto name = padUndoTransactionName(padTrackId, baseline->second, *current);
         undoService.recordAlreadyPerformed(
-            std::make_unique<PadTrackSnapshotUndoAction>(session, padTrackId, baseline->second, *current, true), name,
+            std::make_unique<PadTrackSnapshotUndoAction>(session, padTrackId, baseline->second, *current, true,
+                                                         assetReferences),
+            name,
             !gestureOpen);
     }
     padUndoSnapshots.insert_or_assign(padTrackId, std::move(*current));

@@ -5,11 +5,13 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <memory>
 
 namespace nolk::desktop
 {
 
 class DesktopUndoRedoService;
+class PadUndoAssetReferences;
 
 // Turns pad edits into undo steps without editors building commands: it keeps a baseline of
 // every pad, compares a pad with it whenever the session reports the pad changed, and records
@@ -18,7 +20,10 @@ class DesktopUndoRedoService;
 class DesktopPadUndoRecorder
 {
 public:
+    // Also tells the session which sample files the recorded steps still name, so that a save
+    // keeps them.
     DesktopPadUndoRecorder(runtime::ProjectSession& session, DesktopUndoRedoService& undoService);
+    ~DesktopPadUndoRecorder();
 
     // Takes every pad's baseline again from the project.
     void refreshPadUndoSnapshots();
@@ -40,6 +45,7 @@ public:
 private:
     runtime::ProjectSession& session;
     DesktopUndoRedoService& undoService;
+    std::shared_ptr<PadUndoAssetReferences> assetReferences;
     std::map<domain::PadTrackId, PadTrackUndoSnapshot> padUndoSnapshots;
     bool gestureOpen = false;
 };

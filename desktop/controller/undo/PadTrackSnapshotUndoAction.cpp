@@ -1,5 +1,7 @@
 #include "desktop/controller/undo/PadTrackSnapshotUndoAction.h"
 
+#include "desktop/controller/undo/PadUndoAssetReferences.h"
+
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -7,13 +9,29 @@ namespace nolk::desktop
 
 PadTrackSnapshotUndoAction::PadTrackSnapshotUndoAction(runtime::ProjectSession& sessionToUse,
                                                        domain::PadTrackId padTrackId, PadTrackUndoSnapshot beforeState,
-                                                       PadTrackUndoSnapshot afterState, bool performed)
+                                                       PadTrackUndoSnapshot afterState, bool performed,
+                                                       std::shared_ptr<PadUndoAssetReferences> references)
     : session(sessionToUse),
       pad(std::move(padTrackId)),
       before(std::move(beforeState)),
       after(std::move(afterState)),
-      alreadyPerformed(performed)
+      alreadyPerformed(performed),
+      assetReferences(std::move(references))
 {
+    if (assetReferences != nullptr)
+    {
+        assetReferences->add(before);
+        assetReferences->add(after);
+    }
+}
+
+PadTrackSnapshotUndoAction::~PadTrackSnapshotUndoAction()
+{
+    if (assetReferences != nullptr)
+    {
+        assetReferences->remove(before);
+        assetReferences->remove(after);
+    }
 }
 
 bool PadTrackSnapshotUndoAction::perform()
@@ -36,7 +54,7 @@ juce::UndoableAction* PadTrackSnapshotUndoAction::createCoalescedAction(juce::Un
     const auto* later = dynamic_cast<PadTrackSnapshotUndoAction*>(next);
     if (later == nullptr || later->pad.value() != pad.value())
         return nullptr;
-    return new PadTrackSnapshotUndoAction(session, pad, before, later->after, false);
+    return new PadTrackSnapshotUndoAction(session, pad, before, later->after, false, assetReferences);
 }
 
 bool PadTrackSnapshotUndoAction::apply(const PadTrackUndoSnapshot& snapshot)

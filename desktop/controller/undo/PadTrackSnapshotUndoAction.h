@@ -2,10 +2,14 @@
 
 #include "desktop/controller/undo/PadTrackUndoSnapshot.h"
 
+#include <memory>
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace nolk::desktop
 {
+
+class PadUndoAssetReferences;
 
 // One pad's undo step: its state before and after an edit that is already applied. Undo and
 // redo write the stored state back through the session, which tells its listeners as for any
@@ -14,7 +18,9 @@ class PadTrackSnapshotUndoAction final : public juce::UndoableAction
 {
 public:
     PadTrackSnapshotUndoAction(runtime::ProjectSession& session, domain::PadTrackId padTrackId,
-                               PadTrackUndoSnapshot before, PadTrackUndoSnapshot after, bool alreadyPerformed);
+                               PadTrackUndoSnapshot before, PadTrackUndoSnapshot after, bool alreadyPerformed,
+                               std::shared_ptr<PadUndoAssetReferences> assetReferences = nullptr);
+    ~PadTrackSnapshotUndoAction() override;
 
     // The first call, made while the step is recorded, only clears alreadyPerformed.
     bool perform() override;
@@ -36,6 +42,8 @@ private:
     PadTrackUndoSnapshot before;
     PadTrackUndoSnapshot after;
     bool alreadyPerformed;
+    // Counts the samples of both states while the step lives; may be null.
+    std::shared_ptr<PadUndoAssetReferences> assetReferences;
 };
 
 } // namespace nolk::desktop

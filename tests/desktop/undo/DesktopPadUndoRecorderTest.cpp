@@ -2,7 +2,11 @@
 // session and the real undo history.
 #include "desktop/controller/DesktopUndoRedoService.h"
 #include "desktop/controller/undo/DesktopPadUndoRecorder.h"
+#include "project/ProjectLibraryService.h"
 #include "runtime/ProjectSession.h"
+
+#include "tests/support/GeneratedSampleFiles.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +241,47 @@ TEST_F(DesktopPadUndoRecorderTest, AGestureIsNamedAfterTheSelectedPadUntilAChang
     model.groups().clear();
     session.replaceProject(model, {}, true);
     EXPECT_EQ(recorder.pendingGestureName(), "Edit pad waveform");
+}
+
+// A sample replaced without keeping the old file is left out of the package at the next save,
+// unless an undo step would put it back on the pad.
+TEST(DesktopPadUndoRecorderAssets, ASaveKeepsTheSamplesThatUndoStepsName)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const nolk::test::TemporaryFolder folder;
+    project::ProjectLibraryOptions options;
+    options.libraryDirectory = folder.file("library");
+    options.operationsDirectory = folder.file("operations");
+    runtime::ProjectSession session { domain::createDefaultDesktopProject(), project::ProjectLibraryService { options } };
+    DesktopUndoRedoService undo;
+    DesktopPadUndoRecorder recorder { session, undo };
+    RecorderWiring wiring { recorder };
+    session.addListener(wiring);
+    recorder.refreshPadUndoSnapshots();
+    const domain::PadTrackId pad { domain::GroupId { 1 }, 1 };
+    for (const auto* name : { "first.wav", "second.wav" })
+        ASSERT_TRUE(nolk::test::GeneratedSampleFiles::writeSineWav(folder.file(name), 48000.0, 1, 4800));
+
+    ASSERT_TRUE(session.replacePadSampleFromDroppedFile(pad, folder.file("first.wav"), nullptr, {}, false).ok);
+    ASSERT_TRUE(session.saveCurrentProjectAs("Kept", nullptr).ok);
+    const auto package = session.getCurrentProjectLocation();
+    const auto first = session.findPadTrack(pad)->source().audioSample->asset;
+    ASSERT_TRUE(package.getChildFile(first.packageRelativeAssetPath).existsAsFile());
+
+    ASSERT_TRUE(session.replacePadSampleFromDroppedFile(pad, folder.file("second.wav"), nullptr, {}, false).ok);
+    ASSERT_EQ(undo.visibleUndoNames().back(), "Replace sample with second for GROUP A PAD 01");
+    ASSERT_TRUE(session.saveCurrentProject(nullptr).ok);
+    EXPECT_TRUE(package.getChildFile(first.packageRelativeAssetPath).existsAsFile());
+
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(session.findPadTrack(pad)->source().audioSample->asset, first);
+
+    // Once no step names it and the pad has moved on, the next save leaves it out.
+    ASSERT_TRUE(undo.redo());
+    undo.clearHistory();
+    ASSERT_TRUE(session.saveCurrentProject(nullptr).ok);
+    EXPECT_FALSE(package.getChildFile(first.packageRelativeAssetPath).existsAsFile());
+    session.removeListener(wiring);
 }
 
 } // namespace
