@@ -10,15 +10,6 @@
 namespace nolk::desktop
 {
 
-namespace
-{
-bool onMessageThread()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-} // namespace
-
 DesktopPadUndoRecorder::DesktopPadUndoRecorder(runtime::ProjectSession& sessionToWatch,
                                                DesktopUndoRedoService& service)
     : session(sessionToWatch), undoService(service), assetReferences(std::make_shared<PadUndoAssetReferences>())
@@ -69,7 +60,7 @@ void DesktopPadUndoRecorder::beginPadUndoGesture()
     if (gestureOpen || undoService.undoManager.isPerformingUndoRedo())
         return;
     gestureOpen = true;
-    if (onMessageThread())
+    if (DesktopUndoRedoService::onMessageThread())
         undoService.undoManager.beginNewTransaction(pendingGestureName());
 }
 
@@ -78,7 +69,7 @@ void DesktopPadUndoRecorder::endPadUndoGesture()
     if (!gestureOpen)
         return;
     gestureOpen = false;
-    if (onMessageThread())
+    if (DesktopUndoRedoService::onMessageThread())
         undoService.undoManager.beginNewTransaction();
 }
 

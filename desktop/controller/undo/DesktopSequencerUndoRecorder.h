@@ -45,6 +45,8 @@ public:
     // An empty name lets the step be named by what changed; gestures do not nest.
     void beginSequencerUndoGesture(const juce::String& name);
     void finishSequencerUndoGesture();
+    // Records nothing during an undo or redo or while a project operation runs; the baseline
+    // moves on in every case.
     void captureSequencerUndoSnapshotChange();
     // Forgets an open gesture without recording (the history is being reset).
     void dropSequencerUndoGesture();
