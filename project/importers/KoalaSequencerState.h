@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/importers/ForeignSequencerState.h"
 #include "project/importers/KoalaDecodedProject.h"
 
 #include <juce_core/juce_core.h>
@@ -30,8 +31,5 @@ std::string buildKoalaSequencerStateJson(const KoalaDecodedProject& decoded);
 
 // The "PatternEngine" object; records each pattern in `patternTable`.
 juce::var buildKoalaPatternEngineState(const KoalaDecodedProject& decoded, KoalaPatternTable& patternTable);
-
-// An arrangement without lanes, clips, blocks or audio, its id counters at 1.
-juce::var buildEmptyArrangementState();
 
 } // namespace nolk::project
