@@ -101,6 +101,17 @@ juce::var makeForeignPatternSlot(int group, std::uint64_t patternId)
         { { "groupIndex", group }, { "patternId", jsonIdValue(patternId) }, { "startTick", jsonTickValue(0) } });
 }
 
+juce::Array<juce::var> makeForeignPatternSlots(const ForeignPatternTable& table, int sequenceNumber)
+{
+    juce::Array<juce::var> slots;
+
+    for (auto found = table.lower_bound({ sequenceNumber, 0 });
+         found != table.end() && found->first.first == sequenceNumber; ++found)
+        slots.add(makeForeignPatternSlot(found->first.second, found->second.patternId));
+
+    return slots;
+}
+
 std::string writeForeignSequencerState(double tempoBpm, int signatureNumerator, int playbackSequenceNumber,
                                        const juce::var& patternEngine, const juce::var& sequenceEngine,
                                        const juce::var& arrangement)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nolk::project
@@ -45,6 +46,9 @@ struct ForeignPattern
     std::int64_t lengthTicks { 384 };
     std::vector<ForeignPatternPhrase> phrases;
 };
+
+// The patterns of imported sequences by (sequence number, group index).
+using ForeignPatternTable = std::map<std::pair<int, int>, ForeignPattern>;
 
 // Ids counted from 1; each use takes the next.
 class ForeignIdCounter
@@ -92,6 +96,10 @@ juce::var makeForeignSequenceObject(int sequenceNumber, const juce::String& name
 // The slot of a sequence that plays `patternId` on `group` from its start.
 juce::var makeForeignPatternSlot(int group, std::uint64_t patternId);
 
+// The slots of sequence `sequenceNumber`: each of its patterns in `table` from the start, in
+// group order. Empty when it has none.
+juce::Array<juce::var> makeForeignPatternSlots(const ForeignPatternTable& table, int sequenceNumber);
+
 // The whole state's text, keys in the engine's order; `signatureNumerator` over 4.
 std::string writeForeignSequencerState(double tempoBpm, int signatureNumerator, int playbackSequenceNumber,
                                        const juce::var& patternEngine, const juce::var& sequenceEngine,
@@ -112,7 +120,8 @@ public:
     // the song, with one clip per phrase of `patterns` (in group order; the first is the
     // block's source pattern), each clip as long as the sequence or its pattern, whichever is
     // shorter. False, using no id and leaving the song as it was, when no pattern has a phrase.
-    bool appendBlock(int sequenceNumber, std::int64_t sequenceLength, const std::vector<const ForeignPattern*>& patterns);
+    bool appendBlock(int sequenceNumber, std::int64_t sequenceLength,
+                     const std::vector<const ForeignPattern*>& patterns);
 
     // The "Arrangement" object: lanes by ascending pad, clips, blocks and local phrases in the
     // order written, and the counters after their last use.

@@ -111,7 +111,7 @@ juce::var buildKoalaPatternEngineState(const KoalaDecodedProject& decoded, Koala
             const auto name = "KOALA SEQ " + juce::String(sequence.sourceIndex) + " " + foreignGroupLetter(group);
 
             patterns.add(makeForeignPatternObject(pattern, group, name, decoded.swingPercent, phrases));
-            patternTable[{ number, group }] = { pattern.patternId };
+            patternTable[{ number, group }] = pattern;
         }
     }
 
@@ -132,12 +132,7 @@ std::string buildKoalaSequencerStateJson(const KoalaDecodedProject& decoded)
     {
         const auto& sequence = decoded.sequences[index];
         const int number = static_cast<int>(index) + 1;
-        juce::Array<juce::var> slots;
-
-        for (int group = 0; group < groupCount; ++group)
-            if (const auto found = patternTable.find({ number, group }); found != patternTable.end())
-                slots.add(makeForeignPatternSlot(group, found->second.patternId));
-
+        const auto slots = makeForeignPatternSlots(patternTable, number);
         sequences.add(makeForeignSequenceObject(number, "KOALA SEQUENCE " + juce::String(sequence.sourceIndex),
                                                 sequence.bars, decoded.bpm, slots));
     }

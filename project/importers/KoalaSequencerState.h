@@ -13,14 +13,8 @@
 namespace nolk::project
 {
 
-// The pattern built for one group of one imported sequence.
-struct KoalaPatternInfo
-{
-    std::uint64_t patternId { 0 };
-};
-
 // Keyed by (sequence number 1..99, group index 0..3).
-using KoalaPatternTable = std::map<std::pair<int, int>, KoalaPatternInfo>;
+using KoalaPatternTable = ForeignPatternTable;
 
 // The sequencer state of an imported Koala project, as the engine reads it: one pattern for
 // every sequence and group with notes (named "KOALA SEQ <n> <group letter>"), one sequence for

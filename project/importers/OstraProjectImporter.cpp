@@ -14,8 +14,8 @@ void OstraProjectImporter::convert(ForeignImportContext& context, domain::Projec
     ForeignZipArchive archive(context, ostraMessages::unreadable);
     // Each sample goes into the package as soon as it is read.
     OstraAssetImport assets(context);
-    const auto decoded =
-        parseOstraProjectArchive(archive, [&](const OstraPad& pad, const std::string& bytes) { assets.take(pad, bytes); });
+    const auto decoded = parseOstraProjectArchive(archive, [&](const OstraPad& pad, const std::string& bytes)
+                                                  { assets.take(pad, bytes); });
     convertOstraProject(decoded, assets.assets(), context, project);
 }
 

@@ -228,12 +228,15 @@ private:
                 continue;
 
             std::stable_sort(sequence.notes.begin(), sequence.notes.end(),
-                             [](const OstraNote& a, const OstraNote& b)
-                             { return a.startTick != b.startTick ? a.startTick < b.startTick : a.padIndex < b.padIndex; });
+                             [](const OstraNote& a, const OstraNote& b) {
+                                 return a.startTick != b.startTick ? a.startTick < b.startTick
+                                                                   : a.padIndex < b.padIndex;
+                             });
 
             const auto lastStart = sequence.notes.back().startTick;
             const auto requested = std::clamp(intProperty(segment, "lengthBars", 0), 1, maximumBars);
-            const auto needed = std::clamp<std::int64_t>((lastStart + lastStartAllowance) / ticksPerBar, 1, maximumBars);
+            const auto needed =
+                std::clamp<std::int64_t>((lastStart + lastStartAllowance) / ticksPerBar, 1, maximumBars);
             sequence.bars = std::max(requested, static_cast<int>(needed));
             decoded.sequences.push_back(std::move(sequence));
             segmentToSequence[position] = static_cast<int>(decoded.sequences.size());

@@ -153,11 +153,7 @@ std::string buildOstraSequencerStateJson(const OstraDecodedProject& decoded, std
     {
         const auto& sequence = decoded.sequences[index];
         const int number = static_cast<int>(index) + 1;
-        juce::Array<juce::var> slots;
-
-        for (int group = 0; group < groupCount; ++group)
-            if (const auto found = patternTable.find({ number, group }); found != patternTable.end())
-                slots.add(makeForeignPatternSlot(group, found->second.patternId));
+        const auto slots = makeForeignPatternSlots(patternTable, number);
 
         if (slots.isEmpty())
             continue;

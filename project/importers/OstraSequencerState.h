@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 
 namespace nolk::project
 {
 
 // The patterns written, keyed by (sequence number 1..99, group index 0..3).
-using OstraPatternTable = std::map<std::pair<int, int>, ForeignPattern>;
+using OstraPatternTable = ForeignPatternTable;
 // The length in ticks of each sequence written, by its number.
 using OstraSequenceLengths = std::map<int, std::int64_t>;
 

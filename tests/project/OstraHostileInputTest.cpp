@@ -1,15 +1,11 @@
-#include "project/ProjectLibraryService.h"
-#include "tests/project/LibraryTestSupport.h"
-#include "tests/project/ZipTestFiles.h"
+#include "tests/project/ForeignHostileInput.h"
 #include "tests/support/OstraTestFiles.h"
 #include "tests/support/PalloTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 using namespace nolk::project;
@@ -51,26 +47,6 @@ OstraProjectFile thirtyTwoPads()
     return file;
 }
 
-// The archive's entries as a forger would write them, stored without compression.
-std::vector<ForgedZipEntry> forgedEntries(const OstraProjectFile& file)
-{
-    std::vector<ForgedZipEntry> entries;
-
-    for (const auto& [name, bytes] : file.entries())
-        entries.emplace_back(name, bytes, false);
-
-    return entries;
-}
-
-ForgedZipEntry& entryNamed(std::vector<ForgedZipEntry>& entries, const std::string& name)
-{
-    for (auto& entry : entries)
-        if (entry.name == name)
-            return entry;
-
-    return entries.emplace_back(name, "", false);
-}
-
 std::string zipOf(const OstraProjectFile& file)
 {
     return forgeZip(forgedEntries(file));
@@ -97,64 +73,15 @@ std::string nestedArrays(int depth)
            + std::string(static_cast<std::size_t>(depth), ']') + "}";
 }
 
-struct HostileCase
-{
-    HostileCase(std::string caseName, std::function<std::string()> archiveBytes, std::string expectedMessage,
-                std::function<void(ProjectLibraryOptions&)> lowerLimits = {})
-        : name(std::move(caseName)), bytes(std::move(archiveBytes)), message(std::move(expectedMessage)),
-          limit(std::move(lowerLimits))
-    {
-    }
-
-    std::string name;
-    std::function<std::string()> bytes;
-    std::string message;
-    // Lowers the limits of the library.
-    std::function<void(ProjectLibraryOptions&)> limit;
-};
-
-void PrintTo(const HostileCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class OstraHostileInputTest : public LibraryFixture, public testing::WithParamInterface<HostileCase>
+class OstraHostileInputTest : public ForeignHostileInputTest
 {
 protected:
-    OstraHostileInputTest()
-    {
-        library().createDirectory();
-        operations().createDirectory();
-        ::chmod(operations().getFullPathName().toRawUTF8(), 0700);
-    }
-
-    ProjectOperationResult importBytes(const std::string& bytes, ProjectLibraryOptions settings)
-    {
-        const auto source = temporary.file("incoming/hostile.ostra");
-        EXPECT_TRUE(writeBytes(source, bytes));
-        return ProjectLibraryService(settings).importProject(source);
-    }
+    OstraHostileInputTest() : ForeignHostileInputTest("ostra") {}
 };
 
 TEST_P(OstraHostileInputTest, FailsWithItsMessageAndChangesNothing)
 {
-    auto settings = options();
-
-    if (GetParam().limit)
-        GetParam().limit(settings);
-
-    const auto bytes = GetParam().bytes();
-    const auto before = snapshotTree(library());
-    const auto operationsBefore = snapshotTree(operations());
-
-    const auto result = importBytes(bytes, settings);
-
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.operation, "load");
-    EXPECT_EQ(result.code, "ostra-import-failed");
-    EXPECT_EQ(result.message, GetParam().message);
-    EXPECT_EQ(snapshotTree(library()), before);
-    EXPECT_EQ(snapshotTree(operations()), operationsBefore);
+    expectRefusalChangesNothing("ostra-import-failed");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,10 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return zipWith([](auto& f) { f.setEntry("config.json", nestedArrays(100000)); }); },
                       unparsable },
         HostileCase { "noPads",
-                      [] { return zipWith([](auto& f) { f.uiState().setProperty("pads", juce::Array<juce::var>()); }); },
+                      [] { return zipWith([](auto& f) { f.uiState().setProperty("pads", juce::var()); }); },
                       noSamplePads },
         HostileCase { "padsAreNoObjects",
-                      [] { return zipWith([](auto& f) { f.uiState().setProperty("pads", juce::JSON::parse("[1, 2]")); }); },
+                      []
+                      {
+                          return zipWith([](auto& f)
+                                         { f.uiState().setProperty("pads", juce::JSON::parse("[1, {}, 2]")); });
+                      },
                       noSamplePads },
         HostileCase { "noSampleEntries",
                       []
@@ -292,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   f.setSong("[1]", "[2147483647]");
                               });
                       },
-                      tooLarge, [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1000; } }),
+                      tooLarge,
+                      [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1000; } }),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
@@ -325,14 +257,6 @@ TEST_F(OstraHostileInputTest, EntryNamesWithBackslashesAreFound)
               (std::vector<std::string> { "Kick.wav", "Snare.wav" }));
 }
 
-struct FrameFailureCase
-{
-    std::string name;
-    std::string refusedFile;
-    std::string code;
-    std::string message;
-};
-
 TEST_F(OstraHostileInputTest, TheFramesOwnFailuresNameOstra)
 {
     const std::vector<FrameFailureCase> cases {
@@ -341,23 +265,6 @@ TEST_F(OstraHostileInputTest, TheFramesOwnFailuresNameOstra)
         { "state", "project.json", "project-write-failed", "Could not write imported OSTRA project state." },
     };
 
-    for (const auto& c : cases)
-    {
-        auto files = std::make_shared<ScriptedFileSystem>();
-        files->refuseWrite = [pattern = c.refusedFile](const juce::File& file)
-        { return file.getFileName().matchesWildcard(pattern, false); };
-        auto settings = options();
-        settings.fileSystem = files;
-        const auto before = snapshotTree(library());
-        const auto operationsBefore = snapshotTree(operations());
-
-        const auto result = importBytes(zipOf(validProject()), settings);
-
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_EQ(result.code, c.code) << c.name;
-        EXPECT_EQ(result.message, c.message) << c.name;
-        EXPECT_EQ(snapshotTree(library()), before) << c.name;
-        EXPECT_EQ(snapshotTree(operations()), operationsBefore) << c.name;
-    }
+    expectFrameFailuresChangeNothing(zipOf(validProject()), cases);
 }
 } // namespace
