@@ -29,5 +29,6 @@ run_sanitized() {
 # code, the phone link, which reads what a peer on the network sends, and the UI kit's readers of
 # settings texts.
 run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui
-# Thread sanitizer over the lock-free code shared with the audio thread and the system-audio capture thread.
-run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime desktop_realtime
+# Thread sanitizer over the lock-free code shared with the audio thread and the system-audio capture thread,
+# and over the phone link's cancel, which races the transfer client's thread.
+run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime desktop_realtime link_realtime
