@@ -2,6 +2,7 @@
 
 #include "project/importers/ForeignImportLimits.h"
 #include "project/importers/ForeignJsonProperties.h"
+#include "project/importers/ForeignSequencerState.h"
 #include "project/importers/ForeignZipArchive.h"
 #include "project/json/JsonValueReaders.h"
 
@@ -39,8 +40,8 @@ juce::String textOr(const juce::var& object, const char* key, const juce::String
 
 juce::String bankPrefix(int index)
 {
-    return "bank-" + juce::String::charToString(static_cast<juce::juce_wchar>('A' + index / ostraPadsPerBank))
-           + "/pad-" + juce::String(index % ostraPadsPerBank + 1);
+    return "bank-" + juce::String::charToString(foreignGroupLetter(index / ostraPadsPerBank)) + "/pad-"
+           + juce::String(index % ostraPadsPerBank + 1);
 }
 
 // The first entry that is the pad's sample: its prefix followed by "-" or ".wav", case kept,
@@ -271,7 +272,7 @@ OstraDecodedProject parseOstraProjectArchive(ForeignZipArchive& archive, const O
 
 juce::String ostraDefaultPadName(int index)
 {
-    return juce::String::charToString(static_cast<juce::juce_wchar>('A' + index / ostraPadsPerBank))
+    return juce::String::charToString(foreignGroupLetter(index / ostraPadsPerBank))
            + juce::String(index % ostraPadsPerBank + 1);
 }
 
