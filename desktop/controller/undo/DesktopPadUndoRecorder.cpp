@@ -28,8 +28,7 @@ void DesktopPadUndoRecorder::refreshPadUndoSnapshots()
     padUndoSnapshots.clear();
     for (const auto& group : session.getProject().groups())
         for (const auto& pad : group.padTracks())
-            padUndoSnapshots.insert_or_assign(pad.id(),
-                                              PadTrackUndoSnapshot { pad.source(), pad.mixState(), pad.insertChain() });
+            padUndoSnapshots.insert_or_assign(pad.id(), padUndoSnapshotOf(pad));
 }
 
 void DesktopPadUndoRecorder::capturePadUndoSnapshotChange(const domain::PadTrackId& padTrackId)

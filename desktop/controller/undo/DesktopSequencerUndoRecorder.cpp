@@ -16,9 +16,14 @@ SequencerUndoState DesktopSequencerUndoRecorder::currentState() const
     return currentSequencerUndoState(sources.sequencer);
 }
 
+Page DesktopSequencerUndoRecorder::activePage() const
+{
+    return sources.activeLowerPage ? sources.activeLowerPage() : Page::PADS;
+}
+
 bool DesktopSequencerUndoRecorder::onSequencerPage() const
 {
-    const auto page = sources.activeLowerPage ? sources.activeLowerPage() : Page::PADS;
+    const auto page = activePage();
     return page == Page::STEPS || page == Page::PIANO || page == Page::SEQUENCE;
 }
 
@@ -38,7 +43,7 @@ void DesktopSequencerUndoRecorder::beginSequencerUndoGesture(const juce::String&
     auto provisional = name;
     if (provisional.isEmpty())
     {
-        const auto page = sources.activeLowerPage ? sources.activeLowerPage() : Page::PADS;
+        const auto page = activePage();
         provisional = page == Page::PIANO ? "Edit piano roll" : page == Page::SEQUENCE ? "Edit sequence" : "Edit steps";
     }
     if (DesktopUndoRedoService::onMessageThread())
@@ -95,9 +100,8 @@ void DesktopSequencerUndoRecorder::dropSequencerUndoGesture()
 juce::String DesktopSequencerUndoRecorder::stepName(const SequencerUndoState& before,
                                                     const SequencerUndoState& after) const
 {
-    const auto page = sources.activeLowerPage ? sources.activeLowerPage() : Page::PADS;
     const SequencerUndoStepNames names({ &sources.sequencer.sequencerPatternEngine(), sequencerGestureName,
-                                         eventUndoVerb, page == Page::PIANO });
+                                         eventUndoVerb, activePage() == Page::PIANO });
     return names.sequencerUndoTransactionName(before.patterns, after.patterns, before.sequences, after.sequences);
 }
 

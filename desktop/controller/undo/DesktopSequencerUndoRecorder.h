@@ -57,6 +57,7 @@ public:
 
 private:
     SequencerUndoState currentState() const;
+    Page activePage() const;
     bool onSequencerPage() const;
     juce::String stepName(const SequencerUndoState& before, const SequencerUndoState& after) const;
     void record(const SequencerUndoState& before, const SequencerUndoState& after, bool startNewTransaction);
