@@ -1,6 +1,7 @@
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 
 #include "desktop/pluginhost/DesktopExternalPluginHostImpl.h"
+#include "desktop/pluginhost/ExternalPluginLog.h"
 
 namespace nolk::desktop
 {
@@ -113,6 +114,56 @@ std::vector<ExternalPluginListItem> DesktopExternalPluginHost::scannedPlugins() 
 bool DesktopExternalPluginHost::setScannedPluginEnabled(juce::String identifier, bool enabled)
 {
     return impl->setScannedPluginEnabled(std::move(identifier), enabled);
+}
+
+juce::String DesktopExternalPluginHost::scanFormatModeId() const
+{
+    return desktop::scanFormatModeId(impl->loadScanFormatMode());
+}
+
+juce::String DesktopExternalPluginHost::scanFormatModeLabel() const
+{
+    return desktop::scanFormatModeLabel(impl->loadScanFormatMode());
+}
+
+bool DesktopExternalPluginHost::setScanFormatModeId(juce::String id)
+{
+    return impl->scanSettings.setScanFormatModeId(id);
+}
+
+std::vector<juce::File> DesktopExternalPluginHost::customScanPaths() const
+{
+    return impl->loadCustomScanPaths();
+}
+
+bool DesktopExternalPluginHost::addCustomScanPath(const juce::File& folder)
+{
+    return impl->scanSettings.addCustomScanPath(folder);
+}
+
+bool DesktopExternalPluginHost::removeCustomScanPath(const juce::File& folder)
+{
+    return impl->scanSettings.removeCustomScanPath(folder);
+}
+
+juce::File DesktopExternalPluginHost::scanLogFile() const
+{
+    return pluginScanLogFile();
+}
+
+juce::StringArray DesktopExternalPluginHost::scanQuarantineKeys() const
+{
+    return impl->loadScanQuarantineKeys();
+}
+
+void DesktopExternalPluginHost::refreshKnownPlugins()
+{
+    impl->refreshKnownPlugins();
+}
+
+void DesktopExternalPluginHost::scanKnownPluginsAsync(std::function<void(ExternalPluginScanStatus)> onStatus)
+{
+    impl->scanKnownPluginsAsync(std::move(onStatus));
 }
 
 } // namespace nolk::desktop

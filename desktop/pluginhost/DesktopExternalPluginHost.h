@@ -3,6 +3,7 @@
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "desktop/pluginhost/ExternalPluginChoice.h"
 #include "desktop/pluginhost/ExternalPluginLoadResult.h"
+#include "desktop/pluginhost/ExternalPluginScanStatus.h"
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@ namespace juce
 {
 class ApplicationProperties;
 class Component;
+class File;
 class KeyPress;
 class UndoableAction;
 class var;
@@ -91,6 +93,26 @@ public:
     // Switches one plug-in on or off by its identifier; true when the stored list changed. It
     // does not unload a plug-in in use; callers rebuild the lists they show.
     bool setScannedPluginEnabled(juce::String identifier, bool enabled);
+
+    // Scan settings (message thread). The stored mode's id ("vst", "au", "vst_au") and label.
+    juce::String scanFormatModeId() const;
+    juce::String scanFormatModeLabel() const;
+    // True when the mode read from the id differs from the stored one, which it then replaces.
+    bool setScanFormatModeId(juce::String id);
+    // Extra folders every scanned format searches, in stored order.
+    std::vector<juce::File> customScanPaths() const;
+    bool addCustomScanPath(const juce::File& folder);
+    bool removeCustomScanPath(const juce::File& folder);
+    juce::File scanLogFile() const;
+    // The quarantined scan candidates, "<format>\t<file or identifier>" each.
+    juce::StringArray scanQuarantineKeys() const;
+
+    // Rescans every plug-in of the stored mode on the calling thread and stores the list. Each
+    // candidate is listed in a child process, never loaded here.
+    void refreshKnownPlugins();
+    // Starts the same scan on the host's one scan thread; its reports arrive on the message
+    // thread in the order sent. A start while a scan runs only reports "SCAN ALREADY RUNNING".
+    void scanKnownPluginsAsync(std::function<void(ExternalPluginScanStatus)> onStatus);
 
 private:
     class Impl;

@@ -3,6 +3,7 @@
 #include "desktop/pluginhost/DisabledPluginIdentifiers.h"
 #include "desktop/pluginhost/ExternalPluginChoiceLists.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/OutOfProcessPluginScanner.h"
 
 namespace nolk::desktop
 {
@@ -13,16 +14,32 @@ DesktopExternalPluginHost::Impl::Impl(juce::ApplicationProperties& settings, ui:
       instanceFactory(formatManager, formatLock,
                       [this](const domain::ExternalPluginInsertState& state) { return descriptionFor(state); }),
       housekeeping({ [] { return juce::Time::getMillisecondCounterHiRes(); }, [this] { endAudioDragHold(); },
-                     [this] { flushPendingEditorCloses(); }, [this] { flushPendingParameterUndoChanges(); } })
+                     [this] { flushPendingEditorCloses(); }, [this] { flushPendingParameterUndoChanges(); } }),
+      scanSettings(settings),
+      scanWorkerExecutable(juce::File::getSpecialLocation(juce::File::currentExecutableFile))
 {
     // VST3 only here: Audio Unit hosting exists on macOS alone.
     formatManager.addDefaultFormats();
+
+    auto workerOptions = defaultPluginScanWorkerOptions();
+    workerOptions.executable = [this] { return scanWorkerExecutable; };
+    knownPlugins.setCustomScanner(std::make_unique<OutOfProcessPluginScanner>(
+        [this](const juce::String& formatName, const juce::String& candidate) {
+            return isScanCandidateQuarantined(formatName, candidate);
+        },
+        [this](const juce::String& formatName, const juce::String& candidate, const juce::String& reason) {
+            quarantineScanCandidate(formatName, candidate, reason);
+        },
+        std::move(workerOptions)));
+    loadKnownPluginList();
     startTimerHz(30);
 }
 
 DesktopExternalPluginHost::Impl::~Impl()
 {
     stopTimer();
+    // Before any slot goes: a running scan holds the format manager and the known list.
+    stopPluginScan();
 }
 
 void DesktopExternalPluginHost::Impl::timerCallback()

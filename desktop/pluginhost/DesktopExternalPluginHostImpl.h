@@ -4,6 +4,8 @@
 #include "desktop/pluginhost/ExternalPluginHousekeeping.h"
 #include "desktop/pluginhost/ExternalPluginInstanceFactory.h"
 #include "desktop/pluginhost/ExternalPluginRealtimeSlotTable.h"
+#include "desktop/pluginhost/ExternalPluginScanSettings.h"
+#include "desktop/pluginhost/ExternalPluginScanStatus.h"
 #include "desktop/pluginhost/ExternalPluginSlot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,12 +16,13 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace nolk::desktop
 {
 
 // The host's data and the operations on it. Lock order: the format lock before the known-list
-// lock; instance creation never holds both at once.
+// lock; instance creation never holds both at once. A scan holds both for its whole run.
 class DesktopExternalPluginHost::Impl final : private juce::Timer
 {
 public:
@@ -38,6 +41,33 @@ public:
     bool setScannedPluginEnabled(juce::String identifier, bool enabled);
     juce::StringArray loadDisabledPluginIdentifiers() const;
     void storeDisabledPluginIdentifiers(const juce::StringArray& identifiers);
+
+    // Scan settings, the scan and the quarantine (DesktopExternalPluginHostScan.cpp).
+    ExternalPluginScanFormatMode loadScanFormatMode() const { return scanSettings.loadScanFormatMode(); }
+    std::vector<juce::File> loadCustomScanPaths() const { return scanSettings.loadCustomScanPaths(); }
+    juce::File deadMansPedalFile() const { return scanSettings.deadMansPedalFile(); }
+    juce::FileSearchPath searchPathForFormat(juce::AudioPluginFormat& format) const
+    {
+        return scanSettings.searchPathForFormat(format);
+    }
+    void loadKnownPluginList();
+    void storeKnownPluginList();
+    void scanKnownPluginsAsync(std::function<void(ExternalPluginScanStatus)> onStatus);
+    void refreshKnownPlugins();
+    void runPluginScan(std::function<void(ExternalPluginScanStatus)> onStatus);
+    void emitScanStatus(std::function<void(ExternalPluginScanStatus)> onStatus, ExternalPluginScanStatus status);
+    // Asks a running scan to stop before its next candidate and waits for it.
+    void stopPluginScan();
+    bool isScanCandidateQuarantined(const juce::String& formatName, const juce::String& fileOrIdentifier) const
+    {
+        return scanSettings.isScanCandidateQuarantined(formatName, fileOrIdentifier);
+    }
+    void quarantineScanCandidate(const juce::String& formatName, const juce::String& fileOrIdentifier,
+                                 const juce::String& reason)
+    {
+        scanSettings.quarantineScanCandidate(formatName, fileOrIdentifier, reason);
+    }
+    juce::StringArray loadScanQuarantineKeys() const { return scanSettings.loadScanQuarantineKeys(); }
 
     // The known description whose identifier string is exactly the state's identifier, or
     // nothing. Never built from the state's own fields: those come from project files, received
@@ -80,11 +110,22 @@ public:
 
     ExternalPluginInstanceFactory instanceFactory;
     ExternalPluginHousekeeping housekeeping;
+    ExternalPluginScanSettings scanSettings;
+    // The program each scan candidate runs in: this application itself, started with the scan
+    // switch. Set before a scan starts; tests point it elsewhere.
+    juce::File scanWorkerExecutable;
+
+    std::thread scanThread;
+    std::atomic<bool> scanRunning { false };
+    // Set only by the destructor; the scan stops before its next candidate or format.
+    std::atomic<bool> scanCancelRequested { false };
 
 private:
     friend class DesktopExternalPluginHostTestAccess;
 
     void timerCallback() override;
+    // The format walk of both scans; the synchronous one reports nothing and is never stopped.
+    void scanFormats(bool synchronous, const std::function<void(ExternalPluginScanStatus)>& onStatus);
 };
 
 } // namespace nolk::desktop

@@ -1,10 +1,13 @@
 #pragma once
 
-// A plug-in host over a settings file in a temporary folder, with the message thread set up.
+// A plug-in host over a settings file in a temporary folder, with the message thread set up. The
+// home, temporary and configuration folders point into that folder too, so the scan log and the
+// scan's temporary files stay there.
 #include "ApplicationSettingsFile.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
+#include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -37,6 +40,7 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     TemporaryFolder folder;
+    IsolatedEnvironment environment { folder };
     juce::ApplicationProperties properties;
     juce::File settingsFile;
     ui::ThemeSettings theme;
