@@ -51,9 +51,7 @@ public:
 
     // Scan settings, the scan and the quarantine (DesktopExternalPluginHostScan.cpp).
     ExternalPluginScanFormatMode loadScanFormatMode() const { return scanSettings.loadScanFormatMode(); }
-    juce::StringArray loadCustomScanPathStrings() const { return scanSettings.loadCustomScanPathStrings(); }
     std::vector<juce::File> loadCustomScanPaths() const { return scanSettings.loadCustomScanPaths(); }
-    void storeCustomScanPathStrings(const juce::StringArray& paths) { scanSettings.storeCustomScanPathStrings(paths); }
     juce::File deadMansPedalFile() const { return scanSettings.deadMansPedalFile(); }
     juce::FileSearchPath searchPathForFormat(juce::AudioPluginFormat& format) const
     {

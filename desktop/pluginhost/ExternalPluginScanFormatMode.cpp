@@ -15,32 +15,31 @@ ExternalPluginScanFormatMode scanFormatModeFromId(juce::String id)
     return ExternalPluginScanFormatMode::vst;
 }
 
+namespace
+{
+struct ModeNames
+{
+    const char* id;
+    const char* label;
+};
+
+// Indexed by the mode's value.
+constexpr ModeNames modeNames[] = { { "vst", "VST" }, { "au", "AU" }, { "vst_au", "VST + AU" } };
+
+const ModeNames& namesOf(ExternalPluginScanFormatMode mode)
+{
+    return modeNames[static_cast<int>(mode)];
+}
+} // namespace
+
 juce::String scanFormatModeId(ExternalPluginScanFormatMode mode)
 {
-    switch (mode)
-    {
-    case ExternalPluginScanFormatMode::au:
-        return "au";
-    case ExternalPluginScanFormatMode::vstAndAu:
-        return "vst_au";
-    case ExternalPluginScanFormatMode::vst:
-        break;
-    }
-    return "vst";
+    return namesOf(mode).id;
 }
 
 juce::String scanFormatModeLabel(ExternalPluginScanFormatMode mode)
 {
-    switch (mode)
-    {
-    case ExternalPluginScanFormatMode::au:
-        return "AU";
-    case ExternalPluginScanFormatMode::vstAndAu:
-        return "VST + AU";
-    case ExternalPluginScanFormatMode::vst:
-        break;
-    }
-    return "VST";
+    return namesOf(mode).label;
 }
 
 bool shouldScanPluginFormat(const juce::AudioPluginFormat& format, ExternalPluginScanFormatMode mode)

@@ -4,10 +4,12 @@
 #include "DesktopTestProcesses.h"
 #include "PluginHostTestFixture.h"
 #include "desktop/shell/NolkStudioDesktopApplication.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -31,12 +33,10 @@ struct ReportLog
     std::vector<Status> reports;
 };
 
-bool pumpUntil(const std::function<bool()>& condition)
+// Only a guard against a hang: a timed-out candidate alone takes 30 s.
+bool dispatchUntil(const std::function<bool()>& condition)
 {
-    // Only a guard against a hang: a timed-out candidate alone takes 30 s.
-    for (int i = 0; i < 18000 && !condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    return condition();
+    return dispatchMessagesUntil(condition, std::chrono::minutes(3));
 }
 
 int countOf(const juce::String& text, const juce::String& part)
@@ -96,9 +96,12 @@ TEST_F(PluginScanEndToEndTest, RealWorkerListsGoodPluginsAndQuarantinesCrashAndH
     useWorker(juce::File(NOLK_STUDIO_EXECUTABLE));
     ASSERT_TRUE(host->addCustomScanPath(custom));
 
+    // Earlier tests of this process may keep helpers (a display, a sound server) running.
+    auto childrenBefore = childProcessesOf(::getpid());
+    std::sort(childrenBefore.begin(), childrenBefore.end());
     ReportLog first;
     host->scanKnownPluginsAsync(first.callback());
-    ASSERT_TRUE(pumpUntil([&] { return first.finished(); }));
+    ASSERT_TRUE(dispatchUntil([&] { return first.finished(); }));
 
     const auto& reports = first.reports;
     ASSERT_EQ(reports.size(), 6u);
@@ -165,7 +168,9 @@ TEST_F(PluginScanEndToEndTest, RealWorkerListsGoodPluginsAndQuarantinesCrashAndH
     EXPECT_TRUE(lineEnding("complete known=2")) << logText;
 
     // Nothing of the scan is left running or lying around.
-    EXPECT_TRUE(childProcessesOf(::getpid()).empty());
+    auto childrenAfter = childProcessesOf(::getpid());
+    std::sort(childrenAfter.begin(), childrenAfter.end());
+    EXPECT_EQ(childrenAfter, childrenBefore);
     EXPECT_TRUE(folder.file("tmp/nolk-" + juce::String(static_cast<juce::int64>(::geteuid())))
                     .findChildFiles(juce::File::findFilesAndDirectories, true)
                     .isEmpty());
@@ -173,7 +178,7 @@ TEST_F(PluginScanEndToEndTest, RealWorkerListsGoodPluginsAndQuarantinesCrashAndH
     // The next scan skips the quarantined copies without starting a worker for them.
     ReportLog second;
     host->scanKnownPluginsAsync(second.callback());
-    ASSERT_TRUE(pumpUntil([&] { return second.finished(); }));
+    ASSERT_TRUE(dispatchUntil([&] { return second.finished(); }));
     EXPECT_EQ(second.reports.back().knownCount, 2);
     const auto secondScan = logFile.loadFileAsString().substring(logText.length());
     for (const auto& skipped : { crasher, hanger })
@@ -198,7 +203,7 @@ TEST_F(PluginScanEndToEndTest, StartDuringAScanOnlyReportsItIsAlreadyRunning)
     host->scanKnownPluginsAsync(refused.callback());
     EXPECT_EQ(Access::impl(*host).scanThread.get_id(), firstThread);
     ASSERT_TRUE(release.create());
-    ASSERT_TRUE(pumpUntil([&] { return running.finished(); }));
+    ASSERT_TRUE(dispatchUntil([&] { return running.finished(); }));
 
     ASSERT_EQ(refused.reports.size(), 1u);
     EXPECT_TRUE(refused.reports[0].active);
@@ -242,7 +247,7 @@ TEST_F(PluginScanEndToEndTest, DestroyingTheHostStopsBeforeTheNextCandidateAndKe
     });
     host.reset();
     releaser.join();
-    ASSERT_TRUE(pumpUntil([&] { return reports.finished(); }));
+    ASSERT_TRUE(dispatchUntil([&] { return reports.finished(); }));
 
     EXPECT_NE(folder.file("first started").exists(), folder.file("second started").exists())
         << "the second candidate never started";

@@ -3,6 +3,7 @@
 #include "PluginHostTestFixture.h"
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
 #include "tests/desktop/StubPluginFormat.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -160,9 +161,7 @@ TEST_F(PluginScanSettingsTest, EachModeWalksTheFormatsItCovers)
         log.clear();
         bool finished = false;
         host.scanKnownPluginsAsync([&](desktop::ExternalPluginScanStatus status) { finished = !status.active; });
-        for (int i = 0; i < 6000 && !finished; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        ASSERT_TRUE(finished);
+        ASSERT_TRUE(dispatchMessagesUntil([&] { return finished; }, std::chrono::minutes(1)));
 
         const auto lines = log.linesStartingWith("Nolk Studio VST scan: ");
         const auto logged = [&](const juce::String& text) {
