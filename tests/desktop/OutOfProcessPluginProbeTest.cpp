@@ -19,21 +19,6 @@ namespace nolk::test
 namespace
 {
 
-juce::String bundlePath(const juce::String& variant)
-{
-    return variantBundle(variant).getFullPathName();
-}
-
-domain::ExternalPluginInsertState stateFor(const juce::String& bundle)
-{
-    domain::ExternalPluginInsertState state;
-    state.name = "Test Gain";
-    state.formatName = "VST3";
-    state.identifier = "VST3-Test Gain";
-    state.fileOrIdentifier = bundle.toStdString();
-    return state;
-}
-
 class OutOfProcessPluginProbeTest : public ::testing::Test
 {
 protected:
@@ -61,10 +46,12 @@ protected:
 
     void expectNothingLeft() const
     {
-        EXPECT_TRUE(childProcessesOf(::getpid()).empty());
+        EXPECT_EQ(childProcessesOf(::getpid()), childrenBefore) << "no worker left running";
         EXPECT_TRUE(privateTemporaryFolder().findChildFiles(juce::File::findFilesAndDirectories, true).isEmpty());
     }
 
+    // Children of earlier tests in this process (a shared test server) may outlive them.
+    const std::vector<pid_t> childrenBefore = childProcessesOf(::getpid());
     TemporaryFolder folder;
     IsolatedEnvironment environment { folder };
     CapturingLogger log;
@@ -74,7 +61,7 @@ protected:
 
 TEST_F(OutOfProcessPluginProbeTest, TheRequestCarriesTheStateAndConfigurationInOrder)
 {
-    auto state = stateFor("/plugins/Echo.vst3");
+    auto state = probedStateFor("/plugins/Echo.vst3");
     state.descriptiveName = "Echo Deluxe";
     state.stateBase64 = "AAAAPw==";
     state.uniqueId = 7;
@@ -142,7 +129,7 @@ TEST_F(OutOfProcessPluginProbeTest, EveryEndingOfTheChildGivesItsMessageAndQuara
     {
         SCOPED_TRACE(testCase.name);
         const auto outcome =
-            desktop::runPluginProbe(stateFor(testCase.bundle), context, workerRunning(testCase.executable));
+            desktop::runPluginProbe(probedStateFor(testCase.bundle), context, workerRunning(testCase.executable));
         EXPECT_EQ(outcome.result.ok, testCase.message == "PLUGIN PROBE OK");
         EXPECT_EQ(outcome.result.message, testCase.message);
         EXPECT_EQ(outcome.quarantineReason, testCase.quarantineReason);
@@ -167,7 +154,7 @@ TEST_F(OutOfProcessPluginProbeTest, AHangInPrepareToPlayIsKilledOnePollAfterTheT
         juce::Thread::sleep(1);
     };
 
-    const auto outcome = desktop::runPluginProbe(stateFor(bundlePath("Hang On Prepare")), context, options);
+    const auto outcome = desktop::runPluginProbe(probedStateFor(bundlePath("Hang On Prepare")), context, options);
 
     EXPECT_EQ(outcome.result, (desktop::ExternalPluginLoadResult { false, "PLUGIN PROBE TIMED OUT" }));
     EXPECT_EQ(outcome.quarantineReason, "probe timeout");

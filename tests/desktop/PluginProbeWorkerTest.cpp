@@ -15,21 +15,6 @@ namespace
 {
 using namespace std::chrono_literals;
 
-juce::String bundlePath(const juce::String& variant)
-{
-    return variantBundle(variant).getFullPathName();
-}
-
-domain::ExternalPluginInsertState stateFor(const juce::String& bundle)
-{
-    domain::ExternalPluginInsertState state;
-    state.name = "Test";
-    state.formatName = "VST3";
-    state.identifier = "asked-for";
-    state.fileOrIdentifier = bundle.toStdString();
-    return state;
-}
-
 class PluginProbeWorkerTest : public ::testing::Test
 {
 protected:
@@ -100,7 +85,7 @@ TEST_F(PluginProbeWorkerTest, RequestsAreProbedWithTheirClampedConfigurationAndR
         { "Test Gain", NOLK_TEST_GAIN_VST3, {}, 0,
           { { "status", "ok" }, { "hasEditor", "1" }, { "editorCreated", "1" }, { "name", "Test Gain" },
             { "descriptionCount", "1" }, { "sampleRate", "48000.0" }, { "processPasses", "3" }, { "debugger", "0" },
-            { "plugin", NOLK_TEST_GAIN_VST3 }, { "identifier", "asked-for" }, { "format", "VST3" } },
+            { "plugin", NOLK_TEST_GAIN_VST3 }, { "identifier", "VST3-Test Gain" }, { "format", "VST3" } },
           { "error", "stateBytes" } },
         { "12 outputs and no passes", NOLK_TEST_GAIN_VST3,
           [](juce::XmlElement& request) {
@@ -130,7 +115,7 @@ TEST_F(PluginProbeWorkerTest, RequestsAreProbedWithTheirClampedConfigurationAndR
     {
         SCOPED_TRACE(testCase.name);
         const bool synth = juce::String(testCase.bundle) == NOLK_TEST_SYNTH_VST3;
-        auto request = desktop::pluginProbeRequestXml(stateFor(testCase.bundle),
+        auto request = desktop::pluginProbeRequestXml(probedStateFor(testCase.bundle),
                                                       synth ? context(0, 2, true) : context(2, 2, false));
         if (testCase.edit)
             testCase.edit(*request);

@@ -1,6 +1,8 @@
 #pragma once
 
 // Where the test plug-ins' bundles are, and their descriptions as a scan finds them.
+#include "domain/ExternalPluginInsertState.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,23 @@ inline juce::PluginDescription readDescription(const juce::File& bundle)
         return {};
     }
     return *found.getFirst();
+}
+
+// A saved reference to the plug-in in the bundle, as a probe request names it.
+inline domain::ExternalPluginInsertState probedStateFor(const juce::String& bundle)
+{
+    domain::ExternalPluginInsertState state;
+    state.name = "Test Gain";
+    state.formatName = "VST3";
+    state.identifier = "VST3-Test Gain";
+    state.fileOrIdentifier = bundle.toStdString();
+    return state;
+}
+
+// The path of a variant's bundle.
+inline juce::String bundlePath(const juce::String& variant)
+{
+    return variantBundle(variant).getFullPathName();
 }
 
 } // namespace nolk::test

@@ -19,17 +19,7 @@ namespace
 class TestPluginsTest : public ::testing::Test
 {
 protected:
-    juce::PluginDescription describe(const juce::File& bundle)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile(found, bundle.getFullPathName());
-        if (found.size() != 1)
-        {
-            ADD_FAILURE() << found.size() << " plug-ins in " << bundle.getFullPathName();
-            return {};
-        }
-        return *found.getFirst();
-    }
+    static juce::PluginDescription describe(const juce::File& bundle) { return readDescription(bundle); }
 
     std::unique_ptr<juce::AudioPluginInstance> load(const juce::File& bundle)
     {
