@@ -46,8 +46,10 @@ struct PadSampleJobInput
     std::optional<PadPlaybackDescriptor> playbackDescriptor;
     int globalPadIndex { -1 };
     // RESAMPLE: the render input built on the message thread, and the host that prints the
-    // pad's plug-in inserts (not owned; it outlives the session's jobs).
+    // pad's plug-in inserts: the live host's offline processor, which goes with the job, or the
+    // live host itself when it has none (not owned; it outlives the session's jobs).
     std::shared_ptr<const audio::PadResampleRenderRequest> resampleRenderRequest;
+    std::shared_ptr<audio::ExternalPluginInsertProcessor> offlinePluginProcessor;
     audio::ExternalPluginInsertProcessor* pluginProcessor { nullptr };
 };
 

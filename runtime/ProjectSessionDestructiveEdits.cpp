@@ -2,6 +2,7 @@
 // finishing step on the message thread, and the one-level undo.
 #include "runtime/ProjectSession.h"
 
+#include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "project/ProjectAssetStore.h"
 #include "runtime/AudioAssetUsage.h"
 #include "runtime/PadPlaybackDescriptorFactory.h"
@@ -213,7 +214,12 @@ PadSampleResampleRequestStatus ProjectSession::requestPadSampleResample(domain::
     // The inserts print with the states the host holds now, not the ones last saved.
     input.resampleRenderRequest = buildPadResampleRenderRequest(
         *described.descriptor, findPadTrack(padTrackId)->insertChain(), globalPadIndex, *engine);
-    input.pluginProcessor = engine->externalPluginInsertProcessor();
+    // The render prints through instances of its own, never those the audio thread plays.
+    if (auto* live = engine->externalPluginInsertProcessor())
+    {
+        input.offlinePluginProcessor = live->createOfflineProcessor();
+        input.pluginProcessor = input.offlinePluginProcessor != nullptr ? input.offlinePluginProcessor.get() : live;
+    }
     input.playbackDescriptor = std::move(described.descriptor);
     input.globalPadIndex = globalPadIndex;
     startPadSampleJob(std::move(input), engine, genericCompletion(std::move(completion)));

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,13 @@ namespace nolk::audio
 // Threads: processExternalPluginInsert, externalPluginLatencySamples,
 // externalPluginLatencyRevision and the instrument note and process calls run on the audio
 // thread, while prepare, retain, capture and release may run at the same time elsewhere; the
-// audio-thread calls must be safe against those without ever blocking. The engine never calls
-// the two prepare operations on the audio thread.
+// audio-thread calls must be safe against those without ever blocking. The desktop host takes
+// no lock there at all: it reads its published slots through atomics, and a change on another
+// thread first takes the slot off the audio path, then waits until no call is inside it. The
+// engine never calls the two prepare operations on the audio thread.
+//
+// Offline runs (a pad resample, a render) never use the live processor's instances: they ask
+// createOfflineProcessor for one of their own, which goes with the run.
 //
 // Order: an insert is prepared before it is processed or measured; an instrument is prepared
 // before notes are queued or it is rendered; device stop releases every insert and the next
@@ -50,9 +56,10 @@ public:
     // Message thread, before a structural publication: keep only the inserts listed.
     virtual void retainExternalPluginInserts(const std::vector<std::string>& effectIds) = 0;
 
-    // Audio thread (bank 0) or pad resample job (bank -1): processes the buffer in place, at
-    // most 8 channels. Never blocks or allocates. A missing, unready or locked instance leaves
-    // the buffer unchanged; a skip for a busy lock goes to the host's lock-skip callback.
+    // Audio thread (bank 0) or an offline run's own processor (bank -1): processes the buffer
+    // in place, at most 8 channels. Never blocks or allocates. A missing, unready or failed
+    // instance leaves the buffer unchanged; a buffer larger than the prepared block, or a
+    // plug-in that throws, takes the insert off the audio path until it is prepared again.
     // Returns whether the plug-in processed the buffer; the engine does not rely on it.
     virtual bool processExternalPluginInsert(int bank, int position, const std::string& effectId,
                                              juce::AudioBuffer<float>& buffer) = 0;
@@ -96,6 +103,12 @@ public:
     // The thread that stops the device: every hosted insert released; later preparations load
     // them again.
     virtual void releaseExternalPluginInserts() = 0;
+
+    // Message thread: a processor of its own for one offline run, holding its own instances, so
+    // that the run never prepares or processes what the audio thread plays; the run prepares it
+    // with the states to print and destroys it when done. None by default: such a processor is
+    // used by offline runs itself, and must then be safe to process from their threads.
+    virtual std::unique_ptr<ExternalPluginInsertProcessor> createOfflineProcessor() { return nullptr; }
 };
 
 } // namespace nolk::audio

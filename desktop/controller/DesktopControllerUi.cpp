@@ -102,4 +102,10 @@ void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionI
     crashRecoveryOverlay.entries = { previousSessionId, keptSessionMarker.getFullPathName() };
 }
 
+void DesktopControllerUi::showPluginProblem(const juce::String& effectId, const juce::String& message)
+{
+    // Kept like the crash-recovery overlay until the real overlay arrives.
+    pluginProblemOverlay.entries = { effectId, message };
+}
+
 } // namespace nolk::desktop

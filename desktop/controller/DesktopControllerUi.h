@@ -38,6 +38,7 @@ public:
     void refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst) override;
     void refreshAfterUndoRedo() override;
     void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker) override;
+    void showPluginProblem(const juce::String& effectId, const juce::String& message) override;
 
     DesktopPlaceholderPanel header;
     DesktopPlaceholderPanel timelineWorkspace;

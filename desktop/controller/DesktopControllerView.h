@@ -21,6 +21,8 @@ public:
     virtual void refreshAfterUndoRedo() = 0;
     // The previous session ended without a clean exit: offer the support bundle and safe mode.
     virtual void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker) = 0;
+    // A hosted plug-in failed (it did not load, or it failed while playing): tell the user.
+    virtual void showPluginProblem(const juce::String& effectId, const juce::String& message) = 0;
 };
 
 } // namespace nolk::desktop

@@ -23,6 +23,10 @@ struct TestPluginBehaviour
     TestPluginFault onConstruct { TestPluginFault::none };
     TestPluginFault onPrepare { TestPluginFault::none };
     TestPluginFault onProcess { TestPluginFault::none };
+    // Only for a block whose input is not silent, so a probe (which plays silence) passes.
+    TestPluginFault onSoundProcess { TestPluginFault::none };
+    // Aborts the process when two threads are inside processBlock of one instance at once.
+    bool abortOnConcurrentProcess { false };
     TestPluginFault onSetState { TestPluginFault::none };
     TestPluginFault onGetState { TestPluginFault::none }; // only while prepared
     int latencySamples { 0 };
