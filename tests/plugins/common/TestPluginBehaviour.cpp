@@ -30,6 +30,7 @@ const Variant variants[] = {
     { "Latency 512", [](TestPluginBehaviour& b) { b.latencySamples = 512; } },
     { "Slow Process", [](TestPluginBehaviour& b) { b.processDelayMs = 300; } },
     { "Throw On Sound", [](TestPluginBehaviour& b) { b.onSoundProcess = TestPluginFault::throwError; } },
+    { "Throw On Note 69", [](TestPluginBehaviour& b) { b.throwOnNote = 69; } },
     { "Abort On Concurrent Process",
       [](TestPluginBehaviour& b) {
           b.abortOnConcurrentProcess = true;

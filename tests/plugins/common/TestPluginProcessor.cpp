@@ -35,8 +35,9 @@ void TestPluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 {
     const auto& behaviour = testPluginBehaviour();
     act(behaviour.onProcess, "processBlock");
-    if (behaviour.onSoundProcess != TestPluginFault::none && buffer.getMagnitude(0, buffer.getNumSamples()) > 0.0f)
-        act(behaviour.onSoundProcess, "processBlock with sound");
+    for (const auto event : midi)
+        if (event.getMessage().isNoteOn() && event.getMessage().getNoteNumber() == behaviour.throwOnNote)
+            act(TestPluginFault::throwError, "processBlock with note");
     const int inside = callsInside.fetch_add(1) + 1;
     if (behaviour.abortOnConcurrentProcess && inside > 1)
         std::abort();
@@ -44,6 +45,8 @@ void TestPluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.processDelayMs));
     processPlugin(buffer, midi);
     callsInside.fetch_sub(1);
+    if (behaviour.onSoundProcess != TestPluginFault::none && buffer.getMagnitude(0, buffer.getNumSamples()) > 0.0f)
+        act(behaviour.onSoundProcess, "processBlock with sound");
 }
 
 bool TestPluginProcessor::hasEditor() const
