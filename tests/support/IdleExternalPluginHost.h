@@ -2,6 +2,7 @@
 
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     void noteOffExternalInstrument(const std::string&, int, int) override {}
     bool processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int) override { return false; }
     void releaseExternalPluginInserts() override {}
+    std::unique_ptr<audio::ExternalPluginInsertProcessor> createOfflineRenderHost() override
+    {
+        return std::make_unique<IdleExternalPluginHost>();
+    }
 };
 
 } // namespace nolk::test
