@@ -152,6 +152,7 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
     PadAuditionEngineOptions options;
     options.mode = PadAuditionEngineOptions::renderAheadMode;
     options.maxVoices = OfflineArrangementRun::voiceCount;
+    options.protectDeviceOutput = false; // the file gets the mix as it is
     auto engine = std::make_unique<PadAuditionEngine>(std::move(options));
     engine->setExternalPluginInsertProcessor(run.pluginHost.get());
 

@@ -238,11 +238,14 @@ TEST_F(OfflineArrangementRunTest, StreamsTheRangeIntoTheNextFreeFile)
         EXPECT_EQ(result.rangeFrames, 88200);
         EXPECT_EQ(result.frames, 88200);
 
+        // The mix as it is: the device's DC blocker, trim and soft clip stay out of the file.
         const auto wav = test::CheckedWav::read(result.file);
         EXPECT_TRUE(wav.isStereoFloat(44100.0, 88200));
         EXPECT_EQ(wav.peak, result.peak);
-        EXPECT_GT(wav.peak, 0.4f);
-        EXPECT_LE(wav.peak, 1.0f);
+        const auto source = test::CheckedWav::read(folder.file("tone.wav"));
+        for (int channel = 0; channel < 2; ++channel)
+            for (int frame = 0; frame < 88200; frame += 7)
+                ASSERT_EQ(wav.audio.getSample(channel, frame), source.audio.getSample(channel, frame)) << frame;
         EXPECT_EQ(result.health.callbackBlocks, 173u); // 172 whole blocks and one of 136 frames
     }
     const auto lines = logger.linesStartingWith("Offline test:");
