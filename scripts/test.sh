@@ -28,5 +28,6 @@ run_sanitized() {
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
 # code and the phone link, which reads what a peer on the network sends.
 run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link
-# Thread sanitizer over the lock-free code shared with the audio thread and the system-audio capture thread.
-run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime desktop_realtime
+# Thread sanitizer over the lock-free code shared with the audio thread, the system-audio capture
+# thread and the song export's render thread.
+run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime runtime_realtime desktop_realtime
