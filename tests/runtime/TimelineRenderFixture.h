@@ -23,15 +23,7 @@ protected:
     // A WAV in the sources folder holding a 440 Hz sine of the amplitude on every channel.
     juce::File writeSine(const juce::String& fileName, double seconds, float amplitude = 0.5f, int channels = 2)
     {
-        const auto file = sources.file(fileName);
-        nolk::test::GeneratedAudio audio;
-        audio.sampleRate = sampleRate;
-        audio.numChannels = channels;
-        audio.numFrames = static_cast<std::int64_t>(seconds * sampleRate);
-        audio.bitsPerSample = 32;
-        audio.sample = nolk::test::GeneratedAudioFiles::sine(440.0, sampleRate, amplitude);
-        EXPECT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(file, audio));
-        return file;
+        return writeWav(fileName, channels, seconds, nolk::test::GeneratedAudioFiles::sine(440.0, sampleRate, amplitude));
     }
 
     // A sine clip on a new track of its own; its id.
