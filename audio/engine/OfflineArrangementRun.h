@@ -53,7 +53,8 @@ struct OfflineArrangementRun
 
     Device device { Device::render };
     OfflineArrangementRunTexts texts;
-    double sampleRate { 44100.0 }; // not a positive number: 44100
+    // Brought into 8000..384000 as a pad resample is; not a positive finite number: 44100.
+    double sampleRate { 44100.0 };
     std::string sequencerStateJson;
     std::int64_t startTick { 0 };
     std::int64_t endTick { 0 }; // exclusive

@@ -5,6 +5,7 @@
 #include "audio/engine/OfflineEffectTail.h"
 #include "audio/engine/OfflineRenderLength.h"
 #include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadResampleRenderer.h"
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "audio/samples/edit/TemporaryWavOutput.h"
 #include "domain/ProjectModel.h"
@@ -145,8 +146,10 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
 {
     if (run.startTick >= run.endTick)
         return failure(noRangeMessage);
-    const double sampleRate =
-        std::isfinite(run.sampleRate) && run.sampleRate > 0.0 ? run.sampleRate : OfflineRenderLength::fallbackSampleRate;
+    const double sampleRate = std::isfinite(run.sampleRate) && run.sampleRate > 0.0
+                                  ? std::clamp(run.sampleRate, PadResampleRenderer::lowestSampleRate,
+                                               PadResampleRenderer::highestSampleRate)
+                                  : OfflineRenderLength::fallbackSampleRate;
 
     // The engine goes before the run's plug-in host, which its device stop still calls.
     PadAuditionEngineOptions options;

@@ -28,8 +28,8 @@ public:
     // device and drives its callback in blocks of 512 frames from the start tick, streaming
     // every block into the file; with the effect tail it renders on until the sound has died
     // away. Writes one log line with the length, peak and health counters. Everything but the
-    // file is freed before it returns, and a failure leaves no file. The run's routing and
-    // plug-in host are used up.
+    // file is freed before it returns, and a failure leaves no file. The run's routing is
+    // used up.
     OfflineArrangementRunResult renderArrangement(OfflineArrangementRun& run) const;
 };
 

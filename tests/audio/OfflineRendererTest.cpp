@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace nolk::audio
@@ -279,6 +280,30 @@ TEST_F(OfflineArrangementRunTest, ARangeBeyondTheLimitFailsNamingItAndRendersNot
     justOver->maximumFrames = 88199;
     EXPECT_FALSE(OfflineRenderer().renderArrangement(*justOver).ok);
     EXPECT_EQ(rendered().size(), 1);
+}
+
+TEST_F(OfflineArrangementRunTest, ARateThatIsNoUsableNumberBecomesOneItCanWrite)
+{
+    const struct
+    {
+        double asked;
+        double written;
+        std::int64_t frames; // of one tick at 120 BPM
+    } cases[] = {
+        { std::numeric_limits<double>::quiet_NaN(), 44100.0, 230 },
+        { -48000.0, 44100.0, 230 },
+        { std::numeric_limits<double>::infinity(), 44100.0, 230 },
+        { 1.0e12, 384000.0, 2000 },
+        { 100.0, 8000.0, 42 },
+    };
+    for (const auto& c : cases)
+    {
+        auto run = makeRun(1);
+        run->sampleRate = c.asked;
+        const auto result = OfflineRenderer().renderArrangement(*run);
+        ASSERT_TRUE(result.ok) << c.asked << ": " << result.message;
+        EXPECT_TRUE(test::CheckedWav::read(result.file).isStereoFloat(c.written, c.frames)) << c.asked;
+    }
 }
 
 TEST_F(OfflineArrangementRunTest, EveryRefusalLeavesNoFile)
