@@ -6,6 +6,7 @@
 // defaults to 5 so that a casual run stays short. No figure here is a pass/fail threshold.
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "tests/support/BenchAudioDevice.h"
 #include "tests/support/BusyProjectScenario.h"
 
 #include <benchmark/benchmark.h>
@@ -30,36 +31,6 @@ using nolk::audio::PadAuditionEngineOptions;
 
 constexpr double sampleRate = 48000.0;
 
-// What the engine asks of a device when it starts: nothing plays through it.
-class BenchDevice final : public juce::AudioIODevice
-{
-public:
-    explicit BenchDevice(int blockSize) : juce::AudioIODevice("bench", "bench"), bufferSize(blockSize) {}
-
-    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { bufferSize }; }
-    int getDefaultBufferSize() override { return bufferSize; }
-    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start(juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return bufferSize; }
-    double getCurrentSampleRate() override { return sampleRate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return juce::BigInteger(3); }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    int bufferSize;
-};
-
 double renderSeconds()
 {
     const char* text = std::getenv("NOLK_ENGINE_BENCH_SECONDS");
@@ -82,8 +53,11 @@ void busyProject(benchmark::State& state)
                             .getNonexistentChildFile("nolk-engine-bench", "", false);
     folder.createDirectory();
 
-    auto engine = std::make_unique<PadAuditionEngine>(PadAuditionEngineOptions {});
-    BenchDevice device(blockSize);
+    // Room for every voice the 128 pads can hold (4 each), so that nothing is stolen.
+    PadAuditionEngineOptions options;
+    options.maxVoices = PadAuditionEngineOptions::largestVoicePool;
+    auto engine = std::make_unique<PadAuditionEngine>(options);
+    nolk::test::BenchAudioDevice device(sampleRate, blockSize);
     engine->audioDeviceAboutToStart(&device);
     std::string error;
     if (! nolk::test::BusyProjectScenario::build(*engine, folder, sampleRate, error))

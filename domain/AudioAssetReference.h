@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace nolk::domain
 {
@@ -16,5 +17,10 @@ struct AudioAssetReference
 
     bool operator==(const AudioAssetReference&) const = default;
 };
+
+// The rule every stored asset path must meet: below "assets/" with a name of at least two
+// characters, and no "..", backslash or NUL that could lead anywhere else. Checked wherever a
+// reference is validated or read from a file.
+bool isPackageRelativeAssetPath(std::string_view path) noexcept;
 
 } // namespace nolk::domain

@@ -26,6 +26,8 @@ inline constexpr const char* secureEncryptFailed = "secure_encrypt_failed";
 inline constexpr const char* secureDecryptFailed = "secure_decrypt_failed";
 inline constexpr const char* secureSequenceMismatch = "secure_sequence_mismatch";
 inline constexpr const char* securePlaintextAfterReady = "secure_plaintext_after_ready";
+// The import session pairs no more: three failed pairings, or the code was withdrawn.
+inline constexpr const char* securePairingAttemptsExceeded = "secure_pairing_attempts_exceeded";
 
 // Stores the code in `error` and gives false, the failure result of every link operation.
 inline bool failWith(std::string& error, const char* code)

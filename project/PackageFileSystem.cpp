@@ -72,6 +72,11 @@ bool PackageFileSystem::copyFile(const juce::File& source, const juce::File& des
     return copyRegularFile(source, destination, CopyDestination::replaceExisting, CopySource::regularFileOnly);
 }
 
+bool PackageFileSystem::removeTree(const juce::File& folder) const
+{
+    return folder.deleteRecursively(false);
+}
+
 std::shared_ptr<const PackageFileSystem> PackageFileSystem::real()
 {
     static const auto instance = std::make_shared<const PackageFileSystem>();

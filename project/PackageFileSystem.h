@@ -39,6 +39,9 @@ public:
     // written through), flushed to the disk.
     virtual bool copyFile(const juce::File& source, const juce::File& destination) const;
 
+    // Removes a folder with everything below it; symbolic links are removed, never followed.
+    virtual bool removeTree(const juce::File& folder) const;
+
     // The one instance that acts on the disk unchanged.
     static std::shared_ptr<const PackageFileSystem> real();
 };

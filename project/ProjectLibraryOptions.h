@@ -3,6 +3,7 @@
 #include "project/ForeignProjectImporter.h"
 #include "project/PackageFileSystem.h"
 #include "project/PortableArchiveLimits.h"
+#include "project/importers/ForeignImportLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,7 +14,7 @@ namespace nolk::project
 
 // Where a library service keeps its folders and what it works through. Every member left
 // empty takes the application's own: the folders of ProjectLibraryPaths, the real file
-// system, the importers built into the application.
+// system, the importers built into the application (for each absent one).
 struct ProjectLibraryOptions
 {
     juce::File libraryDirectory;
@@ -21,6 +22,7 @@ struct ProjectLibraryOptions
     PortableArchiveLimits archiveLimits;
     std::shared_ptr<const PackageFileSystem> fileSystem;
     ForeignProjectImporters importers;
+    ForeignImportLimits foreignImportLimits;
 };
 
 } // namespace nolk::project

@@ -2,6 +2,7 @@
 
 #include "project/ProjectLibraryPaths.h"
 #include "project/ProjectOperationFailures.h"
+#include "project/importers/BuiltInForeignImporters.h"
 #include "project/library/FolderEntries.h"
 
 #include <exception>
@@ -23,6 +24,8 @@ ProjectLibraryOptions completed(ProjectLibraryOptions options)
 
     if (options.fileSystem == nullptr)
         options.fileSystem = PackageFileSystem::real();
+
+    options.importers = withBuiltInImporters(std::move(options.importers));
 
     return options;
 }

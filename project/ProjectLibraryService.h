@@ -31,6 +31,7 @@ public:
     const juce::File& libraryDirectory() const noexcept { return settings.libraryDirectory; }
     const juce::File& operationsDirectory() const noexcept { return settings.operationsDirectory; }
     const PortableArchiveLimits& archiveLimits() const noexcept { return settings.archiveLimits; }
+    const ForeignImportLimits& foreignImportLimits() const noexcept { return settings.foreignImportLimits; }
     const PackageFileSystem& fileSystem() const noexcept { return *settings.fileSystem; }
 
     // --- Names and kinds ---------------------------------------------------------------
@@ -53,7 +54,8 @@ public:
     // Writes `document` as the package `target`, carrying over the assets, previews and
     // renders of `sourcePackage` (may be empty or missing) and the audio staged under
     // `stagingRoot`. The package is built beside the target, read back and checked, then
-    // swapped in. Operation "save".
+    // swapped in; what killed saves left beside the target (and the source) is tidied first,
+    // as before a load. Operation "save".
     ProjectOperationResult savePackage(const ProjectDocument& document, const juce::File& target,
                                        const juce::File& stagingRoot, const juce::File& sourcePackage) const;
     // The same, leaving out of the new package the asset files named by `droppedAssetPaths`
@@ -66,8 +68,9 @@ public:
     // Checks a package folder and reads its project; the result carries `operation`.
     ProjectOperationResult validatePackage(const juce::File& package, std::string operation) const;
 
-    // validatePackage with "load", after bringing back a package that an interrupted save
-    // left only under its backup name.
+    // validatePackage with "load", after tidying what killed saves left beside the package:
+    // a package left only under its backup name is brought back, and staging and backup
+    // folders that no running save holds are removed (recoverInterruptedSave).
     ProjectOperationResult loadPackage(const juce::File& package) const;
 
     // --- Imports, exports and inspection --------------------------------------------------

@@ -30,6 +30,8 @@ const ProjectFailure& failureOf(ArchiveExtraction outcome)
             return projectFailures::archiveUnsafePath;
         case ArchiveExtraction::tooLarge:
             return projectFailures::archiveTooLarge;
+        case ArchiveExtraction::damaged:
+            return projectFailures::archiveDamaged;
         case ArchiveExtraction::folderFailed:
             return projectFailures::archiveExtractDirectoryFailed;
         case ArchiveExtraction::extracted:

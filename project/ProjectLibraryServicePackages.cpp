@@ -3,15 +3,18 @@
 #include "project/JsonProjectSerializer.h"
 #include "project/PackageManifest.h"
 #include "project/ProjectAssetStore.h"
+#include "project/ProjectLoadRepairs.h"
 #include "project/ProjectOperationFailures.h"
 #include "project/ProjectValidator.h"
-#include "project/json/JsonDocumentText.h"
 #include "project/library/DirectoryCopy.h"
 #include "project/library/DirectoryReplacement.h"
 #include "project/library/FileCopy.h"
 #include "project/library/FolderEntries.h"
+#include "project/library/FolderOwnerLock.h"
 #include "project/library/FolderRemover.h"
-#include "project/library/TemporaryNames.h"
+#include "project/library/InterruptedSaveRecovery.h"
+#include "project/library/ProjectTextFile.h"
+#include "project/library/SaveSideFolders.h"
 
 #include <array>
 #include <exception>
@@ -21,20 +24,6 @@ namespace nolk::project
 namespace
 {
 constexpr std::array<const char*, 3> carriedFolders { "assets", "previews", "renders" };
-
-// project.json as stored. A file above the parser's size cap is not read at all: it comes
-// back as no text, which the serializer refuses as it would refuse the text itself.
-std::string readProjectText(const juce::File& file)
-{
-    juce::FileInputStream input(file);
-
-    if (! input.openedOk() || input.getTotalLength() > static_cast<juce::int64>(JsonParseLimits {}.maximumBytes))
-        return {};
-
-    juce::MemoryBlock bytes;
-    input.readIntoMemoryBlock(bytes);
-    return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
-}
 
 // Removes the named files from a package being built. The asset store confines every path to
 // the package's assets folder, so nothing else can be named.
@@ -77,10 +66,10 @@ ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument&
 
     try
     {
-        restoreLoneBackup(target, files);
+        recoverInterruptedSave(target, files);
 
         if (sourcePackage != target)
-            restoreLoneBackup(sourcePackage, files);
+            recoverInterruptedSave(sourcePackage, files);
 
         const auto parent = target.getParentDirectory();
 
@@ -88,14 +77,22 @@ ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument&
             return failure(operation, projectFailures::libraryUnavailable);
 
         // Beside the target, so that the final step is a rename within one volume.
-        const auto staging = makeTemporaryChild(parent, target.getFileNameWithoutExtension() + ".saving");
+        const auto staging = newStagingFolderFor(target);
 
         if (entryKindOf(staging) != EntryKind::missing)
             staging.deleteRecursively();
 
+        // Marked as this save's from its creation until the save returns, so that recovery
+        // leaves it alone; declared first so that a failed save removes it while still marked.
+        FolderOwnerLock stagingLock;
         FolderRemover stagingRemover(staging);
 
-        if (! ensureRequiredPackageDirectories(staging))
+        if (! staging.createDirectory().wasOk())
+            return failure(operation, projectFailures::packageCreateFailed);
+
+        stagingLock = FolderOwnerLock::forSave(staging);
+
+        if (! stagingLock.isOn(staging) || ! ensureRequiredPackageDirectories(staging))
             return failure(operation, projectFailures::packageCreateFailed);
 
         if (sourcePackage.getFullPathName().isNotEmpty() && sourcePackage.isDirectory())
@@ -172,13 +169,15 @@ ProjectOperationResult ProjectLibraryService::validatePackage(const juce::File& 
 
     try
     {
-        auto document = JsonProjectSerializer().deserialize(readProjectText(projectFile));
-        const auto issues = ProjectValidator().validate(document, package);
+        auto document = JsonProjectSerializer().deserialize(readProjectTextFile(projectFile));
 
         ProjectOperationResult result;
         result.ok = true;
         result.operation = operation;
         result.packageLocation = package;
+        result.warnings = emptyPadsWhoseSampleLinksOutside(document.model(), package);
+
+        const auto issues = ProjectValidator().validate(document, package);
 
         for (const auto& issue : issues)
         {
@@ -205,7 +204,7 @@ ProjectOperationResult ProjectLibraryService::validatePackage(const juce::File& 
 
 ProjectOperationResult ProjectLibraryService::loadPackage(const juce::File& package) const
 {
-    restoreLoneBackup(package, fileSystem());
+    recoverInterruptedSave(package, fileSystem());
     return validatePackage(package, std::string(projectOperations::load));
 }
 

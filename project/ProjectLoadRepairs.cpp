@@ -1,5 +1,8 @@
 #include "project/ProjectLoadRepairs.h"
 
+#include "project/ProjectOperationFailures.h"
+#include "project/library/PathContainment.h"
+
 #include <set>
 #include <string>
 #include <utility>
@@ -105,6 +108,32 @@ void capActiveInsertEffects(domain::ProjectModel& project)
 
     for (auto& track : project.audioTracks())
         track.setInsertChain(cappedChain(track.insertChain(), activeCount));
+}
+
+std::vector<std::string> emptyPadsWhoseSampleLinksOutside(domain::ProjectModel& project, const juce::File& package)
+{
+    std::vector<std::string> warnings;
+
+    for (auto& group : project.groups())
+        for (auto& pad : group.padTracks())
+        {
+            const auto* sample = pad.audioSampleSource();
+
+            // Paths that break the asset rule are the validator's to refuse.
+            if (sample == nullptr || pad.state() != domain::PadSourceKind::audioSample
+                || ! domain::isPackageRelativeAssetPath(sample->asset.packageRelativeAssetPath))
+                continue;
+
+            const auto file = package.getChildFile(juce::String::fromUTF8(sample->asset.packageRelativeAssetPath.c_str()));
+
+            if (! staysInside(package, file))
+            {
+                pad.clearSource();
+                warnings.emplace_back(projectWarnings::sampleLinkLeadsOutside);
+            }
+        }
+
+    return warnings;
 }
 
 } // namespace nolk::project

@@ -2,8 +2,11 @@
 
 #include "domain/ProjectModel.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nolk::project
 {
@@ -27,5 +30,10 @@ void completeGroups(domain::ProjectModel& project);
 // group followed by its pads, then the audio tracks. Every chain goes back through its
 // owner's setter, which keeps the automation lanes that still fit it.
 void capActiveInsertEffects(domain::ProjectModel& project);
+
+// Empties every pad whose sample file lies behind a symbolic link that leads out of
+// `package`: the engine would refuse to play it, and the user would hear a silent pad
+// without knowing why. Returns one warning per pad emptied.
+std::vector<std::string> emptyPadsWhoseSampleLinksOutside(domain::ProjectModel& project, const juce::File& package);
 
 } // namespace nolk::project

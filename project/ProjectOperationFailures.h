@@ -33,6 +33,9 @@ namespace projectWarnings
 inline constexpr std::string_view fileLeftOutOfArchive = "File left out of the archive: ";
 // Followed by the path where a save that could not swap its package in kept the old one.
 inline constexpr std::string_view previousPackageKept = "The previous project package was kept at: ";
+// A pad whose sample is a symbolic link out of the package, emptied on load.
+inline constexpr std::string_view sampleLinkLeadsOutside =
+    "Audio sample link leads outside the package; the pad was left empty.";
 } // namespace projectWarnings
 
 // One failure the library service reports: its machine code and the sentence for the user.
@@ -71,6 +74,7 @@ inline constexpr ProjectFailure archiveWriteFailed { "archive-write-failed", "Co
 inline constexpr ProjectFailure archiveReplaceFailed { "archive-replace-failed", "Could not replace the selected export file." };
 inline constexpr ProjectFailure archivePromoteFailed { "archive-promote-failed", "Could not finalize the portable project archive." };
 inline constexpr ProjectFailure archiveTooLarge { "archive-too-large", "Portable project archive is too large to import." };
+inline constexpr ProjectFailure archiveDamaged { "archive-damaged", "Portable project archive is damaged." };
 
 // The sentence of a package the validator refused without naming an error (the code of a
 // validation failure stays empty).
@@ -79,12 +83,13 @@ inline constexpr std::string_view packageInvalidMessage = "Project package is in
 // Its sentence is the text of the error raised while project.json was read.
 inline constexpr std::string_view projectReadFailedCode = "project-read-failed";
 
-inline constexpr std::array<ProjectFailure, 25> all {
+inline constexpr std::array<ProjectFailure, 26> all {
     libraryUnavailable, packageCreateFailed, assetPreserveFailed, assetCopyFailed, manifestWriteFailed,
     projectWriteFailed, packagePromoteFailed, notPackageDirectory, missingManifest, missingProjectJson,
     missingAssets, missingProject, unsupportedProject, importCopyFailed, importPromoteFailed,
     extractDirectoryFailed, archiveEmpty, archiveUnsafePath, archiveExtractDirectoryFailed, archiveExtractFailed,
     exportDirectoryFailed, archiveWriteFailed, archiveReplaceFailed, archivePromoteFailed, archiveTooLarge,
+    archiveDamaged,
 };
 } // namespace projectFailures
 

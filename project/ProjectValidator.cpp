@@ -12,9 +12,6 @@ namespace
 {
 using domain::InsertEffectChain;
 
-constexpr std::string_view assetFolderPrefix = "assets/";
-constexpr std::size_t shortestAssetPathLength = 9;
-
 class Findings
 {
 public:
@@ -40,13 +37,6 @@ void validateInsertChain(const InsertEffectChain& chain, const char* label, Find
             findings.error(std::string(label) + " insert ids must be unique.");
 }
 
-// Only paths that stay inside the package's assets folder may ever be opened.
-bool isPackageAssetPath(const std::string& path)
-{
-    return path.starts_with(assetFolderPrefix) && path.size() >= shortestAssetPathLength
-           && path.find("..") == std::string::npos && path.find('\\') == std::string::npos;
-}
-
 void validateAudioSample(const domain::AudioSampleSource& sample, const juce::File* packageFolder, Findings& findings)
 {
     const auto& path = sample.asset.packageRelativeAssetPath;
@@ -54,7 +44,7 @@ void validateAudioSample(const domain::AudioSampleSource& sample, const juce::Fi
     if (sample.asset.assetId.empty())
         findings.error("Audio sample source asset id must not be empty.");
 
-    if (! isPackageAssetPath(path))
+    if (! domain::isPackageRelativeAssetPath(path))
         findings.error("Audio sample source asset path must be package-relative under assets/.");
     else if (packageFolder != nullptr && packageFolder->getFullPathName().isNotEmpty()
              && ! packageFolder->getChildFile(juce::String::fromUTF8(path.data(), static_cast<int>(path.size()))).existsAsFile())

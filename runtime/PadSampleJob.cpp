@@ -1,5 +1,6 @@
 #include "runtime/PadSampleJob.h"
 
+#include "runtime/FileRemoval.h"
 #include "runtime/StagedSessionJob.h"
 
 #include <exception>
@@ -11,12 +12,6 @@ namespace nolk::runtime
 
 namespace
 {
-void deleteIfPresent(const juce::File& file)
-{
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-        file.deleteFile();
-}
-
 // The state the three stages share. Whatever files it still holds when the job goes (a
 // stop between stages, or a failed store) are deleted with it.
 struct PadSampleJobWork
@@ -31,9 +26,9 @@ struct PadSampleJobWork
 
     ~PadSampleJobWork()
     {
-        deleteIfPresent(rendered.renderedFile);
+        deleteFileIfPresent(rendered.renderedFile);
         if (! storedFileHandedOver)
-            deleteIfPresent(stored.storedFile);
+            deleteFileIfPresent(stored.storedFile);
     }
 
     bool needsStore() const
@@ -69,7 +64,7 @@ struct PadSampleJobWork
             stored.message = e.what();
         }
 
-        deleteIfPresent(rendered.renderedFile);
+        deleteFileIfPresent(rendered.renderedFile);
         rendered.renderedFile = juce::File();
     }
 
@@ -128,11 +123,8 @@ std::unique_ptr<juce::ThreadPoolJob> makePadSampleJob(PadSampleJobInput input, s
     work->handBack = std::move(handBack);
     work->post = std::move(post);
 
-    return std::make_unique<StagedSessionJob>(name, std::vector<StagedSessionJob::Stage> {
-                                                        [work] { work->render(); },
-                                                        [work] { work->store(); },
-                                                        [work] { work->handBackResult(); },
-                                                    });
+    return makeStagedSessionJob(name, std::move(work),
+                                { &PadSampleJobWork::render, &PadSampleJobWork::store, &PadSampleJobWork::handBackResult });
 }
 
 } // namespace nolk::runtime

@@ -29,7 +29,8 @@ ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibra
       sendBReturnMix(sendReturnDefaultMix()),
       stagingRoot(createSessionStagingRoot()),
       alive(std::make_shared<std::atomic<bool>>(true)),
-      padSampleJobBody(std::make_shared<PadSampleEditJobBody>())
+      padSampleJobBody(std::make_shared<PadSampleEditJobBody>()),
+      timelineAudioStretchJobBody(std::make_shared<RenderingTimelineAudioStretchJobBody>())
 {
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();

@@ -20,6 +20,8 @@
 #include "runtime/TimelineAudioChannelSeparationResult.h"
 #include "runtime/TimelineAudioClipRenderResult.h"
 #include "runtime/TimelineAudioImportResult.h"
+#include "runtime/TimelineAudioMidiExtraction.h"
+#include "runtime/TimelineAudioStretchJob.h"
 #include "runtime/TimelineBounceRenderRequest.h"
 #include "runtime/TimelineExportRenderJob.h"
 #include "runtime/TimelineExportRenderRequest.h"
@@ -365,6 +367,45 @@ public:
     // Prepares and renders at once.
     TimelineExportRenderResult renderTimelineExportToTemporaryFile(const TimelineExportRenderRequest& request) const;
 
+    // --- Song timeline: audio clips to MIDI ----------------------------------------------------
+    // Three steps, so that the long analysis can leave the message thread: prepare captures the
+    // clip (message thread, changes nothing), analyse works only on that copy and its files (any
+    // thread; the cancel flag may be null), and commit puts the notes on a new instrument track
+    // when neither the project nor the clip changed meanwhile (message thread).
+    TimelineAudioMidiExtractionSource prepareTimelineAudioClipMidiExtraction(SessionSequencerEngine& engine,
+                                                                             std::uint64_t audioClipId,
+                                                                             TimelineAudioMidiExtractionMode mode) const;
+    static TimelineAudioMidiExtractionAnalysisResult analyzeTimelineAudioClipToMidi(
+        TimelineAudioMidiExtractionSource source, std::atomic<bool>* cancelFlag);
+    TimelineAudioMidiExtractionCommitResult commitTimelineAudioClipMidiExtraction(
+        SessionSequencerEngine& engine, const TimelineAudioMidiExtractionSource& source,
+        TimelineAudioMidiExtractionAnalysisResult result);
+    // All three steps on the calling thread, without a cancel flag. When prepare or analysis
+    // fails every id of the result is 0.
+    TimelineAudioMidiExtractionCommitResult extractTimelineAudioClipToInstrumentTrack(
+        SessionSequencerEngine& engine, std::uint64_t audioClipId, TimelineAudioMidiExtractionMode mode);
+
+    // --- Song timeline: clip stretch and bend in the background ------------------------------
+    // Each answers a TimelineAudioStretchRequest code at once. Only after `started` does the
+    // completion run, exactly once, on the message thread, unless the session is gone first.
+    // The new audio replaces the clip's source only when the project did not change meanwhile.
+    std::int32_t requestTimelineAudioClipStretch(SessionSequencerEngine& engine, std::uint64_t audioClipId,
+                                                 std::int64_t startTick, std::int64_t lengthTicks,
+                                                 std::function<void(TimelineAudioStretchCompletion)> completion,
+                                                 bool force);
+    // The audio before sourceTick is stretched so that this point lands on targetTick (a target at
+    // or before the clip's start drops it); the audio after it keeps its speed.
+    std::int32_t requestTimelineAudioClipBend(SessionSequencerEngine& engine, std::uint64_t audioClipId,
+                                              std::int64_t sourceTick, std::int64_t targetTick,
+                                              std::function<void(TimelineAudioStretchCompletion)> completion);
+    void finishTimelineAudioClipStretch(TimelineAudioStretchHandBack handBack);
+    bool isTimelineAudioClipJobInProgress(std::uint64_t audioClipId) const
+    {
+        return timelineClipsWithJobInProgress.count(audioClipId) > 0;
+    }
+    // What the stretch and bend jobs render and import with; the sample services by default.
+    void setTimelineAudioStretchJobBody(std::shared_ptr<TimelineAudioStretchJobBody> body);
+
     // --- Sequencer state ---------------------------------------------------------------------
     // Stores the engine's sequencer state in the project (always, even when unchanged), marks
     // dirty, advances the generation and notifies the sequencer change.
@@ -605,6 +646,14 @@ private:
     static std::string freshInstanceId();
     static void normaliseInstrumentPluginState(domain::ExternalPluginInsertState& state);
     bool storeInstrumentTrackPlugin(domain::AudioTrackModel& track, domain::ExternalPluginInsertState state);
+    // Clip stretch and bend.
+    void startTimelineAudioStretchJob(SessionSequencerEngine& engine, TimelineAudioStretchJobInput input,
+                                      const sequencer::AudioClip& clip, std::int64_t newStartTick,
+                                      std::int64_t newLengthTicks,
+                                      std::function<void(TimelineAudioStretchCompletion)> completion);
+    bool isTimelineAudioStretchResultFresh(const TimelineAudioStretchHandBack& handBack) const;
+    void deleteTimelineAudioStretchOutput(const TimelineAudioStretchHandBack& handBack) const;
+    bool moveTimelineAudioStretchOutputIntoPackage(const TimelineAudioStretchHandBack& handBack) const;
 
     project::ProjectLibraryService library;
     audio::AudioAssetImporter assetImporter;
@@ -635,6 +684,7 @@ private:
     std::vector<domain::AudioAssetReference> assetRemovalCandidates;
     std::function<std::vector<domain::AudioAssetReference>()> undoHistoryAssetReferences;
     std::shared_ptr<PadSampleJobBody> padSampleJobBody;
+    std::shared_ptr<TimelineAudioStretchJobBody> timelineAudioStretchJobBody;
     SampleAnalysisAudioReader analysisAudioReader { readSampleAnalysisAudio };
 };
 

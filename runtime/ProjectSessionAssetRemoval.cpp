@@ -2,7 +2,7 @@
 // out of the new package once nothing names them any more.
 #include "runtime/ProjectSession.h"
 
-#include "runtime/AudioAssetUsage.h"
+#include "project/json/AssetPathsInJson.h"
 
 #include <algorithm>
 
@@ -49,7 +49,7 @@ std::vector<std::string> ProjectSession::unreferencedAssetPathsFor(const project
 
     // The timeline's audio lives in the sequencer text; when that cannot be read nobody can
     // say which files it needs, so nothing is dropped.
-    auto referenced = assetPathsNamedInJson(document.model().sequencerStateJson());
+    auto referenced = project::assetPathsNamedInJson(document.model().sequencerStateJson());
     if (! referenced.has_value())
         return {};
 

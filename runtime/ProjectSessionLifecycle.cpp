@@ -1,6 +1,7 @@
 #include "runtime/ProjectSession.h"
 
 #include "project/ProjectLibraryPaths.h"
+#include "sequencer/SequencerArrangementEngine.h"
 
 #include <utility>
 
@@ -208,6 +209,9 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
             if (engine->loadSequencerStateJson(keptText))
             {
                 project.setSequencerStateJson(engine->saveSequencerStateJson());
+                // What the reader had to leave out, so that the user learns why it is gone.
+                for (const auto& repair : engine->sequencerArrangement().getLoadRepairs())
+                    result.warnings.push_back(repair);
             }
             else
             {

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace nolk::runtime
@@ -27,5 +29,17 @@ private:
     std::vector<Stage> stages;
     std::atomic<int> completedStages { 0 };
 };
+
+// A staged job whose stages are member functions of one shared piece of work. The work, and
+// what it holds, goes when the job lets go of its stages.
+template <typename Work>
+std::unique_ptr<StagedSessionJob> makeStagedSessionJob(const juce::String& name, std::shared_ptr<Work> work,
+                                                       std::initializer_list<void (Work::*)()> stages)
+{
+    std::vector<StagedSessionJob::Stage> bound;
+    for (const auto stage : stages)
+        bound.push_back([work, stage] { ((*work).*stage)(); });
+    return std::make_unique<StagedSessionJob>(name, std::move(bound));
+}
 
 } // namespace nolk::runtime

@@ -26,8 +26,9 @@ run_sanitized() {
 }
 
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
-# code and the phone link, which reads what a peer on the network sends.
-run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link
+# code, the phone link, which reads what a peer on the network sends, and the UI kit's readers of
+# settings texts.
+run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui
 # Thread sanitizer over the lock-free code shared with the audio thread, the system-audio capture
 # thread and the song export's render thread.
 run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime runtime_realtime desktop_realtime

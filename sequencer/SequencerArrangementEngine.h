@@ -11,6 +11,7 @@
 #include "sequencer/realtime/SongTimelineGrid.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace juce
@@ -48,6 +49,9 @@ public:
     // Replaces the whole arrangement with the object's records, dropping those that fail their
     // checks; false, with nothing changed, for a value that is no object.
     bool loadFromVar(const juce::var& value);
+    // What the last successful loadFromVar left out for the user to know of, one sentence per
+    // record: audio assets whose file path does not stay inside the package, with their clips.
+    const std::vector<std::string>& getLoadRepairs() const noexcept;
     std::uint64_t getRevision() const noexcept;
     void bumpRevision() noexcept;
 
@@ -390,6 +394,7 @@ private:
     std::uint64_t midiClipIdCounter { 1 };
     std::uint64_t midiNoteIdCounter { 1 };
     std::uint64_t revision { 0 };
+    std::vector<std::string> loadRepairs;
 };
 
 } // namespace nolk::sequencer

@@ -312,6 +312,23 @@ std::optional<PadLane> readPadLane(const juce::var& object)
     return lane;
 }
 
+bool isEmptyReference(const domain::AudioAssetReference& reference) noexcept
+{
+    return reference.assetId.empty() && reference.packageRelativeAssetPath.empty() && reference.displayName.empty()
+           && reference.fileExtension.empty() && reference.contentHash.empty();
+}
+
+const char* const assetOutsidePackageRepair
+    = "Timeline audio asset path is not inside the package's assets folder; its clips were left out.";
+
+// An asset whose reference names a path outside the package's assets folder would have the
+// engine open any file on the disk, and the next save would write the path back: it is
+// dropped, with its clips, and the repair is reported. An empty reference stays allowed.
+bool namesPathOutsideAssets(const domain::AudioAssetReference& reference)
+{
+    return ! isEmptyReference(reference) && ! domain::isPackageRelativeAssetPath(reference.packageRelativeAssetPath);
+}
+
 std::optional<AudioAssetMetadata> readAudioAsset(const juce::var& object)
 {
     const auto length = tickProperty(object, key::sourceLengthSamples);
@@ -455,15 +472,6 @@ std::optional<MidiClip> readMidiClip(const juce::var& object, IdSet& noteIds)
 
 // Writers -----------------------------------------------------------------------------------
 
-juce::var idArray(const std::vector<std::uint64_t>& ids)
-{
-    juce::Array<juce::var> array;
-    array.ensureStorageAllocated(static_cast<int>(ids.size()));
-    for (const auto id : ids)
-        array.add(jsonIdValue(id));
-    return array;
-}
-
 template <typename Record, typename Write>
 juce::var objectArray(const std::vector<Record>& records, Write&& write)
 {
@@ -476,12 +484,6 @@ juce::var objectArray(const std::vector<Record>& records, Write&& write)
         array.add(juce::var(object));
     }
     return array;
-}
-
-bool isEmptyReference(const domain::AudioAssetReference& reference) noexcept
-{
-    return reference.assetId.empty() && reference.packageRelativeAssetPath.empty() && reference.displayName.empty()
-           && reference.fileExtension.empty() && reference.contentHash.empty();
 }
 
 juce::var referenceToVar(const domain::AudioAssetReference& reference)
@@ -627,7 +629,10 @@ bool SequencerArrangementEngine::loadFromVar(const juce::var& value)
     IdSet assetIds, phraseIds, eventIds, clipIds, blockIds, laneIds, audioLaneIds, audioClipIds, midiClipIds, noteIds;
 
     forEachObject(value, key::audioAssets, [&](const juce::var& object) {
-        if (auto metadata = readAudioAsset(object); metadata && assetIds.admit(metadata->audioAssetId))
+        auto metadata = readAudioAsset(object);
+        if (metadata && namesPathOutsideAssets(metadata->asset))
+            loaded.loadRepairs.emplace_back(assetOutsidePackageRepair);
+        else if (metadata && assetIds.admit(metadata->audioAssetId))
             loaded.audioAssets.push_back(std::move(*metadata));
     });
 
@@ -731,6 +736,11 @@ bool SequencerArrangementEngine::loadFromVar(const juce::var& value)
     loaded.revision = revision + 1;
     *this = std::move(loaded);
     return true;
+}
+
+const std::vector<std::string>& SequencerArrangementEngine::getLoadRepairs() const noexcept
+{
+    return loadRepairs;
 }
 
 void SequencerArrangementEngine::rebuildIdListsAfterLoad()

@@ -229,12 +229,6 @@ private:
                && reference.fileExtension.empty() && reference.contentHash.empty();
     }
 
-    static bool isPackageRelativeAssetPath(const std::string& path) noexcept
-    {
-        return path.starts_with("assets/") && path.size() >= 9 && path.find("..") == std::string::npos
-               && path.find('\\') == std::string::npos;
-    }
-
     void validateAudioAssets()
     {
         IdSet assetIds;
@@ -251,7 +245,7 @@ private:
                 continue;
             if (reference.assetId.empty())
                 result.addError(Code::BadReference, "AudioAssetMetadata asset reference has empty asset id");
-            if (! isPackageRelativeAssetPath(reference.packageRelativeAssetPath))
+            if (! domain::isPackageRelativeAssetPath(reference.packageRelativeAssetPath))
                 result.addError(Code::BadReference, "AudioAssetMetadata asset path must be package-relative under assets/");
         }
     }

@@ -135,4 +135,13 @@ juce::var jsonTickValue(std::int64_t tick)
     return static_cast<double>(tick);
 }
 
+juce::var idArray(const std::vector<std::uint64_t>& ids)
+{
+    juce::Array<juce::var> array;
+    array.ensureStorageAllocated(static_cast<int>(ids.size()));
+    for (const auto id : ids)
+        array.add(jsonIdValue(id));
+    return array;
+}
+
 } // namespace nolk::sequencer

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace nolk::sequencer
 {
@@ -54,5 +55,7 @@ juce::String readJsonText(const juce::var& value);
 // Writers: ids and ticks as floating-point numbers, exact up to 2^53.
 juce::var jsonIdValue(std::uint64_t id);
 juce::var jsonTickValue(std::int64_t tick);
+// A list of ids as an array of such numbers.
+juce::var idArray(const std::vector<std::uint64_t>& ids);
 
 } // namespace nolk::sequencer

@@ -28,9 +28,50 @@ void MixerDelayCompensation::forEachLine(Visitor&& visit)
         visit(line);
 }
 
-void MixerDelayCompensation::prepare(int channels, int blockSize)
+MixerDelayCompensation::LinesInUse MixerDelayCompensation::linesInUse(const MixerRoutingSnapshot& routing) noexcept
 {
-    forEachLine([channels, blockSize](MixerPdcDelayLine& line) { line.prepare(channels, maximumDelaySamples, blockSize); });
+    bool hosted = false;
+    const auto visit = [&hosted](const MixerInsertChainSnapshot& chain) {
+        const int count = chain.readableCount();
+        for (int position = 0; position < count && ! hosted; ++position)
+        {
+            const auto& insert = chain.inserts[static_cast<std::size_t>(position)];
+            hosted = insert.isActive() && insert.externalPlugin != 0;
+        }
+    };
+    forEachInsertChain(routing, visit);
+    return hosted ? LinesInUse { true, routing.readableAudioTrackRouteCount() } : LinesInUse {};
+}
+
+void MixerDelayCompensation::prepare(int channels, int blockSize, LinesInUse inUse)
+{
+    // A line not in use gets no memory: the whole set is 266 lines of up to 41,000 frames.
+    const auto size = [channels, blockSize](MixerPdcDelayLine& line, bool used) {
+        line.prepare(used ? channels : 0, maximumDelaySamples, blockSize);
+    };
+    for (auto& line : padPdcLines)
+        size(line, inUse.delays);
+    for (auto& line : groupPdcLines)
+        size(line, inUse.delays);
+    for (auto& line : sendPdcLines)
+        size(line, inUse.delays);
+    for (std::size_t track = 0; track < trackPdcLines.size(); ++track)
+    {
+        const bool used = inUse.delays && static_cast<int>(track) < inUse.tracks;
+        size(trackPdcLines[track], used);
+        size(trackAlignPdcLines[track], used);
+    }
+    preparedChannels = channels;
+    preparedBlockSize = blockSize;
+    prepared = inUse;
+}
+
+bool MixerDelayCompensation::covers(int channels, int blockSize, LinesInUse inUse) const noexcept
+{
+    if (! inUse.delays)
+        return true;
+    return prepared.delays && preparedChannels == channels && preparedBlockSize == blockSize
+           && prepared.tracks >= inUse.tracks;
 }
 
 void MixerDelayCompensation::reset() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/MixerPdcDelayLine.h"
+#include "audio/engine/MixerRoutingSnapshot.h"
 
 #include <array>
 
@@ -25,8 +26,23 @@ public:
         send            // after a send return's inserts
     };
 
-    // While no block renders: every line sized for buses of this size, empty.
-    void prepare(int channels, int blockSize);
+    // The lines that need memory. Only hosted plug-ins add latency, so a mix without them
+    // needs none; with them every pad, group and send-return line and the lines of the
+    // routing's audio tracks do.
+    struct LinesInUse
+    {
+        bool delays { false };
+        int tracks { 0 }; // the first n audio-track lines
+
+        bool operator==(const LinesInUse&) const = default;
+    };
+    static LinesInUse linesInUse(const MixerRoutingSnapshot& routing) noexcept;
+
+    // While no block renders: the lines in use sized for buses of this size (the others hold
+    // no memory and pass their audio undelayed), all empty.
+    void prepare(int channels, int blockSize, LinesInUse inUse);
+    // Whether the lines are prepared for these buses with at least these lines in use.
+    bool covers(int channels, int blockSize, LinesInUse inUse) const noexcept;
     // Audio thread, or while no block renders: every line empty.
     void reset() noexcept;
 
@@ -44,6 +60,9 @@ private:
     template <typename Visitor>
     void forEachLine(Visitor&& visit);
 
+    int preparedChannels { 0 };
+    int preparedBlockSize { 0 };
+    LinesInUse prepared;
     std::array<MixerPdcDelayLine, 128> padPdcLines;
     std::array<MixerPdcDelayLine, 8> groupPdcLines;
     std::array<MixerPdcDelayLine, 64> trackPdcLines;

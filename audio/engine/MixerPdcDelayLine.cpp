@@ -12,7 +12,7 @@ void MixerPdcDelayLine::prepare(int channelCount, int maximumDelay, int blockSiz
     if (channels == 0)
     {
         length = 0;
-        storage.setSize(0, 0, false, false, true); // keeps the memory for the next start
+        storage.setSize(0, 0); // a line not in use holds no memory
     }
     else
     {

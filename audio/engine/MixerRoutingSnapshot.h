@@ -59,4 +59,21 @@ struct MixerRoutingSnapshot
     }
 };
 
+// Every insert chain of a routing, in the order inserts are prepared: send A, send B,
+// master, groups, pads, then the readable audio tracks.
+template <typename Visitor>
+void forEachInsertChain(const MixerRoutingSnapshot& routing, Visitor&& visit)
+{
+    visit(routing.sendARoute.inserts);
+    visit(routing.sendBRoute.inserts);
+    visit(routing.masterRoute.inserts);
+    for (const auto& group : routing.groupRoutes)
+        visit(group.inserts);
+    for (const auto& pad : routing.padRoutes)
+        visit(pad.route.inserts);
+    const int trackCount = routing.readableAudioTrackRouteCount();
+    for (int track = 0; track < trackCount; ++track)
+        visit(routing.audioTrackRoutes[static_cast<std::size_t>(track)].route.inserts);
+}
+
 } // namespace nolk::audio

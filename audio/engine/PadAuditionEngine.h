@@ -554,6 +554,10 @@ private:
 
     // Plug-in delay compensation (PadAuditionEngineDelayCompensation.cpp).
     void prepareMixerPdcDelayLines();
+    void growMixerPdcDelayLinesForRouting(const MixerRoutingSnapshot& routing);
+    // Message thread: runs work while no block renders (callbacks answer with silence
+    // meanwhile); false, and work not run, when a render did not finish within a second.
+    bool runWithRenderingPaused(const std::function<void()>& work);
     void resetMixerPdcDelayLines() noexcept;
     void rebuildMixerLatencyMap(MixerInsertProcessorBank& bank, const MixerRoutingSnapshot& routing) noexcept;
     void refreshExternalPluginLatencyMapIfNeeded() noexcept;

@@ -66,22 +66,6 @@ void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcesso
     }
 }
 
-// Every chain of a routing in preparation order: send A, send B, master, groups, pads, tracks.
-template <typename Visitor>
-void forEachChainInPreparationOrder(const MixerRoutingSnapshot& routing, Visitor&& visit)
-{
-    visit(routing.sendARoute.inserts);
-    visit(routing.sendBRoute.inserts);
-    visit(routing.masterRoute.inserts);
-    for (const auto& group : routing.groupRoutes)
-        visit(group.inserts);
-    for (const auto& pad : routing.padRoutes)
-        visit(pad.route.inserts);
-    const int trackCount = routing.readableAudioTrackRouteCount();
-    for (int track = 0; track < trackCount; ++track)
-        visit(routing.audioTrackRoutes[static_cast<std::size_t>(track)].route.inserts);
-}
-
 juce::String pluginLabel(const domain::ExternalPluginInsertState& plugin)
 {
     const auto descriptive = juce::String(plugin.descriptiveName).trim();
@@ -130,7 +114,7 @@ void PadAuditionEngine::prepareMixerInsertProcessorBank(MixerInsertProcessorBank
     if (prepareDsp && ! bank.isPreparedFor(sampleRate, blockSize, channels))
         bank.prepareProcessors(sampleRate, blockSize, channels);
 
-    forEachChainInPreparationOrder(routing, [&](const MixerInsertChainSnapshot& chain) {
+    forEachInsertChain(routing, [&](const MixerInsertChainSnapshot& chain) {
         prepareMixerInsertChain(bank, chain, prepareDsp, prepareExternal);
     });
 

@@ -72,17 +72,40 @@ void mixStrip(const juce::AudioBuffer<float>& source, int startSample, int numSa
         float* sendA = channelOrNull(outputs.sendA, channel, startSample);
         float* sendB = channelOrNull(outputs.sendB, channel, startSample);
         float channelPeak = 0.0f;
-        for (int index = 0; index < numSamples; ++index)
+        if (gain + (target - gain) * coefficient == gain)
         {
-            gain += (target - gain) * coefficient;
-            const float y = in[index] * gain;
+            // The glide has come to rest: one gain for the whole block, the same products the
+            // sample-by-sample loop makes, a vector at a time; the peak of gain x sample is
+            // gain x the peak of the samples, as rounding keeps the order.
             if (mix != nullptr)
-                mix[index] += y;
-            if (sendA != nullptr)
-                sendA[index] += y * outputs.sendALevel;
-            if (sendB != nullptr)
-                sendB[index] += y * outputs.sendBLevel;
-            channelPeak = std::max(channelPeak, std::abs(meterPreFader ? in[index] : y));
+                juce::FloatVectorOperations::addWithMultiply(mix, in, gain, numSamples);
+            if (sendA != nullptr || sendB != nullptr)
+                for (int index = 0; index < numSamples; ++index)
+                {
+                    const float y = in[index] * gain;
+                    if (sendA != nullptr)
+                        sendA[index] += y * outputs.sendALevel;
+                    if (sendB != nullptr)
+                        sendB[index] += y * outputs.sendBLevel;
+                }
+            const auto range = juce::FloatVectorOperations::findMinAndMax(in, numSamples);
+            const float inputPeak = std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
+            channelPeak = meterPreFader ? inputPeak : inputPeak * std::abs(gain);
+        }
+        else
+        {
+            for (int index = 0; index < numSamples; ++index)
+            {
+                gain += (target - gain) * coefficient;
+                const float y = in[index] * gain;
+                if (mix != nullptr)
+                    mix[index] += y;
+                if (sendA != nullptr)
+                    sendA[index] += y * outputs.sendALevel;
+                if (sendB != nullptr)
+                    sendB[index] += y * outputs.sendBLevel;
+                channelPeak = std::max(channelPeak, std::abs(meterPreFader ? in[index] : y));
+            }
         }
 
         if (channel == 0)

@@ -322,14 +322,15 @@ bool PadAuditionEngine::isSequencerSongLoopRangeCustom() const
     return songLoopRangeCustom;
 }
 
+// The loop that plays, not the stored range: without a custom range it follows the content.
 std::int64_t PadAuditionEngine::getSequencerSongLoopStartTick() const
 {
-    return songLoopStartTick;
+    return effectiveSongLoopRange().startTick;
 }
 
 std::int64_t PadAuditionEngine::getSequencerSongLoopLengthTicks() const
 {
-    return songLoopLengthTicks;
+    return effectiveSongLoopRange().lengthTicks;
 }
 
 bool PadAuditionEngine::isSequencerSongLoopPlaybackBypassed() const

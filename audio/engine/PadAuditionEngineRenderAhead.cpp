@@ -98,6 +98,23 @@ bool PadAuditionEngine::reprepareForProcessBlockSize()
     return idle;
 }
 
+bool PadAuditionEngine::runWithRenderingPaused(const std::function<void()>& work)
+{
+    // As in reprepareForProcessBlockSize: a render that counted itself before the flag was set
+    // finishes its block, every later one (callback or worker) answers with silence.
+    const bool alreadyPaused = reprepareInProgress.exchange(true);
+    int checks = 0;
+    while (renderCallsInFlight.load() > 0 && checks++ < reprepareWaitChecks)
+        std::this_thread::sleep_for(workerWaitSleep);
+    const bool idle = renderCallsInFlight.load() == 0;
+    if (idle)
+        work();
+    if (! alreadyPaused)
+        reprepareInProgress.store(false);
+    requestRenderAheadFlush();
+    return idle;
+}
+
 void PadAuditionEngine::requestRenderAheadFlush()
 {
     renderAheadFlushGeneration.fetch_add(1);

@@ -19,6 +19,7 @@ void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& 
     // thread, before the audio thread can see them; this slot's bank also rebuilds its latency map.
     prepareMixerInsertProcessorBank(*mixerInsertBanks[static_cast<std::size_t>(slot)], slot, latestMixerRouting, false,
                                     prepareExternalPlugins);
+    growMixerPdcDelayLinesForRouting(latestMixerRouting);
     mixerRoutingSnapshots.publishSlot(slot);
 }
 

@@ -4,6 +4,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "sequencer/BoundedJsonParser.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/SequencerValueRules.h"
 #include "sequencer/realtime/TimeSignature.h"
@@ -233,11 +234,12 @@ bool PadAuditionEngine::loadSequencerStateJson(const std::string& text)
         clearSequencerState();
         return true;
     }
-    if (text.size() > maximumSequencerStateJsonBytes)
-        return false;
-
+    // Through the bounded parse: deep nesting would overflow the parser's stack and huge
+    // integers come back wrapped. A refused text leaves the engine as it is.
+    sequencer::JsonParseLimits limits;
+    limits.maximumBytes = maximumSequencerStateJsonBytes;
     juce::var parsed;
-    if (juce::JSON::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), parsed).failed())
+    if (sequencer::parseBoundedJson(text, parsed, limits) != sequencer::JsonTextRefusal::none)
         return false;
     return loadSequencerState(parsed);
 }

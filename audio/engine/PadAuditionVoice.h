@@ -52,6 +52,9 @@ public:
     // A plain one-shot at its sustain level: no loop, release, stop, fade, envelope segment,
     // chop slice or character engine.
     bool canUseFastOneShotRenderPath() const noexcept;
+    // The common drum hit, block-wise: false (nothing done) unless it reads whole frames at rate 1.
+    bool renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                 const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept;
     void renderFastOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                            const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept;
     // The path for every voice; render takes the fast path instead whenever it can.

@@ -114,6 +114,22 @@ void addToPeak(MixerStereoPeak& peak, int channel, int outputChannels, float val
     else if (channel == 1)
         peak.right = std::max(peak.right, magnitude);
 }
+
+// The loudest magnitude of n samples.
+float peakMagnitude(const float* samples, int n) noexcept
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax(samples, n);
+    return std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
+}
+
+// Whether a one-shot reads whole frames straight from its buffer: rate 1 from a whole position,
+// forwards, each output channel fed by one channel of the file.
+bool readsWholeFramesForward(double position, double increment, bool reverse, int fileChannels,
+                             domain::AudioChannelMode mode) noexcept
+{
+    return increment == 1.0 && position == std::floor(position) && ! reverse && fileChannels > 0
+           && (fileChannels == 1 || mode == domain::AudioChannelMode::stereo);
+}
 } // namespace
 
 bool PadAuditionVoice::canUseFastOneShotRenderPath() const noexcept
@@ -163,11 +179,45 @@ double PadAuditionVoice::wrappedLoopPosition(double readAt) const noexcept
     return loopEnd - step + std::fmod(readAt - loopEnd, step);
 }
 
+
+bool PadAuditionVoice::renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                               const MixerChannelRoute& route, bool anySoloActive,
+                                               MixerStereoPeak& peak) noexcept
+{
+    const int fileChannels = audio->getNumChannels();
+    if (! readsWholeFramesForward(position, increment, reverse, fileChannels, channelMode))
+        return false;
+
+    const int length = playableLength();
+    const int k = static_cast<int>(position);
+    const int count = std::clamp(length - k, 0, numSamples);
+    const int outputChannels = buffer.getNumChannels();
+    const PanGains gains(route, anySoloActive, pan);
+    const float g = velocityGain * sustainLevel;
+    // The same products and sums the sample-by-sample path makes, a channel at a time; the
+    // peak of gain x sample is gain x the peak of the samples, as rounding keeps the order.
+    for (int channel = 0; channel < outputChannels && count > 0; ++channel)
+    {
+        const float gain = gains.forChannel(channel, outputChannels, g);
+        const float* source = audio->getReadPointer(std::min(channel, fileChannels - 1), regionStartSample + k);
+        float* destination = buffer.getWritePointer(channel, startSample);
+        juce::FloatVectorOperations::addWithMultiply(destination, source, gain, count);
+        addToPeak(peak, channel, outputChannels, peakMagnitude(source, count) * std::abs(gain));
+    }
+    position += count;
+    elapsed += count;
+    if (position >= length)
+        active = false;
+    return true;
+}
+
 void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                          const MixerChannelRoute& route, bool anySoloActive,
                                          MixerStereoPeak& peak) noexcept
 {
     if (! active || audio == nullptr)
+        return;
+    if (renderWholeFrameOneShot(buffer, startSample, numSamples, route, anySoloActive, peak))
         return;
     const int length = playableLength();
     const int outputChannels = buffer.getNumChannels();
@@ -199,6 +249,9 @@ void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int s
         position += increment;
         elapsed += increment;
     }
+    // A voice that played its last sample in this block is done now, not one block later.
+    if (position >= length)
+        active = false;
 }
 
 void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,

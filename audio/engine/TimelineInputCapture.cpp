@@ -5,19 +5,22 @@
 namespace nolk::audio
 {
 
-TimelineInputCapture::TimelineInputCapture()
-{
-    storage.setSize(capturedChannels, fifoCapacity);
-    storage.clear();
-    // Taken once: the buffer's own accessors write its "is clear" flag, which both threads
-    // would then share without synchronisation. The storage starts as zeros.
-    for (int channel = 0; channel < capturedChannels; ++channel)
-        channelData[static_cast<std::size_t>(channel)] = storage.getWritePointer(channel);
-}
+TimelineInputCapture::TimelineInputCapture() = default;
 
 void TimelineInputCapture::start(bool waitForTransport)
 {
     requested.store(false);
+    // The FIFO's 8 MB are made by the first capture, not by every engine: the audio thread
+    // touches them only once a capture was requested, which the store below publishes.
+    if (storage.getNumSamples() != fifoCapacity)
+    {
+        storage.setSize(capturedChannels, fifoCapacity);
+        storage.clear();
+        // Taken once: the buffer's own accessors write its "is clear" flag, which both threads
+        // would then share without synchronisation. The storage starts as zeros.
+        for (int channel = 0; channel < capturedChannels; ++channel)
+            channelData[static_cast<std::size_t>(channel)] = storage.getWritePointer(channel);
+    }
     waitsForPlayback.store(waitForTransport);
     active.store(false);
     firstStartTick.store(0);

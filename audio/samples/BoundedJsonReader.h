@@ -4,14 +4,13 @@
 
 namespace nolk::audio
 {
-/** Parses JSON text that came from outside. The framework's parser recurses once per nesting
-    level and accumulates integers without an overflow check, so text nested too deeply or
-    with overlong numbers is refused before it reaches the parser. */
+/** Parses JSON text that came from a web service, through the one bounded parse (nesting,
+    size and number range checked before the framework's parser sees it), with a tighter
+    nesting limit: no answer of the service nests deeper. */
 class BoundedJsonReader
 {
 public:
     static constexpr int maximumNestingDepth = 64;
-    static constexpr int maximumDigitsInNumber = 18;
 
     /** The parsed value of an object or array text; a failed result carries the reason. */
     static juce::Result parse(const juce::String& text, juce::var& parsed);

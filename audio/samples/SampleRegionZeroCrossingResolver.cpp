@@ -141,15 +141,19 @@ ZeroCrossingResolution SampleRegionZeroCrossingResolver::resolve(const ZeroCross
     float endAmplitude = fallbackAmplitude;
     bool endCrossing = false;
 
+    // An end on the file's own first or last frame stays there: nothing lies beyond it to
+    // click against, and moving it would cut into a one-shot's attack or its last frame.
+    const bool startOnFileEdge = requestedStart == 0;
+    const bool endOnFileEdge = requestedEnd == length;
     if (endBoundary.position - startBoundary.position >= minimumLength)
     {
-        if (static_cast<double>(startBoundary.amplitude) <= loudestAcceptedAmplitude)
+        if (! startOnFileEdge && static_cast<double>(startBoundary.amplitude) <= loudestAcceptedAmplitude)
         {
             start = startBoundary.position;
             startAmplitude = startBoundary.amplitude;
             startCrossing = startBoundary.crossing;
         }
-        if (static_cast<double>(endBoundary.amplitude) <= loudestAcceptedAmplitude)
+        if (! endOnFileEdge && static_cast<double>(endBoundary.amplitude) <= loudestAcceptedAmplitude)
         {
             end = endBoundary.position;
             endAmplitude = endBoundary.amplitude;
@@ -180,8 +184,9 @@ ZeroCrossingResolution SampleRegionZeroCrossingResolver::resolve(const ZeroCross
     resolution.numChannels = static_cast<std::int32_t>(reader->numChannels);
     resolution.snappedStart = std::abs(region.startNormalized - request.region.startNormalized) > snapTolerance;
     resolution.snappedEnd = std::abs(region.endNormalized - request.region.endNormalized) > snapTolerance;
-    resolution.fadeStart = static_cast<double>(startAmplitude) > fadeAmplitude && ! startCrossing;
-    resolution.fadeEnd = static_cast<double>(endAmplitude) > fadeAmplitude && ! endCrossing;
+    // The file's own edges are played as recorded, without a fade.
+    resolution.fadeStart = start > 0 && static_cast<double>(startAmplitude) > fadeAmplitude && ! startCrossing;
+    resolution.fadeEnd = end < length && static_cast<double>(endAmplitude) > fadeAmplitude && ! endCrossing;
     return resolution;
 }
 

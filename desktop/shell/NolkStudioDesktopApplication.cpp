@@ -16,9 +16,9 @@ NolkStudioDesktopApplication::Services NolkStudioDesktopApplication::defaultServ
 {
     Services services;
     services.createUpdater = [] { return DesktopUpdater::createIfConfigured(); };
-    services.createMainWindow = [](NolkStudioDesktopApplication& application, juce::ApplicationProperties&,
-                                   DesktopDiagnosticsService&) -> std::unique_ptr<juce::DocumentWindow> {
-        return std::make_unique<MainWindow>(application);
+    services.createMainWindow = [](NolkStudioDesktopApplication& application, juce::ApplicationProperties& settings,
+                                   DesktopDiagnosticsService& diagnostics) -> std::unique_ptr<juce::DocumentWindow> {
+        return std::make_unique<MainWindow>(application, settings, diagnostics);
     };
     services.settings = settingsStoreOptions();
     services.diagnostics = DesktopDiagnosticsService::defaultEnvironment();

@@ -54,6 +54,10 @@ public:
     // The settings file "Nolk Studio.settings" in the per-user application folder.
     static juce::PropertiesFile::Options settingsStoreOptions();
 
+    // None on a system without an update service, and none before the normal
+    // start or after shutdown began.
+    DesktopUpdater* getUpdater() const noexcept { return updater.get(); }
+
 private:
     Services services;
     juce::ApplicationProperties settingsStore;

@@ -1,36 +1,84 @@
 #include "desktop/shell/NolkStudioMainWindow.h"
 
 #include "desktop/controller/DesktopPlayerComponent.h"
-#include "desktop/shell/DesktopWindowColours.h"
+#include "desktop/shell/DesktopDisplayAreas.h"
+#include "desktop/shell/DesktopMainMenuModel.h"
+#include "desktop/shell/DesktopMainWindowPlacement.h"
+#include "platform/DetachedProcessLauncher.h"
+#include "ui/theme/ThemePalette.h"
 
 namespace nolk::desktop
 {
 
-NolkStudioDesktopApplication::MainWindow::MainWindow(NolkStudioDesktopApplication& app)
-    : juce::DocumentWindow("Nolk Studio", desktopWindowBackgroundColour(), juce::DocumentWindow::minimiseButton, true),
-      application(app)
+NolkStudioDesktopApplication::MainWindow::MainWindow(NolkStudioDesktopApplication& app,
+                                                     juce::ApplicationProperties& settingsStore,
+                                                     DesktopDiagnosticsService& diagnostics)
+    : juce::DocumentWindow("Nolk Studio", ui::ThemePalette::modernDefaults().colour(ui::ThemeColourRole::appBackground),
+                           juce::DocumentWindow::minimiseButton, true),
+      application(app),
+      settings(settingsStore)
 {
-    // The header draws the window controls, so the frame has no title bar.
+    // The header draws the window controls, so the frame has no title bar. The
+    // window is square-cornered and opaque here: nothing may show through it.
     setUsingNativeTitleBar(false);
     setTitleBarHeight(0);
     setTitleBarButtonsRequired(juce::DocumentWindow::minimiseButton, false);
-    setOpaque(false);
+    setOpaque(true);
     setResizable(true, false);
-    setResizeLimits(900, 600, 8192, 8192);
+    setResizeLimits(minimumWidth, minimumHeight, 8192, 8192);
 
-    setContentOwned(new DesktopPlayerComponent(), true);
-    centreWithSize(getWidth(), getHeight());
+    setContentOwned(new DesktopPlayerComponent(settings, performanceStatus, diagnostics), true);
+
+    DesktopMainMenuModel::ApplicationHooks hooks;
+    hooks.quit = [this] { application.systemRequestedQuit(); };
+    hooks.updater = [this] { return application.getUpdater(); };
+    hooks.openUrl = [](const juce::URL& url) { platform::openUrlInDefaultBrowser(url.toString(false).toStdString()); };
+    menuModel = std::make_unique<DesktopMainMenuModel>(controller(), std::move(hooks));
+    setMenuBar(menuModel.get());
+    addKeyListener(&menuModel->shortcutKeys());
+    controller().onMenuStateChanged = [this] { menuModel->menuStateChanged(); };
+
+    setBounds(resolveInitialMainWindowBounds(*settings.getUserSettings(), activeDisplayUserAreas()));
+    boundsPersistenceArmed = true;
     setVisible(true);
 }
 
 NolkStudioDesktopApplication::MainWindow::~MainWindow()
 {
+    controller().onMenuStateChanged = nullptr;
+    removeKeyListener(&menuModel->shortcutKeys());
+    setMenuBar(nullptr);
+    persistWindowBounds();
     clearContentComponent();
+    menuModel.reset();
+}
+
+void NolkStudioDesktopApplication::MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    persistWindowBounds();
+}
+
+void NolkStudioDesktopApplication::MainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    persistWindowBounds();
 }
 
 void NolkStudioDesktopApplication::MainWindow::closeButtonPressed()
 {
     application.systemRequestedQuit();
+}
+
+DesktopPlayerComponent& NolkStudioDesktopApplication::MainWindow::controller()
+{
+    return *static_cast<DesktopPlayerComponent*>(getContentComponent());
+}
+
+void NolkStudioDesktopApplication::MainWindow::persistWindowBounds()
+{
+    if (boundsPersistenceArmed)
+        persistMainWindowBounds(*settings.getUserSettings(), getBounds(), activeDisplayUserAreas());
 }
 
 } // namespace nolk::desktop

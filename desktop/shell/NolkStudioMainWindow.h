@@ -1,21 +1,45 @@
 #pragma once
 
 #include "desktop/shell/NolkStudioDesktopApplication.h"
+#include "runtime/PerformanceStatusProvider.h"
+
+#include <memory>
 
 namespace nolk::desktop
 {
 
-// The one top-level window; its only content is the controller component.
+class DesktopMainMenuModel;
+class DesktopPlayerComponent;
+
+// The one top-level window. It draws no title bar (the controller's header
+// carries the window controls), shows the File, Edit, View and Help menus in a
+// bar at its top, carries the controller below it, and keeps its position and
+// size in the settings.
 class NolkStudioDesktopApplication::MainWindow final : public juce::DocumentWindow
 {
 public:
-    explicit MainWindow(NolkStudioDesktopApplication& application);
+    static constexpr int minimumWidth = 900;
+    static constexpr int minimumHeight = 600;
+
+    MainWindow(NolkStudioDesktopApplication& application, juce::ApplicationProperties& settings,
+               DesktopDiagnosticsService& diagnostics);
     ~MainWindow() override;
 
+    void resized() override;
+    void moved() override;
     void closeButtonPressed() override;
 
 private:
+    DesktopPlayerComponent& controller();
+    void persistWindowBounds();
+
     NolkStudioDesktopApplication& application;
+    juce::ApplicationProperties& settings;
+    // Handed to the controller, so it outlives it.
+    runtime::PerformanceStatusProvider performanceStatus;
+    std::unique_ptr<DesktopMainMenuModel> menuModel;
+    // The first placement stores nothing; every move and resize after it does.
+    bool boundsPersistenceArmed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

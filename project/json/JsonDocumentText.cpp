@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <climits>
 #include <string_view>
 
 namespace nolk::project
@@ -10,42 +9,6 @@ namespace nolk::project
 namespace
 {
 constexpr int maximumDecimalPlaces = 15;
-
-// Scans strings of either quote kind (the parser accepts both) so brackets inside them do
-// not count.
-bool nestingWithinLimit(const std::string& text, int maximumNesting)
-{
-    int depth = 0;
-    char openQuote = 0;
-    bool escaped = false;
-
-    for (const char c : text)
-    {
-        if (openQuote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == openQuote)
-                openQuote = 0;
-
-            continue;
-        }
-
-        if (c == '"' || c == '\'')
-            openQuote = c;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maximumNesting)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-
-    return true;
-}
 
 bool isNumberCharacter(char c)
 {
@@ -132,25 +95,6 @@ std::string writeJson(const juce::var& value, bool allOnOneLine)
     return limitJsonDecimalPlaces(juce::JSON::toString(value, allOnOneLine, maximumDecimalPlaces).toStdString());
 }
 } // namespace
-
-std::optional<juce::var> parseJsonObjectText(const std::string& text, const JsonParseLimits& limits)
-{
-    if (text.size() > limits.maximumBytes || text.size() > static_cast<std::size_t>(INT_MAX))
-        return std::nullopt;
-
-    if (! nestingWithinLimit(text, limits.maximumNesting))
-        return std::nullopt;
-
-    juce::var root;
-
-    if (juce::JSON::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), root).failed())
-        return std::nullopt;
-
-    if (root.getDynamicObject() == nullptr)
-        return std::nullopt;
-
-    return root;
-}
 
 std::string writeSingleLineJson(const juce::var& value)
 {

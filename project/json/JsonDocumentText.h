@@ -1,26 +1,17 @@
 #pragma once
 
+#include "sequencer/BoundedJsonParser.h"
+
 #include <juce_core/juce_core.h>
 
-#include <cstddef>
-#include <optional>
 #include <string>
 
 namespace nolk::project
 {
 
-// Caps applied before a text from outside reaches the framework's JSON parser, which
-// recurses once per nesting level and so must never see unbounded nesting.
-struct JsonParseLimits
-{
-    std::size_t maximumBytes { 256u * 1024u * 1024u };
-    int maximumNesting { 256 };
-};
-
-// The root object of a JSON text, or nothing when the text is empty, is not JSON, has an
-// array or a bare value at its root, or exceeds the limits. Text after the root value is
-// ignored, as the framework's parser does.
-std::optional<juce::var> parseJsonObjectText(const std::string& text, const JsonParseLimits& limits = {});
+// Every JSON text of a project goes through the one bounded parse.
+using sequencer::JsonParseLimits;
+using sequencer::parseJsonObjectText;
 
 // The framework's single-line form ("{"a": 1, "b": [2.5]}"), with no line break.
 std::string writeSingleLineJson(const juce::var& value);

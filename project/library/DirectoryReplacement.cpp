@@ -3,25 +3,28 @@
 #include "project/PackageFileSystem.h"
 #include "project/library/FileCopy.h"
 #include "project/library/FolderEntries.h"
-#include "project/library/TemporaryNames.h"
-
-#include <vector>
+#include "project/library/FolderOwnerLock.h"
+#include "project/library/SaveSideFolders.h"
 
 namespace nolk::project
 {
 namespace
 {
-const juce::String backupInfix = ".backup-";
-
-bool isHexDigits(const juce::String& text)
+// Called once the new package is in place. Renamed before it is emptied: a removal cut short
+// must never leave a half-emptied folder under a backup name, where recovery looks for the
+// old project. If even the rename fails, the whole backup stays for recovery to remove.
+void discardBackup(const juce::File& backup, const juce::File& target, const PackageFileSystem& fileSystem)
 {
-    return text.isNotEmpty() && text.containsOnly("0123456789abcdef");
+    const auto discarded = newStagingFolderFor(target);
+
+    if (fileSystem.move(backup, discarded))
+        fileSystem.removeTree(discarded);
 }
 
 DirectoryReplacementOutcome replaceThroughBackup(const juce::File& replacement, const juce::File& target,
                                                  const PackageFileSystem& fileSystem)
 {
-    const auto backup = childOf(target.getParentDirectory(), target.getFileName() + backupInfix + currentMillisecondsHex());
+    const auto backup = newBackupFolderFor(target);
 
     if (! fileSystem.move(target, backup))
         return {};
@@ -29,7 +32,7 @@ DirectoryReplacementOutcome replaceThroughBackup(const juce::File& replacement, 
     if (fileSystem.move(replacement, target))
     {
         syncFolder(target.getParentDirectory());
-        backup.deleteRecursively();
+        discardBackup(backup, target, fileSystem);
         return { true, {} };
     }
 
@@ -52,12 +55,14 @@ DirectoryReplacementOutcome replaceDirectoryAtomically(const juce::File& replace
         return { moved, {} };
     }
 
+    const auto oldPackage = FolderOwnerLock::forSave(target);
+
     switch (fileSystem.exchange(replacement, target))
     {
         case PackageFileSystem::ExchangeOutcome::exchanged:
             // The old content now lies under the replacement's name.
             syncFolder(parent);
-            replacement.deleteRecursively();
+            fileSystem.removeTree(replacement);
             return { true, {} };
 
         case PackageFileSystem::ExchangeOutcome::failed:
@@ -68,23 +73,6 @@ DirectoryReplacementOutcome replaceDirectoryAtomically(const juce::File& replace
     }
 
     return replaceThroughBackup(replacement, target, fileSystem);
-}
-
-void restoreLoneBackup(const juce::File& target, const PackageFileSystem& fileSystem)
-{
-    if (target.getFullPathName().isEmpty() || entryKindOf(target) != EntryKind::missing)
-        return;
-
-    const auto prefix = target.getFileName() + backupInfix;
-    std::vector<juce::File> backups;
-
-    for (const auto& entry : folderEntries(target.getParentDirectory()))
-        if (entry.getFileName().startsWith(prefix) && isHexDigits(entry.getFileName().substring(prefix.length()))
-            && entryKindOf(entry) == EntryKind::folder)
-            backups.push_back(entry);
-
-    if (backups.size() == 1)
-        fileSystem.move(backups.front(), target);
 }
 
 } // namespace nolk::project

@@ -17,14 +17,13 @@ struct DirectoryReplacementOutcome
 
 // Puts `replacement` in the place of `target` so that an interruption at any moment leaves
 // the old content, the new content, or the old content under a backup name that
-// restoreLoneBackup brings back. Where the file system can swap two entries in one step the
-// swap is used and the old content is deleted afterwards; elsewhere the target is moved
-// aside to "<name>.backup-<hex ms>", the replacement moved in and the backup deleted.
+// recoverInterruptedSave brings back. Where the file system can swap two entries in one step
+// the swap is used and the old content is removed afterwards under the replacement's name;
+// elsewhere the target is moved aside to "<name>.backup-<hex ms>", the replacement moved in,
+// and only then the backup renamed to a staging name and removed. So no backup name ever
+// holds a half-removed package. The old package stays marked as held by this save
+// (FolderOwnerLock) until it is gone, so recovery elsewhere leaves it alone meanwhile.
 DirectoryReplacementOutcome replaceDirectoryAtomically(const juce::File& replacement, const juce::File& target,
                                                        const PackageFileSystem& fileSystem);
-
-// When nothing exists at `target` and exactly one "<name>.backup-<hex>" folder lies beside
-// it, moves that backup back to the target. Used before a save or load touches a package.
-void restoreLoneBackup(const juce::File& target, const PackageFileSystem& fileSystem);
 
 } // namespace nolk::project

@@ -1,6 +1,7 @@
 #include "project/library/PortableArchiveExtraction.h"
 
 #include "project/library/FolderEntries.h"
+#include "project/library/PortableArchiveLayout.h"
 #include "project/library/PortableArchivePaths.h"
 
 #include <algorithm>
@@ -13,63 +14,6 @@ namespace nolk::project
 {
 namespace
 {
-constexpr std::uint32_t endOfCentralDirectorySignature = 0x06054b50;
-constexpr int endOfCentralDirectorySize = 22;
-// The zip reader looks for the end record this far back from the end of the file.
-constexpr juce::int64 endRecordSearchBytes = 1048576 + 2 * endOfCentralDirectorySize;
-
-enum class ArchiveTail
-{
-    usable,
-    notAnArchive,
-    directoryTooLarge,
-};
-
-std::uint32_t littleEndian32(const std::uint8_t* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8)
-           | (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-// The zip reader loads everything from the start of the entry directory to the end of the
-// file into memory, and the whole file when it finds no end record. So every end record it
-// could pick must put its directory within the limit, and a file without one is no archive.
-ArchiveTail inspectTail(const juce::File& archive, juce::int64 maximumDirectoryBytes)
-{
-    juce::FileInputStream input(archive);
-
-    if (! input.openedOk())
-        return ArchiveTail::notAnArchive;
-
-    const auto length = input.getTotalLength();
-
-    if (length < endOfCentralDirectorySize)
-        return ArchiveTail::notAnArchive;
-
-    const auto windowSize = std::min(length, endRecordSearchBytes);
-    std::vector<std::uint8_t> window(static_cast<std::size_t>(windowSize));
-
-    if (! input.setPosition(length - windowSize) || input.read(window.data(), static_cast<int>(windowSize)) != windowSize)
-        return ArchiveTail::notAnArchive;
-
-    bool found = false;
-
-    for (std::size_t i = 0; i + endOfCentralDirectorySize <= window.size(); ++i)
-    {
-        if (littleEndian32(window.data() + i) != endOfCentralDirectorySignature)
-            continue;
-
-        found = true;
-        const auto directoryStart = static_cast<juce::int64>(littleEndian32(window.data() + i + 16));
-
-        // The reader may step four bytes back from the recorded start.
-        if (directoryStart < length && length - std::max<juce::int64>(directoryStart - 4, 0) > maximumDirectoryBytes)
-            return ArchiveTail::directoryTooLarge;
-    }
-
-    return found ? ArchiveTail::usable : ArchiveTail::notAnArchive;
-}
-
 juce::String entryName(const juce::ZipFile::ZipEntry& entry)
 {
     return entry.filename.replaceCharacter('\\', '/');
@@ -112,7 +56,6 @@ ArchiveExtraction checkEntries(const juce::ZipFile& zip, const juce::File& packa
 // Reads at most one byte past the declared size, so a forged entry costs no more than that.
 ArchiveExtraction streamEntry(juce::InputStream& input, const juce::File& target, juce::int64 declaredSize)
 {
-    // A later entry of the same name replaces the earlier one.
     if (target.exists() && ! target.deleteFile())
         return ArchiveExtraction::entryFailed;
 
@@ -191,7 +134,7 @@ ArchiveExtraction writeEntries(juce::ZipFile& zip, const juce::File& package)
 ArchiveExtraction extractPortableArchive(const juce::File& archive, const juce::File& package,
                                          const PortableArchiveLimits& limits)
 {
-    switch (inspectTail(archive, limits.maximumCentralDirectoryBytes))
+    switch (inspectArchiveTail(archive, limits.maximumCentralDirectoryBytes))
     {
         case ArchiveTail::notAnArchive:
             return ArchiveExtraction::empty;
@@ -208,6 +151,12 @@ ArchiveExtraction extractPortableArchive(const juce::File& archive, const juce::
 
     if (const auto outcome = checkEntries(zip, package, limits); outcome != ArchiveExtraction::extracted)
         return outcome;
+
+    // Entries that share their data, or that decompress far beyond what deflate gives honest
+    // content, would write many times the archive's size; duplicate names would let one entry
+    // silently replace another.
+    if (! hasHonestArchiveLayout(archive, zip))
+        return ArchiveExtraction::damaged;
 
     return writeEntries(zip, package);
 }

@@ -1,7 +1,10 @@
 #include "project/library/PortableArchiveWriter.h"
 
 #include "project/library/FolderEntries.h"
+#include "project/library/PortableArchiveLayout.h"
 #include "project/library/PortableArchivePaths.h"
+
+#include <algorithm>
 
 namespace nolk::project
 {
@@ -43,6 +46,27 @@ void collectFolder(PortableArchiveContent& content, const juce::File& folder, co
         }
     }
 }
+
+bool writeEntries(const PortableArchiveContent& content, const juce::File& file, const std::vector<juce::String>& storedPaths)
+{
+    juce::ZipFile::Builder builder;
+
+    for (const auto& entry : content.entries)
+    {
+        const auto stored = std::find(storedPaths.begin(), storedPaths.end(), entry.path) != storedPaths.end();
+        builder.addFile(entry.file, stored ? 0 : deflateLevel, entry.path);
+    }
+
+    juce::FileOutputStream output(file, outputBufferBytes);
+
+    // A second write replaces what the first left in the file.
+    if (! output.openedOk() || ! output.setPosition(0) || output.truncate().failed()
+        || ! builder.writeToStream(output, nullptr))
+        return false;
+
+    output.flush();
+    return output.getStatus().wasOk();
+}
 } // namespace
 
 PortableArchiveContent collectPortableArchiveContent(const juce::File& package)
@@ -76,18 +100,13 @@ PortableArchiveContent collectPortableArchiveContent(const juce::File& package)
 
 bool writePortableArchive(const PortableArchiveContent& content, const juce::File& file)
 {
-    juce::ZipFile::Builder builder;
-
-    for (const auto& entry : content.entries)
-        builder.addFile(entry.file, deflateLevel, entry.path);
-
-    juce::FileOutputStream output(file, outputBufferBytes);
-
-    if (! output.openedOk() || ! builder.writeToStream(output, nullptr))
+    if (! writeEntries(content, file, {}))
         return false;
 
-    output.flush();
-    return output.getStatus().wasOk();
+    // The import refuses an entry that inflates beyond its ratio limit; long silence deflates
+    // that well, so such entries are written again uncompressed.
+    const auto tooCompressed = entriesAboveCompressionRatio(file);
+    return tooCompressed.empty() || writeEntries(content, file, tooCompressed);
 }
 
 } // namespace nolk::project

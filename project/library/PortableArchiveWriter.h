@@ -28,7 +28,8 @@ struct PortableArchiveContent
 // must not hold (isSafeArchivePath, after backslashes are read as '/').
 PortableArchiveContent collectPortableArchiveContent(const juce::File& package);
 
-// Writes the entries as a zip file, each deflated at level 9, with no folder entries.
+// Writes the entries as a zip file, each deflated at level 9, with no folder entries; an entry
+// that deflates beyond the ratio the import accepts (long silence) is stored uncompressed.
 bool writePortableArchive(const PortableArchiveContent& content, const juce::File& file);
 
 } // namespace nolk::project

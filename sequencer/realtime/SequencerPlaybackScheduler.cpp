@@ -12,7 +12,6 @@ constexpr std::uint64_t probabilitySalt = 0xC2B2AE3D27D4EB4Full;
 constexpr std::uint64_t humanizeSalt = 0x85655C7A4FA9D69Eull;
 constexpr std::uint64_t velocitySalt = 0x48180AB7777EC1EDull;
 constexpr int maximumDropPercent = 85; // of 200: an event is dropped in at most 42.5 % of passes
-constexpr double tickTolerance = 1e-9;
 
 // Ticks beyond 2^52 would lose whole ticks in a double; such a block is refused.
 constexpr double largestUsableTick = 4503599627370496.0;
@@ -250,7 +249,8 @@ void SequencerPlaybackScheduler::scheduleSnapshot(const PatternPlaybackSnapshot&
             const auto lead = padLatencyLead(s, trigger, bpm);
             const auto latest = static_cast<double>(shiftedTick(passStart, trigger.tick, humanizeWindow, lead));
             const auto earliest = static_cast<double>(shiftedTick(passStart, trigger.tick, -humanizeWindow, lead));
-            if (start > latest + tickTolerance || earliest >= end - tickTolerance)
+            // A tick up to one frame before the block's start can still sound on its first frame.
+            if (latest < start - 2.0 * block.ticksPerSample || earliest >= end + block.ticksPerSample)
                 continue;
 
             if (isDroppedByProbability(trigger, passMix))
@@ -259,11 +259,12 @@ void SequencerPlaybackScheduler::scheduleSnapshot(const PatternPlaybackSnapshot&
             const auto humanize = s.humanizePercent > 0 ? humanizeOffset(trigger, passMix, humanizeWindow) : 0;
             const auto fireTick = static_cast<double>(shiftedTick(passStart, trigger.tick, humanize, lead));
 
-            // The block covers [start, end): a trigger exactly at the end belongs to the next block.
-            if (start > fireTick + tickTolerance || fireTick >= end - tickTolerance)
+            // A trigger sounds on the first frame at or after its tick, in the block that holds
+            // that frame; a trigger exactly at the block's end belongs to the next block.
+            const auto frame = block.frameOffsetOfTick(fireTick);
+            if (frame < 0 || frame >= block.numSamples)
                 continue;
 
-            const double samples = std::ceil((fireTick - start) / block.ticksPerSample - tickTolerance);
             ScheduledPadEvent event;
             event.noteOn = trigger.noteOn;
             event.eventId = trigger.eventId;
@@ -272,7 +273,7 @@ void SequencerPlaybackScheduler::scheduleSnapshot(const PatternPlaybackSnapshot&
             event.key = trigger.key;
             event.panPercent = trigger.panPercent;
             event.sliceNumber = trigger.sliceNumber;
-            event.sampleOffset = static_cast<std::int32_t>(std::clamp(samples, 0.0, static_cast<double>(block.numSamples - 1)));
+            event.sampleOffset = static_cast<std::int32_t>(frame);
             event.tick = shiftedTick(passStart, trigger.noteOnTick, humanize, lead);
             event.instrumentTrack = trigger.instrumentTrack;
             event.audioTrackId = trigger.audioTrackId;

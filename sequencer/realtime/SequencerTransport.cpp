@@ -189,15 +189,31 @@ TransportUiSnapshot SequencerTransport::getUiSnapshot() const noexcept
 
 void SequencerTransport::prepare(double newSampleRate) noexcept
 {
-    if (newSampleRate > 0.0 && std::isfinite(newSampleRate))
+    if (newSampleRate > 0.0 && std::isfinite(newSampleRate) && newSampleRate != sampleRate)
+    {
+        const double tick = tickAtFramesFromAnchor(framesFromAnchor);
         sampleRate = newSampleRate;
+        moveAnchorTo(tick);
+    }
     publishPosition();
+}
+
+double SequencerTransport::tickAtFramesFromAnchor(std::int64_t frames) const noexcept
+{
+    return (anchorTickTimesR + static_cast<double>(frames) * (anchorBpm * 96.0)) / rateTimes60();
+}
+
+void SequencerTransport::moveAnchorTo(double tick) noexcept
+{
+    anchorTickTimesR = tick * rateTimes60();
+    framesFromAnchor = 0;
 }
 
 void SequencerTransport::publishPosition() noexcept
 {
-    publishedPlayheadTick.store(floorOrZero(audioTickExact), std::memory_order_relaxed);
-    publishedTickExact.store(audioTickExact, std::memory_order_relaxed);
+    const double tick = tickAtFramesFromAnchor(framesFromAnchor);
+    publishedPlayheadTick.store(floorOrZero(tick), std::memory_order_relaxed);
+    publishedTickExact.store(tick, std::memory_order_relaxed);
     publishedPlaying.store(audioPlaying, std::memory_order_relaxed);
 }
 
@@ -213,7 +229,7 @@ void SequencerTransport::applyPendingCommand() noexcept
 void SequencerTransport::apply(std::uint64_t request) noexcept
 {
     if ((request & setsPositionFlag) != 0)
-        audioTickExact = static_cast<double>(tickOf(request));
+        moveAnchorTo(static_cast<double>(tickOf(request)));
     if ((request & playingMask) == startsPlaying)
         audioPlaying = true;
     else if ((request & playingMask) == stopsPlaying)
@@ -226,28 +242,38 @@ TransportBlockInfo SequencerTransport::processBlock(int numSamples) noexcept
 {
     applyPendingCommand();
 
-    const double start = audioTickExact;
     const bool playing = audioPlaying;
     const double bpm = tempoBpm.load(std::memory_order_relaxed);
-
-    double ticksPerSample = 0.0;
-    double end = start;
-    if (playing && numSamples > 0 && sampleRate > 0.0)
+    const bool advances = playing && numSamples > 0 && sampleRate > 0.0;
+    // A new tempo counts from where the old one brought the position.
+    if (advances && bpm != anchorBpm)
     {
-        ticksPerSample = bpm * 96.0 / (sampleRate * 60.0);
-        end = start + static_cast<double>(numSamples) * ticksPerSample;
-        audioTickExact = end;
+        anchorTickTimesR += static_cast<double>(framesFromAnchor) * (anchorBpm * 96.0);
+        framesFromAnchor = 0;
+        anchorBpm = bpm;
+    }
+
+    TransportBlockInfo block;
+    block.anchorTickTimesR = anchorTickTimesR;
+    block.framesFromAnchor = framesFromAnchor;
+    const double start = tickAtFramesFromAnchor(framesFromAnchor);
+    double end = start;
+    if (advances)
+    {
+        framesFromAnchor += numSamples;
+        end = tickAtFramesFromAnchor(framesFromAnchor);
+        block.ticksPerSample = bpm * 96.0 / (sampleRate * 60.0);
+        block.frameScaleNumerator = rateTimes60();
+        block.frameScaleDenominator = bpm * 96.0;
     }
 
     publishPosition();
 
-    TransportBlockInfo block;
     block.playing = playing;
     block.startTick = floorOrZero(start);
     block.endTick = ceilOrZero(end);
     block.startTickExact = start;
     block.endTickExact = end;
-    block.ticksPerSample = ticksPerSample;
     block.bpm = bpm;
     block.generation = generation;
     block.numSamples = numSamples;

@@ -95,8 +95,19 @@ private:
     // fills and the audio thread takes everything posted so far in one atomic step.
     static constexpr std::uint64_t mailboxTakenFlag = std::uint64_t { 1 } << 63;
     std::atomic<std::uint64_t> mailbox { mailboxTakenFlag };
-    // Audio thread only.
-    double audioTickExact { 0.0 };
+    // Audio thread only. The position is never added up block by block: it is the anchor's
+    // tick plus the whole frames played since, at the tempo in force since the anchor, worked
+    // out afresh each time. So it does not drift, and a tick's frame does not depend on how
+    // the frames were cut into blocks. Seeks, tempo changes and a new rate move the anchor.
+    // The anchor is kept as its tick times R (rate x 60): a whole number after a seek to a
+    // whole tick, and one after each tempo change too (it grows by frames x bpm x 96).
+    double rateTimes60() const noexcept { return sampleRate * 60.0; }
+    double tickAtFramesFromAnchor(std::int64_t frames) const noexcept;
+    void moveAnchorTo(double tick) noexcept;
+
+    double anchorTickTimesR { 0.0 };
+    std::int64_t framesFromAnchor { 0 };
+    double anchorBpm { 120.0 };
     bool audioPlaying { false };
     std::uint64_t generation { 0 }; // +1 on every applied request but Play
 };

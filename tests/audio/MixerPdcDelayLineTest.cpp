@@ -1,4 +1,7 @@
+#include "audio/engine/MixerDelayCompensation.h"
 #include "audio/engine/MixerPdcDelayLine.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,46 @@ TEST(MixerPdcDelayLine, WithoutChannelsPassesAudioThrough)
 
     line.prepare(2, 100, blockSize);
     EXPECT_EQ(line.lengthSamples(), 100 + blockSize + 1);
+}
+
+// Only hosted plug-ins add latency: without one no line holds memory (266 lines of up to
+// 41,000 frames each were made for every engine), and a line without memory passes its audio
+// undelayed. With one, the pad, group, send and used track lines get it.
+TEST(MixerDelayCompensationLines, OnlyARoutingWithAHostedInsertGivesTheLinesMemory)
+{
+    using Line = MixerDelayCompensation::Line;
+    auto routing = std::make_unique<MixerRoutingSnapshot>();
+    routing->audioTrackRouteCount = 3;
+    EXPECT_FALSE(MixerDelayCompensation::linesInUse(*routing).delays);
+    auto& chain = routing->groupRoutes[2].inserts;
+    chain.count = 1;
+    chain.inserts[0].active = 1;
+    chain.inserts[0].externalPlugin = 1;
+    const auto inUse = MixerDelayCompensation::linesInUse(*routing);
+    EXPECT_TRUE(inUse.delays);
+    EXPECT_EQ(inUse.tracks, 3);
+
+    auto lines = std::make_unique<MixerDelayCompensation>();
+    lines->prepare(2, blockSize, {});
+    EXPECT_TRUE(lines->covers(2, blockSize, {}));
+    EXPECT_FALSE(lines->covers(2, blockSize, inUse));
+    auto block = impulseBlock(2, 0);
+    EXPECT_FALSE(lines->process(Line::pad, 5, block, 0, blockSize, 10, true));
+    EXPECT_EQ(block.getSample(0, 0), 1.0f) << "no memory: passed undelayed";
+
+    lines->prepare(2, blockSize, inUse);
+    EXPECT_TRUE(lines->covers(2, blockSize, inUse));
+    EXPECT_FALSE(lines->covers(2, blockSize * 2, inUse)) << "prepared for other buses";
+    for (const auto& [line, index] : { std::pair { Line::pad, 5 }, std::pair { Line::group, 7 },
+                                       std::pair { Line::send, 1 }, std::pair { Line::trackAlignment, 2 } })
+    {
+        block = impulseBlock(2, 0);
+        EXPECT_TRUE(lines->process(line, index, block, 0, blockSize, 10, true));
+        EXPECT_EQ(block.getSample(0, 10), 1.0f);
+    }
+    block = impulseBlock(2, 0);
+    EXPECT_FALSE(lines->process(Line::trackSource, 3, block, 0, blockSize, 10, true)) << "a fourth track is not in use";
+    EXPECT_EQ(block.getSample(0, 0), 1.0f);
 }
 
 } // namespace

@@ -229,8 +229,9 @@ TEST_F(PadAuditionEnginePreparation, ATenChannelFileKeepsItsFirstEightChannels)
         EXPECT_FLOAT_EQ(playback->audio->getSample(channel, 500), 0.05f * static_cast<float>(channel + 1));
 }
 
-// An end that stays on a loud sample needs a fade: 2 ms of the file's rate.
-TEST_F(PadAuditionEnginePreparation, LoudRegionEdgesGetTwoMillisecondFades)
+// An end that stays on a loud sample inside the file needs a fade: 2 ms of the file's rate.
+// The file's own first and last frames are played as recorded: a one-shot keeps its attack.
+TEST_F(PadAuditionEnginePreparation, LoudRegionEdgesInsideTheFileGetTwoMillisecondFades)
 {
     const auto file = folder.file("dc.wav");
     GeneratedAudio audio;
@@ -241,16 +242,25 @@ TEST_F(PadAuditionEnginePreparation, LoudRegionEdgesGetTwoMillisecondFades)
     audio.sample = GeneratedAudioFiles::constant(0.5f);
     ASSERT_TRUE(GeneratedAudioFiles::writeWav(file, audio));
 
-    auto request = sampleRequest(file, 48000);
-    request.region = { 0.25, 0.75 };
-    const auto playback = engine->preparePadPlayback(request);
-    ASSERT_TRUE(playback);
-    EXPECT_EQ(playback->fadeInSamples, 96);
-    EXPECT_EQ(playback->fadeOutSamples, 96);
-    EXPECT_EQ(playback->regionStartSample, 12000);
-    EXPECT_EQ(playback->regionLengthSamples, 24000);
-    EXPECT_DOUBLE_EQ(playback->region.startNormalized, 0.25);
-    EXPECT_DOUBLE_EQ(playback->region.endNormalized, 0.75);
+    struct Case
+    {
+        domain::SampleRegion region;
+        int fade, start, length;
+    };
+    for (const auto& c : { Case { { 0.25, 0.75 }, 96, 12000, 24000 }, Case { { 0.0, 1.0 }, 0, 0, 48000 } })
+    {
+        SCOPED_TRACE(c.region.startNormalized);
+        auto request = sampleRequest(file, 48000);
+        request.region = c.region;
+        const auto playback = engine->preparePadPlayback(request);
+        ASSERT_TRUE(playback);
+        EXPECT_EQ(playback->fadeInSamples, c.fade);
+        EXPECT_EQ(playback->fadeOutSamples, c.fade);
+        EXPECT_EQ(playback->regionStartSample, c.start);
+        EXPECT_EQ(playback->regionLengthSamples, c.length);
+        EXPECT_DOUBLE_EQ(playback->region.startNormalized, c.region.startNormalized);
+        EXPECT_DOUBLE_EQ(playback->region.endNormalized, c.region.endNormalized);
+    }
 }
 
 TEST(PlayableRegion, FitsTheResolvedEndsIntoTheBuffer)

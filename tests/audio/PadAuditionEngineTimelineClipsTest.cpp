@@ -49,7 +49,8 @@ protected:
         audio.numFrames = frames;
         audio.bitsPerSample = 32;
         audio.sample = [](int, std::int64_t frame) { return static_cast<float>(frame) * rampStep; };
-        EXPECT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(folder.file(name), audio));
+        EXPECT_TRUE(folder.file("assets").createDirectory().wasOk());
+        EXPECT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(folder.file("assets/" + name), audio));
         return registerAsset(name, fileRate, frames, channels);
     }
 
@@ -60,7 +61,8 @@ protected:
         metadata.sourceLengthSamples = frames;
         metadata.sourceSampleRate = fileRate;
         metadata.numChannels = channels;
-        metadata.asset.packageRelativeAssetPath = name.toStdString();
+        // A path inside the package, as a loaded state must name it.
+        metadata.asset.packageRelativeAssetPath = "assets/" + name.toStdString();
         EXPECT_TRUE(arrangement().registerAudioAssetMetadata(metadata));
         return metadata.audioAssetId;
     }
@@ -116,7 +118,7 @@ TEST_F(EngineTimelineClipsTest, PublishesThePlayableClipsAndDecodesEachFileOnce)
     nolk::test::GeneratedAudio craftedAudio;
     craftedAudio.numFrames = 100;
     craftedAudio.bitsPerSample = 32;
-    ASSERT_TRUE(GeneratedSampleFiles::writeWavDeclaringFrames(folder.file("crafted.wav"), craftedAudio, 2147483647u));
+    ASSERT_TRUE(GeneratedSampleFiles::writeWavDeclaringFrames(folder.file("assets/crafted.wav"), craftedAudio, 2147483647u));
     const auto crafted = registerAsset("crafted.wav", 44100.0, 100, 2);
     const auto missing = registerAsset("missing.wav", 48000.0, 1000);
 

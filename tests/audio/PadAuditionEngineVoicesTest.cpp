@@ -381,8 +381,9 @@ TEST_F(PadStopsAndUpdates, ATriggerAndAStopInOneBlockEndInThatBlock)
     audition(request(file, 96000));
     engine->stopManualPad(firstPad);
     const auto out = record(blockSize);
-    // The file starts off zero, so preparation gives it a 96-sample edge fade-in as well.
-    EXPECT_NEAR(out.getSample(0, 48), 0.5f * (48.0f / 96.0f) * (1.0f - 48.0f / 96.0f), 1e-6f);
+    // The file's first frame is loud, and it plays as recorded: only the stop's fade shapes it.
+    EXPECT_NEAR(out.getSample(0, 0), 0.5f, 1e-6f);
+    EXPECT_NEAR(out.getSample(0, 48), 0.5f * (1.0f - 48.0f / 96.0f), 1e-6f);
     EXPECT_EQ(out.getSample(0, 96), 0.0f);
     EXPECT_TRUE(soundingVoices().empty());
     EXPECT_FALSE(engine->currentPlayhead(firstPad)->active);

@@ -334,10 +334,14 @@ const ResolveCase resolveCases[] = {
       1000, 3969, 1010, 3969, true, false, false, true },
     { "withoutTheCrossingTheNearQuietFrameWins", quietSpotsInLoudAudio(1002, 99999), 1, at(1000), at(3969), oneFrame,
       1000, 3969, 1002, 3969, true, false, false, true },
-    // Before the first frame and after the last there is nothing to cross zero with, so in
-    // silence the file's own edges lose to the crossings one frame inside.
-    { "theFileEdgesEarnNoCrossingCredit", GeneratedAudioFiles::silence(), 1, 0.0, 1.0, oneFrame, 0, 4410, 1, 4409,
-      true, true, false, false },
+    // The file's own first and last frames stay, even where a quieter frame or a crossing
+    // lies near, and a loud first or last frame needs no fade: it is the sound as recorded.
+    { "theFileEdgesStayPut", GeneratedAudioFiles::silence(), 1, 0.0, 1.0, oneFrame, 0, 4410, 0, 4410, false, false,
+      false, false },
+    { "aLoudAttackOnTheFirstFrameStaysWithoutAFade", quietSpotsInLoudAudio(4, 8), 2, 0.0, 1.0, oneFrame, 0, 4410, 0,
+      4410, false, false, false, false },
+    { "anEndOnTheLastFrameStaysWhileTheStartInsideSnaps", quietSpotsInLoudAudio(1002, 1010), 1, at(1000), 1.0,
+      oneFrame, 1000, 4410, 1010, 4410, true, false, false, false },
     // Channels 9 and 10 are loud everywhere; only the first eight are looked at.
     { "onlyTheFirstEightChannelsCount",
       [](int channel, std::int64_t) { return channel >= 8 ? 0.9f : 0.0f; }, 10, at(441), at(3969), oneFrame, 441,

@@ -175,6 +175,8 @@ TEST_F(SequencerPlaybackSourcesTest, DeletingThePlayingPatternEndsPatternPlaybac
 TEST(SequencerSongSettings, LoopRangeAndSongNameAreKeptWithinTheirLimits)
 {
     auto engine = makeEngine();
+    EXPECT_EQ(engine->getSequencerSongLoopStartTick(), 0) << "an empty song loops its first bar";
+    EXPECT_EQ(engine->getSequencerSongLoopLengthTicks(), 384);
     engine->setSequencerSongLoopRange(-10, 3);
     EXPECT_TRUE(engine->isSequencerSongLoopRangeCustom());
     EXPECT_EQ(engine->getSequencerSongLoopStartTick(), 0);

@@ -150,6 +150,34 @@ TEST_F(SequencerStateJsonTest, EmptyTextClearsAndDamagedTextIsRefused)
     EXPECT_FALSE(engine->loadSequencerStateJson(std::string(PadAuditionEngine::maximumSequencerStateJsonBytes + 1, ' ')));
 }
 
+// Texts the framework's parser cannot read safely are refused before it sees them: deep
+// nesting would overflow its stack, and integers past 64 bits come back wrapped (this bpm as
+// 100). The engine keeps what it had.
+TEST_F(SequencerStateJsonTest, TextsTheParserCannotReadSafelyAreRefusedWithNothingChanged)
+{
+    engine->sequencerPatternEngine().createPattern(0, "KEPT");
+    engine->setSequencerTempoBpm(99);
+    engine->setSequencerSongName("Kept");
+    const auto before = engine->saveSequencerStateJson();
+
+    const std::string texts[] = {
+        std::string(200000, '[') + std::string(200000, ']'),
+        "{\"version\": 2, \"a\": " + std::string(200000, '[') + std::string(200000, ']') + "}",
+        documentWith("\"bpm\": 18446744073709551716", ""),
+        documentWith("", "\"activePlaybackPatternId\": 123456789012345678901234567890"),
+    };
+
+    for (const auto& text : texts)
+    {
+        EXPECT_FALSE(engine->loadSequencerStateJson(text)) << text.substr(0, 80);
+        EXPECT_EQ(engine->saveSequencerStateJson(), before);
+        EXPECT_EQ(engine->getSequencerTempoBpm(), 99.0);
+    }
+
+    EXPECT_TRUE(engine->loadSequencerStateJson(documentWith("\"bpm\": 100", "")));
+    EXPECT_EQ(engine->getSequencerTempoBpm(), 100.0);
+}
+
 TEST_F(SequencerStateJsonTest, TransportMembersAreReadWithinTheirLimits)
 {
     struct Case
@@ -162,7 +190,11 @@ TEST_F(SequencerStateJsonTest, TransportMembersAreReadWithinTheirLimits)
     const Case cases[] = {
         { "\"signatureNumerator\": 7, \"signatureDenominator\": 8", 7, 8, 0, 384, 120 },
         { "\"signatureNumerator\": 7, \"signatureDenominator\": 4", 4, 4, 0, 384, 120 },
-        { "\"songLoopLengthTicks\": 2, \"songLoopStartTick\": -100", 4, 4, 0, 6, 120 },
+        { "\"songLoopRangeCustom\": true, \"songLoopLengthTicks\": 2, \"songLoopStartTick\": -100", 4, 4, 0, 6, 120 },
+        { "\"songLoopRangeCustom\": true, \"songLoopLengthTicks\": 768, \"songLoopStartTick\": 96", 4, 4, 96, 768,
+          120 },
+        // A stored range that is not custom is not what plays: the empty song loops one bar.
+        { "\"songLoopLengthTicks\": 768, \"songLoopStartTick\": 96", 4, 4, 0, 384, 120 },
         { "\"bpm\": \"120\", \"songLoopEnabled\": 1", 4, 4, 0, 384, 120 },
         { "\"bpm\": 1000", 4, 4, 0, 384, 320 },
         { "\"bpm\": 95", 4, 4, 0, 384, 95 },

@@ -95,9 +95,15 @@ TEST_F(SequencerTransportFacadeTest, RequestsReachTheTransportAtTheNextBlock)
 
 TEST_F(SequencerTransportFacadeTest, PlayingBeyondTheLoopEndBypassesTheLoop)
 {
-    // A custom loop of 0..768: its end is still inside the loop.
+    // Before any custom range the loop is the empty song's one bar.
     engine->setSequencerSongLoopEnabled(true);
+    EXPECT_FALSE(engine->isSequencerSongLoopRangeCustom());
+    EXPECT_EQ(engine->getSequencerSongLoopStartTick(), 0);
+    EXPECT_EQ(engine->getSequencerSongLoopLengthTicks(), 384);
+
+    // A custom loop of 0..768: its end is still inside the loop.
     engine->setSequencerSongLoopRange(0, 768);
+    EXPECT_EQ(engine->getSequencerSongLoopLengthTicks(), 768);
     engine->playSequencerTransportFromTick(768);
     EXPECT_FALSE(engine->isSequencerSongLoopPlaybackBypassed());
     engine->playSequencerTransportFromTick(769);
@@ -123,6 +129,65 @@ TEST(SequencerFacadeLoop, AnEmptySongLoopsOneBar)
     EXPECT_FALSE(engine->isSequencerSongLoopPlaybackBypassed());
     engine->playSequencerTransportFromTick(400);
     EXPECT_TRUE(engine->isSequencerSongLoopPlaybackBypassed());
+}
+
+// One audio clip over ticks 0..300 on a lane of track 7.
+void addAudioClipOver300Ticks(PadAuditionEngine& engine)
+{
+    auto& arrangement = engine.sequencerArrangement();
+    sequencer::AudioAssetMetadata metadata;
+    metadata.audioAssetId = 1;
+    metadata.sourceLengthSamples = 48000;
+    metadata.sourceSampleRate = 48000.0;
+    metadata.numChannels = 1;
+    metadata.asset.packageRelativeAssetPath = "clip.wav";
+    ASSERT_TRUE(arrangement.registerAudioAssetMetadata(metadata));
+    const auto lane = arrangement.createAudioLane(7, false);
+    ASSERT_NE(arrangement.createAudioClip(lane, metadata.audioAssetId, 0, 300, 0, 48000), 0u);
+}
+
+TEST(SequencerFacadeLoop, TheLoopGettersReportTheLoopThatPlays)
+{
+    struct Case
+    {
+        const char* name;
+        void (*setUp)(PadAuditionEngine&);
+        std::int64_t start, length;
+    };
+    const Case cases[] = {
+        { "4/4", [](PadAuditionEngine& e) { addAudioClipOver300Ticks(e); }, 0, 384 },
+        { "6/8", [](PadAuditionEngine& e) { e.setSequencerSignature(6, 8); addAudioClipOver300Ticks(e); }, 0, 576 },
+        { "3/4", [](PadAuditionEngine& e) { e.setSequencerSignature(3, 4); addAudioClipOver300Ticks(e); }, 0, 576 },
+        { "7/8", [](PadAuditionEngine& e) { e.setSequencerSignature(7, 8); addAudioClipOver300Ticks(e); }, 0, 336 },
+        { "no content", [](PadAuditionEngine&) {}, 0, 384 },
+        { "a loaded range that is not custom",
+          [](PadAuditionEngine& e)
+          {
+              ASSERT_TRUE(e.loadSequencerStateJson(
+                  "{\"version\": 2, \"Transport\": {\"songLoopRangeCustom\": false, \"songLoopStartTick\": 96, "
+                  "\"songLoopLengthTicks\": 768, \"signatureNumerator\": 3, \"signatureDenominator\": 4}, "
+                  "\"Playback\": {}, \"PatternEngine\": {}, \"SequenceEngine\": {\"sequences\": []}, "
+                  "\"Arrangement\": {}}"));
+              addAudioClipOver300Ticks(e);
+          },
+          0, 576 },
+        { "a custom range of 3 ticks plays 6", [](PadAuditionEngine& e) { e.setSequencerSongLoopRange(192, 3); }, 192, 6 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto engine = makeEngine();
+        c.setUp(*engine);
+        engine->setSequencerSongLoopEnabled(true);
+        EXPECT_EQ(engine->getSequencerSongLoopStartTick(), c.start);
+        EXPECT_EQ(engine->getSequencerSongLoopLengthTicks(), c.length);
+
+        // The loop's end still plays the loop; one tick later plays on past it.
+        engine->playSequencerTransportFromTick(c.start + c.length);
+        EXPECT_FALSE(engine->isSequencerSongLoopPlaybackBypassed());
+        engine->playSequencerTransportFromTick(c.start + c.length + 1);
+        EXPECT_TRUE(engine->isSequencerSongLoopPlaybackBypassed());
+    }
 }
 
 TEST(SequencerFacadeSettings, TempoIsLimitedAndOnlyKnownSignaturesAreTaken)

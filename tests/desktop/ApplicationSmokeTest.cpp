@@ -1,93 +1,72 @@
-// Starts the real executable on a private virtual X display, waits for its main
-// window, takes a screenshot and checks that closing or SIGTERM quits cleanly.
+// Starts the real executable with an empty home on a private 1280 x 720 virtual
+// X display: the main window fills the screen, shows its menu bar, opens the
+// File menu on a click, and quits cleanly through Exit, its close button and
+// SIGTERM.
 #include "DesktopTestProcesses.h"
+#include "DesktopTestWindows.h"
+#include "DiagnosticsTestFiles.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <juce_graphics/juce_graphics.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <chrono>
 #include <csignal>
 #include <thread>
 
 namespace
 {
 using namespace std::chrono_literals;
+using namespace nolk::test;
 
-// Windows come and go while the test looks at them; Xlib's default handler
-// would end the whole test process on the first BadWindow.
-int ignoreXErrors(Display*, XErrorEvent*)
+int brightness(juce::Colour colour)
 {
-    return 0;
+    return std::max({ colour.getRed(), colour.getGreen(), colour.getBlue() });
 }
 
-std::string windowName(Display* display, Window window)
+// Runs of neighbouring pixel lines (rows when `alongRows`, else columns) in the
+// area that hold something clearly brighter than the background: one per line
+// of text in a menu, one per word in a menu bar.
+struct BrightRun
 {
-    XTextProperty property{};
-    std::string result;
-    if (XGetWMName(display, window, &property) != 0 && property.value != nullptr)
+    int first = 0, last = 0, peak = 0;
+    int centre() const { return (first + last) / 2; }
+};
+
+std::vector<BrightRun> brightRuns(const juce::Image& image, juce::Rectangle<int> area, bool alongRows, int minimumLength,
+                            int largestGap)
+{
+    std::vector<int> peaks;
+    const int count = alongRows ? area.getHeight() : area.getWidth();
+    for (int i = 0; i < count; ++i)
     {
-        result.assign(reinterpret_cast<const char*>(property.value), property.nitems);
-        XFree(property.value);
+        int peak = 0;
+        const int across = alongRows ? area.getWidth() : area.getHeight();
+        for (int j = 0; j < across; ++j)
+        {
+            const auto pixel = alongRows ? image.getPixelAt(area.getX() + j, area.getY() + i)
+                                         : image.getPixelAt(area.getX() + i, area.getY() + j);
+            peak = std::max(peak, brightness(pixel));
+        }
+        peaks.push_back(peak);
     }
-    return result;
-}
+    const int background = *std::min_element(peaks.begin(), peaks.end());
 
-Window findViewableWindow(Display* display, const std::string& title)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
+    std::vector<BrightRun> runs;
+    for (int i = 0; i < count; ++i)
     {
-        for (unsigned int i = 0; i < count && found == 0; ++i)
+        if (peaks[static_cast<size_t>(i)] <= background + 40)
+            continue;
+        const int position = (alongRows ? area.getY() : area.getX()) + i;
+        if (!runs.empty() && position - runs.back().last <= largestGap + 1)
         {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-                && windowName(display, children[i]) == title)
-                found = children[i];
+            runs.back().last = position;
+            runs.back().peak = std::max(runs.back().peak, peaks[static_cast<size_t>(i)]);
         }
-        if (children != nullptr)
-            XFree(children);
+        else
+            runs.push_back({ position, position, peaks[static_cast<size_t>(i)] });
     }
-    return found;
-}
-
-juce::Image captureWindow(Display* display, Window window)
-{
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
-    XImage* shot = XGetImage(display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes,
-                             ZPixmap);
-    if (shot == nullptr)
-        return {};
-    juce::Image image(juce::Image::RGB, attributes.width, attributes.height, true);
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x)
-        {
-            const auto pixel = XGetPixel(shot, x, y);
-            image.setPixelAt(x, y, juce::Colour((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                                (juce::uint8) (pixel & 0xff)));
-        }
-    XDestroyImage(shot);
-    return image;
-}
-
-void sendDeleteWindow(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom(display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    const auto tooShort = [&](const BrightRun& run) { return run.last - run.first + 1 < minimumLength; };
+    runs.erase(std::remove_if(runs.begin(), runs.end(), tooShort), runs.end());
+    return runs;
 }
 
 class ApplicationSmokeTest : public ::testing::Test
@@ -96,84 +75,130 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(virtualDisplay.name.empty()) << "Xvfb did not start";
-        XSetErrorHandler(ignoreXErrors);
-        display = XOpenDisplay(virtualDisplay.name.c_str());
-        ASSERT_NE(display, nullptr);
-        // A window manager would have created the close-protocol atoms; the
-        // toolkit only speaks the protocol when they already exist.
-        XInternAtom(display, "WM_PROTOCOLS", False);
-        XInternAtom(display, "WM_DELETE_WINDOW", False);
-        XSync(display, False);
-
-        home = juce::File::createTempFile("nolk-smoke-home");
+        ASSERT_TRUE(x) << "cannot connect to the virtual display";
         ASSERT_TRUE(home.createDirectory());
-        application = std::make_unique<nolk::test::ChildProcess>(
-            std::vector<std::string>{NOLK_STUDIO_EXECUTABLE}, nolk::test::applicationEnvironment(home, virtualDisplay.name));
+        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
+                                                     applicationEnvironment(home, virtualDisplay.name));
         ASSERT_TRUE(application->isStarted());
-
         // Generous: a busy machine running many tests at once can start it slowly.
-        const auto deadline = std::chrono::steady_clock::now() + 120s;
-        while (mainWindow == 0 && std::chrono::steady_clock::now() < deadline)
-        {
-            mainWindow = findViewableWindow(display, "Nolk Studio");
-            if (mainWindow == 0)
-                std::this_thread::sleep_for(50ms);
-        }
+        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
         ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
     }
 
-    void TearDown() override
+    // Mapping comes before the first paint: look until the content shows.
+    juce::Image paintedMainWindow() const
     {
-        application.reset();
-        if (display != nullptr)
-            XCloseDisplay(display);
-        home.deleteRecursively();
+        juce::Image shot;
+        waitUntil(
+            [&] {
+                shot = x.capture(mainWindow);
+                return shot.isValid()
+                       && shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() / 2).getARGB() == 0xFF10161Au;
+            },
+            60s);
+        return shot;
     }
 
-    nolk::test::VirtualDisplay virtualDisplay;
-    Display* display = nullptr;
-    juce::File home;
-    std::unique_ptr<nolk::test::ChildProcess> application;
+    bool click(juce::Point<int> point) const
+    {
+        return runXdotool(virtualDisplay.name,
+                          { "mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1" })
+               == 0;
+    }
+
+    juce::File marker() const
+    {
+        return home.getChildFile(".config/Nolk Studio/Diagnostics/sessions/current-session.json");
+    }
+
+    VirtualDisplay virtualDisplay { "1280x720x24" };
+    XConnection x { virtualDisplay.name };
+    TemporaryFolder folder;
+    juce::File home = folder.file("home");
+    std::unique_ptr<ChildProcess> application;
     Window mainWindow = 0;
 };
 
-TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
+TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCleanly)
 {
-    XWindowAttributes attributes{};
-    ASSERT_NE(XGetWindowAttributes(display, mainWindow, &attributes), 0);
-    // The controller is 1280 x 720; the frame adds its resize border.
-    EXPECT_GE(attributes.width, 1280);
-    EXPECT_GE(attributes.height, 720);
-    EXPECT_LE(attributes.width, 1300);
-    EXPECT_LE(attributes.height, 740);
+    EXPECT_EQ(x.windowBounds(mainWindow), juce::Rectangle<int>(0, 0, 1280, 720));
+    EXPECT_EQ(x.windowDepth(mainWindow), 24) << "an opaque window, without an alpha channel";
 
-    // Mapping comes before the first paint: look until it has painted (or a generous limit
-    // passes), then keep the picture for people to look at.
-    const auto centreOf = [](const juce::Image& image) {
-        return image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2).getARGB();
-    };
-    auto screenshot = captureWindow(display, mainWindow);
-    const auto paintDeadline = std::chrono::steady_clock::now() + 60s;
-    while (screenshot.isValid() && centreOf(screenshot) != 0xFF10161Au && std::chrono::steady_clock::now() < paintDeadline)
-    {
-        std::this_thread::sleep_for(50ms);
-        screenshot = captureWindow(display, mainWindow);
-    }
-    ASSERT_TRUE(screenshot.isValid());
-    const juce::File artifactDirectory(NOLK_TEST_ARTIFACT_DIR);
-    artifactDirectory.createDirectory();
-    const auto screenshotFile = artifactDirectory.getChildFile("main-window.png");
-    screenshotFile.deleteFile();
-    {
-        juce::FileOutputStream stream(screenshotFile);
-        ASSERT_TRUE(stream.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(screenshot, stream));
-    }
-    EXPECT_EQ(centreOf(screenshot), 0xFF10161Au)
-        << "the empty controller paints the app background";
+    const auto window = paintedMainWindow();
+    ASSERT_TRUE(window.isValid());
+    saveTestArtifact(window, "main-window.png");
+    EXPECT_EQ(window.getPixelAt(640, 400).getARGB(), 0xFF10161Au) << "the controller paints the app background";
 
-    sendDeleteWindow(display, mainWindow);
-    const auto exitCode = application->waitForExit(60000ms);
+    // Square, opaque corners: each corner pixel is the frame's own edge colour.
+    const auto screen = x.captureScreen({ 0, 0, 1280, 720 });
+    const auto edge = screen.getPixelAt(640, 0).getARGB();
+    for (const auto corner : { juce::Point<int>(0, 0), { 1279, 0 }, { 0, 719 }, { 1279, 719 } })
+        EXPECT_EQ(screen.getPixelAt(corner.x, corner.y).getARGB(), edge) << corner.toString();
+
+    // The menu bar across the top shows four words: File, Edit, View, Help.
+    const auto words = brightRuns(window, { 4, 6, 600, 18 }, false, 8, 8);
+    ASSERT_EQ(words.size(), 4u) << "menu bar names";
+    EXPECT_LT(words.back().last, 300) << "the names sit at the left";
+
+    ASSERT_TRUE(click({ words[0].centre(), 15 }));
+    const auto menu = x.waitForViewableWindow("menu", 60s);
+    ASSERT_NE(menu, 0u) << "clicking File opened no menu";
+    const auto menuBounds = x.windowBounds(menu);
+    EXPECT_NEAR(menuBounds.getY(), 28, 6) << "the menu opens under the bar";
+    juce::Image popup;
+    std::vector<BrightRun> rows;
+    // The menu paints just after it maps.
+    waitUntil(
+        [&] {
+            popup = x.capture(menu);
+            rows = brightRuns(popup, { 8, 2, popup.getWidth() - 30, popup.getHeight() - 4 }, true, 4, 2);
+            return rows.size() == 10;
+        },
+        60s);
+    saveTestArtifact(popup, "file-menu.png");
+
+    // New, Load..., Load Recent, Import From App, Save, Save As..., Render,
+    // Preferences..., Check for Updates..., Exit: ten lines, the third and the
+    // ninth greyed out.
+    ASSERT_EQ(rows.size(), 10u) << "lines of the File menu";
+    for (size_t row = 0; row < rows.size(); ++row)
+    {
+        const bool disabled = row == 2 || row == 8;
+        if (disabled)
+            EXPECT_LT(rows[row].peak, 220) << "line " << row << " is greyed out";
+        else
+            EXPECT_GT(rows[row].peak, 240) << "line " << row << " is enabled";
+    }
+
+    // Point at Exit, wait for the menu to highlight it, then click. The menu
+    // ignores a release in its first quarter second (a guard against stray
+    // clicks), so the click is repeated for as long as the menu still shows.
+    const juce::Point<int> exitInMenu(40, rows[9].centre());
+    const auto background = popup.getPixelAt(4, exitInMenu.y);
+    const auto exitOnScreen = menuBounds.getPosition() + exitInMenu;
+    ASSERT_EQ(runXdotool(virtualDisplay.name,
+                         { "mousemove", std::to_string(exitOnScreen.x), std::to_string(exitOnScreen.y) }),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return x.capture(menu).getPixelAt(4, exitInMenu.y) != background; }, 60s))
+        << "Exit was never highlighted";
+    std::optional<int> exitCode;
+    waitUntil(
+        [&] {
+            if (x.findViewableWindow("menu") != 0)
+                runXdotool(virtualDisplay.name, { "click", "1" });
+            exitCode = application->waitForExit(1s);
+            return exitCode.has_value();
+        },
+        60s);
+    ASSERT_TRUE(exitCode.has_value()) << "Exit did not quit";
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(readMarker(marker())["status"].toString(), "clean-shutdown");
+}
+
+TEST_F(ApplicationSmokeTest, QuitsWhenClosed)
+{
+    x.sendDeleteWindow(mainWindow);
+    const auto exitCode = application->waitForExit(60s);
     ASSERT_TRUE(exitCode.has_value()) << "closing the window did not quit";
     EXPECT_EQ(*exitCode, 0);
 }
@@ -181,7 +206,7 @@ TEST_F(ApplicationSmokeTest, ShowsTheEmptyMainWindowAndQuitsWhenClosed)
 TEST_F(ApplicationSmokeTest, QuitsWithExitCodeZeroOnSigterm)
 {
     application->signal(SIGTERM);
-    const auto exitCode = application->waitForExit(60000ms);
+    const auto exitCode = application->waitForExit(60s);
     ASSERT_TRUE(exitCode.has_value()) << "SIGTERM did not quit";
     EXPECT_EQ(*exitCode, 0);
 }

@@ -117,14 +117,22 @@ std::vector<std::string> applicationEnvironment(const juce::File& home, const st
              display.empty() ? std::string("DISPLAY") : "DISPLAY=" + display };
 }
 
-VirtualDisplay::VirtualDisplay()
+std::optional<int> runXdotool(const std::string& display, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command { "/usr/bin/xdotool" };
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess xdotool(command, { "DISPLAY=" + display });
+    return xdotool.waitForExit(std::chrono::seconds(60));
+}
+
+VirtualDisplay::VirtualDisplay(const std::string& screen)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return;
     server = std::make_unique<ChildProcess>(std::vector<std::string> { "/usr/bin/Xvfb", "-displayfd",
                                                                        std::to_string(pipeEnds[1]), "-screen", "0",
-                                                                       "1600x1000x24", "-nolisten", "tcp" },
+                                                                       screen, "-nolisten", "tcp" },
                                             std::vector<std::string> {}, pipeEnds[1]);
     close(pipeEnds[1]);
 

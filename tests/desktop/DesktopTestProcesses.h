@@ -51,11 +51,16 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // configuration-folder override from the test's own environment.
 std::vector<std::string> applicationEnvironment(const juce::File& home, const std::string& display);
 
-// A private Xvfb server; its display number is read from -displayfd.
+// Runs xdotool on the display with these arguments ("mousemove", "28", "15",
+// "click", "1") and returns its exit code, or none when it hangs.
+std::optional<int> runXdotool(const std::string& display, const std::vector<std::string>& arguments);
+
+// A private Xvfb server with one screen of the given size (width x height x
+// depth); its display number is read from -displayfd.
 class VirtualDisplay
 {
 public:
-    VirtualDisplay();
+    explicit VirtualDisplay(const std::string& screen = "1600x1000x24");
     ~VirtualDisplay();
 
     VirtualDisplay(const VirtualDisplay&) = delete;

@@ -112,13 +112,13 @@ TEST_F(ForeignImportDispatchTest, OtherPathsGoByWhatTheyAre)
 
 TEST_F(ForeignImportDispatchTest, AnApplicationWithoutAnImporterIsRefused)
 {
-    ASSERT_TRUE(writeBytes(temporary.file("incoming/song.pallo"), "<PalloState/>"));
+    ASSERT_TRUE(writeBytes(temporary.file("incoming/kit.koala"), "PK"));
 
-    const auto result = service().importProject(temporary.file("incoming/song.pallo"));
+    const auto result = service().importProject(temporary.file("incoming/kit.koala"));
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.operation, "load");
-    EXPECT_EQ(result.code, "pallo-import-failed");
-    EXPECT_EQ(result.message, "Pallo projects cannot be imported yet.");
+    EXPECT_EQ(result.code, "koala-import-failed");
+    EXPECT_EQ(result.message, "Koala projects cannot be imported yet.");
 }
 } // namespace

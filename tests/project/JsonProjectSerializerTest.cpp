@@ -154,7 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase { "groupsNotAnArray", R"({"groups": 5})", noGroups },
                     ReadCase { "groupsEmpty", R"({"groups": []})", noGroups },
                     ReadCase { "groupsWithoutObjects", R"({"groups": [5, "GROUP A", null, []]})", noGroups },
-                    ReadCase { "versionCheckedBeforeGroups", R"({"formatMajor": 2, "groups": []})", unsupportedVersion }),
+                    ReadCase { "versionCheckedBeforeGroups", R"({"formatMajor": 2, "groups": []})", unsupportedVersion },
+                    // The parser would read this tempo as 100: nothing is loaded.
+                    ReadCase { "tempoPast64Bits", documentWith(R"("tempo": 18446744073709551716)"), invalidJson },
+                    ReadCase { "sequencerStateIdOf30Digits",
+                               documentWith(R"("SequencerState": {"version": 2, "Arrangement": {"PadClips": [{"clipId": 123456789012345678901234567890}]}})"),
+                               invalidJson },
+                    ReadCase { "largest64BitTempoReads", documentWith(R"("tempo": 9223372036854775807)"), std::nullopt }),
     [] (const auto& info) { return info.param.name; });
 
 // ---- playback target

@@ -8,10 +8,20 @@
 namespace nolk::project::test
 {
 
+void ScriptedFileSystem::step(const char* kind, const juce::File& from, const juce::File& to) const
+{
+    ++steps;
+
+    if (atStep)
+        atStep(Step { steps, kind, from, to });
+}
+
 PackageFileSystem::ExchangeOutcome ScriptedFileSystem::exchange(const juce::File& first, const juce::File& second) const
 {
     if (! exchangeSupported)
         return ExchangeOutcome::unsupported;
+
+    step("exchange", first, second);
 
     ++exchanges;
     const auto outcome = PackageFileSystem::exchange(first, second);
@@ -24,6 +34,7 @@ PackageFileSystem::ExchangeOutcome ScriptedFileSystem::exchange(const juce::File
 
 bool ScriptedFileSystem::move(const juce::File& from, const juce::File& to) const
 {
+    step("move", from, to);
     ++moves;
 
     if (beforeMove && ! beforeMove(moves, from, to))
@@ -34,6 +45,7 @@ bool ScriptedFileSystem::move(const juce::File& from, const juce::File& to) cons
 
 bool ScriptedFileSystem::moveReplacing(const juce::File& from, const juce::File& to) const
 {
+    step("moveReplacing", from, to);
     replacingMoves.emplace_back(from, to);
 
     if (refuseReplacingMove && refuseReplacingMove(from, to))
@@ -44,6 +56,8 @@ bool ScriptedFileSystem::moveReplacing(const juce::File& from, const juce::File&
 
 bool ScriptedFileSystem::writeFile(const juce::File& file, const std::string& bytes) const
 {
+    step("write", file);
+
     if (refuseWrite && refuseWrite(file))
         return false;
 
@@ -52,10 +66,19 @@ bool ScriptedFileSystem::writeFile(const juce::File& file, const std::string& by
 
 bool ScriptedFileSystem::copyFile(const juce::File& source, const juce::File& destination) const
 {
+    step("copy", source, destination);
+
     if (refuseCopy && refuseCopy(source))
         return false;
 
     return PackageFileSystem::copyFile(source, destination);
+}
+
+bool ScriptedFileSystem::removeTree(const juce::File& folder) const
+{
+    step("remove", folder);
+    ++removals;
+    return PackageFileSystem::removeTree(folder);
 }
 
 namespace

@@ -17,10 +17,20 @@ namespace nolk::project::test
 {
 
 // A file system that acts on the disk but lets a test fail, or interrupt, a chosen step.
-// Moves are counted from 1 across the instance's life.
+// Moves are counted from 1 across the instance's life, and so are all steps together.
 class ScriptedFileSystem : public PackageFileSystem
 {
 public:
+    struct Step
+    {
+        int number { 0 };
+        std::string kind; // "exchange", "move", "moveReplacing", "write", "copy" or "remove"
+        juce::File from;  // the entry acted on (the source of a move or copy)
+        juce::File to;    // the destination of a move, exchange or copy
+    };
+
+    // Called before every step acts, with its number counted from 1.
+    std::function<void(const Step&)> atStep;
     bool exchangeSupported { true };
     // Called before a move with its number; return false to make it fail without moving.
     std::function<bool(int number, const juce::File& from, const juce::File& to)> beforeMove;
@@ -30,8 +40,10 @@ public:
     std::function<bool(const juce::File& source)> refuseCopy;
     std::function<bool(const juce::File& from, const juce::File& to)> refuseReplacingMove;
 
+    mutable int steps { 0 };
     mutable int moves { 0 };
     mutable int exchanges { 0 };
+    mutable int removals { 0 };
     mutable std::vector<std::pair<juce::File, juce::File>> replacingMoves;
 
     ExchangeOutcome exchange(const juce::File& first, const juce::File& second) const override;
@@ -39,6 +51,10 @@ public:
     bool moveReplacing(const juce::File& from, const juce::File& to) const override;
     bool writeFile(const juce::File& file, const std::string& bytes) const override;
     bool copyFile(const juce::File& source, const juce::File& destination) const override;
+    bool removeTree(const juce::File& folder) const override;
+
+private:
+    void step(const char* kind, const juce::File& from, const juce::File& to = {}) const;
 };
 
 // Every regular file below a folder by its relative path, with its bytes, and every folder

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -149,7 +150,9 @@ TEST_F(PackageSwapTest, BothWaysOfSwappingGiveTheSameNewPackage)
 
         ASSERT_TRUE(result.ok) << result.message;
         EXPECT_EQ(files->exchanges, exchangeSupported ? 1 : 0);
-        EXPECT_EQ(files->moves, exchangeSupported ? 0 : 2);
+        // Without the swap: aside, in, and the backup renamed to a staging name to be removed.
+        EXPECT_EQ(files->moves, exchangeSupported ? 0 : 3);
+        EXPECT_EQ(files->removals, 1);
         EXPECT_EQ(loadedName(), "New");
         EXPECT_EQ(readBytes(target().getChildFile("assets/old.wav")), "OLD");
         EXPECT_EQ(entryNames(library()), std::vector<std::string> { "Demo.nolkstudio" });
@@ -206,14 +209,103 @@ TEST_F(PackageSwapTest, ALoneBackupIsRestoredBeforeASaveCarriesItsAssets)
     EXPECT_EQ(entryNames(library()), std::vector<std::string> { "Demo.nolkstudio" });
 }
 
-TEST_F(PackageSwapTest, TwoBackupsAreLeftForTheUserToChooseFrom)
+// Backups and the package as earlier versions left them after kills: a backup half removed
+// while a later save was killed between its renames. Recovery brings back the newest
+// complete backup, whichever of them was half removed, and then removes the rest.
+struct BackupChoiceCase
+{
+    std::string name;
+    bool olderComplete;
+    bool newerComplete;
+    std::string restored;
+};
+
+void PrintTo(const BackupChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+class BackupChoiceTest : public PackageSwapTest, public testing::WithParamInterface<BackupChoiceCase> {};
+
+TEST_P(BackupChoiceTest, TheNewestCompleteBackupComesBackAndTheOthersGo)
+{
+    const auto& c = GetParam();
+    saveOldPackage();
+    const auto older = library().getChildFile("Demo.nolkstudio.backup-18c2f00aa01");
+    const auto newer = library().getChildFile("Demo.nolkstudio.backup-18c2f00aa02");
+    ASSERT_TRUE(target().copyDirectoryTo(older));
+    writeBytes(older.getChildFile("project.json"), projectText(projectNamed("Older", "old.wav")));
+    ASSERT_TRUE(target().moveFileTo(newer));
+    writeBytes(newer.getChildFile("project.json"), projectText(projectNamed("Newer", "old.wav")));
+
+    // Half removed: the sample went first.
+    if (! c.olderComplete)
+    {
+        ASSERT_TRUE(older.getChildFile("assets/old.wav").deleteFile());
+    }
+    if (! c.newerComplete)
+    {
+        ASSERT_TRUE(newer.getChildFile("assets/old.wav").deleteFile());
+    }
+
+    EXPECT_EQ(loadedName(), c.restored);
+    EXPECT_EQ(entryNames(library()), std::vector<std::string> { "Demo.nolkstudio" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupChoiceTest,
+                         testing::Values(BackupChoiceCase { "both complete", true, true, "Newer" },
+                                         BackupChoiceCase { "the older half removed", false, true, "Newer" },
+                                         BackupChoiceCase { "the newer half removed", true, false, "Older" },
+                                         // The sample may be missing in every copy: the newest that reads.
+                                         BackupChoiceCase { "both lack the sample", false, false, "Newer" }),
+                         [](const testing::TestParamInfo<BackupChoiceCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(PackageSwapTest, ABackupWithoutProjectJsonIsNeverRestored)
 {
     saveOldPackage();
-    ASSERT_TRUE(target().copyDirectoryTo(library().getChildFile("Demo.nolkstudio.backup-18c2f00aa02")));
-    ASSERT_TRUE(target().moveFileTo(library().getChildFile("Demo.nolkstudio.backup-18c2f00aa01")));
+    const auto backup = library().getChildFile("Demo.nolkstudio.backup-18c2f00aa01");
+    ASSERT_TRUE(target().moveFileTo(backup));
+    ASSERT_TRUE(backup.getChildFile("project.json").deleteFile());
 
     EXPECT_EQ(loadedName(), "(not-package-directory)");
-    EXPECT_EQ(namesContaining(library(), ".backup-").size(), 2u);
+    EXPECT_EQ(namesContaining(library(), ".backup-").size(), 1u);
+}
+
+// Nothing is removed while the package is missing: a staging folder may hold the only copy.
+TEST_F(PackageSwapTest, LeftoversStayWhileThePackageIsMissing)
+{
+    saveOldPackage();
+    ASSERT_TRUE(target().moveFileTo(library().getChildFile("Demo.saving-18c2f00aa01-5")));
+
+    EXPECT_EQ(loadedName(), "(not-package-directory)");
+    EXPECT_EQ(namesContaining(library(), ".saving-").size(), 1u);
+}
+
+// Only names a save makes are tidied; lookalikes of other packages or of users stay.
+TEST_F(PackageSwapTest, RecoveryTouchesOnlyThisPackagesStagingAndBackupFolders)
+{
+    saveOldPackage();
+    const std::vector<std::string> kept { "Demo (2).saving-18c2f00aa01-5", "Demo.nolkstudio",
+                                          "Demo.nolkstudio.backup-copy", "Demo.saving-18c2f00aa01",
+                                          "Demo.saving-18c2f00aa01-5x", "Other.nolkstudio.backup-18c2f00aa01" };
+
+    for (const auto& name : kept)
+    {
+        if (name != "Demo.nolkstudio")
+        {
+            ASSERT_TRUE(library().getChildFile(name).createDirectory().wasOk());
+        }
+    }
+
+    ASSERT_TRUE(library().getChildFile("Demo.saving-18c2f00aa01-5").createDirectory().wasOk());
+    ASSERT_TRUE(target().copyDirectoryTo(library().getChildFile("Demo.nolkstudio.backup-18c2f00aa01")));
+    // A link with a staging name is no folder of a save.
+    ASSERT_TRUE(makeLink(library().getChildFile("Demo.saving-18c2f00aa02-6"), outside()));
+    ASSERT_TRUE(outside().createDirectory().wasOk());
+
+    EXPECT_EQ(loadedName(), "Old");
+
+    auto expected = kept;
+    expected.push_back("Demo.saving-18c2f00aa02-6");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entryNames(library()), expected);
 }
 
 TEST_F(PackageSwapTest, AnOtherwiseNamedSiblingIsNoBackup)

@@ -121,6 +121,23 @@ TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWi
     EXPECT_TRUE(leftWorkFolders().empty());
 }
 
+TEST_F(PortableArchiveExportTest, LongDigitalSilenceIsStoredSoThatTheArchiveImportsAgain)
+{
+    // Deflate packs 2 MiB of zeros beyond the ratio the import takes for a forgery.
+    const auto package = packageWithContent();
+    ASSERT_TRUE(writeBytes(package.getChildFile("assets/silence.wav"), std::string(2 << 20, '\0')));
+    const auto archive = exports().getChildFile("Silence.nolkstudio");
+
+    ASSERT_TRUE(service().exportPortableArchive(package, archive).ok);
+    const auto imported = service().importProject(archive);
+
+    ASSERT_TRUE(imported.ok) << imported.message;
+    EXPECT_EQ(snapshotTree(imported.packageLocation), snapshotTree(package));
+
+    for (const auto& entry : readZipDirectory(archive))
+        EXPECT_EQ(entry.method, entry.name == "assets/silence.wav" ? 0 : 8) << entry.name;
+}
+
 TEST_F(PortableArchiveExportTest, BeforeTheFirstSaveThereIsNoPackageToExport)
 {
     const auto result = service().exportPortableArchive(packageNamed("Never Saved"), destination());

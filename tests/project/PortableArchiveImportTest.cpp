@@ -108,17 +108,139 @@ TEST_F(PortableArchiveImportTest, BackslashesInNamesAreReadAsFolderSeparators)
     EXPECT_TRUE(result.warnings.empty());
 }
 
-TEST_F(PortableArchiveImportTest, FolderEntriesAreSkippedAndALaterEntryOfTheSameNameWins)
+TEST_F(PortableArchiveImportTest, FolderEntriesAreSkipped)
 {
     auto entries = packageEntries();
     entries.insert(entries.begin(), { "assets/", "" });
-    entries.push_back({ "assets/kick.wav", "SECOND KICK" });
+    entries.push_back({ "assets/drums/", "" });
     ASSERT_TRUE(writeForgedZip(archive(), entries));
 
     const auto result = service().importArchiveFile(archive());
 
     ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), "SECOND KICK");
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), "KICK");
+}
+
+// Archives whose bytes are laid out as no honest writer lays them out: refused as damaged
+// before the first byte is written, whatever the caps would allow.
+struct DamagedArchiveCase
+{
+    std::string name;
+    std::vector<ForgedZipEntry> entries;
+};
+
+void PrintTo(const DamagedArchiveCase& c, std::ostream* out) { *out << c.name; }
+
+std::string randomBytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    juce::Random random(34);
+
+    for (auto& byte : bytes)
+        byte = static_cast<char>(random.nextInt(256));
+
+    return bytes;
+}
+
+// Audio-like content that deflate shrinks well, but nowhere near 1,000:1.
+std::string repetitiveBytes(std::size_t size)
+{
+    const auto block = randomBytes(4096);
+    std::string bytes;
+
+    while (bytes.size() < size)
+        bytes += block;
+
+    bytes.resize(size);
+    return bytes;
+}
+
+// An entry that declares another's stream as its own.
+ForgedZipEntry sharing(std::string name, const ForgedZipEntry& owner, std::size_t ownerIndex)
+{
+    ForgedZipEntry entry(std::move(name), "", owner.deflate, static_cast<std::uint32_t>(owner.content.size()));
+    entry.dataOf = ownerIndex;
+    return entry;
+}
+
+std::vector<ForgedZipEntry> withSharedStream()
+{
+    auto entries = with(packageEntries(), { "assets/take.wav", randomBytes(65536) });
+    entries.push_back(sharing("assets/take-2.wav", entries[3], 3));
+    entries.push_back(sharing("assets/take-3.wav", entries[3], 3));
+    return entries;
+}
+
+// The second take's header and data sit inside the first take's stored bytes.
+std::vector<ForgedZipEntry> withNestedEntry()
+{
+    const ForgedZipEntry inner("assets/inner.wav", randomBytes(1000), false);
+    ForgedZipEntry outer("assets/outer.wav", localEntryBytes(inner) + randomBytes(100), false);
+    auto entries = with(packageEntries(), outer);
+    entries.push_back(inner);
+    entries.back().dataOf = 3;
+    entries.back().offsetInto = 30 + outer.name.size();
+    return entries;
+}
+
+class DamagedArchiveTest : public PortableArchiveImportTest, public testing::WithParamInterface<DamagedArchiveCase> {};
+
+TEST_P(DamagedArchiveTest, IsRefusedBeforeAnythingIsWritten)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), GetParam().entries));
+
+    const auto result = service().importArchiveFile(archive());
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.code, "archive-damaged");
+    EXPECT_EQ(result.message, "Portable project archive is damaged.");
+    expectNothingLeft(result);
+
+    const auto inspected = service().inspectProject(archive());
+    EXPECT_EQ(inspected.code, "archive-damaged");
+    EXPECT_EQ(inspected.operation, "inspect");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedArchiveTest,
+    testing::Values(DamagedArchiveCase { "entries sharing one deflate stream", withSharedStream() },
+                    DamagedArchiveCase { "an entry nested in another's data", withNestedEntry() },
+                    DamagedArchiveCase { "an entry decompressing above 1,000:1",
+                                         with(packageEntries(), { "assets/silence.wav", std::string(2u << 20, '\0') }) },
+                    DamagedArchiveCase { "project.json twice",
+                                         with(packageEntries("Beat"), { "project.json", projectText(projectNamed("Other")) }) },
+                    DamagedArchiveCase { "a name twice, once with backslashes",
+                                         with(packageEntries(), { "assets\\kick.wav", "OTHER KICK" }) }),
+    [](const testing::TestParamInfo<DamagedArchiveCase>& info) { return "case" + std::to_string(info.index); });
+
+// The amplification the caps allowed: a hundred entries sharing one stream of 16 MiB of
+// silence stored in 16 KiB, 1.6 GiB in all from a file of 40 KiB. Refused before one entry
+// is inflated.
+TEST_F(PortableArchiveImportTest, AnArchiveSharingOneStreamAmongManyEntriesWritesNothing)
+{
+    auto entries = with(packageEntries(), { "assets/silence-0.wav", std::string(16u << 20, '\0') });
+
+    for (int n = 1; n < 100; ++n)
+        entries.push_back(sharing("assets/silence-" + std::to_string(n) + ".wav", entries[3], 3));
+
+    ASSERT_TRUE(writeForgedZip(archive(), entries));
+    ASSERT_LT(archive().getSize(), 64 * 1024);
+
+    const auto result = service().importArchiveFile(archive());
+
+    EXPECT_EQ(result.code, "archive-damaged");
+    expectNothingLeft(result);
+}
+
+TEST_F(PortableArchiveImportTest, LargeEntriesThatCompressAsAudioDoImport)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), with(with(packageEntries(), { "assets/silence.wav", std::string(1u << 20, '\0') }),
+                                               { "assets/loop.wav", repetitiveBytes(3u << 20) })));
+
+    const auto result = service().importArchiveFile(archive());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.packageLocation.getChildFile("assets/loop.wav").getSize(), 3 << 20);
 }
 
 TEST_F(PortableArchiveImportTest, OnlyTheTwoDocumentsImportWithMissingAudioAsWarnings)

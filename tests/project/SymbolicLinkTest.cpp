@@ -78,3 +78,34 @@ TEST_F(SymbolicLinkTest, AnExportPacksNoLinkTargetAndSaysWhatItLeftOut)
     expectOnlyRealFiles(reimported.packageLocation);
 }
 } // namespace
+
+namespace
+{
+// A pad whose sample file is a link out of the package: the engine would refuse to play it,
+// so the load empties the pad and says why. A link that stays inside plays as before.
+TEST_F(LibraryFixture, ASampleLinkedOutOfThePackageIsReportedAndThePadLeftEmpty)
+{
+    ASSERT_TRUE(writeBytes(outside().getChildFile("secret.wav"), "SECRET"));
+    ASSERT_TRUE(writeBytes(stagingRoot().getChildFile("assets/kick.wav"), "KICK"));
+    const auto inside = savedPackage("Inside", "alias.wav");
+    ASSERT_TRUE(makeLink(inside.getChildFile("assets/alias.wav"), inside.getChildFile("assets/kick.wav")));
+    const auto linked = savedPackage("Linked", "kick.wav");
+    ASSERT_TRUE(linked.getChildFile("assets/kick.wav").deleteFile());
+    ASSERT_TRUE(makeLink(linked.getChildFile("assets/kick.wav"), outside().getChildFile("secret.wav")));
+
+    const auto kept = service().loadPackage(inside);
+    ASSERT_TRUE(kept.ok) << kept.message;
+    EXPECT_TRUE(kept.warnings.empty());
+    EXPECT_EQ(kept.document.model().groups()[0].padTracks()[0].state(), nolk::domain::PadSourceKind::audioSample);
+
+    const auto result = service().loadPackage(linked);
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.warnings,
+              std::vector<std::string> { "Audio sample link leads outside the package; the pad was left empty." });
+    const auto& pad = result.document.model().groups()[0].padTracks()[0];
+    EXPECT_EQ(pad.state(), nolk::domain::PadSourceKind::empty);
+    EXPECT_EQ(pad.audioSampleSource(), nullptr);
+    EXPECT_EQ(readBytes(outside().getChildFile("secret.wav")), "SECRET");
+}
+} // namespace

@@ -73,7 +73,7 @@ TEST_F(WorkNamesTest, ASaveStagesBesideTheTargetAndBacksUpUnderTheTargetsName)
     const auto result = serviceWith(recordingMoves()).savePackage(ProjectDocument(projectNamed("Demo")), target, stagingRoot(), target);
 
     ASSERT_TRUE(result.ok) << result.message;
-    ASSERT_EQ(moves.size(), 2u);
+    ASSERT_EQ(moves.size(), 3u);
     const auto backup = moves[0].second;
     EXPECT_EQ(moves[0].first, target);
     EXPECT_EQ(backup.getParentDirectory(), library());
@@ -85,6 +85,11 @@ TEST_F(WorkNamesTest, ASaveStagesBesideTheTargetAndBacksUpUnderTheTargetsName)
     EXPECT_EQ(moves[1].second, target);
     EXPECT_EQ(staging.getParentDirectory(), library());
     expectTemporaryName(staging.getFileName(), "Demo.saving");
+
+    // The backup goes under a staging name before it is removed.
+    EXPECT_EQ(moves[2].first, backup);
+    EXPECT_EQ(moves[2].second.getParentDirectory(), library());
+    expectTemporaryName(moves[2].second.getFileName(), "Demo.saving");
 }
 
 TEST_F(WorkNamesTest, ImportsWorkInNamedFoldersOfTheOperationsFolder)

@@ -67,42 +67,78 @@ std::string rawDeflate(const std::string& content, int level)
     return std::string(static_cast<const char*>(compressed.getData()), compressed.getDataSize());
 }
 
+namespace
+{
+// What an entry stores, and the checksum of its content.
+struct StoredEntry
+{
+    std::string bytes;
+    std::uint32_t crc { 0 };
+};
+
+StoredEntry stored(const ForgedZipEntry& entry)
+{
+    return { entry.deflate ? rawDeflate(entry.content, 9) : entry.content, crc32Of(entry.content) };
+}
+
+// The fields from the version needed up to the name length, shared by both headers.
+void putEntryFields(std::string& out, const ForgedZipEntry& entry, const StoredEntry& data)
+{
+    put16(out, 20);
+    put16(out, 0);
+    put16(out, entry.deflate ? 8u : 0u);
+    put32(out, 0); // time and date
+    put32(out, data.crc);
+    put32(out, static_cast<std::uint32_t>(data.bytes.size()));
+    put32(out, entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.content.size())));
+    put16(out, static_cast<std::uint32_t>(entry.name.size()));
+}
+
+std::string localEntryBytes(const ForgedZipEntry& entry, const StoredEntry& data)
+{
+    std::string bytes;
+    put32(bytes, 0x04034b50);
+    putEntryFields(bytes, entry, data);
+    put16(bytes, 0);
+    bytes += entry.name;
+    bytes += data.bytes;
+    return bytes;
+}
+} // namespace
+
+std::string localEntryBytes(const ForgedZipEntry& entry)
+{
+    return localEntryBytes(entry, stored(entry));
+}
+
 std::string forgeZip(const std::vector<ForgedZipEntry>& entries)
 {
     std::string archive;
     std::string directory;
+    std::vector<std::uint32_t> offsets;
+    std::vector<StoredEntry> data;
 
     for (const auto& entry : entries)
     {
-        const auto stored = entry.deflate ? rawDeflate(entry.content, 9) : entry.content;
-        const auto declared = entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.content.size()));
-        const auto offset = static_cast<std::uint32_t>(archive.size());
-        const auto method = entry.deflate ? 8u : 0u;
-        const auto crc = crc32Of(entry.content);
+        auto offset = static_cast<std::uint32_t>(archive.size());
+        const auto* owner = entry.dataOf ? &entries.at(*entry.dataOf) : nullptr;
 
-        put32(archive, 0x04034b50);
-        put16(archive, 20);
-        put16(archive, 0);
-        put16(archive, method);
-        put32(archive, 0); // time and date
-        put32(archive, crc);
-        put32(archive, static_cast<std::uint32_t>(stored.size()));
-        put32(archive, declared);
-        put16(archive, static_cast<std::uint32_t>(entry.name.size()));
-        put16(archive, 0);
-        archive += entry.name;
-        archive += stored;
+        // An entry without content of its own shares its owner's stream.
+        if (owner != nullptr && entry.content.empty())
+            data.push_back(data.at(*entry.dataOf));
+        else
+            data.push_back(stored(entry));
+
+        if (owner != nullptr)
+            offset = offsets.at(*entry.dataOf) + static_cast<std::uint32_t>(entry.offsetInto);
+        else
+            archive += localEntryBytes(entry, data.back());
+
+        offsets.push_back(offset);
 
         put32(directory, 0x02014b50);
         put16(directory, 20);
-        put16(directory, 20);
-        put16(directory, 0);
-        put16(directory, method);
-        put32(directory, 0);
-        put32(directory, crc);
-        put32(directory, static_cast<std::uint32_t>(stored.size()));
-        put32(directory, declared);
-        put16(directory, static_cast<std::uint32_t>(entry.name.size()));
+        putEntryFields(directory, entry, data.back());
         put16(directory, 0); // extra
         put16(directory, 0); // comment
         put16(directory, 0); // disk

@@ -25,7 +25,16 @@ struct ForgedZipEntry
     bool deflate { true };
     // The uncompressed size the archive declares; the true size when not set.
     std::optional<std::uint32_t> declaredSize;
+    // When set, the entry has no bytes of its own: its directory record points this many bytes
+    // into the local header of the earlier entry of that index, as a forger shares one
+    // deflate stream among many entries or nests one entry inside another's data. Without
+    // content of its own it declares what that entry stores (and `declaredSize`).
+    std::optional<std::size_t> dataOf;
+    std::size_t offsetInto { 0 };
 };
+
+// An entry's local header followed by its stored data, as the archive holds them.
+std::string localEntryBytes(const ForgedZipEntry& entry);
 
 std::string forgeZip(const std::vector<ForgedZipEntry>& entries);
 bool writeForgedZip(const juce::File& file, const std::vector<ForgedZipEntry>& entries);

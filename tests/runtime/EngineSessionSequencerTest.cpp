@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace nolk::runtime
 {
@@ -57,6 +59,44 @@ TEST_F(EngineSessionSequencerTest, TempoAndLiveSettingsReachTheSessionFromTheEng
     EXPECT_EQ(edits.currentLiveEffectsSnapshot(), engine->currentLiveEffectsSnapshot());
     EXPECT_TRUE(edits.currentLiveEffectsSnapshot().slots[3].active);
     EXPECT_EQ(edits.externalPluginInsertProcessor(), nullptr);
+}
+
+// A timeline clip whose file path leaves the package: the load drops it, says so, and the
+// project no longer names the path.
+TEST_F(EngineSessionSequencerTest, AClipPathOutsideThePackageIsLeftOutWithAWarning)
+{
+    const nolk::test::TemporaryFolder folder;
+    project::ProjectLibraryOptions options;
+    options.libraryDirectory = folder.file("library");
+    options.operationsDirectory = folder.file("operations");
+    const auto asset = [](int id, const char* path) {
+        return "{\"audioAssetId\": " + std::to_string(id)
+               + ", \"sourceLengthSamples\": 96000, \"sourceSampleRate\": 48000.0, \"numChannels\": 2, "
+                 "\"asset\": {\"assetId\": \"a\", \"packageRelativeAssetPath\": \""
+               + path + "\"}}";
+    };
+    const auto clip = [](int id, int assetId) {
+        return "{\"audioClipId\": " + std::to_string(id) + ", \"audioLaneId\": 1, \"audioAssetId\": " + std::to_string(assetId)
+               + ", \"timelineStartTick\": " + std::to_string(96 * id) + ", \"timelineLengthTicks\": 96, \"sourceLengthSamples\": 100}";
+    };
+    auto model = domain::createDefaultDesktopProject();
+    model.setSequencerStateJson("{\"version\": 2, \"PatternEngine\": {}, \"SequenceEngine\": {\"sequences\": []}, "
+                                "\"Arrangement\": {\"AudioAssets\": ["
+                                + asset(1, "assets/kept.wav") + ", " + asset(2, "/etc/hostname") + "], "
+                                "\"AudioLanes\": [{\"audioLaneId\": 1}], \"AudioClips\": [" + clip(1, 1) + ", " + clip(2, 2) + "]}}");
+    ProjectSession writer { std::move(model), project::ProjectLibraryService { options } };
+    ASSERT_TRUE(writer.saveCurrentProjectAs("Clips").ok);
+
+    ProjectSession session { domain::createDefaultDesktopProject(), project::ProjectLibraryService { options } };
+    const auto loaded = session.loadProjectFromLocation(writer.getCurrentProjectLocation(), &sequencer);
+
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    EXPECT_NE(std::find(loaded.warnings.begin(), loaded.warnings.end(),
+                        "Timeline audio asset path is not inside the package's assets folder; its clips were left out."),
+              loaded.warnings.end());
+    EXPECT_EQ(engine->sequencerArrangement().getAudioClipCount(), 1);
+    EXPECT_EQ(session.getProject().sequencerStateJson().find("hostname"), std::string::npos);
+    EXPECT_NE(session.getProject().sequencerStateJson().find("assets/kept.wav"), std::string::npos);
 }
 
 TEST_F(EngineSessionSequencerTest, ARefusedUndoSnapshotKeepsEverything)

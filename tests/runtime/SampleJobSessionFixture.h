@@ -5,6 +5,7 @@
 #include "runtime/ProjectSession.h"
 #include "tests/runtime/RecordingSessionListener.h"
 #include "tests/runtime/SessionInTemporaryLibrary.h"
+#include "tests/runtime/SessionJobSteps.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -19,31 +20,6 @@
 
 namespace nolk::runtime::test
 {
-
-inline void dispatchMessagesUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 4000 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-}
-
-// Holds the session's one worker until released, so that what is queued behind it waits.
-class WorkerBlocker final : public juce::ThreadPoolJob
-{
-public:
-    explicit WorkerBlocker(juce::WaitableEvent& releaseToUse) : juce::ThreadPoolJob("Blocker"), release(releaseToUse) {}
-
-    JobStatus runJob() override
-    {
-        entered.signal();
-        release.wait(20000);
-        return jobHasFinished;
-    }
-
-    juce::WaitableEvent entered { true };
-
-private:
-    juce::WaitableEvent& release;
-};
 
 // A session in a temporary library with pads whose samples are real files in its assets.
 class SampleJobSessionFixture : public ::testing::Test
@@ -99,33 +75,9 @@ protected:
         return session->findPadTrack(id)->audioSampleSource();
     }
 
-    // Everything posted so far has run: messages run in posting order.
-    void dispatchPending()
-    {
-        bool ran = false;
-        juce::MessageManager::callAsync([&] { ran = true; });
-        dispatchMessagesUntil([&] { return ran; });
-    }
+    void dispatchPending() { dispatchPendingMessages(); }
 
-    // Waits until the worker has run everything queued so far and its hand-backs have run.
-    void finishQueuedJobs()
-    {
-        juce::WaitableEvent done;
-        struct Marker final : juce::ThreadPoolJob
-        {
-            explicit Marker(juce::WaitableEvent& e) : juce::ThreadPoolJob("Marker"), event(e) {}
-            JobStatus runJob() override
-            {
-                event.signal();
-                return jobHasFinished;
-            }
-            juce::WaitableEvent& event;
-        };
-        session->addJob(std::make_unique<Marker>(done));
-        bool signalled = false;
-        dispatchMessagesUntil([&] { return signalled || (signalled = done.wait(0)); });
-        dispatchPending();
-    }
+    void finishQueuedJobs() { finishQueuedSessionJobs(*session); }
 
     WorkerBlocker& blockWorker()
     {

@@ -296,18 +296,15 @@ TEST_F(TimelineAudioImportTest, AnImportedTrackSurvivesSaveAndLoadWithItsFile)
     const auto saved = session.saveCurrentProjectAs("Timeline Import", &sequencer);
     ASSERT_TRUE(saved.ok) << saved.message;
 
-    const auto loadedSession = test::makeSessionInFolder(library.folder);
-    const auto loadedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    EngineSessionSequencer loadedSequencer { *loadedEngine };
-    const auto loaded = loadedSession->loadProjectFromLocation(saved.packageLocation, &loadedSequencer);
-    ASSERT_TRUE(loaded.ok) << loaded.message;
+    test::ProjectLoadedFromDisk loaded(library.folder, saved.packageLocation);
+    ASSERT_TRUE(loaded.result.ok) << loaded.result.message;
 
-    const auto* track = loadedSession->findAudioTrack(result.audioTrackId);
+    const auto* track = loaded.session->findAudioTrack(result.audioTrackId);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->name(), "stereo loop");
     EXPECT_EQ(track->channelMode(), domain::AudioTrackChannelMode::stereo);
 
-    auto& loadedArrangement = loadedEngine->sequencerArrangement();
+    auto& loadedArrangement = loaded.arrangement();
     EXPECT_EQ(timelineAudioLaneIdsForTrack(loadedArrangement, result.audioTrackId),
               std::vector<std::uint64_t> { result.audioLaneId });
     const auto* loadedClip = loadedArrangement.findAudioClip(result.audioClipId);
@@ -317,7 +314,7 @@ TEST_F(TimelineAudioImportTest, AnImportedTrackSurvivesSaveAndLoadWithItsFile)
 
     sequencer::AudioAssetMetadata asset;
     ASSERT_TRUE(loadedArrangement.getAudioAssetMetadata(loadedClip->audioAssetId, asset));
-    const auto file = test::assetStoreOf(*loadedSession).resolveAsset(asset.asset);
+    const auto file = test::assetStoreOf(*loaded.session).resolveAsset(asset.asset);
     EXPECT_TRUE(file.isAChildOf(saved.packageLocation)) << file.getFullPathName();
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

@@ -20,6 +20,23 @@
 namespace nolk::runtime::test
 {
 
+// A saved package loaded from disk by a fresh session and engine of the same library.
+struct ProjectLoadedFromDisk
+{
+    ProjectLoadedFromDisk(const nolk::test::TemporaryFolder& libraryFolder, const juce::File& package)
+        : session(makeSessionInFolder(libraryFolder)), result(session->loadProjectFromLocation(package, &sequencer))
+    {
+    }
+
+    sequencer::SequencerArrangementEngine& arrangement() { return engine->sequencerArrangement(); }
+
+    std::unique_ptr<audio::PadAuditionEngine> engine =
+        std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    EngineSessionSequencer sequencer { *engine };
+    std::unique_ptr<ProjectSession> session;
+    project::ProjectOperationResult result;
+};
+
 // A session in a temporary library working on the timeline of a real engine (no audio
 // device), a folder for source files, and a log of what the listeners heard.
 class TimelineSessionFixture : public ::testing::Test

@@ -2,6 +2,7 @@
 #include "SongTestHelpers.h"
 
 #include "sequencer/ArrangementPlaybackSnapshotBuilders.h"
+#include "sequencer/SequencerValidation.h"
 
 #include <gtest/gtest.h>
 
@@ -529,4 +530,44 @@ TEST(ArrangementJsonReadTest, HostileDocumentsLoadSafely)
     EXPECT_EQ(large.getPadLaneAt(0)->clipIds.size(), static_cast<std::size_t>(count));
 }
 
+} // namespace
+
+namespace
+{
+// An audio asset whose file path leaves the package is dropped with its clip and reported;
+// the rest of the timeline loads, and a save no longer names the path.
+TEST(ArrangementJsonReadTest, AnAssetPathOutsideTheAssetsFolderDropsItsClipWithARepair)
+{
+    const char* document = R"({"AudioAssets": [
+        {"audioAssetId": 10, "sourceLengthSamples": 96000, "sourceSampleRate": 48000.0, "numChannels": 2,
+         "asset": {"assetId": "good", "packageRelativeAssetPath": "assets/good.wav"}},
+        {"audioAssetId": 11, "sourceLengthSamples": 96000, "sourceSampleRate": 48000.0, "numChannels": 2,
+         "asset": {"assetId": "up", "packageRelativeAssetPath": "assets/../../../../etc/hostname"}},
+        {"audioAssetId": 12, "sourceLengthSamples": 96000, "sourceSampleRate": 48000.0, "numChannels": 2,
+         "asset": {"assetId": "root", "packageRelativeAssetPath": "/etc/hostname"}},
+        {"audioAssetId": 13, "sourceLengthSamples": 96000, "sourceSampleRate": 48000.0, "numChannels": 2}],
+        "AudioLanes": [{"audioLaneId": 1}],
+        "AudioClips": [
+        {"audioClipId": 1, "audioLaneId": 1, "audioAssetId": 10, "timelineStartTick": 0, "timelineLengthTicks": 96, "sourceLengthSamples": 100},
+        {"audioClipId": 2, "audioLaneId": 1, "audioAssetId": 11, "timelineStartTick": 96, "timelineLengthTicks": 96, "sourceLengthSamples": 100},
+        {"audioClipId": 3, "audioLaneId": 1, "audioAssetId": 12, "timelineStartTick": 192, "timelineLengthTicks": 96, "sourceLengthSamples": 100},
+        {"audioClipId": 4, "audioLaneId": 1, "audioAssetId": 13, "timelineStartTick": 288, "timelineLengthTicks": 96, "sourceLengthSamples": 100}]})";
+
+    const auto arrangement = loaded(document);
+
+    ASSERT_EQ(arrangement.getAudioAssetCount(), 2);
+    EXPECT_EQ(arrangement.getAudioAssetMetadataAt(0)->audioAssetId, 10u);
+    EXPECT_EQ(arrangement.getAudioAssetMetadataAt(1)->audioAssetId, 13u);
+    ASSERT_EQ(arrangement.getAudioClipCount(), 2);
+    EXPECT_EQ(arrangement.getAudioClipAt(0)->audioClipId, 1u);
+    EXPECT_EQ(arrangement.getAudioClipAt(1)->audioClipId, 4u);
+    EXPECT_EQ(arrangement.getLoadRepairs(),
+              std::vector<std::string>(2, "Timeline audio asset path is not inside the package's assets folder; its clips were left out."));
+
+    const auto saved = juce::JSON::toString(arrangement.saveToVar());
+    EXPECT_FALSE(saved.contains("hostname"));
+    EXPECT_EQ(validateArrangementEngine(SequencerPatternEngine {}, arrangement).errorCount, 0);
+
+    EXPECT_TRUE(loaded(R"({})").getLoadRepairs().empty());
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "PlaybackSnapshotTestHelpers.h"
 
 #include "sequencer/realtime/SequencerPlaybackScheduler.h"
+#include "sequencer/realtime/SequencerTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -444,3 +445,64 @@ TEST_F(SchedulerTest, WindowsFindExactlyWhatABruteForceScanFinds)
 }
 
 } // namespace
+
+// The transport and the scheduler together, as the engine drives them: sixteenths at 120 BPM
+// and 44.1 kHz last 5512.5 frames, so step n must start on frame ceil(n x 5512.5) whatever
+// the block size. Adding up each block's ticks let the position drift, and hundreds of the
+// whole-frame steps came a frame late (or early), differently for each block size.
+TEST(TransportAndScheduler, EveryStepStartsOnItsOwnFrameAtAnyBlockSize)
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int bars = 64;
+    auto snapshot = makeSnapshot();
+    for (int step = 0; step < 16; ++step)
+        addNote(*snapshot, { static_cast<std::uint64_t>(step + 1), 0, step * 24, 12 });
+    finaliseSnapshotTriggers(*snapshot);
+
+    for (const int blockSize : { 64, 441, 512, 8192, 88200 })
+    {
+        SCOPED_TRACE(blockSize);
+        SequencerTransport transport;
+        transport.prepare(sampleRate);
+        auto scheduler = std::make_unique<SequencerPlaybackScheduler>();
+        scheduler->publishPatternSnapshot(*snapshot);
+        transport.playFromTick(0);
+
+        std::vector<ScheduledPadEvent> events(SequencerPlaybackScheduler::maximumEventsPerBlock);
+        const auto totalFrames = static_cast<std::int64_t>(bars * 16 * 5512.5);
+        std::int64_t step = 0;
+        int misplaced = 0;
+        for (std::int64_t frame = 0; frame < totalFrames; frame += blockSize)
+        {
+            const auto block = transport.processBlock(blockSize);
+            const auto result = scheduler->processBlock(block, events.data(), static_cast<int>(events.size()));
+            for (int index = 0; index < result.count; ++index)
+                if (events[static_cast<std::size_t>(index)].noteOn)
+                {
+                    const auto expected = static_cast<std::int64_t>(std::ceil(static_cast<double>(step) * 5512.5));
+                    misplaced += frame + events[static_cast<std::size_t>(index)].sampleOffset != expected ? 1 : 0;
+                    ++step;
+                }
+        }
+        EXPECT_GE(step, bars * 16);
+        EXPECT_EQ(misplaced, 0);
+    }
+}
+
+// A tempo change counts on from where the old tempo brought the position, and the ticks of
+// one block end exactly where the next block's begin.
+TEST(TransportAndScheduler, ATempoChangeKeepsThePositionContinuous)
+{
+    SequencerTransport transport;
+    transport.prepare(44100.0);
+    transport.playFromTick(0);
+    const auto first = transport.processBlock(4410); // 0.1 s at 120 BPM: 19.2 ticks
+    transport.setTempoBpm(90.0);
+    const auto second = transport.processBlock(4410); // 0.1 s at 90 BPM: 14.4 ticks
+    EXPECT_DOUBLE_EQ(first.endTickExact, 19.2);
+    EXPECT_EQ(second.startTickExact, first.endTickExact);
+    EXPECT_DOUBLE_EQ(second.endTickExact, 19.2 + 14.4);
+    EXPECT_EQ(second.frameOffsetOfTick(second.startTickExact), 0);
+    // Tick 24 lies 4.8 ticks into the new tempo: 1470 frames at 306.25 frames a tick.
+    EXPECT_EQ(second.frameOffsetOfTick(24.0), 1470);
+}

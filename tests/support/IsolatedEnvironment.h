@@ -2,6 +2,8 @@
 
 #include "tests/support/TemporaryFolder.h"
 
+#include <juce_core/juce_core.h>
+
 #include <optional>
 #include <string>
 #include <utility>

@@ -1,0 +1,131 @@
+// A drum beat rendered offline the way a user's bounce renders it: 64 bars of one 16-step
+// pattern at 120 BPM and 44.1 kHz (128 s), through the device callback in 8192-frame blocks.
+// "basic" is 4 pads and 13 hits a bar, "heavy" 16 pads on every step (about 110 voices at
+// once). Prints, as JSON: start-up time (engine construction and device start), the time to
+// build the beat, the render loop's real-time factor, nanoseconds per voice-frame, the whole
+// run's real-time factor and the process's peak resident memory.
+//
+// Run one beat per process, so that the peak memory is that beat's alone:
+//   nolk_audio_beat_bench --benchmark_filter=basic
+// NOLK_BEAT_BENCH_BARS renders fewer bars (for instruction counts under valgrind).
+// No figure here is a pass/fail threshold.
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "tests/support/BenchAudioDevice.h"
+#include "tests/support/DrumBeatScenario.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using nolk::audio::PadAuditionEngine;
+using nolk::audio::PadAuditionEngineOptions;
+using nolk::test::DrumBeatScenario;
+using Clock = std::chrono::steady_clock;
+
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 8192;
+
+int barsToRender()
+{
+    const char* text = std::getenv("NOLK_BEAT_BENCH_BARS");
+    const int bars = text != nullptr ? std::atoi(text) : 64;
+    return bars > 0 ? bars : 64;
+}
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double peakResidentMiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+void renderBeat(benchmark::State& state, DrumBeatScenario (*makeBeat)(const juce::File&, double))
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("nolk-beat-bench", "", false);
+    folder.createDirectory();
+    auto beat = makeBeat(folder, sampleRate);
+    const auto totalFrames = static_cast<std::int64_t>(barsToRender() * DrumBeatScenario::stepsPerBar * beat.framesPerStep());
+
+    for (auto _ : state)
+    {
+        const auto started = Clock::now();
+        PadAuditionEngineOptions options;
+        options.maxVoices = static_cast<std::size_t>(beat.voicesNeeded());
+        auto engine = std::make_unique<PadAuditionEngine>(options);
+        nolk::test::BenchAudioDevice device(sampleRate, blockSize);
+        engine->audioDeviceAboutToStart(&device);
+        const auto deviceStarted = Clock::now();
+        const double startupResidentMiB = peakResidentMiB();
+
+        std::string error;
+        if (! beat.build(*engine, error))
+        {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const auto built = Clock::now();
+
+        juce::AudioBuffer<float> output(2, blockSize);
+        std::array<float*, 2> outputs { output.getWritePointer(0), output.getWritePointer(1) };
+        const juce::AudioIODeviceCallbackContext context {};
+        double checksum = 0.0;
+        for (std::int64_t frame = 0; frame < totalFrames; frame += blockSize)
+        {
+            const auto frames = static_cast<int>(std::min<std::int64_t>(blockSize, totalFrames - frame));
+            engine->audioDeviceIOCallbackWithContext(nullptr, 0, outputs.data(), 2, frames, context);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < frames; ++i)
+                    checksum += std::abs(static_cast<double>(outputs[static_cast<std::size_t>(channel)][i]));
+        }
+        const auto rendered = Clock::now();
+        engine->audioDeviceStopped();
+        const auto health = engine->getAudioEngineHealthSnapshot();
+        engine.reset();
+        const auto finished = Clock::now();
+
+        const double audioSeconds = static_cast<double>(totalFrames) / sampleRate;
+        const double renderSeconds = secondsBetween(built, rendered);
+        state.counters["startupSeconds"] = secondsBetween(started, deviceStarted);
+        state.counters["startupPeakResidentMiB"] = startupResidentMiB;
+        state.counters["buildSeconds"] = secondsBetween(deviceStarted, built);
+        state.counters["renderSeconds"] = renderSeconds;
+        state.counters["renderRealTimeFactor"] = renderSeconds > 0.0 ? audioSeconds / renderSeconds : 0.0;
+        state.counters["nsPerVoiceFrame"] = renderSeconds * 1.0e9 / beat.voiceFrames(totalFrames);
+        state.counters["wholeRealTimeFactor"] = audioSeconds / secondsBetween(started, finished);
+        state.counters["voiceFrames"] = beat.voiceFrames(totalFrames);
+        state.counters["voiceExhaustions"] = static_cast<double>(health.voiceExhaustions);
+        state.counters["outputChecksum"] = checksum;
+    }
+    state.counters["peakResidentMiB"] = peakResidentMiB();
+    folder.deleteRecursively();
+}
+
+void basic(benchmark::State& state)
+{
+    renderBeat(state, &DrumBeatScenario::basic);
+}
+BENCHMARK(basic)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void heavy(benchmark::State& state)
+{
+    renderBeat(state, &DrumBeatScenario::heavy);
+}
+BENCHMARK(heavy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace nolk::link
+{
+
+// How long an import session waits for the phone and for the user, in milliseconds.
+struct NolkTransferServerTimeLimits
+{
+    int clientHelloMs { 15'000 };
+    int clientAuthMs { 15'000 };
+    int firstRequestMs { 30'000 };
+    // For IMPORT or REJECT after an offer is shown.
+    int decisionMs { 120'000 };
+};
+
+} // namespace nolk::link

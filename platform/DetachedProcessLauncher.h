@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nolk::platform
+{
+
+// Starts a program that outlives nothing of ours: no shell reads the arguments,
+// and the program is handed to the system so it never waits to be reaped.
+// Returns false when the process could not be started; whether the program
+// itself runs well is its own business. The first argument is the program,
+// looked up on PATH.
+bool launchDetachedProcess(const std::vector<std::string>& arguments);
+
+// Opens a web address in the user's browser through xdg-open.
+bool openUrlInDefaultBrowser(const std::string& url);
+
+} // namespace nolk::platform

@@ -1,0 +1,18 @@
+#include "project/importers/BuiltInForeignImporters.h"
+
+#include "project/importers/PalloProjectImporter.h"
+
+#include <memory>
+
+namespace nolk::project
+{
+
+ForeignProjectImporters withBuiltInImporters(ForeignProjectImporters importers)
+{
+    if (importers.pallo == nullptr)
+        importers.pallo = std::make_shared<const PalloProjectImporter>();
+
+    return importers;
+}
+
+} // namespace nolk::project

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "project/ForeignProjectImporter.h"
+
+namespace nolk::project
+{
+
+// `importers` with every slot left empty given the importer built into the application, for
+// the formats that have one.
+ForeignProjectImporters withBuiltInImporters(ForeignProjectImporters importers);
+
+} // namespace nolk::project

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace nolk::project
+{
+
+// A package's project.json as stored. A file above the parser's size cap is not read at all:
+// it comes back as no text, which the serializer refuses as it would refuse the text itself.
+std::string readProjectTextFile(const juce::File& file);
+
+} // namespace nolk::project

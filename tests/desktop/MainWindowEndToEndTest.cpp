@@ -1,0 +1,147 @@
+// The real application on a private 1440 x 900 virtual X display: stored window
+// bounds open where they were (grown once for the custom chrome), unusable ones
+// are ignored, moves are written to the settings file unless the window hangs
+// off the screen, and stored theme colours paint the window.
+#include "ApplicationSettingsFile.h"
+#include "DesktopTestProcesses.h"
+#include "DesktopTestWindows.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+
+constexpr const char* boundsKey = "desktop.window.bounds";
+constexpr const char* migratedKey = "desktop.window.customChromeHeightAdjusted";
+
+class MainWindowEndToEndTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        display = std::make_unique<VirtualDisplay>("1440x900x24");
+        x = std::make_unique<XConnection>(display->name);
+    }
+
+    static void TearDownTestSuite()
+    {
+        x.reset();
+        display.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(display->name.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(*x) << "cannot connect to the virtual display";
+        ASSERT_TRUE(home.createDirectory());
+    }
+
+    // Starts the application and waits for its main window (generously: a busy
+    // machine can start it slowly).
+    Window start()
+    {
+        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
+                                                     applicationEnvironment(home, display->name));
+        return x->waitForViewableWindow("Nolk Studio", 120s);
+    }
+
+    std::optional<int> quit()
+    {
+        application->signal(SIGTERM);
+        return application->waitForExit(120s);
+    }
+
+    bool moveWindow(Window window, int left, int top) const
+    {
+        return runXdotool(display->name,
+                          { "windowmove", std::to_string(window), std::to_string(left), std::to_string(top) })
+               == 0;
+    }
+
+    bool waitForStoredBounds(const juce::String& text) const
+    {
+        return waitUntil([&] { return storedApplicationSetting(home, boundsKey) == text; }, 60s);
+    }
+
+    static inline std::unique_ptr<VirtualDisplay> display;
+    static inline std::unique_ptr<XConnection> x;
+    TemporaryFolder folder;
+    juce::File home = folder.file("home");
+    std::unique_ptr<ChildProcess> application;
+};
+
+TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
+{
+    ASSERT_TRUE(seedApplicationSetting(home, boundsKey, "100,100,1000,700"));
+    auto window = start();
+    ASSERT_NE(window, 0u) << "the main window was never mapped";
+    EXPECT_EQ(x->windowBounds(window), juce::Rectangle<int>(100, 100, 1000, 728)) << "28 pixels of room below";
+    EXPECT_EQ(storedApplicationSetting(home, migratedKey), "1");
+    EXPECT_EQ(storedApplicationSetting(home, boundsKey), "100,100,1000,728");
+
+    // Opaque with square corners: on the screen, each corner of the window is
+    // its frame's edge colour, whatever lies behind it.
+    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 400).getARGB() == 0xFF10161Au; }, 60s));
+    const auto screen = x->captureScreen({ 90, 90, 1020, 748 });
+    saveTestArtifact(screen, "main-window-placed.png");
+    const auto edge = screen.getPixelAt(510, 10).getARGB();
+    for (const auto corner : { juce::Point<int>(10, 10), { 1009, 10 }, { 10, 737 }, { 1009, 737 } })
+        EXPECT_EQ(screen.getPixelAt(corner.x, corner.y).getARGB(), edge) << corner.toString();
+    ASSERT_EQ(quit(), 0);
+
+    window = start();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(x->windowBounds(window), juce::Rectangle<int>(100, 100, 1000, 728)) << "the next start grows nothing";
+
+    ASSERT_TRUE(moveWindow(window, 200, 150));
+    EXPECT_TRUE(waitForStoredBounds("200,150,1000,728")) << "a move is written at once";
+
+    // Partly off the screen: nothing is written. A click on the File menu
+    // follows the move, and once its menu is up the move has been handled.
+    ASSERT_TRUE(moveWindow(window, 1000, 150));
+    ASSERT_TRUE(waitUntil([&] { return x->windowBounds(window).getX() == 1000; }, 60s));
+    ASSERT_EQ(runXdotool(display->name, { "mousemove", "1028", "165", "click", "1" }), 0);
+    const auto menu = x->waitForViewableWindow("menu", 60s);
+    EXPECT_NE(menu, 0u) << "the File menu did not open";
+    EXPECT_EQ(storedApplicationSetting(home, boundsKey), "200,150,1000,728");
+    ASSERT_EQ(runXdotool(display->name, { "key", "Escape" }), 0);
+
+    ASSERT_EQ(quit(), 0);
+    EXPECT_EQ(storedApplicationSetting(home, boundsKey), "200,150,1000,728") << "not even when it closes";
+}
+
+TEST_F(MainWindowEndToEndTest, UnusableStoredBoundsAreIgnored)
+{
+    ASSERT_TRUE(seedApplicationSetting(home, boundsKey, "10,20,239,160"));
+    const auto window = start();
+    ASSERT_NE(window, 0u) << "the main window was never mapped";
+    EXPECT_EQ(x->windowBounds(window), juce::Rectangle<int>(0, 0, 1440, 900)) << "the window fills the screen";
+    ASSERT_EQ(quit(), 0);
+    EXPECT_FALSE(hasApplicationSetting(home, migratedKey)) << "nothing was migrated";
+}
+
+TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
+{
+    ASSERT_TRUE(seedApplicationSetting(home, "theme.paletteVersion", 1));
+    ASSERT_TRUE(seedApplicationSetting(home, "theme.colour.appBackground", "FFEFF5F4"));
+    const auto window = start();
+    ASSERT_NE(window, 0u) << "the main window was never mapped";
+    juce::Image shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = x->capture(window);
+            return shot.isValid() && shot.getPixelAt(720, 450).getARGB() == 0xFFEFF5F4u;
+        },
+        60s))
+        << "the light background never showed";
+    saveTestArtifact(shot, "main-window-light-background.png");
+    ASSERT_EQ(quit(), 0);
+    EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+// Programs started for the user (the browser for a web address) run on their
+// own: no shell reads their arguments and nothing is left for us to reap.
+#include "platform/DetachedProcessLauncher.h"
+
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/wait.h>
+#include <thread>
+
+namespace
+{
+using nolk::platform::launchDetachedProcess;
+
+bool waitForFile(const juce::File& file)
+{
+    // A generous guard against a hang only: the program usually runs at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!file.existsAsFile())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(DetachedProcessLauncherTest, ArgumentsReachTheProgramUntouchedByAShell)
+{
+    nolk::test::TemporaryFolder folder;
+    const auto target = folder.file("a file; touch injected $(echo x) 'quoted'");
+    ASSERT_TRUE(launchDetachedProcess({ "touch", target.getFullPathName().toStdString() }));
+    ASSERT_TRUE(waitForFile(target));
+    EXPECT_EQ(folder.folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+
+    // The program was handed to the system: this process has no child to reap.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+TEST(DetachedProcessLauncherTest, NothingToStart)
+{
+    EXPECT_FALSE(launchDetachedProcess({}));
+    // A missing program fails in the detached child, which nobody waits for.
+    EXPECT_TRUE(launchDetachedProcess({ "/nonexistent/program" }));
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+} // namespace
