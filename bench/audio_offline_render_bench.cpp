@@ -96,8 +96,9 @@ bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTi
         metadata.sourceLengthSamples = static_cast<std::int64_t>(10.0 * sampleRate);
         metadata.sourceSampleRate = sampleRate;
         metadata.numChannels = 2;
+        // A saved state keeps only assets inside the package's assets folder.
         metadata.asset.packageRelativeAssetPath =
-            Scenario::sampleFile(folder, Scenario::sampleFiles - 1 - track).getFileName().toStdString();
+            "assets/" + Scenario::sampleFile(folder, Scenario::sampleFiles - 1 - track).getFileName().toStdString();
         if (! arrangement.registerAudioAssetMetadata(metadata))
             return failed(error, "could not register an asset");
         lanes.push_back(arrangement.createAudioLane(Scenario::trackId(track), false));
@@ -117,7 +118,8 @@ bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTi
     run.sequencerStateJson = source->saveSequencerStateJson();
     run.routing = Scenario::routing();
     run.resolveTimelineFile = [folder](const domain::AudioAssetReference& reference) {
-        return folder.getChildFile(reference.packageRelativeAssetPath);
+        const juce::String path(reference.packageRelativeAssetPath);
+        return folder.getChildFile(path.fromLastOccurrenceOf("/", false, false));
     };
     return true;
 }

@@ -183,7 +183,7 @@ protected:
         tone.numFrames = 88200;
         tone.bitsPerSample = 32;
         tone.sample = test::GeneratedAudioFiles::sine(440.0, 44100.0, 0.5f);
-        EXPECT_TRUE(test::GeneratedAudioFiles::writeWav(folder.file("tone.wav"), tone));
+        EXPECT_TRUE(test::GeneratedAudioFiles::writeWav(folder.file("assets/tone.wav"), tone));
 
         auto source = std::make_unique<PadAuditionEngine>(PadAuditionEngineOptions {});
         auto& arrangement = source->sequencerArrangement();
@@ -192,7 +192,7 @@ protected:
         asset.sourceLengthSamples = 88200;
         asset.sourceSampleRate = 44100.0;
         asset.numChannels = 2;
-        asset.asset.packageRelativeAssetPath = "tone.wav";
+        asset.asset.packageRelativeAssetPath = "assets/tone.wav";
         EXPECT_TRUE(arrangement.registerAudioAssetMetadata(asset));
         const auto lane = arrangement.createAudioLane(trackId, false);
         EXPECT_NE(arrangement.createAudioClip(lane, 1, 0, 384, 0, 88200), 0u);
@@ -243,7 +243,7 @@ TEST_F(OfflineArrangementRunTest, StreamsTheRangeIntoTheNextFreeFile)
         const auto wav = test::CheckedWav::read(result.file);
         EXPECT_TRUE(wav.isStereoFloat(44100.0, 88200));
         EXPECT_EQ(wav.peak, result.peak);
-        const auto source = test::CheckedWav::read(folder.file("tone.wav"));
+        const auto source = test::CheckedWav::read(folder.file("assets/tone.wav"));
         for (int channel = 0; channel < 2; ++channel)
             for (int frame = 0; frame < 88200; frame += 7)
                 ASSERT_EQ(wav.audio.getSample(channel, frame), source.audio.getSample(channel, frame)) << frame;
