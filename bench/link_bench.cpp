@@ -1,10 +1,23 @@
+#include "link/NolkFrameTransfer.h"
+#include "link/NolkPackageFileWriter.h"
+#include "link/NolkProjectTransferServer.h"
 #include "link/NolkRandomSource.h"
+#include "link/NolkResumeState.h"
 #include "link/NolkSecureEnvelope.h"
 #include "link/NolkSecureSession.h"
 #include "link/NolkTransferFrame.h"
+#include "link/NolkTransferJson.h"
+#include "link/NolkTransferManifest.h"
+#include "link/NolkTransferUtilities.h"
+#include "project/PackageFileSystem.h"
+#include "project/json/JsonValueWriters.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace nolk::link;
 
@@ -59,4 +72,192 @@ void BM_FullHandshake(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullHandshake)->Unit(benchmark::kMicrosecond);
+
+constexpr std::size_t receiveChunkBytes = 1'048'576;
+constexpr std::size_t receivePackageBytes = 200 * receiveChunkBytes;
+constexpr int guardMs = 60'000;
+
+// Discovery stays out of the measurement.
+class SilentAdvertiser final : public NolkLocalNetworkAdvertiser
+{
+public:
+    bool start(const std::string&, const std::string&, int, const NolkTransferTxtRecords&) override { return running = true; }
+    void stop() override { running = false; }
+    bool isRunning() const override { return running; }
+    std::string lastError() const override { return {}; }
+
+private:
+    bool running { false };
+};
+
+// An import server in a folder of its own that answers every question with IMPORT.
+struct ReceivingDesktop
+{
+    ReceivingDesktop()
+    {
+        NolkTransferServerOptions options;
+        options.advertiserFactory = [] { return std::make_unique<SilentAdvertiser>(); };
+        options.libraryOptions.libraryDirectory = folder.getChildFile("library");
+        options.libraryOptions.operationsDirectory = folder.getChildFile("operations");
+        server = std::make_unique<NolkProjectTransferServer>(std::move(options));
+        server->stateListener = [this](NolkProjectTransferServerState state) {
+            if (state.awaitingDecision)
+                server->acceptImport();
+
+            const std::lock_guard<std::mutex> lock(mutex);
+            port = state.port;
+            code = state.pairingCode;
+            changed.notify_all();
+        };
+        server->startImportSession();
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(guardMs), [this] { return port > 0; });
+    }
+
+    ~ReceivingDesktop()
+    {
+        server.reset();
+        folder.deleteRecursively();
+    }
+
+    juce::File folder { juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("nolk-link-bench-" + juce::Uuid().toString()) };
+    std::mutex mutex;
+    std::condition_variable changed;
+    int port { 0 };
+    std::string code;
+    std::unique_ptr<NolkProjectTransferServer> server;
+};
+
+// The phone app's side, reduced to what a resumable transfer needs.
+class SendingPhone
+{
+public:
+    bool pair(int port, const std::string& code)
+    {
+        juce::var hello, serverHello, clientAuth, serverAuth;
+        return socket.connect("127.0.0.1", port, guardMs) && session.beginClient("Bench", "1.0", "manual", code, hello, error)
+               && sendJson(socket, NolkTransferFrameType::clientHello, hello, cancel)
+               && readJson(socket, NolkTransferFrameType::serverHello, serverHello, guardMs, cancel, error)
+               && session.finishClientChallenge(serverHello, clientAuth, error)
+               && sendJson(socket, NolkTransferFrameType::clientAuth, clientAuth, cancel)
+               && readJson(socket, NolkTransferFrameType::serverAuth, serverAuth, guardMs, cancel, error)
+               && session.finishClientReady(serverAuth, error);
+    }
+
+    bool prepare(const NolkTransferManifest& manifest)
+    {
+        juce::var answer;
+        return session.sendJson(socket, NolkTransferFrameType::transferPrepare, manifestToJson(manifest), cancel, error)
+               && session.readJson(socket, NolkTransferFrameType::transferPrepareResult, answer, guardMs, cancel, error)
+               && jsonBoolProperty(answer, "accepted", false);
+    }
+
+    // Stop and wait: each chunk acknowledged before the next goes.
+    bool sendChunks(const std::vector<std::uint8_t>& package)
+    {
+        for (std::size_t offset = 0; offset < package.size(); offset += receiveChunkBytes)
+        {
+            juce::var ack;
+            const auto payload = makeChunkPayload(offset, static_cast<std::uint32_t>(offset / receiveChunkBytes), package.data() + offset,
+                                                  std::min(receiveChunkBytes, package.size() - offset));
+
+            if (! session.writeFrame(socket, NolkTransferFrameType::chunk, payload, cancel, error)
+                || ! session.readJson(socket, NolkTransferFrameType::chunkAck, ack, guardMs, cancel, error))
+                return false;
+        }
+
+        return true;
+    }
+
+    bool cancelTransfer() { return session.sendJson(socket, NolkTransferFrameType::cancel, nolk::project::makeJsonObject(), cancel, error); }
+
+    std::string error;
+
+private:
+    juce::StreamingSocket socket;
+    NolkSecureSession session { NolkSecureRole::client };
+    std::atomic<bool> cancel { false };
+};
+
+// A resumable receive of a 200 MiB package over loopback: every chunk decrypted, written,
+// flushed to the disk, recorded in resume.json and acknowledged. The counters give the share
+// of the receive that the per-chunk flush and the resume.json rewrite take, measured on
+// their own in the same folder with the receiver's own writer and state file.
+void BM_ResumableReceiveOverLoopback(benchmark::State& state)
+{
+    ReceivingDesktop desktop;
+    std::vector<std::uint8_t> package(receivePackageBytes);
+
+    for (std::size_t i = 0; i < package.size(); ++i)
+        package[i] = static_cast<std::uint8_t>((i * 2'654'435'761u) >> 13);
+
+    NolkTransferManifest manifest;
+    manifest.protocol = 2;
+    manifest.transferId = "bench-transfer";
+    manifest.projectName = "Bench";
+    manifest.packageBytes = package.size();
+    manifest.packageSha256 = sha256Hex(package.data(), package.size());
+
+    double receiveSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        SendingPhone phone;
+
+        if (desktop.port == 0 || ! phone.pair(desktop.port, desktop.code) || ! phone.prepare(manifest))
+        {
+            state.SkipWithError(("the phone could not start: " + phone.error).c_str());
+            break;
+        }
+
+        state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+
+        if (! phone.sendChunks(package))
+        {
+            state.SkipWithError(("the package did not arrive: " + phone.error).c_str());
+            break;
+        }
+
+        receiveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.PauseTiming();
+        phone.cancelTransfer();
+        state.ResumeTiming();
+    }
+
+    // The same per-chunk work without the network: write, flush, rewrite the state.
+    const auto folder = desktop.folder.getChildFile("measure");
+    folder.createDirectory();
+    NolkPackageFileWriter writer;
+    writer.open(folder.getChildFile("package.partial"), NolkPackageFileWriter::Opening::createNew);
+    NolkTransferRecord record;
+    record.transferId = manifest.transferId;
+    record.packageBytes = manifest.packageBytes;
+    record.chunkSize = receiveChunkBytes;
+    record.packageSha256 = manifest.packageSha256;
+    const auto resumeFile = folder.getChildFile("resume.json");
+    double flushSeconds = 0.0;
+    double stateSeconds = 0.0;
+
+    for (std::size_t offset = 0; offset < package.size(); offset += receiveChunkBytes)
+    {
+        writer.write(package.data() + offset, receiveChunkBytes);
+        const auto beforeFlush = std::chrono::steady_clock::now();
+        writer.flush();
+        const auto afterFlush = std::chrono::steady_clock::now();
+        record.committedOffset = offset + receiveChunkBytes;
+        replaceResumeFile(resumeFile, resumeStateText(record, folder.getChildFile("package.partial")), *nolk::project::PackageFileSystem::real());
+        flushSeconds += std::chrono::duration<double>(afterFlush - beforeFlush).count();
+        stateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - afterFlush).count();
+    }
+
+    writer.close();
+    const auto perReceive = receiveSeconds / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(package.size()));
+    state.counters["MBps"] = static_cast<double>(package.size()) / 1e6 / perReceive;
+    state.counters["flushShare"] = flushSeconds / perReceive;
+    state.counters["stateRewriteShare"] = stateSeconds / perReceive;
+}
+BENCHMARK(BM_ResumableReceiveOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 } // namespace

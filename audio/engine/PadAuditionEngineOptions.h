@@ -27,6 +27,9 @@ struct PadAuditionEngineOptions
     // The output safety stage keeps a device from full scale. An engine whose output goes into
     // a file (an offline render) turns it off and prints the mix as it is.
     bool protectDeviceOutput { true };
+    // Mode 1: false starts no render-ahead worker thread; the engine's owner then runs the
+    // worker one step at a time, so that tests do not depend on how threads are scheduled.
+    bool renderAheadWorkerThread { true };
 };
 
 // The fixed size of the engine's voice pool for these options.

@@ -1,4 +1,4 @@
-#include "DesktopTestWindows.h"
+#include "tests/support/XDisplayInspection.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
