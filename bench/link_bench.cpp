@@ -1,5 +1,6 @@
 #include "link/NolkFrameTransfer.h"
 #include "link/NolkPackageFileWriter.h"
+#include "link/NolkProjectTransferClient.h"
 #include "link/NolkProjectTransferServer.h"
 #include "link/NolkRandomSource.h"
 #include "link/NolkResumeState.h"
@@ -10,6 +11,8 @@
 #include "link/NolkTransferManifest.h"
 #include "link/NolkTransferUtilities.h"
 #include "project/PackageFileSystem.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectLibraryService.h"
 #include "project/json/JsonValueWriters.h"
 
 #include <benchmark/benchmark.h>
@@ -93,7 +96,7 @@ private:
 // An import server in a folder of its own that answers every question with IMPORT.
 struct ReceivingDesktop
 {
-    ReceivingDesktop()
+    explicit ReceivingDesktop(std::function<void(const NolkProjectTransferServerState&)> observe = {}) : observer(std::move(observe))
     {
         NolkTransferServerOptions options;
         options.advertiserFactory = [] { return std::make_unique<SilentAdvertiser>(); };
@@ -101,6 +104,9 @@ struct ReceivingDesktop
         options.libraryOptions.operationsDirectory = folder.getChildFile("operations");
         server = std::make_unique<NolkProjectTransferServer>(std::move(options));
         server->stateListener = [this](NolkProjectTransferServerState state) {
+            if (observer)
+                observer(state);
+
             if (state.awaitingDecision)
                 server->acceptImport();
 
@@ -121,6 +127,7 @@ struct ReceivingDesktop
     }
 
     juce::File folder { juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("nolk-link-bench-" + juce::Uuid().toString()) };
+    std::function<void(const NolkProjectTransferServerState&)> observer;
     std::mutex mutex;
     std::condition_variable changed;
     int port { 0 };
@@ -260,4 +267,161 @@ void BM_ResumableReceiveOverLoopback(benchmark::State& state)
     state.counters["stateRewriteShare"] = stateSeconds / perReceive;
 }
 BENCHMARK(BM_ResumableReceiveOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+constexpr int phoneSamples = 4;
+constexpr std::int64_t phoneSampleBytes = 50 * 1'048'576;
+
+// A saved project whose four pads play 50 MiB of noise each (noise does not compress).
+juce::File savedPhoneProject(const juce::File& folder)
+{
+    nolk::project::ProjectLibraryOptions options;
+    options.libraryDirectory = folder.getChildFile("phone-library");
+    options.operationsDirectory = folder.getChildFile("phone-operations");
+    const auto staging = folder.getChildFile("phone-staging");
+    auto project = nolk::domain::createDefaultMobileProject();
+    project.setName("Bench Song");
+    juce::Random random(76);
+    std::vector<std::uint8_t> block(1'048'576);
+
+    for (int pad = 0; pad < phoneSamples; ++pad)
+    {
+        const auto name = "sample" + std::to_string(pad);
+        const auto file = staging.getChildFile("assets/" + name + ".wav");
+        file.getParentDirectory().createDirectory();
+        juce::FileOutputStream output(file);
+        const auto dataBytes = static_cast<std::uint32_t>(phoneSampleBytes - 44);
+        // A 44-byte PCM header: stereo, 48 kHz, 16 bits.
+        output.write("RIFF", 4);
+        output.writeInt(static_cast<int>(dataBytes + 36));
+        output.write("WAVEfmt ", 8);
+        output.writeInt(16);
+        output.writeShort(1);
+        output.writeShort(2);
+        output.writeInt(48'000);
+        output.writeInt(48'000 * 4);
+        output.writeShort(4);
+        output.writeShort(16);
+        output.write("data", 4);
+        output.writeInt(static_cast<int>(dataBytes));
+
+        for (std::int64_t written = 0; written < dataBytes; written += static_cast<std::int64_t>(block.size()))
+        {
+            random.fillBitsRandomly(block.data(), block.size());
+            output.write(block.data(), static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), dataBytes - written)));
+        }
+
+        nolk::domain::AudioSampleSource sample;
+        sample.asset = nolk::domain::AudioAssetReference { "asset-" + name, "assets/" + name + ".wav", name, "wav", "" };
+        const auto frames = static_cast<std::int64_t>(dataBytes / 4);
+        sample.metadata = nolk::domain::AudioSampleMetadata { 48'000.0, 2, frames, static_cast<double>(frames) / 48'000.0 };
+        project.groups()[0].padTracks()[static_cast<std::size_t>(pad)].setAudioSampleSource(sample);
+    }
+
+    const auto package = options.libraryDirectory.getChildFile("Bench Song.nolkstudio");
+    const nolk::project::ProjectLibraryService library(options);
+    library.savePackage(nolk::project::ProjectDocument(project), package, staging, package);
+    staging.deleteRecursively();
+    return package;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A 200 MiB project from the phone's package build through the transfer client and the
+// import server into the library, over loopback. The counters give the end-to-end rate and
+// each stage: build (pack and hash the archive), send (handshake, question and every chunk
+// until the desktop verifies), verify (the desktop's SHA-256 of the package, timed on the
+// same archive) and import (the rest of the desktop's work until the project is in the
+// library).
+void BM_PhoneProjectIntoTheLibrary(benchmark::State& state)
+{
+    const auto workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("nolk-phone-bench-" + juce::Uuid().toString());
+    const auto source = savedPhoneProject(workFolder);
+    const auto model = nolk::project::ProjectLibraryService().validatePackage(source, "load").document.model();
+    double build = 0.0, send = 0.0, verify = 0.0, import = 0.0, total = 0.0;
+    std::uint64_t packageBytes = 0;
+
+    for (auto _ : state)
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        Clock::time_point started, connecting, verifying, imported, completed;
+        bool done = false;
+        ReceivingDesktop desktop([&](const NolkProjectTransferServerState& copy) {
+            if (copy.statusText == "Verifying package" && verifying == Clock::time_point {})
+                verifying = Clock::now();
+            if (copy.importComplete && imported == Clock::time_point {})
+                imported = Clock::now();
+        });
+
+        NolkTransferClientOptions options;
+        options.libraryOptions.operationsDirectory = workFolder.getChildFile("phone-operations");
+        options.packageBuilder = [&, builder = NolkProjectPackageBuilder(options.libraryOptions)](const NolkProjectPackageBuildRequest& request) {
+            auto result = builder.buildPackage(request);
+            // The desktop's verification is this hash of the same bytes.
+            const auto before = Clock::now();
+            sha256FileHex(result.packageFile);
+            verify += secondsBetween(before, Clock::now());
+            packageBytes = result.packageBytes;
+            return result;
+        };
+        NolkProjectTransferClient client(std::move(options));
+        client.stateListener = [&](NolkProjectTransferClientState copy) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (copy.statusText == "CONNECTING" && connecting == Clock::time_point {})
+                connecting = Clock::now();
+            if (! copy.running && copy.statusText != "PREPARING" && copy.statusText != "CANCELLED")
+            {
+                completed = Clock::now();
+                done = true;
+                changed.notify_all();
+            }
+        };
+
+        NolkProjectTransferClientConfig config;
+        config.host = "127.0.0.1";
+        config.port = desktop.port;
+        config.pairingCode = desktop.code;
+        config.package.project = model;
+        config.package.packageFolder = source;
+        config.package.projectName = "Bench Song";
+
+        started = Clock::now();
+        client.startTransfer(config);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait_for(lock, std::chrono::minutes(10), [&] { return done; });
+        }
+        desktop.server->waitForSessionThreadToEnd(guardMs);
+
+        if (client.state().statusText != "TRANSFER COMPLETE" || ! desktop.server->state().importComplete)
+        {
+            state.SkipWithError(("the project did not arrive: " + client.state().detailText).c_str());
+            break;
+        }
+
+        build += secondsBetween(started, connecting);
+        send += secondsBetween(connecting, verifying);
+        import += secondsBetween(verifying, imported);
+        total += secondsBetween(started, completed);
+    }
+
+    const auto runs = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    // The extra hash ran inside the build call and is the desktop's first step of the import.
+    build -= verify;
+    import -= verify;
+    total -= verify;
+    state.counters["MBps"] = static_cast<double>(packageBytes) / 1e6 / (total / runs);
+    state.counters["buildSeconds"] = build / runs;
+    state.counters["sendSeconds"] = send / runs;
+    state.counters["verifySeconds"] = verify / runs;
+    state.counters["importSeconds"] = import / runs;
+    state.counters["packageMB"] = static_cast<double>(packageBytes) / 1e6;
+    workFolder.deleteRecursively();
+}
+BENCHMARK(BM_PhoneProjectIntoTheLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace

@@ -30,5 +30,6 @@ run_sanitized() {
 # settings texts.
 run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui
 # Thread sanitizer over the lock-free code shared with the audio thread, the system-audio capture
-# thread and the song export's render thread.
-run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime runtime_realtime desktop_realtime
+# thread and the song export's render thread, and over the phone link's cancel, which races the
+# transfer client's thread.
+run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime runtime_realtime desktop_realtime link_realtime

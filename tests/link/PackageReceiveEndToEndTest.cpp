@@ -4,6 +4,7 @@
 #include "project/ProjectLibraryService.h"
 #include "project/json/JsonValueWriters.h"
 #include "project/library/FolderEntries.h"
+#include "tests/link/PhoneProjects.h"
 #include "tests/link/ReceiveHarness.h"
 #include "tests/support/PalloTestFiles.h"
 
@@ -22,61 +23,6 @@ using State = NolkProjectTransferServerState;
 
 constexpr std::uint64_t mebibyte = 1'048'576;
 
-// Every file below a folder by its relative path, with its bytes.
-std::map<std::string, std::string> filesBelow(const juce::File& folder)
-{
-    std::map<std::string, std::string> files;
-
-    for (const auto& entry : project::folderEntries(folder))
-    {
-        const auto name = entry.getFileName().toStdString();
-
-        if (entry.isDirectory())
-        {
-            for (const auto& [path, bytes] : filesBelow(entry))
-                files[name + "/" + path] = bytes;
-        }
-        else
-        {
-            files[name] = test::readWholeFile(entry);
-        }
-    }
-
-    return files;
-}
-
-// A saved package whose first two pads play their own sample, as the library writes it.
-juce::File savedPackageWithTwoSamples(const nolk::test::TemporaryFolder& temporary)
-{
-    project::ProjectLibraryOptions options;
-    options.libraryDirectory = temporary.file("phone/library");
-    options.operationsDirectory = temporary.file("phone/operations");
-    const project::ProjectLibraryService library(options);
-    const auto staging = temporary.file("phone/operations/session");
-
-    auto project = domain::createDefaultMobileProject();
-    project.setName("Phone Song");
-    const std::pair<const char*, std::uint32_t> samples[] { { "kick", 1 }, { "snare", 2 } };
-
-    for (int pad = 0; pad < 2; ++pad)
-    {
-        const std::string name = samples[pad].first;
-        // Noise does not compress, so the archive spans several chunks.
-        const auto wav = nolk::test::pcmWavBytes(2, 48000, 16, 300'000, samples[pad].second);
-        EXPECT_TRUE(test::writeWholeFile(staging.getChildFile("assets/" + name + ".wav"), wav));
-
-        domain::AudioSampleSource sample;
-        sample.asset = domain::AudioAssetReference { "asset-" + name, "assets/" + name + ".wav", name, "wav", "" };
-        sample.metadata = domain::AudioSampleMetadata { 48000.0, 2, 300'000, 300'000 / 48000.0 };
-        project.groups()[0].padTracks()[static_cast<std::size_t>(pad)].setAudioSampleSource(sample);
-    }
-
-    const auto package = options.libraryDirectory.getChildFile("Phone Song.nolkstudio");
-    const auto saved = library.savePackage(project::ProjectDocument(project), package, staging, package);
-    EXPECT_TRUE(saved.ok) << saved.code << ": " << saved.message;
-    return package;
-}
-
 // The phone sends a real portable archive, keeps its partial data when it stops halfway,
 // comes back, resumes and commits; the library then holds the very package it sent.
 TEST(PackageReceiveEndToEnd, AnArchiveCancelledHalfwayResumesAndArrivesByteForByte)
@@ -84,7 +30,7 @@ TEST(PackageReceiveEndToEnd, AnArchiveCancelledHalfwayResumesAndArrivesByteForBy
     ReceiveHarness receiver;
     receiver.start();
 
-    const auto source = savedPackageWithTwoSamples(receiver.temporary);
+    const auto source = test::savedPhoneProject(receiver.temporary).package;
     const auto archive = receiver.temporary.file("phone/Phone Song.nolkstudioprojpkg");
     const auto exported = project::ProjectLibraryService().exportPortableArchive(source, archive);
     ASSERT_TRUE(exported.ok) << exported.message;
@@ -127,8 +73,8 @@ TEST(PackageReceiveEndToEnd, AnArchiveCancelledHalfwayResumesAndArrivesByteForBy
     EXPECT_EQ(imported.getParentDirectory(), receiver.libraryFolder());
     EXPECT_EQ(imported.getFileName(), "Phone Song.nolkstudio");
 
-    const auto sent = filesBelow(source);
-    EXPECT_EQ(filesBelow(imported), sent);
+    const auto sent = test::filesBelow(source);
+    EXPECT_EQ(test::filesBelow(imported), sent);
     EXPECT_EQ(sent.count("assets/kick.wav"), 1u);
     EXPECT_EQ(sent.count("assets/snare.wav"), 1u);
 

@@ -5,7 +5,7 @@
 #include "link/NolkTransferJson.h"
 #include "project/json/JsonValueWriters.h"
 #include "tests/link/LinkSocketPair.h"
-#include "tests/link/ServerStateRecorder.h"
+#include "tests/link/PublishedStateRecorder.h"
 
 #include <gtest/gtest.h>
 
