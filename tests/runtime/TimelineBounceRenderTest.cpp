@@ -1,5 +1,6 @@
 // Selected timeline items bounced offline beside the live engine.
 #include "TimelineRenderFixture.h"
+#include "audio/engine/IdleExternalPluginHost.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "tests/audio/FakeExternalPluginHost.h"
 #include "tests/support/FakeAudioIODevice.h"
@@ -194,6 +195,16 @@ TEST_F(TimelineBounceRenderTest, RefusalsLeaveNoFile)
 
     EXPECT_TRUE(filesIn("bounces").isEmpty());
     EXPECT_TRUE(logger.linesStartingWith("Nolk Studio bounce:").empty());
+}
+
+// The application's live host until plug-ins are hosted: a bounce beside it is not refused.
+TEST_F(TimelineBounceRenderTest, TheIdleHostLetsABounceRender)
+{
+    audio::IdleExternalPluginHost host;
+    engine->setExternalPluginInsertProcessor(&host);
+    const auto wav = bounced(bounceOf({ tone }));
+    engine->setExternalPluginInsertProcessor(nullptr);
+    EXPECT_GT(wav.peak, 0.4f);
 }
 
 // A thread plays the live engine through a hosted insert on track 1 while a bounce of that
