@@ -30,6 +30,9 @@ public:
         : options(std::move(optionsToUse)), routes(registry, options)
     {
         server.set_socket_options(reuseAddressOnly);
+        // Replies go out in more than one write; without this each small one waits for the
+        // client's delayed acknowledgement.
+        server.set_tcp_nodelay(true);
         server.set_payload_max_length(maximumRequestBodyBytes);
         server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
             return McpHttpRoutes::refuseBeforeReadingBody(request, response) ? httplib::Server::HandlerResponse::Handled

@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <regex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,7 +82,8 @@ TEST_F(DesktopMcpServiceTest, StartWritesAPrivateDiscoveryFileAndASecondStartCha
     const auto token = service().token();
     EXPECT_GE(port, firstPort);
     EXPECT_LE(port, lastPort);
-    EXPECT_TRUE(std::regex_match(token.toStdString(), std::regex("^[0-9a-f]{64}$"))) << token;
+    EXPECT_EQ(token.length(), 64);
+    EXPECT_TRUE(token.containsOnly("0123456789abcdef")) << token;
     EXPECT_EQ(service().url(), "http://127.0.0.1:" + juce::String(port) + "/mcp");
 
     juce::MemoryBlock bytes;
@@ -92,7 +92,13 @@ TEST_F(DesktopMcpServiceTest, StartWritesAPrivateDiscoveryFileAndASecondStartCha
     EXPECT_EQ(text.front(), '{') << "no byte-order mark";
     EXPECT_NE(text.find("\r\n"), std::string::npos);
     EXPECT_EQ(text.find("\r\r"), std::string::npos);
-    EXPECT_EQ(std::regex_replace(text, std::regex("\r\n"), "").find('\n'), std::string::npos) << "every break is CR LF";
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\n')
+        {
+            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "every break is CR LF";
+        }
+    }
 
     const auto document = juce::JSON::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
     EXPECT_EQ(json::toOneLineText(document),
