@@ -27,18 +27,6 @@ McpHttpRoutes::McpHttpRoutes(const ToolRegistry& registry, const ServerOptions& 
 {
 }
 
-bool McpHttpRoutes::refuseBeforeReadingBody(const httplib::Request& request, httplib::Response& response)
-{
-    // The library would inflate a compressed body past the size cap; no client needs one.
-    const auto encoding = request.get_header_value("Content-Encoding");
-
-    if (encoding.empty() || encoding == "identity")
-        return false;
-
-    response.status = 415;
-    return true;
-}
-
 bool McpHttpRoutes::isLocalPeer(const httplib::Request& request, httplib::Response& response) const
 {
     if (isLoopbackPeer(request.remote_addr))

@@ -18,14 +18,10 @@ public:
     // A POST whose body was already read (an empty one, or one fed directly).
     void handlePost(const httplib::Request& request, httplib::Response& response);
     // A POST as the server receives it: the caller is checked before the body is read, and
-    // no more than the size cap is read.
+    // no more than the size cap is read (counted after any content encoding is undone).
     void handlePost(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader);
     void handleGet(const httplib::Request& request, httplib::Response& response);
     void handleOptions(const httplib::Request& request, httplib::Response& response);
-
-    // A request header set that must be refused before any route sees the body; true when
-    // the request was answered.
-    static bool refuseBeforeReadingBody(const httplib::Request& request, httplib::Response& response);
 
     MessageThreadCaller& messageThreadCaller() noexcept { return caller; }
 

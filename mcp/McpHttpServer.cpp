@@ -34,10 +34,6 @@ public:
         // client's delayed acknowledgement.
         server.set_tcp_nodelay(true);
         server.set_payload_max_length(maximumRequestBodyBytes);
-        server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-            return McpHttpRoutes::refuseBeforeReadingBody(request, response) ? httplib::Server::HandlerResponse::Handled
-                                                                              : httplib::Server::HandlerResponse::Unhandled;
-        });
         // Bodies are read by the route itself, after the caller was checked; an empty body
         // comes through the plain handler.
         server.Post("/mcp", [this](const httplib::Request& request, httplib::Response& response,

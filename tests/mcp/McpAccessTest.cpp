@@ -106,7 +106,7 @@ TEST_F(McpAccessTest, OtherMethodsAndPathsGetTheirFixedAnswers)
     EXPECT_EQ(exchange->send("PUT", "/mcp", exchange->bearer(), rpcRequest(1, "ping")).status, 404);
 }
 
-TEST_F(McpAccessTest, OversizedAndCompressedBodiesAreRefusedUnread)
+TEST_F(McpAccessTest, BodiesPastTheSizeCapAreRefused)
 {
     const auto before = generation();
     // Valid JSON-RPC padded past the 4 MiB cap with blanks.
@@ -131,10 +131,14 @@ TEST_F(McpAccessTest, OversizedAndCompressedBodiesAreRefusedUnread)
     });
     EXPECT_EQ(chunked.status, 413);
 
-    // A compressed body would be inflated past the cap before any check.
-    auto gzipHeaders = exchange->bearer();
-    gzipHeaders.emplace("Content-Encoding", "gzip");
-    EXPECT_EQ(postDispatching("\x1f\x8b", gzipHeaders).status, 415);
+    // Compressed, the same body is small on the wire; inflated, it is counted all the same.
+    const auto compressed = whileDispatching([&] {
+        httplib::Client client("127.0.0.1", host.service().port());
+        client.set_keep_alive(false);
+        client.set_compress(true);
+        return replyOf(client.Post("/mcp", exchange->bearer(), padded, "application/json"));
+    });
+    EXPECT_EQ(compressed.status, 413);
 
     expectProjectUntouched(before);
     EXPECT_EQ(postDispatching(rpcRequest(1, "ping")).status, 200);
