@@ -1,10 +1,8 @@
 // The service's lifecycle: token, ports, the discovery file and restarts.
 #include "McpHostFixture.h"
 #include "mcp/McpJson.h"
+#include "tests/support/PortHolder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,38 +25,11 @@ bool isSymbolicLink(const juce::File& file)
     return ::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-// Listens on a port as another program would, with port sharing switched on as the HTTP
-// library does by default. A port someone else already holds is held all the same.
-class PortHolder
-{
-public:
-    explicit PortHolder(int port) : socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-            ::listen(socket, 1);
-    }
-
-    ~PortHolder() { ::close(socket); }
-
-    PortHolder(const PortHolder&) = delete;
-    PortHolder& operator=(const PortHolder&) = delete;
-
-private:
-    int socket;
-};
-
 class DesktopMcpServiceTest : public ::testing::Test
 {
 protected:
     juce::MessageManager* messageManager = juce::MessageManager::getInstance();
-    ScopedConfigFolder config;
+    nolk::test::ScopedConfigFolder config;
     HeadlessMcpHost host;
 
     desktop::DesktopMcpService& service() { return host.service(); }
@@ -164,7 +135,7 @@ TEST_F(DesktopMcpServiceTest, ANewTokenWhileRunningLocksTheOldOneOut)
 
 TEST_F(DesktopMcpServiceTest, AHeldPortIsSkippedEvenWhenItsHolderSharesPorts)
 {
-    const PortHolder holder(firstPort);
+    const nolk::test::PortHolder holder(firstPort);
 
     ASSERT_TRUE(service().start());
     EXPECT_GT(service().port(), firstPort);
@@ -172,7 +143,7 @@ TEST_F(DesktopMcpServiceTest, AHeldPortIsSkippedEvenWhenItsHolderSharesPorts)
     EXPECT_EQ(statusWithToken(service().token()), 200);
 
     // A second instance of the application takes the next port, never this one's.
-    ScopedConfigFolder otherConfig;
+    nolk::test::ScopedConfigFolder otherConfig;
     HeadlessMcpHost other;
     ASSERT_TRUE(other.service().start());
     EXPECT_GT(other.service().port(), service().port());
@@ -180,9 +151,9 @@ TEST_F(DesktopMcpServiceTest, AHeldPortIsSkippedEvenWhenItsHolderSharesPorts)
 
 TEST_F(DesktopMcpServiceTest, WithEveryPortHeldStartFailsAndLeavesNoFile)
 {
-    std::vector<std::unique_ptr<PortHolder>> holders;
+    std::vector<std::unique_ptr<nolk::test::PortHolder>> holders;
     for (int port = firstPort; port <= lastPort; ++port)
-        holders.push_back(std::make_unique<PortHolder>(port));
+        holders.push_back(std::make_unique<nolk::test::PortHolder>(port));
 
     EXPECT_FALSE(service().start());
     EXPECT_FALSE(service().isRunning());
@@ -217,7 +188,7 @@ TEST_F(DesktopMcpServiceTest, ALinkPlantedAtTheFileNameIsReplacedNotWrittenThrou
 TEST_F(DesktopMcpServiceTest, DestroyingTheServiceRemovesTheFile)
 {
     {
-        ScopedConfigFolder ownConfig;
+        nolk::test::ScopedConfigFolder ownConfig;
         auto own = std::make_unique<HeadlessMcpHost>();
         ASSERT_TRUE(own->service().start());
         ASSERT_TRUE(ownConfig.discoveryFile().existsAsFile());
