@@ -1,5 +1,6 @@
-// Import of a large Pallo phone project: 32 pads of 5 MB samples embedded in the XML file.
-// Reports the time of one import and the peak resident memory while it runs.
+// Imports of large projects of other applications: a Pallo phone project with 32 pads of
+// 5 MB samples embedded in its XML file, and a Koala archive of 64 samples of 8 MB. Each
+// reports the time of one import and the peak resident memory while it runs.
 #include "project/ProjectLibraryService.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,8 @@ namespace
 {
 constexpr int padCount = 32;
 constexpr std::uint32_t sampleBytesPerPad = 5u * 1000u * 1000u;
+constexpr int koalaSampleCount = 64;
+constexpr std::uint32_t koalaSampleBytes = 8u * 1000u * 1000u;
 
 void appendLittleEndian(std::string& bytes, std::uint32_t value, int size)
 {
@@ -22,10 +25,10 @@ void appendLittleEndian(std::string& bytes, std::uint32_t value, int size)
         bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xffu));
 }
 
-// A 16-bit stereo WAV of about 5 MB whose audio differs from pad to pad.
-std::string wavBytes(std::uint32_t seed)
+// A 16-bit stereo WAV of `totalBytes` whose audio differs from seed to seed.
+std::string wavBytes(std::uint32_t seed, std::uint32_t totalBytes = sampleBytesPerPad)
 {
-    const std::uint32_t dataBytes = sampleBytesPerPad - 44;
+    const std::uint32_t dataBytes = totalBytes - 44;
     std::string bytes = "RIFF";
     appendLittleEndian(bytes, 36 + dataBytes, 4);
     bytes += "WAVEfmt ";
@@ -40,7 +43,7 @@ std::string wavBytes(std::uint32_t seed)
     appendLittleEndian(bytes, dataBytes, 4);
 
     std::uint32_t state = seed * 2654435761u + 1u;
-    bytes.reserve(sampleBytesPerPad);
+    bytes.reserve(totalBytes);
 
     for (std::uint32_t i = 0; i < dataBytes; ++i)
     {
@@ -98,13 +101,57 @@ void resetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void BM_PalloImportOf32FiveMegabyteSamples(benchmark::State& state)
+// Writes each sample to disk and lets the zip builder stream them in, so that making the
+// archive does not set the memory peak. Samples are stored, as a phone stores audio.
+juce::File writeKoalaArchive(const juce::File& folder)
+{
+    const auto samples = folder.getChildFile("samples");
+    samples.createDirectory();
+
+    juce::String pads;
+    juce::String notes;
+    juce::ZipFile::Builder builder;
+
+    for (int sample = 0; sample < koalaSampleCount; ++sample)
+    {
+        const auto file = samples.getChildFile(juce::String(sample) + ".wav");
+        const auto bytes = wavBytes(static_cast<std::uint32_t>(sample + 1), koalaSampleBytes);
+        file.replaceWithData(bytes.data(), bytes.size());
+        builder.addFile(file, 0, "sampler/" + juce::String(sample) + ".wav");
+
+        pads << (sample == 0 ? "" : ", ") << "{\"pad\": " << sample << ", \"sampleId\": " << sample
+             << ", \"type\": \"sample\", \"label\": \"sample " << sample + 1 << "\"}";
+        notes << (sample == 0 ? "" : ", ") << "{\"num\": " << sample << ", \"timeOffset\": " << sample * 1024
+              << ", \"length\": 1024}";
+    }
+
+    const auto sampler = "{\"samples\": [], \"pads\": [" + pads + "]}";
+    const auto sequence = "{\"bpm\": 96, \"sequences\": [{\"noteSequence\": {\"pattern\": {\"notes\": [" + notes
+                          + "]}}}]}";
+    builder.addEntry(new juce::MemoryInputStream(sampler.toRawUTF8(), sampler.getNumBytesAsUTF8(), true), 6,
+                     "sampler/sampler.json", juce::Time::getCurrentTime());
+    builder.addEntry(new juce::MemoryInputStream(sequence.toRawUTF8(), sequence.getNumBytesAsUTF8(), true), 6,
+                     "sequence.json", juce::Time::getCurrentTime());
+
+    const auto archive = folder.getChildFile("Large Kit.koala");
+    {
+        juce::FileOutputStream output(archive);
+        builder.writeToStream(output, nullptr);
+    }
+
+    samples.deleteRecursively();
+    return archive;
+}
+
+// Writes the source into a new folder, then imports it as many times as the benchmark asks,
+// each into an empty library, and reports the source's size and the peak resident memory of
+// an import.
+void measureImports(benchmark::State& state, juce::File (*writeSource)(const juce::File& folder))
 {
     juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();
     folder.createDirectory();
-
-    const auto source = writeProjectFile(folder);
+    const auto source = writeSource(folder);
 
     nolk::project::ProjectLibraryOptions options;
     options.libraryDirectory = folder.getChildFile("library");
@@ -143,5 +190,16 @@ void BM_PalloImportOf32FiveMegabyteSamples(benchmark::State& state)
     folder.deleteRecursively();
 }
 
+void BM_PalloImportOf32FiveMegabyteSamples(benchmark::State& state)
+{
+    measureImports(state, writeProjectFile);
+}
+
+void BM_KoalaImportOf64EightMegabyteSamples(benchmark::State& state)
+{
+    measureImports(state, writeKoalaArchive);
+}
+
 BENCHMARK(BM_PalloImportOf32FiveMegabyteSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KoalaImportOf64EightMegabyteSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

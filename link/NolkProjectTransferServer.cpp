@@ -2,6 +2,7 @@
 
 #include "link/NolkBonjourAdvertiser.h"
 #include "link/NolkLinkErrorCodes.h"
+#include "link/NolkProjectPackageReceiver.h"
 #include "link/NolkRandomSource.h"
 #include "link/NolkSecureLabels.h"
 #include "link/NolkTransferClientHandler.h"
@@ -11,7 +12,6 @@
 #include "link/NolkTransferPortListener.h"
 #include "link/NolkTransferStatusTexts.h"
 #include "link/NolkTransferUtilities.h"
-#include "link/NolkUnavailableTransferReceiver.h"
 
 namespace nolk::link
 {
@@ -29,10 +29,14 @@ NolkTransferServerOptions withApplicationDefaults(NolkTransferServerOptions opti
     if (options.randomSource == nullptr)
         options.randomSource = &systemRandomSource();
 
+    if (! options.clock)
+        options.clock = systemTransferClock();
+
+    if (! options.freeSpace)
+        options.freeSpace = systemFreeSpaceQuery();
+
     if (! options.receiverFactory)
-        options.receiverFactory = [](NolkTransferStatePublisher&, const project::ProjectLibraryOptions&) {
-            return std::make_unique<NolkUnavailableTransferReceiver>();
-        };
+        options.receiverFactory = [](const NolkTransferReceiverParts& parts) { return std::make_unique<NolkProjectPackageReceiver>(parts); };
 
     return options;
 }
@@ -60,7 +64,8 @@ public:
           publisher(listener),
           advertising(options.advertiserFactory, publisher, cancelRequested),
           pairing(publisher, options.timeLimits, cancelRequested),
-          receiver(options.receiverFactory(publisher, options.libraryOptions)),
+          receiver(options.receiverFactory(
+              { publisher, options.libraryOptions, options.clock, options.freeSpace, *options.randomSource, options.timeLimits })),
           clientHandler({ publisher, advertising, decisions, pairing, *receiver, *options.randomSource, options.timeLimits,
                           cancelRequested })
     {

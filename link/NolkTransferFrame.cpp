@@ -7,7 +7,6 @@ namespace nolk::link
 namespace
 {
 constexpr std::size_t chunkOffsetBytes = 8;
-constexpr std::size_t chunkIndexedHeadBytes = 12;
 
 bool isKnownFrameType(std::uint32_t type) noexcept
 {
@@ -46,13 +45,18 @@ bool isFramePayloadSizeAllowed(std::uint32_t type, std::uint64_t length) noexcep
 std::vector<std::uint8_t> makeChunkPayload(std::uint64_t offset, std::uint32_t chunkIndex, const std::uint8_t* data, std::size_t size)
 {
     std::vector<std::uint8_t> payload(chunkIndexedHeadBytes + size);
-    writeBigEndian(offset, payload.data(), chunkOffsetBytes);
-    writeBigEndian(chunkIndex, payload.data() + chunkOffsetBytes, 4);
+    writeChunkHead(offset, chunkIndex, payload.data());
 
     if (size > 0)
         std::copy(data, data + size, payload.begin() + chunkIndexedHeadBytes);
 
     return payload;
+}
+
+void writeChunkHead(std::uint64_t offset, std::uint32_t chunkIndex, std::uint8_t* destination) noexcept
+{
+    writeBigEndian(offset, destination, chunkOffsetBytes);
+    writeBigEndian(chunkIndex, destination + chunkOffsetBytes, 4);
 }
 
 bool parseChunkPayload(const std::vector<std::uint8_t>& payload, std::uint64_t& offset, std::uint32_t& chunkIndex,

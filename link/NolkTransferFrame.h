@@ -55,7 +55,12 @@ bool decodeFrameHeader(std::span<const std::uint8_t, frameHeaderBytes> bytes, st
 bool isFramePayloadSizeAllowed(std::uint32_t type, std::uint64_t length) noexcept;
 
 // Chunk data headed by its package offset and chunk index (8 + 4 bytes, big-endian).
+inline constexpr std::size_t chunkIndexedHeadBytes = 12;
 std::vector<std::uint8_t> makeChunkPayload(std::uint64_t offset, std::uint32_t chunkIndex, const std::uint8_t* data, std::size_t size);
+
+// The head alone, into the first chunkIndexedHeadBytes of `destination`: a sender that
+// reads the data in place behind it.
+void writeChunkHead(std::uint64_t offset, std::uint32_t chunkIndex, std::uint8_t* destination) noexcept;
 
 // The chunk layouts: with index (12-byte head) and without (8-byte head). `data` points into
 // `payload` and stays valid as long as it does; false when the payload is no longer than

@@ -91,4 +91,9 @@ std::uint64_t jsonUint64Property(const juce::var& value, const char* name, std::
     return clampedUnsigned(static_cast<double>(*property));
 }
 
+juce::var jsonCount(std::uint64_t value)
+{
+    return static_cast<double>(value);
+}
+
 } // namespace nolk::link

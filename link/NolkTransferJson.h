@@ -28,4 +28,7 @@ std::string jsonStringProperty(const juce::var& value, const char* name, const s
 bool jsonBoolProperty(const juce::var& value, const char* name, bool fallback);
 std::uint64_t jsonUint64Property(const juce::var& value, const char* name, std::uint64_t fallback);
 
+// Sizes and offsets travel as JSON numbers (doubles) on this link.
+juce::var jsonCount(std::uint64_t value);
+
 } // namespace nolk::link

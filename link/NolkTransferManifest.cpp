@@ -33,12 +33,6 @@ std::int32_t integerProperty(const juce::var& value, const char* name, std::int3
     constexpr auto highest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(std::clamp(std::trunc(number), lowest, highest));
 }
-
-// Counts travel as JSON numbers (doubles) on this link.
-juce::var count(std::uint64_t value)
-{
-    return static_cast<double>(value);
-}
 } // namespace
 
 juce::var manifestToJson(const NolkTransferManifest& manifest)
@@ -54,13 +48,36 @@ juce::var manifestToJson(const NolkTransferManifest& manifest)
     set("deviceName", jsonText(manifest.deviceName));
     set("appVersion", jsonText(manifest.appVersion));
     set("sourceFormat", jsonText(manifest.sourceFormat.empty() ? defaultSourceFormat : manifest.sourceFormat));
-    set("packageBytes", count(manifest.packageBytes));
-    set("chunkSize", count(manifest.chunkSize));
+    set("packageBytes", jsonCount(manifest.packageBytes));
+    set("chunkSize", jsonCount(manifest.chunkSize));
     set("sha256", jsonText(manifest.packageSha256));
     set("packageSha256", jsonText(manifest.packageSha256));
     set("createdAt", jsonText(manifest.createdAt));
     set("fileCount", manifest.fileCount);
     return json;
+}
+
+bool isSha256HexText(const std::string& text)
+{
+    return text.size() == 64
+           && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool isPalloSourceFormat(const std::string& sourceFormat)
+{
+    return juce::String(sourceFormat).equalsIgnoreCase("pallo");
+}
+
+std::uint64_t effectiveChunkSize(const NolkTransferManifest& manifest)
+{
+    return manifest.chunkSize == 0 ? defaultTransferChunkBytes : manifest.chunkSize;
+}
+
+bool isAcceptableForResumableTransfer(const NolkTransferManifest& manifest)
+{
+    return manifest.protocol == 2 && manifest.transferProtocol == 4 && manifest.packageBytes != 0
+           && manifest.packageBytes <= maximumPackageBytes && isSha256HexText(manifest.packageSha256)
+           && effectiveChunkSize(manifest) <= maximumChunkDataBytes;
 }
 
 NolkTransferManifest manifestFromJson(const juce::var& value)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "link/NolkTransferServerTimeLimits.h"
+#include "link/NolkTransferSystemQueries.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +20,7 @@ struct ProjectLibraryOptions;
 namespace nolk::link
 {
 
+class NolkRandomSource;
 class NolkTransferStatePublisher;
 struct NolkTransferExchange;
 struct NolkTransferManifest;
@@ -41,9 +45,19 @@ public:
                                 std::uint64_t startOffset) = 0;
 };
 
-// Builds the server's receiver, which reports through the server's state and keeps its
-// files where the library options say.
-using NolkTransferReceiverFactory =
-    std::function<std::unique_ptr<NolkTransferReceiver>(NolkTransferStatePublisher&, const project::ProjectLibraryOptions&)>;
+// What the server gives its receiver: where to report, where the library keeps its files,
+// the clock, the free-space query, the randomness of resume tokens and the time limits. All
+// outlive the receiver.
+struct NolkTransferReceiverParts
+{
+    NolkTransferStatePublisher& publisher;
+    const project::ProjectLibraryOptions& libraryOptions;
+    const NolkTransferClock& clock;
+    const NolkFreeSpaceQuery& freeSpace;
+    NolkRandomSource& random;
+    const NolkTransferServerTimeLimits& limits;
+};
+
+using NolkTransferReceiverFactory = std::function<std::unique_ptr<NolkTransferReceiver>(const NolkTransferReceiverParts&)>;
 
 } // namespace nolk::link

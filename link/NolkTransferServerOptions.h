@@ -3,6 +3,7 @@
 #include "link/NolkTransferAdvertising.h"
 #include "link/NolkTransferReceiver.h"
 #include "link/NolkTransferServerTimeLimits.h"
+#include "link/NolkTransferSystemQueries.h"
 #include "project/ProjectLibraryOptions.h"
 
 namespace nolk::link
@@ -11,8 +12,8 @@ namespace nolk::link
 class NolkRandomSource;
 
 // What an import server works with. Every member left empty takes the application's own:
-// Bonjour discovery, the library's folders, the usual time limits, the system's randomness
-// and the application's receiver.
+// Bonjour discovery, the library's folders, the usual time limits, the system's randomness,
+// clock and free-space figures, and the receiver that stores packages and imports them.
 struct NolkTransferServerOptions
 {
     NolkAdvertiserFactory advertiserFactory;
@@ -20,6 +21,8 @@ struct NolkTransferServerOptions
     NolkTransferServerTimeLimits timeLimits;
     // Must outlive the server.
     NolkRandomSource* randomSource { nullptr };
+    NolkTransferClock clock;
+    NolkFreeSpaceQuery freeSpace;
     NolkTransferReceiverFactory receiverFactory;
 };
 

@@ -11,6 +11,8 @@ struct NolkTransferServerTimeLimits
     int firstRequestMs { 30'000 };
     // For IMPORT or REJECT after an offer is shown.
     int decisionMs { 120'000 };
+    // For each frame of the package once the transfer runs.
+    int packageFrameMs { 60'000 };
 };
 
 } // namespace nolk::link

@@ -97,6 +97,23 @@ std::string sha256FileHex(const juce::File& file)
     return digestHex(state);
 }
 
+bool sha256HexMatches(const std::string& digestHex, std::string_view text)
+{
+    startCryptographicLibrary();
+    std::array<std::uint8_t, crypto_hash_sha256_BYTES> expected {};
+    std::size_t decoded = 0;
+    const char* end = nullptr;
+
+    if (digestHex.size() != 2 * expected.size()
+        || sodium_hex2bin(expected.data(), expected.size(), digestHex.data(), digestHex.size(), nullptr, &decoded, &end) != 0
+        || decoded != expected.size() || end != digestHex.data() + digestHex.size())
+        return false;
+
+    std::array<std::uint8_t, crypto_hash_sha256_BYTES> actual {};
+    crypto_hash_sha256(actual.data(), reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return sodium_memcmp(actual.data(), expected.data(), expected.size()) == 0;
+}
+
 std::string hexFromBytes(const std::uint8_t* bytes, std::size_t n)
 {
     static constexpr char digits[] = "0123456789abcdef";

@@ -31,6 +31,10 @@ std::string sha256Hex(std::string_view text);
 // Of a file's bytes, read in blocks of 64 KiB; empty when the file cannot be read.
 std::string sha256FileHex(const juce::File& file);
 
+// Whether `text` hashes to the digest written as 64 hexadecimal digits, compared as raw
+// digests in constant time; false for a digest text of any other form.
+bool sha256HexMatches(const std::string& digestHex, std::string_view text);
+
 // Two lowercase hexadecimal digits per byte, high nibble first.
 std::string hexFromBytes(const std::uint8_t* bytes, std::size_t n);
 

@@ -67,8 +67,9 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
             project.setName(
                 ProjectLibraryService::sanitisePackageName(file.getFileNameWithoutExtension()).toStdString());
 
-            ForeignImportBudget budget(library.foreignImportLimits().maximumImportBytes);
-            ForeignImportContext context { file, package, files, library.foreignImportLimits(), budget };
+            const auto& limits = library.foreignImportLimits();
+            ForeignImportBudget budget(limits.maximumImportBytes);
+            ForeignImportContext context { file, package, files, limits, library.archiveLimits(), budget };
             convert(context, project);
             document.emplace(std::move(project));
         }

@@ -19,6 +19,7 @@ namespace nolk::project
 class PackageFileSystem;
 class ProjectLibraryService;
 struct ForeignImportLimits;
+struct PortableArchiveLimits;
 
 // Turns another application's project file into a new package in the library. Runs on the
 // caller's thread, never throws and keeps no state; `library` gives the folders, naming and
@@ -67,13 +68,15 @@ private:
 };
 
 // What a format's conversion works with. Every file goes into `package` (the staging package,
-// with its assets, previews and renders folders made) through `fileSystem`.
+// with its assets, previews and renders folders made) through `fileSystem`. A source that is
+// an archive is opened within `archiveLimits`' directory size.
 struct ForeignImportContext
 {
     const juce::File& source;
     const juce::File& package;
     const PackageFileSystem& fileSystem;
     const ForeignImportLimits& limits;
+    const PortableArchiveLimits& archiveLimits;
     ForeignImportBudget& budget;
 };
 

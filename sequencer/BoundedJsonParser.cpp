@@ -90,7 +90,8 @@ JsonTextRefusal scan(const std::string& text, int maximumNesting) noexcept
 }
 } // namespace
 
-JsonTextRefusal parseBoundedJson(const std::string& text, juce::var& parsed, const JsonParseLimits& limits)
+JsonTextRefusal parseBoundedJson(const std::string& text, juce::var& parsed, const JsonParseLimits& limits,
+                                 JsonRoot root)
 {
     parsed = juce::var();
 
@@ -100,7 +101,16 @@ JsonTextRefusal parseBoundedJson(const std::string& text, juce::var& parsed, con
     if (const auto refusal = scan(text, limits.maximumNesting); refusal != JsonTextRefusal::none)
         return refusal;
 
-    if (juce::JSON::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), parsed).failed())
+    const auto source = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+
+    if (root == JsonRoot::anyValue)
+    {
+        // A syntax error and the literal null both come back void.
+        parsed = juce::JSON::fromString(source);
+        return parsed.isVoid() ? JsonTextRefusal::malformed : JsonTextRefusal::none;
+    }
+
+    if (juce::JSON::parse(source, parsed).failed())
     {
         parsed = juce::var();
         return JsonTextRefusal::malformed;

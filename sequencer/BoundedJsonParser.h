@@ -30,9 +30,19 @@ enum class JsonTextRefusal
     malformed,
 };
 
+// What a text may hold at its root: the framework's parser takes an object or an array; a
+// document of another application may be any JSON value.
+enum class JsonRoot
+{
+    objectOrArray,
+    anyValue,
+};
+
 // Parses `text` into `parsed` (left void on refusal). Text after the root value is ignored,
-// as the framework's parser does; it is scanned all the same.
-JsonTextRefusal parseBoundedJson(const std::string& text, juce::var& parsed, const JsonParseLimits& limits = {});
+// as the framework's parser does; it is scanned all the same. With any value at the root, the
+// literal null counts as malformed, as it leaves nothing to read.
+JsonTextRefusal parseBoundedJson(const std::string& text, juce::var& parsed, const JsonParseLimits& limits = {},
+                                 JsonRoot root = JsonRoot::objectOrArray);
 
 // The root object of a JSON text, or nothing when the text is refused or its root is not an
 // object.

@@ -13,6 +13,7 @@ void LiveEffectsResampleRack::prepare(double sampleRate, int blockSize, int numC
 
 void LiveEffectsResampleRack::setControls(const live::LiveEffectsSnapshot& controls)
 {
+    rack->provideMemoryFor(controls);
     rack->applyControls(controls);
 }
 

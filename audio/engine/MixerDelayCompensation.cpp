@@ -1,100 +1,90 @@
 #include "audio/engine/MixerDelayCompensation.h"
 
+#include <algorithm>
+
 namespace nolk::audio
 {
 
-namespace
+std::size_t MixerDelayCompensation::tableIndex(Line line, int index) noexcept
 {
-template <typename Lines>
-auto* lineAt(Lines& lines, int index) noexcept
-{
-    return index >= 0 && static_cast<std::size_t>(index) < lines.size() ? &lines[static_cast<std::size_t>(index)]
-                                                                         : nullptr;
-}
-} // namespace
-
-template <typename Visitor>
-void MixerDelayCompensation::forEachLine(Visitor&& visit)
-{
-    for (auto& line : padPdcLines)
-        visit(line);
-    for (auto& line : groupPdcLines)
-        visit(line);
-    for (auto& line : trackPdcLines)
-        visit(line);
-    for (auto& line : trackAlignPdcLines)
-        visit(line);
-    for (auto& line : sendPdcLines)
-        visit(line);
+    const auto within = [index](std::size_t first, std::size_t size) {
+        return index >= 0 && static_cast<std::size_t>(index) < size ? first + static_cast<std::size_t>(index)
+                                                                       : lineCount;
+    };
+    constexpr std::size_t groups = padLineCount;
+    constexpr std::size_t sends = groups + groupLineCount;
+    constexpr std::size_t trackSources = sends + sendLineCount;
+    constexpr std::size_t trackAlignments = trackSources + trackLineCount;
+    switch (line)
+    {
+        case Line::pad: return within(0, padLineCount);
+        case Line::group: return within(groups, groupLineCount);
+        case Line::send: return within(sends, sendLineCount);
+        case Line::trackSource: return within(trackSources, trackLineCount);
+        case Line::trackAlignment: return within(trackAlignments, trackLineCount);
+    }
+    return lineCount;
 }
 
-MixerDelayCompensation::LinesInUse MixerDelayCompensation::linesInUse(const MixerRoutingSnapshot& routing) noexcept
+MixerDelayCompensation::Needs MixerDelayCompensation::linesNeeded(const MixerRoutingSnapshot& routing) noexcept
 {
     bool hosted = false;
-    const auto visit = [&hosted](const MixerInsertChainSnapshot& chain) {
+    forEachInsertChain(routing, [&hosted](const MixerInsertChainSnapshot& chain) {
         const int count = chain.readableCount();
         for (int position = 0; position < count && ! hosted; ++position)
         {
             const auto& insert = chain.inserts[static_cast<std::size_t>(position)];
             hosted = insert.isActive() && insert.externalPlugin != 0;
         }
-    };
-    forEachInsertChain(routing, visit);
-    return hosted ? LinesInUse { true, routing.readableAudioTrackRouteCount() } : LinesInUse {};
-}
+    });
 
-void MixerDelayCompensation::prepare(int channels, int blockSize, LinesInUse inUse)
-{
-    // A line not in use gets no memory: the whole set is 266 lines of up to 41,000 frames.
-    const auto size = [channels, blockSize](MixerPdcDelayLine& line, bool used) {
-        line.prepare(used ? channels : 0, maximumDelaySamples, blockSize);
-    };
-    for (auto& line : padPdcLines)
-        size(line, inUse.delays);
-    for (auto& line : groupPdcLines)
-        size(line, inUse.delays);
-    for (auto& line : sendPdcLines)
-        size(line, inUse.delays);
-    for (std::size_t track = 0; track < trackPdcLines.size(); ++track)
+    Needs needed;
+    if (! hosted)
+        return needed;
+    for (int pad = 0; pad < static_cast<int>(padLineCount); ++pad)
+        needed.set(tableIndex(Line::pad, pad));
+    for (int group = 0; group < static_cast<int>(groupLineCount); ++group)
+        needed.set(tableIndex(Line::group, group));
+    for (int send = 0; send < static_cast<int>(sendLineCount); ++send)
+        needed.set(tableIndex(Line::send, send));
+    const int tracks = routing.readableAudioTrackRouteCount();
+    for (int track = 0; track < tracks; ++track)
     {
-        const bool used = inUse.delays && static_cast<int>(track) < inUse.tracks;
-        size(trackPdcLines[track], used);
-        size(trackAlignPdcLines[track], used);
+        needed.set(tableIndex(Line::trackSource, track));
+        needed.set(tableIndex(Line::trackAlignment, track));
     }
-    preparedChannels = channels;
-    preparedBlockSize = blockSize;
-    prepared = inUse;
+    return needed;
 }
 
-bool MixerDelayCompensation::covers(int channels, int blockSize, LinesInUse inUse) const noexcept
+std::unique_ptr<MixerPdcDelayLine> MixerDelayCompensation::makeLine() const
 {
-    if (! inUse.delays)
-        return true;
-    return prepared.delays && preparedChannels == channels && preparedBlockSize == blockSize
-           && prepared.tracks >= inUse.tracks;
+    auto line = std::make_unique<MixerPdcDelayLine>();
+    line->prepare(preparedChannels, maximumDelaySamples, preparedBlockSize);
+    return line;
+}
+
+void MixerDelayCompensation::prepare(int channels, int blockSize, const Needs& needed)
+{
+    preparedChannels = std::max(channels, 0);
+    preparedBlockSize = std::max(blockSize, 0);
+    const bool sized = preparedChannels > 0 && preparedBlockSize > 0;
+    lines.rebuild(sized ? needed : Needs {}, [this](std::size_t) { return makeLine(); });
+}
+
+void MixerDelayCompensation::deliver(Delivery& delivery, const Needs& needed, std::uint64_t publication,
+                                     std::uint64_t taken)
+{
+    if (preparedChannels <= 0 || preparedBlockSize <= 0)
+    {
+        Lines::empty(delivery);
+        return;
+    }
+    lines.deliver(delivery, needed, publication, taken, [this](std::size_t) { return makeLine(); });
 }
 
 void MixerDelayCompensation::reset() noexcept
 {
-    forEachLine([](MixerPdcDelayLine& line) { line.reset(); });
-}
-
-MixerPdcDelayLine* MixerDelayCompensation::find(Line line, int index) noexcept
-{
-    switch (line)
-    {
-        case Line::pad: return lineAt(padPdcLines, index);
-        case Line::trackSource: return lineAt(trackPdcLines, index);
-        case Line::trackAlignment: return lineAt(trackAlignPdcLines, index);
-        case Line::group: return lineAt(groupPdcLines, index);
-        case Line::send: return lineAt(sendPdcLines, index);
-    }
-    return nullptr;
-}
-
-const MixerPdcDelayLine* MixerDelayCompensation::find(Line line, int index) const noexcept
-{
-    return const_cast<MixerDelayCompensation*>(this)->find(line, index);
+    lines.forEachHeld([](MixerPdcDelayLine& line) { line.reset(); });
 }
 
 bool MixerDelayCompensation::holdsTail(Line line, int index) const noexcept

@@ -2,8 +2,10 @@
 
 #include "audio/engine/MixerPdcDelayLine.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
+#include "audio/engine/RoutingResourceTable.h"
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace nolk::audio
 {
@@ -11,11 +13,26 @@ namespace nolk::audio
 // The delay lines that keep the mixer's strips in step when hosted plug-ins add latency: one
 // per pad, group and send return and two per audio track (its source stage, and its alignment
 // with the bus stage after its fader). The delay each line runs with comes from the latency
-// map of the block's insert bank; a line asked for no delay passes its audio unchanged.
+// map of the block's insert bank; a line asked for no delay, or one without memory, passes its
+// audio unchanged.
+//
+// Only hosted plug-ins add latency, so only a routing with one needs lines: then every pad,
+// group and send-return line and the lines of the routing's audio tracks. The lines a new
+// routing needs are made by its publisher and travel with the publication (see
+// RoutingResourceTable); the lines of a routing without hosted plug-ins go back with it.
 class MixerDelayCompensation
 {
 public:
     static constexpr int maximumDelaySamples = 32768;
+    static constexpr std::size_t padLineCount = 128;
+    static constexpr std::size_t groupLineCount = 8;
+    static constexpr std::size_t sendLineCount = 2;
+    static constexpr std::size_t trackLineCount = 64; // of each of the two track stages
+    static constexpr std::size_t lineCount = padLineCount + groupLineCount + sendLineCount + 2 * trackLineCount;
+
+    using Lines = RoutingResourceTable<MixerPdcDelayLine, lineCount>;
+    using Delivery = Lines::Delivery;
+    using Needs = Lines::Needs;
 
     enum class Line
     {
@@ -26,25 +43,23 @@ public:
         send            // after a send return's inserts
     };
 
-    // The lines that need memory. Only hosted plug-ins add latency, so a mix without them
-    // needs none; with them every pad, group and send-return line and the lines of the
-    // routing's audio tracks do.
-    struct LinesInUse
-    {
-        bool delays { false };
-        int tracks { 0 }; // the first n audio-track lines
+    // The lines the routing needs.
+    static Needs linesNeeded(const MixerRoutingSnapshot& routing) noexcept;
 
-        bool operator==(const LinesInUse&) const = default;
-    };
-    static LinesInUse linesInUse(const MixerRoutingSnapshot& routing) noexcept;
+    // While no block renders: exactly the lines the routing needs, sized for buses of this size
+    // and empty; with no channels or samples, none.
+    void prepare(int channels, int blockSize, const Needs& needed);
+    // Publishing thread: fills the publication's delivery with the lines it needs that the
+    // audio side may lack (nothing while the lines are prepared for no buses).
+    void deliver(Delivery& delivery, const Needs& needed, std::uint64_t publication, std::uint64_t taken);
+    // Audio thread, once per publication taken.
+    void adopt(Delivery& delivery) noexcept { lines.adopt(delivery); }
 
-    // While no block renders: the lines in use sized for buses of this size (the others hold
-    // no memory and pass their audio undelayed), all empty.
-    void prepare(int channels, int blockSize, LinesInUse inUse);
-    // Whether the lines are prepared for these buses with at least these lines in use.
-    bool covers(int channels, int blockSize, LinesInUse inUse) const noexcept;
     // Audio thread, or while no block renders: every line empty.
     void reset() noexcept;
+    // Whether the line has memory.
+    bool hasLine(Line line, int index) const noexcept { return find(line, index) != nullptr; }
+    std::size_t lineCountWithMemory() const noexcept { return lines.heldCount(); }
 
     // Whether the line still has delayed signal to give out after its strip went quiet.
     bool holdsTail(Line line, int index) const noexcept;
@@ -53,21 +68,16 @@ public:
     bool process(Line line, int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int delay,
                  bool inputActive) noexcept;
 
-private:
-    MixerPdcDelayLine* find(Line line, int index) noexcept;
-    const MixerPdcDelayLine* find(Line line, int index) const noexcept;
+    // The line's place in the table; lineCount for an index outside its kind.
+    static std::size_t tableIndex(Line line, int index) noexcept;
 
-    template <typename Visitor>
-    void forEachLine(Visitor&& visit);
+private:
+    MixerPdcDelayLine* find(Line line, int index) const noexcept { return lines.get(tableIndex(line, index)); }
+    std::unique_ptr<MixerPdcDelayLine> makeLine() const;
 
     int preparedChannels { 0 };
     int preparedBlockSize { 0 };
-    LinesInUse prepared;
-    std::array<MixerPdcDelayLine, 128> padPdcLines;
-    std::array<MixerPdcDelayLine, 8> groupPdcLines;
-    std::array<MixerPdcDelayLine, 64> trackPdcLines;
-    std::array<MixerPdcDelayLine, 64> trackAlignPdcLines;
-    std::array<MixerPdcDelayLine, 2> sendPdcLines;
+    Lines lines;
 };
 
 } // namespace nolk::audio

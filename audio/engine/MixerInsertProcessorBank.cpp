@@ -1,7 +1,9 @@
 #include "audio/engine/MixerInsertProcessorBank.h"
 
 #include "audio/engine/MixerInsertDescriptor.h"
+#include "audio/engine/MixerRoutingSnapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,11 +16,43 @@ bool validProcessorIndex(int index) noexcept
 {
     return index >= 0 && index < MixerInsertProcessorBank::processorCount;
 }
+
+void addBuiltInInserts(MixerInsertProcessorBank::ProcessorNeeds& needed, const MixerInsertChainSnapshot& chain) noexcept
+{
+    const int count = chain.readableCount();
+    for (int position = 0; position < count; ++position)
+    {
+        const auto& insert = chain.inserts[static_cast<std::size_t>(position)];
+        if (insert.isActive() && insert.externalPlugin == 0 && validProcessorIndex(insert.processorIndex))
+            needed.set(static_cast<std::size_t>(insert.processorIndex));
+    }
+}
 } // namespace
 
 MixerInsertProcessorBank::MixerInsertProcessorBank()
 {
     processorType.fill(resetProcessorType);
+}
+
+MixerInsertProcessorBank::ProcessorNeeds MixerInsertProcessorBank::processorsNeeded(
+    const MixerRoutingSnapshot& routing) noexcept
+{
+    ProcessorNeeds needed;
+    forEachInsertChain(routing, [&needed](const MixerInsertChainSnapshot& chain) { addBuiltInInserts(needed, chain); });
+    return needed;
+}
+
+MixerInsertProcessorBank::ProcessorNeeds MixerInsertProcessorBank::processorsNeeded(
+    const MixerInsertChainSnapshot& chain) noexcept
+{
+    ProcessorNeeds needed;
+    addBuiltInInserts(needed, chain);
+    return needed;
+}
+
+kvist::KvistEffectProcessor* MixerInsertProcessorBank::processor(int index) const noexcept
+{
+    return validProcessorIndex(index) ? processors.get(static_cast<std::size_t>(index)) : nullptr;
 }
 
 bool MixerInsertProcessorBank::isPreparedFor(double sampleRate, int blockSize, int channels) const noexcept
@@ -30,21 +64,48 @@ bool MixerInsertProcessorBank::isPreparedFor(double sampleRate, int blockSize, i
            || std::abs(preparedSampleRate - sampleRate) <= scale * std::numeric_limits<double>::epsilon();
 }
 
-void MixerInsertProcessorBank::prepareProcessors(double sampleRate, int blockSize, int channels)
+std::unique_ptr<kvist::KvistEffectProcessor> MixerInsertProcessorBank::makeProcessor() const
 {
-    // Preparing sizes the delay histories too, so any processor may become a delay later on
-    // the audio thread without allocating.
-    for (auto& processor : processors)
-        processor.prepare(sampleRate, blockSize, channels);
-    clearProcessorIdentities();
+    // Preparing sizes the delay histories too, so the processor may become a delay later on the
+    // audio thread without allocating.
+    auto made = std::make_unique<kvist::KvistEffectProcessor>();
+    made->prepare(preparedSampleRate, preparedBlockSize, preparedChannels);
+    return made;
+}
+
+void MixerInsertProcessorBank::prepareProcessors(double sampleRate, int blockSize, int channels,
+                                                 const ProcessorNeeds& needed)
+{
     preparedSampleRate = sampleRate;
     preparedBlockSize = blockSize;
     preparedChannels = channels;
     prepared = true;
+    processors.rebuild(needed, [this](std::size_t) { return makeProcessor(); });
+    clearProcessorIdentities();
 }
 
-void MixerInsertProcessorBank::forgetProcessors() noexcept
+void MixerInsertProcessorBank::deliverProcessors(ProcessorDelivery& delivery, const ProcessorNeeds& needed,
+                                                 std::uint64_t publication, std::uint64_t taken)
 {
+    if (! prepared)
+    {
+        Processors::empty(delivery);
+        return;
+    }
+    processors.deliver(delivery, needed, publication, taken, [this](std::size_t) { return makeProcessor(); });
+}
+
+void MixerInsertProcessorBank::adoptProcessors(ProcessorDelivery& delivery) noexcept
+{
+    const auto changed = processors.adopt(delivery);
+    for (std::size_t index = 0; index < changed.size(); ++index)
+        if (changed[index])
+            forgetProcessorIdentity(index);
+}
+
+void MixerInsertProcessorBank::forgetProcessors()
+{
+    processors.rebuild({}, [](std::size_t) { return std::unique_ptr<kvist::KvistEffectProcessor> {}; });
     clearProcessorIdentities();
     preparedSampleRate = 0.0;
     preparedBlockSize = 0;
@@ -58,33 +119,40 @@ void MixerInsertProcessorBank::clearProcessorIdentities() noexcept
     processorType.fill(resetProcessorType);
 }
 
+void MixerInsertProcessorBank::forgetProcessorIdentity(std::size_t index) noexcept
+{
+    processorIdentity[index] = 0;
+    processorType[index] = resetProcessorType;
+}
+
 void MixerInsertProcessorBank::assignProcessor(const MixerInsertDescriptor& descriptor, double tempo) noexcept
 {
-    if (! validProcessorIndex(descriptor.processorIndex))
+    auto* assigned = processor(descriptor.processorIndex);
+    if (assigned == nullptr)
         return;
     const auto index = static_cast<std::size_t>(descriptor.processorIndex);
-    auto& processor = processors[index];
     const auto type = static_cast<domain::InsertEffectType>(descriptor.effectType);
     const bool sameInsert = processorIdentity[index] == descriptor.identityKey;
-    processor.setType(type);
+    assigned->setType(type);
     if (! sameInsert || processorType[index] != descriptor.effectType)
-        processor.resetState();
+        assigned->resetState();
     processorIdentity[index] = descriptor.identityKey;
     processorType[index] = descriptor.effectType;
     for (int parameter = 0; parameter < MixerInsertDescriptor::paramCount; ++parameter)
-        processor.setParam(parameter, descriptor.params[static_cast<std::size_t>(parameter)]);
-    processor.setTempo(tempo);
-    processor.primeDelayHistory(); // already sized by prepareProcessors: allocates nothing here
+        assigned->setParam(parameter, descriptor.params[static_cast<std::size_t>(parameter)]);
+    assigned->setTempo(tempo);
+    assigned->primeDelayHistory(); // already sized when the processor was made: allocates nothing here
 }
 
 void MixerInsertProcessorBank::applyParameters(const MixerInsertDescriptor& descriptor) noexcept
 {
-    if (! prepared || ! descriptor.isActive() || descriptor.externalPlugin != 0
-        || ! validProcessorIndex(descriptor.processorIndex))
+    if (! prepared || ! descriptor.isActive() || descriptor.externalPlugin != 0)
         return;
-    auto& processor = processors[static_cast<std::size_t>(descriptor.processorIndex)];
+    auto* target = processor(descriptor.processorIndex);
+    if (target == nullptr)
+        return;
     for (int parameter = 0; parameter < MixerInsertDescriptor::paramCount; ++parameter)
-        processor.setParam(parameter, descriptor.params[static_cast<std::size_t>(parameter)]);
+        target->setParam(parameter, descriptor.params[static_cast<std::size_t>(parameter)]);
 }
 
 void MixerInsertProcessorBank::clearLatencyMap() noexcept

@@ -12,6 +12,7 @@
 #include "audio/engine/AudioEngineHealthSnapshot.h"
 #include "audio/engine/MixerBuses.h"
 #include "audio/engine/MixerDelayCompensation.h"
+#include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/MixerMeterBoard.h"
 #include "audio/engine/MixerMeterSnapshot.h"
 #include "audio/engine/MixerRouteGainState.h"
@@ -70,7 +71,6 @@ namespace nolk::audio
 
 class ExternalPluginInsertProcessor;
 class PadAuditionEngineTestAccess;
-struct MixerInsertProcessorBank;
 
 // The whole audio engine and the program's one audio-device callback: the voice pool, the
 // sequencer's stores, transport and scheduler, the mixer buses and every mailbox through which
@@ -550,10 +550,6 @@ private:
 
     // Plug-in delay compensation (PadAuditionEngineDelayCompensation.cpp).
     void prepareMixerPdcDelayLines();
-    void growMixerPdcDelayLinesForRouting(const MixerRoutingSnapshot& routing);
-    // Message thread: runs work while no block renders (callbacks answer with silence
-    // meanwhile); false, and work not run, when a render did not finish within a second.
-    bool runWithRenderingPaused(const std::function<void()>& work);
     void resetMixerPdcDelayLines() noexcept;
     void rebuildMixerLatencyMap(MixerInsertProcessorBank& bank, const MixerRoutingSnapshot& routing) noexcept;
     void refreshExternalPluginLatencyMapIfNeeded() noexcept;
@@ -690,13 +686,23 @@ private:
     SequencerEventSuppressionTable suppressedSequencerEvents;
 
     // A published routing with the number of its publication, by which the audio thread knows
-    // whether the routing it takes is the one its insert bank already reflects.
+    // whether the routing it takes is the one its insert bank already reflects, and the delay
+    // lines and insert processors it brings the audio side (see RoutingResourceTable).
     struct PublishedMixerRouting
     {
         MixerRoutingSnapshot routing;
         std::uint64_t publication { 0 };
+        MixerDelayCompensation::Delivery delayLines;
+        MixerInsertProcessorBank::ProcessorDelivery insertProcessors;
     };
     using MixerRoutingHandover = sequencer::TripleBufferHandover<PublishedMixerRouting>;
+
+    // What a routing publication brings the audio side, and its taking in
+    // (PadAuditionEngineRouting.cpp).
+    void deliverMixerRoutingResources(PublishedMixerRouting& published);
+    void adoptMixerRoutingResources(PublishedMixerRouting& published) noexcept;
+    void emptyDelayLineDeliveries() noexcept;
+    void emptyInsertProcessorDeliveries() noexcept;
 
     MixerRoutingSnapshot latestMixerRouting;      // publisher: the last published routing
     MixerRoutingHandover mixerRoutingSnapshots;   // handed to the audio thread
@@ -711,6 +717,7 @@ private:
     std::unique_ptr<MixerInsertProcessorBank> audioInsertBank;
     MixerInsertProcessorBank* currentInsertBank { nullptr }; // this block's
     std::uint64_t appliedMixerRouting { 0 }; // the publication the audio bank reflects, 0 none
+    std::atomic<std::uint64_t> takenMixerRouting { 0 }; // the last publication the audio side took in
     std::atomic<ExternalPluginInsertProcessor*> externalPluginProcessor { nullptr }; // not owned
     std::atomic<std::int32_t> pluginDelayCompensationTotal { 0 }; // of the map built last
 
@@ -775,6 +782,17 @@ private:
     const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
     TimelineClipRenderer timelineClipRenderer;                                       // audio thread
 
+    // What one step of the worker did: may not render now (waiting), has a block ready or
+    // no room for one (ahead), put one block into the FIFO (rendered), or gave up on a block
+    // that went stale before it reached the FIFO (discarded).
+    enum class RenderAheadWorkerStep
+    {
+        waiting,
+        ahead,
+        rendered,
+        discarded
+    };
+
     // Render-ahead worker and its hand-off with the device callback. Every flag is a
     // sequentially consistent atomic: a renderer marks itself (in flight, rendering) before it
     // tests whether it may render, and the other side clears its permission before it tests
@@ -782,8 +800,9 @@ private:
     // a render.
     void startRenderAheadThread();
     void renderAheadThreadMain();
+    RenderAheadWorkerStep runRenderAheadWorkerStep();
     bool renderAheadWorkerShouldRun() const;
-    bool renderAheadWorkerCycle(int blockSize);
+    RenderAheadWorkerStep renderAheadWorkerCycle(int blockSize);
     bool canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,
                                    int numSamples) const;
     bool lowLatencyRenderAheadBypassActive(const float* const* inputs, int numInputs) const;

@@ -38,22 +38,8 @@ int PadAuditionEngine::pluginDelayCompensationSamples() const noexcept
 void PadAuditionEngine::prepareMixerPdcDelayLines()
 {
     mixerDelayCompensation.prepare(mixerBuses.channels(), mixerBuses.blockSize(),
-                                   MixerDelayCompensation::linesInUse(latestMixerRouting));
-}
-
-// Publishing thread, before the routing is published: a routing that needs lines the running
-// graph lacks gets them while rendering pauses for a moment; lines are never shrunk until the
-// device starts again.
-void PadAuditionEngine::growMixerPdcDelayLinesForRouting(const MixerRoutingSnapshot& routing)
-{
-    const auto inUse = MixerDelayCompensation::linesInUse(routing);
-    const int channels = mixerBuses.channels();
-    const int blockSize = mixerBuses.blockSize();
-    if (channels <= 0 || blockSize <= 0 || mixerDelayCompensation.covers(channels, blockSize, inUse))
-        return;
-    runWithRenderingPaused([this, channels, blockSize, inUse] {
-        mixerDelayCompensation.prepare(channels, blockSize, inUse);
-    });
+                                   MixerDelayCompensation::linesNeeded(latestMixerRouting));
+    emptyDelayLineDeliveries();
 }
 
 void PadAuditionEngine::resetMixerPdcDelayLines() noexcept

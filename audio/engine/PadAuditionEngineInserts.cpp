@@ -56,12 +56,14 @@ void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcesso
                 host->processExternalPluginInsert(hostBankIndex, insert.processorIndex, insert.effectId, view);
             continue;
         }
-        auto& processor = bank.processors[static_cast<std::size_t>(insert.processorIndex)];
+        auto* processor = bank.processor(insert.processorIndex);
+        if (processor == nullptr)
+            continue; // not made yet: the insert passes its input through
         const auto type = static_cast<domain::InsertEffectType>(insert.effectType);
-        if (! domain::isNeutralInsertEffectControl(type, insert.params[0]) || processor.isSmoothingActive())
+        if (! domain::isNeutralInsertEffectControl(type, insert.params[0]) || processor->isSmoothingActive())
         {
-            processor.setTempo(tempo);
-            processor.process(view);
+            processor->setTempo(tempo);
+            processor->process(view);
         }
     }
 }
@@ -112,7 +114,7 @@ void PadAuditionEngine::prepareMixerInsertProcessorBank(MixerInsertProcessorBank
     }
 
     if (prepareDsp && ! bank.isPreparedFor(sampleRate, blockSize, channels))
-        bank.prepareProcessors(sampleRate, blockSize, channels);
+        bank.prepareProcessors(sampleRate, blockSize, channels, MixerInsertProcessorBank::processorsNeeded(routing));
 
     forEachInsertChain(routing, [&](const MixerInsertChainSnapshot& chain) {
         prepareMixerInsertChain(bank, chain, prepareDsp, prepareExternal);
@@ -202,7 +204,10 @@ void PadAuditionEngine::prepareInsertBanksForProcessingGraph()
     for (std::size_t slot = 0; slot < mixerInsertBanks.size(); ++slot)
         prepareMixerInsertProcessorBank(*mixerInsertBanks[slot], static_cast<int>(slot),
                                         mixerRoutingSnapshots.slot(static_cast<int>(slot)).routing, false, true);
+    const bool remade = ! audioInsertBank->isPreparedFor(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
     prepareMixerInsertProcessorBank(*audioInsertBank, 0, latestMixerRouting, true, false);
+    if (remade)
+        emptyInsertProcessorDeliveries();
     appliedMixerRouting = 0; // the next block brings the audio bank to the routing it takes
 }
 
@@ -213,6 +218,7 @@ void PadAuditionEngine::releaseInsertBanks()
     for (auto& bank : mixerInsertBanks)
         bank->prepared = false;
     audioInsertBank->forgetProcessors();
+    emptyInsertProcessorDeliveries();
     appliedMixerRouting = 0;
     currentInsertBank = nullptr;
 }
@@ -235,7 +241,7 @@ bool PadAuditionEngine::prepareOfflineInsertProcessorBank(MixerInsertProcessorBa
     }
 
     bank.bankIndex = -1;
-    bank.prepareProcessors(rate, blockSize, channels);
+    bank.prepareProcessors(rate, blockSize, channels, MixerInsertProcessorBank::processorsNeeded(chain));
     const double offlineBpm = offlineTempo(tempo);
 
     for (int position = 0; position < count; ++position)

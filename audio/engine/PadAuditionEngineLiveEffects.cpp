@@ -32,8 +32,11 @@ void PadAuditionEngine::setLiveEffectType(int slot, live::LiveEffectType type)
     if (! isLiveSlot(slot))
         return;
     const auto stored = live::sanitisedLiveEffectType(type);
+    auto& settings = liveEffectControls.slots[static_cast<std::size_t>(slot)];
+    if (settings.active)
+        liveFx.provideMemory(slot, stored); // before the audio thread may switch to it
     liveFx.setSlotType(slot, stored);
-    liveEffectControls.slots[static_cast<std::size_t>(slot)].type = stored;
+    settings.type = stored;
 }
 
 void PadAuditionEngine::setLiveEffectValue(int slot, float x, float y)
@@ -50,8 +53,11 @@ void PadAuditionEngine::setLiveEffectActive(int slot, bool active)
 {
     if (! isLiveSlot(slot))
         return;
+    auto& settings = liveEffectControls.slots[static_cast<std::size_t>(slot)];
+    if (active)
+        liveFx.provideMemory(slot, settings.type); // before the slot can be heard
     liveFx.setSlotActive(slot, active);
-    liveEffectControls.slots[static_cast<std::size_t>(slot)].active = active;
+    settings.active = active;
 }
 
 void PadAuditionEngine::setLiveDryWet(float dryWet)
@@ -79,9 +85,11 @@ live::LiveEffectsSnapshot PadAuditionEngine::currentLiveEffectsSnapshot() const
 
 // Preparing the rack restores its default slots, and a device stop once switched them off:
 // either way what would be heard would differ from what the user set and sees. Called while no
-// block renders.
+// block renders. Only the slots that are on get their effect's memory now; the others get it
+// when switched on.
 void PadAuditionEngine::reapplyLiveEffectControls()
 {
+    liveFx.provideMemoryFor(liveEffectControls);
     liveFx.applyControls(liveEffectControls);
 }
 

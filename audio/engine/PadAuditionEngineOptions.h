@@ -24,6 +24,9 @@ struct PadAuditionEngineOptions
     PreparedAudioCacheSettings preparedAudio;
     // Times callbacks and stamps playheads; null: the system's high-resolution clock.
     std::shared_ptr<const AudioClock> clock;
+    // Mode 1: false starts no render-ahead worker thread; the engine's owner then runs the
+    // worker one step at a time, so that tests do not depend on how threads are scheduled.
+    bool renderAheadWorkerThread { true };
 };
 
 // The fixed size of the engine's voice pool for these options.

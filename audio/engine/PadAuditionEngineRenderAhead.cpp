@@ -98,23 +98,6 @@ bool PadAuditionEngine::reprepareForProcessBlockSize()
     return idle;
 }
 
-bool PadAuditionEngine::runWithRenderingPaused(const std::function<void()>& work)
-{
-    // As in reprepareForProcessBlockSize: a render that counted itself before the flag was set
-    // finishes its block, every later one (callback or worker) answers with silence.
-    const bool alreadyPaused = reprepareInProgress.exchange(true);
-    int checks = 0;
-    while (renderCallsInFlight.load() > 0 && checks++ < reprepareWaitChecks)
-        std::this_thread::sleep_for(workerWaitSleep);
-    const bool idle = renderCallsInFlight.load() == 0;
-    if (idle)
-        work();
-    if (! alreadyPaused)
-        reprepareInProgress.store(false);
-    requestRenderAheadFlush();
-    return idle;
-}
-
 void PadAuditionEngine::requestRenderAheadFlush()
 {
     renderAheadFlushGeneration.fetch_add(1);
@@ -140,6 +123,8 @@ void PadAuditionEngine::startRenderAheadThread()
     if (renderAheadThread.joinable())
         return;
     renderAheadStopRequested.store(false);
+    if (! options.renderAheadWorkerThread)
+        return; // the owner runs the worker's steps
     renderAheadThread = std::thread([this] { renderAheadThreadMain(); });
 }
 
@@ -322,26 +307,30 @@ void PadAuditionEngine::renderAheadThreadMain()
 {
     while (! renderAheadStopRequested.load())
     {
-        if (! renderAheadWorkerShouldRun())
+        switch (runRenderAheadWorkerStep())
         {
-            std::this_thread::sleep_for(workerIdleSleep);
-            continue;
+            case RenderAheadWorkerStep::waiting: std::this_thread::sleep_for(workerIdleSleep); break;
+            case RenderAheadWorkerStep::ahead: std::this_thread::sleep_for(workerWaitSleep); break;
+            case RenderAheadWorkerStep::rendered:
+            case RenderAheadWorkerStep::discarded: break;
         }
-        const int blockSize = renderAheadProcessBlockSize.load();
-        if (renderAheadFifo.readyFrames() >= std::min(blockSize, RenderAheadFifo::capacity - 1)
-            || renderAheadFifo.freeFrames() < blockSize)
-        {
-            std::this_thread::sleep_for(workerWaitSleep);
-            continue;
-        }
-        if (! renderAheadWorkerCycle(blockSize))
-            std::this_thread::sleep_for(workerWaitSleep);
     }
     renderAheadWorkerRendering.store(false);
 }
 
-// One block into the FIFO; false when it was rendered but did not fit.
-bool PadAuditionEngine::renderAheadWorkerCycle(int blockSize)
+PadAuditionEngine::RenderAheadWorkerStep PadAuditionEngine::runRenderAheadWorkerStep()
+{
+    if (! renderAheadWorkerShouldRun())
+        return RenderAheadWorkerStep::waiting;
+    const int blockSize = renderAheadProcessBlockSize.load();
+    if (renderAheadFifo.readyFrames() >= std::min(blockSize, RenderAheadFifo::capacity - 1)
+        || renderAheadFifo.freeFrames() < blockSize)
+        return RenderAheadWorkerStep::ahead;
+    return renderAheadWorkerCycle(blockSize);
+}
+
+// One block into the FIFO, unless it went stale while it rendered.
+PadAuditionEngine::RenderAheadWorkerStep PadAuditionEngine::renderAheadWorkerCycle(int blockSize)
 {
     const InFlightScope inFlight(renderCallsInFlight);
     const auto generation = renderAheadFlushGeneration.load();
@@ -351,7 +340,7 @@ bool PadAuditionEngine::renderAheadWorkerCycle(int blockSize)
     if (reprepareInProgress.load() || ! renderAheadActive.load())
     {
         renderAheadWorkerRendering.store(false);
-        return true;
+        return RenderAheadWorkerStep::discarded;
     }
 
     {
@@ -363,12 +352,12 @@ bool PadAuditionEngine::renderAheadWorkerCycle(int blockSize)
     // A block rendered across a flush, a stop or a loss of permission is dropped.
     if (renderAheadStopRequested.load() || renderAheadFlushGeneration.load() != generation
         || ! renderAheadActive.load())
-        return true;
+        return RenderAheadWorkerStep::discarded;
     const int channels = std::min(renderAheadChannels.load(), renderAheadScratch.getNumChannels());
     if (! renderAheadFifo.write(renderAheadScratch, channels, blockSize))
-        return false;
+        return RenderAheadWorkerStep::ahead; // no room after all: tried again after a pause
     diagnostics.renderAheadBlocksRendered.fetch_add(1, std::memory_order_relaxed);
-    return true;
+    return RenderAheadWorkerStep::rendered;
 }
 
 } // namespace nolk::audio

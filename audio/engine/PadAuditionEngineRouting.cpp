@@ -19,8 +19,43 @@ void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& 
     // thread, before the audio thread can see them; this slot's bank also rebuilds its latency map.
     prepareMixerInsertProcessorBank(*mixerInsertBanks[static_cast<std::size_t>(slot)], slot, latestMixerRouting, false,
                                     prepareExternalPlugins);
-    growMixerPdcDelayLinesForRouting(latestMixerRouting);
+    deliverMixerRoutingResources(published);
     mixerRoutingSnapshots.publishSlot(slot);
+}
+
+// Publishing thread, into a slot the audio thread does not hold: the delay lines and insert
+// processors the routing needs and the audio side may lack. Whatever the slot's previous
+// publication left there (skipped, refused or given back) is freed first.
+void PadAuditionEngine::deliverMixerRoutingResources(PublishedMixerRouting& published)
+{
+    const auto taken = takenMixerRouting.load(std::memory_order_acquire);
+    mixerDelayCompensation.deliver(published.delayLines, MixerDelayCompensation::linesNeeded(published.routing),
+                                   published.publication, taken);
+    audioInsertBank->deliverProcessors(published.insertProcessors,
+                                       MixerInsertProcessorBank::processorsNeeded(published.routing),
+                                       published.publication, taken);
+}
+
+// Audio thread, once per publication: takes in what the publication brought and leaves in its
+// slot what the routing no longer needs.
+void PadAuditionEngine::adoptMixerRoutingResources(PublishedMixerRouting& published) noexcept
+{
+    mixerDelayCompensation.adopt(published.delayLines);
+    audioInsertBank->adoptProcessors(published.insertProcessors);
+}
+
+// While no block renders, after the lines or the audio bank's processors were made anew (which
+// voids what the slots carry): frees what every slot carries or was given back.
+void PadAuditionEngine::emptyDelayLineDeliveries() noexcept
+{
+    for (int slot = 0; slot < MixerRoutingHandover::slotCount; ++slot)
+        MixerDelayCompensation::Lines::empty(mixerRoutingSnapshots.slot(slot).delayLines);
+}
+
+void PadAuditionEngine::emptyInsertProcessorDeliveries() noexcept
+{
+    for (int slot = 0; slot < MixerRoutingHandover::slotCount; ++slot)
+        MixerInsertProcessorBank::Processors::empty(mixerRoutingSnapshots.slot(slot).insertProcessors);
 }
 
 int PadAuditionEngine::chooseWritableMixerRoutingSnapshot() const noexcept
@@ -48,7 +83,7 @@ const MixerRoutingSnapshot* PadAuditionEngine::currentMixerRoutingSnapshotForAud
 {
     mixerRoutingAccess.reset();
     mixerRoutingAccess.emplace(mixerRoutingSnapshots.read()); // holds the slot until released
-    const PublishedMixerRouting* published = mixerRoutingAccess->get();
+    PublishedMixerRouting* published = mixerRoutingAccess->writable();
     if (published == nullptr)
     {
         mixerRoutingAccess.reset();
@@ -62,8 +97,10 @@ const MixerRoutingSnapshot* PadAuditionEngine::currentMixerRoutingSnapshotForAud
     // Publication numbers, not slot indices: a slot may hold a newer routing by now.
     if (published->publication != appliedMixerRouting)
     {
+        adoptMixerRoutingResources(*published);
         bringAudioInsertBankToRouting(published->routing);
         appliedMixerRouting = published->publication;
+        takenMixerRouting.store(appliedMixerRouting, std::memory_order_release);
     }
     return &published->routing;
 }

@@ -5,6 +5,8 @@
 #include "desktop/shell/DesktopMainMenuModel.h"
 #include "desktop/shell/DesktopMainWindowPlacement.h"
 #include "platform/DetachedProcessLauncher.h"
+#include "ui/menu/DropdownMenuLookAndFeel.h"
+#include "ui/theme/ThemeSettings.h"
 #include "ui/theme/ThemePalette.h"
 
 namespace nolk::desktop
@@ -35,6 +37,11 @@ NolkStudioDesktopApplication::MainWindow::MainWindow(NolkStudioDesktopApplicatio
     hooks.openUrl = [](const juce::URL& url) { platform::openUrlInDefaultBrowser(url.toString(false).toStdString()); };
     menuModel = std::make_unique<DesktopMainMenuModel>(controller(), std::move(hooks));
     setMenuBar(menuModel.get());
+    menuLook = std::make_unique<ui::DropdownMenuLookAndFeel>(controller().themeSettings());
+    // The bar hands its look on to the menus it opens.
+    if (auto* bar = getMenuBarComponent())
+        bar->setLookAndFeel(menuLook.get());
+    controller().themeSettings().addListener(*this);
     addKeyListener(&menuModel->shortcutKeys());
     controller().onMenuStateChanged = [this] { menuModel->menuStateChanged(); };
 
@@ -46,8 +53,10 @@ NolkStudioDesktopApplication::MainWindow::MainWindow(NolkStudioDesktopApplicatio
 NolkStudioDesktopApplication::MainWindow::~MainWindow()
 {
     controller().onMenuStateChanged = nullptr;
+    controller().themeSettings().removeListener(*this);
     removeKeyListener(&menuModel->shortcutKeys());
     setMenuBar(nullptr);
+    menuLook.reset();
     persistWindowBounds();
     clearContentComponent();
     menuModel.reset();
@@ -63,6 +72,12 @@ void NolkStudioDesktopApplication::MainWindow::moved()
 {
     juce::DocumentWindow::moved();
     persistWindowBounds();
+}
+
+void NolkStudioDesktopApplication::MainWindow::themeChanged()
+{
+    if (auto* bar = getMenuBarComponent())
+        bar->repaint();
 }
 
 void NolkStudioDesktopApplication::MainWindow::closeButtonPressed()

@@ -2,8 +2,14 @@
 
 #include "desktop/shell/NolkStudioDesktopApplication.h"
 #include "runtime/PerformanceStatusProvider.h"
+#include "ui/theme/ThemeListener.h"
 
 #include <memory>
+
+namespace nolk::ui
+{
+class DropdownMenuLookAndFeel;
+}
 
 namespace nolk::desktop
 {
@@ -13,9 +19,10 @@ class DesktopPlayerComponent;
 
 // The one top-level window. It draws no title bar (the controller's header
 // carries the window controls), shows the File, Edit, View and Help menus in a
-// bar at its top, carries the controller below it, and keeps its position and
+// bar at its top (in the dropdown menus' look, as this system has no menu bar
+// of its own), carries the controller below it, and keeps its position and
 // size in the settings.
-class NolkStudioDesktopApplication::MainWindow final : public juce::DocumentWindow
+class NolkStudioDesktopApplication::MainWindow final : public juce::DocumentWindow, private ui::ThemeListener
 {
 public:
     static constexpr int minimumWidth = 900;
@@ -32,12 +39,15 @@ public:
 private:
     DesktopPlayerComponent& controller();
     void persistWindowBounds();
+    void themeChanged() override;
 
     NolkStudioDesktopApplication& application;
     juce::ApplicationProperties& settings;
     // Handed to the controller, so it outlives it.
     runtime::PerformanceStatusProvider performanceStatus;
     std::unique_ptr<DesktopMainMenuModel> menuModel;
+    // Uses the controller's theme, so it goes before the controller.
+    std::unique_ptr<ui::DropdownMenuLookAndFeel> menuLook;
     // The first placement stores nothing; every move and resize after it does.
     bool boundsPersistenceArmed = false;
 

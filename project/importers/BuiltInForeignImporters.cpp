@@ -1,5 +1,6 @@
 #include "project/importers/BuiltInForeignImporters.h"
 
+#include "project/importers/KoalaProjectImporter.h"
 #include "project/importers/PalloProjectImporter.h"
 
 #include <memory>
@@ -11,6 +12,9 @@ ForeignProjectImporters withBuiltInImporters(ForeignProjectImporters importers)
 {
     if (importers.pallo == nullptr)
         importers.pallo = std::make_shared<const PalloProjectImporter>();
+
+    if (importers.koala == nullptr)
+        importers.koala = std::make_shared<const KoalaProjectImporter>();
 
     return importers;
 }

@@ -7,7 +7,6 @@
 #include "sequencer/SequencerJsonReaders.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -26,19 +25,6 @@ constexpr int padsPerGroup = 16;
 using sequencer::idArray;
 using sequencer::jsonIdValue;
 using sequencer::jsonTickValue;
-
-using JsonMember = std::pair<const char*, juce::var>;
-
-// An object whose members keep the order given.
-juce::var jsonObject(std::initializer_list<JsonMember> members)
-{
-    auto object = makeJsonObject();
-
-    for (const auto& [key, value] : members)
-        setJsonProperty(object, key, value);
-
-    return object;
-}
 
 char groupLetter(int group)
 {
@@ -96,17 +82,19 @@ public:
         const auto sequenceEngine = buildSequenceEngineState();
         const auto arrangement = buildPalloArrangementState();
 
-        const auto state = jsonObject({ { "version", 2 },
-                                        { "SongName", "SONG" },
-                                        { "Transport", jsonObject({ { "bpm", decoded.tempo },
-                                                                    { "signatureNumerator", 4 },
-                                                                    { "signatureDenominator", 4 },
-                                                                    { "playheadTick", jsonTickValue(0) } }) },
-                                        { "Playback", jsonObject({ { "activePlaybackSequenceNumber", 1 },
-                                                                   { "activePlaybackPatternId", jsonIdValue(0) } }) },
-                                        { "PatternEngine", patternEngine },
-                                        { "SequenceEngine", sequenceEngine },
-                                        { "Arrangement", arrangement } });
+        const auto transport = makeJsonObject({ { "bpm", decoded.tempo },
+                                                { "signatureNumerator", 4 },
+                                                { "signatureDenominator", 4 },
+                                                { "playheadTick", jsonTickValue(0) } });
+        const auto playback = makeJsonObject(
+            { { "activePlaybackSequenceNumber", 1 }, { "activePlaybackPatternId", jsonIdValue(0) } });
+        const auto state = makeJsonObject({ { "version", 2 },
+                                            { "SongName", "SONG" },
+                                            { "Transport", transport },
+                                            { "Playback", playback },
+                                            { "PatternEngine", patternEngine },
+                                            { "SequenceEngine", sequenceEngine },
+                                            { "Arrangement", arrangement } });
 
         return writeMultiLineJson(state);
     }
@@ -176,9 +164,9 @@ private:
                         eventObjects.add(makePalloPadEventVar(event, eventIds.take()));
 
                     PalloPatternPhraseInfo phrase { phraseIds.take(), group * padsPerGroup + pad, std::move(events) };
-                    phraseObjects.add(jsonObject({ { "phraseId", jsonIdValue(phrase.phraseId) },
-                                                   { "globalPadIndex", phrase.globalPadIndex },
-                                                   { "events", eventObjects } }));
+                    phraseObjects.add(makeJsonObject({ { "phraseId", jsonIdValue(phrase.phraseId) },
+                                                       { "globalPadIndex", phrase.globalPadIndex },
+                                                       { "events", eventObjects } }));
                     pattern.phrases.push_back(std::move(phrase));
                 }
 
@@ -191,25 +179,25 @@ private:
 
                 const auto name =
                     "PALLO " + juce::String(static_cast<juce::int64>(index) + 1) + " " + groupLetter(group);
-                patternObjects.add(jsonObject({ { "patternId", jsonIdValue(pattern.patternId) },
-                                                { "groupIndex", group },
-                                                { "name", name },
-                                                { "bars", pattern.bars },
-                                                { "signatureNumerator", 4 },
-                                                { "signatureDenominator", 4 },
-                                                { "timing", 4 },
-                                                { "swingPercent", source.swingPercent },
-                                                { "humanizePercent", 0 },
-                                                { "probabilityPercent", 0 },
-                                                { "padPhrases", phraseObjects } }));
+                patternObjects.add(makeJsonObject({ { "patternId", jsonIdValue(pattern.patternId) },
+                                                    { "groupIndex", group },
+                                                    { "name", name },
+                                                    { "bars", pattern.bars },
+                                                    { "signatureNumerator", 4 },
+                                                    { "signatureDenominator", 4 },
+                                                    { "timing", 4 },
+                                                    { "swingPercent", source.swingPercent },
+                                                    { "humanizePercent", 0 },
+                                                    { "probabilityPercent", 0 },
+                                                    { "padPhrases", phraseObjects } }));
                 patterns.emplace(std::make_pair(index, group), std::move(pattern));
             }
         }
 
-        return jsonObject({ { "patterns", patternObjects },
-                            { "nextPatternId", jsonIdValue(patternIds.peek()) },
-                            { "nextPhraseId", jsonIdValue(phraseIds.peek()) },
-                            { "nextEventId", jsonIdValue(eventIds.peek()) } });
+        return makeJsonObject({ { "patterns", patternObjects },
+                                { "nextPatternId", jsonIdValue(patternIds.peek()) },
+                                { "nextPhraseId", jsonIdValue(phraseIds.peek()) },
+                                { "nextEventId", jsonIdValue(eventIds.peek()) } });
     }
 
     juce::var buildSequenceEngineState()
@@ -230,9 +218,9 @@ private:
                     continue;
 
                 longestBars = std::max(longestBars, found->second.bars);
-                slots.add(jsonObject({ { "groupIndex", group },
-                                       { "patternId", jsonIdValue(found->second.patternId) },
-                                       { "startTick", jsonTickValue(0) } }));
+                slots.add(makeJsonObject({ { "groupIndex", group },
+                                           { "patternId", jsonIdValue(found->second.patternId) },
+                                           { "startTick", jsonTickValue(0) } }));
             }
 
             if (slots.isEmpty())
@@ -243,16 +231,16 @@ private:
             sequenceLengths[index] = longestBars * ticksPerBar;
 
             sequenceObjects.add(
-                jsonObject({ { "sequenceNumber", number },
-                             { "name", "PALLO SEQUENCE " + juce::String(static_cast<juce::int64>(index) + 1) },
-                             { "bars", std::clamp(longestBars, 1, maximumSequenceBars) },
-                             { "tempoBpm", decoded.tempo },
-                             { "signatureNumerator", 4 },
-                             { "signatureDenominator", 4 },
-                             { "patternSlots", slots } }));
+                makeJsonObject({ { "sequenceNumber", number },
+                                 { "name", "PALLO SEQUENCE " + juce::String(static_cast<juce::int64>(index) + 1) },
+                                 { "bars", std::clamp(longestBars, 1, maximumSequenceBars) },
+                                 { "tempoBpm", decoded.tempo },
+                                 { "signatureNumerator", 4 },
+                                 { "signatureDenominator", 4 },
+                                 { "patternSlots", slots } }));
         }
 
-        return jsonObject({ { "sequences", sequenceObjects } });
+        return makeJsonObject({ { "sequences", sequenceObjects } });
     }
 
     juce::var buildPalloArrangementState()
@@ -279,24 +267,26 @@ private:
         std::uint64_t laneId = 1;
 
         for (const auto& [pad, clips] : laneClips)
-            lanes.add(jsonObject(
+            lanes.add(makeJsonObject(
                 { { "laneId", jsonIdValue(laneId++) }, { "globalPadIndex", pad }, { "clipIds", idArray(clips) } }));
 
-        return jsonObject({ { "SongTimelineGrid", "1/16" },
-                            { "PadLanes", lanes },
-                            { "PadClips", clipObjects },
-                            { "SequenceBlocks", blockObjects },
-                            { "LocalPadPhrases", localPhraseObjects },
-                            { "AudioAssets", juce::Array<juce::var>() },
-                            { "AudioLanes", juce::Array<juce::var>() },
-                            { "AudioClips", juce::Array<juce::var>() },
-                            { "IdCounters", jsonObject({ { "nextPadLaneId", jsonIdValue(laneId) },
-                                                         { "nextPadClipId", jsonIdValue(clipIds.peek()) },
-                                                         { "nextSequenceBlockId", jsonIdValue(blockIds.peek()) },
-                                                         { "nextLocalPhraseId", jsonIdValue(localPhraseIds.peek()) },
-                                                         { "nextLocalEventId", jsonIdValue(localEventIds.peek()) },
-                                                         { "nextAudioLaneId", jsonIdValue(1) },
-                                                         { "nextAudioClipId", jsonIdValue(1) } }) } });
+        const auto idCounters = makeJsonObject({ { "nextPadLaneId", jsonIdValue(laneId) },
+                                                 { "nextPadClipId", jsonIdValue(clipIds.peek()) },
+                                                 { "nextSequenceBlockId", jsonIdValue(blockIds.peek()) },
+                                                 { "nextLocalPhraseId", jsonIdValue(localPhraseIds.peek()) },
+                                                 { "nextLocalEventId", jsonIdValue(localEventIds.peek()) },
+                                                 { "nextAudioLaneId", jsonIdValue(1) },
+                                                 { "nextAudioClipId", jsonIdValue(1) } });
+
+        return makeJsonObject({ { "SongTimelineGrid", "1/16" },
+                                { "PadLanes", lanes },
+                                { "PadClips", clipObjects },
+                                { "SequenceBlocks", blockObjects },
+                                { "LocalPadPhrases", localPhraseObjects },
+                                { "AudioAssets", juce::Array<juce::var>() },
+                                { "AudioLanes", juce::Array<juce::var>() },
+                                { "AudioClips", juce::Array<juce::var>() },
+                                { "IdCounters", idCounters } });
     }
 
     // One sequence block for Pallo pattern `index`, at the current song position.
@@ -335,24 +325,24 @@ private:
                 for (const auto& event : phrase.events)
                     eventObjects.add(makePalloPadEventVar(event, localEventIds.take()));
 
-                localPhraseObjects.add(jsonObject({ { "localPhraseId", jsonIdValue(localPhraseId) },
-                                                    { "globalPadIndex", phrase.globalPadIndex },
-                                                    { "coordinateLengthTicks", jsonTickValue(pattern.lengthTicks) },
-                                                    { "originPatternId", jsonIdValue(pattern.patternId) },
-                                                    { "originPhraseId", jsonIdValue(phrase.phraseId) },
-                                                    { "events", eventObjects } }));
+                localPhraseObjects.add(makeJsonObject({ { "localPhraseId", jsonIdValue(localPhraseId) },
+                                                        { "globalPadIndex", phrase.globalPadIndex },
+                                                        { "coordinateLengthTicks", jsonTickValue(pattern.lengthTicks) },
+                                                        { "originPatternId", jsonIdValue(pattern.patternId) },
+                                                        { "originPhraseId", jsonIdValue(phrase.phraseId) },
+                                                        { "events", eventObjects } }));
 
                 const auto clipId = clipIds.take();
-                clipObjects.add(jsonObject({ { "clipId", jsonIdValue(clipId) },
-                                             { "sequenceBlockId", jsonIdValue(blockId) },
-                                             { "globalPadIndex", phrase.globalPadIndex },
-                                             { "timelineStartTick", jsonTickValue(songPosition) },
-                                             { "timelineLengthTicks", jsonTickValue(clipLength) },
-                                             { "sourceStartTick", jsonTickValue(0) },
-                                             { "contentKind", "localPhrase" },
-                                             { "sourcePatternId", jsonIdValue(pattern.patternId) },
-                                             { "sourcePhraseId", jsonIdValue(phrase.phraseId) },
-                                             { "localPhraseId", jsonIdValue(localPhraseId) } }));
+                clipObjects.add(makeJsonObject({ { "clipId", jsonIdValue(clipId) },
+                                                 { "sequenceBlockId", jsonIdValue(blockId) },
+                                                 { "globalPadIndex", phrase.globalPadIndex },
+                                                 { "timelineStartTick", jsonTickValue(songPosition) },
+                                                 { "timelineLengthTicks", jsonTickValue(clipLength) },
+                                                 { "sourceStartTick", jsonTickValue(0) },
+                                                 { "contentKind", "localPhrase" },
+                                                 { "sourcePatternId", jsonIdValue(pattern.patternId) },
+                                                 { "sourcePhraseId", jsonIdValue(phrase.phraseId) },
+                                                 { "localPhraseId", jsonIdValue(localPhraseId) } }));
 
                 blockClips.push_back(clipId);
                 laneClips[phrase.globalPadIndex].push_back(clipId);
@@ -365,12 +355,12 @@ private:
             return;
         }
 
-        blockObjects.add(jsonObject({ { "blockId", jsonIdValue(blockId) },
-                                      { "sourceSequenceNumber", sequence->second },
-                                      { "sourcePatternId", jsonIdValue(sourcePatternId) },
-                                      { "timelineStartTick", jsonTickValue(songPosition) },
-                                      { "timelineLengthTicks", jsonTickValue(blockLength) },
-                                      { "padClipIds", idArray(blockClips) } }));
+        blockObjects.add(makeJsonObject({ { "blockId", jsonIdValue(blockId) },
+                                          { "sourceSequenceNumber", sequence->second },
+                                          { "sourcePatternId", jsonIdValue(sourcePatternId) },
+                                          { "timelineStartTick", jsonTickValue(songPosition) },
+                                          { "timelineLengthTicks", jsonTickValue(blockLength) },
+                                          { "padClipIds", idArray(blockClips) } }));
         songPosition += blockLength;
     }
 

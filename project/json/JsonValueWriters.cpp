@@ -18,6 +18,16 @@ void setJsonProperty(juce::var& object, const char* key, juce::var value)
         dynamicObject->setProperty(juce::Identifier(key), std::move(value));
 }
 
+juce::var makeJsonObject(std::initializer_list<JsonMember> members)
+{
+    auto object = makeJsonObject();
+
+    for (const auto& [key, value] : members)
+        setJsonProperty(object, key, value);
+
+    return object;
+}
+
 juce::var jsonText(const std::string& text)
 {
     return juce::var(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));

@@ -3,7 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace nolk::project
 {
@@ -14,6 +16,10 @@ namespace nolk::project
 // A new empty JSON object, ready for setJsonProperty.
 juce::var makeJsonObject();
 void setJsonProperty(juce::var& object, const char* key, juce::var value);
+
+// An object with these members, in the order given.
+using JsonMember = std::pair<const char*, juce::var>;
+juce::var makeJsonObject(std::initializer_list<JsonMember> members);
 
 juce::var jsonText(const std::string& text);
 juce::var jsonInteger(std::int32_t value);

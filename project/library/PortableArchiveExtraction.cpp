@@ -1,39 +1,21 @@
 #include "project/library/PortableArchiveExtraction.h"
 
+#include "project/library/CheckedZipArchive.h"
 #include "project/library/FolderEntries.h"
 #include "project/library/PortableArchiveLayout.h"
 #include "project/library/PortableArchivePaths.h"
-
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <memory>
-#include <vector>
 
 namespace nolk::project
 {
 namespace
 {
-juce::String entryName(const juce::ZipFile::ZipEntry& entry)
+ArchiveExtraction checkEntries(const CheckedZipArchive& zip, const juce::File& package, const PortableArchiveLimits& limits)
 {
-    return entry.filename.replaceCharacter('\\', '/');
-}
-
-ArchiveExtraction checkEntries(const juce::ZipFile& zip, const juce::File& package, const PortableArchiveLimits& limits)
-{
-    if (zip.getNumEntries() > limits.maximumEntryCount)
-        return ArchiveExtraction::tooLarge;
-
     juce::int64 totalBytes = 0;
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (int i = 0; i < zip.entryCount(); ++i)
     {
-        const auto* entry = zip.getEntry(i);
-
-        if (entry == nullptr)
-            continue;
-
-        const auto name = entryName(*entry);
+        const auto name = zip.entryName(i);
 
         if (! isSafeArchivePath(name))
             return ArchiveExtraction::unsafePath;
@@ -41,10 +23,10 @@ ArchiveExtraction checkEntries(const juce::ZipFile& zip, const juce::File& packa
         if (name.endsWithChar('/'))
             continue;
 
-        if (entry->uncompressedSize > limits.maximumEntryBytes)
+        if (zip.declaredSize(i) > limits.maximumEntryBytes)
             return ArchiveExtraction::tooLarge;
 
-        totalBytes += entry->uncompressedSize;
+        totalBytes += zip.declaredSize(i);
 
         if (totalBytes > limits.maximumTotalBytes)
             return ArchiveExtraction::tooLarge;
@@ -53,8 +35,8 @@ ArchiveExtraction checkEntries(const juce::ZipFile& zip, const juce::File& packa
     return totalBytes > package.getBytesFreeOnVolume() ? ArchiveExtraction::tooLarge : ArchiveExtraction::extracted;
 }
 
-// Reads at most one byte past the declared size, so a forged entry costs no more than that.
-ArchiveExtraction streamEntry(juce::InputStream& input, const juce::File& target, juce::int64 declaredSize)
+// Writes the entry as `target`, held to the size it declares.
+ArchiveExtraction streamEntry(CheckedZipArchive& zip, int index, const juce::File& target)
 {
     if (target.exists() && ! target.deleteFile())
         return ArchiveExtraction::entryFailed;
@@ -64,47 +46,24 @@ ArchiveExtraction streamEntry(juce::InputStream& input, const juce::File& target
     if (! output.openedOk())
         return ArchiveExtraction::entryFailed;
 
-    std::array<char, 65536> buffer {};
-    juce::int64 written = 0;
+    const auto copied = zip.copyEntry(index, output);
 
-    for (;;)
-    {
-        const auto wanted = std::min<juce::int64>(static_cast<juce::int64>(buffer.size()), declaredSize - written + 1);
-        const int count = input.read(buffer.data(), static_cast<int>(wanted));
-
-        if (count < 0)
-            return ArchiveExtraction::entryFailed;
-
-        if (count == 0)
-            break;
-
-        written += count;
-
-        if (written > declaredSize)
-            return ArchiveExtraction::tooLarge;
-
-        if (! output.write(buffer.data(), static_cast<std::size_t>(count)))
-            return ArchiveExtraction::entryFailed;
-    }
+    if (copied == ZipEntryRead::longerThanDeclared)
+        return ArchiveExtraction::tooLarge;
 
     output.flush();
 
-    if (written != declaredSize || output.getStatus().failed())
+    if (copied != ZipEntryRead::complete || output.getStatus().failed())
         return ArchiveExtraction::entryFailed;
 
     return ArchiveExtraction::extracted;
 }
 
-ArchiveExtraction writeEntries(juce::ZipFile& zip, const juce::File& package)
+ArchiveExtraction writeEntries(CheckedZipArchive& zip, const juce::File& package)
 {
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (int i = 0; i < zip.entryCount(); ++i)
     {
-        const auto* entry = zip.getEntry(i);
-
-        if (entry == nullptr)
-            continue;
-
-        const auto name = entryName(*entry);
+        const auto name = zip.entryName(i);
 
         if (name.endsWithChar('/'))
             continue;
@@ -118,12 +77,7 @@ ArchiveExtraction writeEntries(juce::ZipFile& zip, const juce::File& package)
         if (! target.getParentDirectory().createDirectory().wasOk())
             return ArchiveExtraction::folderFailed;
 
-        std::unique_ptr<juce::InputStream> input(zip.createStreamForEntry(i));
-
-        if (input == nullptr)
-            return ArchiveExtraction::entryFailed;
-
-        if (const auto outcome = streamEntry(*input, target, entry->uncompressedSize); outcome != ArchiveExtraction::extracted)
+        if (const auto outcome = streamEntry(zip, i, target); outcome != ArchiveExtraction::extracted)
             return outcome;
     }
 
@@ -134,31 +88,31 @@ ArchiveExtraction writeEntries(juce::ZipFile& zip, const juce::File& package)
 ArchiveExtraction extractPortableArchive(const juce::File& archive, const juce::File& package,
                                          const PortableArchiveLimits& limits)
 {
-    switch (inspectArchiveTail(archive, limits.maximumCentralDirectoryBytes))
+    auto opening = ZipArchiveOpening::notAnArchive;
+    const auto zip = CheckedZipArchive::open(
+        archive, { limits.maximumEntryCount, limits.maximumCentralDirectoryBytes }, opening);
+
+    switch (opening)
     {
-        case ArchiveTail::notAnArchive:
+        case ZipArchiveOpening::notAnArchive:
             return ArchiveExtraction::empty;
-        case ArchiveTail::directoryTooLarge:
+        case ZipArchiveOpening::tooManyEntries:
+        case ZipArchiveOpening::directoryTooLarge:
             return ArchiveExtraction::tooLarge;
-        case ArchiveTail::usable:
+        case ZipArchiveOpening::opened:
             break;
     }
 
-    juce::ZipFile zip(archive);
-
-    if (zip.getNumEntries() == 0)
-        return ArchiveExtraction::empty;
-
-    if (const auto outcome = checkEntries(zip, package, limits); outcome != ArchiveExtraction::extracted)
+    if (const auto outcome = checkEntries(*zip, package, limits); outcome != ArchiveExtraction::extracted)
         return outcome;
 
     // Entries that share their data, or that decompress far beyond what deflate gives honest
     // content, would write many times the archive's size; duplicate names would let one entry
     // silently replace another.
-    if (! hasHonestArchiveLayout(archive, zip))
+    if (! hasHonestArchiveLayout(archive, zip->zipFile()))
         return ArchiveExtraction::damaged;
 
-    return writeEntries(zip, package);
+    return writeEntries(*zip, package);
 }
 
 } // namespace nolk::project

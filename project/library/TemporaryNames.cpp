@@ -22,7 +22,10 @@ juce::String currentMillisecondsHex()
 
 juce::String randomHex()
 {
-    return lowerCaseHex(juce::Random::getSystemRandom().nextInt64());
+    // The framework's shared generator must not be used from two threads at once, and the
+    // library works on more than one: the phone link imports on its own thread.
+    thread_local juce::Random random;
+    return lowerCaseHex(random.nextInt64());
 }
 
 juce::File makeTemporaryChild(const juce::File& parent, const juce::String& prefix)

@@ -51,13 +51,16 @@ public:
         const T& operator*() const noexcept { return *value; }
         const T* operator->() const noexcept { return value; }
         const T* get() const noexcept { return value; }
+        // The reader holds the slot alone, so it may also leave something in it for the writer,
+        // which sees it once it chooses the slot again.
+        T* writable() const noexcept { return value; }
 
     private:
         friend class TripleBufferHandover;
-        ReadAccess(TripleBufferHandover& handover, const T& slotValue) noexcept : owner(&handover), value(&slotValue) {}
+        ReadAccess(TripleBufferHandover& handover, T& slotValue) noexcept : owner(&handover), value(&slotValue) {}
 
         TripleBufferHandover* owner { nullptr };
-        const T* value { nullptr };
+        T* value { nullptr };
     };
 
     // The three slots are allocated here, on the constructing thread, so that a large value

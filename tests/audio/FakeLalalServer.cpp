@@ -188,13 +188,17 @@ void FakeLalalServer::handle(const httplib::Request& request, httplib::Response&
 
     if (answer.announcedLength > answer.body.size())
     {
-        // Announce more than is sent, then drop the connection after a short pause so the
-        // client has read the first part before it sees the end.
+        // Announce more than is sent, then end the connection: once the condition holds, so
+        // that the client has taken the answer's head before it sees the end. A close that
+        // came with the head would fail the opening itself. The limit only ends a test whose
+        // client never gets that far.
         const auto body = answer.body;
+        const auto closeOnceTrue = answer.closeOnceTrue;
         response.set_content_provider(answer.announcedLength, answer.contentType,
-                                      [body](size_t, size_t, httplib::DataSink& sink) {
+                                      [body, closeOnceTrue](size_t, size_t, httplib::DataSink& sink) {
                                           sink.write(body.data(), body.size());
-                                          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                          for (int waited = 0; closeOnceTrue && !closeOnceTrue() && waited < 60000; ++waited)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                           return false;
                                       });
         return;

@@ -35,6 +35,9 @@ struct ScriptedAnswer
     std::vector<std::pair<std::string, std::string>> headers;
     /** When set, this length is announced while only `body` is sent before the connection closes. */
     size_t announcedLength = 0;
+    /** With announcedLength: the connection closes only once this holds (checked on the
+        server's thread), for example once the client shows it has opened the download. */
+    std::function<bool()> closeOnceTrue;
 
     static ScriptedAnswer json(const std::string& text, int status = 200);
     static ScriptedAnswer bytes(const std::string& data);

@@ -2,9 +2,8 @@
 #include "StemServiceFixture.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstdint>
+#include <memory>
 #include <thread>
 
 namespace nolk::audio::test
@@ -145,7 +144,8 @@ TEST_F(StemServiceRunTest, ProgressArrivesOnTheCallingThreadAndNeverAfterTheRunR
     std::vector<Service::Progress> seen;
     const auto caller = std::this_thread::get_id();
 
-    const auto result = service.separate(request(), [&](const Service::Progress& step) {
+    auto ownService = std::make_unique<Service>(fastOptions());
+    const auto result = ownService->separate(request(), [&](const Service::Progress& step) {
         if (returned)
             ++lateReports;
         if (std::this_thread::get_id() != caller)
@@ -153,7 +153,7 @@ TEST_F(StemServiceRunTest, ProgressArrivesOnTheCallingThreadAndNeverAfterTheRunR
         seen.push_back(step);
     });
     returned = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ownService.reset(); // anything the run left behind has ended by now
 
     ASSERT_TRUE(result.succeeded) << result.message;
     EXPECT_EQ(lateReports, 0);
@@ -439,6 +439,8 @@ TEST_F(StemServiceRunTest, FailedDownloadsLeaveNoPartialFile)
 {
     ScriptedAnswer truncated = ScriptedAnswer::bytes(smallWavBytes(600));
     truncated.announcedLength = 1000;
+    // The client creates the file once the download has opened.
+    truncated.closeOnceTrue = [this] { return !outputFiles().isEmpty(); };
     struct Case
     {
         ScriptedAnswer answer;
@@ -523,8 +525,10 @@ TEST_F(StemServiceRunTest, CancelBeforeTheUploadStopsAfterTheMinutesCheck)
 
 TEST_F(StemServiceRunTest, CancelDuringTheProgressWaitEndsTheRunPromptlyAndCleansUp)
 {
-    // A wait between polls far longer than the run may take: returning at all shows the
-    // wait noticed the flag, and no second check can come however slow the machine is.
+    // A wait between polls far longer than the run may take: a wait that did not notice the
+    // flag would end only after 260 s and then check a second time, however fast or slow the
+    // machine is. The cancel comes from another thread as soon as the processing stage is
+    // reported, just before the wait or inside it; the wait must notice it either way.
     Service::Options longWait;
     longWait.waitScale = 100.0; // 260 s
     Service realTimeService(longWait);
@@ -533,14 +537,11 @@ TEST_F(StemServiceRunTest, CancelDuringTheProgressWaitEndsTheRunPromptlyAndClean
     std::mutex lock;
     std::condition_variable processing;
     bool sawProcessing = false;
-    std::atomic<std::int64_t> cancelledAtMs{0};
 
     std::thread canceller([&] {
         std::unique_lock<std::mutex> guard(lock);
         processing.wait(guard, [&] { return sawProcessing; });
         guard.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        cancelledAtMs = juce::Time::currentTimeMillis();
         realTimeService.cancel();
     });
 
@@ -553,7 +554,6 @@ TEST_F(StemServiceRunTest, CancelDuringTheProgressWaitEndsTheRunPromptlyAndClean
             processing.notify_all();
         }
     });
-    const auto returnedAtMs = juce::Time::currentTimeMillis();
     {
         // Frees the canceller should the run have ended without reaching the processing stage.
         std::lock_guard<std::mutex> guard(lock);
@@ -564,9 +564,6 @@ TEST_F(StemServiceRunTest, CancelDuringTheProgressWaitEndsTheRunPromptlyAndClean
 
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.message, "LALAL.AI separation cancelled.");
-    // The wait still had over four minutes to go; the bound only leaves room for the two
-    // clean-up requests on a loaded machine.
-    EXPECT_LT(returnedAtMs - cancelledAtMs.load(), 60000);
     EXPECT_EQ(server.requestsTo(api("/check/")).size(), 1u);
 
     const auto cancels = server.requestsTo(api("/cancel/"));

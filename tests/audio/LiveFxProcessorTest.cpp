@@ -78,6 +78,46 @@ TEST(LiveFxProcessor, PrepareGivesTheDefaultSlotsAndKeepsOnFlagsAndDryWet)
     EXPECT_EQ(controls.dryWet, 0.25f);
 }
 
+// An effect that keeps seconds of audio runs only with the memory given to its slot for it;
+// without it the slot passes its input through. A preparation frees what the slots were given
+// and gives the slots that are on the memory of their type.
+TEST(LiveFxProcessor, AnEffectThatKeepsAudioRunsOnlyWithTheMemoryGivenToItsSlot)
+{
+    auto rack = std::make_unique<LiveFxProcessor>();
+    rack->setSlotActive(0, true); // TAPE STOP after the preparation
+    rack->prepare(rate, chunk, 2);
+    EXPECT_EQ(Access::effectsWithMemory(*rack, 0), 1);
+    rack->setSlotActive(0, false);
+    for (int slot = 1; slot < LiveFxProcessor::slotCount; ++slot)
+        EXPECT_EQ(Access::effectsWithMemory(*rack, slot), 0) << slot;
+
+    for (int slot = 0; slot < LiveFxProcessor::slotCount; ++slot)
+        rack->setSlotType(slot, slot == 2 ? LiveEffectType::BeatRepeat : LiveEffectType::NoEffect);
+    rack->setSlotValues(2, 1.0f, 1.0f);
+    rack->setSlotActive(2, true);
+    const auto input = noise(2, 4096);
+    auto without = input;
+    processInChunks(*rack, without, chunk);
+    const auto dry = throughOutputStageOnly(input);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR(without.getSample(c, i), dry.getSample(c, i), 1.0e-6f) << "passed through at " << i;
+
+    rack->provideMemory(2, LiveEffectType::BeatRepeat);
+    rack->provideMemory(2, LiveEffectType::Crusher); // keeps nothing: gets nothing
+    EXPECT_EQ(Access::effectsWithMemory(*rack, 2), 1);
+    auto with = input;
+    processInChunks(*rack, with, chunk);
+    float difference = 0.0f;
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        difference = std::max(difference, std::abs(with.getSample(0, i) - dry.getSample(0, i)));
+    EXPECT_GT(difference, 0.1f) << "the beat repeat runs";
+
+    rack->setSlotActive(2, false);
+    rack->prepare(rate, chunk, 2);
+    EXPECT_EQ(Access::effectsWithMemory(*rack, 2), 0);
+}
+
 TEST(LiveFxProcessor, ControlsAreClampedAndForeignTypesBecomeNoEffect)
 {
     auto rack = makePreparedRack(rate, chunk);

@@ -27,6 +27,15 @@ public:
     {
         rack.slotTypes.at(static_cast<std::size_t>(slot)).store(value);
     }
+    // How many of the slot's effects have their memory.
+    static int effectsWithMemory(const LiveFxProcessor& rack, int slot)
+    {
+        const auto s = static_cast<std::size_t>(slot);
+        const auto made = [](const auto& memory) { return memory.get() != nullptr ? 1 : 0; };
+        return made(rack.tapeStops.at(s)) + made(rack.beatRepeats.at(s)) + made(rack.grainScatters.at(s))
+               + made(rack.vinylWarps.at(s)) + made(rack.resonators.at(s)) + made(rack.pitchDives.at(s))
+               + made(rack.dubDelayLines.at(s)) + made(rack.freezeLines.at(s));
+    }
     static float filterCutoff(const LiveFxProcessor& rack, int slot)
     {
         return rack.filters.at(static_cast<std::size_t>(slot)).getCutoffFrequency();
@@ -44,16 +53,21 @@ public:
     static void applySlotEffect(LiveFxProcessor& rack, int slot, LiveEffectType type, juce::AudioBuffer<float>& work,
                                 int numSamples, const SlotControlRamp& ramp, const LiveTransportInfo& info, bool active)
     {
+        rack.provideMemory(slot, type);
         rack.applySlotEffect(slot, type, work, work.getNumChannels(), numSamples, ramp, info,
                              rack.builtIn.at(static_cast<std::size_t>(slot)).rhythmicSync, active);
     }
 };
 
-// The rack holds seconds of memory per slot: tests keep it on the heap.
+// A prepared rack whose slots have the memory of every effect, as one whose user has tried
+// them all. The rack is large: tests keep it on the heap.
 inline std::unique_ptr<LiveFxProcessor> makePreparedRack(double sampleRate, int blockSize, int channels = 2)
 {
     auto rack = std::make_unique<LiveFxProcessor>();
     rack->prepare(sampleRate, blockSize, channels);
+    for (int slot = 0; slot < LiveFxProcessor::slotCount; ++slot)
+        for (int type = 0; type < liveEffectTypeCount; ++type)
+            rack->provideMemory(slot, static_cast<LiveEffectType>(type));
     return rack;
 }
 

@@ -75,10 +75,11 @@ TEST_F(InsertChainEngine, ACompressorMovedToZeroProcessesUntilItsParametersSettl
     publish();
     record(blockSize);
     EXPECT_LT(Access::masterMixBus(*engine).getSample(0, 0), dry * 0.8f) << "still compressing while it glides";
-    EXPECT_TRUE(audioBank().processors[0].isSmoothingActive());
+    ASSERT_NE(audioBank().processor(0), nullptr);
+    EXPECT_TRUE(audioBank().processor(0)->isSmoothingActive());
 
     record(44100);
-    EXPECT_FALSE(audioBank().processors[0].isSmoothingActive());
+    EXPECT_FALSE(audioBank().processor(0)->isSmoothingActive());
     for (int index = 0; index < blockSize; ++index)
         ASSERT_EQ(Access::masterMixBus(*engine).getSample(0, index), dry) << index;
 }
@@ -167,6 +168,42 @@ TEST_F(InsertChainEngine, LockSkipsReportedByTheHostAreCounted)
     host.setLockBusy(true);
     record(3 * blockSize);
     EXPECT_EQ(Access::diagnostics(*engine).externalInsertLockSkipCount.load(), 3u);
+}
+
+// A built-in insert's processor holds seconds of memory: only the inserts a routing uses have
+// one, made on the publishing thread; one the routing drops goes back, and one added again
+// starts from silence. The routing slots' banks never have processors.
+TEST_F(InsertChainEngine, OnlyTheBuiltInInsertsInUseHaveProcessors)
+{
+    const auto processorCount = [this] { return audioBank().processors.heldCount(); };
+    publish();
+    record(blockSize);
+    EXPECT_EQ(processorCount(), 0u);
+
+    addHostedInsert(master(), sourcePosition);
+    addBuiltInInsert(master(), 3, InsertEffectType::delay, delayParams(0.05f, 1.0f, 0.6f), "delay");
+    addBuiltInInsert(routing->groupRoutes[1], 9, InsertEffectType::reverb, { 1.0f, 0.5f, 0.5f, 0.5f, 0.5f }, "reverb");
+    publish();
+    EXPECT_EQ(processorCount(), 0u) << "the audio side takes them with the routing";
+    const auto echoing = recordImpulse(blockSize * 8);
+    EXPECT_EQ(processorCount(), 2u);
+    EXPECT_NE(audioBank().processor(3), nullptr);
+    EXPECT_NE(audioBank().processor(9), nullptr);
+    EXPECT_GT(peakOf(echoing, 0, 1, blockSize * 8), 0.5f) << "the delay echoes";
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(Access::mixerInsertBank(*engine, slot).processors.heldCount(), 0u);
+
+    master().inserts.count = 1; // the delay is taken out
+    publish();
+    record(blockSize);
+    EXPECT_EQ(processorCount(), 1u);
+    EXPECT_EQ(audioBank().processor(3), nullptr);
+
+    addBuiltInInsert(master(), 3, InsertEffectType::delay, delayParams(0.05f, 1.0f, 0.6f), "delay");
+    publish();
+    const auto restarted = record(blockSize * 8);
+    EXPECT_EQ(processorCount(), 2u);
+    EXPECT_LT(peakOf(restarted, 0, 0, blockSize * 8), 1.0e-6f) << "the delay added again holds no old echo";
 }
 
 // Stopping the device releases every hosted insert and unprepares the banks; the next start

@@ -68,8 +68,10 @@ TEST_P(InsertStateReuse, ProcessorsKeepTheirStateWhileTheyHoldTheSameInsert)
     record(blockSize);
 
     auto& bank = audioBank();
-    EXPECT_EQ(tailOf(bank.processors[reverbIndex], blockSize) > 1.0e-4f, GetParam().reverbKeepsTail) << "reverb";
-    EXPECT_EQ(tailOf(bank.processors[delayIndex], blockSize) > 1.0e-4f, GetParam().delayKeepsTail) << "delay";
+    ASSERT_NE(bank.processor(reverbIndex), nullptr);
+    ASSERT_NE(bank.processor(delayIndex), nullptr);
+    EXPECT_EQ(tailOf(*bank.processor(reverbIndex), blockSize) > 1.0e-4f, GetParam().reverbKeepsTail) << "reverb";
+    EXPECT_EQ(tailOf(*bank.processor(delayIndex), blockSize) > 1.0e-4f, GetParam().delayKeepsTail) << "delay";
     EXPECT_EQ(bank.processorIdentity[reverbIndex], routing->masterRoute.inserts.inserts[1].identityKey);
 }
 

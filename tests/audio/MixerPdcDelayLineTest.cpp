@@ -135,26 +135,23 @@ TEST(MixerDelayCompensationLines, OnlyARoutingWithAHostedInsertGivesTheLinesMemo
     using Line = MixerDelayCompensation::Line;
     auto routing = std::make_unique<MixerRoutingSnapshot>();
     routing->audioTrackRouteCount = 3;
-    EXPECT_FALSE(MixerDelayCompensation::linesInUse(*routing).delays);
+    EXPECT_TRUE(MixerDelayCompensation::linesNeeded(*routing).none());
     auto& chain = routing->groupRoutes[2].inserts;
     chain.count = 1;
     chain.inserts[0].active = 1;
     chain.inserts[0].externalPlugin = 1;
-    const auto inUse = MixerDelayCompensation::linesInUse(*routing);
-    EXPECT_TRUE(inUse.delays);
-    EXPECT_EQ(inUse.tracks, 3);
+    const auto needed = MixerDelayCompensation::linesNeeded(*routing);
+    EXPECT_EQ(needed.count(), 128u + 8u + 2u + 2u * 3u);
 
     auto lines = std::make_unique<MixerDelayCompensation>();
     lines->prepare(2, blockSize, {});
-    EXPECT_TRUE(lines->covers(2, blockSize, {}));
-    EXPECT_FALSE(lines->covers(2, blockSize, inUse));
+    EXPECT_EQ(lines->lineCountWithMemory(), 0u);
     auto block = impulseBlock(2, 0);
     EXPECT_FALSE(lines->process(Line::pad, 5, block, 0, blockSize, 10, true));
     EXPECT_EQ(block.getSample(0, 0), 1.0f) << "no memory: passed undelayed";
 
-    lines->prepare(2, blockSize, inUse);
-    EXPECT_TRUE(lines->covers(2, blockSize, inUse));
-    EXPECT_FALSE(lines->covers(2, blockSize * 2, inUse)) << "prepared for other buses";
+    lines->prepare(2, blockSize, needed);
+    EXPECT_EQ(lines->lineCountWithMemory(), needed.count());
     for (const auto& [line, index] : { std::pair { Line::pad, 5 }, std::pair { Line::group, 7 },
                                        std::pair { Line::send, 1 }, std::pair { Line::trackAlignment, 2 } })
     {
@@ -165,6 +162,9 @@ TEST(MixerDelayCompensationLines, OnlyARoutingWithAHostedInsertGivesTheLinesMemo
     block = impulseBlock(2, 0);
     EXPECT_FALSE(lines->process(Line::trackSource, 3, block, 0, blockSize, 10, true)) << "a fourth track is not in use";
     EXPECT_EQ(block.getSample(0, 0), 1.0f);
+
+    lines->prepare(0, 0, needed);
+    EXPECT_EQ(lines->lineCountWithMemory(), 0u) << "no buses, no lines";
 }
 
 } // namespace

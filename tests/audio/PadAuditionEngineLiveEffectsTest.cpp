@@ -1,4 +1,5 @@
 #include "tests/audio/LiveEffectsClampExpectations.h"
+#include "tests/audio/LiveFxProcessorTestAccess.h"
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -201,6 +202,47 @@ TEST_F(LiveEffectsEngine, SettingsSurviveADeviceStopAndRestart)
         const auto expected = hitAndRecord(*fresh, freshDriver, restartBlockSize);
         expectEqual(restarted, expected);
     }
+}
+
+// A slot gets its effect's memory (seconds of audio for some) when it is switched on, or given
+// a new type while on; slots that stay off hold none, and a device start frees what slots
+// switched off since were given.
+TEST_F(LiveEffectsEngine, OnlySlotsSwitchedOnGetTheirEffectsMemory)
+{
+    const auto slotsWithMemory = [](const PadAuditionEngine& engine) {
+        int slots = 0;
+        for (int slot = 0; slot < 8; ++slot)
+            slots += live::LiveFxProcessorTestAccess::effectsWithMemory(Access::liveEffects(engine), slot) > 0 ? 1 : 0;
+        return slots;
+    };
+    auto engine = makeEngine();
+    for (int slot = 0; slot < 8; ++slot)
+        engine->setLiveEffectType(slot, LiveEffectType::TapeStop);
+    nolk::test::FakeAudioIODevice device({ rate, 256, 2, 0 });
+    nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
+    driver.start();
+    EXPECT_EQ(slotsWithMemory(*engine), 0);
+
+    engine->setLiveEffectActive(5, true);
+    EXPECT_EQ(live::LiveFxProcessorTestAccess::effectsWithMemory(Access::liveEffects(*engine), 5), 1);
+    engine->setLiveEffectType(5, LiveEffectType::DubDelay);
+    EXPECT_EQ(live::LiveFxProcessorTestAccess::effectsWithMemory(Access::liveEffects(*engine), 5), 2);
+    engine->setLiveEffectType(4, LiveEffectType::SpaceFreeze); // off: nothing yet
+    EXPECT_EQ(slotsWithMemory(*engine), 1);
+
+    const auto plain = [this] {
+        auto quiet = makeEngine();
+        nolk::test::FakeAudioIODevice quietDevice({ rate, 256, 2, 0 });
+        nolk::test::OfflineAudioDriver quietDriver(*quiet, quietDevice, { 2, 0, 256 });
+        quietDriver.start();
+        return hitAndRecord(*quiet, quietDriver, 256);
+    }();
+    EXPECT_TRUE(differ(hitAndRecord(*engine, driver, 256), plain)) << "the dub delay is heard";
+
+    engine->setLiveEffectActive(5, false);
+    driver.stop();
+    driver.start();
+    EXPECT_EQ(slotsWithMemory(*engine), 0);
 }
 
 // Every slot busy with a different effect: rendering allocates nothing.

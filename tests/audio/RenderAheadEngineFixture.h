@@ -6,19 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace nolk::audio::test
 {
 
-// A render-ahead engine (mode 1) on a 48 kHz stereo fake device, driven block by block from
-// the test's thread at the pace a sound card would call it, with a pattern to play.
+// A render-ahead engine (mode 1) on a 48 kHz stereo fake device, with a pattern to play. The
+// engine has no worker thread: the test renders the device's blocks and runs the worker's
+// steps itself, in the order it chooses, so no check depends on how threads are scheduled.
 class RenderAheadEngineTest : public ::testing::Test
 {
 protected:
+    using Step = Access::RenderAheadWorkerStep;
+
     static constexpr double deviceRate = 48000.0;
 
     RenderAheadEngineTest() : engine(makeEngine(renderAheadOptions())) {}
@@ -27,9 +29,11 @@ protected:
     {
         PadAuditionEngineOptions options;
         options.mode = PadAuditionEngineOptions::renderAheadMode;
+        options.renderAheadWorkerThread = false;
         return options;
     }
 
+    // Starts the device; a worker block of 0 leaves the engine rendering every block directly.
     void startDevice(int deviceBlock, int workerBlock, int inputs = 0)
     {
         deviceBlockSize = deviceBlock;
@@ -39,32 +43,61 @@ protected:
                                                                   nolk::test::OfflineDriverBuffers { 2, inputs, deviceBlock });
         driver->start();
         engine->setRenderAheadProcessBlockSize(workerBlock);
-        ASSERT_TRUE(engine->reprepareForProcessBlockSize());
+        if (workerBlock > 0)
+        {
+            ASSERT_TRUE(engine->reprepareForProcessBlockSize());
+        }
         engine->publishMixerRoutingSnapshot(*std::make_unique<MixerRoutingSnapshot>(), true);
-        nextDeadline = std::chrono::steady_clock::now();
     }
 
     // A constant sample on pad 1 of group 1, hit on every sixteenth of a one-bar pattern
     // (none when empty), then played from tick 0.
-    void playPattern(bool withEvents = true)
+    void playPattern(bool withEvents = true) { playPatternOn(*engine, withEvents); }
+
+    void playPatternOn(PadAuditionEngine& target, bool withEvents)
     {
-        ASSERT_TRUE(engine->publishSequencerPad(0, sampleRequest(sampleFile(2400), 2400)));
-        const auto patternId = engine->sequencerPatternEngine().createPattern(0, "P");
+        ASSERT_TRUE(target.publishSequencerPad(0, sampleRequest(sampleFile(2400), 2400)));
+        const auto patternId = target.sequencerPatternEngine().createPattern(0, "P");
         ASSERT_NE(patternId, 0u);
         if (withEvents)
             for (std::int64_t tick = 0; tick < 384; tick += 24)
             {
                 sequencer::PadEventDefaults defaults;
                 defaults.lengthTicks = 12;
-                ASSERT_NE(engine->sequencerPatternEngine().addEvent(patternId, 0, tick, defaults), 0u);
+                ASSERT_NE(target.sequencerPatternEngine().addEvent(patternId, 0, tick, defaults), 0u);
             }
-        ASSERT_TRUE(engine->setSequencerPlaybackPatternId(patternId));
-        engine->playSequencerTransportFromTick(0);
+        ASSERT_TRUE(target.setSequencerPlaybackPatternId(patternId));
+        target.playSequencerTransportFromTick(0);
+    }
+
+    // The pattern as a second engine like this one plays it when it renders every block
+    // directly: one block of firstBlock frames, then blocks of blockSize. With the device's
+    // first block and the worker's block size, the stream the two render between them.
+    juce::AudioBuffer<float> directRecording(int frames, int firstBlock, int blockSize)
+    {
+        auto direct = makeEngine(renderAheadOptions());
+        nolk::test::FakeAudioIODevice directDevice({ deviceRate, blockSize, 2, 0 });
+        nolk::test::OfflineAudioDriver directDriver(*direct, directDevice, { 2, 0, blockSize });
+        directDriver.start();
+        direct->publishMixerRoutingSnapshot(*std::make_unique<MixerRoutingSnapshot>(), true);
+        playPatternOn(*direct, true);
+        juce::AudioBuffer<float> recording(2, frames);
+        for (int start = 0; start < frames;)
+        {
+            const int length = std::min(start == 0 ? firstBlock : blockSize, frames - start);
+            directDriver.renderBlock(length);
+            for (int channel = 0; channel < 2; ++channel)
+                recording.copyFrom(channel, start, directDriver.output(), channel, 0, length);
+            start += length;
+        }
+        return recording;
     }
 
     juce::File sampleFile(int frames, float value = 0.5f)
     {
         const auto file = folder.file("constant-" + std::to_string(frames) + ".wav");
+        if (file.existsAsFile())
+            return file;
         nolk::test::GeneratedAudio audio;
         audio.sampleRate = deviceRate;
         audio.numChannels = 2;
@@ -75,30 +108,36 @@ protected:
         return file;
     }
 
-    // One device block, then a wait until the block would have finished playing.
-    void renderPaced()
+    // The worker as if it were never late: steps until it has a block ready or may not
+    // render. Returns the blocks it put into the FIFO.
+    int keepAhead()
+    {
+        int rendered = 0;
+        for (int step = 0; step < 8; ++step)
+            switch (Access::stepRenderAheadWorker(*engine))
+            {
+                case Step::rendered: ++rendered; break;
+                case Step::discarded: break;
+                case Step::waiting:
+                case Step::ahead: return rendered;
+            }
+        ADD_FAILURE() << "the worker never settled";
+        return rendered;
+    }
+
+    // One device block, then the worker catches up.
+    void renderBlock()
     {
         driver->renderBlock(deviceBlockSize);
-        nextDeadline += std::chrono::microseconds(static_cast<long long>(deviceBlockSize * 1e6 / deviceRate));
-        std::this_thread::sleep_until(nextDeadline);
+        keepAhead();
     }
 
-    // After the worker lost its permission: lets a block it was rendering finish, and the
-    // pace starts again from now.
-    void waitForTheWorkerToIdle()
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        while (Access::renderAheadWorkerRendering(*engine))
-            std::this_thread::yield();
-        nextDeadline = std::chrono::steady_clock::now();
-    }
-
-    // Paced blocks until render-ahead engages; false when it did not within the limit.
+    // Blocks until render-ahead engages; false when it did not within the limit.
     bool renderUntilEngaged(int limit = 100)
     {
         for (int block = 0; block < limit; ++block)
         {
-            renderPaced();
+            renderBlock();
             if (Access::renderAheadEngaged(*engine))
                 return true;
         }
@@ -120,7 +159,6 @@ protected:
     std::unique_ptr<nolk::test::FakeAudioIODevice> device;
     std::unique_ptr<nolk::test::OfflineAudioDriver> driver;
     int deviceBlockSize { 256 };
-    std::chrono::steady_clock::time_point nextDeadline;
 };
 
 } // namespace nolk::audio::test

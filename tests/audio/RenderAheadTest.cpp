@@ -9,25 +9,107 @@ namespace nolk::audio::test
 namespace
 {
 
-TEST_F(RenderAheadEngineTest, EngagesWhileAPatternPlaysAndTheCallbackPlaysTheWorkersBlocks)
+// A worker that is never late: the first block plays directly and starts the transport, the
+// second engages with nothing rendered yet (one underrun, silent), and from then on the
+// callback plays the worker's blocks in order, continuing the stream where the direct block
+// left it.
+TEST_F(RenderAheadEngineTest, EngagesWhileAPatternPlaysAndTheCallbackPlaysTheWorkersBlocksInOrder)
 {
+    constexpr int blocks = 162; // two, then 160 of the worker's 20 blocks
+    const auto expected = directRecording((blocks - 1) * 256, 256, 2048);
     startDevice(256, 2048);
     playPattern();
-    ASSERT_TRUE(renderUntilEngaged());
-    const auto underrunsAtEngage = underruns();
-    EXPECT_LE(underrunsAtEngage, 1u);
 
-    float loudest = 0.0f;
-    for (int block = 0; block < 160; ++block)
+    juce::AudioBuffer<float> heard(2, blocks * 256);
+    driver->setOutputFill(1.0f); // an untouched output would show
+    for (int block = 0; block < blocks; ++block)
     {
-        renderPaced();
-        ASSERT_TRUE(Access::renderAheadEngaged(*engine)) << "block " << block;
-        loudest = std::max(loudest, outputPeak());
+        keepAhead();
+        driver->renderBlock(256);
+        ASSERT_EQ(Access::renderAheadEngaged(*engine), block > 0) << "block " << block;
+        for (int channel = 0; channel < 2; ++channel)
+            heard.copyFrom(channel, block * 256, driver->output(), channel, 0, 256);
     }
-    EXPECT_GE(consumed(), 150u);
-    EXPECT_GT(rendered(), 15u);
-    EXPECT_EQ(underruns(), underrunsAtEngage); // the worker keeps ahead once engaged
-    EXPECT_GT(loudest, 0.1f);                  // the pattern is heard through the FIFO
+    EXPECT_EQ(underruns(), 1u);
+    EXPECT_EQ(consumed(), static_cast<std::uint64_t>(blocks - 2));
+    // The worker renders whenever less than a block is ready: 21 blocks, one still unplayed.
+    EXPECT_EQ(rendered(), 21u);
+    EXPECT_EQ(engine->renderAheadReadyFrames(), 2048);
+
+    EXPECT_GT(expected.getMagnitude(0, expected.getNumSamples()), 0.1f); // the pattern is heard
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (int frame = 0; frame < 256; ++frame)
+            ASSERT_EQ(heard.getSample(channel, frame), expected.getSample(channel, frame)) << "frame " << frame;
+        for (int frame = 256; frame < 512; ++frame)
+            ASSERT_EQ(heard.getSample(channel, frame), 0.0f) << "frame " << frame;
+        for (int frame = 512; frame < heard.getNumSamples(); ++frame)
+            ASSERT_EQ(heard.getSample(channel, frame), expected.getSample(channel, frame - 256))
+                << "channel " << channel << ", frame " << frame;
+    }
+}
+
+// A worker that falls behind: the block with nothing ready is silent and counted, the callback
+// stays engaged, and the next block the worker renders picks up where the last one ended.
+TEST_F(RenderAheadEngineTest, AnUnderrunIsASilentCountedBlockAndPlaybackResumesWhereItStopped)
+{
+    const auto expected = directRecording(256 + 2 * 2048, 256, 2048);
+    startDevice(256, 2048);
+    playPattern();
+    ASSERT_TRUE(renderUntilEngaged()); // the direct block and the engaging one
+    ASSERT_EQ(underruns(), 1u);
+
+    const auto playWorkerBlock = [&](int workerBlock) {
+        for (int block = 0; block < 8; ++block)
+        {
+            driver->renderBlock(256);
+            const int start = 256 + workerBlock * 2048 + block * 256;
+            for (int channel = 0; channel < 2; ++channel)
+                for (int frame = 0; frame < 256; ++frame)
+                    ASSERT_EQ(driver->output().getSample(channel, frame), expected.getSample(channel, start + frame))
+                        << "worker block " << workerBlock << ", frame " << block * 256 + frame;
+        }
+    };
+    playWorkerBlock(0); // what the worker rendered when it engaged
+    ASSERT_EQ(engine->renderAheadReadyFrames(), 0);
+
+    driver->setOutputFill(1.0f);
+    driver->renderBlock(256); // the worker is late
+    EXPECT_EQ(outputPeak(), 0.0f);
+    EXPECT_EQ(underruns(), 2u);
+    EXPECT_TRUE(Access::renderAheadEngaged(*engine));
+
+    ASSERT_EQ(Access::stepRenderAheadWorker(*engine), Step::rendered);
+    playWorkerBlock(1);
+    EXPECT_EQ(underruns(), 2u);
+    EXPECT_EQ(consumed(), 16u);
+    EXPECT_TRUE(Access::renderAheadEngaged(*engine));
+}
+
+// The worker is inside the graph when the callback has to render directly: the callback
+// answers with a silent block rather than render the graph a second time at once.
+TEST_F(RenderAheadEngineTest, ACallbackThatFindsTheWorkerRenderingPlaysSilenceAndCountsAnUnderrun)
+{
+    startDevice(256, 2048);
+    playPattern(false);
+    ASSERT_TRUE(renderUntilEngaged());
+    const auto underrunsBefore = underruns();
+
+    ASSERT_EQ(engine->audition(sampleRequest(sampleFile(4800, 0.5f), 4800, "pad-track-2-1")),
+              PadAuditionEngine::auditionPosted);
+    Access::setRenderAheadWorkerRendering(*engine, true);
+    driver->setOutputFill(1.0f);
+    driver->renderBlock(256);
+    EXPECT_FALSE(Access::renderAheadEngaged(*engine));
+    EXPECT_EQ(outputPeak(), 0.0f);
+    EXPECT_EQ(underruns(), underrunsBefore + 1);
+    EXPECT_EQ(Access::activeVoiceCount(*engine), 0u); // the hit waits for a block that renders
+
+    Access::setRenderAheadWorkerRendering(*engine, false);
+    driver->renderBlock(256);
+    EXPECT_EQ(Access::activeVoiceCount(*engine), 1u);
+    EXPECT_GT(outputPeak(), 0.1f);
+    EXPECT_EQ(underruns(), underrunsBefore + 1);
 }
 
 TEST_F(RenderAheadEngineTest, AWorkerBlockNoLargerThanTheDeviceBlockNeverEngages)
@@ -36,8 +118,9 @@ TEST_F(RenderAheadEngineTest, AWorkerBlockNoLargerThanTheDeviceBlockNeverEngages
     playPattern();
     for (int block = 0; block < 60; ++block)
     {
-        renderPaced();
+        driver->renderBlock(512);
         ASSERT_FALSE(Access::renderAheadEngaged(*engine));
+        ASSERT_EQ(Access::stepRenderAheadWorker(*engine), Step::waiting);
     }
     EXPECT_EQ(consumed(), 0u);
     EXPECT_EQ(rendered(), 0u);
@@ -53,9 +136,9 @@ TEST_F(RenderAheadEngineTest, AManualHitSoundsInTheNextBlockAndRenderAheadReturn
 
     ASSERT_EQ(engine->audition(sampleRequest(sampleFile(4800, 0.5f), 4800, "pad-track-2-1")),
               PadAuditionEngine::auditionPosted);
-    // The post took the worker's permission; a block it was still rendering is left to finish.
-    waitForTheWorkerToIdle();
-    renderPaced();
+    // The post took the worker's permission.
+    EXPECT_EQ(Access::stepRenderAheadWorker(*engine), Step::waiting);
+    renderBlock();
     EXPECT_FALSE(Access::renderAheadEngaged(*engine));
     EXPECT_EQ(Access::activeVoiceCount(*engine), 1u);
     EXPECT_GT(outputPeak(), 0.1f);
@@ -64,7 +147,7 @@ TEST_F(RenderAheadEngineTest, AManualHitSoundsInTheNextBlockAndRenderAheadReturn
     int engagedAt = -1;
     for (int block = 0; block < 100 && engagedAt < 0; ++block)
     {
-        renderPaced();
+        renderBlock();
         if (Access::renderAheadEngaged(*engine))
             engagedAt = block;
         else if (voiceEndedAt < 0 && Access::activeVoiceCount(*engine) == 0)
@@ -74,13 +157,12 @@ TEST_F(RenderAheadEngineTest, AManualHitSoundsInTheNextBlockAndRenderAheadReturn
     EXPECT_EQ(engagedAt - voiceEndedAt, PadAuditionEngine::lowLatencyBypassHoldBlocks);
 }
 
-// With the worker halted the test writes the FIFO itself, so every frame is known.
+// The test writes the FIFO itself in the worker's place, so every frame is known.
 TEST_F(RenderAheadEngineTest, ASeekGivesOneSilentBlockAndTheNextFifoBlockFadesIn)
 {
     startDevice(256, 2048);
     playPattern(false);
     ASSERT_TRUE(renderUntilEngaged());
-    Access::joinRenderAheadWorker(*engine);
     const auto underrunsBefore = underruns();
 
     engine->seekSequencerTransportToTick(96);
@@ -107,14 +189,13 @@ TEST_F(RenderAheadEngineTest, ATransportStopRendersDirectlyAndKeepsTheFifo)
     startDevice(256, 2048);
     playPattern(false);
     ASSERT_TRUE(renderUntilEngaged());
-    Access::joinRenderAheadWorker(*engine);
 
     engine->stopSequencerTransport();
     driver->renderBlock(256); // the stop's flush: silence
     // The worker's next block takes the stop and leaves its audio in the FIFO.
-    Access::transport(*engine).processBlock(2048);
+    ASSERT_EQ(Access::stepRenderAheadWorker(*engine), Step::rendered);
     ASSERT_FALSE(engine->isSequencerTransportPlaying());
-    ASSERT_TRUE(Access::writeRenderAheadFrames(*engine, 2048, 0.25f));
+    ASSERT_EQ(Access::stepRenderAheadWorker(*engine), Step::waiting);
 
     driver->renderBlock(256);
     EXPECT_FALSE(Access::renderAheadEngaged(*engine));
@@ -126,7 +207,7 @@ TEST_F(RenderAheadEngineTest, SettingTheSameBlockSizeAgainResetsNothingAndFlushe
     startDevice(256, 2048);
     playPattern();
     for (int block = 0; block < 8; ++block)
-        renderPaced();
+        renderBlock();
     const auto callbacks = Access::diagnostics(*engine).callbackCount.load();
     const auto generation = Access::renderAheadFlushGeneration(*engine);
     ASSERT_GT(callbacks, 0u);
@@ -162,7 +243,7 @@ TEST_F(RenderAheadEngineTest, StartingACaptureWhileEngagedRendersTheNextBlockDir
     ASSERT_TRUE(renderUntilEngaged());
 
     engine->startTimelineInputCapture(false);
-    waitForTheWorkerToIdle();
+    EXPECT_EQ(Access::stepRenderAheadWorker(*engine), Step::waiting);
     for (int block = 0; block < 3; ++block)
     {
         for (int sample = 0; sample < 256; ++sample)
@@ -170,7 +251,7 @@ TEST_F(RenderAheadEngineTest, StartingACaptureWhileEngagedRendersTheNextBlockDir
             driver->input().setSample(0, sample, static_cast<float>(block * 256 + sample) / 1024.0f);
             driver->input().setSample(1, sample, -0.25f);
         }
-        renderPaced();
+        renderBlock();
         ASSERT_FALSE(Access::renderAheadEngaged(*engine));
     }
     EXPECT_EQ(engine->getTimelineInputCaptureTotalSamples(), 768);
@@ -195,16 +276,16 @@ TEST_F(RenderAheadEngineTest, ARoutingThatTakesDeviceInputKeepsRenderingDirect)
     playPattern();
     for (int block = 0; block < 40; ++block)
     {
-        renderPaced();
+        renderBlock();
         ASSERT_FALSE(Access::renderAheadEngaged(*engine));
     }
     EXPECT_EQ(consumed(), 0u);
+    EXPECT_EQ(rendered(), 0u);
 }
 
 TEST_F(RenderAheadEngineTest, TheHealthSnapshotReportsTheFifo)
 {
     startDevice(256, 2048);
-    Access::joinRenderAheadWorker(*engine);
     ASSERT_TRUE(Access::writeRenderAheadFrames(*engine, 16384, 0.1f));
     const auto health = engine->getAudioEngineHealthSnapshot();
     EXPECT_EQ(health.renderAheadFifoSamples, 16384);

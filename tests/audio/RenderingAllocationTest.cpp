@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace nolk::audio::test
 {
 namespace
@@ -24,15 +21,18 @@ class RenderingAllocationTest : public ::testing::TestWithParam<int>
 TEST_P(RenderingAllocationTest, ABusyProjectRendersWithoutAllocating)
 {
     const int mode = GetParam();
-    const int deviceBlock = mode == PadAuditionEngineOptions::renderAheadMode ? 256 : 512;
+    const bool renderAhead = mode == PadAuditionEngineOptions::renderAheadMode;
+    const int deviceBlock = renderAhead ? 256 : 512;
     nolk::test::TemporaryFolder folder;
     PadAuditionEngineOptions options;
     options.mode = mode;
+    // The test runs the worker's steps itself between device blocks, so it never falls behind.
+    options.renderAheadWorkerThread = false;
     auto engine = makeEngine(options);
     nolk::test::FakeAudioIODevice device({ deviceRate, deviceBlock, 2, 0 });
     nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, deviceBlock });
     driver.start();
-    if (mode == PadAuditionEngineOptions::renderAheadMode)
+    if (renderAhead)
     {
         engine->setRenderAheadProcessBlockSize(2048);
         ASSERT_TRUE(engine->reprepareForProcessBlockSize());
@@ -40,19 +40,17 @@ TEST_P(RenderingAllocationTest, ABusyProjectRendersWithoutAllocating)
     std::string error;
     ASSERT_TRUE(nolk::test::BusyProjectScenario::build(*engine, folder.folder(), deviceRate, error)) << error;
 
-    const auto renderSeconds = [&](double seconds, bool paced) {
+    const auto renderSeconds = [&](double seconds) {
         const int blocks = static_cast<int>(seconds * deviceRate / deviceBlock);
-        auto deadline = std::chrono::steady_clock::now();
         for (int block = 0; block < blocks; ++block)
         {
             driver.renderBlock(deviceBlock);
-            deadline += std::chrono::microseconds(static_cast<long long>(deviceBlock * 1e6 / deviceRate));
-            if (paced)
-                std::this_thread::sleep_until(deadline);
+            while (renderAhead && Access::stepRenderAheadWorker(*engine) == Access::RenderAheadWorkerStep::rendered)
+            {
+            }
         }
     };
-    const bool paced = mode == PadAuditionEngineOptions::renderAheadMode; // the worker needs time
-    renderSeconds(1.0, paced); // warm-up: every processor and snapshot taken once
+    renderSeconds(1.0); // warm-up: every processor and snapshot taken once
 
     // The counters do see what a rendering thread allocates.
     const auto probeBefore = nolk::test::AllocationCounter::allocationsWhileRendering();
@@ -64,12 +62,15 @@ TEST_P(RenderingAllocationTest, ABusyProjectRendersWithoutAllocating)
 
     const auto newBefore = nolk::test::AllocationCounter::allocationsWhileRendering();
     const auto mallocBefore = nolk::test::MallocCounter::allocationsWhileRendering();
-    renderSeconds(4.0, paced);
+    const auto renderedBefore = Access::diagnostics(*engine).renderAheadBlocksRendered.load();
+    renderSeconds(4.0);
     EXPECT_EQ(nolk::test::AllocationCounter::allocationsWhileRendering() - newBefore, 0u);
     EXPECT_EQ(nolk::test::MallocCounter::allocationsWhileRendering() - mallocBefore, 0u);
-    if (mode == PadAuditionEngineOptions::renderAheadMode)
+    if (renderAhead)
     {
-        EXPECT_GT(Access::diagnostics(*engine).renderAheadBlocksRendered.load(), 0u);
+        // Four seconds of the worker's 2048-frame blocks, all of them played.
+        EXPECT_GE(Access::diagnostics(*engine).renderAheadBlocksRendered.load() - renderedBefore, 93u);
+        EXPECT_EQ(Access::diagnostics(*engine).renderAheadUnderruns.load(), 1u); // the block that engaged
     }
     EXPECT_GT(Access::diagnostics(*engine).maxScheduledEventsSeen.load(), 0);
 }

@@ -1,5 +1,6 @@
 #include "tests/audio/MixerTestSupport.h"
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
+#include "tests/support/DeviceThread.h"
 #include "tests/support/GeneratedSampleFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -7,7 +8,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace nolk::audio::test
 {
@@ -60,19 +60,15 @@ TEST(TimelineClipHandoverConcurrency, PublishingAndFreeingWhileRenderingIsSafe)
     engine->playSequencerTransportFromTick(0);
 
     driver.start();
-    std::atomic<bool> stop { false };
     std::atomic<bool> nonFinite { false };
-    std::thread audioThread([&] {
-        while (! stop.load())
-        {
-            driver.renderBlock(256);
-            for (int channel = 0; channel < 2; ++channel)
-                for (int index = 0; index < 256; ++index)
-                    if (! std::isfinite(driver.output().getSample(channel, index)))
-                        nonFinite.store(true);
-        }
+    nolk::test::DeviceThread audioThread(driver, 256, [&] {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int index = 0; index < 256; ++index)
+                if (! std::isfinite(driver.output().getSample(channel, index)))
+                    nonFinite.store(true);
     });
 
+    // Every change meets at least one block.
     for (int round = 0; round < 150; ++round)
     {
         switch (round % 5)
@@ -83,12 +79,11 @@ TEST(TimelineClipHandoverConcurrency, PublishingAndFreeingWhileRenderingIsSafe)
             case 3: engine->publishTimelineAudioClipSnapshot({}); break; // frees every decoded file
             case 4: engine->setSequencerSongLoopEnabled(round % 2 == 0); break;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        ASSERT_TRUE(audioThread.waitForBlocks(1));
     }
     engine->publishTimelineAudioClipSnapshot(resolver);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    stop.store(true);
-    audioThread.join();
+    ASSERT_TRUE(audioThread.waitForBlocks(2));
+    audioThread.stop();
     driver.stop();
 
     EXPECT_FALSE(nonFinite.load());

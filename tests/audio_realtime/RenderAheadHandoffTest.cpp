@@ -2,6 +2,7 @@
 // and re-preparation on the message thread, run with all three at full tilt. Built for
 // ThreadSanitizer: any access to the graph that two threads make without ordering fails the run.
 #include "audio/engine/PadAuditionEngine.h"
+#include "tests/support/DeviceThread.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/OfflineAudioDriver.h"
@@ -12,9 +13,7 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace nolk::audio::test
 {
@@ -22,7 +21,6 @@ namespace
 {
 
 using Access = PadAuditionEngineTestAccess;
-using namespace std::chrono_literals;
 
 constexpr double deviceRate = 48000.0;
 constexpr int deviceBlock = 256;
@@ -84,17 +82,8 @@ TEST(RenderAheadHandoff, ReprepareAndCommandsWhileCallbackAndWorkerRunNeverRende
     engine->publishMixerRoutingSnapshot(*std::make_unique<MixerRoutingSnapshot>(), true);
     playPattern(*engine, folder.file("constant.wav"));
 
-    std::atomic<bool> running { true };
-    // The device: one block per block duration.
-    std::thread callbackThread([&] {
-        auto deadline = std::chrono::steady_clock::now();
-        while (running.load())
-        {
-            driver.renderBlock(deviceBlock);
-            deadline += std::chrono::microseconds(deviceBlock * 1000000 / static_cast<int>(deviceRate));
-            std::this_thread::sleep_until(deadline);
-        }
-    });
+    nolk::test::DeviceThread deviceThread(driver, deviceBlock);
+    const auto consumedBlocks = [&] { return Access::diagnostics(*engine).renderAheadBlocksConsumed.load(); };
 
     // The message thread: new worker block sizes with their re-preparation, and commands the
     // worker takes itself; now and then a manual one, which sends the callback back to direct
@@ -103,31 +92,37 @@ TEST(RenderAheadHandoff, ReprepareAndCommandsWhileCallbackAndWorkerRunNeverRende
     const std::array<AudioCommand, 2> workerCommands { commandOf(AudioCommandType::triggerPad,
                                                                  PadTriggerSource::sequencer),
                                                        commandOf(AudioCommandType::releaseAllSequencerVoices) };
-    int repreparations = 0;
-    std::uint64_t consumed = 0; // a new size resets the counter: summed before each change
     constexpr int rounds = 12;
+    int engagedRounds = 0;
     for (int round = 0; round < rounds; ++round)
     {
-        consumed += Access::diagnostics(*engine).renderAheadBlocksConsumed.load();
-        engine->setRenderAheadProcessBlockSize(sizes[static_cast<std::size_t>(round) % sizes.size()]);
-        if (engine->reprepareForProcessBlockSize())
-            ++repreparations;
+        const int size = sizes[static_cast<std::size_t>(round) % sizes.size()];
+        engine->setRenderAheadProcessBlockSize(size);
+        // A re-preparation gives up on a render that does not end soon; it is asked again.
+        int attempts = 1;
+        while (! engine->reprepareForProcessBlockSize())
+            ASSERT_LT(++attempts, 100) << "round " << round;
         for (int post = 0; post < 20; ++post)
         {
             for (const auto& command : workerCommands)
                 engine->postAudioCommand(command);
             if (round % 6 == 5 && post == 10)
                 engine->postAudioCommand(commandOf(AudioCommandType::stopPad));
-            std::this_thread::sleep_for(round % 3 == 0 ? 8ms : 1ms);
+            ASSERT_TRUE(deviceThread.waitForBlocks(round % 3 == 0 ? 4 : 1));
+        }
+        // A size above the device block engages render-ahead: the callback plays the worker's
+        // blocks before the size changes again. The new size resets the counter.
+        if (size > deviceBlock)
+        {
+            ASSERT_TRUE(nolk::test::yieldUntil([&] { return consumedBlocks() > 0; })) << "round " << round;
+            ++engagedRounds;
         }
     }
-    running.store(false);
-    callbackThread.join();
+    deviceThread.stop();
 
-    EXPECT_GE(repreparations, rounds - 2); // one may give up on a render that does not finish
+    EXPECT_EQ(engagedRounds, 10);
     EXPECT_EQ(Access::graphRendersPeak(*engine), 1);
     EXPECT_EQ(Access::renderCallsInFlight(*engine), 0);
-    EXPECT_GT(consumed, 0u); // render-ahead did engage between the changes
 }
 
 } // namespace

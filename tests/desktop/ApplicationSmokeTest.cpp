@@ -1,11 +1,12 @@
 // Starts the real executable with an empty home on a private 1280 x 720 virtual
-// X display: the main window fills the screen, shows its menu bar, opens the
-// File menu on a click, and quits cleanly through Exit, its close button and
-// SIGTERM.
+// X display: the main window fills the screen, shows its menu bar in the
+// dropdown menus' look, opens the File menu on a click, closes it on Escape,
+// and quits cleanly through Exit, its close button and SIGTERM.
 #include "DesktopTestProcesses.h"
-#include "DesktopTestWindows.h"
 #include "DiagnosticsTestFiles.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/XDisplayInspection.h"
+#include "ui/drawing/MonoFont.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,20 @@ std::vector<BrightRun> brightRuns(const juce::Image& image, juce::Rectangle<int>
     const auto tooShort = [&](const BrightRun& run) { return run.last - run.first + 1 < minimumLength; };
     runs.erase(std::remove_if(runs.begin(), runs.end(), tooShort), runs.end());
     return runs;
+}
+
+// The width of the ink of a caption drawn here in the font, on the menu's
+// colours: what the same caption in that font looks like in the menu.
+int captionInkWidth(const juce::String& caption, const juce::Font& font)
+{
+    juce::Image image(juce::Image::RGB, 400, 30, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(0xFF10161Au));
+    g.setColour(juce::Colour(0xFFEAF6F6u));
+    g.setFont(font);
+    g.drawText(caption, 20, 0, 360, 30, juce::Justification::centredLeft, false);
+    const auto ink = brightRuns(image, { 0, 0, 400, 30 }, false, 1, 10);
+    return ink.empty() ? 0 : ink.front().last - ink.front().first + 1;
 }
 
 class ApplicationSmokeTest : public ::testing::Test
@@ -135,15 +150,22 @@ TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCle
     for (const auto corner : { juce::Point<int>(0, 0), { 1279, 0 }, { 0, 719 }, { 1279, 719 } })
         EXPECT_EQ(screen.getPixelAt(corner.x, corner.y).getARGB(), edge) << corner.toString();
 
-    // The menu bar across the top shows four words: File, Edit, View, Help.
+    // The menu bar across the top shows four words: File, Edit, View, Help,
+    // on the panel's background above its border line.
+    // The bar lies inside the window's 4-pixel frame, 24 pixels high.
+    EXPECT_EQ(window.getPixelAt(1000, 10).getARGB(), 0xFF10161Au) << "menu bar background";
+    EXPECT_EQ(window.getPixelAt(1000, 27).getARGB(), 0xFF324047u) << "menu bar border";
     const auto words = brightRuns(window, { 4, 6, 600, 18 }, false, 8, 8);
     ASSERT_EQ(words.size(), 4u) << "menu bar names";
     EXPECT_LT(words.back().last, 300) << "the names sit at the left";
 
-    ASSERT_TRUE(click({ words[0].centre(), 15 }));
-    const auto menu = x.waitForViewableWindow("menu", 60s);
+    const auto openFileMenu = [&] {
+        EXPECT_TRUE(click({ words[0].centre(), 15 }));
+        return x.waitForViewableWindow("menu", 60s);
+    };
+    auto menu = openFileMenu();
     ASSERT_NE(menu, 0u) << "clicking File opened no menu";
-    const auto menuBounds = x.windowBounds(menu);
+    auto menuBounds = x.windowBounds(menu);
     EXPECT_NEAR(menuBounds.getY(), 28, 6) << "the menu opens under the bar";
     juce::Image popup;
     std::vector<BrightRun> rows;
@@ -169,6 +191,37 @@ TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCle
         else
             EXPECT_GT(rows[row].peak, 240) << "line " << row << " is enabled";
     }
+
+    // The dropdown panel's look: rows on #10161A inside a #324047 outline, and
+    // captions as wide as the monospaced menu font makes them.
+    const auto captionFont = nolk::desktop::monoFont(12.0f, juce::Font::bold);
+    const char* captions[] = { "New",  "Load...", "Load Recent",    "Import From App",      "Save",
+                               "Save As...", "Render",  "Preferences...", "Check for Updates...", "Exit" };
+    for (size_t row = 0; row < rows.size(); ++row)
+    {
+        SCOPED_TRACE(captions[row]);
+        const int y = rows[row].centre();
+        EXPECT_EQ(popup.getPixelAt(0, y).getARGB(), 0xFF324047u) << "left outline";
+        EXPECT_EQ(popup.getPixelAt(popup.getWidth() - 1, y).getARGB(), 0xFF324047u) << "right outline";
+        EXPECT_EQ(popup.getPixelAt(8, y).getARGB(), 0xFF10161Au) << "row background";
+        const auto ink = brightRuns(popup, { 8, rows[row].first, popup.getWidth() / 2 + 40, rows[row].last - rows[row].first + 1 },
+                                    false, 1, 10);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_NEAR(ink.front().first, 4 + 14, 2) << "caption starts 14 pixels into the row";
+        EXPECT_NEAR(ink.front().last - ink.front().first + 1, captionInkWidth(captions[row], captionFont), 1)
+            << "caption width in the menu font";
+    }
+    EXPECT_EQ(popup.getPixelAt(popup.getWidth() / 2, 0).getARGB(), 0xFF324047u) << "top outline";
+
+    // Escape closes it and chooses nothing: the application goes on, and the
+    // menu opens again.
+    ASSERT_EQ(runXdotool(virtualDisplay.name, { "key", "Escape" }), 0);
+    EXPECT_TRUE(waitUntil([&] { return x.findViewableWindow("menu") == 0; }, 60s)) << "Escape left the menu open";
+    menu = openFileMenu();
+    ASSERT_NE(menu, 0u) << "File did not open again";
+    menuBounds = x.windowBounds(menu);
+    waitUntil([&] { return x.capture(menu).getPixelAt(8, rows[0].centre()).getARGB() == 0xFF10161Au; }, 60s);
+    popup = x.capture(menu);
 
     // Point at Exit, wait for the menu to highlight it, then click. The menu
     // ignores a release in its first quarter second (a guard against stray

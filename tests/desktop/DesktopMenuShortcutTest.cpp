@@ -1,9 +1,9 @@
 // Shortcut texts turned into key presses, and real key presses on a private X
 // display reaching the menu's items through the window's key mappings.
-#include "DesktopTestProcesses.h"
 #include "RecordingMenuTarget.h"
 #include "desktop/shell/DesktopMainMenuModel.h"
 #include "desktop/shell/DesktopMenuShortcut.h"
+#include "tests/support/InProcessGuiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -93,63 +93,16 @@ private:
     nolk::desktop::DesktopMainMenuModel& model;
 };
 
-class DesktopMenuShortcutKeysTest : public ::testing::Test
+class DesktopMenuShortcutKeysTest : public nolk::test::InProcessGuiTest
 {
 protected:
-    static void SetUpTestSuite() { display = std::make_unique<nolk::test::VirtualDisplay>(); }
-    static void TearDownTestSuite() { display.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_FALSE(display->name.empty()) << "Xvfb did not start";
-        if (const char* previous = std::getenv("DISPLAY"))
-            previousDisplay = previous;
-        // The framework connects to the display named here when it starts. As in
-        // the application, it handles X errors itself (a window manager's atoms
-        // are missing here) only when it believes it runs as an application.
-        ::setenv("DISPLAY", display->name.c_str(), 1);
-        previousFactory = juce::JUCEApplicationBase::createInstance;
-        juce::JUCEApplicationBase::createInstance = &noApplicationFactory;
-        juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override
-    {
-        juceInitialiser.reset();
-        juce::JUCEApplicationBase::createInstance = previousFactory;
-        if (previousDisplay)
-            ::setenv("DISPLAY", previousDisplay->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
-    }
-
-    // Runs the message loop until the condition holds; the limit only guards a hang.
-    static bool pumpUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        }
-        return true;
-    }
-
     // Real key events through the X server's test extension, to the focused window.
     static void pressKeys(const std::vector<std::string>& keys)
     {
         std::vector<std::string> arguments { "key" };
         arguments.insert(arguments.end(), keys.begin(), keys.end());
-        ASSERT_EQ(nolk::test::runXdotool(display->name, arguments), 0);
+        ASSERT_TRUE(xdotool(arguments));
     }
-
-    static juce::JUCEApplicationBase* noApplicationFactory() { return nullptr; }
-
-    static inline std::unique_ptr<nolk::test::VirtualDisplay> display;
-    std::optional<std::string> previousDisplay;
-    juce::JUCEApplicationBase::CreateInstanceFunction previousFactory = nullptr;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
 };
 
 TEST_F(DesktopMenuShortcutKeysTest, AShortcutRunsAnEnabledItemOnceAndADisabledOneNotAtAll)

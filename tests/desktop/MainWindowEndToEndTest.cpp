@@ -4,7 +4,7 @@
 // off the screen, and stored theme colours paint the window.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
-#include "DesktopTestWindows.h"
+#include "tests/support/XDisplayInspection.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

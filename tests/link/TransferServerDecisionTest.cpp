@@ -197,23 +197,5 @@ TEST(TransferServerDecision, ResumableRequestsGoToTheReceiverWithoutAQuestion)
     }
 }
 
-TEST(TransferServerDecision, UntilPackagesCanBeStoredAnAcceptedOfferFailsClearly)
-{
-    // The application's own receiver.
-    OfferFixture offer([](auto& options) { options.receiverFactory = {}; });
-    ASSERT_TRUE(offer.waitForQuestion());
-    offer.harness.server->acceptImport();
-    EXPECT_EQ(jsonBoolProperty(offer.readDecision(), "accepted", false), true);
-
-    juce::var refusal;
-    std::string error;
-    ASSERT_TRUE(offer.phone.readSecure(NolkTransferFrameType::error, refusal, &error)) << error;
-    EXPECT_EQ(jsonStringProperty(refusal, "code", {}), "import_failed");
-
-    const auto failed = offer.harness.recorder.waitFor([](const State& state) { return state.connectionText == "Import failed"; });
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->lastMessage, "Project receive is not available.");
-}
-
 } // namespace
 } // namespace nolk::link

@@ -7,7 +7,7 @@ TransferServerHarness::TransferServerHarness(const Options& adjust, std::functio
 {
     NolkTransferServerOptions options;
     options.advertiserFactory = [log = advertisers] { return std::make_unique<FakeAdvertiser>(log); };
-    options.receiverFactory = [log = receiver](NolkTransferStatePublisher&, const project::ProjectLibraryOptions&) {
+    options.receiverFactory = [log = receiver](const NolkTransferReceiverParts&) {
         return std::make_unique<RecordingTransferReceiver>(log);
     };
 

@@ -3,7 +3,7 @@
 #include "link/NolkProjectTransferServer.h"
 #include "tests/link/FakeAdvertiser.h"
 #include "tests/link/RecordingTransferReceiver.h"
-#include "tests/link/ServerStateRecorder.h"
+#include "tests/link/PublishedStateRecorder.h"
 
 #include <functional>
 #include <memory>

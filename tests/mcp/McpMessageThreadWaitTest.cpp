@@ -8,7 +8,7 @@
 #include "mcp/McpJson.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/TestProcesses.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // file as an agent does.
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpJson.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/TestProcesses.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TemporaryFolder.h"
 

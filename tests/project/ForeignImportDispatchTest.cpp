@@ -112,13 +112,13 @@ TEST_F(ForeignImportDispatchTest, OtherPathsGoByWhatTheyAre)
 
 TEST_F(ForeignImportDispatchTest, AnApplicationWithoutAnImporterIsRefused)
 {
-    ASSERT_TRUE(writeBytes(temporary.file("incoming/kit.koala"), "PK"));
+    ASSERT_TRUE(writeBytes(temporary.file("incoming/set.ostra"), "PK"));
 
-    const auto result = service().importProject(temporary.file("incoming/kit.koala"));
+    const auto result = service().importProject(temporary.file("incoming/set.ostra"));
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.operation, "load");
-    EXPECT_EQ(result.code, "koala-import-failed");
-    EXPECT_EQ(result.message, "Koala projects cannot be imported yet.");
+    EXPECT_EQ(result.code, "ostra-import-failed");
+    EXPECT_EQ(result.message, "Ostra projects cannot be imported yet.");
 }
 } // namespace

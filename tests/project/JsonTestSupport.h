@@ -33,6 +33,13 @@ inline std::vector<std::string> keysOf(const juce::var& object)
     return keys;
 }
 
+// The elements of an array value; none for any other value.
+inline const juce::Array<juce::var>& arrayOf(const juce::var& value)
+{
+    static const juce::Array<juce::var> none;
+    return value.isArray() ? *value.getArray() : none;
+}
+
 inline bool hasKey(const juce::var& object, const char* key)
 {
     auto* dynamicObject = object.getDynamicObject();

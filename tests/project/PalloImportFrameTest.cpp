@@ -101,7 +101,7 @@ TEST_F(PalloImportFrameTest, ANameThatCleansToNothingGivesANewProject)
     EXPECT_EQ(result.packageLocation, packageNamed("NEW PROJECT"));
 }
 
-TEST_F(PalloImportFrameTest, TheDefaultLibraryImportsPalloAndRefusesTheFormatsNotBuilt)
+TEST_F(PalloImportFrameTest, TheDefaultLibraryHasItsBuiltInImportersAndRefusesTheFormatsNotBuilt)
 {
     ASSERT_TRUE(writeBytes(temporary.file("incoming/kit.koala"), "PK"));
     ASSERT_TRUE(writeBytes(temporary.file("incoming/set.ostra"), "PK"));
@@ -112,7 +112,7 @@ TEST_F(PalloImportFrameTest, TheDefaultLibraryImportsPalloAndRefusesTheFormatsNo
 
     EXPECT_TRUE(pallo.ok) << pallo.message;
     EXPECT_EQ(koala.code, "koala-import-failed");
-    EXPECT_EQ(koala.message, "Koala projects cannot be imported yet.");
+    EXPECT_EQ(koala.message, "Selected Koala project is empty or unreadable.") << "read by the Koala importer";
     EXPECT_EQ(ostra.code, "ostra-import-failed");
     EXPECT_EQ(ostra.message, "Ostra projects cannot be imported yet.");
 }

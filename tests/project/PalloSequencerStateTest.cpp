@@ -2,6 +2,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/project/JsonTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 using namespace nolk;
 using namespace nolk::project;
+using nolk::project::test::arrayOf;
+using nolk::project::test::keysOf;
 
 namespace
 {
@@ -45,22 +48,6 @@ juce::var stateOf(const PalloDecodedProject& project)
     juce::var state;
     EXPECT_TRUE(juce::JSON::parse(juce::String::fromUTF8(text.c_str()), state).wasOk());
     return state;
-}
-
-const juce::Array<juce::var>& arrayOf(const juce::var& value)
-{
-    static const juce::Array<juce::var> none;
-    return value.isArray() ? *value.getArray() : none;
-}
-
-std::vector<std::string> keysOf(const juce::var& object)
-{
-    std::vector<std::string> keys;
-
-    for (const auto& property : object.getDynamicObject()->getProperties())
-        keys.push_back(property.name.toString().toStdString());
-
-    return keys;
 }
 
 std::vector<double> blockStarts(const juce::var& state)

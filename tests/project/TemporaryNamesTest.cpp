@@ -14,9 +14,9 @@ using namespace nolk::project::test;
 
 namespace
 {
-// Splits "<prefix>-<hex>-<hex>" and checks both numbers; the first is the time, within a
-// minute of now.
-void expectTemporaryName(const juce::String& name, const std::string& prefix)
+// Splits "<prefix>-<hex>-<hex>" and checks both numbers; the first is the time the name was
+// made: no earlier than the test's action started, and no later than now.
+void expectTemporaryName(const juce::String& name, const std::string& prefix, juce::int64 startedMillis)
 {
     const auto text = name.toStdString();
     ASSERT_TRUE(text.starts_with(prefix + "-")) << text;
@@ -26,7 +26,9 @@ void expectTemporaryName(const juce::String& name, const std::string& prefix)
     const auto milliseconds = rest.substr(0, dash);
     EXPECT_TRUE(isLowerCaseHex(milliseconds)) << text;
     EXPECT_TRUE(isLowerCaseHex(rest.substr(dash + 1))) << text;
-    EXPECT_NEAR(static_cast<double>(std::stoll(milliseconds, nullptr, 16)), static_cast<double>(juce::Time::currentTimeMillis()), 60000.0);
+    const auto madeAt = std::stoll(milliseconds, nullptr, 16);
+    EXPECT_GE(madeAt, startedMillis) << text;
+    EXPECT_LE(madeAt, juce::Time::currentTimeMillis()) << text;
 }
 
 TEST(TemporaryNamesTest, HexadecimalHasNoLeadingZerosAndNegativesAreTwosComplement)
@@ -41,10 +43,11 @@ TEST(TemporaryNamesTest, HexadecimalHasNoLeadingZerosAndNegativesAreTwosCompleme
 TEST(TemporaryNamesTest, AChildIsNamedButNotCreated)
 {
     nolk::test::TemporaryFolder temporary;
+    const auto started = juce::Time::currentTimeMillis();
     const auto child = makeTemporaryChild(temporary.folder(), "~import");
 
     EXPECT_EQ(child.getParentDirectory(), temporary.folder()) << "a leading tilde stays part of the name";
-    expectTemporaryName(child.getFileName(), "~import");
+    expectTemporaryName(child.getFileName(), "~import", started);
     EXPECT_FALSE(child.exists());
 }
 
@@ -70,6 +73,7 @@ TEST_F(WorkNamesTest, ASaveStagesBesideTheTargetAndBacksUpUnderTheTargetsName)
 {
     const auto target = savedPackage("Demo");
 
+    const auto started = juce::Time::currentTimeMillis();
     const auto result = serviceWith(recordingMoves()).savePackage(ProjectDocument(projectNamed("Demo")), target, stagingRoot(), target);
 
     ASSERT_TRUE(result.ok) << result.message;
@@ -84,12 +88,12 @@ TEST_F(WorkNamesTest, ASaveStagesBesideTheTargetAndBacksUpUnderTheTargetsName)
     const auto staging = moves[1].first;
     EXPECT_EQ(moves[1].second, target);
     EXPECT_EQ(staging.getParentDirectory(), library());
-    expectTemporaryName(staging.getFileName(), "Demo.saving");
+    expectTemporaryName(staging.getFileName(), "Demo.saving", started);
 
     // The backup goes under a staging name before it is removed.
     EXPECT_EQ(moves[2].first, backup);
     EXPECT_EQ(moves[2].second.getParentDirectory(), library());
-    expectTemporaryName(moves[2].second.getFileName(), "Demo.saving");
+    expectTemporaryName(moves[2].second.getFileName(), "Demo.saving", started);
 }
 
 TEST_F(WorkNamesTest, ImportsWorkInNamedFoldersOfTheOperationsFolder)
@@ -99,6 +103,7 @@ TEST_F(WorkNamesTest, ImportsWorkInNamedFoldersOfTheOperationsFolder)
     ASSERT_TRUE(writeForgedZip(archive, { { "manifest.json", "{}" }, { "project.json", projectText(projectNamed("Beat")) } }));
     const auto library = serviceWith(recordingMoves());
 
+    const auto started = juce::Time::currentTimeMillis();
     ASSERT_TRUE(library.importPackageDirectory(source).ok);
     ASSERT_TRUE(library.importArchiveFile(archive).ok);
 
@@ -106,7 +111,7 @@ TEST_F(WorkNamesTest, ImportsWorkInNamedFoldersOfTheOperationsFolder)
     for (const auto& [from, prefix] : { std::pair { moves[0].first, "import" }, std::pair { moves[1].first, "archive-import" } })
     {
         EXPECT_EQ(from.getParentDirectory().getParentDirectory(), operations());
-        expectTemporaryName(from.getParentDirectory().getFileName(), prefix);
+        expectTemporaryName(from.getParentDirectory().getFileName(), prefix, started);
     }
 }
 } // namespace

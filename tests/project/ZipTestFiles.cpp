@@ -143,7 +143,7 @@ std::string forgeZip(const std::vector<ForgedZipEntry>& entries)
         put16(directory, 0); // comment
         put16(directory, 0); // disk
         put16(directory, 0); // internal attributes
-        put32(directory, 0); // external attributes
+        put32(directory, entry.externalAttributes);
         put32(directory, offset);
         directory += entry.name;
     }

@@ -31,7 +31,13 @@ struct ForgedZipEntry
     // content of its own it declares what that entry stores (and `declaredSize`).
     std::optional<std::size_t> dataOf;
     std::size_t offsetInto { 0 };
+    // The directory record's external attributes: a Unix mode in the upper half marks a
+    // symbolic link (see symbolicLinkAttributes).
+    std::uint32_t externalAttributes { 0 };
 };
+
+// The external attributes of an entry that a Unix zip tool stored for a symbolic link.
+inline constexpr std::uint32_t symbolicLinkAttributes = 0xA1FFu << 16;
 
 // An entry's local header followed by its stored data, as the archive holds them.
 std::string localEntryBytes(const ForgedZipEntry& entry);

@@ -84,4 +84,27 @@ TEST(BoundedJsonParserLimitsTest, TheObjectFormReadsObjectsOnly)
     EXPECT_FALSE(parseJsonObjectText("[1]").has_value());
     EXPECT_FALSE(parseJsonObjectText(R"({"tempo": 18446744073709551716})").has_value());
 }
+
+TEST(BoundedJsonParserLimitsTest, AnyValueAtTheRootWhenAsked)
+{
+    juce::var parsed;
+
+    EXPECT_EQ(parseBoundedJson("12", parsed), JsonTextRefusal::malformed) << "the framework's form";
+    EXPECT_EQ(parseBoundedJson("12", parsed, {}, JsonRoot::anyValue), JsonTextRefusal::none);
+    EXPECT_EQ(static_cast<int>(parsed), 12);
+    EXPECT_EQ(parseBoundedJson(" \"kick\" ", parsed, {}, JsonRoot::anyValue), JsonTextRefusal::none);
+    EXPECT_EQ(parsed.toString(), "kick");
+    EXPECT_EQ(parseBoundedJson("[1]", parsed, {}, JsonRoot::anyValue), JsonTextRefusal::none);
+    EXPECT_TRUE(parsed.isArray());
+
+    for (const auto* text : { "null", "", "{\"a\": ", "nope" })
+    {
+        EXPECT_EQ(parseBoundedJson(text, parsed, {}, JsonRoot::anyValue), JsonTextRefusal::malformed) << text;
+        EXPECT_TRUE(parsed.isVoid()) << text;
+    }
+
+    EXPECT_EQ(parseBoundedJson(nestedArrays(300), parsed, {}, JsonRoot::anyValue), JsonTextRefusal::nestedTooDeeply);
+    EXPECT_EQ(parseBoundedJson("18446744073709551716", parsed, {}, JsonRoot::anyValue),
+              JsonTextRefusal::numberOutOfRange);
+}
 } // namespace

@@ -73,7 +73,8 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
     // Two requests per block, posted while the audio thread runs its next one. The poster
     // waits for two more blocks to end: the one running while it posted may have taken the
     // first request already, the next one starts after the posts and so takes the rest,
-    // whatever the scheduling.
+    // whatever the scheduling. Every thread yields in its loop, so that on a single core
+    // each wait ends within a few switches instead of a whole time slice.
     std::thread poster([&] {
         posterStarted.store(true);
         for (int i = 1; i <= requests; ++i)
@@ -81,8 +82,7 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
             postRequest(*transport, i);
             if (i % 2 == 0)
                 for (const int seen = blocksDone.load(); blocksDone.load() < seen + 2;)
-                {
-                }
+                    std::this_thread::yield();
             // Halfway, wait for the UI thread to have read something, so a busy machine
             // cannot let the audio thread finish before the UI thread ever runs.
             if (i == requests / 2)
@@ -95,7 +95,7 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
     std::thread ui([&] {
         std::uint64_t lastSequence = 0;
         int inconsistent = 0, backwards = 0, valid = 0;
-        while (! audioDone.load())
+        for (; ! audioDone.load(); std::this_thread::yield())
         {
             const auto snapshot = transport->getUiSnapshot();
             if (! snapshot.valid)
@@ -112,8 +112,7 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
     });
 
     while (! posterStarted.load())
-    {
-    }
+        std::this_thread::yield();
 
     int mismatched = 0, repeated = 0, appliedWithTick = 0;
     double previousEnd = 0.0;
@@ -158,6 +157,7 @@ TEST(RealtimeConcurrencyTest, EveryAppliedRequestAndEveryUiReadIsConsistent)
         previousPlaying = block.playing;
         previousGeneration = block.generation;
         blocksDone.store(k + 1);
+        std::this_thread::yield();
     }
     audioDone.store(true);
     poster.join();

@@ -15,6 +15,7 @@ thread_local std::size_t threadAllocations = 0;
 thread_local std::size_t threadDeallocations = 0;
 thread_local std::size_t threadLargestAllocation = 0;
 std::atomic<std::size_t> renderingAllocations{0};
+std::atomic<std::size_t> renderingDeallocations{0};
 
 void noteAllocation(std::size_t size) noexcept
 {
@@ -37,6 +38,8 @@ void noteDeallocation() noexcept
 {
     processDeallocations.fetch_add(1, std::memory_order_relaxed);
     ++threadDeallocations;
+    if (nolk::audio::renderingAudioOnThisThread)
+        renderingDeallocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 void* allocate(std::size_t size)
@@ -96,6 +99,11 @@ namespace nolk::test
 std::size_t AllocationCounter::allocationsWhileRendering() noexcept
 {
     return renderingAllocations.load();
+}
+
+std::size_t AllocationCounter::deallocationsWhileRendering() noexcept
+{
+    return renderingDeallocations.load();
 }
 
 AllocationCounter::AllocationCounter(Scope countingScope) : scope(countingScope)

@@ -31,6 +31,8 @@ public:
 
     // Every allocation made so far by a thread while it was marked as rendering audio.
     static std::size_t allocationsWhileRendering() noexcept;
+    // Every free made so far by a thread while it was marked as rendering audio.
+    static std::size_t deallocationsWhileRendering() noexcept;
 
 private:
     std::size_t allocationsNow() const;

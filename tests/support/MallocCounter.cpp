@@ -21,6 +21,7 @@ std::atomic<std::size_t> processDeallocations { 0 };
 thread_local std::size_t threadAllocations = 0;
 thread_local std::size_t threadDeallocations = 0;
 std::atomic<std::size_t> renderingAllocations { 0 };
+std::atomic<std::size_t> renderingDeallocations { 0 };
 
 [[maybe_unused]] void noteAllocation() noexcept
 {
@@ -34,6 +35,8 @@ std::atomic<std::size_t> renderingAllocations { 0 };
 {
     processDeallocations.fetch_add(1, std::memory_order_relaxed);
     ++threadDeallocations;
+    if (nolk::audio::renderingAudioOnThisThread)
+        renderingDeallocations.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -107,6 +110,11 @@ namespace nolk::test
 std::size_t MallocCounter::allocationsWhileRendering() noexcept
 {
     return renderingAllocations.load();
+}
+
+std::size_t MallocCounter::deallocationsWhileRendering() noexcept
+{
+    return renderingDeallocations.load();
 }
 
 bool MallocCounter::isCounting() noexcept

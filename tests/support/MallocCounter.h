@@ -24,6 +24,8 @@ public:
     static bool isCounting() noexcept;
     // Every C allocator call made so far by a thread while it was marked as rendering audio.
     static std::size_t allocationsWhileRendering() noexcept;
+    // Every free made so far by a thread while it was marked as rendering audio.
+    static std::size_t deallocationsWhileRendering() noexcept;
 
     explicit MallocCounter(Scope scope = Scope::currentThread);
 

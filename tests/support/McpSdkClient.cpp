@@ -1,6 +1,6 @@
 #include "tests/support/McpSdkClient.h"
 
-#include "tests/support/ChildProcess.h"
+#include "tests/support/TestProcesses.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -151,6 +151,21 @@ public:
     {
         return engine.routingNeedsAudioInput.load();
     }
+    // The number of the last routing published, and (any thread) of the last one the audio
+    // side took in.
+    static std::uint64_t mixerRoutingPublications(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerRoutingPublications;
+    }
+    static std::uint64_t takenMixerRouting(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.takenMixerRouting.load();
+    }
+    // The delay-compensation lines the audio side holds.
+    static std::size_t delayLinesWithMemory(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.mixerDelayCompensation.lineCountWithMemory();
+    }
     // The insert banks: the audio thread's, and the publishing thread's one per routing slot.
     static MixerInsertProcessorBank& audioInsertBank(PadAuditionEngine& engine) noexcept
     {
@@ -201,10 +216,6 @@ public:
 
     // Render-ahead, from any thread.
     static bool renderAheadEngaged(const PadAuditionEngine& engine) noexcept { return engine.renderAheadEngaged.load(); }
-    static bool renderAheadWorkerRendering(const PadAuditionEngine& engine) noexcept
-    {
-        return engine.renderAheadWorkerRendering.load();
-    }
     static bool renderAheadFlushRequested(const PadAuditionEngine& engine) noexcept
     {
         return engine.renderAheadFlushRequested.load();
@@ -220,13 +231,17 @@ public:
     static int renderCallsInFlight(const PadAuditionEngine& engine) noexcept { return engine.renderCallsInFlight.load(); }
     // The most renders of the graph that ever ran at once.
     static int graphRendersPeak(const PadAuditionEngine& engine) noexcept { return engine.graphRendersPeak.load(); }
-    // Ends the worker and nothing else: engagement and the FIFO stay, so a test may play the
-    // worker's part itself.
-    static void joinRenderAheadWorker(PadAuditionEngine& engine)
+    // An engine built without its worker thread (options.renderAheadWorkerThread off): one
+    // step of the worker, on the test's thread, between device blocks.
+    using RenderAheadWorkerStep = PadAuditionEngine::RenderAheadWorkerStep;
+    static RenderAheadWorkerStep stepRenderAheadWorker(PadAuditionEngine& engine)
     {
-        engine.renderAheadStopRequested.store(true);
-        if (engine.renderAheadThread.joinable())
-            engine.renderAheadThread.join();
+        return engine.runRenderAheadWorkerStep();
+    }
+    // Between device blocks: the mark a worker sets while it renders the graph.
+    static void setRenderAheadWorkerRendering(PadAuditionEngine& engine, bool rendering) noexcept
+    {
+        engine.renderAheadWorkerRendering.store(rendering);
     }
     // While no block renders: the FIFO as if the worker had written frames of this value.
     static bool writeRenderAheadFrames(PadAuditionEngine& engine, int frames, float value)

@@ -10,6 +10,10 @@ namespace
 {
 constexpr float silentGain = 0.0001f;
 constexpr auto relaxed = std::memory_order_relaxed;
+// A slot's type and on flag are released after the memory they may need was provided, and
+// acquired before the slot runs, so the audio thread sees that memory with them.
+constexpr auto published = std::memory_order_release;
+constexpr auto seen = std::memory_order_acquire;
 
 int rampLength(double seconds, double sampleRate) noexcept
 {
@@ -61,8 +65,6 @@ void LiveFxProcessor::prepare(double newSampleRate, int newMaxBlockSize, int new
             buffer->setSize(2, maxBlockSize, false, false, false);
 
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(maxBlockSize), 2 };
-    const int dubLength = static_cast<int>(std::ceil(1.25 * sampleRate)) + 8;
-    const int freezeLength = static_cast<int>(std::ceil(1.5 * sampleRate)) + 8;
     for (std::size_t s = 0; s < slotCount; ++s)
     {
         filters[s].prepare(spec);
@@ -72,16 +74,9 @@ void LiveFxProcessor::prepare(double newSampleRate, int newMaxBlockSize, int new
         isolatorHighPass[s].prepare(spec);
         isolatorHighPass[s].setType(juce::dsp::StateVariableTPTFilterType::highpass);
 
-        tapeStops[s].prepare(sampleRate, maxBlockSize, 2);
-        beatRepeats[s].prepare(sampleRate, maxBlockSize, 2);
-        grainScatters[s].prepare(sampleRate, maxBlockSize, 2);
-        vinylWarps[s].prepare(sampleRate, maxBlockSize, 2);
-        resonators[s].prepare(sampleRate, maxBlockSize, 2);
+        releaseSlotMemory(s);
         ringMods[s].prepare(sampleRate, maxBlockSize, 2);
-        pitchDives[s].prepare(sampleRate, maxBlockSize, 2);
         stereoSpins[s].prepare(sampleRate, maxBlockSize, 2);
-        prepareLiveLine(dubDelayLines[s], dubLength);
-        prepareLiveLine(freezeLines[s], freezeLength);
 
         auto& state = builtIn[s];
         setRampLength(xRamps[s], 0.02, sampleRate);
@@ -111,6 +106,58 @@ void LiveFxProcessor::prepare(double newSampleRate, int newMaxBlockSize, int new
     }
 
     hardInitializeForPrepare();
+    for (int slot = 0; slot < slotCount; ++slot)
+        if (slotActive[static_cast<std::size_t>(slot)].load(relaxed))
+            provideMemory(slot, liveEffectTypeFromValue(slotTypes[static_cast<std::size_t>(slot)].load(relaxed)));
+}
+
+void LiveFxProcessor::releaseSlotMemory(std::size_t s) noexcept
+{
+    tapeStops[s].release();
+    beatRepeats[s].release();
+    grainScatters[s].release();
+    vinylWarps[s].release();
+    resonators[s].release();
+    pitchDives[s].release();
+    dubDelayLines[s].release();
+    freezeLines[s].release();
+}
+
+void LiveFxProcessor::provideMemory(int slot, LiveEffectType type)
+{
+    if (slot < 0 || slot >= slotCount || ! isPrepared())
+        return;
+    const auto s = static_cast<std::size_t>(slot);
+    // Each processor's preparation sizes its memory and leaves it reset, as the rack's own
+    // preparation would have.
+    const auto prepareProcessor = [this](auto& processor) { processor.prepare(sampleRate, maxBlockSize, 2); };
+    const auto lineOf = [](int length) { return [length](Line& line) { prepareLiveLine(line, length); }; };
+    switch (sanitisedLiveEffectType(type))
+    {
+        case LiveEffectType::TapeStop: tapeStops[s].provide(prepareProcessor); break;
+        case LiveEffectType::BeatRepeat: beatRepeats[s].provide(prepareProcessor); break;
+        case LiveEffectType::GrainScatter: grainScatters[s].provide(prepareProcessor); break;
+        case LiveEffectType::VinylWarp: vinylWarps[s].provide(prepareProcessor); break;
+        case LiveEffectType::Resonator: resonators[s].provide(prepareProcessor); break;
+        case LiveEffectType::PitchDive: pitchDives[s].provide(prepareProcessor); break;
+        case LiveEffectType::DubDelay:
+            dubDelayLines[s].provide(lineOf(static_cast<int>(std::ceil(1.25 * sampleRate)) + 8));
+            break;
+        case LiveEffectType::SpaceFreeze:
+            freezeLines[s].provide(lineOf(static_cast<int>(std::ceil(1.5 * sampleRate)) + 8));
+            break;
+        default: break; // the others keep no more than a few values
+    }
+}
+
+void LiveFxProcessor::provideMemoryFor(const LiveEffectsSnapshot& controls)
+{
+    for (int slot = 0; slot < slotCount; ++slot)
+    {
+        const auto& settings = controls.slots[static_cast<std::size_t>(slot)];
+        if (settings.active)
+            provideMemory(slot, settings.type);
+    }
 }
 
 void LiveFxProcessor::hardInitializeForPrepare()
@@ -120,17 +167,9 @@ void LiveFxProcessor::hardInitializeForPrepare()
         filters[s].reset();
         isolatorLowPass[s].reset();
         isolatorHighPass[s].reset();
-        // Their prepare cleared the memories; this returns their state to the start.
-        tapeStops[s].fastReset();
-        beatRepeats[s].fastReset();
-        grainScatters[s].fastReset();
-        vinylWarps[s].fastReset();
-        resonators[s].fastReset();
+        // Slot memory is made reset; these return the rest to the start.
         ringMods[s].fastReset();
-        pitchDives[s].fastReset();
         stereoSpins[s].fastReset();
-        dubDelayLines[s].clear();
-        freezeLines[s].clear();
         builtIn[s].resetKeepingRamps();
         pendingSwitch[s] = false;
         dspClean[s] = true;
@@ -142,13 +181,17 @@ void LiveFxProcessor::fastResetSlotDspState(std::size_t slot) noexcept
 {
     if (slot >= slotCount)
         return;
-    tapeStops[slot].fastReset();
-    beatRepeats[slot].fastReset();
-    grainScatters[slot].fastReset();
-    vinylWarps[slot].fastReset();
-    resonators[slot].fastReset();
+    const auto resetIfMade = [](auto& memory) {
+        if (auto* processor = memory.get())
+            processor->fastReset();
+    };
+    resetIfMade(tapeStops[slot]);
+    resetIfMade(beatRepeats[slot]);
+    resetIfMade(grainScatters[slot]);
+    resetIfMade(vinylWarps[slot]);
+    resetIfMade(resonators[slot]);
     ringMods[slot].fastReset();
-    pitchDives[slot].fastReset();
+    resetIfMade(pitchDives[slot]);
     stereoSpins[slot].fastReset();
     filters[slot].reset();
     isolatorLowPass[slot].reset();
@@ -184,8 +227,8 @@ void LiveFxProcessor::processChunk(juce::AudioBuffer<float>& buffer, int start, 
     for (int slot = 0; slot < slotCount; ++slot)
     {
         const auto s = static_cast<std::size_t>(slot);
-        const LiveEffectType requested = liveEffectTypeFromValue(slotTypes[s].load(relaxed));
-        const bool active = slotActive[s].load(relaxed);
+        const LiveEffectType requested = liveEffectTypeFromValue(slotTypes[s].load(seen));
+        const bool active = slotActive[s].load(seen);
         auto& gain = slotGain[s];
 
         if (requested != runningSlotTypes[s])
@@ -243,7 +286,8 @@ void LiveFxProcessor::processChunk(juce::AudioBuffer<float>& buffer, int start, 
 
         copyChunk(workBuffer, buffer, start, n, channels);
         if (requested == LiveEffectType::GrainScatter || running == LiveEffectType::GrainScatter)
-            grainScatters[s].captureInput(workBuffer, channels, n);
+            if (auto* grains = grainScatters[s].get())
+                grains->captureInput(workBuffer, channels, n);
 
         applySlotEffect(slot, running, workBuffer, channels, n, ramp, info, builtIn[s].rhythmicSync, active);
 
@@ -294,7 +338,7 @@ void LiveFxProcessor::setSlotType(int slot, LiveEffectType type) noexcept
 {
     if (slot >= 0 && slot < slotCount)
         slotTypes[static_cast<std::size_t>(slot)].store(static_cast<std::int32_t>(sanitisedLiveEffectType(type)),
-                                                         relaxed);
+                                                         published);
 }
 
 void LiveFxProcessor::setSlotValues(int slot, float x, float y) noexcept
@@ -310,7 +354,7 @@ void LiveFxProcessor::setSlotValues(int slot, float x, float y) noexcept
 void LiveFxProcessor::setSlotActive(int slot, bool active) noexcept
 {
     if (slot >= 0 && slot < slotCount)
-        slotActive[static_cast<std::size_t>(slot)].store(active, relaxed);
+        slotActive[static_cast<std::size_t>(slot)].store(active, published);
 }
 
 void LiveFxProcessor::setDryWet(float value) noexcept

@@ -6,6 +6,7 @@
 #include "audio/effects/live/LiveEffectType.h"
 #include "audio/effects/live/LiveEffectsSnapshot.h"
 #include "audio/effects/live/LiveRamp.h"
+#include "audio/effects/live/LiveSlotMemory.h"
 #include "audio/effects/live/LiveTransportInfo.h"
 #include "audio/effects/live/OutputSafetyProcessor.h"
 #include "audio/effects/live/PitchDiveProcessor.h"
@@ -35,10 +36,17 @@ class LiveFxProcessorTestAccess;
 // 12 ms, and a type change fades the old effect out before the new one starts from a reset
 // state. While isIdle() the caller skips process() altogether.
 //
-// Threads: prepare() while nothing processes; process() and isIdle() on the audio thread. The
-// control setters may be called from any thread at any time: each control is one relaxed
-// atomic that the rack reads once per chunk, and its ramps smooth whatever it sees. All memory
-// is allocated in prepare().
+// An effect that keeps seconds of audio (tape stop, beat repeat, grain scatter, vinyl warp,
+// resonator, pitch dive, dub delay, space freeze) runs in a slot only once the slot was given
+// that effect's memory with provideMemory; without it the slot passes its input through.
+// Memory is given per slot and effect, kept until the next prepare(), and never made on the
+// audio thread, so a rack whose slots are off holds almost nothing.
+//
+// Threads: prepare() while nothing processes; process() and isIdle() on the audio thread;
+// provideMemory off the audio thread, from one thread at a time. The control setters may be
+// called from any thread at any time: each control is one atomic that the rack reads once per
+// chunk, and its ramps smooth whatever it sees. Nothing allocates after prepare() but
+// provideMemory.
 class LiveFxProcessor
 {
 public:
@@ -53,10 +61,17 @@ public:
 
     LiveFxProcessor();
 
-    // Sizes every buffer for the rate and chunk length and restarts every effect from silence.
-    // The slots return to the types TAPE STOP, FILTER, ..., CRUSHER with X and Y at 0.5; the on
-    // flags and the dry/wet mix keep their values.
+    // Sizes the chunk buffers for the rate and chunk length, frees every slot's effect memory
+    // and restarts every effect from silence. The slots return to the types TAPE STOP, FILTER,
+    // ..., CRUSHER with X and Y at 0.5; the on flags and the dry/wet mix keep their values, and
+    // the slots that are on get the memory of their new type.
     void prepare(double sampleRate, int maxBlockSize, int numChannels);
+    // Off the audio thread, on a prepared rack: gives the slot what the effect type needs to
+    // run, unless it has it. Call it before a slot may be heard with the type: before switching
+    // it on, or before giving a slot that is on a new type.
+    void provideMemory(int slot, LiveEffectType type);
+    // The same for every slot the controls switch on, with its type.
+    void provideMemoryFor(const LiveEffectsSnapshot& controls);
     // Processes samples 0..numSamples-1 of the first one or two channels in place.
     void process(juce::AudioBuffer<float>& buffer, int numSamples, int numChannels, const LiveTransportInfo& info);
     // Nothing can be heard: every slot off, faded out and reset, no delay tail.
@@ -89,6 +104,8 @@ private:
                          RhythmicSyncState& sync, bool active);
     void fastResetSlotDspState(std::size_t slot) noexcept;
     void hardInitializeForPrepare();
+    void releaseSlotMemory(std::size_t slot) noexcept;
+    bool isPrepared() const noexcept { return dryBuffer.getNumSamples() >= maxBlockSize; }
 
     void applyFilter(std::size_t slot, juce::AudioBuffer<float>& work, int numChannels, int numSamples,
                      const SlotControlRamp& ramp) noexcept;
@@ -129,16 +146,17 @@ private:
     PerSlot<SlotFilter> filters;
     PerSlot<SlotFilter> isolatorLowPass;
     PerSlot<SlotFilter> isolatorHighPass;
-    PerSlot<TapeStopProcessor> tapeStops;
-    PerSlot<BeatRepeatProcessor> beatRepeats;
-    PerSlot<GrainScatterProcessor> grainScatters;
-    PerSlot<VinylWarpProcessor> vinylWarps;
-    PerSlot<ResonatorProcessor> resonators;
+    using Line = juce::AudioBuffer<float>;
+    PerSlot<LiveSlotMemory<TapeStopProcessor>> tapeStops;
+    PerSlot<LiveSlotMemory<BeatRepeatProcessor>> beatRepeats;
+    PerSlot<LiveSlotMemory<GrainScatterProcessor>> grainScatters;
+    PerSlot<LiveSlotMemory<VinylWarpProcessor>> vinylWarps;
+    PerSlot<LiveSlotMemory<ResonatorProcessor>> resonators;
     PerSlot<RingModProcessor> ringMods;
-    PerSlot<PitchDiveProcessor> pitchDives;
+    PerSlot<LiveSlotMemory<PitchDiveProcessor>> pitchDives;
     PerSlot<StereoSpinProcessor> stereoSpins;
-    PerSlot<juce::AudioBuffer<float>> dubDelayLines;
-    PerSlot<juce::AudioBuffer<float>> freezeLines;
+    PerSlot<LiveSlotMemory<Line>> dubDelayLines;
+    PerSlot<LiveSlotMemory<Line>> freezeLines;
     PerSlot<LiveBuiltInSlotState> builtIn;
     PerSlot<bool> pendingSwitch {};
     PerSlot<bool> dspClean {};

@@ -68,8 +68,11 @@ void LiveFxProcessor::applySlotEffect(int slot, LiveEffectType type, juce::Audio
         case LiveEffectType::NoEffect:
             break;
         case LiveEffectType::TapeStop:
-            tapeStops[s].setStopControls(x, y);
-            tapeStops[s].process(work, channels, n);
+            if (auto* tapeStop = tapeStops[s].get())
+            {
+                tapeStop->setStopControls(x, y);
+                tapeStop->process(work, channels, n);
+            }
             break;
         case LiveEffectType::Filter:
             applyFilter(s, work, channels, n, ramp);
@@ -78,19 +81,28 @@ void LiveFxProcessor::applySlotEffect(int slot, LiveEffectType type, juce::Audio
             applyCompressor(s, work, channels, n, ramp);
             break;
         case LiveEffectType::BeatRepeat:
-            beatRepeats[s].setParameters(x, y, active, info, sync);
-            beatRepeats[s].process(work, channels, n);
+            if (auto* beatRepeat = beatRepeats[s].get())
+            {
+                beatRepeat->setParameters(x, y, active, info, sync);
+                beatRepeat->process(work, channels, n);
+            }
             break;
         case LiveEffectType::Isolator:
             applyIsolator(s, work, channels, n, ramp);
             break;
         case LiveEffectType::GrainScatter:
-            grainScatters[s].setControls(x, y);
-            grainScatters[s].render(work, channels, n);
+            if (auto* grains = grainScatters[s].get())
+            {
+                grains->setControls(x, y);
+                grains->render(work, channels, n);
+            }
             break;
         case LiveEffectType::VinylWarp:
-            vinylWarps[s].setParameters(x, y, true);
-            vinylWarps[s].process(work, channels, n);
+            if (auto* vinylWarp = vinylWarps[s].get())
+            {
+                vinylWarp->setParameters(x, y, true);
+                vinylWarp->process(work, channels, n);
+            }
             break;
         case LiveEffectType::Crusher:
             applyCrusher(s, work, channels, n, ramp);
@@ -108,16 +120,22 @@ void LiveFxProcessor::applySlotEffect(int slot, LiveEffectType type, juce::Audio
             applyPhaser(s, work, channels, n, ramp);
             break;
         case LiveEffectType::Resonator:
-            resonators[s].setParameters(x, y, true);
-            resonators[s].process(work, channels, n);
+            if (auto* resonator = resonators[s].get())
+            {
+                resonator->setParameters(x, y, true);
+                resonator->process(work, channels, n);
+            }
             break;
         case LiveEffectType::RingMod:
             ringMods[s].setParameters(x, y, true);
             ringMods[s].process(work, channels, n);
             break;
         case LiveEffectType::PitchDive:
-            pitchDives[s].setParameters(x, y, true);
-            pitchDives[s].process(work, channels, n);
+            if (auto* pitchDive = pitchDives[s].get())
+            {
+                pitchDive->setParameters(x, y, true);
+                pitchDive->process(work, channels, n);
+            }
             break;
         case LiveEffectType::StereoSpin:
             stereoSpins[s].setParameters(x, y, true);

@@ -37,7 +37,10 @@ void LiveFxProcessor::applyDubDelay(std::size_t slot, juce::AudioBuffer<float>& 
                                     const SlotControlRamp& ramp, const LiveTransportInfo& info,
                                     RhythmicSyncState&) noexcept
 {
-    auto& line = dubDelayLines[slot];
+    auto* made = dubDelayLines[slot].get();
+    if (made == nullptr)
+        return;
+    auto& line = *made;
     auto& state = builtIn[slot];
     const int length = line.getNumSamples();
     if (length < 5)
@@ -87,7 +90,10 @@ void LiveFxProcessor::applyDubDelay(std::size_t slot, juce::AudioBuffer<float>& 
 void LiveFxProcessor::applySpaceFreeze(std::size_t slot, juce::AudioBuffer<float>& work, int channels, int n,
                                        const SlotControlRamp& ramp) noexcept
 {
-    auto& line = freezeLines[slot];
+    auto* made = freezeLines[slot].get();
+    if (made == nullptr)
+        return;
+    auto& line = *made;
     auto& state = builtIn[slot];
     const int length = line.getNumSamples();
     if (length < 5)

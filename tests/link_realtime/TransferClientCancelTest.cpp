@@ -1,0 +1,128 @@
+#include "link/NolkTransferJson.h"
+#include "project/json/JsonValueWriters.h"
+#include "tests/link/TransferClientHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <thread>
+
+namespace nolk::link
+{
+namespace
+{
+using test::DesktopConnection;
+using test::TransferClientHarness;
+using Frame = NolkTransferFrameType;
+
+constexpr const char* closedConnection = "closed";
+constexpr const char* cancelTransferSeen = "cancelTransfer";
+
+// A desktop that takes whatever the phone sends and says what ended the connection: a
+// well-formed cancel of either kind, the phone closing it, or anything it could not read.
+std::string serveUntilTheEnd(DesktopConnection& desktop)
+{
+    std::string transferId;
+
+    while (const auto type = desktop.peekFrameType())
+    {
+        if (*type == static_cast<std::uint32_t>(Frame::cancel))
+            return desktop.takePlainCancel() ? test::plainCancelSeen : "plain cancel without its reason";
+
+        NolkTransferFrame frame;
+        std::string error;
+        std::atomic<bool> never { false };
+
+        if (! desktop.session.readFrame(desktop.socket(), frame, test::serverGuardMs, never, error))
+            return error == "socket-read-failed" || error == "payload-read-failed" ? closedConnection : "spoiled: " + error;
+
+        const auto message = parseJsonPayload(frame.payload);
+
+        switch (frame.type)
+        {
+            case Frame::transferPrepare:
+                transferId = jsonStringProperty(message, "transferId", {});
+                desktop.send(Frame::transferPrepareResult, test::jsonObject({ { "accepted", true }, { "resumeToken", project::jsonText("token") } }));
+                break;
+            case Frame::chunk:
+            {
+                std::uint64_t offset = 0;
+                std::uint32_t index = 0;
+                const std::uint8_t* data = nullptr;
+                std::size_t size = 0;
+                parseChunkPayload(frame.payload, offset, index, data, size);
+                desktop.acknowledge(transferId, index, offset + size);
+                break;
+            }
+            case Frame::commit:
+                desktop.send(Frame::commitResult, test::jsonObject({ { "ok", true } }));
+                break;
+            case Frame::cancelTransfer:
+            {
+                // A cancel that overtook the prepare names the transfer the phone was about to offer.
+                const auto named = jsonStringProperty(message, "transferId", {});
+                const auto ofThisTransfer = transferId.empty() ? named.size() == 32 : named == transferId;
+                return ofThisTransfer && jsonBoolProperty(message, "deletePartial", false)
+                               && jsonStringProperty(message, "reason", {}) == "user_cancelled"
+                           ? cancelTransferSeen
+                           : "cancelTransfer of another transfer";
+            }
+            default:
+                return "unexpected frame " + std::to_string(static_cast<int>(frame.type));
+        }
+    }
+
+    return closedConnection;
+}
+
+// Cancels land at random points of a transfer, from packing to the commit. Only the client
+// thread ever writes to the connection, so the desktop sees a well-formed cancel or the
+// connection closing, never a spoiled frame; the package is always deleted. Run under the
+// thread sanitizer this also shows that the owner and the client thread share nothing
+// unguarded.
+TEST(TransferClientCancel, ACancelAtAnyPointEndsCleanlyAndTellsTheDesktop)
+{
+    TransferClientHarness harness;
+    std::mt19937 random(76);
+    std::set<std::string> outcomes;
+
+    for (int round = 0; round < 100; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::string outcome = "no phone";
+        harness.desktop.serveNext([&](DesktopConnection& desktop) { outcome = serveUntilTheEnd(desktop); });
+
+        const auto from = harness.recorder.count();
+        harness.client->startTransfer(harness.config());
+
+        // A transfer publishes up to 14 copies, counting the start's own two.
+        const auto copies = std::uniform_int_distribution<std::size_t>(1, 14)(random);
+        ASSERT_TRUE(harness.recorder.waitForIndex([](const auto&) { return true; }, from + copies - 1));
+        for (auto spins = std::uniform_int_distribution<int>(0, 2'000)(random); spins > 0; --spins)
+            std::this_thread::yield();
+
+        harness.client->cancelTransfer();
+        ASSERT_TRUE(harness.client->waitForTransferThreadToEnd(test::serverGuardMs));
+        harness.desktop.stopWaiting();
+        ASSERT_TRUE(harness.desktop.waitUntilServed());
+
+        if (harness.desktop.sawPhone() && outcome == "no phone")
+            outcome = harness.desktop.pairingFailure().rfind("no ", 0) == 0 ? closedConnection : harness.desktop.pairingFailure();
+
+        const auto state = harness.client->state();
+        const auto completed = state.statusText == "TRANSFER COMPLETE";
+        EXPECT_TRUE(completed || state.statusText == "CANCELLED") << state.statusText;
+        EXPECT_FALSE(state.running);
+        EXPECT_FALSE(harness.packageFile.exists());
+        EXPECT_TRUE(outcome == cancelTransferSeen || outcome == test::plainCancelSeen || outcome == closedConnection || outcome == "no phone")
+            << outcome;
+        outcomes.insert(outcome);
+    }
+
+    // Some rounds were cancelled while chunks were on their way.
+    EXPECT_TRUE(outcomes.count(cancelTransferSeen));
+}
+
+} // namespace
+} // namespace nolk::link

@@ -1,0 +1,408 @@
+#include "project/ProjectLibraryService.h"
+#include "tests/project/LibraryTestSupport.h"
+#include "tests/project/ZipTestFiles.h"
+#include "tests/support/KoalaTestFiles.h"
+#include "tests/support/PalloTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace nolk::project;
+using namespace nolk::project::test;
+using nolk::test::KoalaProjectFile;
+using nolk::test::pcmWavBytes;
+
+namespace
+{
+constexpr const char* unreadable = "Selected Koala project is empty or unreadable.";
+constexpr const char* notKoala = "Selected file is not a Koala project.";
+constexpr const char* noSamplePads = "Koala project does not contain sample pads.";
+
+const std::string sampleBytes = pcmWavBytes(2, 44100, 16, 441);
+
+// A project with two sample pads on samples 0 and 3 and one sequence.
+KoalaProjectFile validProject()
+{
+    KoalaProjectFile file;
+    file.addPad(0, 0, "Kick");
+    file.addPad(1, 3, "Snare");
+    file.setEntry("sampler/0.wav", sampleBytes);
+    file.setEntry("sampler/3.wav", sampleBytes);
+    KoalaProjectFile::addNote(file.addSequence(), 0, 0.0);
+    return file;
+}
+
+// The archive's entries as a forger would write them, stored without compression.
+std::vector<ForgedZipEntry> forgedEntries(const KoalaProjectFile& file)
+{
+    std::vector<ForgedZipEntry> entries;
+
+    for (const auto& [name, bytes] : file.entries())
+        entries.emplace_back(name, bytes, false);
+
+    return entries;
+}
+
+ForgedZipEntry& entryNamed(std::vector<ForgedZipEntry>& entries, const std::string& name)
+{
+    for (auto& entry : entries)
+        if (entry.name == name)
+            return entry;
+
+    return entries.emplace_back(name, "", false);
+}
+
+std::string zipOf(const KoalaProjectFile& file)
+{
+    return forgeZip(forgedEntries(file));
+}
+
+std::string zipWith(const std::function<void(KoalaProjectFile&)>& change)
+{
+    auto file = validProject();
+    change(file);
+    return zipOf(file);
+}
+
+std::string forgedWith(const std::function<void(std::vector<ForgedZipEntry>&)>& change)
+{
+    auto entries = forgedEntries(validProject());
+    change(entries);
+    return forgeZip(entries);
+}
+
+std::string nestedArrays(int depth)
+{
+    return "{\"sequences\": " + std::string(static_cast<std::size_t>(depth), '[')
+           + std::string(static_cast<std::size_t>(depth), ']') + "}";
+}
+
+struct HostileCase
+{
+    HostileCase(std::string caseName, std::function<std::string()> archiveBytes, std::string expectedMessage,
+                std::function<void(ProjectLibraryOptions&)> lowerLimits = {})
+        : name(std::move(caseName)), bytes(std::move(archiveBytes)), message(std::move(expectedMessage)),
+          limit(std::move(lowerLimits))
+    {
+    }
+
+    std::string name;
+    std::function<std::string()> bytes;
+    std::string message;
+    // Lowers the limits of the library.
+    std::function<void(ProjectLibraryOptions&)> limit;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KoalaHostileInputTest : public LibraryFixture, public testing::WithParamInterface<HostileCase>
+{
+protected:
+    KoalaHostileInputTest()
+    {
+        library().createDirectory();
+        operations().createDirectory();
+        ::chmod(operations().getFullPathName().toRawUTF8(), 0700);
+    }
+
+    ProjectOperationResult importBytes(const std::string& bytes, ProjectLibraryOptions settings)
+    {
+        const auto source = temporary.file("incoming/hostile.koala");
+        EXPECT_TRUE(writeBytes(source, bytes));
+        return ProjectLibraryService(settings).importProject(source);
+    }
+};
+
+TEST_P(KoalaHostileInputTest, FailsWithItsMessageAndChangesNothing)
+{
+    auto settings = options();
+
+    if (GetParam().limit)
+        GetParam().limit(settings);
+
+    const auto bytes = GetParam().bytes();
+    const auto before = snapshotTree(library());
+    const auto operationsBefore = snapshotTree(operations());
+
+    const auto result = importBytes(bytes, settings);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.operation, "load");
+    EXPECT_EQ(result.code, "koala-import-failed");
+    EXPECT_EQ(result.message, GetParam().message);
+    EXPECT_EQ(snapshotTree(library()), before);
+    EXPECT_EQ(snapshotTree(operations()), operationsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KoalaHostileInputTest,
+    testing::Values(
+        HostileCase { "noSequence", [] { return zipWith([](auto& f) { f.removeEntry("sequence.json"); }); },
+                      "Koala project is missing sequence.json" },
+        HostileCase { "capitalSequence",
+                      []
+                      {
+                          return forgedWith([](auto& entries)
+                                            { entryNamed(entries, "sequence.json").name = "Sequence.json"; });
+                      },
+                      "Koala project is missing sequence.json" },
+        HostileCase { "noSampler", [] { return zipWith([](auto& f) { f.removeEntry("sampler/sampler.json"); }); },
+                      "Koala project is missing sampler/sampler.json" },
+        HostileCase { "notAZip", [] { return std::string("this is no archive at all"); }, unreadable },
+        HostileCase { "emptyFile", [] { return std::string(); }, unreadable },
+        HostileCase { "noEntries", [] { return forgeZip({}); }, unreadable },
+        HostileCase { "sequenceAnArray", [] { return zipWith([](auto& f) { f.setEntry("sequence.json", "[1, 2]"); }); },
+                      notKoala },
+        HostileCase { "samplerANumber",
+                      [] { return zipWith([](auto& f) { f.setEntry("sampler/sampler.json", "12"); }); }, notKoala },
+        HostileCase { "brokenJson",
+                      [] { return zipWith([](auto& f) { f.setEntry("sequence.json", "{\"bpm\": 120,"); }); },
+                      "Could not parse sequence.json from the Koala project." },
+        HostileCase { "nullJson", [] { return zipWith([](auto& f) { f.setEntry("sequence.json", "null"); }); },
+                      "Could not parse sequence.json from the Koala project." },
+        HostileCase { "brokenSong", [] { return zipWith([](auto& f) { f.setEntry("song.json", "{name"); }); },
+                      "Could not parse song.json from the Koala project." },
+        HostileCase { "invalidUtf8",
+                      [] { return zipWith([](auto& f) { f.setEntry("mixer.json", "{\"name\": \"\xC3\x28\"}"); }); },
+                      "Could not parse mixer.json from the Koala project." },
+        HostileCase { "zeroByte",
+                      []
+                      {
+                          return zipWith([](auto& f)
+                                         { f.setEntry("sequence.json", std::string("{\"bpm\": 90}\0{", 14)); });
+                      },
+                      "Could not parse sequence.json from the Koala project." },
+        HostileCase { "instrumentPadsOnly",
+                      []
+                      {
+                          KoalaProjectFile file;
+                          file.addPad(0, 0).setProperty("type", "instrument");
+                          file.setEntry("sampler/0.wav", sampleBytes);
+                          return zipOf(file);
+                      },
+                      noSamplePads },
+        HostileCase { "padSixtyFour",
+                      []
+                      {
+                          KoalaProjectFile file;
+                          file.addPad(64, 0);
+                          file.setEntry("sampler/0.wav", sampleBytes);
+                          return zipOf(file);
+                      },
+                      noSamplePads },
+        HostileCase { "missingSample", [] { return zipWith([](auto& f) { f.removeEntry("sampler/3.wav"); }); },
+                      "Koala project is missing sampler/3.wav" },
+        HostileCase { "emptySample", [] { return zipWith([](auto& f) { f.setEntry("sampler/3.wav", ""); }); },
+                      "Could not read sampler/3.wav from the Koala project." },
+        HostileCase { "inflatesPastItsDeclaration",
+                      []
+                      {
+                          return forgedWith(
+                              [](auto& entries)
+                              {
+                                  auto& sequence = entryNamed(entries, "sequence.json");
+                                  sequence.content += std::string(std::size_t { 64 } << 20, ' ');
+                                  sequence.deflate = true;
+                                  sequence.declaredSize = 1024;
+                              });
+                      },
+                      "Could not read sequence.json from the Koala project." },
+        HostileCase { "declaresThreeGiB",
+                      []
+                      {
+                          return forgedWith([](auto& entries)
+                                            { entryNamed(entries, "sampler/0.wav").declaredSize = 3u << 30; });
+                      },
+                      "Could not read sampler/0.wav from the Koala project." },
+        HostileCase { "shorterThanDeclared",
+                      []
+                      {
+                          return forgedWith(
+                              [](auto& entries)
+                              {
+                                  auto& sampler = entryNamed(entries, "sampler/sampler.json");
+                                  sampler.declaredSize = static_cast<std::uint32_t>(sampler.content.size() + 10);
+                              });
+                      },
+                      "Could not read sampler/sampler.json from the Koala project." },
+        HostileCase { "twentyThousandEntries",
+                      []
+                      {
+                          return forgedWith(
+                              [](auto& entries)
+                              {
+                                  for (int i = 0; i < 20000; ++i)
+                                      entries.emplace_back("extra/" + std::to_string(i), "x", false);
+                              });
+                      },
+                      unreadable },
+        HostileCase { "sampleAsSymbolicLink",
+                      []
+                      {
+                          return forgedWith(
+                              [](auto& entries)
+                              {
+                                  auto& sample = entryNamed(entries, "sampler/0.wav");
+                                  sample.content = "/etc/passwd";
+                                  sample.externalAttributes = symbolicLinkAttributes;
+                              });
+                      },
+                      "Koala project is missing sampler/0.wav" },
+        HostileCase { "nestedHundredThousandDeep",
+                      [] { return zipWith([](auto& f) { f.setEntry("sequence.json", nestedArrays(100000)); }); },
+                      "Could not parse sequence.json from the Koala project." },
+        HostileCase { "directoryOverTheArchiveLimit", [] { return zipOf(validProject()); }, unreadable,
+                      [](ProjectLibraryOptions& o) { o.archiveLimits.maximumCentralDirectoryBytes = 100; } },
+        HostileCase { "moreEntriesThanTheLimit", [] { return zipOf(validProject()); }, unreadable,
+                      [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumArchiveEntryCount = 3; } },
+        HostileCase { "sampleOverItsCap", [] { return zipOf(validProject()); },
+                      "Could not read sampler/0.wav from the Koala project.",
+                      [](ProjectLibraryOptions& o)
+                      {
+                          o.foreignImportLimits.maximumSampleBytes =
+                              static_cast<std::int64_t>(sampleBytes.size()) - 1;
+                      } },
+        HostileCase { "documentOverItsCap",
+                      []
+                      {
+                          const auto padding = juce::String::repeatedString("x", 600);
+                          return zipWith([&](auto& f) { f.sequence().setProperty("padding", padding); });
+                      },
+                      "Could not read sequence.json from the Koala project.",
+                      [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumJsonDocumentBytes = 512; } },
+        HostileCase { "importOverItsBudget", [] { return zipOf(validProject()); },
+                      "Could not read sampler/3.wav from the Koala project.",
+                      [](ProjectLibraryOptions& o)
+                      {
+                          const auto documents = static_cast<std::int64_t>(zipOf(validProject()).size());
+                          o.foreignImportLimits.maximumImportBytes =
+                              documents - static_cast<std::int64_t>(sampleBytes.size()) - 200;
+                      } },
+        HostileCase { "moreNotesThanTheLimit",
+                      []
+                      {
+                          return zipWith([](auto& f)
+                                         { KoalaProjectFile::addNote(f.addSequence(), 1, 0.0); });
+                      },
+                      "Koala project is too large to import.",
+                      [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } }),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+TEST_F(KoalaHostileInputTest, EntryNamesWithBackslashesAreFound)
+{
+    const auto bytes = forgedWith(
+        [](auto& entries)
+        {
+            entryNamed(entries, "sampler/sampler.json").name = "sampler\\sampler.json";
+            entryNamed(entries, "sampler/3.wav").name = "sampler\\3.wav";
+        });
+
+    const auto result = importBytes(bytes, options());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(entryNames(result.packageLocation.getChildFile("assets")),
+              (std::vector<std::string> { "Kick.wav", "Snare.wav" }));
+}
+
+// Names from the archive only ever become the stem of a file in assets/.
+TEST_F(KoalaHostileInputTest, LabelsThatLookLikePathsStayInsideTheAssets)
+{
+    auto file = validProject();
+    file.sampler().getProperty("pads").getArray()->getReference(0).getDynamicObject()->setProperty("label",
+                                                                                                  "../../x");
+    file.sampler().getProperty("pads").getArray()->getReference(1).getDynamicObject()->setProperty(
+        "label", "/etc/passwd");
+    auto before = snapshotTree(temporary.folder());
+
+    const auto result = importBytes(zipOf(file), options());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    const auto assets = entryNames(result.packageLocation.getChildFile("assets"));
+    EXPECT_EQ(assets, (std::vector<std::string> { "-etc-passwd.wav", ".-.-x.wav" }));
+
+    for (const auto& name : assets)
+    {
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        EXPECT_EQ(name.find(".."), std::string::npos) << name;
+        EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets").getChildFile(name)), sampleBytes);
+    }
+
+    // Only the new package and the incoming file were added.
+    auto after = snapshotTree(temporary.folder());
+    std::erase_if(after, [](const auto& entry)
+                  { return entry.first.starts_with("library/") || entry.first.starts_with("incoming"); });
+    std::erase_if(before, [](const auto& entry) { return entry.first.starts_with("library/"); });
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(KoalaHostileInputTest, TheValidProjectAtItsLimitsImports)
+{
+    const auto bytes = zipOf(validProject());
+    auto settings = options();
+    auto& limits = settings.foreignImportLimits;
+    limits.maximumSampleBytes = static_cast<std::int64_t>(sampleBytes.size());
+    limits.maximumArchiveEntryCount = 4;
+    limits.maximumSequencerEvents = 1;
+    limits.maximumJsonDocumentBytes = 0;
+
+    for (const auto& [name, content] : validProject().entries())
+        if (name.ends_with(".json"))
+            limits.maximumJsonDocumentBytes =
+                std::max<std::int64_t>(limits.maximumJsonDocumentBytes, static_cast<std::int64_t>(content.size()));
+
+    std::int64_t total = 0;
+
+    for (const auto& [name, content] : validProject().entries())
+        total += static_cast<std::int64_t>(content.size());
+
+    limits.maximumImportBytes = total;
+
+    const auto result = importBytes(bytes, settings);
+
+    EXPECT_TRUE(result.ok) << result.message;
+}
+
+struct FrameFailureCase
+{
+    std::string name;
+    std::string refusedFile;
+    std::string code;
+    std::string message;
+};
+
+TEST_F(KoalaHostileInputTest, TheFramesOwnFailuresNameKoala)
+{
+    const std::vector<FrameFailureCase> cases {
+        { "sample", "*.wav", "koala-import-failed", "Could not write Koala sample into the project package." },
+        { "manifest", "manifest.json", "manifest-write-failed", "Could not write imported Koala project manifest." },
+        { "state", "project.json", "project-write-failed", "Could not write imported Koala project state." },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto files = std::make_shared<ScriptedFileSystem>();
+        files->refuseWrite = [pattern = c.refusedFile](const juce::File& file)
+        { return file.getFileName().matchesWildcard(pattern, false); };
+        auto settings = options();
+        settings.fileSystem = files;
+        const auto before = snapshotTree(library());
+        const auto operationsBefore = snapshotTree(operations());
+
+        const auto result = importBytes(zipOf(validProject()), settings);
+
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_EQ(result.code, c.code) << c.name;
+        EXPECT_EQ(result.message, c.message) << c.name;
+        EXPECT_EQ(snapshotTree(library()), before) << c.name;
+        EXPECT_EQ(snapshotTree(operations()), operationsBefore) << c.name;
+    }
+}
+} // namespace

@@ -1,0 +1,190 @@
+#include "tests/support/InProcessGuiTest.h"
+
+#include <cstdlib>
+
+namespace nolk::test
+{
+namespace
+{
+using namespace std::chrono_literals;
+
+VirtualDisplay& sharedDisplay()
+{
+    static VirtualDisplay display("1600x1000x24");
+    return display;
+}
+
+juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+} // namespace
+
+void InProcessGuiTest::SetUpTestSuite()
+{
+    if (displayName().empty())
+        return;
+    if (const char* current = std::getenv("DISPLAY"))
+        previousDisplay = current;
+    // The framework connects to the display named here when it starts. It
+    // handles X errors itself (a window manager's atoms are missing here) only
+    // when it believes it runs as an application.
+    ::setenv("DISPLAY", displayName().c_str(), 1);
+    previousFactory = juce::JUCEApplicationBase::createInstance;
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+    juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+}
+
+void InProcessGuiTest::TearDownTestSuite()
+{
+    juceInitialiser.reset();
+    juce::JUCEApplicationBase::createInstance = previousFactory;
+    if (previousDisplay)
+        ::setenv("DISPLAY", previousDisplay->c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    previousDisplay.reset();
+}
+
+void InProcessGuiTest::SetUp()
+{
+    ASSERT_FALSE(displayName().empty()) << "Xvfb did not start";
+    ASSERT_NE(juceInitialiser, nullptr);
+}
+
+const std::string& InProcessGuiTest::displayName()
+{
+    return sharedDisplay().name;
+}
+
+bool InProcessGuiTest::pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return true;
+}
+
+void InProcessGuiTest::pumpPendingMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+}
+
+bool InProcessGuiTest::focusWindow(juce::Component& window)
+{
+    return pumpUntil([&] {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return false;
+        if (!peer->isFocused())
+            peer->grabFocus();
+        return peer->isFocused();
+    });
+}
+
+bool InProcessGuiTest::xdotool(const std::vector<std::string>& arguments)
+{
+    return runXdotool(displayName(), arguments) == 0;
+}
+
+TestWindow::TestWindow(juce::Rectangle<int> screenBounds)
+{
+    setOpaque(true);
+    setBounds(screenBounds);
+    addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    setVisible(true);
+}
+
+TestWindow::~TestWindow() = default;
+
+void TestWindow::paint(juce::Graphics& g)
+{
+    g.fillAll(background);
+}
+
+PeerInput::PeerInput(juce::Component& windowToUse) : window(windowToUse)
+{
+}
+
+juce::ComponentPeer& PeerInput::peer()
+{
+    auto* p = window.getPeer();
+    jassert(p != nullptr);
+    return *p;
+}
+
+void PeerInput::send(juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    time += 16;
+    held = buttons;
+    peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position,
+                            juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags(buttons.getRawFlags()),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+
+void PeerInput::move(juce::Point<float> position)
+{
+    send(position, {});
+}
+
+void PeerInput::press(juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    send(position, {});
+    send(position, buttons);
+}
+
+void PeerInput::dragTo(juce::Point<float> position)
+{
+    send(position, held);
+}
+
+void PeerInput::release(juce::Point<float> position)
+{
+    send(position, {});
+}
+
+void PeerInput::click(juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    press(position, buttons);
+    release(position);
+    // Well apart from the next click, so two clicks never make a double click.
+    time += 2000;
+}
+
+void PeerInput::doubleClick(juce::Point<float> position)
+{
+    press(position);
+    release(position);
+    press(position);
+    release(position);
+    time += 2000;
+}
+
+void PeerInput::wheel(juce::Point<float> position, float deltaY, float deltaX)
+{
+    time += 16;
+    juce::MouseWheelDetails details;
+    details.deltaX = deltaX;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+    peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, position, time, details);
+}
+
+bool PeerInput::key(const juce::KeyPress& keyPress)
+{
+    return peer().handleKeyPress(keyPress);
+}
+
+void PeerInput::type(const juce::String& text)
+{
+    for (const auto character : text)
+        peer().handleKeyPress(juce::KeyPress(static_cast<int>(character), {}, character));
+}
+
+} // namespace nolk::test

@@ -1,0 +1,48 @@
+#pragma once
+
+// One-line texts drawn in a font widened by a "tracking" amount: 1 + tracking x
+// 0.06, from no widening at 0 (or below) up to 1.24 at 4 (or above). The
+// desktop chrome uses the nolk::desktop family, the shared widgets the
+// nolk::ui one; both draw the same. Each leaves the graphics state as it was.
+#include <juce_graphics/juce_graphics.h>
+
+namespace nolk::ui
+{
+
+// How much a tracking amount widens the glyphs.
+float spacedTextWideningFactor(float tracking);
+// A copy of the font widened by that factor.
+juce::Font spacedFont(const juce::Font& font, float tracking);
+
+// Draws the text in one line, vertically centred, clipped to the area: a line
+// too wide is cut after the last glyph that fits, without an ellipsis.
+void drawLeftSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                        const juce::Font& font, float tracking);
+void drawCentredSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                           const juce::Font& font, float tracking);
+void drawRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         const juce::Font& font, float tracking);
+
+} // namespace nolk::ui
+
+namespace nolk::desktop
+{
+
+void drawLeftSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                        const juce::Font& font, float tracking);
+void drawCentredSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                           const juce::Font& font, float tracking);
+void drawRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         const juce::Font& font, float tracking);
+
+// The width of the text laid out on one line in the widened font.
+float spacedTextWidth(const juce::Font& font, const juce::String& text, float tracking);
+
+// Word-wraps the text (split at blanks, tabs and line breaks) into lines of
+// lineSpacing x the font height (at least 1 pixel) from the area's top, each
+// drawn left-aligned; a line that starts at or below the area's bottom is
+// dropped, and a word wider than the area gets a line of its own, cut.
+void drawTopLeftSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                           const juce::Font& font, float tracking, float lineSpacing);
+
+} // namespace nolk::desktop
