@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
     libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool
+    xvfb xdotool jackd2
 )
 
 # The MCP tests drive the server with the SDK's own Node client. A Node.js installed some

@@ -1,55 +1,40 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 
-#include "desktop/controller/DesktopThemeStore.h"
-#include "ui/theme/ThemeSettings.h"
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 namespace nolk::desktop
 {
 
-class DesktopPlayerComponent::Impl final : private ui::ThemeListener
-{
-public:
-    Impl(DesktopPlayerComponent& ownerToUse, juce::ApplicationProperties& settingsToUse,
-         runtime::PerformanceStatusProvider& performanceStatusToUse, DesktopDiagnosticsService& diagnosticsToUse)
-        : owner(ownerToUse),
-          settings(settingsToUse),
-          performanceStatus(performanceStatusToUse),
-          diagnostics(diagnosticsToUse),
-          themeStore(theme, *settings.getUserSettings())
-    {
-        theme.addListener(*this);
-    }
-
-    ~Impl() override { theme.removeListener(*this); }
-
-    DesktopPlayerComponent& owner;
-    juce::ApplicationProperties& settings;
-    runtime::PerformanceStatusProvider& performanceStatus;
-    DesktopDiagnosticsService& diagnostics;
-    // The theme is made before and goes after everything that listens to it.
-    ui::ThemeSettings theme;
-    DesktopThemeStore themeStore;
-
-private:
-    void themeChanged() override { owner.repaint(); }
-};
-
 DesktopPlayerComponent::DesktopPlayerComponent(juce::ApplicationProperties& settings,
                                                runtime::PerformanceStatusProvider& performanceStatus,
                                                DesktopDiagnosticsService& diagnostics)
-    : impl(std::make_unique<Impl>(*this, settings, performanceStatus, diagnostics))
+    : DesktopPlayerComponent(settings, performanceStatus, diagnostics, DesktopControllerServices {})
 {
-    setOpaque(true);
-    // The user's colours apply once the UI is built.
-    impl->themeStore.load();
-    setSize(1280, 720);
 }
 
-DesktopPlayerComponent::~DesktopPlayerComponent() = default;
+DesktopPlayerComponent::DesktopPlayerComponent(juce::ApplicationProperties& settings,
+                                               runtime::PerformanceStatusProvider& performanceStatus,
+                                               DesktopDiagnosticsService& diagnostics,
+                                               DesktopControllerServices services)
+    : impl(std::make_unique<Impl>(settings, performanceStatus, diagnostics, std::move(services)))
+{
+    addAndMakeVisible(*impl);
+    impl->onMenuStateChanged = [this] {
+        if (onMenuStateChanged)
+            onMenuStateChanged();
+    };
+    setSize(impl->getWidth(), impl->getHeight());
+}
+
+// The controller goes first, then the hook it calls.
+DesktopPlayerComponent::~DesktopPlayerComponent()
+{
+    impl.reset();
+}
 
 ui::ThemeSettings& DesktopPlayerComponent::themeSettings() noexcept
 {
-    return impl->theme;
+    return impl->themeSettings;
 }
 
 void DesktopPlayerComponent::requestApplicationQuit()
@@ -58,15 +43,22 @@ void DesktopPlayerComponent::requestApplicationQuit()
     juce::JUCEApplicationBase::quit();
 }
 
-// Until the session and the workspaces arrive there is no project work to
-// refuse, nothing recent, no shortcut, nothing to undo, copy or bounce, and
-// the actions have nothing to act on.
-bool DesktopPlayerComponent::canPerformProjectMenuAction() const { return true; }
+bool DesktopPlayerComponent::canPerformProjectMenuAction() const
+{
+    return impl->canPerformProjectMenuAction();
+}
+
+// Until the project list and the workspaces arrive there is nothing recent, nothing to copy
+// or bounce, and the remaining actions have nothing to act on.
 std::vector<DesktopMainMenuTarget::RecentProjectMenuItem> DesktopPlayerComponent::recentProjectMenuItems() const
 {
     return {};
 }
-juce::String DesktopPlayerComponent::shortcutTextForMenuAction(SettingsShortcutAction) const { return {}; }
+
+juce::String DesktopPlayerComponent::shortcutTextForMenuAction(SettingsShortcutAction action) const
+{
+    return impl->shortcutText(action);
+}
 
 void DesktopPlayerComponent::beginNewProjectFromMenu() {}
 void DesktopPlayerComponent::beginLoadProjectFromMenu() {}
@@ -77,10 +69,10 @@ void DesktopPlayerComponent::beginSaveProjectAsFromMenu() {}
 void DesktopPlayerComponent::openRenderFromMenu() {}
 void DesktopPlayerComponent::openPreferencesFromMenu() {}
 
-bool DesktopPlayerComponent::canUndoFromEditMenu() const { return false; }
-bool DesktopPlayerComponent::canRedoFromEditMenu() const { return false; }
-void DesktopPlayerComponent::undoFromEditMenu() {}
-void DesktopPlayerComponent::redoFromEditMenu() {}
+bool DesktopPlayerComponent::canUndoFromEditMenu() const { return impl->core->undoService.canUndo(); }
+bool DesktopPlayerComponent::canRedoFromEditMenu() const { return impl->core->undoService.canRedo(); }
+void DesktopPlayerComponent::undoFromEditMenu() { impl->undoFromUi(); }
+void DesktopPlayerComponent::redoFromEditMenu() { impl->redoFromUi(); }
 void DesktopPlayerComponent::selectTimelineToolFromEditMenu() {}
 void DesktopPlayerComponent::cutTimelineToolFromEditMenu() {}
 void DesktopPlayerComponent::eraseTimelineToolFromEditMenu() {}
@@ -113,13 +105,14 @@ void DesktopPlayerComponent::toggleMetronomeFromViewMenu() {}
 void DesktopPlayerComponent::openHistoryFromViewMenu() {}
 void DesktopPlayerComponent::toggleMidiFromViewMenu() {}
 
-void DesktopPlayerComponent::paint(juce::Graphics& g)
+// The controller fills the whole facade and paints everything.
+void DesktopPlayerComponent::paint(juce::Graphics&)
 {
-    g.fillAll(impl->theme.colour(ui::ThemeColourRole::appBackground));
 }
 
 void DesktopPlayerComponent::resized()
 {
+    impl->setBounds(getLocalBounds());
 }
 
 } // namespace nolk::desktop

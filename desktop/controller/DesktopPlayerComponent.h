@@ -22,15 +22,20 @@ namespace nolk::desktop
 {
 
 class DesktopDiagnosticsService;
+class DesktopPlayerComponentTestAccess;
+struct DesktopControllerServices;
 
-// The main window's only content. It will own the session, the engine, the
-// devices and every workspace; for now it owns the live theme and answers the
-// main menu with what an empty application can do.
+// The main window's only content and the public face of the controller behind it, which owns
+// the session, the engine, the devices and every workspace. The menu asks it what is enabled
+// and runs its actions through it.
 class DesktopPlayerComponent final : public juce::Component, public DesktopMainMenuTarget
 {
 public:
     DesktopPlayerComponent(juce::ApplicationProperties& settings, runtime::PerformanceStatusProvider& performanceStatus,
                            DesktopDiagnosticsService& diagnostics);
+    // With some of the application's services replaced (tests).
+    DesktopPlayerComponent(juce::ApplicationProperties& settings, runtime::PerformanceStatusProvider& performanceStatus,
+                           DesktopDiagnosticsService& diagnostics, DesktopControllerServices services);
     ~DesktopPlayerComponent() override;
 
     // Called whenever what the main menu shows may have changed; the main window
@@ -96,6 +101,7 @@ public:
     void resized() override;
 
 private:
+    friend class DesktopPlayerComponentTestAccess;
     class Impl;
     std::unique_ptr<Impl> impl;
 

@@ -1,10 +1,8 @@
 // The controller owns the one live theme: it loads the user's colours when it
 // is built and saves the settings file after every later change.
-#include "desktop/controller/DesktopPlayerComponent.h"
-#include "desktop/shell/DesktopDiagnosticsService.h"
-#include "runtime/PerformanceStatusProvider.h"
-#include "tests/support/TemporaryFolder.h"
 #include "ui/theme/ThemeSettings.h"
+
+#include "DesktopControllerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +13,8 @@ using nolk::ui::ThemeColourRole;
 using nolk::ui::ThemePalette;
 using nolk::ui::ThemePalettePreset;
 
-class DesktopPlayerComponentThemeTest : public ::testing::Test
+class DesktopPlayerComponentThemeTest : public nolk::test::DesktopControllerFixture
 {
-protected:
-    DesktopPlayerComponentThemeTest()
-        : diagnostics({ folder.file("logs"), folder.file("support"), [] { return juce::Time::getCurrentTime(); } })
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Nolk Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.file("settings").getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        settings.setStorageParameters(options);
-        settingsFile = options.getDefaultFile();
-    }
-
-    std::unique_ptr<juce::PropertiesFile> readBack() const
-    {
-        return std::make_unique<juce::PropertiesFile>(settingsFile, juce::PropertiesFile::Options());
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    nolk::test::TemporaryFolder folder;
-    juce::ApplicationProperties settings;
-    juce::File settingsFile;
-    nolk::runtime::PerformanceStatusProvider performanceStatus;
-    nolk::desktop::DesktopDiagnosticsService diagnostics;
 };
 
 TEST_F(DesktopPlayerComponentThemeTest, StoredColoursApplyWithoutBeingWrittenBack)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/MessageLoopSteps.h"
+#include "tests/support/MessageLoop.h"
 
 #include <httplib.h>
 #include <juce_core/juce_core.h>
@@ -61,7 +61,7 @@ auto whileDispatching(Function&& function) -> decltype(function())
 {
     auto future = std::async(std::launch::async, std::forward<Function>(function));
     nolk::test::dispatchMessagesUntil(
-        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::minutes(2));
     return future.get();
 }
 

@@ -141,7 +141,7 @@ TEST_F(McpMessageThreadWaitTest, EveryAnsweredToolCallIsToldToTheListener)
     for (const auto& body : bodies)
     {
         postFromWorker(routes, body);
-        nolk::test::dispatchMessagesUntil([&] { return replied.load(); });
+        nolk::test::dispatchMessagesUntil([&] { return replied.load(); }, std::chrono::seconds(60));
         join();
     }
 

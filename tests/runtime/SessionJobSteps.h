@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/ProjectSession.h"
-#include "tests/support/MessageLoopSteps.h"
+#include "tests/support/MessageLoop.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -12,8 +12,13 @@
 namespace nolk::runtime::test
 {
 
-using nolk::test::dispatchMessagesUntil;
 using nolk::test::dispatchPendingMessages;
+
+// Steps the message loop until `done` (a failure guard bounds it, not a timing).
+inline void dispatchMessagesUntil(const std::function<bool()>& done)
+{
+    nolk::test::dispatchMessagesUntil(done, std::chrono::seconds(20));
+}
 
 // Holds the session's one worker until released, so that what is queued behind it waits.
 class WorkerBlocker final : public juce::ThreadPoolJob

@@ -24,8 +24,9 @@ juce::StringArray channelNames(const juce::String& prefix, int count)
 }
 } // namespace
 
-FakeAudioIODevice::FakeAudioIODevice(FakeAudioDeviceSetup deviceSetup)
-    : juce::AudioIODevice("Fake device", "Fake"), setup(deviceSetup)
+FakeAudioIODevice::FakeAudioIODevice(FakeAudioDeviceSetup deviceSetup, const juce::String& deviceName,
+                                     const juce::String& typeName)
+    : juce::AudioIODevice(deviceName, typeName), setup(deviceSetup)
 {
 }
 

@@ -20,7 +20,8 @@ struct FakeAudioDeviceSetup
 class FakeAudioIODevice final : public juce::AudioIODevice
 {
 public:
-    explicit FakeAudioIODevice(FakeAudioDeviceSetup setup = {});
+    explicit FakeAudioIODevice(FakeAudioDeviceSetup setup = {}, const juce::String& deviceName = "Fake device",
+                               const juce::String& typeName = "Fake");
 
     void setSetup(const FakeAudioDeviceSetup& newSetup) { setup = newSetup; }
     const FakeAudioDeviceSetup& getSetup() const noexcept { return setup; }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace nolk::audio
+{
+class SafeAudioDeviceCoordinator;
+}
+
+namespace nolk::desktop
+{
+
+// Opens the output device at start-up (no inputs, two outputs, any output when the usual one
+// fails) and logs one line when that did not go cleanly. Returns the coordinator's text.
+juce::String openDesktopAudioDevice(audio::SafeAudioDeviceCoordinator& coordinator);
+
+// The render-ahead block size for a device buffer when none is stored: 512 up to 512 frames,
+// 1024 up to 1024, 2048 up to 2048, 4096 above.
+int automaticRenderAheadBlockSize(int deviceBufferSize);
+// The stored size when there is one (above 0), else the automatic one.
+int effectiveRenderAheadBlockSize(int storedProcessBlockSize, int deviceBufferSize);
+
+struct HardwareInputSyncResult
+{
+    // False when nothing had to be looked at: the device already matched.
+    bool checked = false;
+    juce::String error;
+};
+
+// Opens exactly input channels 0..required-1 of the device for the armed timeline tracks, or
+// closes the input when none is needed. A failure is logged.
+HardwareInputSyncResult syncTimelineHardwareInputs(audio::SafeAudioDeviceCoordinator& coordinator,
+                                                   juce::AudioDeviceManager& deviceManager, int requiredInputs);
+
+} // namespace nolk::desktop

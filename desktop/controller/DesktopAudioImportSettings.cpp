@@ -1,0 +1,36 @@
+#include "desktop/controller/DesktopAudioImportSettings.h"
+
+#include <cmath>
+
+namespace nolk::desktop
+{
+
+double audioImportSampleRateFromSetting(double storedRate)
+{
+    return std::abs(storedRate - 48000.0) <= 1.0 ? 48000.0 : 44100.0;
+}
+
+int audioImportFormatCodeFromSetting(const juce::String& storedText)
+{
+    const auto text = storedText.toUpperCase().removeCharacters(" \t\r\n-_");
+    if (text == "16" || text == "16BIT")
+        return 1;
+    if (text == "32" || text == "32BIT" || text == "32F" || text == "32FLOAT" || text == "32BITFLOAT")
+        return 3;
+    return 2;
+}
+
+audio::AudioAssetImportOptions loadAudioImportOptions(const juce::PropertySet* settings)
+{
+    audio::AudioAssetImportOptions options;
+    options.sampleRate = 44100.0;
+    options.bitDepth = 2;
+    if (settings != nullptr)
+    {
+        options.sampleRate = audioImportSampleRateFromSetting(settings->getDoubleValue(audioImportSampleRateKey, 44100.0));
+        options.bitDepth = audioImportFormatCodeFromSetting(settings->getValue(audioImportBitRateKey, "24"));
+    }
+    return options;
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "desktop/controller/DesktopControllerView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace nolk::desktop
+{
+
+// One component of the main window that is not built yet: it has its place in the window and
+// in the z-order and remembers what the controller showed it. It paints nothing, so the
+// controller's themed background shows through it.
+class DesktopPlaceholderPanel final : public juce::Component
+{
+public:
+    explicit DesktopPlaceholderPanel(const juce::String& name);
+
+    // What it was last asked to show (the undo steps of the HISTORY modal, the session of the
+    // crash-recovery overlay).
+    std::vector<juce::String> entries;
+};
+
+// The components of the main window, in the order the controller declares them. The header,
+// workspaces, footers, modals and overlays arrive one by one; until then each is a placeholder.
+class DesktopControllerUi final : public DesktopControllerView
+{
+public:
+    DesktopControllerUi();
+    ~DesktopControllerUi() override;
+
+    // Adds every component to the controller in the window's z-order: the bars and workspaces
+    // visible, the modals and overlays hidden above them.
+    void addTo(juce::Component& controller);
+    void layout(juce::Rectangle<int> bounds);
+
+    void refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst) override;
+    void refreshAfterUndoRedo() override;
+    void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker) override;
+
+    DesktopPlaceholderPanel header;
+    DesktopPlaceholderPanel timelineWorkspace;
+    DesktopPlaceholderPanel midiClipEditor;
+    DesktopPlaceholderPanel lowerWorkspaceHost;
+    DesktopPlaceholderPanel modeBar;
+    DesktopPlaceholderPanel midiFooterMonitor;
+    DesktopPlaceholderPanel keyboardModal;
+    DesktopPlaceholderPanel metronomeModal;
+    DesktopPlaceholderPanel undoHistoryModal;
+    DesktopPlaceholderPanel mcpModal;
+    DesktopPlaceholderPanel workspaceSplitter;
+    DesktopPlaceholderPanel transportFooter;
+    DesktopPlaceholderPanel settingsModal;
+    DesktopPlaceholderPanel importFromPhonePanel;
+    DesktopPlaceholderPanel padContextModal;
+    DesktopPlaceholderPanel menuOverlay;
+    DesktopPlaceholderPanel aiStemSeparationOverlay;
+    DesktopPlaceholderPanel projectDecisionOverlay;
+    DesktopPlaceholderPanel crashRecoveryOverlay;
+    DesktopPlaceholderPanel projectNameOverlay;
+    DesktopPlaceholderPanel pluginProblemOverlay;
+    DesktopPlaceholderPanel insertEffectChooser;
+    DesktopPlaceholderPanel instrumentPluginChooser;
+    DesktopPlaceholderPanel insertEffectEditor;
+};
+
+} // namespace nolk::desktop

@@ -1,0 +1,411 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "audio/engine/ExternalPluginInsertProcessor.h"
+#include "desktop/controller/DesktopAudioDeviceBringUp.h"
+#include "desktop/controller/DesktopAudioImportSettings.h"
+#include "desktop/controller/DesktopExternalPluginEffectIds.h"
+#include "desktop/controller/DesktopMcpStartup.h"
+#include "desktop/controller/DesktopMidiMappingPresets.h"
+#include "desktop/controller/DesktopPerformanceStatus.h"
+#include "desktop/shell/DesktopDiagnosticsService.h"
+
+namespace nolk::desktop
+{
+
+DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
+                                   runtime::PerformanceStatusProvider& performanceStatus,
+                                   DesktopDiagnosticsService& diagnostics, DesktopControllerServices servicesToUse)
+    : applicationProperties(properties),
+      performanceStatusProvider(performanceStatus),
+      diagnosticsService(diagnostics),
+      services(std::move(servicesToUse)),
+      themeStore(themeSettings, *properties.getUserSettings()),
+      core(std::make_unique<DesktopControllerCore>(properties, services)),
+      routingPublisher(*this),
+      ui(std::make_unique<DesktopControllerUi>()),
+      workers(services.renderExportShutdownLimit)
+{
+    audioImportOptions.sampleRate = 44100.0;
+    audioImportOptions.bitDepth = 2;
+    DesktopControllerStartup::run(*this);
+}
+
+DesktopPlayerComponent::Impl::~Impl()
+{
+    DesktopControllerShutdown::run(*this);
+}
+
+const juce::PropertySet* DesktopPlayerComponent::Impl::userSettings() const
+{
+    return applicationProperties.getUserSettings();
+}
+
+DesktopControllerView& DesktopPlayerComponent::Impl::view()
+{
+    return services.view != nullptr ? *services.view : static_cast<DesktopControllerView&>(*ui);
+}
+
+// --- Construction ---------------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::registerAsThemeAndSessionListener()
+{
+    themeSettings.addListener(*this);
+    core->session.addListener(*this);
+}
+
+void DesktopPlayerComponent::Impl::loadStoredTheme()
+{
+    themeStore.load();
+}
+
+void DesktopPlayerComponent::Impl::loadShortcutTexts()
+{
+    // The shortcut table arrives with the settings dialog; until then no action has a key.
+    shortcutTexts.fill({});
+}
+
+void DesktopPlayerComponent::Impl::configureAssetStore()
+{
+    // The asset store comes with the project lifecycle; without it no timeline clip can play.
+}
+
+void DesktopPlayerComponent::Impl::installUndoHistoryListener()
+{
+    core->undoService.historyChangedCallback = [this] {
+        view().refreshUndoHistory(core->undoService.undoNamesNewestFirst());
+        if (onMenuStateChanged)
+            onMenuStateChanged();
+    };
+}
+
+void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
+{
+    core->engine->setExternalPluginInsertProcessor(core->pluginHost.get());
+}
+
+void DesktopPlayerComponent::Impl::publishFirstRouting()
+{
+    routingPublisher.publish(true, true);
+    core->engine->clearTimelineAudioClipSnapshot();
+}
+
+void DesktopPlayerComponent::Impl::addChildComponents()
+{
+    ui->addTo(*this);
+}
+
+void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
+{
+    refreshMidiMappingPresetList({});
+    workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);
+    applyWorkspaceWindowState(workspaceWindowState);
+    metronomeSettings = loadMetronomeSettings(userSettings(), metronomeSettings);
+    applyMetronomeSettings(metronomeSettings);
+    audioImportOptions = loadAudioImportOptions(userSettings());
+    core->session.setAudioAssetImportOptions(audioImportOptions);
+    timelineWaveformLod = loadTimelineWaveformLodSettings(userSettings());
+    invertPads = loadInvertPads(userSettings());
+}
+
+void DesktopPlayerComponent::Impl::setInitialSize()
+{
+    setOpaque(true);
+    setWantsKeyboardFocus(true);
+    setSize(1280, 720);
+}
+
+void DesktopPlayerComponent::Impl::installRecoveryHookAndStatusProvider()
+{
+    performanceStatusProvider.setCurrentStatusProvider([this] { return currentPerformanceStatus(); });
+}
+
+void DesktopPlayerComponent::Impl::refreshTitleAndUndoBaselines()
+{
+    // The header title and the undo baselines arrive with the header and the undo gestures.
+}
+
+void DesktopPlayerComponent::Impl::openAudioDevice()
+{
+    openDesktopAudioDevice(core->audioDeviceCoordinator);
+}
+
+void DesktopPlayerComponent::Impl::syncTimelineHardwareInputs()
+{
+    desktop::syncTimelineHardwareInputs(core->audioDeviceCoordinator, core->deviceManager,
+                                        requiredHardwareInputChannelCount());
+}
+
+void DesktopPlayerComponent::Impl::setRenderAheadBlockSize()
+{
+    const auto& settings = core->audioDeviceCoordinator.settings();
+    core->engine->setRenderAheadProcessBlockSize(
+        effectiveRenderAheadBlockSize(settings.currentProcessBlockSize(), settings.currentBufferSize()));
+}
+
+void DesktopPlayerComponent::Impl::attachToDevices()
+{
+    core->deviceManager.addMidiInputDeviceCallback({}, this);
+    core->deviceManager.addAudioCallback(core->engine.get());
+    core->deviceManager.addChangeListener(this);
+}
+
+void DesktopPlayerComponent::Impl::startPeriodicTimer()
+{
+    startTimerHz(30);
+}
+
+void DesktopPlayerComponent::Impl::startMcpService()
+{
+    mcpService = std::make_unique<DesktopMcpService>(core->session, *core->engine, DesktopMcpService::Callbacks {});
+    startMcpServerIfEnabled(
+        mcpServerEnabled(userSettings()), [this] { return mcpService->start(); }, [this] { return mcpService->port(); });
+}
+
+void DesktopPlayerComponent::Impl::publishDiagnosticsAndOfferCrashRecovery()
+{
+    showCrashRecoveryOverlayIfNeeded();
+}
+
+// --- Destruction ----------------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::deleteMcpService()
+{
+    auto service = std::move(mcpService);
+    service.reset();
+}
+
+void DesktopPlayerComponent::Impl::cancelStemSeparation()
+{
+    core->stemSeparationService->cancel();
+}
+
+void DesktopPlayerComponent::Impl::stopWorkerThreads()
+{
+    workers.stopAll();
+}
+
+void DesktopPlayerComponent::Impl::stopPeriodicTimer()
+{
+    stopTimer();
+}
+
+void DesktopPlayerComponent::Impl::deleteDragFiles()
+{
+    // Files dragged out of the window arrive with dragging; there are none to delete yet.
+}
+
+void DesktopPlayerComponent::Impl::dropQueuedRoutingPublication()
+{
+    routingPublisher.dropQueued();
+}
+
+void DesktopPlayerComponent::Impl::clearPerformanceStatusProvider()
+{
+    performanceStatusProvider.setCurrentStatusProvider({});
+}
+
+void DesktopPlayerComponent::Impl::detachFromDevices()
+{
+    core->deviceManager.removeChangeListener(this);
+    core->deviceManager.removeMidiInputDeviceCallback({}, this);
+    core->deviceManager.removeAudioCallback(core->engine.get());
+    core->engine->setMidiInstrumentOutputCallback({});
+}
+
+void DesktopPlayerComponent::Impl::leaveSessionAndTheme()
+{
+    core->session.removeListener(*this);
+    themeSettings.removeListener(*this);
+}
+
+void DesktopPlayerComponent::Impl::saveSettings()
+{
+    applicationProperties.saveIfNeeded();
+}
+
+void DesktopPlayerComponent::Impl::releaseMembers()
+{
+    ui.reset();
+    core.reset();
+}
+
+// --- Settings read at start -----------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state)
+{
+    workspaceWindowState = state;
+    workspaceWindowState.splitRatio = clampedWorkspaceSplitRatio(state.splitRatio);
+    lowerWorkspaceCollapsed = state.detached || state.collapsed;
+    activeLowerPage = state.embeddedPage;
+    resized();
+}
+
+void DesktopPlayerComponent::Impl::applyMetronomeSettings(const DesktopMetronomeSettings& settings)
+{
+    metronomeSettings = settings.clamped();
+    auto& engine = *core->engine;
+    if (metronomeSettings.countIn != 0)
+        engine.setSequencerCountInBeats(metronomeSettings.countIn == 8 ? 8 : 4);
+    engine.setSequencerMetronomeSettings(metronomeSettings.engineSettings());
+    engine.setSequencerCountInMetronomeEnabled(metronomeSettings.countIn != 0);
+    engine.setSequencerRecordingMetronomeEnabled(
+        metronomeClicksInTransportState(metronomeSettings.type, core->session.getTransportSnapshot()));
+}
+
+void DesktopPlayerComponent::Impl::refreshMidiMappingPresetList(const juce::String& presetToSelect)
+{
+    midiMappingPresetNames = listMidiMappingPresetNames(midiMappingPresetDirectory());
+    shownMidiMappingPreset = presetToSelect.isNotEmpty() ? presetToSelect : selectedMidiMappingPreset;
+}
+
+void DesktopPlayerComponent::Impl::showCrashRecoveryOverlayIfNeeded()
+{
+    if (!diagnosticsService.previousSessionDidNotExitCleanly())
+        return;
+    auto sessionId = diagnosticsService.previousSessionId();
+    if (sessionId.isEmpty())
+        sessionId = "unknown";
+    view().showCrashRecovery(sessionId, diagnosticsService.previousUncleanSessionMarkerFile());
+}
+
+// --- Menu, undo and status ------------------------------------------------------------------
+
+bool DesktopPlayerComponent::Impl::undoFromUi()
+{
+    if (!core->undoService.undo())
+        return false;
+    refreshAfterUndoRedo();
+    return true;
+}
+
+bool DesktopPlayerComponent::Impl::redoFromUi()
+{
+    if (!core->undoService.redo())
+        return false;
+    refreshAfterUndoRedo();
+    return true;
+}
+
+void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
+{
+    view().refreshAfterUndoRedo();
+}
+
+bool DesktopPlayerComponent::Impl::canPerformProjectMenuAction() const
+{
+    return !core->session.isProjectOperationInProgress() && !renderExportRunning;
+}
+
+juce::String DesktopPlayerComponent::Impl::shortcutText(SettingsShortcutAction action) const
+{
+    const auto index = static_cast<int>(action);
+    if (index < 0 || index >= settingsShortcutActionCount)
+        return {};
+    return shortcutTexts[static_cast<std::size_t>(index)];
+}
+
+runtime::PerformanceStatusSnapshot DesktopPlayerComponent::Impl::currentPerformanceStatus() const
+{
+    return buildPerformanceStatus(core->audioDeviceCoordinator.status(), core->deviceManager.getCurrentAudioDevice(),
+                                  core->engine->getAudioEngineHealthSnapshot());
+}
+
+// --- Routing publication --------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::retainUsedPluginInserts()
+{
+    core->pluginHost->retainExternalPluginInserts(externalPluginEffectIds(core->session.getProject()));
+}
+
+void DesktopPlayerComponent::Impl::buildRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot)
+{
+    core->session.buildMixerRoutingSnapshot(snapshot);
+}
+
+void DesktopPlayerComponent::Impl::publishRoutingSnapshot(const audio::MixerRoutingSnapshot& snapshot,
+                                                          bool preparePlugins)
+{
+    core->engine->publishMixerRoutingSnapshot(snapshot, preparePlugins);
+}
+
+void DesktopPlayerComponent::Impl::scheduleQueuedPublication()
+{
+    triggerAsyncUpdate();
+}
+
+void DesktopPlayerComponent::Impl::cancelQueuedPublication()
+{
+    cancelPendingUpdate();
+}
+
+void DesktopPlayerComponent::Impl::handleAsyncUpdate()
+{
+    routingPublisher.publishQueued();
+}
+
+// --- Event sources --------------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::themeChanged()
+{
+    repaint();
+    resized();
+}
+
+void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
+{
+    if (!projectGestureBusy && !core->undoService.undoManager.isPerformingUndoRedo())
+        core->undoService.clearHistory();
+    routingPublisher.publish(true, true);
+}
+
+void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId)
+{
+    routingPublisher.queue(false);
+}
+
+void DesktopPlayerComponent::Impl::projectMixerChanged(runtime::ProjectSession&)
+{
+    routingPublisher.publish(true, !keepInsertsOnNextMixerChange);
+}
+
+void DesktopPlayerComponent::Impl::projectMixerParametersChanged(runtime::ProjectSession&)
+{
+    routingPublisher.queue(true);
+}
+
+void DesktopPlayerComponent::Impl::projectInsertEffectParametersChanged(runtime::ProjectSession& session,
+                                                                        runtime::MixerInsertTarget,
+                                                                        const std::string&, int)
+{
+    projectMixerParametersChanged(session);
+}
+
+void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&)
+{
+    // MIDI thread: notes, controllers and the monitor arrive with MIDI input handling.
+}
+
+void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    // Device changes are handled with the audio watchdog.
+}
+
+void DesktopPlayerComponent::Impl::timerCallback()
+{
+    // The periodic tasks (automation, recordings, the watchdog) arrive with their owners.
+}
+
+// --- Component ------------------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::paint(juce::Graphics& g)
+{
+    g.fillAll(themeSettings.colour(ui::ThemeColourRole::appBackground));
+}
+
+void DesktopPlayerComponent::Impl::resized()
+{
+    if (ui != nullptr)
+        ui->layout(getLocalBounds());
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "desktop/controller/DesktopBackgroundWorkers.h"
+#include "desktop/controller/DesktopControllerCore.h"
+#include "desktop/controller/DesktopControllerServices.h"
+#include "desktop/controller/DesktopControllerShutdown.h"
+#include "desktop/controller/DesktopControllerStartup.h"
+#include "desktop/controller/DesktopControllerUi.h"
+#include "desktop/controller/DesktopMetronomeSettings.h"
+#include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/controller/DesktopRoutingPublisher.h"
+#include "desktop/controller/DesktopThemeStore.h"
+#include "desktop/controller/DesktopViewSettings.h"
+#include "desktop/controller/DesktopWorkspaceWindowState.h"
+#include "desktop/settings/SettingsShortcutAction.h"
+#include "mcp/DesktopMcpService.h"
+#include "runtime/PerformanceStatusProvider.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <array>
+#include <memory>
+
+namespace nolk::desktop
+{
+
+class DesktopDiagnosticsService;
+
+// The controller behind the main window. It owns the core (session, undo history, engine,
+// devices), the window's components and the worker threads, builds them in a fixed order and
+// takes them down in a fixed order; each concern lives in a collaborator of its own.
+class DesktopPlayerComponent::Impl final : public juce::Component,
+                                           public juce::DragAndDropContainer,
+                                           private ui::ThemeListener,
+                                           private runtime::ProjectSession::Listener,
+                                           private juce::MidiInputCallback,
+                                           private juce::ChangeListener,
+                                           private juce::Timer,
+                                           private juce::AsyncUpdater,
+                                           private DesktopControllerStartup::Steps,
+                                           private DesktopControllerShutdown::Steps,
+                                           private DesktopRoutingPublisher::Port
+{
+public:
+    Impl(juce::ApplicationProperties& properties, runtime::PerformanceStatusProvider& performanceStatus,
+         DesktopDiagnosticsService& diagnostics, DesktopControllerServices services);
+    ~Impl() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Undo and redo from the Edit menu and the shortcuts; a step undone or redone refreshes
+    // every view of the project.
+    bool undoFromUi();
+    bool redoFromUi();
+    void refreshAfterUndoRedo();
+    bool canPerformProjectMenuAction() const;
+    juce::String shortcutText(SettingsShortcutAction action) const;
+
+    runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
+    const juce::PropertySet* userSettings() const;
+
+    std::function<void()> onMenuStateChanged;
+    juce::ApplicationProperties& applicationProperties;
+    runtime::PerformanceStatusProvider& performanceStatusProvider;
+    DesktopDiagnosticsService& diagnosticsService;
+    const DesktopControllerServices services;
+
+    ui::ThemeSettings themeSettings;
+    DesktopThemeStore themeStore;
+    std::unique_ptr<DesktopControllerCore> core;
+    DesktopRoutingPublisher routingPublisher;
+
+    std::array<juce::String, settingsShortcutActionCount> shortcutTexts;
+    audio::AudioAssetImportOptions audioImportOptions;
+    DesktopMetronomeSettings metronomeSettings;
+    DesktopWorkspaceWindowState workspaceWindowState;
+    bool lowerWorkspaceCollapsed = false;
+    Page activeLowerPage = Page::PADS;
+    float workspaceSplitRatio = 0.5f;
+    TimelineWaveformLodSettings timelineWaveformLod;
+    bool invertPads = false;
+    juce::String selectedMidiMappingPreset;
+    // The preset list the settings dialog shows, and the name it selects in it.
+    std::vector<juce::String> midiMappingPresetNames;
+    juce::String shownMidiMappingPreset;
+    bool keepInsertsOnNextMixerChange = false;
+    bool projectGestureBusy = false;
+    bool renderExportRunning = false;
+
+    std::unique_ptr<DesktopControllerUi> ui;
+    DesktopBackgroundWorkers workers;
+    std::unique_ptr<DesktopMcpService> mcpService;
+
+private:
+    DesktopControllerView& view();
+    void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);
+    void applyMetronomeSettings(const DesktopMetronomeSettings& settings);
+    void refreshMidiMappingPresetList(const juce::String& presetToSelect);
+    void showCrashRecoveryOverlayIfNeeded();
+    // How many device inputs the armed timeline tracks need; none until tracks can be armed.
+    int requiredHardwareInputChannelCount() const { return 0; }
+
+    // Construction, after the members exist.
+    void registerAsThemeAndSessionListener() override;
+    void loadStoredTheme() override;
+    void loadShortcutTexts() override;
+    void configureAssetStore() override;
+    void installUndoHistoryListener() override;
+    void wireEngineAndPluginHost() override;
+    void publishFirstRouting() override;
+    void addChildComponents() override;
+    void wireComponentsAndLoadSettings() override;
+    void setInitialSize() override;
+    void installRecoveryHookAndStatusProvider() override;
+    void refreshTitleAndUndoBaselines() override;
+    void openAudioDevice() override;
+    void syncTimelineHardwareInputs() override;
+    void setRenderAheadBlockSize() override;
+    void attachToDevices() override;
+    void startPeriodicTimer() override;
+    void startMcpService() override;
+    void publishDiagnosticsAndOfferCrashRecovery() override;
+
+    // Destruction, before the members go.
+    void deleteMcpService() override;
+    void cancelStemSeparation() override;
+    void stopWorkerThreads() override;
+    void stopPeriodicTimer() override;
+    void deleteDragFiles() override;
+    void dropQueuedRoutingPublication() override;
+    void clearPerformanceStatusProvider() override;
+    void detachFromDevices() override;
+    void leaveSessionAndTheme() override;
+    void saveSettings() override;
+    void releaseMembers() override;
+
+    // Routing publication.
+    void retainUsedPluginInserts() override;
+    void buildRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot) override;
+    void publishRoutingSnapshot(const audio::MixerRoutingSnapshot& snapshot, bool preparePlugins) override;
+    void scheduleQueuedPublication() override;
+    void cancelQueuedPublication() override;
+
+    // Event sources.
+    void themeChanged() override;
+    void projectModelChanged(runtime::ProjectSession&) override;
+    void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId) override;
+    void projectMixerChanged(runtime::ProjectSession&) override;
+    void projectMixerParametersChanged(runtime::ProjectSession&) override;
+    void projectInsertEffectParametersChanged(runtime::ProjectSession&, runtime::MixerInsertTarget, const std::string&,
+                                              int) override;
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&) override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+};
+
+} // namespace nolk::desktop

@@ -1,0 +1,96 @@
+// The real application with a fresh home on a private virtual X display and a JACK server of
+// the test's own: its client plays into the server's playback ports, and it quits cleanly on
+// SIGINT with its window bounds stored.
+#include "ApplicationSettingsFile.h"
+#include "DesktopTestProcesses.h"
+#include "tests/support/XDisplayInspection.h"
+#include "DiagnosticsTestFiles.h"
+#include "JackTestServer.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+
+// The ports of one client, each with the ports it is connected to, from `jack_lsp -c`.
+std::map<juce::String, juce::StringArray> clientPorts(const juce::StringArray& listing, const juce::String& client)
+{
+    std::map<juce::String, juce::StringArray> ports;
+    juce::String current;
+    for (const auto& line : listing)
+    {
+        if (!line.startsWithChar(' '))
+            current = line.startsWith(client + ":") ? line : juce::String();
+        if (current.isEmpty())
+            continue;
+        if (line == current)
+            ports[current];
+        else
+            ports[current].add(line.trim());
+    }
+    return ports;
+}
+
+TEST(ApplicationSoundOutputEndToEndTest, TheClientPlaysIntoTheServersPlaybackPortsAndSigintQuitsCleanly)
+{
+    JackTestServer jack;
+    ASSERT_TRUE(jack.isRunning()) << jack.problem();
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    XConnection x(display.name);
+    ASSERT_TRUE(x) << "cannot connect to the virtual display";
+    TemporaryFolder folder;
+    const auto home = folder.file("home");
+    ASSERT_TRUE(home.createDirectory());
+
+    auto environment = applicationEnvironment(home, display.name);
+    environment.push_back(jack.environmentEntry());
+    ChildProcess application({ NOLK_STUDIO_EXECUTABLE }, environment);
+    ASSERT_TRUE(application.isStarted());
+    ASSERT_NE(x.waitForViewableWindow("Nolk Studio", 120s), 0u) << "the main window was never mapped";
+
+    std::map<juce::String, juce::StringArray> ports;
+    const auto bothConnected = [&] {
+        ports = clientPorts(jack.portsWithConnections(), "Nolk Studio");
+        int connected = 0;
+        for (const auto& [port, peers] : ports)
+            connected += peers.size();
+        return connected >= 2;
+    };
+    ASSERT_TRUE(waitUntil(bothConnected, 120s)) << jack.portsWithConnections().joinIntoString("\n");
+    ASSERT_EQ(ports.size(), 2u) << "two outputs and no input";
+    juce::StringArray playback;
+    for (const auto& [port, peers] : ports)
+    {
+        EXPECT_EQ(peers.size(), 1) << port;
+        playback.addArray(peers);
+    }
+    playback.sort(false);
+    EXPECT_EQ(playback, juce::StringArray("system:playback_1", "system:playback_2"));
+
+    const auto log = home.getChildFile(".config/Nolk Studio/nolkstudio-current.log");
+    juce::StringArray mcpLines;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mcpLines.clear();
+            for (const auto& line : logLines(log))
+                if (line.startsWith("Nolk Studio MCP server"))
+                    mcpLines.add(line);
+            return !mcpLines.isEmpty();
+        },
+        60s));
+    EXPECT_EQ(mcpLines, juce::StringArray("Nolk Studio MCP server disabled in app settings"));
+
+    application.signal(SIGINT);
+    EXPECT_EQ(application.waitForExit(120s), 0);
+    EXPECT_FALSE(log.loadFileAsString().contains("device initialise failed"));
+    EXPECT_EQ(clientPorts(jack.portsWithConnections(), "Nolk Studio").size(), 0u) << "the client is gone";
+    EXPECT_TRUE(hasApplicationSetting(home, "desktop.window.bounds"));
+}
+
+} // namespace

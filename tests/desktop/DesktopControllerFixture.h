@@ -1,0 +1,70 @@
+#pragma once
+
+// The real controller in-process, with settings, logs and diagnostics in a folder of the
+// test's own.
+#include "desktop/controller/DesktopControllerServices.h"
+#include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/shell/DesktopDiagnosticsService.h"
+#include "runtime/PerformanceStatusProvider.h"
+
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/FakeAudioIODeviceType.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace nolk::test
+{
+
+class DesktopControllerFixture : public ::testing::Test
+{
+protected:
+    DesktopControllerFixture()
+        : diagnostics({ folder.file("logs"), folder.file("support"), [] { return juce::Time::getCurrentTime(); } })
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Nolk Studio";
+        options.filenameSuffix = "settings";
+        options.folderName = folder.file("settings").getFullPathName();
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        settings.setStorageParameters(options);
+        settingsFile = options.getDefaultFile();
+    }
+
+    // The settings file as it is on disk now.
+    std::unique_ptr<juce::PropertiesFile> readBack() const
+    {
+        return std::make_unique<juce::PropertiesFile>(settingsFile, juce::PropertiesFile::Options());
+    }
+
+    // The controller with only these output devices in the system.
+    std::unique_ptr<desktop::DesktopPlayerComponent> makeController(
+        std::map<juce::String, FakeAudioDeviceSetup> outputDevices, desktop::DesktopControllerServices services = {})
+    {
+        services.prepareDeviceManager = [outputDevices](juce::AudioDeviceManager& deviceManager) {
+            deviceManager.addAudioDeviceType(std::make_unique<FakeAudioIODeviceType>(outputDevices));
+        };
+        return makeControllerWithSystemDevices(std::move(services));
+    }
+
+    // The controller with the device types the system offers (ALSA, JACK).
+    std::unique_ptr<desktop::DesktopPlayerComponent> makeControllerWithSystemDevices(
+        desktop::DesktopControllerServices services = {})
+    {
+        return std::make_unique<desktop::DesktopPlayerComponent>(settings, performanceStatus, diagnostics,
+                                                                 std::move(services));
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TemporaryFolder folder;
+    juce::ApplicationProperties settings;
+    juce::File settingsFile;
+    runtime::PerformanceStatusProvider performanceStatus;
+    desktop::DesktopDiagnosticsService diagnostics;
+    CapturingLogger log;
+};
+
+} // namespace nolk::test

@@ -1,0 +1,103 @@
+// Routing publications: structural changes publish at once, bursts are coalesced into one, and
+// an immediate or dropped publication leaves nothing queued.
+#include "desktop/controller/DesktopRoutingPublisher.h"
+
+#include "audio/engine/MixerRoutingSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using nolk::desktop::DesktopRoutingPublisher;
+
+class RecordingPort final : public DesktopRoutingPublisher::Port
+{
+public:
+    std::vector<std::string> calls;
+    std::vector<bool> publishedPrepareFlags;
+    bool asyncScheduled = false;
+
+    // What the controller's async update does when the message loop reaches it.
+    void runScheduled(DesktopRoutingPublisher& publisher)
+    {
+        if (std::exchange(asyncScheduled, false))
+            publisher.publishQueued();
+    }
+
+private:
+    void retainUsedPluginInserts() override { calls.push_back("retain"); }
+    void buildRoutingSnapshot(nolk::audio::MixerRoutingSnapshot&) override { calls.push_back("build"); }
+    void publishRoutingSnapshot(const nolk::audio::MixerRoutingSnapshot&, bool prepare) override
+    {
+        calls.push_back("publish");
+        publishedPrepareFlags.push_back(prepare);
+    }
+    void scheduleQueuedPublication() override { asyncScheduled = true; }
+    void cancelQueuedPublication() override { asyncScheduled = false; }
+};
+
+TEST(DesktopRoutingPublisherTest, AnImmediatePublicationReleasesUnusedInsertsFirst)
+{
+    RecordingPort port;
+    DesktopRoutingPublisher publisher(port);
+    publisher.publish(true, true);
+    EXPECT_EQ(port.calls, (std::vector<std::string> { "retain", "build", "publish" }));
+
+    port.calls.clear();
+    publisher.publish(false, false);
+    EXPECT_EQ(port.calls, (std::vector<std::string> { "build", "publish" }));
+    EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { true, false }));
+}
+
+TEST(DesktopRoutingPublisherTest, TenQueuedChangesPublishOnceAndAParameterChangeSkipsPreparation)
+{
+    for (const bool withParameterChange : { false, true })
+    {
+        RecordingPort port;
+        DesktopRoutingPublisher publisher(port);
+        for (int i = 0; i < 10; ++i)
+            publisher.queue(withParameterChange && i == 4);
+        port.runScheduled(publisher);
+        port.runScheduled(publisher);
+
+        EXPECT_EQ(port.calls, (std::vector<std::string> { "build", "publish" })) << withParameterChange;
+        EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { !withParameterChange }));
+        EXPECT_FALSE(publisher.isQueued());
+    }
+}
+
+TEST(DesktopRoutingPublisherTest, AnImmediatePublicationAbsorbsAQueuedOne)
+{
+    RecordingPort port;
+    DesktopRoutingPublisher publisher(port);
+    publisher.queue(true);
+    publisher.publish(true, true);
+    // Even a stale async message finds nothing queued.
+    publisher.publishQueued();
+
+    EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { true }));
+    EXPECT_FALSE(port.asyncScheduled);
+
+    // The parameter flag of the absorbed request does not stick to the next one.
+    publisher.queue(false);
+    port.runScheduled(publisher);
+    EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { true, true }));
+}
+
+TEST(DesktopRoutingPublisherTest, ADroppedPublicationNeverHappens)
+{
+    RecordingPort port;
+    DesktopRoutingPublisher publisher(port);
+    publisher.queue(false);
+    ASSERT_TRUE(publisher.isQueued());
+
+    publisher.dropQueued();
+    EXPECT_FALSE(port.asyncScheduled);
+    publisher.publishQueued();
+    EXPECT_TRUE(port.calls.empty());
+}
+
+} // namespace

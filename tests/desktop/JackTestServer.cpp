@@ -1,0 +1,106 @@
+#include "JackTestServer.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace nolk::test
+{
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const juce::File jackd("/usr/bin/jackd");
+const juce::File jackLsp("/usr/bin/jack_lsp");
+
+std::string uniqueServerName()
+{
+    static std::atomic<int> counter { 0 };
+    return "nolk-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-"
+           + juce::String::toHexString(juce::Random::getSystemRandom().nextInt()).toStdString();
+}
+} // namespace
+
+JackTestServer::JackTestServer() : serverName(uniqueServerName())
+{
+    if (!jackd.existsAsFile() || !jackLsp.existsAsFile())
+    {
+        failure = "jackd is not installed (scripts/install-dependencies.sh installs jackd2)";
+        return;
+    }
+    server = std::make_unique<ChildProcess>(
+        std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "-d", "dummy", "-r",
+                                   "48000", "-p", "128" },
+        std::vector<std::string> { environmentEntry() });
+    if (!server->isStarted())
+    {
+        failure = "jackd did not start";
+        return;
+    }
+    // The guard only stops a hang: a loaded machine may take long to bring the server up.
+    running = waitUntil(
+        [this] {
+            if (server->waitForExit(0ms).has_value())
+                return true;
+            return portsWithConnections().contains("system:playback_2");
+        },
+        120s);
+    if (running && server->waitForExit(0ms).has_value())
+        running = false;
+    if (!running)
+        failure = "jackd did not offer its playback ports";
+}
+
+JackTestServer::~JackTestServer()
+{
+    if (server == nullptr || !server->isStarted())
+        return;
+    server->signal(SIGTERM);
+    if (!server->waitForExit(60s).has_value())
+        server->signal(SIGKILL);
+}
+
+juce::StringArray JackTestServer::portsWithConnections() const
+{
+    juce::ChildProcess lister;
+    if (!lister.start(juce::StringArray { "/usr/bin/env", "JACK_DEFAULT_SERVER=" + juce::String(serverName),
+                                          jackLsp.getFullPathName(), "-c" },
+                      juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = lister.readAllProcessOutput();
+    lister.waitForProcessToFinish(60000);
+    return juce::StringArray::fromLines(output);
+}
+
+bool JackTestServer::isConnected(const juce::String& from, const juce::String& to) const
+{
+    const auto lines = portsWithConnections();
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i] != from)
+            continue;
+        for (int j = i + 1; j < lines.size() && lines[j].startsWithChar(' '); ++j)
+            if (lines[j].trim() == to)
+                return true;
+    }
+    return false;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value) : variable(name)
+{
+    if (const char* old = std::getenv(name))
+        previous = std::string(old);
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (previous)
+        setenv(variable.c_str(), previous->c_str(), 1);
+    else
+        unsetenv(variable.c_str());
+}
+
+} // namespace nolk::test

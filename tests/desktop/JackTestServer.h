@@ -1,0 +1,63 @@
+#pragma once
+
+// A JACK server of the test's own, so that sound really flows on a machine without a sound
+// card: the dummy back end at 48 kHz in blocks of 128 frames, paced at real time, under a
+// server name no other test run shares.
+#include "tests/support/TestProcesses.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nolk::test
+{
+
+class JackTestServer
+{
+public:
+    // Starts the server and waits (with a generous guard) until its playback ports exist.
+    JackTestServer();
+    // Stops it with SIGTERM, and with SIGKILL when it does not end.
+    ~JackTestServer();
+
+    JackTestServer(const JackTestServer&) = delete;
+    JackTestServer& operator=(const JackTestServer&) = delete;
+
+    bool isRunning() const noexcept { return running; }
+    // Why it is not running.
+    const std::string& problem() const noexcept { return failure; }
+    const std::string& name() const noexcept { return serverName; }
+    // For a child's environment: "JACK_DEFAULT_SERVER=<name>".
+    std::string environmentEntry() const { return "JACK_DEFAULT_SERVER=" + serverName; }
+
+    // The server's ports, each followed by the ports it is connected to (indented), as
+    // `jack_lsp -c` prints them.
+    juce::StringArray portsWithConnections() const;
+    // Whether `from` is connected to `to`.
+    bool isConnected(const juce::String& from, const juce::String& to) const;
+
+private:
+    std::string serverName;
+    std::unique_ptr<ChildProcess> server;
+    bool running = false;
+    std::string failure;
+};
+
+// Sets an environment variable of this process while it lives, then puts the old value back.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const char* name, const std::string& value);
+    ~ScopedEnvironmentVariable();
+
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::string variable;
+    std::optional<std::string> previous;
+};
+
+} // namespace nolk::test
