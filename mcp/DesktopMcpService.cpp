@@ -35,7 +35,8 @@ DesktopMcpService::DesktopMcpService(runtime::ProjectSession& sessionToUse, audi
     : session(sessionToUse),
       engine(engineToUse),
       callbacks(std::move(callbacksToUse)),
-      discoveryFile(platform::userApplicationDataDirectory().getChildFile("Nolk Studio").getChildFile("mcp-server.json"))
+      discoveryFile(std::make_unique<mcp::McpDiscoveryFile>(
+          platform::userApplicationDataDirectory().getChildFile("Nolk Studio").getChildFile("mcp-server.json")))
 {
     registerTools();
 
@@ -45,8 +46,7 @@ DesktopMcpService::DesktopMcpService(runtime::ProjectSession& sessionToUse, audi
 
 DesktopMcpService::~DesktopMcpService()
 {
-    destroyServer();
-    mcp::McpDiscoveryFile(discoveryFile).remove();
+    stop();
 }
 
 void DesktopMcpService::registerTools()
@@ -68,7 +68,7 @@ bool DesktopMcpService::start()
 void DesktopMcpService::stop()
 {
     destroyServer();
-    mcp::McpDiscoveryFile(discoveryFile).remove();
+    discoveryFile->remove();
 }
 
 bool DesktopMcpService::isRunning() const noexcept
@@ -104,7 +104,7 @@ bool DesktopMcpService::startWithFreshServer()
     }
 
     server.reset();
-    mcp::McpDiscoveryFile(discoveryFile).remove();
+    discoveryFile->remove();
     return false;
 }
 
@@ -112,8 +112,7 @@ bool DesktopMcpService::restartWithNewToken()
 {
     const bool wasRunning = isRunning();
 
-    destroyServer();
-    mcp::McpDiscoveryFile(discoveryFile).remove();
+    stop();
     bearerToken = mcp::makeBearerToken();
 
     return wasRunning ? startWithFreshServer() : true;
@@ -145,7 +144,7 @@ juce::String DesktopMcpService::token() const
 void DesktopMcpService::writeDiscoveryFile() const
 {
     if (isRunning())
-        mcp::McpDiscoveryFile(discoveryFile).write(port(), bearerToken);
+        discoveryFile->write(port(), bearerToken);
 }
 
 } // namespace nolk::desktop

@@ -19,6 +19,7 @@ class ProjectSession;
 
 namespace nolk::mcp
 {
+class McpDiscoveryFile;
 class McpHttpServer;
 struct ServerOptions;
 }
@@ -79,7 +80,7 @@ private:
     mcp::ToolRegistry registry;
     std::unique_ptr<mcp::McpHttpServer> server;
     juce::String bearerToken;
-    juce::File discoveryFile;
+    std::unique_ptr<mcp::McpDiscoveryFile> discoveryFile;
 };
 
 } // namespace nolk::desktop
