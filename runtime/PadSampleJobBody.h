@@ -45,11 +45,10 @@ struct PadSampleJobInput
     // RESAMPLE: how the pad plays, and its place among the 128 pads.
     std::optional<PadPlaybackDescriptor> playbackDescriptor;
     int globalPadIndex { -1 };
-    // RESAMPLE: the render input built on the message thread, and the host that prints the
-    // pad's plug-in inserts: the live host's offline processor, which goes with the job, or the
-    // live host itself when it has none (not owned; it outlives the session's jobs).
+    // RESAMPLE: the render input built on the message thread, and the live plug-in host, which
+    // makes the job a host of its own to print the pad's plug-in inserts (not owned; it
+    // outlives the session's jobs).
     std::shared_ptr<const audio::PadResampleRenderRequest> resampleRenderRequest;
-    std::shared_ptr<audio::ExternalPluginInsertProcessor> offlinePluginProcessor;
     audio::ExternalPluginInsertProcessor* pluginProcessor { nullptr };
 };
 

@@ -2,9 +2,9 @@
 // finishing step on the message thread, and the one-level undo.
 #include "runtime/ProjectSession.h"
 
-#include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "project/ProjectAssetStore.h"
 #include "runtime/AudioAssetUsage.h"
+#include "runtime/PadGlobalIndex.h"
 #include "runtime/PadPlaybackDescriptorFactory.h"
 #include "runtime/PadResampleRenderRequestBuilder.h"
 #include "runtime/PadSampleEditEngine.h"
@@ -37,17 +37,6 @@ void complete(const GenericCompletion& completion, PadSampleJobStatus status, ju
 {
     if (completion)
         completion(status, std::move(message));
-}
-
-int globalPadIndexFor(const domain::PadTrackId& id)
-{
-    const int group = id.groupNumber();
-    const int pad = id.padNumber();
-    if (group < 1 || pad < 1 || group > sequencer::groupCount || pad > sequencer::padsPerGroup)
-        return -1;
-
-    return sequencer::globalPadIndexFromAddress(
-        { static_cast<std::uint8_t>(group - 1), static_cast<std::uint8_t>(pad - 1) });
 }
 
 // A job that reads the pad's sample file and writes its edited copy; nothing when the file
@@ -214,12 +203,7 @@ PadSampleResampleRequestStatus ProjectSession::requestPadSampleResample(domain::
     // The inserts print with the states the host holds now, not the ones last saved.
     input.resampleRenderRequest = buildPadResampleRenderRequest(
         *described.descriptor, findPadTrack(padTrackId)->insertChain(), globalPadIndex, *engine);
-    // The render prints through instances of its own, never those the audio thread plays.
-    if (auto* live = engine->externalPluginInsertProcessor())
-    {
-        input.offlinePluginProcessor = live->createOfflineProcessor();
-        input.pluginProcessor = input.offlinePluginProcessor != nullptr ? input.offlinePluginProcessor.get() : live;
-    }
+    input.pluginProcessor = engine->externalPluginInsertProcessor();
     input.playbackDescriptor = std::move(described.descriptor);
     input.globalPadIndex = globalPadIndex;
     startPadSampleJob(std::move(input), engine, genericCompletion(std::move(completion)));

@@ -34,7 +34,7 @@ namespace nolk::audio
 // engine never calls the two prepare operations on the audio thread.
 //
 // Offline runs (a pad resample, a render) never use the live processor's instances: they ask
-// createOfflineProcessor for one of their own, which goes with the run.
+// createOfflineRenderHost for one of their own, which goes with the run.
 //
 // Order: an insert is prepared before it is processed or measured; an instrument is prepared
 // before notes are queued or it is rendered; device stop releases every insert and the next
@@ -104,11 +104,13 @@ public:
     // them again.
     virtual void releaseExternalPluginInserts() = 0;
 
-    // Message thread: a processor of its own for one offline run, holding its own instances, so
-    // that the run never prepares or processes what the audio thread plays; the run prepares it
-    // with the states to print and destroys it when done. None by default: such a processor is
-    // used by offline runs itself, and must then be safe to process from their threads.
-    virtual std::unique_ptr<ExternalPluginInsertProcessor> createOfflineProcessor() { return nullptr; }
+    // The thread of an offline render (bounce, export, pad render), before it builds its
+    // private engine: a host of that render's own. Its inserts and instruments are separate
+    // instances, loaded from the saved states the render prepares them with, and it lives only
+    // as long as the render. So a render never processes, prepares or releases an instance the
+    // live engine plays, and may run as fast as it can beside it. Nothing when this host
+    // cannot make one: the renders then refuse to start rather than print without plug-ins.
+    virtual std::unique_ptr<ExternalPluginInsertProcessor> createOfflineRenderHost() { return nullptr; }
 };
 
 } // namespace nolk::audio

@@ -98,7 +98,7 @@ bool DesktopExternalPluginHost::processExternalInstrument(const std::string& eff
     return impl->processExternalInstrument(effectId, buffer, startSample, numSamples);
 }
 
-std::unique_ptr<audio::ExternalPluginInsertProcessor> DesktopExternalPluginHost::createOfflineProcessor()
+std::unique_ptr<audio::ExternalPluginInsertProcessor> DesktopExternalPluginHost::createOfflineRenderHost()
 {
     return std::unique_ptr<DesktopExternalPluginHost>(new DesktopExternalPluginHost(*impl));
 }

@@ -74,7 +74,7 @@ public:
     // Message thread: a host of its own for one offline run, with its own slots over this host's
     // known list and probe cache. It restores the states it is given and never touches the
     // instances the audio thread plays; it must go before this host.
-    std::unique_ptr<audio::ExternalPluginInsertProcessor> createOfflineProcessor() override;
+    std::unique_ptr<audio::ExternalPluginInsertProcessor> createOfflineRenderHost() override;
 
     // Message thread. Loads and prepares an insert with the last configuration any preparation
     // used, without a place on the audio path (before its editor opens).

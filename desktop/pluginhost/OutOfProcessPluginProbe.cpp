@@ -144,17 +144,11 @@ PluginProbeOutcome runPluginProbe(const domain::ExternalPluginInsertState& state
         return failed("PLUGIN PROBE COULD NOT START");
     }
 
-    const auto startMs = worker.nowMs();
-    while (child.isRunning())
+    if (! waitForPluginWorker(child, worker))
     {
-        if (worker.nowMs() - startMs > worker.timeoutMs)
-        {
-            logPluginRuntime("probe worker timeout plugin=" + display);
-            child.kill();
-            files->remove();
-            return failed("PLUGIN PROBE TIMED OUT", "probe timeout");
-        }
-        worker.sleep(worker.pollIntervalMs);
+        logPluginRuntime("probe worker timeout plugin=" + display);
+        files->remove();
+        return failed("PLUGIN PROBE TIMED OUT", "probe timeout");
     }
 
     const auto exitCode = child.exitCode().value_or(128);
