@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -146,6 +147,28 @@ public:
     bool processExternalInstrument(const std::string& effectId, juce::AudioBuffer<float>& buffer, int startSample,
                                    int numSamples) noexcept;
     void unpublishFromAudioThread(Slot& slot) noexcept;
+    // Runs a call into the plug-in; when it throws, the slot leaves the audio path and the
+    // failure goes into its report. Returns whether the call returned.
+    template <typename Call>
+    bool callPluginOnAudioThread(Slot& slot, ExternalPluginRealtimeReport::Kind failure, Call&& call) noexcept
+    {
+        try
+        {
+            call();
+            return true;
+        }
+        catch (const std::exception& exception)
+        {
+            unpublishFromAudioThread(slot);
+            slot.realtimeReport.failure(failure, exception.what());
+        }
+        catch (...)
+        {
+            unpublishFromAudioThread(slot);
+            slot.realtimeReport.failure(failure, nullptr);
+        }
+        return false;
+    }
     void updateLatencyFromAudioThread(Slot& slot, juce::AudioProcessor& processor) noexcept;
     void recordPluginProcessTime(Slot& slot, int blockSize, std::uint64_t micros) noexcept;
     static std::uint64_t processClockMicros() noexcept;

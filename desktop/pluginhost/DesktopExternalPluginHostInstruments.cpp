@@ -4,7 +4,6 @@
 #include "desktop/pluginhost/DesktopExternalPluginHostImpl.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace nolk::desktop
 {
@@ -22,21 +21,9 @@ void DesktopExternalPluginHost::Impl::queueInstrumentMidi(const std::string& eff
         slot.droppedMidiEvents.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    try
-    {
-        slot.instrumentMidi.addEvent(message, 0);
+    if (callPluginOnAudioThread(slot, ExternalPluginRealtimeReport::Kind::midiQueueFailed,
+                                [&] { slot.instrumentMidi.addEvent(message, 0); }))
         ++slot.instrumentMidiEvents;
-    }
-    catch (const std::exception& exception)
-    {
-        unpublishFromAudioThread(slot);
-        slot.realtimeReport.failure(ExternalPluginRealtimeReport::Kind::midiQueueFailed, exception.what());
-    }
-    catch (...)
-    {
-        unpublishFromAudioThread(slot);
-        slot.realtimeReport.failure(ExternalPluginRealtimeReport::Kind::midiQueueFailed, nullptr);
-    }
 }
 
 bool DesktopExternalPluginHost::Impl::processExternalInstrument(const std::string& effectId,
@@ -64,23 +51,9 @@ bool DesktopExternalPluginHost::Impl::processExternalInstrument(const std::strin
 
     // Always one whole prepared block: the plug-in's time moves by that much whatever is used.
     rendered.clear();
-    bool processed = false;
     const auto started = processClockMicros();
-    try
-    {
-        call.processor->processBlock(rendered, slot.instrumentMidi);
-        processed = true;
-    }
-    catch (const std::exception& exception)
-    {
-        unpublishFromAudioThread(slot);
-        slot.realtimeReport.failure(ExternalPluginRealtimeReport::Kind::instrumentProcessFailed, exception.what());
-    }
-    catch (...)
-    {
-        unpublishFromAudioThread(slot);
-        slot.realtimeReport.failure(ExternalPluginRealtimeReport::Kind::instrumentProcessFailed, nullptr);
-    }
+    const bool processed = callPluginOnAudioThread(slot, ExternalPluginRealtimeReport::Kind::instrumentProcessFailed,
+                                                   [&] { call.processor->processBlock(rendered, slot.instrumentMidi); });
     const auto finished = processClockMicros();
 
     if (processed)

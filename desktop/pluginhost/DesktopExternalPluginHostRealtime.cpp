@@ -9,7 +9,6 @@
 #include "desktop/pluginhost/ExternalPluginLog.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace nolk::desktop
 {
@@ -134,23 +133,9 @@ bool DesktopExternalPluginHost::Impl::processExternalPluginInsert(int bank, int 
     }
 
     juce::MidiBuffer noMidi;
-    bool processed = false;
     const auto started = processClockMicros();
-    try
-    {
-        call.processor->processBlock(view, noMidi);
-        processed = true;
-    }
-    catch (const std::exception& exception)
-    {
-        unpublishFromAudioThread(slot);
-        slot.realtimeReport.failure(ExternalPluginRealtimeReport::Kind::processFailed, exception.what());
-    }
-    catch (...)
-    {
-        unpublishFromAudioThread(slot);
-        slot.realtimeReport.failure(ExternalPluginRealtimeReport::Kind::processFailed, nullptr);
-    }
+    const bool processed = callPluginOnAudioThread(slot, ExternalPluginRealtimeReport::Kind::processFailed,
+                                                   [&] { call.processor->processBlock(view, noMidi); });
     const auto finished = processClockMicros();
 
     if (processed)

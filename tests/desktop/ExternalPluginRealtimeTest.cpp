@@ -69,7 +69,9 @@ TEST_F(ExternalPluginRealtimeTest, AnInsertIsFoundByItsTableEntryOrElseByItsEffe
             << each.bank << "/" << each.position << " " << each.effectId;
         EXPECT_EQ(halved(buffer, 0, 0.5f) && halved(buffer, 1, 0.5f), each.processed);
         if (! each.processed)
+        {
             EXPECT_TRUE(untouched(buffer, 0.5f));
+        }
     }
 }
 
@@ -251,8 +253,7 @@ TEST_F(HostedInstrumentTest, NotesAreClampedOnChannelOneAndDroppedForAnUnprepare
     }
 
     host.noteOnExternalInstrument("inst-unprepared", 60, 100, 0);
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
+    auto buffer = filled(2, 512, 0.0f);
     EXPECT_FALSE(host.processExternalInstrument("inst-unprepared", buffer, 0, 512));
     EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f);
 }
@@ -261,8 +262,7 @@ TEST_F(HostedInstrumentTest, ARangeOutsideTheBufferRendersNothingAndKeepsTheQueu
 {
     prepareSynth("inst-1");
     host.noteOnExternalInstrument("inst-1", 69, 100, 0);
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
+    auto buffer = filled(2, 512, 0.0f);
     for (const auto& [start, count] : { std::pair { 512, 64 }, std::pair { 0, 0 }, std::pair { -1, 64 } })
     {
         EXPECT_FALSE(host.processExternalInstrument("inst-1", buffer, start, count)) << start << "+" << count;
@@ -275,8 +275,7 @@ TEST_F(HostedInstrumentTest, APartialRangeRendersOneWholeBlockAndAddsItsFirstSam
 {
     prepareSynth("inst-1");
     host.noteOnExternalInstrument("inst-1", 69, 127, 0);
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
+    auto buffer = filled(2, 512, 0.0f);
     ASSERT_TRUE(host.processExternalInstrument("inst-1", buffer, 448, 64));
     EXPECT_TRUE(queued("inst-1").empty()) << "delivered";
 
@@ -306,8 +305,7 @@ TEST_F(HostedInstrumentTest, ANoteOnAndOffQueuedForOneRenderArriveTogetherAtItsS
     EXPECT_TRUE(messages[0].isNoteOn());
     EXPECT_TRUE(messages[1].isNoteOff());
 
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
+    auto buffer = filled(2, 512, 0.0f);
     EXPECT_TRUE(host.processExternalInstrument("inst-1", buffer, 0, 512));
     EXPECT_TRUE(queued("inst-1").empty());
 }
@@ -329,8 +327,7 @@ TEST_F(HostedInstrumentTest, AnInstrumentThatThrowsAddsNothingAndIsReported)
     ASSERT_TRUE(host.loadStatusForEffectId("inst-t").ok) << host.loadStatusForEffectId("inst-t").message;
 
     host.noteOnExternalInstrument("inst-t", 69, 100, 0);
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
+    auto buffer = filled(2, 512, 0.0f);
     EXPECT_FALSE(host.processExternalInstrument("inst-t", buffer, 0, 512));
     EXPECT_EQ(buffer.getMagnitude(0, 512), 0.0f);
     EXPECT_EQ(host.loadStatusForEffectId("inst-t"),
