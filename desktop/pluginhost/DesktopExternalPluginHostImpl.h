@@ -115,10 +115,13 @@ public:
     void updateSlotLatencySamplesLocked(Slot& slot, const std::string& effectId, bool log);
     void publishRealtimeSlotLocked(Slot& slot);
     // Returns once no realtime call is inside the slot, which must be off the audio path. No
-    // limit: going on would free or re-prepare an instance a call may still be inside.
+    // limit: going on would free or re-prepare an instance a call may still be inside. Then
+    // reports what the last calls wrote, before the caller changes the slot or records more.
     void waitForRealtimeCalls(Slot& slot);
     // Message thread: reports what the audio thread wrote into the slots' realtime reports.
     void collectRealtimeReports();
+    // The same for one slot, with the slots lock held.
+    void reportRealtimeFailures(Slot& slot);
     // The cached outcome of the probe key, or a new probe of the known plug-in, kept as well.
     ExternalPluginLoadResult probeKnownPlugin(const domain::ExternalPluginInsertState& state,
                                               const juce::PluginDescription& known,

@@ -373,6 +373,8 @@ void DesktopExternalPluginHost::Impl::waitForRealtimeCalls(Slot& slot)
             logPluginRuntime("realtime calls still active effect=" + utf8(slot.effectId) + " waiting");
         juce::Thread::sleep(1);
     }
+    // A call that failed just before the slot went off the path has written its report by now.
+    reportRealtimeFailures(slot);
 }
 
 void DesktopExternalPluginHost::Impl::updateSlotLatencySamplesLocked(Slot& slot, const std::string& effectId, bool log)

@@ -224,18 +224,21 @@ void DesktopExternalPluginHost::Impl::collectRealtimeReports()
 {
     const juce::ScopedLock slotsGuard(slotsLock);
     for (auto& slot : slots)
+        reportRealtimeFailures(slot);
+}
+
+void DesktopExternalPluginHost::Impl::reportRealtimeFailures(Slot& slot)
+{
+    if (slot.isFree())
+        return;
+    const auto effectId = juce::String::fromUTF8(slot.effectId.c_str());
+    if (const auto skip = slot.realtimeReport.takeEditorSkip(effectId); skip.isNotEmpty())
+        logPluginRuntime(skip);
+    if (const auto failure = slot.realtimeReport.takeFailure(effectId))
     {
-        if (slot.isFree())
-            continue;
-        const auto effectId = juce::String::fromUTF8(slot.effectId.c_str());
-        if (const auto skip = slot.realtimeReport.takeEditorSkip(effectId); skip.isNotEmpty())
-            logPluginRuntime(skip);
-        if (const auto failure = slot.realtimeReport.takeFailure(effectId))
-        {
-            logPluginRuntime(failure->logEvent);
-            recordLoadStatus(slot.effectId, failure->result);
-            notifyPluginProblemAsync(slot.effectId, failure->result);
-        }
+        logPluginRuntime(failure->logEvent);
+        recordLoadStatus(slot.effectId, failure->result);
+        notifyPluginProblemAsync(slot.effectId, failure->result);
     }
 }
 
