@@ -1,0 +1,44 @@
+#include "mcp/McpToolCallHistory.h"
+
+#include "mcp/McpJson.h"
+
+#include <vector>
+
+namespace nolk::desktop
+{
+
+void McpToolCallHistory::record(const juce::String& toolName, bool succeeded, const juce::String& errorMessage,
+                                std::int64_t durationMs)
+{
+    McpRecentToolCall call { toolName, juce::Time::getCurrentTime().toISO8601(true), succeeded, errorMessage,
+                             durationMs };
+
+    const juce::ScopedLock held(lock);
+    calls.push_back(std::move(call));
+
+    while (calls.size() > capacity)
+        calls.pop_front();
+}
+
+juce::var McpToolCallHistory::toVar() const
+{
+    std::vector<McpRecentToolCall> copied;
+    {
+        const juce::ScopedLock held(lock);
+        copied.assign(calls.begin(), calls.end());
+    }
+
+    juce::Array<juce::var> entries;
+    entries.ensureStorageAllocated(static_cast<int>(copied.size()));
+
+    for (const auto& call : copied)
+        entries.add(mcp::json::object({ { "toolName", call.toolName },
+                                        { "completedAt", call.completedAt },
+                                        { "succeeded", call.succeeded },
+                                        { "errorMessage", call.errorMessage },
+                                        { "durationMs", static_cast<juce::int64>(call.durationMs) } }));
+
+    return mcp::json::object({ { "schemaVersion", 1 }, { "entriesNewestLast", juce::var(std::move(entries)) } });
+}
+
+} // namespace nolk::desktop
