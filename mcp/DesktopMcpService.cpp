@@ -37,7 +37,8 @@ DesktopMcpService::DesktopMcpService(runtime::ProjectSession& sessionToUse, audi
     : session(sessionToUse),
       engine(engineToUse),
       callbacks(std::move(callbacksToUse)),
-      discoveryFile(platform::userApplicationDataDirectory().getChildFile("Nolk Studio").getChildFile("mcp-server.json")),
+      discoveryFile(std::make_unique<mcp::McpDiscoveryFile>(
+          platform::userApplicationDataDirectory().getChildFile("Nolk Studio").getChildFile("mcp-server.json"))),
       asyncJobs([&session = sessionToUse] { return static_cast<std::int32_t>(session.getModelGeneration()); })
 {
     registerTools();
@@ -48,8 +49,7 @@ DesktopMcpService::DesktopMcpService(runtime::ProjectSession& sessionToUse, audi
 
 DesktopMcpService::~DesktopMcpService()
 {
-    destroyServer();
-    mcp::McpDiscoveryFile(discoveryFile).remove();
+    stop();
     masterReference.clear();
 }
 
@@ -72,7 +72,7 @@ bool DesktopMcpService::start()
 void DesktopMcpService::stop()
 {
     destroyServer();
-    mcp::McpDiscoveryFile(discoveryFile).remove();
+    discoveryFile->remove();
 }
 
 bool DesktopMcpService::isRunning() const noexcept
@@ -113,7 +113,7 @@ bool DesktopMcpService::startWithFreshServer()
     }
 
     server.reset();
-    mcp::McpDiscoveryFile(discoveryFile).remove();
+    discoveryFile->remove();
     return false;
 }
 
@@ -121,8 +121,7 @@ bool DesktopMcpService::restartWithNewToken()
 {
     const bool wasRunning = isRunning();
 
-    destroyServer();
-    mcp::McpDiscoveryFile(discoveryFile).remove();
+    stop();
     bearerToken = mcp::makeBearerToken();
 
     return wasRunning ? startWithFreshServer() : true;
@@ -154,7 +153,7 @@ juce::String DesktopMcpService::token() const
 void DesktopMcpService::writeDiscoveryFile() const
 {
     if (isRunning())
-        mcp::McpDiscoveryFile(discoveryFile).write(port(), bearerToken);
+        discoveryFile->write(port(), bearerToken);
 }
 
 const domain::PadTrackModel& DesktopMcpService::requirePad(std::int64_t groupIndex, std::int64_t padIndex) const

@@ -29,6 +29,7 @@ class ProjectSession;
 
 namespace nolk::mcp
 {
+class McpDiscoveryFile;
 class McpHttpServer;
 struct ServerOptions;
 }
@@ -118,7 +119,7 @@ private:
     mcp::ToolRegistry registry;
     std::unique_ptr<mcp::McpHttpServer> server;
     juce::String bearerToken;
-    juce::File discoveryFile;
+    std::unique_ptr<mcp::McpDiscoveryFile> discoveryFile;
     McpToolCallHistory recentToolCalls;
     McpAsyncJobTable asyncJobs;
 

@@ -3,9 +3,9 @@
 #include "mcp/McpJson.h"
 #include "project/PrivateFolder.h"
 #include "project/json/JsonDocumentText.h"
+#include "project/library/FileCopy.h"
 #include "project/library/TemporaryNames.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,25 +30,6 @@ std::string withCarriageReturns(const std::string& text)
     return result;
 }
 
-bool writeAll(int descriptor, const std::string& bytes)
-{
-    std::size_t written = 0;
-
-    while (written < bytes.size())
-    {
-        const auto count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-
-        written += static_cast<std::size_t>(count);
-    }
-
-    return true;
-}
-
 bool writeNewPrivateFile(const juce::File& file, const std::string& bytes)
 {
     const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -57,7 +38,8 @@ bool writeNewPrivateFile(const juce::File& file, const std::string& bytes)
     if (descriptor < 0)
         return false;
 
-    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    const bool written =
+        project::writeAllToDescriptor(descriptor, bytes.data(), bytes.size()) && ::fsync(descriptor) == 0;
 
     if (::close(descriptor) == 0 && written)
         return true;

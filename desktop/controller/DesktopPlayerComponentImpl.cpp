@@ -7,6 +7,7 @@
 #include "desktop/controller/DesktopMcpStartup.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"
+#include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "desktop/shell/DesktopDiagnosticsService.h"
 
 namespace nolk::desktop
@@ -21,6 +22,9 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
       services(std::move(servicesToUse)),
       themeStore(themeSettings, *properties.getUserSettings()),
       core(std::make_unique<DesktopControllerCore>(properties, services)),
+      padUndoRecorder(core->session, core->undoService),
+      sequencerUndoRecorder({ core->session, *core->engine, core->sessionSequencer, core->undoService,
+                              [this] { return activeLowerPage; } }),
       routingPublisher(*this),
       ui(std::make_unique<DesktopControllerUi>()),
       workers(services.renderExportShutdownLimit)
@@ -121,7 +125,9 @@ void DesktopPlayerComponent::Impl::installRecoveryHookAndStatusProvider()
 
 void DesktopPlayerComponent::Impl::refreshTitleAndUndoBaselines()
 {
-    // The header title and the undo baselines arrive with the header and the undo gestures.
+    // The header title arrives with the header.
+    refreshPadUndoSnapshots();
+    refreshSequencerUndoSnapshots();
 }
 
 void DesktopPlayerComponent::Impl::openAudioDevice()
@@ -288,6 +294,8 @@ bool DesktopPlayerComponent::Impl::redoFromUi()
 
 void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
 {
+    refreshPadUndoSnapshots();
+    refreshSequencerUndoSnapshots();
     view().refreshAfterUndoRedo();
 }
 
@@ -308,6 +316,58 @@ runtime::PerformanceStatusSnapshot DesktopPlayerComponent::Impl::currentPerforma
 {
     return buildPerformanceStatus(core->audioDeviceCoordinator.status(), core->deviceManager.getCurrentAudioDevice(),
                                   core->engine->getAudioEngineHealthSnapshot());
+}
+
+// --- Pad and sequencer undo steps ------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::refreshPadUndoSnapshots()
+{
+    padUndoRecorder.refreshPadUndoSnapshots();
+}
+
+void DesktopPlayerComponent::Impl::capturePadUndoSnapshotChange(const domain::PadTrackId& padTrackId)
+{
+    padUndoRecorder.capturePadUndoSnapshotChange(padTrackId);
+}
+
+void DesktopPlayerComponent::Impl::beginPadUndoGesture()
+{
+    padUndoRecorder.beginPadUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::endPadUndoGesture()
+{
+    padUndoRecorder.endPadUndoGesture();
+}
+
+juce::String DesktopPlayerComponent::Impl::padUndoTargetLabel(const domain::PadTrackId& padTrackId) const
+{
+    return desktop::padUndoTargetLabel(core->session, padTrackId);
+}
+
+juce::String DesktopPlayerComponent::Impl::externalPluginDisplayName(const domain::ExternalPluginInsertState& state)
+{
+    return desktop::externalPluginDisplayName(state);
+}
+
+void DesktopPlayerComponent::Impl::refreshSequencerUndoSnapshots()
+{
+    sequencerUndoRecorder.refreshSequencerUndoSnapshots();
+}
+
+void DesktopPlayerComponent::Impl::beginSequencerUndoGesture(const juce::String& name)
+{
+    sequencerUndoRecorder.beginSequencerUndoGesture(name);
+}
+
+void DesktopPlayerComponent::Impl::finishSequencerUndoGesture()
+{
+    sequencerUndoRecorder.finishSequencerUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::captureSequencerUndoSnapshotChange()
+{
+    sequencerUndoRecorder.captureSequencerUndoSnapshotChange();
 }
 
 // --- Routing publication --------------------------------------------------------------------
@@ -353,14 +413,24 @@ void DesktopPlayerComponent::Impl::themeChanged()
 
 void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
 {
+    padUndoRecorder.dropPadUndoGesture();
+    sequencerUndoRecorder.dropSequencerUndoGesture();
     if (!projectGestureBusy && !core->undoService.undoManager.isPerformingUndoRedo())
         core->undoService.clearHistory();
+    refreshPadUndoSnapshots();
+    refreshSequencerUndoSnapshots();
     routingPublisher.publish(true, true);
 }
 
-void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId)
+void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId padTrackId)
 {
+    capturePadUndoSnapshotChange(padTrackId);
     routingPublisher.queue(false);
+}
+
+void DesktopPlayerComponent::Impl::projectSequencerChanged(runtime::ProjectSession&)
+{
+    captureSequencerUndoSnapshotChange();
 }
 
 void DesktopPlayerComponent::Impl::projectMixerChanged(runtime::ProjectSession&)
@@ -370,6 +440,7 @@ void DesktopPlayerComponent::Impl::projectMixerChanged(runtime::ProjectSession&)
 
 void DesktopPlayerComponent::Impl::projectMixerParametersChanged(runtime::ProjectSession&)
 {
+    refreshPadUndoSnapshots();
     routingPublisher.queue(true);
 }
 

@@ -12,6 +12,8 @@
 #include "desktop/controller/DesktopThemeStore.h"
 #include "desktop/controller/DesktopViewSettings.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
+#include "desktop/controller/undo/DesktopPadUndoRecorder.h"
+#include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
 #include "desktop/settings/SettingsShortcutAction.h"
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
@@ -54,6 +56,19 @@ public:
     bool redoFromUi();
     void refreshAfterUndoRedo();
     bool canPerformProjectMenuAction() const;
+
+    // Pad and sequencer edits become undo steps by comparing baselines after each notification;
+    // gestures keep a continuous edit in one step.
+    void refreshPadUndoSnapshots();
+    void capturePadUndoSnapshotChange(const domain::PadTrackId& padTrackId);
+    void beginPadUndoGesture();
+    void endPadUndoGesture();
+    juce::String padUndoTargetLabel(const domain::PadTrackId& padTrackId) const;
+    static juce::String externalPluginDisplayName(const domain::ExternalPluginInsertState& state);
+    void refreshSequencerUndoSnapshots();
+    void beginSequencerUndoGesture(const juce::String& name);
+    void finishSequencerUndoGesture();
+    void captureSequencerUndoSnapshotChange();
     juce::String shortcutText(SettingsShortcutAction action) const;
 
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
@@ -68,6 +83,8 @@ public:
     ui::ThemeSettings themeSettings;
     DesktopThemeStore themeStore;
     std::unique_ptr<DesktopControllerCore> core;
+    DesktopPadUndoRecorder padUndoRecorder;
+    DesktopSequencerUndoRecorder sequencerUndoRecorder;
     DesktopRoutingPublisher routingPublisher;
 
     std::array<juce::String, settingsShortcutActionCount> shortcutTexts;
@@ -145,6 +162,7 @@ private:
     void themeChanged() override;
     void projectModelChanged(runtime::ProjectSession&) override;
     void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId) override;
+    void projectSequencerChanged(runtime::ProjectSession&) override;
     void projectMixerChanged(runtime::ProjectSession&) override;
     void projectMixerParametersChanged(runtime::ProjectSession&) override;
     void projectInsertEffectParametersChanged(runtime::ProjectSession&, runtime::MixerInsertTarget, const std::string&,

@@ -18,6 +18,7 @@ public:
         return controller.impl->routingPublisher;
     }
     static juce::Component& content(DesktopPlayerComponent& controller) { return *controller.impl; }
+    static DesktopPlayerComponent::Impl& controllerImpl(DesktopPlayerComponent& controller) { return *controller.impl; }
 };
 
 } // namespace nolk::desktop

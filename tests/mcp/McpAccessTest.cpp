@@ -4,6 +4,7 @@
 #include "mcp/McpAccessRules.h"
 #include "mcp/McpHttpRoutes.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpJsonRpcMessages.h"
 
 #include <fstream>
 #include <sstream>
@@ -114,7 +115,9 @@ TEST_F(McpAccessTest, BodiesPastTheSizeCapAreRefused)
     padded.append(5u * 1024u * 1024u, ' ');
     EXPECT_EQ(postDispatching(padded).status, 413);
 
-    // The same sent in chunks, without a length up front.
+    // The same sent in chunks, without a length up front: the server stops reading at the cap
+    // and closes, so the client, still sending, may see the connection cut instead of the 413
+    // (the routes test below checks the 413 itself). Either way nothing runs.
     const auto chunked = whileDispatching([&] {
         httplib::Client client("127.0.0.1", host.service().port());
         client.set_keep_alive(false);
@@ -129,7 +132,7 @@ TEST_F(McpAccessTest, BodiesPastTheSizeCapAreRefused)
             },
             "application/json"));
     });
-    EXPECT_EQ(chunked.status, 413);
+    EXPECT_TRUE(chunked.status == 413 || chunked.status == 0) << chunked.status;
 
     // Compressed, the same body is small on the wire; inflated, it is counted all the same.
     const auto compressed = whileDispatching([&] {
@@ -212,6 +215,51 @@ TEST(McpHttpRoutesTest, PeersOutsideTheLoopbackNetworkAreForbiddenOnEveryRoute)
     EXPECT_EQ(feed("POST", "127.0.0.1").status, 200);
     EXPECT_EQ(feed("POST", "127.255.0.9").status, 200);
     EXPECT_EQ(feed("OPTIONS", "127.0.0.1").status, 204);
+}
+
+// A body streamed in chunks, as the server reads one without a length: reading stops at the
+// cap with 413, and a body within the cap is answered.
+TEST(McpHttpRoutesTest, AStreamedBodyIsReadNoFurtherThanTheSizeCap)
+{
+    ToolRegistry registry;
+    ServerOptions options;
+    options.token = "t0k3n";
+    McpHttpRoutes routes(registry, options);
+
+    const auto stream = [&](const std::string& body, std::size_t& bytesTaken) {
+        httplib::Request request;
+        request.method = "POST";
+        request.path = "/mcp";
+        request.remote_addr = "127.0.0.1";
+        request.headers.emplace("Authorization", "Bearer t0k3n");
+        const httplib::ContentReader reader(
+            [&](httplib::ContentReceiver receive) {
+                for (std::size_t offset = 0; offset < body.size(); offset += 64 * 1024)
+                {
+                    const auto length = std::min<std::size_t>(64 * 1024, body.size() - offset);
+                    if (! receive(body.data() + offset, length))
+                        return false;
+                    bytesTaken = offset + length;
+                }
+                return true;
+            },
+            [](const httplib::MultipartContentHeader&, const httplib::ContentReceiver&) { return false; });
+        httplib::Response response;
+        routes.handlePost(request, response, reader);
+        return replyOf(response.status, response.headers, response.body);
+    };
+
+    std::string padded = rpcRequest(1, "ping");
+    padded.append(5u * 1024u * 1024u, ' ');
+    std::size_t taken = 0;
+    const auto refused = stream(padded, taken);
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.header("Connection"), "close");
+    EXPECT_LE(taken, maximumRequestBodyBytes);
+
+    std::string withinCap = rpcRequest(2, "ping");
+    withinCap.append(maximumRequestBodyBytes - withinCap.size(), ' ');
+    EXPECT_EQ(stream(withinCap, taken).status, 200);
 }
 
 TEST(McpAccessRulesTest, TheTokenIsComparedWholeAfterTheExactScheme)

@@ -1,0 +1,67 @@
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/controller/DesktopUndoRedoService.h"
+#include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "runtime/ProjectSession.h"
+#include "sequencer/PadEventDefaults.h"
+#include "sequencer/SequencerPatternEngine.h"
+#include "sequencer/SequencerSequenceEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace nolk;
+
+// Every sequencer notification on a sequencer page copies all patterns and sequences and
+// serialises the whole state, whether or not it records a step: this is that cost per
+// notification, on a busy project.
+
+namespace
+{
+// Per group one 8-bar 1/16 pattern with an event on every step of four pads (512 events), and
+// 16 sequences placing all eight patterns over 8 bars: 4096 events in all.
+void fillBusyProject(audio::PadAuditionEngine& engine)
+{
+    auto& patterns = engine.sequencerPatternEngine();
+    auto& sequences = engine.sequencerSequenceEngine();
+    std::vector<std::uint64_t> patternIds;
+    for (int group = 0; group < 8; ++group)
+    {
+        const auto id = patterns.createPattern(group, "Groove " + juce::String(group + 1));
+        patterns.setPatternBars(id, 8);
+        const int steps = patterns.getPatternStepCount(id);
+        for (int pad = 0; pad < 4; ++pad)
+            for (int step = 0; step < steps; ++step)
+                patterns.addEvent(id, group * 16 + pad, step * 24, sequencer::PadEventDefaults {});
+        patternIds.push_back(id);
+    }
+    for (int number = 1; number <= 16; ++number)
+    {
+        const auto sequence = sequences.createSequence("Part " + juce::String(number));
+        for (const auto id : patternIds)
+            sequences.setPatternLaneToFillSequence(patterns, sequence, id);
+    }
+}
+
+void BM_SequencerCaptureWithoutChange(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    fillBusyProject(*engine);
+    runtime::EngineSessionSequencer sequencer { *engine };
+    runtime::ProjectSession session { domain::createDefaultDesktopProject() };
+    desktop::DesktopUndoRedoService undo;
+    desktop::DesktopSequencerUndoRecorder recorder {
+        { session, *engine, sequencer, undo, [] { return desktop::Page::STEPS; } }
+    };
+    recorder.refreshSequencerUndoSnapshots();
+
+    for (auto _ : state)
+        recorder.captureSequencerUndoSnapshotChange();
+
+    state.counters["jsonBytes"] = static_cast<double>(engine->saveSequencerStateJson().size());
+    state.SetLabel("one notification, nothing changed");
+}
+BENCHMARK(BM_SequencerCaptureWithoutChange)->Unit(benchmark::kMillisecond);
+} // namespace

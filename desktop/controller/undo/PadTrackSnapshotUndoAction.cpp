@@ -1,0 +1,87 @@
+#include "desktop/controller/undo/PadTrackSnapshotUndoAction.h"
+
+#include "desktop/controller/undo/PadUndoAssetReferences.h"
+
+#include "runtime/ProjectSession.h"
+
+namespace nolk::desktop
+{
+
+PadTrackSnapshotUndoAction::PadTrackSnapshotUndoAction(runtime::ProjectSession& sessionToUse,
+                                                       domain::PadTrackId padTrackId, PadTrackUndoSnapshot beforeState,
+                                                       PadTrackUndoSnapshot afterState, bool performed,
+                                                       std::shared_ptr<PadUndoAssetReferences> references)
+    : session(sessionToUse),
+      pad(std::move(padTrackId)),
+      before(std::move(beforeState)),
+      after(std::move(afterState)),
+      alreadyPerformed(performed),
+      assetReferences(std::move(references))
+{
+    if (assetReferences != nullptr)
+    {
+        assetReferences->add(before);
+        assetReferences->add(after);
+    }
+}
+
+PadTrackSnapshotUndoAction::~PadTrackSnapshotUndoAction()
+{
+    if (assetReferences != nullptr)
+    {
+        assetReferences->remove(before);
+        assetReferences->remove(after);
+    }
+}
+
+bool PadTrackSnapshotUndoAction::perform()
+{
+    if (alreadyPerformed)
+    {
+        alreadyPerformed = false;
+        return true;
+    }
+    return apply(after);
+}
+
+bool PadTrackSnapshotUndoAction::undo()
+{
+    return apply(before);
+}
+
+juce::UndoableAction* PadTrackSnapshotUndoAction::createCoalescedAction(juce::UndoableAction* next)
+{
+    const auto* later = dynamic_cast<PadTrackSnapshotUndoAction*>(next);
+    if (later == nullptr || later->pad.value() != pad.value())
+        return nullptr;
+    return new PadTrackSnapshotUndoAction(session, pad, before, later->after, false, assetReferences);
+}
+
+bool PadTrackSnapshotUndoAction::apply(const PadTrackUndoSnapshot& snapshot)
+{
+    if (session.findPadTrack(pad) == nullptr)
+        return false;
+
+    const auto& source = snapshot.source;
+    bool sourceRestored = false;
+    if (source.kind == domain::PadSourceKind::midiInstrument)
+        sourceRestored = session.setPadSource(
+            pad, domain::PadSource::midiInstrumentSource(source.midiInstrument.value_or(domain::MidiInstrumentSource {})));
+    else if (source.kind == domain::PadSourceKind::instrumentPlugin && source.instrumentPlugin)
+        sourceRestored = session.assignInstrumentPluginToPad(pad, *source.instrumentPlugin);
+    else if (source.kind == domain::PadSourceKind::instrumentPlugin)
+        sourceRestored = session.setPadSource(
+            pad, domain::PadSource::instrumentPluginSource(domain::ExternalPluginInsertState {}));
+    else if (source.kind == domain::PadSourceKind::audioSample && source.audioSample)
+        sourceRestored = session.assignAudioSampleToPad(pad, *source.audioSample);
+    else
+        sourceRestored = session.clearPadSource(pad);
+
+    const bool insertsRestored = session.setPadInsertChain(pad, snapshot.insertChain);
+    const bool mixRestored = session.setPadMixState(pad, snapshot.mixState);
+    if (sourceRestored || insertsRestored || mixRestored)
+        return true;
+    return session.findPadTrack(pad) != nullptr;
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,64 @@
+#include "desktop/controller/undo/SequencerStateSnapshotUndoAction.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "runtime/ProjectSession.h"
+
+namespace nolk::desktop
+{
+
+SequencerStateSnapshotUndoAction::SequencerStateSnapshotUndoAction(runtime::ProjectSession& sessionToUse,
+                                                                   audio::PadAuditionEngine& engineToUse,
+                                                                   runtime::SessionSequencerEngine& sequencerToUse,
+                                                                   std::string before, std::string after, bool skip)
+    : session(sessionToUse),
+      engine(engineToUse),
+      sequencer(sequencerToUse),
+      beforeJson(std::move(before)),
+      afterJson(std::move(after)),
+      skipFirstPerform(skip)
+{
+}
+
+bool SequencerStateSnapshotUndoAction::perform()
+{
+    if (skipFirstPerform)
+    {
+        skipFirstPerform = false;
+        return true;
+    }
+    return restore(afterJson);
+}
+
+bool SequencerStateSnapshotUndoAction::undo()
+{
+    return restore(beforeJson);
+}
+
+int SequencerStateSnapshotUndoAction::getSizeInUnits()
+{
+    const auto kilobytes = (beforeJson.size() + afterJson.size()) / 1024;
+    return 16 + static_cast<int>(std::min<std::size_t>(kilobytes, 1u << 30));
+}
+
+juce::UndoableAction* SequencerStateSnapshotUndoAction::createCoalescedAction(juce::UndoableAction* next)
+{
+    const auto* later = dynamic_cast<SequencerStateSnapshotUndoAction*>(next);
+    if (later == nullptr || &later->session != &session || &later->engine != &engine)
+        return nullptr;
+    return new SequencerStateSnapshotUndoAction(session, engine, sequencer, beforeJson, later->afterJson, false);
+}
+
+bool SequencerStateSnapshotUndoAction::restore(const std::string& json)
+{
+    const bool wasPlaying = engine.isSequencerTransportPlaying();
+    const auto tick = engine.getSequencerPlayheadTick();
+    if (!engine.loadSequencerStateJson(json))
+        return false;
+    engine.seekSequencerTransportToTick(tick);
+    if (wasPlaying)
+        engine.playSequencerTransportFromTick(tick);
+    session.markSequencerStateDirty(sequencer, false);
+    return true;
+}
+
+} // namespace nolk::desktop

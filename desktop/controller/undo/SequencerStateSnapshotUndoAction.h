@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <string>
+
+namespace nolk::audio
+{
+class PadAuditionEngine;
+}
+
+namespace nolk::runtime
+{
+class ProjectSession;
+class SessionSequencerEngine;
+} // namespace nolk::runtime
+
+namespace nolk::desktop
+{
+
+// A sequencer undo step: the whole sequencer state as text before and after an edit that is
+// already applied. Restoring keeps the transport where it was, playing or not, and stores the
+// restored state in the project.
+class SequencerStateSnapshotUndoAction final : public juce::UndoableAction
+{
+public:
+    // `sequencer` is the session's view of the same engine.
+    SequencerStateSnapshotUndoAction(runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
+                                     runtime::SessionSequencerEngine& sequencer, std::string beforeJson,
+                                     std::string afterJson, bool skipFirstPerform);
+
+    bool perform() override;
+    bool undo() override;
+    // 16 plus one per whole 1024 bytes of the two texts.
+    int getSizeInUnits() override;
+    juce::UndoableAction* createCoalescedAction(juce::UndoableAction* next) override;
+
+private:
+    // False, with nothing else touched, when the engine refuses the text.
+    bool restore(const std::string& json);
+
+    runtime::ProjectSession& session;
+    audio::PadAuditionEngine& engine;
+    runtime::SessionSequencerEngine& sequencer;
+    std::string beforeJson;
+    std::string afterJson;
+    bool skipFirstPerform;
+};
+
+} // namespace nolk::desktop

@@ -1,0 +1,73 @@
+#include "desktop/controller/undo/SequencerUndoSnapshot.h"
+
+#include "runtime/SessionSequencerEngine.h"
+#include "sequencer/SequencerPatternEngine.h"
+#include "sequencer/SequencerSequenceEngine.h"
+
+#include <cmath>
+
+namespace nolk::desktop
+{
+
+SequencerPatternUndoSnapshots currentSequencerPatternUndoSnapshots(const sequencer::SequencerPatternEngine& engine)
+{
+    SequencerPatternUndoSnapshots snapshots;
+    for (int index = 0; index < engine.getPatternCount(); ++index)
+    {
+        const auto id = engine.getPatternIdAt(index);
+        if (const auto* pattern = engine.findPattern(id))
+            snapshots.insert_or_assign(id, *pattern);
+    }
+    return snapshots;
+}
+
+SequencerSequenceUndoSnapshots currentSequencerSequenceUndoSnapshots(const sequencer::SequencerSequenceEngine& engine)
+{
+    SequencerSequenceUndoSnapshots snapshots;
+    for (int index = 0; index < engine.getSequenceCount(); ++index)
+    {
+        const auto number = engine.getSequenceNumberAt(index);
+        if (const auto* sequence = engine.findSequence(number))
+            snapshots.insert_or_assign(number, *sequence);
+    }
+    return snapshots;
+}
+
+SequencerUndoState currentSequencerUndoState(runtime::SessionSequencerEngine& engine)
+{
+    return { engine.saveSequencerStateJson(), currentSequencerPatternUndoSnapshots(engine.sequencerPatternEngine()),
+             currentSequencerSequenceUndoSnapshots(engine.sequencerSequenceEngine()) };
+}
+
+bool sequencerPatternUndoSnapshotsEqual(const SequencerPatternUndoSnapshots& a, const SequencerPatternUndoSnapshots& b)
+{
+    return a == b;
+}
+
+bool sequencerTemposEqual(double a, double b)
+{
+    return std::abs(a - b) <= 0.001;
+}
+
+bool sequencerSequencesEqual(const sequencer::Sequence& a, const sequencer::Sequence& b)
+{
+    return a.sequenceNumber == b.sequenceNumber && a.name == b.name && a.bars == b.bars
+           && sequencerTemposEqual(a.tempoBpm, b.tempoBpm) && a.signatureNumerator == b.signatureNumerator
+           && a.signatureDenominator == b.signatureDenominator && a.patternSlots == b.patternSlots;
+}
+
+bool sequencerSequenceUndoSnapshotsEqual(const SequencerSequenceUndoSnapshots& a,
+                                         const SequencerSequenceUndoSnapshots& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto& [number, sequence] : a)
+    {
+        const auto other = b.find(number);
+        if (other == b.end() || !sequencerSequencesEqual(sequence, other->second))
+            return false;
+    }
+    return true;
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "sequencer/Pattern.h"
+#include "sequencer/Sequence.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace nolk::runtime
+{
+class SessionSequencerEngine;
+}
+
+namespace nolk::sequencer
+{
+class SequencerPatternEngine;
+class SequencerSequenceEngine;
+} // namespace nolk::sequencer
+
+namespace nolk::desktop
+{
+
+using SequencerPatternUndoSnapshots = std::map<std::uint64_t, sequencer::Pattern>;
+using SequencerSequenceUndoSnapshots = std::map<std::uint8_t, sequencer::Sequence>;
+
+// The sequencer as an undo step sees it: the whole state as text (what a step restores) and
+// copies of every pattern and sequence (what decides whether and how a step is named).
+struct SequencerUndoState
+{
+    std::string json;
+    SequencerPatternUndoSnapshots patterns;
+    SequencerSequenceUndoSnapshots sequences;
+};
+
+SequencerPatternUndoSnapshots currentSequencerPatternUndoSnapshots(const sequencer::SequencerPatternEngine& engine);
+SequencerSequenceUndoSnapshots currentSequencerSequenceUndoSnapshots(const sequencer::SequencerSequenceEngine& engine);
+SequencerUndoState currentSequencerUndoState(runtime::SessionSequencerEngine& engine);
+
+// Every field of every pattern, its phrases and their events.
+bool sequencerPatternUndoSnapshotsEqual(const SequencerPatternUndoSnapshots& a, const SequencerPatternUndoSnapshots& b);
+// Every field of every sequence, with tempos within 0.001 BPM counting as equal.
+bool sequencerSequenceUndoSnapshotsEqual(const SequencerSequenceUndoSnapshots& a,
+                                         const SequencerSequenceUndoSnapshots& b);
+bool sequencerSequencesEqual(const sequencer::Sequence& a, const sequencer::Sequence& b);
+bool sequencerTemposEqual(double a, double b);
+
+} // namespace nolk::desktop
