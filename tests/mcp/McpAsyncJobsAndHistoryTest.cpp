@@ -213,7 +213,8 @@ TEST_F(McpToolCallHistoryTest, WorkersRecordWhileTheMessageThreadCopies)
         thread.join();
 
     EXPECT_GT(copies, 0);
-    const auto* entries = service().recentToolCallsForDiagnostics()["entriesNewestLast"].getArray();
+    const auto history = service().recentToolCallsForDiagnostics();
+    const auto* entries = history["entriesNewestLast"].getArray();
     ASSERT_NE(entries, nullptr);
     EXPECT_EQ(entries->size(), 80);
 }
