@@ -10,11 +10,12 @@ namespace nolk::desktop
 void McpToolCallHistory::record(const juce::String& toolName, bool succeeded, const juce::String& errorMessage,
                                 std::int64_t durationMs)
 {
-    McpRecentToolCall call { toolName, juce::Time::getCurrentTime().toISO8601(true), succeeded, errorMessage,
-                             durationMs };
+    const auto now = juce::Time::getCurrentTime();
 
     const juce::ScopedLock held(lock);
-    calls.push_back(std::move(call));
+    // The local time goes through the C library's time-zone state (mktime), which it guards
+    // with a lock of its own that the race checker cannot see; workers format it one at a time.
+    calls.push_back({ toolName, now.toISO8601(true), succeeded, errorMessage, durationMs });
 
     while (calls.size() > capacity)
         calls.pop_front();

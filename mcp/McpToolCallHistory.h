@@ -1,7 +1,8 @@
 #pragma once
 
 // The newest 80 answered tool calls, for support bundles. Written from the HTTP worker threads
-// and read on the message thread: every access holds the lock, and only for the copy.
+// and read on the message thread: every access holds the lock, only while appending (with the
+// entry's time text) or copying.
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
