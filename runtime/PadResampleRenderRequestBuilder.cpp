@@ -10,9 +10,7 @@
 namespace nolk::runtime
 {
 
-namespace
-{
-audio::PadAuditionRequest auditionRequestFor(const PadPlaybackDescriptor& descriptor)
+audio::PadAuditionRequest padAuditionRequestFor(const PadPlaybackDescriptor& descriptor)
 {
     audio::PadAuditionRequest request;
     request.padTrackId = descriptor.padTrackId;
@@ -31,7 +29,6 @@ audio::PadAuditionRequest auditionRequestFor(const PadPlaybackDescriptor& descri
     request.velocityGain = 1.0f;
     return request;
 }
-} // namespace
 
 void refreshExternalPluginInsertStates(audio::MixerInsertChainSnapshot& snapshot,
                                        audio::ExternalPluginInsertProcessor* processor)
@@ -54,7 +51,7 @@ std::unique_ptr<audio::PadResampleRenderRequest> buildPadResampleRenderRequest(
     const PadSampleEditEngine& engine)
 {
     auto request = std::make_unique<audio::PadResampleRenderRequest>();
-    request->auditionRequest = auditionRequestFor(descriptor);
+    request->auditionRequest = padAuditionRequestFor(descriptor);
 
     int slotCounter = 0;
     appendInsertChainSnapshot(padChain, slotCounter, request->insertChain, nullptr, std::nullopt);
