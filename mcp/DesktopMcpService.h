@@ -1,15 +1,25 @@
 #pragma once
 
+#include "mcp/DesktopMcpServiceCallbacks.h"
+#include "mcp/McpAsyncJobTable.h"
+#include "mcp/McpToolCallHistory.h"
+#include "mcp/McpUndoGesture.h"
 #include "mcp/ToolRegistry.h"
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace nolk::audio
 {
 class PadAuditionEngine;
+}
+
+namespace nolk::domain
+{
+class PadTrackModel;
 }
 
 namespace nolk::runtime
@@ -33,9 +43,16 @@ namespace nolk::desktop
 class DesktopMcpService
 {
 public:
-    // The hooks through which tools reach the desktop UI; the tools that need them come later.
-    struct Callbacks
+    // The hooks through which tools reach the desktop UI, settings and services.
+    using Callbacks = DesktopMcpServiceCallbacks;
+    using AsyncJob = McpAsyncJob;
+    using RecentToolCall = McpRecentToolCall;
+
+    // A job whose project undo gesture is open; its completion closes the gesture.
+    struct StartedAsyncJob
     {
+        juce::String jobId;
+        McpUndoGesture gesture;
     };
 
     // Appends tools after the catalogue's own, once, during construction.
@@ -69,9 +86,31 @@ public:
     // The instructions every "initialize" result carries.
     static const char* const instructions;
 
+    // --- What the tools stand on (message thread) ---------------------------------------------
+    const Callbacks& getCallbacks() const noexcept { return callbacks; }
+    // "No pad at groupIndex <g>, padIndex <p>" when the live project lacks it.
+    const domain::PadTrackModel& requirePad(std::int64_t groupIndex, std::int64_t padIndex) const;
+    // Refuses arguments whose "expectedGeneration" is not the project's model generation.
+    void requireFreshGeneration(const juce::var& arguments) const;
+
+    juce::String createAsyncJob(const juce::String& operation, const juce::String& target);
+    void updateAsyncJob(const juce::String& id, const juce::String& status, const juce::String& message);
+    juce::var asyncJobResult(const juce::String& id) const;
+    juce::var asyncJobStartedResult(const juce::String& id) const;
+    // Opens the job's project undo gesture, then creates the job; when the gesture cannot open,
+    // throws before any job exists.
+    StartedAsyncJob beginAsyncJob(const juce::String& stepName, const juce::String& operation,
+                                  const juce::String& target);
+
+    // --- Tool-call history (any thread) -------------------------------------------------------
+    // The server's tool-call listener.
+    void recordToolCallForDiagnostics(const juce::String& toolName, bool succeeded, const juce::String& errorMessage,
+                                      std::int64_t durationMs);
+    juce::var recentToolCallsForDiagnostics() const;
+
 private:
     void registerTools();
-    mcp::ServerOptions makeServerOptions() const;
+    mcp::ServerOptions makeServerOptions();
     void destroyServer();
 
     runtime::ProjectSession& session;
@@ -81,6 +120,11 @@ private:
     std::unique_ptr<mcp::McpHttpServer> server;
     juce::String bearerToken;
     std::unique_ptr<mcp::McpDiscoveryFile> discoveryFile;
+    McpToolCallHistory recentToolCalls;
+    McpAsyncJobTable asyncJobs;
+
+    // Job completions hold a weak reference and do nothing once the service is gone.
+    JUCE_DECLARE_WEAK_REFERENCEABLE(DesktopMcpService)
 };
 
 } // namespace nolk::desktop
