@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,11 @@ public:
 
 private:
     void retainUsedPluginInserts() override { calls.push_back("retain"); }
-    void buildRoutingSnapshot(nolk::audio::MixerRoutingSnapshot&) override { calls.push_back("build"); }
+    void buildRoutingSnapshot(nolk::audio::MixerRoutingSnapshot&, std::optional<std::int64_t> tick) override
+    {
+        calls.push_back("build");
+        builtTicks.push_back(tick);
+    }
     void publishRoutingSnapshot(const nolk::audio::MixerRoutingSnapshot&, bool prepare) override
     {
         calls.push_back("publish");
@@ -37,6 +42,24 @@ private:
     }
     void scheduleQueuedPublication() override { asyncScheduled = true; }
     void cancelQueuedPublication() override { asyncScheduled = false; }
+    bool isSequencerPlaying() const override { return playing; }
+    bool isSequencerCountingIn() const override { return countingIn; }
+    std::int64_t sequencerPlayheadTick() const override { return playhead; }
+    bool computeProjectHasPlayableAutomation() const override
+    {
+        ++automationSearches;
+        return hasAutomation;
+    }
+    void showAutomationPlaybackTick(std::optional<std::int64_t> tick) override { shownTick = tick; }
+
+public:
+    std::vector<std::optional<std::int64_t>> builtTicks;
+    bool playing = false;
+    bool countingIn = false;
+    std::int64_t playhead = 0;
+    bool hasAutomation = false;
+    mutable int automationSearches = 0;
+    std::optional<std::int64_t> shownTick;
 };
 
 TEST(DesktopRoutingPublisherTest, AnImmediatePublicationReleasesUnusedInsertsFirst)
