@@ -123,4 +123,65 @@ TEST(DesktopRoutingPublisherTest, ADroppedPublicationNeverHappens)
     EXPECT_TRUE(port.calls.empty());
 }
 
+TEST(DesktopRoutingPublisherTest, WithoutPlayableAutomationTheRoutingIsNeverAutomated)
+{
+    RecordingPort port;
+    port.playing = true;
+    port.playhead = 500;
+    DesktopRoutingPublisher publisher(port);
+    publisher.publish(false, false);
+    for (int tick = 0; tick < 3; ++tick)
+        publisher.runAutomationPlaybackTick();
+
+    for (const auto& built : port.builtTicks)
+        EXPECT_FALSE(built.has_value());
+    EXPECT_FALSE(port.shownTick.has_value());
+    EXPECT_FALSE(publisher.isAutomationSnapshotApplied());
+    EXPECT_EQ(port.automationSearches, 1) << "the answer is cached";
+}
+
+TEST(DesktopRoutingPublisherTest, AutomationFollowsThePlayheadOncePerTickAndEndsWhenPlaybackStops)
+{
+    RecordingPort port;
+    port.hasAutomation = true;
+    DesktopRoutingPublisher publisher(port);
+
+    // A play start before the song's beginning evaluates at tick 0.
+    publisher.publishAutomationRoutingSnapshotForTick(-96, false);
+    EXPECT_EQ(port.builtTicks.back(), std::optional<std::int64_t> { 0 });
+    EXPECT_EQ(port.shownTick, std::optional<std::int64_t> { 0 });
+
+    port.playing = true;
+    port.playhead = 192;
+    publisher.runAutomationPlaybackTick();
+    publisher.runAutomationPlaybackTick(); // the playhead has not moved
+    port.playhead = 200;
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.builtTicks, (std::vector<std::optional<std::int64_t>> { 0, 192, 200 }));
+    EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { false, false, false }));
+
+    // An immediate publication while playing stays automated at the playhead.
+    publisher.publish(true, true);
+    EXPECT_EQ(port.builtTicks.back(), std::optional<std::int64_t> { 200 });
+
+    // Counting in keeps the routing; stopped, the next tick returns to the stored values once.
+    port.playing = false;
+    port.countingIn = true;
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.builtTicks.size(), 4u);
+    port.countingIn = false;
+    publisher.runAutomationPlaybackTick();
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.builtTicks.size(), 5u);
+    EXPECT_FALSE(port.builtTicks.back().has_value());
+    EXPECT_FALSE(port.shownTick.has_value());
+
+    // A model change asks again.
+    publisher.forgetPlayableAutomation();
+    port.hasAutomation = false;
+    port.playing = true;
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.builtTicks.size(), 5u);
+}
+
 } // namespace
