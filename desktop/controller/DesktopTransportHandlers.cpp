@@ -132,12 +132,16 @@ bool DesktopTransportHandlers::activateSequencePlayback(bool createIfMissing, bo
         number = targetNumber->value();
 
     auto& sequences = engine.sequencerSequenceEngine();
+    bool created = false;
     if (!isValidSequenceNumber(number) || !sequences.hasSequence(static_cast<std::uint8_t>(number)))
     {
         if (sequences.getSequenceCount() > 0)
             number = sequences.getSequenceNumberAt(0);
         else if (createIfMissing)
+        {
             number = sequences.createSequence("SEQUENCE 1");
+            created = true;
+        }
         else
             return false;
         if (!isValidSequenceNumber(number))
@@ -147,7 +151,8 @@ bool DesktopTransportHandlers::activateSequencePlayback(bool createIfMissing, bo
     const auto previous = engine.getSequencerPlaybackSequenceNumber();
     if (!engine.setSequencerPlaybackSequenceNumber(static_cast<std::uint8_t>(number)))
         return false;
-    if (markDirty && previous != number)
+    // A sequence made here is stored too, even when it took the number already playing.
+    if (markDirty && (previous != number || created))
         sources.session.markSequencerStateDirty(sources.sequencer, false);
     return true;
 }
