@@ -1,6 +1,7 @@
 // Imports of large projects of other applications: a Pallo phone project with 32 pads of
-// 5 MB samples embedded in its XML file, and a Koala archive of 64 samples of 8 MB. Each
-// reports the time of one import and the peak resident memory while it runs.
+// 5 MB samples embedded in its XML file, a Koala archive of 64 samples of 8 MB and an Ostra
+// archive of 32 samples of 8 MB in song mode. Each reports the time of one import and the
+// peak resident memory while it runs.
 #include "project/ProjectLibraryService.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,8 @@ constexpr int padCount = 32;
 constexpr std::uint32_t sampleBytesPerPad = 5u * 1000u * 1000u;
 constexpr int koalaSampleCount = 64;
 constexpr std::uint32_t koalaSampleBytes = 8u * 1000u * 1000u;
+constexpr int ostraPadCount = 32;
+constexpr std::uint32_t ostraSampleBytes = 8u * 1000u * 1000u;
 
 void appendLittleEndian(std::string& bytes, std::uint32_t value, int size)
 {
@@ -143,6 +146,47 @@ juce::File writeKoalaArchive(const juce::File& folder)
     return archive;
 }
 
+// An Ostra archive in song mode: every pad with its sample, two segments and a song of four
+// steps. The samples are streamed into the zip builder from disk, as for the Koala archive.
+juce::File writeOstraArchive(const juce::File& folder)
+{
+    const auto samples = folder.getChildFile("samples");
+    samples.createDirectory();
+
+    juce::String pads;
+    juce::String events;
+    juce::ZipFile::Builder builder;
+
+    for (int pad = 0; pad < ostraPadCount; ++pad)
+    {
+        const auto file = samples.getChildFile(juce::String(pad) + ".wav");
+        const auto bytes = wavBytes(static_cast<std::uint32_t>(pad + 1), ostraSampleBytes);
+        file.replaceWithData(bytes.data(), bytes.size());
+        const auto entry = "bank-" + juce::String::charToString(static_cast<juce::juce_wchar>('A' + pad / 8))
+                           + "/pad-" + juce::String(pad % 8 + 1) + "-sample.wav";
+        builder.addFile(file, 0, entry);
+
+        pads << (pad == 0 ? "" : ", ") << "{\"name\": \"sample " << pad + 1 << "\"}";
+        events << (pad == 0 ? "" : ", ") << "{\"padIndex\": " << pad << ", \"time\": " << pad * 6 << "}";
+    }
+
+    const auto config = "{\"uiState\": {\"transport\": {\"bpm\": 96, \"ppq\": 24, \"isSongMode\": true}, "
+                        "\"pads\": [" + pads + "], \"sequencer\": {\"segments\": [{\"events\": [" + events
+                        + "]}, {\"events\": [" + events + "], \"lengthBars\": 4}]}, "
+                          "\"songEdit\": {\"songSteps\": [1, 2, 1, 2], \"stepRepeats\": {\"1\": 8}}}}";
+    builder.addEntry(new juce::MemoryInputStream(config.toRawUTF8(), config.getNumBytesAsUTF8(), true), 6,
+                     "config.json", juce::Time::getCurrentTime());
+
+    const auto archive = folder.getChildFile("Large Set.ostra");
+    {
+        juce::FileOutputStream output(archive);
+        builder.writeToStream(output, nullptr);
+    }
+
+    samples.deleteRecursively();
+    return archive;
+}
+
 // Writes the source into a new folder, then imports it as many times as the benchmark asks,
 // each into an empty library, and reports the source's size and the peak resident memory of
 // an import.
@@ -200,6 +244,12 @@ void BM_KoalaImportOf64EightMegabyteSamples(benchmark::State& state)
     measureImports(state, writeKoalaArchive);
 }
 
+void BM_OstraImportOf32EightMegabyteSamples(benchmark::State& state)
+{
+    measureImports(state, writeOstraArchive);
+}
+
 BENCHMARK(BM_PalloImportOf32FiveMegabyteSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KoalaImportOf64EightMegabyteSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OstraImportOf32EightMegabyteSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

@@ -32,8 +32,8 @@ public:
     virtual ProjectOperationResult importFile(const ProjectLibraryService& library, const juce::File& file) const = 0;
 };
 
-// One importer per application whose projects the library takes in; an absent one refuses
-// its files.
+// One importer per application whose projects the library takes in; the library gives an
+// absent one the importer built into the application.
 struct ForeignProjectImporters
 {
     std::shared_ptr<const ForeignProjectImporter> pallo;

@@ -30,16 +30,13 @@ ProjectLibraryOptions completed(ProjectLibraryOptions options)
     return options;
 }
 
-// The application's name in the codes and sentences of an importer that is not there.
+// Every slot holds an importer (the built-in one unless the options gave another); `codeWord`
+// names the format in the failure code of an importer that throws after all.
 ProjectOperationResult runImporter(const std::shared_ptr<const ForeignProjectImporter>& importer,
-                                   const ProjectLibraryService& library, const juce::File& file, const char* codeWord,
-                                   const char* applicationName)
+                                   const ProjectLibraryService& library, const juce::File& file, const char* codeWord)
 {
     const std::string operation(projectOperations::load);
     const std::string code = std::string(codeWord) + "-import-failed";
-
-    if (importer == nullptr)
-        return failure(operation, code, std::string(applicationName) + " projects cannot be imported yet.");
 
     try
     {
@@ -97,17 +94,17 @@ juce::File ProjectLibraryService::uniqueExportLocation(const juce::File& folder,
 
 ProjectOperationResult ProjectLibraryService::importPalloFile(const juce::File& file) const
 {
-    return runImporter(settings.importers.pallo, *this, file, "pallo", "Pallo");
+    return runImporter(settings.importers.pallo, *this, file, "pallo");
 }
 
 ProjectOperationResult ProjectLibraryService::importKoalaFile(const juce::File& file) const
 {
-    return runImporter(settings.importers.koala, *this, file, "koala", "Koala");
+    return runImporter(settings.importers.koala, *this, file, "koala");
 }
 
 ProjectOperationResult ProjectLibraryService::importOstraFile(const juce::File& file) const
 {
-    return runImporter(settings.importers.ostra, *this, file, "ostra", "Ostra");
+    return runImporter(settings.importers.ostra, *this, file, "ostra");
 }
 
 } // namespace nolk::project

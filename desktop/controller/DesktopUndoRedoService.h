@@ -57,8 +57,11 @@ public:
     // The undo names as the HISTORY modal lists them: newest first.
     std::vector<juce::String> undoNamesNewestFirst() const;
 
-private:
+    // The manager is touched on the message thread only; gestures check before they open or
+    // close a step on it.
     static bool onMessageThread();
+
+private:
     // One manager undo with the names moved along; false (lists untouched) when it failed.
     bool undoOneStepWithoutNotifying();
     void forgetVisibleHistory();

@@ -1,6 +1,7 @@
 #include "project/importers/BuiltInForeignImporters.h"
 
 #include "project/importers/KoalaProjectImporter.h"
+#include "project/importers/OstraProjectImporter.h"
 #include "project/importers/PalloProjectImporter.h"
 
 #include <memory>
@@ -15,6 +16,9 @@ ForeignProjectImporters withBuiltInImporters(ForeignProjectImporters importers)
 
     if (importers.koala == nullptr)
         importers.koala = std::make_shared<const KoalaProjectImporter>();
+
+    if (importers.ostra == nullptr)
+        importers.ostra = std::make_shared<const OstraProjectImporter>();
 
     return importers;
 }

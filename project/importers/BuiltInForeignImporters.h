@@ -5,8 +5,7 @@
 namespace nolk::project
 {
 
-// `importers` with every slot left empty given the importer built into the application, for
-// the formats that have one.
+// `importers` with every slot left empty given the importer built into the application.
 ForeignProjectImporters withBuiltInImporters(ForeignProjectImporters importers);
 
 } // namespace nolk::project

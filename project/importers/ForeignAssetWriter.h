@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/AudioAssetReference.h"
+#include "domain/AudioSampleMetadata.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,6 +11,13 @@ namespace nolk::project
 {
 
 struct ForeignImportContext;
+
+// A sample file an import wrote, and what its header says of the audio.
+struct ForeignImportedAsset
+{
+    domain::AudioAssetReference asset;
+    domain::AudioSampleMetadata metadata;
+};
 
 // The sample files one import writes into its staging package's "assets" folder, each the
 // source's bytes unchanged, named after the source's name for the sample.

@@ -42,8 +42,11 @@ int leadingInteger(const juce::String& text)
 
 int intProperty(const juce::var& object, const char* key, int fallback)
 {
-    const auto& value = jsonProperty(object, key);
+    return intValue(jsonProperty(object, key), fallback);
+}
 
+int intValue(const juce::var& value, int fallback)
+{
     if (value.isInt())
         return static_cast<int>(value);
 
@@ -98,6 +101,17 @@ bool boolProperty(const juce::var& object, const char* key, bool fallback)
     }
 
     return fallback;
+}
+
+int swingPercentProperty(const juce::var& object, const char* key)
+{
+    const auto swing = doubleProperty(object, key, 0.0);
+
+    if (swing > 1.0)
+        return static_cast<int>(std::clamp(std::round(std::min(swing, 1000.0)), 50.0, 75.0));
+
+    const auto points = std::round(std::max(swing, -1000.0) * 25.0);
+    return points < 0.0 ? 50 : 50 + static_cast<int>(std::min(points, 25.0));
 }
 
 juce::String textProperty(const juce::var& object, const char* key)

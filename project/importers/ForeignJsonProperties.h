@@ -15,6 +15,8 @@ namespace nolk::project
 // integer it starts with (after blanks and an optional sign; no digits give 0, too many
 // digits the nearest 32-bit value). A boolean or anything else gives the fallback.
 int intProperty(const juce::var& object, const char* key, int fallback);
+// The same reading of a value itself (an array's element, an object's member).
+int intValue(const juce::var& value, int fallback);
 
 // Any number as a double; a text read as the decimal number it starts with (none gives 0).
 double doubleProperty(const juce::var& object, const char* key, double fallback);
@@ -22,6 +24,11 @@ double doubleProperty(const juce::var& object, const char* key, double fallback)
 // A boolean as is; a number is true when not 0; a text, trimmed, is true for "true" (any
 // case) or "1" and false for "false" (any case) or "0". Anything else gives the fallback.
 bool boolProperty(const juce::var& object, const char* key, bool fallback);
+
+// A swing as a percentage 50..75: a value above 1 is a percentage, rounded; one of at most 1
+// is the fraction of the 25 points above straight time (0.5 gives 63); below 0 is straight.
+// A missing value is straight time.
+int swingPercentProperty(const juce::var& object, const char* key);
 
 // The value as text: empty when the key is missing.
 juce::String textProperty(const juce::var& object, const char* key);

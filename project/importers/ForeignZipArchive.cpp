@@ -56,6 +56,17 @@ bool ForeignZipArchive::contains(const juce::String& entryPath) const
     return zip->findEntry(entryPath) >= 0;
 }
 
+std::vector<juce::String> ForeignZipArchive::entryNames() const
+{
+    std::vector<juce::String> names;
+
+    for (int index = 0; index < zip->entryCount(); ++index)
+        if (! zip->isSymbolicLink(index))
+            names.push_back(zip->entryName(index));
+
+    return names;
+}
+
 std::string ForeignZipArchive::read(const juce::String& entryPath, const std::string& sourceLabel,
                                     std::int64_t maximumBytes)
 {

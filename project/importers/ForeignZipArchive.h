@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nolk::project
 {
@@ -37,6 +38,10 @@ public:
     // Whether an entry of exactly this name ('\' read as '/') exists; a symbolic link does not
     // count.
     bool contains(const juce::String& entryPath) const;
+
+    // The names of the entries, in archive order and with '\' read as '/', listed once for
+    // matching by pattern; symbolic links are left out, as if they were missing.
+    std::vector<juce::String> entryNames() const;
 
     // The bytes of the entry named exactly `entryPath`, which declares at most `maximumBytes`.
     // Throws sourceLabel + " is missing " + entryPath when there is none, and "Could not read "

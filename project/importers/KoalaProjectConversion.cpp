@@ -4,6 +4,7 @@
 #include "project/ForeignProjectImporter.h"
 #include "project/ProjectLibraryService.h"
 #include "project/importers/ForeignAssetWriter.h"
+#include "project/importers/ForeignMixLevels.h"
 #include "project/importers/ForeignZipArchive.h"
 #include "project/importers/KoalaProjectReader.h"
 #include "project/importers/KoalaSequencerState.h"
@@ -17,28 +18,12 @@ namespace nolk::project
 {
 namespace
 {
-constexpr double lowestLevelDecibels = -96.0;
-constexpr double highestLevelDecibels = 12.0;
-constexpr double silentGain = 0.000001;
 constexpr int padsPerGroup = 16;
 constexpr int highestMuteGroup = 32;
 
-// A sample the import wrote, shared by every pad that plays it.
-struct KoalaImportedAsset
-{
-    domain::AudioAssetReference asset;
-    domain::AudioSampleMetadata metadata;
-};
-
-double levelDecibelsOfGain(double gain)
-{
-    return gain <= silentGain ? lowestLevelDecibels
-                              : std::clamp(20.0 * std::log10(gain), lowestLevelDecibels, highestLevelDecibels);
-}
-
 double clampedLevel(double decibels)
 {
-    return std::clamp(decibels, lowestLevelDecibels, highestLevelDecibels);
+    return std::clamp(decibels, foreignLowestLevelDecibels, foreignHighestLevelDecibels);
 }
 
 class KoalaPadConversion
@@ -69,7 +54,7 @@ public:
             track.setAudioSampleSource(sampleSource(pad, assets.at(pad.sampleId)));
 
             auto mix = track.mixState();
-            mix.levelDecibels = levelDecibelsOfGain(pad.volume);
+            mix.levelDecibels = levelDecibelsOfLinearGain(pad.volume);
             mix.pan = std::clamp((pad.pan - 0.5) * 2.0, -1.0, 1.0);
             mix.muted = pad.muted;
             track.setMixState(mix);
@@ -77,7 +62,7 @@ public:
     }
 
 private:
-    KoalaImportedAsset importSample(const KoalaPad& pad)
+    ForeignImportedAsset importSample(const KoalaPad& pad)
     {
         const auto entry = "sampler/" + juce::String(pad.sampleId) + ".wav";
         const auto bytes = readZipEntry(archive, entry, koalaMessages::sourceLabel);
@@ -85,7 +70,7 @@ private:
         const auto stem = ForeignAssetWriter::baseStem(pad.label.isNotEmpty() ? pad.label : displayName,
                                                        "koala-sample-" + juce::String(pad.sampleId));
 
-        KoalaImportedAsset imported;
+        ForeignImportedAsset imported;
         imported.asset = writer.write(stem, bytes);
         imported.asset.displayName = displayName.toStdString();
 
@@ -98,7 +83,7 @@ private:
         return imported;
     }
 
-    static domain::AudioSampleSource sampleSource(const KoalaPad& pad, const KoalaImportedAsset& imported)
+    static domain::AudioSampleSource sampleSource(const KoalaPad& pad, const ForeignImportedAsset& imported)
     {
         domain::AudioSampleSource source;
         source.asset = imported.asset;
@@ -165,7 +150,7 @@ private:
     const KoalaDecodedProject& decoded;
     ForeignZipArchive& archive;
     ForeignAssetWriter writer;
-    std::map<int, KoalaImportedAsset> assets;
+    std::map<int, ForeignImportedAsset> assets;
 };
 } // namespace
 

@@ -105,16 +105,6 @@ void readPads(const juce::var& sampler, KoalaDecodedProject& decoded)
                   });
 }
 
-// A swing above 1 is a percentage; otherwise a fraction of the 25 points above straight time.
-int swingPercentFrom(double swing)
-{
-    if (swing > 1.0)
-        return static_cast<int>(std::clamp<std::int64_t>(roundedWithin(swing, 0.0, 1000.0), 50, 75));
-
-    const auto points = roundedWithin(swing * 25.0, -1000.0, 25.0);
-    return points < 0 ? 50 : 50 + static_cast<int>(points);
-}
-
 KoalaNote readNote(const juce::var& entry)
 {
     KoalaNote note;
@@ -238,7 +228,7 @@ KoalaDecodedProject parseKoalaProjectArchive(ForeignZipArchive& archive)
     decoded.bpm = std::clamp(doubleProperty(sequence, "bpm", 120.0), 20.0, 320.0);
     decoded.beatsPerBar = std::clamp(intProperty(sequence, "beatsPerBar", 4), 1, 16);
     decoded.activeSequenceNumber = std::clamp(intProperty(sequence, "currSequenceId", 1), 1, koalaMaximumSequences);
-    decoded.swingPercent = swingPercentFrom(doubleProperty(sequence, "swing", 0.0));
+    decoded.swingPercent = swingPercentProperty(sequence, "swing");
     readSequences(sequence, archive.limits().maximumSequencerEvents, decoded);
 
     if (archive.contains("mixer.json"))

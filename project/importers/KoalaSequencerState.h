@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/importers/ForeignSequencerState.h"
 #include "project/importers/KoalaDecodedProject.h"
 
 #include <juce_core/juce_core.h>
@@ -12,14 +13,8 @@
 namespace nolk::project
 {
 
-// The pattern built for one group of one imported sequence.
-struct KoalaPatternInfo
-{
-    std::uint64_t patternId { 0 };
-};
-
 // Keyed by (sequence number 1..99, group index 0..3).
-using KoalaPatternTable = std::map<std::pair<int, int>, KoalaPatternInfo>;
+using KoalaPatternTable = ForeignPatternTable;
 
 // The sequencer state of an imported Koala project, as the engine reads it: one pattern for
 // every sequence and group with notes (named "KOALA SEQ <n> <group letter>"), one sequence for
@@ -30,8 +25,5 @@ std::string buildKoalaSequencerStateJson(const KoalaDecodedProject& decoded);
 
 // The "PatternEngine" object; records each pattern in `patternTable`.
 juce::var buildKoalaPatternEngineState(const KoalaDecodedProject& decoded, KoalaPatternTable& patternTable);
-
-// An arrangement without lanes, clips, blocks or audio, its id counters at 1.
-juce::var buildEmptyArrangementState();
 
 } // namespace nolk::project

@@ -11,18 +11,6 @@
 namespace nolk::project
 {
 
-// One hit of a Pallo pattern as a pad event: a step is a sixteenth note of 24 ticks.
-struct PalloPatternEventInfo
-{
-    std::int64_t startTick { 0 };
-    std::int64_t lengthTicks { 24 };
-    int velocity { 100 };
-    int nudgePercent { 0 };
-    int key { 60 };
-    int panPercent { 0 };
-    int sliceNumber { 0 };
-};
-
 // The sequencer state of an imported Pallo project, as the engine reads it: one pattern per
 // Pallo pattern and bank with hits, one sequence per Pallo pattern with hits (at most 99),
 // and the song as sequence blocks whose pad clips hold copies of the pattern phrases (every
@@ -31,8 +19,5 @@ struct PalloPatternEventInfo
 // more than `maximumEvents` events, counting the song's copies.
 std::string buildPalloSequencerStateJson(const PalloDecodedProject& decoded,
                                          std::int64_t maximumEvents = ForeignImportLimits::defaultSequencerEvents);
-
-// The event object of the sequencer state.
-juce::var makePalloPadEventVar(const PalloPatternEventInfo& event, std::uint64_t eventId);
 
 } // namespace nolk::project

@@ -35,5 +35,13 @@ TEST(Fnv1a64Test, HashingInPiecesEqualsHashingAtOnce)
     EXPECT_EQ(pieces.value(), Fnv1a64::of("foobar"));
 }
 
+TEST(Fnv1a64Test, AStartValueTakesThePlaceOfTheOffsetBasis)
+{
+    EXPECT_EQ(Fnv1a64(42u).value(), 42u);
+    Fnv1a64 fromZero(0u);
+    fromZero.add("a", 1);
+    EXPECT_EQ(fromZero.value(), 0x61000000a4d3ull); // 0x61 x prime
+}
+
 } // namespace
 } // namespace nolk::audio

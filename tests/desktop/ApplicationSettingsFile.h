@@ -21,6 +21,18 @@ inline std::unique_ptr<juce::PropertiesFile> openApplicationSettings(const juce:
     return std::make_unique<juce::PropertiesFile>(applicationSettingsFile(home), options);
 }
 
+// A settings store of the application's name and format kept in the given folder, for the tests
+// that build the controller or the plug-in host on their own.
+inline juce::PropertiesFile::Options settingsOptionsIn(const juce::File& folder)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Nolk Studio";
+    options.filenameSuffix = "settings";
+    options.folderName = folder.getFullPathName();
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
 inline bool seedApplicationSetting(const juce::File& home, const juce::String& key, const juce::var& value)
 {
     applicationSettingsFile(home).getParentDirectory().createDirectory();

@@ -2,6 +2,7 @@
 
 // The real controller in-process, with settings, logs and diagnostics in a folder of the
 // test's own.
+#include "ApplicationSettingsFile.h"
 #include "desktop/controller/DesktopControllerServices.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/shell/DesktopDiagnosticsService.h"
@@ -25,11 +26,7 @@ protected:
     DesktopControllerFixture()
         : diagnostics({ folder.file("logs"), folder.file("support"), [] { return juce::Time::getCurrentTime(); } })
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Nolk Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = folder.file("settings").getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        const auto options = settingsOptionsIn(folder.file("settings"));
         settings.setStorageParameters(options);
         settingsFile = options.getDefaultFile();
     }

@@ -14,4 +14,10 @@ namespace nolk::test
 // configuration-folder override from the test's own environment.
 std::vector<std::string> applicationEnvironment(const juce::File& home, const std::string& display);
 
+// The processes whose parent is the given one, as /proc shows them now.
+std::vector<pid_t> childProcessesOf(pid_t parent);
+
+// Gone, or a zombie waiting for whoever adopted it.
+bool hasProcessEnded(pid_t process);
+
 } // namespace nolk::test

@@ -2,6 +2,7 @@
 // display, and the scan itself through formats that fail.
 #include "DesktopTestProcesses.h"
 #include "desktop/shell/DesktopPluginScanWorker.h"
+#include "tests/desktop/StubPluginFormat.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ TEST_F(PluginScanWorkerTest, RealPluginGivesOneDescriptionPerType)
     {
         juce::PluginDescription description;
         ASSERT_TRUE(description.loadFromXml(*child));
-        EXPECT_EQ(description.name, "Nolk Test Gain");
+        EXPECT_EQ(description.name, "Test Gain");
         EXPECT_EQ(description.pluginFormatName, "VST3");
         EXPECT_FALSE(description.isInstrument);
     }
@@ -147,33 +148,20 @@ TEST_F(PluginScanWorkerTest, TooFewArgumentsWriteNothingAndExitOne)
 }
 
 // A format whose scan fails, to reach the worker's exception path.
-class FailingPluginFormat final : public juce::AudioPluginFormat
+class FailingPluginFormat final : public nolk::test::StubPluginFormat
 {
 public:
-    explicit FailingPluginFormat(std::function<void()> failure) : fail(std::move(failure)) {}
+    explicit FailingPluginFormat(std::function<void()> failure) : StubPluginFormat("Failing"), fail(std::move(failure))
+    {
+    }
 
-    juce::String getName() const override { return "Failing"; }
     void findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results, const juce::String&) override
     {
         results.add(new juce::PluginDescription());
         fail();
     }
-    bool fileMightContainThisPluginType(const juce::String&) override { return true; }
-    juce::String getNameOfPluginFromIdentifier(const juce::String& identifier) override { return identifier; }
-    bool pluginNeedsRescanning(const juce::PluginDescription&) override { return false; }
-    bool doesPluginStillExist(const juce::PluginDescription&) override { return true; }
-    bool canScanForPlugins() const override { return true; }
-    bool isTrivialToScan() const override { return true; }
-    juce::StringArray searchPathsForPlugins(const juce::FileSearchPath&, bool, bool) override { return {}; }
-    juce::FileSearchPath getDefaultLocationsToSearch() override { return {}; }
-    bool requiresUnblockedMessageThreadDuringCreation(const juce::PluginDescription&) const override { return false; }
 
 private:
-    void createPluginInstance(const juce::PluginDescription&, double, int, PluginCreationCallback callback) override
-    {
-        callback(nullptr, "not loadable");
-    }
-
     std::function<void()> fail;
 };
 

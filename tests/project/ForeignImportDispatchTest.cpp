@@ -109,16 +109,4 @@ TEST_F(ForeignImportDispatchTest, OtherPathsGoByWhatTheyAre)
     EXPECT_EQ(missing.operation, "load");
     EXPECT_EQ(callCounts(), (std::vector<std::size_t> { 0, 0, 0 }));
 }
-
-TEST_F(ForeignImportDispatchTest, AnApplicationWithoutAnImporterIsRefused)
-{
-    ASSERT_TRUE(writeBytes(temporary.file("incoming/set.ostra"), "PK"));
-
-    const auto result = service().importProject(temporary.file("incoming/set.ostra"));
-
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.operation, "load");
-    EXPECT_EQ(result.code, "ostra-import-failed");
-    EXPECT_EQ(result.message, "Ostra projects cannot be imported yet.");
-}
 } // namespace

@@ -1,15 +1,11 @@
-#include "project/ProjectLibraryService.h"
-#include "tests/project/LibraryTestSupport.h"
-#include "tests/project/ZipTestFiles.h"
+#include "tests/project/ForeignHostileInput.h"
 #include "tests/support/KoalaTestFiles.h"
 #include "tests/support/PalloTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 using namespace nolk::project;
@@ -37,26 +33,6 @@ KoalaProjectFile validProject()
     return file;
 }
 
-// The archive's entries as a forger would write them, stored without compression.
-std::vector<ForgedZipEntry> forgedEntries(const KoalaProjectFile& file)
-{
-    std::vector<ForgedZipEntry> entries;
-
-    for (const auto& [name, bytes] : file.entries())
-        entries.emplace_back(name, bytes, false);
-
-    return entries;
-}
-
-ForgedZipEntry& entryNamed(std::vector<ForgedZipEntry>& entries, const std::string& name)
-{
-    for (auto& entry : entries)
-        if (entry.name == name)
-            return entry;
-
-    return entries.emplace_back(name, "", false);
-}
-
 std::string zipOf(const KoalaProjectFile& file)
 {
     return forgeZip(forgedEntries(file));
@@ -82,64 +58,15 @@ std::string nestedArrays(int depth)
            + std::string(static_cast<std::size_t>(depth), ']') + "}";
 }
 
-struct HostileCase
-{
-    HostileCase(std::string caseName, std::function<std::string()> archiveBytes, std::string expectedMessage,
-                std::function<void(ProjectLibraryOptions&)> lowerLimits = {})
-        : name(std::move(caseName)), bytes(std::move(archiveBytes)), message(std::move(expectedMessage)),
-          limit(std::move(lowerLimits))
-    {
-    }
-
-    std::string name;
-    std::function<std::string()> bytes;
-    std::string message;
-    // Lowers the limits of the library.
-    std::function<void(ProjectLibraryOptions&)> limit;
-};
-
-void PrintTo(const HostileCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class KoalaHostileInputTest : public LibraryFixture, public testing::WithParamInterface<HostileCase>
+class KoalaHostileInputTest : public ForeignHostileInputTest
 {
 protected:
-    KoalaHostileInputTest()
-    {
-        library().createDirectory();
-        operations().createDirectory();
-        ::chmod(operations().getFullPathName().toRawUTF8(), 0700);
-    }
-
-    ProjectOperationResult importBytes(const std::string& bytes, ProjectLibraryOptions settings)
-    {
-        const auto source = temporary.file("incoming/hostile.koala");
-        EXPECT_TRUE(writeBytes(source, bytes));
-        return ProjectLibraryService(settings).importProject(source);
-    }
+    KoalaHostileInputTest() : ForeignHostileInputTest("koala") {}
 };
 
 TEST_P(KoalaHostileInputTest, FailsWithItsMessageAndChangesNothing)
 {
-    auto settings = options();
-
-    if (GetParam().limit)
-        GetParam().limit(settings);
-
-    const auto bytes = GetParam().bytes();
-    const auto before = snapshotTree(library());
-    const auto operationsBefore = snapshotTree(operations());
-
-    const auto result = importBytes(bytes, settings);
-
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.operation, "load");
-    EXPECT_EQ(result.code, "koala-import-failed");
-    EXPECT_EQ(result.message, GetParam().message);
-    EXPECT_EQ(snapshotTree(library()), before);
-    EXPECT_EQ(snapshotTree(operations()), operationsBefore);
+    expectRefusalChangesNothing("koala-import-failed");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,14 +297,6 @@ TEST_F(KoalaHostileInputTest, TheValidProjectAtItsLimitsImports)
     EXPECT_TRUE(result.ok) << result.message;
 }
 
-struct FrameFailureCase
-{
-    std::string name;
-    std::string refusedFile;
-    std::string code;
-    std::string message;
-};
-
 TEST_F(KoalaHostileInputTest, TheFramesOwnFailuresNameKoala)
 {
     const std::vector<FrameFailureCase> cases {
@@ -386,23 +305,6 @@ TEST_F(KoalaHostileInputTest, TheFramesOwnFailuresNameKoala)
         { "state", "project.json", "project-write-failed", "Could not write imported Koala project state." },
     };
 
-    for (const auto& c : cases)
-    {
-        auto files = std::make_shared<ScriptedFileSystem>();
-        files->refuseWrite = [pattern = c.refusedFile](const juce::File& file)
-        { return file.getFileName().matchesWildcard(pattern, false); };
-        auto settings = options();
-        settings.fileSystem = files;
-        const auto before = snapshotTree(library());
-        const auto operationsBefore = snapshotTree(operations());
-
-        const auto result = importBytes(zipOf(validProject()), settings);
-
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_EQ(result.code, c.code) << c.name;
-        EXPECT_EQ(result.message, c.message) << c.name;
-        EXPECT_EQ(snapshotTree(library()), before) << c.name;
-        EXPECT_EQ(snapshotTree(operations()), operationsBefore) << c.name;
-    }
+    expectFrameFailuresChangeNothing(zipOf(validProject()), cases);
 }
 } // namespace

@@ -101,7 +101,7 @@ TEST_F(PalloImportFrameTest, ANameThatCleansToNothingGivesANewProject)
     EXPECT_EQ(result.packageLocation, packageNamed("NEW PROJECT"));
 }
 
-TEST_F(PalloImportFrameTest, TheDefaultLibraryHasItsBuiltInImportersAndRefusesTheFormatsNotBuilt)
+TEST_F(PalloImportFrameTest, TheDefaultLibraryHasItsBuiltInImporters)
 {
     ASSERT_TRUE(writeBytes(temporary.file("incoming/kit.koala"), "PK"));
     ASSERT_TRUE(writeBytes(temporary.file("incoming/set.ostra"), "PK"));
@@ -114,7 +114,7 @@ TEST_F(PalloImportFrameTest, TheDefaultLibraryHasItsBuiltInImportersAndRefusesTh
     EXPECT_EQ(koala.code, "koala-import-failed");
     EXPECT_EQ(koala.message, "Selected Koala project is empty or unreadable.") << "read by the Koala importer";
     EXPECT_EQ(ostra.code, "ostra-import-failed");
-    EXPECT_EQ(ostra.message, "Ostra projects cannot be imported yet.");
+    EXPECT_EQ(ostra.message, "Selected OSTRA project is empty or unreadable.") << "read by the Ostra importer";
 }
 
 struct FrameFailureCase

@@ -11,6 +11,7 @@ IsolatedEnvironment::IsolatedEnvironment(const TemporaryFolder& root)
     set("HOME", root.file("home"));
     set("TMPDIR", root.file("tmp"));
     set("XDG_RUNTIME_DIR", root.file("run"));
+    set("XDG_CONFIG_HOME", root.file("config"));
     root.file("home").createDirectory();
     root.file("tmp").createDirectory();
     root.file("run").createDirectory();

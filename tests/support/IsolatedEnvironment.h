@@ -12,7 +12,8 @@
 namespace nolk::test
 {
 
-// Points HOME, TMPDIR and XDG_RUNTIME_DIR into folders "home", "tmp" and "run" of the given
+// Points HOME, TMPDIR, XDG_RUNTIME_DIR and XDG_CONFIG_HOME into folders "home", "tmp", "run" and
+// "config" of the given
 // folder for its lifetime, so that what a test leaves in them can be seen, then restores them.
 class IsolatedEnvironment
 {

@@ -10,15 +10,6 @@
 namespace nolk::desktop
 {
 
-namespace
-{
-bool onMessageThread()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-} // namespace
-
 DesktopPadUndoRecorder::DesktopPadUndoRecorder(runtime::ProjectSession& sessionToWatch,
                                                DesktopUndoRedoService& service)
     : session(sessionToWatch), undoService(service), assetReferences(std::make_shared<PadUndoAssetReferences>())
@@ -37,8 +28,7 @@ void DesktopPadUndoRecorder::refreshPadUndoSnapshots()
     padUndoSnapshots.clear();
     for (const auto& group : session.getProject().groups())
         for (const auto& pad : group.padTracks())
-            padUndoSnapshots.insert_or_assign(pad.id(),
-                                              PadTrackUndoSnapshot { pad.source(), pad.mixState(), pad.insertChain() });
+            padUndoSnapshots.insert_or_assign(pad.id(), padUndoSnapshotOf(pad));
 }
 
 void DesktopPadUndoRecorder::capturePadUndoSnapshotChange(const domain::PadTrackId& padTrackId)
@@ -69,7 +59,7 @@ void DesktopPadUndoRecorder::beginPadUndoGesture()
     if (gestureOpen || undoService.undoManager.isPerformingUndoRedo())
         return;
     gestureOpen = true;
-    if (onMessageThread())
+    if (DesktopUndoRedoService::onMessageThread())
         undoService.undoManager.beginNewTransaction(pendingGestureName());
 }
 
@@ -78,7 +68,7 @@ void DesktopPadUndoRecorder::endPadUndoGesture()
     if (!gestureOpen)
         return;
     gestureOpen = false;
-    if (onMessageThread())
+    if (DesktopUndoRedoService::onMessageThread())
         undoService.undoManager.beginNewTransaction();
 }
 

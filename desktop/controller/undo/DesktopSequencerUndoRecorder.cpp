@@ -3,19 +3,11 @@
 #include "desktop/controller/DesktopUndoRedoService.h"
 #include "desktop/controller/undo/SequencerStateSnapshotUndoAction.h"
 #include "desktop/controller/undo/SequencerUndoStepNames.h"
+#include "runtime/ProjectSession.h"
 #include "runtime/SessionSequencerEngine.h"
 
 namespace nolk::desktop
 {
-
-namespace
-{
-bool onMessageThread()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-} // namespace
 
 DesktopSequencerUndoRecorder::DesktopSequencerUndoRecorder(Sources sourcesToUse) : sources(std::move(sourcesToUse)) {}
 
@@ -24,9 +16,14 @@ SequencerUndoState DesktopSequencerUndoRecorder::currentState() const
     return currentSequencerUndoState(sources.sequencer);
 }
 
+Page DesktopSequencerUndoRecorder::activePage() const
+{
+    return sources.activeLowerPage ? sources.activeLowerPage() : Page::PADS;
+}
+
 bool DesktopSequencerUndoRecorder::onSequencerPage() const
 {
-    const auto page = sources.activeLowerPage ? sources.activeLowerPage() : Page::PADS;
+    const auto page = activePage();
     return page == Page::STEPS || page == Page::PIANO || page == Page::SEQUENCE;
 }
 
@@ -46,10 +43,10 @@ void DesktopSequencerUndoRecorder::beginSequencerUndoGesture(const juce::String&
     auto provisional = name;
     if (provisional.isEmpty())
     {
-        const auto page = sources.activeLowerPage ? sources.activeLowerPage() : Page::PADS;
+        const auto page = activePage();
         provisional = page == Page::PIANO ? "Edit piano roll" : page == Page::SEQUENCE ? "Edit sequence" : "Edit steps";
     }
-    if (onMessageThread())
+    if (DesktopUndoRedoService::onMessageThread())
         sources.undoService.undoManager.beginNewTransaction(provisional);
 }
 
@@ -72,7 +69,7 @@ void DesktopSequencerUndoRecorder::finishSequencerUndoGesture()
     sequencerUndoBaseline = std::move(after);
     sequencerGestureStart = {};
     sequencerGestureName.clear();
-    if (onMessageThread())
+    if (DesktopUndoRedoService::onMessageThread())
         sources.undoService.undoManager.beginNewTransaction();
 }
 
@@ -82,7 +79,11 @@ void DesktopSequencerUndoRecorder::captureSequencerUndoSnapshotChange()
         return;
     auto after = currentState();
     const auto& baseline = sequencerUndoBaseline;
-    if (onSequencerPage() && !sources.undoService.undoManager.isPerformingUndoRedo() && !baseline.json.empty()
+    // A load or new project replaces the model first and the engine's state after it: that
+    // second notification belongs to the operation, and a step for it would undo into the
+    // previous project's sequencer.
+    if (onSequencerPage() && !sources.undoService.undoManager.isPerformingUndoRedo()
+        && !sources.session.isProjectOperationInProgress() && !baseline.json.empty()
         && (!sequencerPatternUndoSnapshotsEqual(baseline.patterns, after.patterns)
             || !sequencerSequenceUndoSnapshotsEqual(baseline.sequences, after.sequences)))
         record(baseline, after, true);
@@ -99,9 +100,8 @@ void DesktopSequencerUndoRecorder::dropSequencerUndoGesture()
 juce::String DesktopSequencerUndoRecorder::stepName(const SequencerUndoState& before,
                                                     const SequencerUndoState& after) const
 {
-    const auto page = sources.activeLowerPage ? sources.activeLowerPage() : Page::PADS;
     const SequencerUndoStepNames names({ &sources.sequencer.sequencerPatternEngine(), sequencerGestureName,
-                                         eventUndoVerb, page == Page::PIANO });
+                                         eventUndoVerb, activePage() == Page::PIANO });
     return names.sequencerUndoTransactionName(before.patterns, after.patterns, before.sequences, after.sequences);
 }
 

@@ -45,6 +45,8 @@ public:
     // An empty name lets the step be named by what changed; gestures do not nest.
     void beginSequencerUndoGesture(const juce::String& name);
     void finishSequencerUndoGesture();
+    // Records nothing during an undo or redo or while a project operation runs; the baseline
+    // moves on in every case.
     void captureSequencerUndoSnapshotChange();
     // Forgets an open gesture without recording (the history is being reset).
     void dropSequencerUndoGesture();
@@ -56,6 +58,7 @@ public:
 
 private:
     SequencerUndoState currentState() const;
+    Page activePage() const;
     bool onSequencerPage() const;
     juce::String stepName(const SequencerUndoState& before, const SequencerUndoState& after) const;
     void record(const SequencerUndoState& before, const SequencerUndoState& after, bool startNewTransaction);

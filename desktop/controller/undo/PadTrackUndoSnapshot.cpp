@@ -1,5 +1,6 @@
 #include "desktop/controller/undo/PadTrackUndoSnapshot.h"
 
+#include "domain/PadTrackModel.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -7,13 +8,18 @@
 namespace nolk::desktop
 {
 
+PadTrackUndoSnapshot padUndoSnapshotOf(const domain::PadTrackModel& pad)
+{
+    return { pad.source(), pad.mixState(), pad.insertChain() };
+}
+
 std::optional<PadTrackUndoSnapshot> padUndoSnapshotFor(const runtime::ProjectSession& session,
                                                        const domain::PadTrackId& padTrackId)
 {
     const auto* pad = session.findPadTrack(padTrackId);
     if (pad == nullptr)
         return std::nullopt;
-    return PadTrackUndoSnapshot { pad->source(), pad->mixState(), pad->insertChain() };
+    return padUndoSnapshotOf(*pad);
 }
 
 bool chopCuePointsEqual(const domain::ChopCuePoints& a, const domain::ChopCuePoints& b)

@@ -7,6 +7,11 @@
 
 #include <optional>
 
+namespace nolk::domain
+{
+class PadTrackModel;
+}
+
 namespace nolk::runtime
 {
 class ProjectSession;
@@ -23,6 +28,7 @@ struct PadTrackUndoSnapshot
     domain::InsertEffectChain insertChain;
 };
 
+PadTrackUndoSnapshot padUndoSnapshotOf(const domain::PadTrackModel& pad);
 // The pad's current state, or nothing when no pad has the id.
 std::optional<PadTrackUndoSnapshot> padUndoSnapshotFor(const runtime::ProjectSession& session,
                                                        const domain::PadTrackId& padTrackId);

@@ -1,0 +1,169 @@
+#include "desktop/pluginhost/DesktopExternalPluginHost.h"
+
+#include "desktop/pluginhost/DesktopExternalPluginHostImpl.h"
+#include "desktop/pluginhost/ExternalPluginLog.h"
+
+namespace nolk::desktop
+{
+
+DesktopExternalPluginHost::DesktopExternalPluginHost(juce::ApplicationProperties& properties, ui::ThemeSettings& theme)
+    : impl(std::make_unique<Impl>(properties, theme))
+{
+}
+
+DesktopExternalPluginHost::~DesktopExternalPluginHost() = default;
+
+// Hosting for the engine comes later; until then nothing is prepared, so every insert is
+// processed as missing (its audio passes unchanged) and every instrument is silent.
+bool DesktopExternalPluginHost::prepareExternalPluginInsert(int, int, const std::string&,
+                                                            const domain::ExternalPluginInsertState&, std::uint64_t,
+                                                            double, int, int)
+{
+    return false;
+}
+
+void DesktopExternalPluginHost::retainExternalPluginInserts(const std::vector<std::string>&) {}
+
+bool DesktopExternalPluginHost::processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&)
+{
+    return false;
+}
+
+int DesktopExternalPluginHost::externalPluginLatencySamples(int, int, const std::string&)
+{
+    return 0;
+}
+
+std::uint64_t DesktopExternalPluginHost::externalPluginLatencyRevision() const
+{
+    return impl->latencyRevision.load(std::memory_order_acquire);
+}
+
+audio::ExternalPluginProcessMetrics DesktopExternalPluginHost::externalPluginProcessMetrics() const
+{
+    return {};
+}
+
+void DesktopExternalPluginHost::resetExternalPluginProcessMetrics() {}
+
+std::optional<domain::ExternalPluginInsertState> DesktopExternalPluginHost::captureStateForEffectId(const std::string&)
+{
+    return std::nullopt;
+}
+
+void DesktopExternalPluginHost::prepareExternalInstrument(const std::string&, const domain::ExternalPluginInsertState&,
+                                                          double, int, int)
+{
+}
+
+void DesktopExternalPluginHost::noteOnExternalInstrument(const std::string&, int, int, int) {}
+
+void DesktopExternalPluginHost::noteOffExternalInstrument(const std::string&, int, int) {}
+
+bool DesktopExternalPluginHost::processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int)
+{
+    return false;
+}
+
+void DesktopExternalPluginHost::releaseExternalPluginInserts() {}
+
+void DesktopExternalPluginHost::setShortcutPressedCallback(std::function<bool(const juce::KeyPress&)> callback)
+{
+    impl->shortcutPressedCallback = std::move(callback);
+}
+
+void DesktopExternalPluginHost::setUndoableActionRecordedCallback(
+    std::function<void(std::unique_ptr<juce::UndoableAction>, juce::String)> callback)
+{
+    impl->undoableActionRecordedCallback = std::move(callback);
+}
+
+void DesktopExternalPluginHost::setInsertLockSkippedCallback(std::function<void()> callback)
+{
+    impl->insertLockSkippedCallback = std::move(callback);
+}
+
+void DesktopExternalPluginHost::setAudioDragCallbacks(std::function<bool(const juce::var&)> canRender,
+                                                      std::function<bool(const juce::var&, juce::Component&)> start)
+{
+    impl->canRenderAudioDragCallback = std::move(canRender);
+    impl->startAudioDragCallback = std::move(start);
+}
+
+void DesktopExternalPluginHost::setPluginProblemCallback(
+    std::function<void(std::string effectId, ExternalPluginLoadResult result)> callback)
+{
+    impl->pluginProblemCallback = std::move(callback);
+}
+
+std::vector<ExternalPluginChoice> DesktopExternalPluginHost::availableEffectPlugins() const
+{
+    return impl->availableEffectPlugins();
+}
+
+std::vector<ExternalPluginChoice> DesktopExternalPluginHost::availableInstrumentPlugins() const
+{
+    return impl->availableInstrumentPlugins();
+}
+
+std::vector<ExternalPluginListItem> DesktopExternalPluginHost::scannedPlugins() const
+{
+    return impl->scannedPlugins();
+}
+
+bool DesktopExternalPluginHost::setScannedPluginEnabled(juce::String identifier, bool enabled)
+{
+    return impl->setScannedPluginEnabled(std::move(identifier), enabled);
+}
+
+juce::String DesktopExternalPluginHost::scanFormatModeId() const
+{
+    return desktop::scanFormatModeId(impl->loadScanFormatMode());
+}
+
+juce::String DesktopExternalPluginHost::scanFormatModeLabel() const
+{
+    return desktop::scanFormatModeLabel(impl->loadScanFormatMode());
+}
+
+bool DesktopExternalPluginHost::setScanFormatModeId(juce::String id)
+{
+    return impl->scanSettings.setScanFormatModeId(id);
+}
+
+std::vector<juce::File> DesktopExternalPluginHost::customScanPaths() const
+{
+    return impl->loadCustomScanPaths();
+}
+
+bool DesktopExternalPluginHost::addCustomScanPath(const juce::File& folder)
+{
+    return impl->scanSettings.addCustomScanPath(folder);
+}
+
+bool DesktopExternalPluginHost::removeCustomScanPath(const juce::File& folder)
+{
+    return impl->scanSettings.removeCustomScanPath(folder);
+}
+
+juce::File DesktopExternalPluginHost::scanLogFile() const
+{
+    return pluginScanLogFile();
+}
+
+juce::StringArray DesktopExternalPluginHost::scanQuarantineKeys() const
+{
+    return impl->loadScanQuarantineKeys();
+}
+
+void DesktopExternalPluginHost::refreshKnownPlugins()
+{
+    impl->refreshKnownPlugins();
+}
+
+void DesktopExternalPluginHost::scanKnownPluginsAsync(std::function<void(ExternalPluginScanStatus)> onStatus)
+{
+    impl->scanKnownPluginsAsync(std::move(onStatus));
+}
+
+} // namespace nolk::desktop

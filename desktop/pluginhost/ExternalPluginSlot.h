@@ -1,0 +1,74 @@
+#pragma once
+
+#include "domain/ExternalPluginInsertState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace nolk::desktop
+{
+
+// One of the host's 32 places for a live plug-in, shared by inserts and instruments. The
+// message thread changes a slot's instance and preparation only under its lock, after it has
+// taken the slot off the audio path; the audio thread reads the flags and the processor pointer
+// without a lock, so everything it touches is atomic.
+//
+// States: free (no effect id), assigned (effect id, no instance), loaded (instance, not
+// prepared), published (prepared, realtimeProcessor set).
+struct ExternalPluginSlot
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    // The plug-in reference the slot was last prepared with.
+    domain::ExternalPluginInsertState state;
+    // The owner; empty when the slot is free.
+    std::string effectId;
+    // The revision given by the last preparation; recorded, not consulted.
+    std::uint64_t revision { 0 };
+
+    // The configuration of the last successful prepareToPlay; 0 inputs for an instrument.
+    double preparedSampleRate { 0.0 };
+    std::int32_t preparedBlockSize { 0 };
+    std::int32_t preparedInputChannels { 0 };
+    std::int32_t preparedOutputChannels { 0 };
+    // The instance's last known latency, never below 0.
+    std::int32_t latencySamples { 0 };
+
+    // Prepared for the stored configuration; the audio thread clears it on a realtime failure.
+    std::atomic<bool> prepared { false };
+    // state.isValid() at the last preparation.
+    bool valid { false };
+    // While set the audio thread leaves the slot alone (an editor is being built for it).
+    std::atomic<bool> editorProcessingPaused { false };
+    std::atomic<bool> editorSkipLogged { false };
+    // How many of the coming process calls are logged in detail.
+    std::atomic<std::int32_t> processLogCountdown { 0 };
+
+    // The effect id's hash once published, 0 while unpublished.
+    std::atomic<std::uint64_t> effectIdHash { 0 };
+    // Non-null exactly while the audio thread may process the slot.
+    std::atomic<juce::AudioProcessor*> realtimeProcessor { nullptr };
+
+    // Process statistics since the last reset.
+    std::atomic<std::uint64_t> processCalls { 0 };
+    std::atomic<std::uint64_t> totalProcessMicros { 0 };
+    std::atomic<std::uint64_t> maximumProcessMicros { 0 };
+    // Sample count of the call that set the maximum.
+    std::atomic<std::int32_t> maximumProcessBlockSize { 0 };
+
+    // MIDI queued for the next instrument render.
+    juce::MidiBuffer instrumentMidi;
+    // Insert work buffer, max(1, outputs) channels x block size.
+    juce::AudioBuffer<float> processBuffer;
+    // Instrument render buffer, outputs x block size; empty for an insert.
+    juce::AudioBuffer<float> instrumentBuffer;
+
+    juce::CriticalSection lock;
+
+    bool isFree() const noexcept { return effectId.empty(); }
+};
+
+} // namespace nolk::desktop

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace nolk::testplugin
+{
+
+// What a test plug-in does at one moment of its life.
+enum class TestPluginFault
+{
+    none,
+    crash,     // the process dies of a segmentation fault
+    hang,      // never returns
+    throwError // throws std::runtime_error
+};
+
+// How this copy of a test plug-in behaves, chosen from its bundle's name when it loads: the
+// plain bundle ("Test Gain.vst3") behaves well, a copy named after it with a variant suffix
+// ("Test Gain Throw On Set State.vst3") behaves as that variant says.
+struct TestPluginBehaviour
+{
+    std::string name;
+    TestPluginFault onConstruct { TestPluginFault::none };
+    TestPluginFault onPrepare { TestPluginFault::none };
+    TestPluginFault onProcess { TestPluginFault::none };
+    TestPluginFault onSetState { TestPluginFault::none };
+    TestPluginFault onGetState { TestPluginFault::none }; // only while prepared
+    int latencySamples { 0 };
+    int processDelayMs { 0 };
+    bool hasEditor { true };
+};
+
+const TestPluginBehaviour& testPluginBehaviour();
+
+// Carries out the fault; `where` names the call in the error's message ("Test plug-in failed in
+// setStateInformation").
+void act(TestPluginFault fault, const char* where);
+
+} // namespace nolk::testplugin

@@ -1,0 +1,75 @@
+#include "TestPluginProcessor.h"
+
+#include <chrono>
+#include <thread>
+
+namespace nolk::testplugin
+{
+
+TestPluginProcessor::TestPluginProcessor(const BusesProperties& buses) : juce::AudioProcessor(buses)
+{
+    act(testPluginBehaviour().onConstruct, "the constructor");
+    // Known from the start as well, so that a host reads it at its first prepareToPlay.
+    setLatencySamples(testPluginBehaviour().latencySamples);
+}
+
+const juce::String TestPluginProcessor::getName() const
+{
+    return juce::String::fromUTF8(testPluginBehaviour().name.c_str());
+}
+
+void TestPluginProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
+{
+    act(testPluginBehaviour().onPrepare, "prepareToPlay");
+    setLatencySamples(testPluginBehaviour().latencySamples);
+    preparePlugin(sampleRate, maximumBlockSize);
+    prepared = true;
+}
+
+void TestPluginProcessor::releaseResources()
+{
+    prepared = false;
+}
+
+void TestPluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    act(testPluginBehaviour().onProcess, "processBlock");
+    if (testPluginBehaviour().processDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(testPluginBehaviour().processDelayMs));
+    processPlugin(buffer, midi);
+}
+
+bool TestPluginProcessor::hasEditor() const
+{
+    return testPluginBehaviour().hasEditor;
+}
+
+juce::AudioProcessorEditor* TestPluginProcessor::createEditor()
+{
+    return hasEditor() ? new juce::GenericAudioProcessorEditor(*this) : nullptr;
+}
+
+void TestPluginProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    // Hosts read the state while they create an instance; failing there would make the plug-in
+    // unloadable instead of unsaveable.
+    if (prepared)
+        act(testPluginBehaviour().onGetState, "getStateInformation");
+    juce::MemoryOutputStream stream(destination, false);
+    for (auto* parameter : getParameters())
+        stream.writeFloat(parameter->getValue());
+}
+
+void TestPluginProcessor::setStateInformation(const void* data, int size)
+{
+    act(testPluginBehaviour().onSetState, "setStateInformation");
+    juce::MemoryInputStream stream(data, static_cast<size_t>(juce::jmax(0, size)), false);
+    for (auto* parameter : getParameters())
+    {
+        if (stream.getNumBytesRemaining() < static_cast<juce::int64>(sizeof(float)))
+            break;
+        parameter->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, stream.readFloat()));
+    }
+}
+
+} // namespace nolk::testplugin

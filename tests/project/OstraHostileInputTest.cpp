@@ -1,0 +1,270 @@
+#include "tests/project/ForeignHostileInput.h"
+#include "tests/support/OstraTestFiles.h"
+#include "tests/support/PalloTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace nolk::project;
+using namespace nolk::project::test;
+using nolk::test::OstraProjectFile;
+using nolk::test::pcmWavBytes;
+
+namespace
+{
+constexpr const char* unreadable = "Selected OSTRA project is empty or unreadable.";
+constexpr const char* notOstra = "Selected file is not an OSTRA project.";
+constexpr const char* missingUiState = "OSTRA project is missing uiState.";
+constexpr const char* noSamplePads = "OSTRA project does not contain sample pads.";
+constexpr const char* unparsable = "Could not parse config.json from the OSTRA project.";
+constexpr const char* tooLarge = "OSTRA project is too large to import.";
+
+const std::string sampleBytes = pcmWavBytes(2, 44100, 16, 441);
+
+// Two sample pads and one segment with a note on each.
+OstraProjectFile validProject()
+{
+    OstraProjectFile file;
+    file.padWithSample(0, "Kick", sampleBytes);
+    file.padWithSample(9, "Snare", sampleBytes);
+    auto& segment = file.segment(0);
+    OstraProjectFile::addEvent(segment, 0, 0.0);
+    OstraProjectFile::addEvent(segment, 9, 12.0);
+    return file;
+}
+
+// Every pad with its own sample.
+OstraProjectFile thirtyTwoPads()
+{
+    OstraProjectFile file;
+
+    for (int pad = 0; pad < 32; ++pad)
+        file.padWithSample(pad, "pad " + juce::String(pad), sampleBytes);
+
+    return file;
+}
+
+std::string zipOf(const OstraProjectFile& file)
+{
+    return forgeZip(forgedEntries(file));
+}
+
+std::string zipWith(const std::function<void(OstraProjectFile&)>& change)
+{
+    auto file = validProject();
+    change(file);
+    return zipOf(file);
+}
+
+std::string forgedWith(const std::function<void(std::vector<ForgedZipEntry>&)>& change,
+                       const OstraProjectFile& file = validProject())
+{
+    auto entries = forgedEntries(file);
+    change(entries);
+    return forgeZip(entries);
+}
+
+std::string nestedArrays(int depth)
+{
+    return "{\"uiState\": " + std::string(static_cast<std::size_t>(depth), '[')
+           + std::string(static_cast<std::size_t>(depth), ']') + "}";
+}
+
+class OstraHostileInputTest : public ForeignHostileInputTest
+{
+protected:
+    OstraHostileInputTest() : ForeignHostileInputTest("ostra") {}
+};
+
+TEST_P(OstraHostileInputTest, FailsWithItsMessageAndChangesNothing)
+{
+    expectRefusalChangesNothing("ostra-import-failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OstraHostileInputTest,
+    testing::Values(
+        HostileCase { "notAZip", [] { return std::string("this is no archive at all"); }, unreadable },
+        HostileCase { "emptyFile", [] { return std::string(); }, unreadable },
+        HostileCase { "noEntries", [] { return forgeZip({}); }, unreadable },
+        HostileCase { "noConfig", [] { return zipWith([](auto& f) { f.removeEntry("config.json"); }); },
+                      "OSTRA project is missing config.json" },
+        HostileCase { "nestedConfig",
+                      []
+                      {
+                          return forgedWith([](auto& entries)
+                                            { entryNamed(entries, "config.json").name = "project/config.json"; });
+                      },
+                      "OSTRA project is missing config.json" },
+        HostileCase { "configAnArray", [] { return zipWith([](auto& f) { f.setEntry("config.json", "[1]"); }); },
+                      notOstra },
+        HostileCase { "configAText", [] { return zipWith([](auto& f) { f.setEntry("config.json", "\"ostra\""); }); },
+                      notOstra },
+        HostileCase { "brokenJson",
+                      [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": {"); }); },
+                      unparsable },
+        HostileCase { "nullJson", [] { return zipWith([](auto& f) { f.setEntry("config.json", "null"); }); },
+                      unparsable },
+        HostileCase { "noUiState", [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"pads\": []}"); }); },
+                      missingUiState },
+        HostileCase { "uiStateAnArray",
+                      [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": []}"); }); },
+                      missingUiState },
+        HostileCase { "nestedHundredThousandDeep",
+                      [] { return zipWith([](auto& f) { f.setEntry("config.json", nestedArrays(100000)); }); },
+                      unparsable },
+        HostileCase { "noPads",
+                      [] { return zipWith([](auto& f) { f.uiState().setProperty("pads", juce::var()); }); },
+                      noSamplePads },
+        HostileCase { "padsAreNoObjects",
+                      []
+                      {
+                          return zipWith([](auto& f)
+                                         { f.uiState().setProperty("pads", juce::JSON::parse("[1, {}, 2]")); });
+                      },
+                      noSamplePads },
+        HostileCase { "noSampleEntries",
+                      []
+                      {
+                          return zipWith(
+                              [](auto& f)
+                              {
+                                  f.removeEntry("bank-A/pad-1.wav");
+                                  f.removeEntry("bank-B/pad-2.wav");
+                              });
+                      },
+                      noSamplePads },
+        HostileCase { "samplesWithoutFrames",
+                      []
+                      {
+                          return zipWith(
+                              [](auto& f)
+                              {
+                                  f.setEntry("bank-A/pad-1.wav", pcmWavBytes(1, 44100, 16, 0));
+                                  f.setEntry("bank-B/pad-2.wav", "not a wav file");
+                              });
+                      },
+                      noSamplePads },
+        HostileCase { "theOnlySampleIsASymbolicLink",
+                      []
+                      {
+                          OstraProjectFile file;
+                          file.padWithSample(0, "Kick", "/etc/passwd");
+                          return forgedWith([](auto& entries)
+                                            { entryNamed(entries, "bank-A/pad-1.wav").externalAttributes =
+                                                  symbolicLinkAttributes; },
+                                            file);
+                      },
+                      noSamplePads },
+        HostileCase { "sampleInflatesPastItsDeclaration",
+                      []
+                      {
+                          return forgedWith(
+                              [](auto& entries)
+                              {
+                                  auto& sample = entryNamed(entries, "bank-A/pad-1.wav");
+                                  sample.content += std::string(std::size_t { 64 } << 20, '\0');
+                                  sample.deflate = true;
+                                  sample.declaredSize = static_cast<std::uint32_t>(sampleBytes.size());
+                              });
+                      },
+                      "Could not read bank-A/pad-1.wav from the OSTRA project." },
+        HostileCase { "sampleShorterThanDeclared",
+                      []
+                      {
+                          return forgedWith(
+                              [](auto& entries)
+                              {
+                                  entryNamed(entries, "bank-B/pad-2.wav").declaredSize =
+                                      static_cast<std::uint32_t>(sampleBytes.size() + 10);
+                              });
+                      },
+                      "Could not read bank-B/pad-2.wav from the OSTRA project." },
+        HostileCase { "sampleDeclaresThreeGiB",
+                      []
+                      {
+                          return forgedWith([](auto& entries)
+                                            { entryNamed(entries, "bank-A/pad-1.wav").declaredSize = 3u << 30; });
+                      },
+                      "Could not read bank-A/pad-1.wav from the OSTRA project." },
+        HostileCase { "sampleOverItsCap", [] { return zipOf(validProject()); },
+                      "Could not read bank-A/pad-1.wav from the OSTRA project.",
+                      [](ProjectLibraryOptions& o)
+                      {
+                          o.foreignImportLimits.maximumSampleBytes =
+                              static_cast<std::int64_t>(sampleBytes.size()) - 1;
+                      } },
+        // The config and 31 samples fit; the last pad's sample passes the import's total.
+        HostileCase { "thirtyTwoPadsOverTheImportsTotal", [] { return zipOf(thirtyTwoPads()); },
+                      "Could not read bank-D/pad-8.wav from the OSTRA project.",
+                      [](ProjectLibraryOptions& o)
+                      {
+                          const auto sample = static_cast<std::int64_t>(sampleBytes.size());
+                          const auto config =
+                              static_cast<std::int64_t>(thirtyTwoPads().entries().front().second.size());
+                          o.foreignImportLimits.maximumImportBytes = config + 31 * sample + sample / 2;
+                      } },
+        HostileCase { "configOverItsCap", [] { return zipOf(validProject()); },
+                      "Could not read config.json from the OSTRA project.",
+                      [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumJsonDocumentBytes = 64; } },
+        HostileCase { "moreNotesThanTheLimit",
+                      [] { return zipOf(validProject()); }, tooLarge,
+                      [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } },
+        HostileCase { "aSongStepRepeatedWithoutEnd",
+                      []
+                      {
+                          return zipWith(
+                              [](auto& f)
+                              {
+                                  f.transport().setProperty("isSongMode", true);
+                                  f.setSong("[1]", "[2147483647]");
+                              });
+                      },
+                      tooLarge,
+                      [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1000; } }),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
+{
+    auto file = validProject();
+    file.setEntry("bank-A/pad-1-link.wav", "/etc/passwd");
+    file.removeEntry("bank-A/pad-1.wav");
+    file.setEntry("bank-A/pad-1.wav", sampleBytes);
+    const auto bytes = forgedWith(
+        [](auto& entries) { entryNamed(entries, "bank-A/pad-1-link.wav").externalAttributes = symbolicLinkAttributes; },
+        file);
+
+    const auto result = importBytes(bytes, options());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(entryNames(result.packageLocation.getChildFile("assets")),
+              (std::vector<std::string> { "Kick.wav", "Snare.wav" }));
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/Kick.wav")), sampleBytes);
+}
+
+TEST_F(OstraHostileInputTest, EntryNamesWithBackslashesAreFound)
+{
+    const auto bytes = forgedWith([](auto& entries)
+                                  { entryNamed(entries, "bank-B/pad-2.wav").name = "bank-B\\pad-2.wav"; });
+
+    const auto result = importBytes(bytes, options());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(entryNames(result.packageLocation.getChildFile("assets")),
+              (std::vector<std::string> { "Kick.wav", "Snare.wav" }));
+}
+
+TEST_F(OstraHostileInputTest, TheFramesOwnFailuresNameOstra)
+{
+    const std::vector<FrameFailureCase> cases {
+        { "sample", "*.wav", "ostra-import-failed", "Could not write OSTRA sample into the project package." },
+        { "manifest", "manifest.json", "manifest-write-failed", "Could not write imported OSTRA project manifest." },
+        { "state", "project.json", "project-write-failed", "Could not write imported OSTRA project state." },
+    };
+
+    expectFrameFailuresChangeNothing(zipOf(validProject()), cases);
+}
+} // namespace
