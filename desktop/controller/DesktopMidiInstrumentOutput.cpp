@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopMidiInstrumentOutput.h"
 
+#include "desktop/controller/DesktopPadAuditionRequests.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -9,7 +11,6 @@ namespace nolk::desktop
 namespace
 {
 constexpr int midiChannel = 1;
-constexpr int maximumChordNotes = 5;
 constexpr int allNotesOffController = 123;
 
 int clampedNote(int note) noexcept
@@ -22,18 +23,6 @@ std::size_t outputHash(const std::string& identifier) noexcept
     return std::hash<std::string> {}(identifier);
 }
 
-// The notes a request plays: its chord intervals, or one note, over the root and offset.
-std::vector<int> requestNotes(const domain::MidiInstrumentSource& source, const ui::PadAuditionRequest& request)
-{
-    std::vector<int> notes;
-    const int count = std::clamp(request.chordIntervalCount, 0, maximumChordNotes);
-    for (int index = 0; index < std::max(count, 1); ++index)
-    {
-        const int interval = count == 0 ? 0 : request.chordIntervals[static_cast<std::size_t>(index)];
-        notes.push_back(clampedNote(interval + source.rootNoteMidi + request.semitoneOffset));
-    }
-    return notes;
-}
 } // namespace
 
 DesktopMidiInstrumentOutput::DesktopMidiInstrumentOutput(DesktopMidiOutputOpener opener)
@@ -131,8 +120,9 @@ bool DesktopMidiInstrumentOutput::sendMidiInstrumentAudition(const domain::MidiI
     }
 
     HeldAuditionNotes sent { source.midiOutputIdentifier, {} };
-    for (const int note : requestNotes(source, request))
+    for (const int unclamped : auditionNotes(request, source.rootNoteMidi))
     {
+        const int note = clampedNote(unclamped);
         const auto message = noteOn ? juce::MidiMessage::noteOn(midiChannel, note, static_cast<juce::uint8>(velocity))
                                     : juce::MidiMessage::noteOff(midiChannel, note);
         if (!sendMidiInstrumentOutputMessage(source, message, true, false))

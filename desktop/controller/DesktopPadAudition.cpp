@@ -17,8 +17,6 @@ namespace nolk::desktop
 
 namespace
 {
-constexpr int maximumChordNotes = 5;
-
 void logAuditionFailure(std::int32_t status)
 {
     if (status == runtime::padPlaybackStatus::noSource)
@@ -148,12 +146,9 @@ void DesktopPadAudition::recordPadAudition(const ui::PadAuditionRequest& request
         }
     }
 
-    const int noteCount = std::max(std::clamp(request.chordIntervalCount, 0, maximumChordNotes), 1);
     bool anyRecorded = false;
-    for (int index = 0; index < noteCount; ++index)
+    for (const int note : auditionNotes(request, 60))
     {
-        const int interval = request.chordIntervalCount == 0 ? 0 : request.chordIntervals[static_cast<std::size_t>(index)];
-        const int note = 60 + request.semitoneOffset + interval;
         anyRecorded = recordWithVerb([&] {
                           return sources.session.recordSequencerPadHit(sources.sequencer, request.padTrackId, note,
                                                                        request.velocity, request.triggerId, 0, true);

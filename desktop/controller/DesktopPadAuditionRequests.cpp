@@ -14,6 +14,7 @@ namespace
 constexpr int notesKeyFirstTrigger = 400;
 constexpr int notesKeyLastTrigger = 527;
 constexpr std::int32_t notesKeyMinimumVoices = 16;
+constexpr int maximumChordNotes = 5;
 } // namespace
 
 audio::PadAuditionRequest samplePadAuditionRequest(const runtime::PadPlaybackDescriptor& descriptor,
@@ -53,10 +54,21 @@ audio::PadAuditionRequest midiInstrumentPadAuditionRequest(const domain::PadTrac
     return request;
 }
 
+std::vector<int> auditionNotes(const ui::PadAuditionRequest& hit, int rootNote)
+{
+    const int count = std::clamp(hit.chordIntervalCount, 0, maximumChordNotes);
+    if (count == 0)
+        return { rootNote + hit.semitoneOffset };
+    std::vector<int> notes;
+    for (int index = 0; index < count; ++index)
+        notes.push_back(rootNote + hit.semitoneOffset + hit.chordIntervals[static_cast<std::size_t>(index)]);
+    return notes;
+}
+
 void applyChordIntervals(audio::PadAuditionRequest& request, const ui::PadAuditionRequest& hit)
 {
     std::copy(hit.chordIntervals.begin(), hit.chordIntervals.end(), request.chordIntervals.begin());
-    request.chordIntervalCount = static_cast<std::uint64_t>(std::clamp(hit.chordIntervalCount, 0, 5));
+    request.chordIntervalCount = static_cast<std::uint64_t>(std::clamp(hit.chordIntervalCount, 0, maximumChordNotes));
 }
 
 void applyNotesKeyVoiceRule(audio::PadAuditionRequest& request)

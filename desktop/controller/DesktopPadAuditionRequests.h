@@ -4,6 +4,8 @@
 #include "runtime/PadPlaybackDescriptor.h"
 #include "ui/pads/PadAuditionRequests.h"
 
+#include <vector>
+
 namespace nolk::domain
 {
 class PadTrackModel;
@@ -27,6 +29,9 @@ audio::PadAuditionRequest midiInstrumentPadAuditionRequest(const domain::PadTrac
                                                            const domain::MidiInstrumentSource& instrument,
                                                            int semitoneOffset, int triggerId, float velocityGain);
 
+// The notes a hit plays over a root note: the root plus the offset plus each of its first five
+// chord intervals, or plus nothing when it has none. Not clamped.
+std::vector<int> auditionNotes(const ui::PadAuditionRequest& hit, int rootNote);
 // The hit's first five chord intervals and their count.
 void applyChordIntervals(audio::PadAuditionRequest& request, const ui::PadAuditionRequest& hit);
 // A note played in NOTES mode (trigger ids 400..527) on a polyphonic pad sounds with at least
