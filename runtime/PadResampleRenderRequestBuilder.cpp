@@ -11,6 +11,29 @@
 namespace nolk::runtime
 {
 
+<<<<<<< HEAD
+=======
+audio::PadAuditionRequest padAuditionRequestFor(const PadPlaybackDescriptor& descriptor)
+{
+    audio::PadAuditionRequest request;
+    request.padTrackId = descriptor.padTrackId;
+    request.sampleFile = descriptor.asset.file;
+    request.sampleMetadata = descriptor.metadata;
+    request.region = descriptor.region;
+    request.chopCues = descriptor.chopCuePoints;
+    request.triggerMode = static_cast<std::int32_t>(descriptor.triggerMode);
+    request.pitchSemitones = descriptor.pitchSemitones;
+    request.adsr = descriptor.adsr;
+    request.loopSettings = descriptor.loop;
+    request.reverse = descriptor.reverse;
+    request.voiceSettings = descriptor.voice;
+    request.characterEngineState = descriptor.character;
+    request.muteGroup = descriptor.muteGroup;
+    request.velocityGain = 1.0f;
+    return request;
+}
+
+>>>>>>> main
 void refreshExternalPluginInsertStates(audio::MixerInsertChainSnapshot& snapshot,
                                        audio::ExternalPluginInsertProcessor* processor)
 {
@@ -32,7 +55,11 @@ std::unique_ptr<audio::PadResampleRenderRequest> buildPadResampleRenderRequest(
     const PadSampleEditEngine& engine)
 {
     auto request = std::make_unique<audio::PadResampleRenderRequest>();
+<<<<<<< HEAD
     request->auditionRequest = padAuditionRequestFromDescriptor(descriptor);
+=======
+    request->auditionRequest = padAuditionRequestFor(descriptor);
+>>>>>>> main
 
     int slotCounter = 0;
     appendInsertChainSnapshot(padChain, slotCounter, request->insertChain, nullptr, std::nullopt);
