@@ -3,7 +3,6 @@
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "domain/InsertEffectChain.h"
 #include "runtime/InsertChainSnapshotBuilder.h"
-#include "runtime/PadAuditionRequestFromDescriptor.h"
 #include "runtime/PadSampleEditEngine.h"
 
 #include <optional>
@@ -11,8 +10,6 @@
 namespace nolk::runtime
 {
 
-<<<<<<< HEAD
-=======
 audio::PadAuditionRequest padAuditionRequestFor(const PadPlaybackDescriptor& descriptor)
 {
     audio::PadAuditionRequest request;
@@ -33,7 +30,6 @@ audio::PadAuditionRequest padAuditionRequestFor(const PadPlaybackDescriptor& des
     return request;
 }
 
->>>>>>> main
 void refreshExternalPluginInsertStates(audio::MixerInsertChainSnapshot& snapshot,
                                        audio::ExternalPluginInsertProcessor* processor)
 {
@@ -55,11 +51,7 @@ std::unique_ptr<audio::PadResampleRenderRequest> buildPadResampleRenderRequest(
     const PadSampleEditEngine& engine)
 {
     auto request = std::make_unique<audio::PadResampleRenderRequest>();
-<<<<<<< HEAD
-    request->auditionRequest = padAuditionRequestFromDescriptor(descriptor);
-=======
     request->auditionRequest = padAuditionRequestFor(descriptor);
->>>>>>> main
 
     int slotCounter = 0;
     appendInsertChainSnapshot(padChain, slotCounter, request->insertChain, nullptr, std::nullopt);

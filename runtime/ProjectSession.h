@@ -630,12 +630,8 @@ private:
     // Destructive pad-sample edits.
     // The pad's sample when the pad exists, holds one and its region is valid.
     const domain::AudioSampleSource* padSampleForDestructiveEdit(const domain::PadTrackId& padTrackId) const;
-<<<<<<< HEAD
-=======
-    juce::File currentAssetRoot() const;
     // Offline renders: the pads, routing, asset locations and file place of an arrangement run.
     void copyProjectIntoOfflineRun(audio::OfflineArrangementRun& run, const char* folderName, const char* fileStem) const;
->>>>>>> main
     void startPadSampleJob(PadSampleJobInput input, PadSampleEditEngine* engine,
                            std::function<void(PadSampleJobStatus, juce::String)> completion);
     void finishPadSampleJob(PadSampleJobHandBack handBack);
