@@ -32,6 +32,8 @@ struct DesktopControllerServices
     DesktopMidiOutputOpener openMidiOutput = openSystemMidiOutput;
     // Where the core's calls to the window's components go; null: the components themselves.
     DesktopControllerView* view = nullptr;
+    // The high-resolution millisecond counter the periodic timer schedules its tasks by.
+    std::function<double()> millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     // How long quitting waits for a cancelled render or export.
     std::chrono::milliseconds renderExportShutdownLimit = DesktopBackgroundWorkers::defaultRenderExportShutdownLimit;
 };

@@ -45,6 +45,8 @@ public:
     juce::String audioTrackInputSourceId(std::uint64_t trackId) const override;
     void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override { automationPlaybackTick = tick; }
     void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
+    void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
+    void repaintTimeline() override { timelineWorkspace.repaint(); }
 
     // What the timeline and the mixers will hold once they arrive.
     std::set<std::uint64_t> armedTracks;
@@ -52,6 +54,8 @@ public:
     std::function<juce::String(std::uint64_t trackId)> defaultInputSourceProvider;
     std::optional<std::int64_t> automationPlaybackTick;
     bool playheadVisualReset = true;
+    // The messages the problem overlay was asked to show, oldest first.
+    std::vector<juce::String> shownProblems;
 
     DesktopPlaceholderPanel header;
     DesktopPlaceholderPanel timelineWorkspace;

@@ -34,6 +34,10 @@ public:
     virtual void setAutomationPlaybackTick(std::optional<std::int64_t>) {}
     // The timeline's playhead shows the stop position (true) or follows playback (false).
     virtual void setPlayheadVisualReset(bool) {}
+    // The problem overlay, for a background job that failed.
+    virtual void showImportError(const juce::String&) {}
+    // The song timeline draws its clips again.
+    virtual void repaintTimeline() {}
 };
 
 } // namespace nolk::desktop

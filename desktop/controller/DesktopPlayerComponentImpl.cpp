@@ -40,6 +40,33 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           {}, // instrument-track recording arrives with the timeline
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
+      projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
+                           [this] {
+                               refreshPadUndoSnapshots();
+                               refreshSequencerUndoSnapshots();
+                           },
+                           [this] { headerTempoEditor.forgetHeaderGestureStarts(); } }),
+      undoStateReset({ core->session, core->undoService, projectUndoGesture, padUndoRecorder, sequencerUndoRecorder,
+                       [this] { padAudition.resetRecordedAuditions(); } }),
+      heldTempoStretches({ core->session, core->sessionSequencer,
+                           [this](const juce::String& message) { view().showImportError(message); },
+                           [this] { view().repaintTimeline(); },
+                           [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); } }),
+      headerTempoEditor({ core->session, core->sessionSequencer, core->undoService, projectUndoGesture,
+                          heldTempoStretches }),
+      transportReaction(core->session,
+                        { [this] { syncRecordingMetronomeState(); },
+                          {}, // timeline input recording arrives with the recorder's wiring
+                          {}, // instrument-track recording arrives with the timeline
+                          {} }), // diagnostics state publication arrives with its own work
+      periodicTasks({ [this] { runAutomationPlaybackTick(); },
+                      {}, // live MIDI-instrument bounce
+                      {}, // instrument-track recording clip lengths
+                      {}, // MIDI-mapping value gesture
+                      {},
+                      {}, // dragging files out
+                      {} }, // audio watchdog
+                    services.millisecondClock),
       ui(std::make_unique<DesktopControllerUi>()),
       workers(services.renderExportShutdownLimit)
 {
@@ -390,6 +417,48 @@ void DesktopPlayerComponent::Impl::captureSequencerUndoSnapshotChange()
     sequencerUndoRecorder.captureSequencerUndoSnapshotChange();
 }
 
+// --- Project steps and the header's tempo and signature ----------------------------------------
+
+void DesktopPlayerComponent::Impl::beginProjectSnapshotUndoGesture(const juce::String& name)
+{
+    projectUndoGesture.beginProjectSnapshotUndoGesture(name);
+}
+
+void DesktopPlayerComponent::Impl::finishProjectSnapshotUndoGesture(const juce::String& name)
+{
+    projectUndoGesture.finishProjectSnapshotUndoGesture(name);
+}
+
+void DesktopPlayerComponent::Impl::cancelProjectSnapshotUndoGesture()
+{
+    projectUndoGesture.cancelProjectSnapshotUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::cancelProjectSnapshotUndoGestureAndRestoreStart()
+{
+    projectUndoGesture.cancelProjectSnapshotUndoGestureAndRestoreStart();
+}
+
+void DesktopPlayerComponent::Impl::beginHeaderTempoUndoGesture()
+{
+    headerTempoEditor.beginHeaderTempoUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::finishHeaderTempoUndoGesture()
+{
+    headerTempoEditor.finishHeaderTempoUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::beginHeaderSignatureUndoGesture()
+{
+    headerTempoEditor.beginHeaderSignatureUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::finishHeaderSignatureUndoGesture()
+{
+    headerTempoEditor.finishHeaderSignatureUndoGesture();
+}
+
 // --- Pad hits and sequencer slots -----------------------------------------------------------
 
 std::optional<juce::File> DesktopPlayerComponent::Impl::assetRoot() const
@@ -566,14 +635,10 @@ void DesktopPlayerComponent::Impl::themeChanged()
 
 void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
 {
-    padUndoRecorder.dropPadUndoGesture();
-    sequencerUndoRecorder.dropSequencerUndoGesture();
-    if (!projectGestureBusy && !core->undoService.undoManager.isPerformingUndoRedo())
-        core->undoService.clearHistory();
+    routingPublisher.forgetPlayableAutomation();
+    undoStateReset.resetAfterModelChange();
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
-    padAudition.resetRecordedAuditions();
-    routingPublisher.forgetPlayableAutomation();
     publishProjectPadsToSequencer();
     routingPublisher.publish(true, true);
 }
@@ -581,6 +646,7 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
 void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId padTrackId)
 {
     capturePadUndoSnapshotChange(padTrackId);
+    retainUsedPluginInserts();
     publishSequencerPad(core->engine->globalPadIndexFromPadTrackId(padTrackId), padTrackId);
     routingPublisher.queue(false);
 }
@@ -588,11 +654,18 @@ void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSessio
 void DesktopPlayerComponent::Impl::projectSequencerChanged(runtime::ProjectSession&)
 {
     captureSequencerUndoSnapshotChange();
+    view().repaintTimeline();
 }
 
 void DesktopPlayerComponent::Impl::projectTransportChanged(runtime::ProjectSession&)
 {
-    syncRecordingMetronomeState();
+    transportReaction.projectTransportChanged();
+}
+
+void DesktopPlayerComponent::Impl::projectOperationChanged(runtime::ProjectSession&)
+{
+    if (onMenuStateChanged)
+        onMenuStateChanged();
 }
 
 void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSession&)
@@ -630,10 +703,9 @@ void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaste
 
 void DesktopPlayerComponent::Impl::timerCallback()
 {
-    runAutomationPlaybackTick();
+    periodicTasks.timerCallback();
     // Note-offs the sequencer queued while the output lock was busy go out without waiting
-    // for the next note. The other periodic tasks (recordings, the watchdog) arrive with
-    // their owners.
+    // for the next note.
     midiInstrumentOutput.flushQueuedNoteOffs();
 }
 

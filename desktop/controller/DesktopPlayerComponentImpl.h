@@ -6,18 +6,24 @@
 #include "desktop/controller/DesktopControllerShutdown.h"
 #include "desktop/controller/DesktopControllerStartup.h"
 #include "desktop/controller/DesktopControllerUi.h"
+#include "desktop/controller/DesktopHeaderTempoEditor.h"
+#include "desktop/controller/DesktopHeldTempoStretches.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
 #include "desktop/controller/DesktopMidiInstrumentOutput.h"
 #include "desktop/controller/DesktopPadAudition.h"
+#include "desktop/controller/DesktopPeriodicTasks.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopRoutingPublisher.h"
 #include "desktop/controller/DesktopRoutingSnapshotPatches.h"
 #include "desktop/controller/DesktopThemeStore.h"
 #include "desktop/controller/DesktopTransportHandlers.h"
+#include "desktop/controller/DesktopTransportReaction.h"
 #include "desktop/controller/DesktopViewSettings.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
 #include "desktop/controller/undo/DesktopPadUndoRecorder.h"
+#include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
+#include "desktop/controller/undo/DesktopUndoStateReset.h"
 #include "desktop/settings/SettingsShortcutAction.h"
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
@@ -74,6 +80,17 @@ public:
     void beginSequencerUndoGesture(const juce::String& name);
     void finishSequencerUndoGesture();
     void captureSequencerUndoSnapshotChange();
+    // Whole-project edits become one step each; a cancel records nothing, and can put the
+    // project back as it was at the begin.
+    void beginProjectSnapshotUndoGesture(const juce::String& name);
+    void finishProjectSnapshotUndoGesture(const juce::String& name);
+    void cancelProjectSnapshotUndoGesture();
+    void cancelProjectSnapshotUndoGestureAndRestoreStart();
+    // The header's tempo and signature gestures (its other hooks go to headerTempoEditor).
+    void beginHeaderTempoUndoGesture();
+    void finishHeaderTempoUndoGesture();
+    void beginHeaderSignatureUndoGesture();
+    void finishHeaderSignatureUndoGesture();
     juce::String shortcutText(SettingsShortcutAction action) const;
 
     // Pad hits (the pad grids' hooks and routed notes) and the sequencer's pad slots.
@@ -119,6 +136,12 @@ public:
     DesktopMidiInstrumentOutput midiInstrumentOutput;
     DesktopPadAudition padAudition;
     DesktopTransportHandlers transportHandlers;
+    DesktopProjectUndoGesture projectUndoGesture;
+    DesktopUndoStateReset undoStateReset;
+    DesktopHeldTempoStretches heldTempoStretches;
+    DesktopHeaderTempoEditor headerTempoEditor;
+    DesktopTransportReaction transportReaction;
+    DesktopPeriodicTasks periodicTasks;
     // Set while a live bounce records an external instrument's return.
     std::optional<LiveBounceRouting> activeLiveBounce;
 
@@ -135,8 +158,9 @@ public:
     // The preset list the settings dialog shows, and the name it selects in it.
     std::vector<juce::String> midiMappingPresetNames;
     juce::String shownMidiMappingPreset;
+    // Set by the commands that add or replace a hosted plug-in insert and open its editor, for
+    // as long as they run: a mixer change then publishes without preparing plug-ins.
     bool keepInsertsOnNextMixerChange = false;
-    bool projectGestureBusy = false;
     bool renderExportRunning = false;
 
     std::unique_ptr<DesktopControllerUi> ui;
@@ -205,6 +229,7 @@ private:
     void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId) override;
     void projectSequencerChanged(runtime::ProjectSession&) override;
     void projectTransportChanged(runtime::ProjectSession&) override;
+    void projectOperationChanged(runtime::ProjectSession&) override;
     void projectAudioPanicTriggered(runtime::ProjectSession&) override;
     void projectMixerChanged(runtime::ProjectSession&) override;
     void projectMixerParametersChanged(runtime::ProjectSession&) override;

@@ -1,6 +1,6 @@
 // The real application with a fresh home on a private virtual X display and a JACK server of
-// the test's own: its client plays into the server's playback ports, and it quits cleanly on
-// SIGINT with its window bounds stored.
+// the test's own: its client plays into the server's playback ports, idles without writing to
+// the log, and it quits cleanly on SIGINT with its window bounds stored.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
@@ -36,7 +36,7 @@ std::map<juce::String, juce::StringArray> clientPorts(const juce::StringArray& l
     return ports;
 }
 
-TEST(ApplicationSoundOutputEndToEndTest, TheClientPlaysIntoTheServersPlaybackPortsAndSigintQuitsCleanly)
+TEST(ApplicationSoundOutputEndToEndTest, TheClientPlaysIntoTheServersPlaybackPortsIdlesQuietlyAndSigintQuitsCleanly)
 {
     JackTestServer jack;
     ASSERT_TRUE(jack.isRunning()) << jack.problem();
@@ -85,6 +85,13 @@ TEST(ApplicationSoundOutputEndToEndTest, TheClientPlaysIntoTheServersPlaybackPor
         },
         60s));
     EXPECT_EQ(mcpLines, juce::StringArray("Nolk Studio MCP server disabled in app settings"));
+
+    // Idle: until the first heartbeat after start-up (15 s, long enough for the periodic
+    // timer's watchdog and drag-file clean-up to have run several times) the log stays as it was.
+    const auto linesAfterStartUp = logLines(log);
+    const auto marker = home.getChildFile(".config/Nolk Studio/Diagnostics/sessions/current-session.json");
+    ASSERT_TRUE(waitUntil([&] { return heartbeatAgeSeconds(readMarker(marker)) >= 15.0; }, 120s));
+    EXPECT_EQ(logLines(log), linesAfterStartUp);
 
     application.signal(SIGINT);
     EXPECT_EQ(application.waitForExit(120s), 0);
