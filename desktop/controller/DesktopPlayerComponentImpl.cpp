@@ -2,6 +2,8 @@
 
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "desktop/controller/DesktopAudioDeviceBringUp.h"
+#include "desktop/controller/DesktopAudioDeviceReport.h"
+#include "desktop/controller/DesktopDiagnosticsState.h"
 #include "desktop/controller/DesktopAudioImportSettings.h"
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
 #include "desktop/controller/DesktopMcpStartup.h"
@@ -58,15 +60,31 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                         { [this] { syncRecordingMetronomeState(); },
                           {}, // timeline input recording arrives with the recorder's wiring
                           {}, // instrument-track recording arrives with the timeline
-                          {} }), // diagnostics state publication arrives with its own work
+                          [this] { publishDiagnosticsSessionState(); } }),
       periodicTasks({ [this] { runAutomationPlaybackTick(); },
                       {}, // live MIDI-instrument bounce
                       {}, // instrument-track recording clip lengths
                       {}, // MIDI-mapping value gesture
                       {},
                       {}, // dragging files out
-                      {} }, // audio watchdog
+                      [this] { runDesktopAudioWatchdog(); } },
                     services.millisecondClock),
+      audioDeviceWatch({ [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
+                         [this] { return isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()); },
+                         [this] { return desktopAudioIsNeeded(); },
+                         [this](const juce::String& reason) {
+                             return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
+                         },
+                         [this] { return core->audioDeviceCoordinator.status(); },
+                         [this] { syncTimelineHardwareInputs(); },
+                         [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
+                         [this] { syncRecordingMetronomeState(); },
+                         [this] { restorePlaybackAfterAudioDeviceRecovery(); },
+                         {}, // the settings dialog's audio page arrives with the dialog
+                         [this](const juce::String& reason) { logDesktopAudioDeviceState(reason); },
+                         [](const juce::String& line) { juce::Logger::writeToLog(line); },
+                         [this] { publishDiagnosticsSessionState(); },
+                         services.millisecondClock }),
       ui(std::make_unique<DesktopControllerUi>()),
       workers(services.renderExportShutdownLimit)
 {
@@ -216,6 +234,7 @@ void DesktopPlayerComponent::Impl::startMcpService()
 
 void DesktopPlayerComponent::Impl::publishDiagnosticsAndOfferCrashRecovery()
 {
+    publishDiagnosticsSessionState();
     showCrashRecoveryOverlayIfNeeded();
 }
 
@@ -666,6 +685,7 @@ void DesktopPlayerComponent::Impl::projectOperationChanged(runtime::ProjectSessi
 {
     if (onMenuStateChanged)
         onMenuStateChanged();
+    publishDiagnosticsSessionState();
 }
 
 void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSession&)
@@ -698,7 +718,7 @@ void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput*, c
 
 void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    // Device changes are handled with the audio watchdog.
+    handleDesktopAudioDeviceChanged();
 }
 
 void DesktopPlayerComponent::Impl::timerCallback()
@@ -707,6 +727,69 @@ void DesktopPlayerComponent::Impl::timerCallback()
     // Note-offs the sequencer queued while the output lock was busy go out without waiting
     // for the next note.
     midiInstrumentOutput.flushQueuedNoteOffs();
+}
+
+// --- Audio device watch and diagnostics state -----------------------------------------------
+
+void DesktopPlayerComponent::Impl::handleDesktopAudioDeviceChanged()
+{
+    audioDeviceWatch.handleDeviceChanged();
+}
+
+void DesktopPlayerComponent::Impl::runDesktopAudioWatchdog()
+{
+    audioDeviceWatch.runWatchdog();
+}
+
+bool DesktopPlayerComponent::Impl::desktopAudioCallbackIsLive()
+{
+    return audioDeviceWatch.callbackIsLive();
+}
+
+void DesktopPlayerComponent::Impl::logDesktopAudioDeviceState(const juce::String& reason) const
+{
+    juce::Logger::writeToLog(audioDeviceStateLine(core->deviceManager.getCurrentAudioDevice(), reason));
+}
+
+void DesktopPlayerComponent::Impl::restorePlaybackAfterAudioDeviceRecovery()
+{
+    // A reopened device starts its callback afresh: a running transport carries on from its
+    // playhead rather than from where the engine was told to start.
+    const auto transport = core->session.getTransportSnapshot();
+    if (transport == 1 || transport == 3)
+        core->engine->playSequencerTransportFromTick(core->engine->getSequencerPlayheadTick());
+}
+
+bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const
+{
+    const auto transport = core->session.getTransportSnapshot();
+    return transport == 1 || transport == 3 || core->engine->isSequencerTransportPlaying()
+           || core->engine->isSequencerCountInActive() || requiredHardwareInputChannelCount() > 0
+           || activeLiveBounce.has_value();
+}
+
+void DesktopPlayerComponent::Impl::publishDiagnosticsSessionState()
+{
+    DiagnosticsSessionInputs inputs;
+    inputs.audioDeviceSummary = diagnosticsAudioDeviceSummary();
+    inputs.midiInputSummaries = diagnosticsMidiDeviceSummaries(juce::MidiInput::getAvailableDevices());
+    inputs.midiOutputSummaries = diagnosticsMidiDeviceSummaries(juce::MidiOutput::getAvailableDevices());
+    inputs.projectDisplayName = juce::String(core->session.getCurrentProjectDisplayName());
+    inputs.projectLocation = core->session.getCurrentProjectLocation();
+    inputs.activeLowerPage = activeLowerPage;
+    inputs.renderExportRunning = renderExportRunning;
+    inputs.health = core->engine->getAudioEngineHealthSnapshot();
+    diagnosticsService.updateSessionRuntimeState(buildDiagnosticsSessionState(inputs));
+}
+
+juce::String DesktopPlayerComponent::Impl::diagnosticsAudioDeviceSummary() const
+{
+    return audioDeviceSummary(core->deviceManager.getCurrentAudioDevice(), core->audioDeviceCoordinator.status());
+}
+
+juce::String DesktopPlayerComponent::Impl::diagnosticsProjectFingerprint() const
+{
+    return desktop::diagnosticsProjectFingerprint(core->session.getCurrentProjectLocation());
 }
 
 // --- Component ------------------------------------------------------------------------------

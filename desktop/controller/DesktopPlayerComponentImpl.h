@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/controller/DesktopAudioDeviceWatch.h"
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 #include "desktop/controller/DesktopControllerCore.h"
 #include "desktop/controller/DesktopControllerServices.h"
@@ -118,6 +119,17 @@ public:
     void clearAutomationSnapshotAndUi(bool republish);
     void runAutomationPlaybackTick();
 
+    // Audio device changes, the audio watchdog and the diagnostics session state.
+    void handleDesktopAudioDeviceChanged();
+    void runDesktopAudioWatchdog();
+    bool desktopAudioCallbackIsLive();
+    void logDesktopAudioDeviceState(const juce::String& reason) const;
+    void restorePlaybackAfterAudioDeviceRecovery();
+    bool desktopAudioIsNeeded() const;
+    void publishDiagnosticsSessionState();
+    juce::String diagnosticsAudioDeviceSummary() const;
+    juce::String diagnosticsProjectFingerprint() const;
+
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
 
@@ -142,6 +154,7 @@ public:
     DesktopHeaderTempoEditor headerTempoEditor;
     DesktopTransportReaction transportReaction;
     DesktopPeriodicTasks periodicTasks;
+    DesktopAudioDeviceWatch audioDeviceWatch;
     // Set while a live bounce records an external instrument's return.
     std::optional<LiveBounceRouting> activeLiveBounce;
 
