@@ -58,7 +58,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           heldTempoStretches }),
       transportReaction(core->session,
                         { [this] { syncRecordingMetronomeState(); },
-                          {}, // timeline input recording arrives with the recorder's wiring
+                          [this] { timelineInputRecording.syncTimelineInputRecordingState(); },
                           {}, // instrument-track recording arrives with the timeline
                           [this] { publishDiagnosticsSessionState(); } }),
       periodicTasks({ [this] { runAutomationPlaybackTick(); },
@@ -85,6 +85,31 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                          [](const juce::String& line) { juce::Logger::writeToLog(line); },
                          [this] { publishDiagnosticsSessionState(); },
                          services.millisecondClock }),
+      inputRecorder(*core->engine, systemAudioCapture),
+      timelineInputRecording({ core->session, core->sessionSequencer, inputRecorder,
+                               [this] { return view().armedAudioTrackIds(); },
+                               [this](std::uint64_t trackId) { return view().audioTrackInputSourceId(trackId); },
+                               [this] {
+                                   return desktop::syncTimelineHardwareInputs(core->audioDeviceCoordinator,
+                                                                              core->deviceManager,
+                                                                              requiredHardwareInputChannelCount())
+                                       .error;
+                               },
+                               [this] { return requiredHardwareInputChannelCount(); },
+                               [this] {
+                                   auto* device = core->deviceManager.getCurrentAudioDevice();
+                                   return device != nullptr ? device->getCurrentSampleRate() : 0.0;
+                               },
+                               [this](const juce::String& heading, const juce::String& body) {
+                                   view().showProblem(heading, body);
+                               },
+                               [this](const juce::String& message) { view().showImportError(message); },
+                               [this] { publishDiagnosticsSessionState(); },
+                               {}, // the live MIDI-instrument bounce takes its takes over once it exists
+                               [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
+                               [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
+                               [this] { cancelProjectSnapshotUndoGesture(); },
+                               [] { return juce::Time::getCurrentTime(); } }),
       ui(std::make_unique<DesktopControllerUi>()),
       workers(services.renderExportShutdownLimit)
 {
@@ -218,6 +243,9 @@ void DesktopPlayerComponent::Impl::attachToDevices()
     core->deviceManager.addMidiInputDeviceCallback({}, this);
     core->deviceManager.addAudioCallback(core->engine.get());
     core->deviceManager.addChangeListener(this);
+    // The device was opened before anyone listened: the first reaction (and its log line)
+    // follows once start-up is over.
+    core->deviceManager.sendChangeMessage();
 }
 
 void DesktopPlayerComponent::Impl::startPeriodicTimer()
@@ -765,7 +793,7 @@ bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const
     const auto transport = core->session.getTransportSnapshot();
     return transport == 1 || transport == 3 || core->engine->isSequencerTransportPlaying()
            || core->engine->isSequencerCountInActive() || requiredHardwareInputChannelCount() > 0
-           || activeLiveBounce.has_value();
+           || inputRecorder.isRecording() || activeLiveBounce.has_value();
 }
 
 void DesktopPlayerComponent::Impl::publishDiagnosticsSessionState()
@@ -778,6 +806,7 @@ void DesktopPlayerComponent::Impl::publishDiagnosticsSessionState()
     inputs.projectLocation = core->session.getCurrentProjectLocation();
     inputs.activeLowerPage = activeLowerPage;
     inputs.renderExportRunning = renderExportRunning;
+    inputs.inputRecording = inputRecorder.isRecording();
     inputs.health = core->engine->getAudioEngineHealthSnapshot();
     diagnosticsService.updateSessionRuntimeState(buildDiagnosticsSessionState(inputs));
 }

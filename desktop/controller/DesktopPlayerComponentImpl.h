@@ -17,6 +17,7 @@
 #include "desktop/controller/DesktopRoutingPublisher.h"
 #include "desktop/controller/DesktopRoutingSnapshotPatches.h"
 #include "desktop/controller/DesktopThemeStore.h"
+#include "desktop/controller/DesktopTimelineInputRecording.h"
 #include "desktop/controller/DesktopTransportHandlers.h"
 #include "desktop/controller/DesktopTransportReaction.h"
 #include "desktop/controller/DesktopViewSettings.h"
@@ -25,6 +26,8 @@
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
 #include "desktop/controller/undo/DesktopUndoStateReset.h"
+#include "desktop/recording/DesktopSystemAudioCapture.h"
+#include "desktop/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/settings/SettingsShortcutAction.h"
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
@@ -155,6 +158,11 @@ public:
     DesktopTransportReaction transportReaction;
     DesktopPeriodicTasks periodicTasks;
     DesktopAudioDeviceWatch audioDeviceWatch;
+    // Timeline input recording: the capture of the computer's own audio, the recorder of the
+    // armed tracks' takes and what the controller does with them.
+    DesktopSystemAudioCapture systemAudioCapture;
+    DesktopTimelineInputRecorder inputRecorder;
+    DesktopTimelineInputRecording timelineInputRecording;
     // Set while a live bounce records an external instrument's return.
     std::optional<LiveBounceRouting> activeLiveBounce;
 

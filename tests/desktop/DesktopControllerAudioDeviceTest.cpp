@@ -4,6 +4,8 @@
 #include "tests/desktop/DesktopControllerFixture.h"
 #include "tests/desktop/DesktopPlayerComponentTestAccess.h"
 #include "tests/desktop/DiagnosticsTestFiles.h"
+#include "tests/desktop/JackTestServer.h"
+#include "tests/support/MessageLoop.h"
 
 #include "domain/ProjectModel.h"
 #include "runtime/ProjectSession.h"
@@ -113,6 +115,54 @@ TEST_F(DesktopControllerAudioDeviceTest, APlayingTransportWhoseCallbackStoppedIs
     nowMs += 4000.0;
     impl.runDesktopAudioWatchdog();
     EXPECT_EQ(watchdogLines().size(), 2u);
+}
+
+TEST_F(DesktopControllerAudioDeviceTest, KillingTheSoundServerWhilePlayingIsReportedAndRetriedAtMostEveryFiveSeconds)
+{
+    auto jack = std::make_unique<JackTestServer>();
+    ASSERT_TRUE(jack->isRunning()) << jack->problem();
+    ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
+    desktop::DesktopControllerServices services;
+    services.millisecondClock = [this] { return nowMs; };
+    auto controller = makeControllerWithSystemDevices(std::move(services));
+    auto& impl = DesktopPlayerComponentTestAccess::controllerImpl(*controller);
+    auto& engine = DesktopPlayerComponentTestAccess::engine(*controller);
+    ASSERT_TRUE(dispatchMessagesUntil([&] { return engine.getAudioEngineHealthSnapshot().callbackBlocks > 0; },
+                                      std::chrono::seconds(60)))
+        << "the device never called back";
+    ASSERT_TRUE(impl.handleTransportPlayOverride());
+    impl.runDesktopAudioWatchdog();
+
+    const double killedAtMs = nowMs;
+    jack.reset();
+
+    // Each step is a quarter of a second on the controller's clock; the watchdog runs every
+    // 2 s of it (the timer may run it too: same clock, same limit).
+    std::vector<double> watchdogLineTimes;
+    double firstRecoveryLineMs = 0.0;
+    size_t seenWatchdogLines = 0;
+    for (int step = 0; step < 120; ++step)
+    {
+        nowMs += 250.0;
+        if (step % 8 == 7)
+            impl.runDesktopAudioWatchdog();
+        dispatchPendingMessages();
+        const auto lines = log.linesStartingWith("Nolk Studio desktop audio:");
+        if (firstRecoveryLineMs == 0.0)
+            for (const auto& line : lines)
+                if (line.contains("recovery ") || line.contains("recovered"))
+                    firstRecoveryLineMs = nowMs;
+        const auto watchdogCount = static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [](const juce::String& line) { return line.contains("watchdog recovery "); }));
+        for (; seenWatchdogLines < watchdogCount; ++seenWatchdogLines)
+            watchdogLineTimes.push_back(nowMs);
+    }
+
+    ASSERT_GT(firstRecoveryLineMs, 0.0) << "no recovery was reported";
+    EXPECT_LE(firstRecoveryLineMs - killedAtMs, 6000.0);
+    ASSERT_GE(watchdogLineTimes.size(), 2u) << "the failing recoveries are retried";
+    for (size_t i = 1; i < watchdogLineTimes.size(); ++i)
+        EXPECT_GE(watchdogLineTimes[i] - watchdogLineTimes[i - 1], 5000.0) << i;
 }
 
 } // namespace
