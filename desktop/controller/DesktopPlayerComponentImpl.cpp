@@ -62,7 +62,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           {}, // instrument-track recording arrives with the timeline
                           [this] { publishDiagnosticsSessionState(); } }),
       periodicTasks({ [this] { runAutomationPlaybackTick(); },
-                      {}, // live MIDI-instrument bounce
+                      [this] { liveBounce.runActiveMidiInstrumentLiveBounce(); },
                       {}, // instrument-track recording clip lengths
                       {}, // MIDI-mapping value gesture
                       {},
@@ -105,11 +105,22 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                                },
                                [this](const juce::String& message) { view().showImportError(message); },
                                [this] { publishDiagnosticsSessionState(); },
-                               {}, // the live MIDI-instrument bounce takes its takes over once it exists
+                               [this](DesktopTimelineInputRecorder::Result& result) {
+                                   return liveBounce.finishMidiInstrumentLiveBounceRecording(std::move(result));
+                               },
                                [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
                                [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
                                [this] { cancelProjectSnapshotUndoGesture(); },
                                [] { return juce::Time::getCurrentTime(); } }),
+      liveBounce({ core->session, core->sessionSequencer, *core->engine,
+                   [this] { return inputRecorder.isRecording(); },
+                   [this] { handleTransportStopOverride(); },
+                   [this](const juce::String& message) { cancelActiveMidiInstrumentLiveBounce(message); },
+                   [](const ActiveMidiInstrumentLiveBounce&) {}, // arm state arrives with the timeline's arming
+                   [this](const juce::String& message) { view().showImportError(message); },
+                   [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
+                   [this] { cancelProjectSnapshotUndoGesture(); },
+                   [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
       ui(std::make_unique<DesktopControllerUi>()),
       workers(services.renderExportShutdownLimit)
 {
@@ -793,7 +804,7 @@ bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const
     const auto transport = core->session.getTransportSnapshot();
     return transport == 1 || transport == 3 || core->engine->isSequencerTransportPlaying()
            || core->engine->isSequencerCountInActive() || requiredHardwareInputChannelCount() > 0
-           || inputRecorder.isRecording() || activeLiveBounce.has_value();
+           || inputRecorder.isRecording() || activeLiveBounce.has_value() || liveBounce.active.has_value();
 }
 
 void DesktopPlayerComponent::Impl::publishDiagnosticsSessionState()
@@ -819,6 +830,23 @@ juce::String DesktopPlayerComponent::Impl::diagnosticsAudioDeviceSummary() const
 juce::String DesktopPlayerComponent::Impl::diagnosticsProjectFingerprint() const
 {
     return desktop::diagnosticsProjectFingerprint(core->session.getCurrentProjectLocation());
+}
+
+void DesktopPlayerComponent::Impl::cancelActiveMidiInstrumentLiveBounce(const juce::String& message)
+{
+    if (! liveBounce.active.has_value())
+        return;
+    const auto bounce = *liveBounce.active;
+    liveBounce.active.reset();
+    activeLiveBounce.reset();
+    if (core->engine->getSequencerSongLoopEnabled() != bounce.songLoopWasEnabled)
+        core->engine->setSequencerSongLoopEnabled(bounce.songLoopWasEnabled);
+    // The bounce's gesture began before its track was made: the restore removes the track.
+    cancelProjectSnapshotUndoGestureAndRestoreStart();
+    if (bounce.newTrackId != 0)
+        core->session.deleteAudioTrackFromSongTimeline(core->sessionSequencer, bounce.newTrackId);
+    publishMixerRoutingToAuditionEngineNow(true, true);
+    view().showImportError(message);
 }
 
 // --- Component ------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "desktop/controller/DesktopHeaderTempoEditor.h"
 #include "desktop/controller/DesktopHeldTempoStretches.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
+#include "desktop/controller/DesktopMidiInstrumentLiveBounce.h"
 #include "desktop/controller/DesktopMidiInstrumentOutput.h"
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPeriodicTasks.h"
@@ -132,6 +133,8 @@ public:
     void publishDiagnosticsSessionState();
     juce::String diagnosticsAudioDeviceSummary() const;
     juce::String diagnosticsProjectFingerprint() const;
+    // Undoes a live bounce's preparations (its track and gesture) and shows why.
+    void cancelActiveMidiInstrumentLiveBounce(const juce::String& message);
 
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
@@ -163,6 +166,7 @@ public:
     DesktopSystemAudioCapture systemAudioCapture;
     DesktopTimelineInputRecorder inputRecorder;
     DesktopTimelineInputRecording timelineInputRecording;
+    DesktopMidiInstrumentLiveBounce liveBounce;
     // Set while a live bounce records an external instrument's return.
     std::optional<LiveBounceRouting> activeLiveBounce;
 
