@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopDiagnosticsState.h"
 
+#include "audio/engine/AudioEngineHealthJson.h"
+
 namespace nolk::desktop
 {
 
@@ -62,19 +64,10 @@ juce::String diagnosticsPerformanceSummary(const audio::AudioEngineHealthSnapsho
 
 juce::var externalPluginProcessMetricsVar(const std::vector<audio::ExternalPluginProcessMetricEntry>& entries)
 {
-    juce::Array<juce::var> list;
-    for (const auto& entry : entries)
-    {
-        auto object = std::make_unique<juce::DynamicObject>();
-        object->setProperty("processCalls", count(entry.processCalls));
-        object->setProperty("averageProcessMs", entry.averageProcessMs);
-        object->setProperty("maximumProcessMs", entry.maximumProcessMs);
-        object->setProperty("maximumProcessBlockSize", entry.maximumProcessBlockSize);
-        object->setProperty("effectId", juce::String(entry.effectId));
-        object->setProperty("pluginName", juce::String(entry.pluginName));
-        list.add(juce::var(object.release()));
-    }
-    return juce::var(list);
+    // The engine's own JSON form of the list, so the marker and the bundles agree.
+    audio::AudioEngineHealthSnapshot only;
+    only.externalPlugins = entries;
+    return audio::audioEngineHealthToJson(only)["externalPlugins"];
 }
 
 DesktopDiagnosticsService::SessionRuntimeState buildDiagnosticsSessionState(const DiagnosticsSessionInputs& inputs)
