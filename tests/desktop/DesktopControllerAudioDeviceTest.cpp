@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace nolk::test
 {
 namespace
@@ -32,14 +30,6 @@ protected:
     }
 
     juce::var marker() { return readMarker(diagnostics.currentSessionMarkerFile()); }
-
-public:
-    std::unique_ptr<desktop::DesktopPlayerComponent> systemController(desktop::DesktopControllerServices services)
-    {
-        return makeControllerWithSystemDevices(std::move(services));
-    }
-
-protected:
 
     double nowMs = 50000.0;
 };
@@ -127,16 +117,14 @@ TEST_F(DesktopControllerAudioDeviceTest, APlayingTransportWhoseCallbackStoppedIs
     EXPECT_EQ(watchdogLines().size(), 2u);
 }
 
-// Runs in a child process of its own (below): the sound server's client library lives in this
-// process and its reaction to a dying server is not ours to contain.
-void killTheSoundServerWhilePlaying(DesktopControllerAudioDeviceTest& test, double& nowMs, CapturingLogger& log)
+TEST_F(DesktopControllerAudioDeviceTest, KillingTheSoundServerWhilePlayingIsReportedAndRetriedAtMostEveryFiveSeconds)
 {
     auto jack = std::make_unique<JackTestServer>();
     ASSERT_TRUE(jack->isRunning()) << jack->problem();
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     desktop::DesktopControllerServices services;
-    services.millisecondClock = [&nowMs] { return nowMs; };
-    auto controller = test.systemController(std::move(services));
+    services.millisecondClock = [this] { return nowMs; };
+    auto controller = makeControllerWithSystemDevices(std::move(services));
     auto& impl = DesktopPlayerComponentTestAccess::controllerImpl(*controller);
     auto& engine = DesktopPlayerComponentTestAccess::engine(*controller);
     ASSERT_TRUE(dispatchMessagesUntil([&] { return engine.getAudioEngineHealthSnapshot().callbackBlocks > 0; },
@@ -175,17 +163,6 @@ void killTheSoundServerWhilePlaying(DesktopControllerAudioDeviceTest& test, doub
     ASSERT_GE(watchdogLineTimes.size(), 2u) << "the failing recoveries are retried";
     for (size_t i = 1; i < watchdogLineTimes.size(); ++i)
         EXPECT_GE(watchdogLineTimes[i] - watchdogLineTimes[i - 1], 5000.0) << i;
-}
-
-TEST_F(DesktopControllerAudioDeviceTest, KillingTheSoundServerWhilePlayingIsReportedAndRetriedAtMostEveryFiveSeconds)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            killTheSoundServerWhilePlaying(*this, nowMs, log);
-            std::_Exit(::testing::Test::HasFailure() ? 2 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
