@@ -99,6 +99,13 @@ protected:
         session().toggleRecordArm();
         session().playTransport();
         recording.syncTimelineInputRecordingState();
+        renderInputs(frames, level);
+        session().stopTransport();
+        recording.syncTimelineInputRecordingState();
+    }
+
+    void renderInputs(std::int64_t frames, float level = 0.5f)
+    {
         while (frames > 0)
         {
             const int block = static_cast<int>(std::min<std::int64_t>(frames, 512));
@@ -108,8 +115,6 @@ protected:
             driver->renderBlock(block);
             frames -= block;
         }
-        session().stopTransport();
-        recording.syncTimelineInputRecordingState();
     }
 
     juce::File recordings() { return session().getStagingRoot().getChildFile("recordings"); }
@@ -166,6 +171,38 @@ TEST_F(DesktopTimelineInputRecordingTest, ATakeIsImportedAsOneStepThatPunchesOut
     ASSERT_NE(clip(old), nullptr);
     EXPECT_EQ(*clip(old), before);
     EXPECT_EQ(sequencer().sequencerArrangement().getAudioClipCountForLane(laneOf(track)), 1);
+}
+
+TEST_F(DesktopTimelineInputRecordingTest, EachCapturedStretchIsImportedAtItsOwnTick)
+{
+    const auto track = newTrack();
+    armed = { track };
+    const auto stepsBefore = undoNames().size();
+    core().engine->playSequencerTransportFromTick(0);
+    session().toggleRecordArm();
+    session().playTransport();
+    recording.syncTimelineInputRecordingState();
+    renderInputs(48000); // one second: 192 ticks
+    core().engine->stopSequencerTransport();
+    renderInputs(1024); // the transport stands: nothing is captured
+    core().engine->playSequencerTransportFromTick(768);
+    renderInputs(24000); // half a second: 96 ticks
+    session().stopTransport();
+    recording.syncTimelineInputRecordingState();
+
+    const auto lane = laneOf(track);
+    auto& arrangement = sequencer().sequencerArrangement();
+    ASSERT_EQ(arrangement.getAudioClipCountForLane(lane), 2);
+    std::vector<std::pair<std::int64_t, std::int64_t>> placed;
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto* clip = arrangement.getAudioClipForLaneAt(lane, i);
+        placed.emplace_back(clip->timelineStartTick, clip->timelineLengthTicks);
+    }
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, (std::vector<std::pair<std::int64_t, std::int64_t>> { { 0, 192 }, { 768, 96 } }));
+    EXPECT_EQ(undoNames().size(), stepsBefore + 1);
+    EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());
 }
 
 TEST_F(DesktopTimelineInputRecordingTest, AFailedImportCutsNothingAndRecordsNoStep)
