@@ -46,6 +46,10 @@ public:
     void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override { automationPlaybackTick = tick; }
     void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
     void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
+    void showProblem(const juce::String& heading, const juce::String& text) override
+    {
+        shownProblemOverlays.emplace_back(heading, text);
+    }
     void repaintTimeline() override { timelineWorkspace.repaint(); }
 
     // What the timeline and the mixers will hold once they arrive.
@@ -56,6 +60,8 @@ public:
     bool playheadVisualReset = true;
     // The messages the problem overlay was asked to show, oldest first.
     std::vector<juce::String> shownProblems;
+    // Heading and text of each problem overlay shown.
+    std::vector<std::pair<juce::String, juce::String>> shownProblemOverlays;
 
     DesktopPlaceholderPanel header;
     DesktopPlaceholderPanel timelineWorkspace;

@@ -36,6 +36,8 @@ public:
     virtual void setPlayheadVisualReset(bool) {}
     // The problem overlay, for a background job that failed.
     virtual void showImportError(const juce::String&) {}
+    // The problem overlay titled "NOLK STUDIO", with its heading and text.
+    virtual void showProblem(const juce::String& /*heading*/, const juce::String& /*text*/) {}
     // The song timeline draws its clips again.
     virtual void repaintTimeline() {}
 };

@@ -2,6 +2,8 @@
 
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "desktop/controller/DesktopAudioDeviceBringUp.h"
+#include "desktop/controller/DesktopAudioDeviceReport.h"
+#include "desktop/controller/DesktopDiagnosticsState.h"
 #include "desktop/controller/DesktopAudioImportSettings.h"
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
 #include "desktop/controller/DesktopMcpStartup.h"
@@ -56,17 +58,69 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           heldTempoStretches }),
       transportReaction(core->session,
                         { [this] { syncRecordingMetronomeState(); },
-                          {}, // timeline input recording arrives with the recorder's wiring
+                          [this] { timelineInputRecording.syncTimelineInputRecordingState(); },
                           {}, // instrument-track recording arrives with the timeline
-                          {} }), // diagnostics state publication arrives with its own work
+                          [this] { publishDiagnosticsSessionState(); } }),
       periodicTasks({ [this] { runAutomationPlaybackTick(); },
-                      {}, // live MIDI-instrument bounce
+                      [this] { liveBounce.runActiveMidiInstrumentLiveBounce(); },
                       {}, // instrument-track recording clip lengths
                       {}, // MIDI-mapping value gesture
                       {},
                       {}, // dragging files out
-                      {} }, // audio watchdog
+                      [this] { runDesktopAudioWatchdog(); } },
                     services.millisecondClock),
+      audioDeviceWatch({ [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
+                         [this] { return isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()); },
+                         [this] { return desktopAudioIsNeeded(); },
+                         [this](const juce::String& reason) {
+                             return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
+                         },
+                         [this] { return core->audioDeviceCoordinator.status(); },
+                         [this] { syncTimelineHardwareInputs(); },
+                         [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
+                         [this] { syncRecordingMetronomeState(); },
+                         [this] { restorePlaybackAfterAudioDeviceRecovery(); },
+                         [] {}, // the settings dialog's audio page arrives with the dialog
+                         [this](const juce::String& reason) { logDesktopAudioDeviceState(reason); },
+                         [](const juce::String& line) { juce::Logger::writeToLog(line); },
+                         [this] { publishDiagnosticsSessionState(); },
+                         services.millisecondClock }),
+      inputRecorder(*core->engine, systemAudioCapture),
+      timelineInputRecording({ core->session, core->sessionSequencer, inputRecorder,
+                               [this] { return view().armedAudioTrackIds(); },
+                               [this](std::uint64_t trackId) { return view().audioTrackInputSourceId(trackId); },
+                               [this] {
+                                   return desktop::syncTimelineHardwareInputs(core->audioDeviceCoordinator,
+                                                                              core->deviceManager,
+                                                                              requiredHardwareInputChannelCount())
+                                       .error;
+                               },
+                               [this] { return requiredHardwareInputChannelCount(); },
+                               [this] {
+                                   auto* device = core->deviceManager.getCurrentAudioDevice();
+                                   return device != nullptr ? device->getCurrentSampleRate() : 0.0;
+                               },
+                               [this](const juce::String& heading, const juce::String& body) {
+                                   view().showProblem(heading, body);
+                               },
+                               [this](const juce::String& message) { view().showImportError(message); },
+                               [this] { publishDiagnosticsSessionState(); },
+                               [this](DesktopTimelineInputRecorder::Result& result) {
+                                   return liveBounce.finishMidiInstrumentLiveBounceRecording(std::move(result));
+                               },
+                               [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
+                               [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
+                               [this] { cancelProjectSnapshotUndoGesture(); },
+                               [] { return juce::Time::getCurrentTime(); } }),
+      liveBounce({ core->session, core->sessionSequencer, *core->engine,
+                   [this] { return inputRecorder.isRecording(); },
+                   [this] { handleTransportStopOverride(); },
+                   [this](const juce::String& message) { cancelActiveMidiInstrumentLiveBounce(message); },
+                   [](const ActiveMidiInstrumentLiveBounce&) {}, // arm state arrives with the timeline's arming
+                   [this](const juce::String& message) { view().showImportError(message); },
+                   [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
+                   [this] { cancelProjectSnapshotUndoGesture(); },
+                   [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
       ui(std::make_unique<DesktopControllerUi>()),
       workers(services.renderExportShutdownLimit)
 {
@@ -200,6 +254,9 @@ void DesktopPlayerComponent::Impl::attachToDevices()
     core->deviceManager.addMidiInputDeviceCallback({}, this);
     core->deviceManager.addAudioCallback(core->engine.get());
     core->deviceManager.addChangeListener(this);
+    // The device was opened before anyone listened: the first reaction (and its log line)
+    // follows once start-up is over.
+    core->deviceManager.sendChangeMessage();
 }
 
 void DesktopPlayerComponent::Impl::startPeriodicTimer()
@@ -216,6 +273,7 @@ void DesktopPlayerComponent::Impl::startMcpService()
 
 void DesktopPlayerComponent::Impl::publishDiagnosticsAndOfferCrashRecovery()
 {
+    publishDiagnosticsSessionState();
     showCrashRecoveryOverlayIfNeeded();
 }
 
@@ -666,6 +724,7 @@ void DesktopPlayerComponent::Impl::projectOperationChanged(runtime::ProjectSessi
 {
     if (onMenuStateChanged)
         onMenuStateChanged();
+    publishDiagnosticsSessionState();
 }
 
 void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSession&)
@@ -698,7 +757,7 @@ void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput*, c
 
 void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    // Device changes are handled with the audio watchdog.
+    handleDesktopAudioDeviceChanged();
 }
 
 void DesktopPlayerComponent::Impl::timerCallback()
@@ -707,6 +766,87 @@ void DesktopPlayerComponent::Impl::timerCallback()
     // Note-offs the sequencer queued while the output lock was busy go out without waiting
     // for the next note.
     midiInstrumentOutput.flushQueuedNoteOffs();
+}
+
+// --- Audio device watch and diagnostics state -----------------------------------------------
+
+void DesktopPlayerComponent::Impl::handleDesktopAudioDeviceChanged()
+{
+    audioDeviceWatch.handleDeviceChanged();
+}
+
+void DesktopPlayerComponent::Impl::runDesktopAudioWatchdog()
+{
+    audioDeviceWatch.runWatchdog();
+}
+
+bool DesktopPlayerComponent::Impl::desktopAudioCallbackIsLive()
+{
+    return audioDeviceWatch.callbackIsLive();
+}
+
+void DesktopPlayerComponent::Impl::logDesktopAudioDeviceState(const juce::String& reason) const
+{
+    juce::Logger::writeToLog(audioDeviceStateLine(core->deviceManager.getCurrentAudioDevice(), reason));
+}
+
+void DesktopPlayerComponent::Impl::restorePlaybackAfterAudioDeviceRecovery()
+{
+    // A reopened device starts its callback afresh: a running transport carries on from its
+    // playhead rather than from where the engine was told to start.
+    const auto transport = core->session.getTransportSnapshot();
+    if (transport == 1 || transport == 3)
+        core->engine->playSequencerTransportFromTick(core->engine->getSequencerPlayheadTick());
+}
+
+bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const
+{
+    const auto transport = core->session.getTransportSnapshot();
+    return transport == 1 || transport == 3 || core->engine->isSequencerTransportPlaying()
+           || core->engine->isSequencerCountInActive() || requiredHardwareInputChannelCount() > 0
+           || inputRecorder.isRecording() || activeLiveBounce.has_value() || liveBounce.active.has_value();
+}
+
+void DesktopPlayerComponent::Impl::publishDiagnosticsSessionState()
+{
+    DiagnosticsSessionInputs inputs;
+    inputs.audioDeviceSummary = diagnosticsAudioDeviceSummary();
+    inputs.midiInputSummaries = diagnosticsMidiDeviceSummaries(juce::MidiInput::getAvailableDevices());
+    inputs.midiOutputSummaries = diagnosticsMidiDeviceSummaries(juce::MidiOutput::getAvailableDevices());
+    inputs.projectDisplayName = juce::String(core->session.getCurrentProjectDisplayName());
+    inputs.projectLocation = core->session.getCurrentProjectLocation();
+    inputs.activeLowerPage = activeLowerPage;
+    inputs.renderExportRunning = renderExportRunning;
+    inputs.inputRecording = inputRecorder.isRecording();
+    inputs.health = core->engine->getAudioEngineHealthSnapshot();
+    diagnosticsService.updateSessionRuntimeState(buildDiagnosticsSessionState(inputs));
+}
+
+juce::String DesktopPlayerComponent::Impl::diagnosticsAudioDeviceSummary() const
+{
+    return audioDeviceSummary(core->deviceManager.getCurrentAudioDevice(), core->audioDeviceCoordinator.status());
+}
+
+juce::String DesktopPlayerComponent::Impl::diagnosticsProjectFingerprint() const
+{
+    return desktop::diagnosticsProjectFingerprint(core->session.getCurrentProjectLocation());
+}
+
+void DesktopPlayerComponent::Impl::cancelActiveMidiInstrumentLiveBounce(const juce::String& message)
+{
+    if (! liveBounce.active.has_value())
+        return;
+    const auto bounce = *liveBounce.active;
+    liveBounce.active.reset();
+    activeLiveBounce.reset();
+    if (core->engine->getSequencerSongLoopEnabled() != bounce.songLoopWasEnabled)
+        core->engine->setSequencerSongLoopEnabled(bounce.songLoopWasEnabled);
+    // The bounce's gesture began before its track was made: the restore removes the track.
+    cancelProjectSnapshotUndoGestureAndRestoreStart();
+    if (bounce.newTrackId != 0)
+        core->session.deleteAudioTrackFromSongTimeline(core->sessionSequencer, bounce.newTrackId);
+    publishMixerRoutingToAuditionEngineNow(true, true);
+    view().showImportError(message);
 }
 
 // --- Component ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/controller/DesktopAudioDeviceWatch.h"
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 #include "desktop/controller/DesktopControllerCore.h"
 #include "desktop/controller/DesktopControllerServices.h"
@@ -9,6 +10,7 @@
 #include "desktop/controller/DesktopHeaderTempoEditor.h"
 #include "desktop/controller/DesktopHeldTempoStretches.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
+#include "desktop/controller/DesktopMidiInstrumentLiveBounce.h"
 #include "desktop/controller/DesktopMidiInstrumentOutput.h"
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPeriodicTasks.h"
@@ -16,6 +18,7 @@
 #include "desktop/controller/DesktopRoutingPublisher.h"
 #include "desktop/controller/DesktopRoutingSnapshotPatches.h"
 #include "desktop/controller/DesktopThemeStore.h"
+#include "desktop/controller/DesktopTimelineInputRecording.h"
 #include "desktop/controller/DesktopTransportHandlers.h"
 #include "desktop/controller/DesktopTransportReaction.h"
 #include "desktop/controller/DesktopViewSettings.h"
@@ -24,6 +27,8 @@
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
 #include "desktop/controller/undo/DesktopUndoStateReset.h"
+#include "desktop/recording/DesktopSystemAudioCapture.h"
+#include "desktop/recording/DesktopTimelineInputRecorder.h"
 #include "desktop/settings/SettingsShortcutAction.h"
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
@@ -118,6 +123,19 @@ public:
     void clearAutomationSnapshotAndUi(bool republish);
     void runAutomationPlaybackTick();
 
+    // Audio device changes, the audio watchdog and the diagnostics session state.
+    void handleDesktopAudioDeviceChanged();
+    void runDesktopAudioWatchdog();
+    bool desktopAudioCallbackIsLive();
+    void logDesktopAudioDeviceState(const juce::String& reason) const;
+    void restorePlaybackAfterAudioDeviceRecovery();
+    bool desktopAudioIsNeeded() const;
+    void publishDiagnosticsSessionState();
+    juce::String diagnosticsAudioDeviceSummary() const;
+    juce::String diagnosticsProjectFingerprint() const;
+    // Undoes a live bounce's preparations (its track and gesture) and shows why.
+    void cancelActiveMidiInstrumentLiveBounce(const juce::String& message);
+
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
 
@@ -142,6 +160,13 @@ public:
     DesktopHeaderTempoEditor headerTempoEditor;
     DesktopTransportReaction transportReaction;
     DesktopPeriodicTasks periodicTasks;
+    DesktopAudioDeviceWatch audioDeviceWatch;
+    // Timeline input recording: the capture of the computer's own audio, the recorder of the
+    // armed tracks' takes and what the controller does with them.
+    DesktopSystemAudioCapture systemAudioCapture;
+    DesktopTimelineInputRecorder inputRecorder;
+    DesktopTimelineInputRecording timelineInputRecording;
+    DesktopMidiInstrumentLiveBounce liveBounce;
     // Set while a live bounce records an external instrument's return.
     std::optional<LiveBounceRouting> activeLiveBounce;
 
