@@ -22,7 +22,6 @@ DesktopControllerUi::DesktopControllerUi()
       midiClipEditor("midiClipEditor"),
       lowerWorkspaceHost("lowerWorkspaceHost"),
       modeBar("modeBar"),
-      midiFooterMonitor("midiFooterMonitor"),
       keyboardModal("keyboardModal"),
       metronomeModal("metronomeModal"),
       undoHistoryModal("undoHistoryModal"),
@@ -48,7 +47,8 @@ DesktopControllerUi::~DesktopControllerUi() = default;
 
 void DesktopControllerUi::addTo(juce::Component& controller)
 {
-    for (auto* visible : { &header, &timelineWorkspace, &workspaceSplitter, &modeBar, &midiFooterMonitor })
+    for (auto* visible : std::initializer_list<juce::Component*> { &header, &timelineWorkspace, &workspaceSplitter, &modeBar,
+                                                                  &midiFooterMonitor })
         controller.addAndMakeVisible(visible);
     for (auto* hidden : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal })
         controller.addChildComponent(hidden);

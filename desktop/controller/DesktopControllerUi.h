@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopControllerView.h"
+#include "desktop/controller/DesktopMidiFooterMonitor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,6 +48,7 @@ public:
     void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
     void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
     void repaintTimeline() override { timelineWorkspace.repaint(); }
+    void setMidiMonitorText(const juce::String& text) override { midiFooterMonitor.setMidiText(text); }
 
     // What the timeline and the mixers will hold once they arrive.
     std::set<std::uint64_t> armedTracks;
@@ -62,7 +64,7 @@ public:
     DesktopPlaceholderPanel midiClipEditor;
     DesktopPlaceholderPanel lowerWorkspaceHost;
     DesktopPlaceholderPanel modeBar;
-    DesktopPlaceholderPanel midiFooterMonitor;
+    DesktopMidiFooterMonitor midiFooterMonitor;
     DesktopPlaceholderPanel keyboardModal;
     DesktopPlaceholderPanel metronomeModal;
     DesktopPlaceholderPanel undoHistoryModal;

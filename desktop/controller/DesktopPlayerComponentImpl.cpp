@@ -37,7 +37,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                               else
                                   clearAutomationSnapshotAndUi(true);
                           },
-                          {}, // instrument-track recording arrives with the timeline
+                          [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
       projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
@@ -57,18 +57,36 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
       transportReaction(core->session,
                         { [this] { syncRecordingMetronomeState(); },
                           {}, // timeline input recording arrives with the recorder's wiring
-                          {}, // instrument-track recording arrives with the timeline
+                          [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
                           {} }), // diagnostics state publication arrives with its own work
       periodicTasks({ [this] { runAutomationPlaybackTick(); },
                       {}, // live MIDI-instrument bounce
-                      {}, // instrument-track recording clip lengths
-                      {}, // MIDI-mapping value gesture
-                      {},
+                      [this] { instrumentTrackRecording.updateActiveInstrumentTrackMidiRecordingClipLengths(); },
+                      [this] { return midiLearn.midiMappingGestureLastValueMs(); },
+                      [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
                       {}, // dragging files out
                       {} }, // audio watchdog
                     services.millisecondClock),
       ui(std::make_unique<DesktopControllerUi>()),
-      workers(services.renderExportShutdownLimit)
+      workers(services.renderExportShutdownLimit),
+      midiMappedParameters(core->session),
+      midiLearn({ core->session, midiMappedParameters, projectUndoGesture,
+                  [this] { return core->undoService.undoManager.isPerformingUndoRedo(); }, services.millisecondClock,
+                  [this](const juce::String& text) { view().setMidiMonitorText(text); },
+                  [this] {
+                      ui->midiFooterMonitor.setVisible(true);
+                      resized();
+                  },
+                  {} }), // the settings page's mapping list arrives with the settings dialog
+      instrumentTrackRecording({ core->session, *core->engine, core->sessionSequencer, projectUndoGesture,
+                                 [this] { view().repaintTimeline(); } }),
+      midiNoteRouting({ core->session, *core->engine, view(), instrumentTrackRecording,
+                        [this](const ui::PadAuditionRequest& request) { handlePadAuditionRequest(request); } }),
+      midiInputQueue({ [this](const juce::MidiMessage& message) { midiLearn.showMidiMonitorMessage(message); },
+                       [this](const MidiControlMessage& control) { midiLearn.handleMidiControlMessage(control); },
+                       [this](int note, int velocity, bool noteOn, const juce::String& sourceId) {
+                           midiNoteRouting.handleMidiNoteMessage(note, velocity, noteOn, sourceId);
+                       } })
 {
     audioImportOptions.sampleRate = 44100.0;
     audioImportOptions.bitDepth = 2;
@@ -691,9 +709,25 @@ void DesktopPlayerComponent::Impl::projectInsertEffectParametersChanged(runtime:
     projectMixerParametersChanged(session);
 }
 
-void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&)
+void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput* input, const juce::MidiMessage& message)
 {
-    // MIDI thread: notes, controllers and the monitor arrive with MIDI input handling.
+    // MIDI thread: only copies the message into callbacks for the message thread.
+    midiInputQueue.handleIncomingMidiMessage(input, message);
+}
+
+void DesktopPlayerComponent::Impl::beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings)
+{
+    midiLearn.beginMidiMapLearn(std::move(parameter), fromSettings);
+}
+
+void DesktopPlayerComponent::Impl::handleKeyboardMidiNoteMessage(int note, unsigned cell, bool pressed)
+{
+    midiNoteRouting.handleKeyboardMidiNoteMessage(note, cell, pressed);
+}
+
+bool DesktopPlayerComponent::Impl::keyboardRoutesToArmedInstrumentTrack() const
+{
+    return midiNoteRouting.keyboardRoutesToArmedInstrumentTrack();
 }
 
 void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaster*)
