@@ -23,7 +23,7 @@ bool DesktopInstrumentTrackRecording::shouldRecordInstrumentTrackMidi() const
 
 std::int64_t DesktopInstrumentTrackRecording::playheadTick() const
 {
-    return std::max<std::int64_t>(0, ports.engine.getSequencerPlayheadTick());
+    return std::max<std::int64_t>(0, ports.enginePlayheadTick());
 }
 
 void DesktopInstrumentTrackRecording::markChanged()

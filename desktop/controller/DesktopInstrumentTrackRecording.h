@@ -51,6 +51,8 @@ public:
         audio::PadAuditionEngine& engine;
         runtime::SessionSequencerEngine& sequencer;
         DesktopProjectUndoGesture& projectGesture;
+        // The engine's sequencer playhead.
+        std::function<std::int64_t()> enginePlayheadTick;
         std::function<void()> repaintTimeline;
     };
 

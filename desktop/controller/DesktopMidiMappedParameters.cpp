@@ -160,9 +160,13 @@ bool DesktopMidiMappedParameters::applyMidiValueToMix(domain::MixerChannelState&
 bool DesktopMidiMappedParameters::applyMidiMixMapping(const domain::MidiMappedParameter& parameter, double value)
 {
     domain::MixerChannelState mix;
+    // True only when the value moves the channel: some setters report an unchanged state as
+    // stored, and an unchanged value must not become an undo step.
     const auto change = [&](const auto& current) {
         copyMix(current, mix);
-        return applyMidiValueToMix(mix, parameter.parameterId, value);
+        domain::MixerChannelState before;
+        copyMix(current, before);
+        return applyMidiValueToMix(mix, parameter.parameterId, value) && !(mix == before);
     };
     switch (parameter.targetKind)
     {
@@ -203,8 +207,7 @@ bool DesktopMidiMappedParameters::applyMidiMixMapping(const domain::MidiMappedPa
         }
         case Kind::master:
         {
-            const auto before = session.getProject().masterMixState();
-            if (!change(before) || mix == before)
+            if (!change(session.getProject().masterMixState()))
                 return false;
             return session.setMasterMixState(mix);
         }

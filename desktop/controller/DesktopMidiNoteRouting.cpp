@@ -1,6 +1,5 @@
 #include "desktop/controller/DesktopMidiNoteRouting.h"
 
-#include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopControllerView.h"
 #include "desktop/controller/DesktopInstrumentTrackRecording.h"
 #include "runtime/InstrumentSlotIds.h"
@@ -169,7 +168,7 @@ bool DesktopMidiNoteRouting::routeMidiNoteToArmedInstrumentTrack(int note, int v
     const auto startTick = recordIt ? recording.playheadTick() : 0;
     // The engine's copy: a listener of the trigger may replace the track.
     const auto pluginState = *plugin;
-    if (!ports.engine.triggerInstrumentTrack(trackId, slotKey, pluginState, note, velocity, triggerId))
+    if (!ports.triggerInstrumentTrack(trackId, slotKey, pluginState, note, velocity, triggerId))
         return true;
     const auto clipId = recordIt ? recording.beginRecordedNote(trackId, startTick) : 0;
     auto& held = recording.activeInstrumentTrackNotes[static_cast<std::size_t>(note)];

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
-namespace nolk::audio
+namespace nolk::domain
 {
-class PadAuditionEngine;
+struct ExternalPluginInsertState;
 }
 
 namespace nolk::runtime
@@ -42,10 +43,13 @@ public:
     struct Ports
     {
         runtime::ProjectSession& session;
-        audio::PadAuditionEngine& engine;
         DesktopControllerView& view;
         DesktopInstrumentTrackRecording& recording;
         std::function<void(const ui::PadAuditionRequest& request)> handlePadAuditionRequest;
+        // The engine's instrument-track note-on; false when the instrument cannot play.
+        std::function<bool(std::uint64_t trackId, const std::string& slotKey,
+                           const domain::ExternalPluginInsertState& plugin, int note, int velocity, int triggerId)>
+            triggerInstrumentTrack;
     };
 
     struct ActiveMidiNote

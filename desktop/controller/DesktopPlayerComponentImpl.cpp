@@ -79,9 +79,16 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                   },
                   {} }), // the settings page's mapping list arrives with the settings dialog
       instrumentTrackRecording({ core->session, *core->engine, core->sessionSequencer, projectUndoGesture,
+                                 [this] { return core->engine->getSequencerPlayheadTick(); },
                                  [this] { view().repaintTimeline(); } }),
-      midiNoteRouting({ core->session, *core->engine, view(), instrumentTrackRecording,
-                        [this](const ui::PadAuditionRequest& request) { handlePadAuditionRequest(request); } }),
+      midiNoteRouting({ core->session, view(), instrumentTrackRecording,
+                        [this](const ui::PadAuditionRequest& request) { handlePadAuditionRequest(request); },
+                        [this](std::uint64_t trackId, const std::string& slotKey,
+                               const domain::ExternalPluginInsertState& plugin, int note, int velocity,
+                               int triggerId) {
+                            return core->engine->triggerInstrumentTrack(trackId, slotKey, plugin, note, velocity,
+                                                                        triggerId);
+                        } }),
       midiInputQueue({ [this](const juce::MidiMessage& message) { midiLearn.showMidiMonitorMessage(message); },
                        [this](const MidiControlMessage& control) { midiLearn.handleMidiControlMessage(control); },
                        [this](int note, int velocity, bool noteOn, const juce::String& sourceId) {
