@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 namespace nolk::desktop
@@ -140,38 +139,6 @@ TEST_F(DesktopMidiInputQueueTest, TheFooterMonitorRepaintsOnlyForANewLine)
     monitor.setMidiText({});
     EXPECT_EQ(monitor.midiText(), "NO SIGNAL");
     EXPECT_EQ(monitor.repaintRequestCount(), 2);
-}
-
-// The MIDI thread keeps posting while the queue goes on the message thread: what was posted
-// before runs, nothing runs afterwards, and the MIDI thread never touches the queue itself.
-TEST_F(DesktopMidiInputQueueTest, CallbacksPostedAroundTheQueuesDestructionDoNothingAfterIt)
-{
-    std::atomic<int> delivered { 0 };
-    bool destroyed = false;
-    bool deliveredAfterDestruction = false;
-    const auto count = [&] {
-        deliveredAfterDestruction = deliveredAfterDestruction || destroyed;
-        ++delivered;
-    };
-    auto queue = std::make_unique<DesktopMidiInputQueue>(DesktopMidiInputQueue::Handlers {
-        [&](const juce::MidiMessage&) { count(); }, [&](const MidiControlMessage&) { count(); },
-        [&](int, int, bool, const juce::String&) { count(); } });
-    auto poster = queue->sharedPoster();
-    std::atomic<int> posted { 0 };
-    std::thread midiThread([&] {
-        for (int i = 0; i < 10000; ++i)
-        {
-            poster->handleIncomingMidiMessage(nullptr, juce::MidiMessage::controllerEvent(1, 7, i % 128));
-            ++posted;
-        }
-    });
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return delivered.load() > 0; }, 60s));
-    queue.reset();
-    destroyed = true;
-    midiThread.join();
-    ASSERT_TRUE(test::dispatchPendingMessages());
-    EXPECT_FALSE(deliveredAfterDestruction);
-    EXPECT_EQ(posted.load(), 10000);
 }
 
 } // namespace

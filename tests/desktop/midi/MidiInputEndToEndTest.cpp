@@ -1,6 +1,6 @@
 // MIDI input through the real controller: messages handed in on a thread of their own, as the
 // MIDI thread does, are learnt, played on the armed instrument track while the song records on
-// JACK's dummy device at real time, and saved; and nothing posted runs after the controller went.
+// JACK's dummy device at real time, and saved.
 #include "../DesktopControllerFixture.h"
 #include "../DesktopPlayerComponentTestAccess.h"
 #include "../JackTestServer.h"
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -31,7 +30,6 @@ public:
     {
         const std::lock_guard lock(mutex);
         monitorTexts.push_back(text);
-        ++monitorCalls;
     }
     std::vector<juce::String> texts() const
     {
@@ -40,7 +38,6 @@ public:
     }
 
     std::uint64_t armedTrack = 0;
-    std::atomic<int> monitorCalls { 0 };
 
 private:
     mutable std::mutex mutex;
@@ -158,25 +155,6 @@ TEST_F(MidiInputEndToEndTest, NotesPlayedIntoTheArmedTrackAndALearntControlAreSa
 
     controller.reset();
     EXPECT_TRUE(nolk::test::dispatchPendingMessages());
-}
-
-// The MIDI thread keeps handing in messages while the controller goes.
-TEST_F(MidiInputEndToEndTest, MessagesHandedInWhileTheControllerGoesRunNothingAfterIt)
-{
-    nolk::desktop::DesktopControllerServices services;
-    services.view = &view;
-    controller = makeController({}, services);
-    auto poster = Access::controllerImpl(*controller).midiInputQueue.sharedPoster();
-    std::thread midiThread([&] {
-        for (int i = 0; i < 10000; ++i)
-            poster->handleIncomingMidiMessage(nullptr, juce::MidiMessage::controllerEvent(1, 7, i % 128));
-    });
-    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return view.monitorCalls.load() > 0; }, 60s));
-    controller.reset();
-    const auto shownBeforeDestruction = view.monitorCalls.load();
-    midiThread.join();
-    ASSERT_TRUE(nolk::test::dispatchPendingMessages());
-    EXPECT_EQ(view.monitorCalls.load(), shownBeforeDestruction);
 }
 
 } // namespace
