@@ -8,7 +8,6 @@
 #include "sequencer/realtime/TimeSignature.h"
 
 #include <algorithm>
-#include <set>
 
 namespace nolk::desktop
 {
@@ -24,6 +23,15 @@ bool DesktopInstrumentTrackRecording::shouldRecordInstrumentTrackMidi() const
 std::int64_t DesktopInstrumentTrackRecording::playheadTick() const
 {
     return std::max<std::int64_t>(0, ports.enginePlayheadTick());
+}
+
+std::set<std::uint64_t> DesktopInstrumentTrackRecording::recordingClipIds() const
+{
+    std::set<std::uint64_t> clipIds;
+    for (const auto& [track, clip] : instrumentRecordingClips)
+        if (clip != 0)
+            clipIds.insert(clip);
+    return clipIds;
 }
 
 void DesktopInstrumentTrackRecording::markChanged()
@@ -108,11 +116,7 @@ void DesktopInstrumentTrackRecording::updateActiveInstrumentTrackMidiRecordingCl
     const auto now = playheadTick();
     auto& arrangement = ports.engine.getSequencerArrangement();
     bool changed = false;
-    std::set<std::uint64_t> clipIds;
-    for (const auto& [track, clip] : instrumentRecordingClips)
-        if (clip != 0)
-            clipIds.insert(clip);
-    for (const auto clipId : clipIds)
+    for (const auto clipId : recordingClipIds())
         if (const auto* clip = arrangement.findMidiClip(clipId))
         {
             const auto length = now - clip->timelineStartTick;
@@ -128,11 +132,7 @@ void DesktopInstrumentTrackRecording::finalizeInstrumentTrackMidiRecordingClipLe
                                             ports.engine.getSequencerSignatureDenominator());
     auto& arrangement = ports.engine.getSequencerArrangement();
     bool changed = false;
-    std::set<std::uint64_t> clipIds;
-    for (const auto& [track, clip] : instrumentRecordingClips)
-        if (clip != 0)
-            clipIds.insert(clip);
-    for (const auto clipId : clipIds)
+    for (const auto clipId : recordingClipIds())
     {
         const auto* clip = arrangement.findMidiClip(clipId);
         if (clip == nullptr)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace nolk::audio
@@ -85,6 +86,8 @@ public:
     std::array<ActiveInstrumentTrackMidiNote, 128> activeInstrumentTrackNotes {};
 
 private:
+    // Each distinct clip of the pass, in ascending id order.
+    std::set<std::uint64_t> recordingClipIds() const;
     void markChanged();
 
     Ports ports;

@@ -20,19 +20,9 @@ int roundedHalfAway(double value)
     return static_cast<int>(std::round(value));
 }
 
-template <typename Mix>
-void copyMix(const Mix& from, domain::MixerChannelState& to)
-{
-    to.levelDecibels = from.levelDecibels;
-    to.pan = from.pan;
-    to.sendALevel = from.sendALevel;
-    to.sendBLevel = from.sendBLevel;
-    to.muted = from.muted;
-    to.soloed = from.soloed;
-}
-
-template <typename Mix>
-void copyMixBack(const domain::MixerChannelState& from, Mix& to)
+// A pad's mix holds the channel fields plus its route; the route stays as it is.
+template <typename From, typename To>
+void copyMixFields(const From& from, To& to)
 {
     to.levelDecibels = from.levelDecibels;
     to.pan = from.pan;
@@ -163,9 +153,9 @@ bool DesktopMidiMappedParameters::applyMidiMixMapping(const domain::MidiMappedPa
     // True only when the value moves the channel: some setters report an unchanged state as
     // stored, and an unchanged value must not become an undo step.
     const auto change = [&](const auto& current) {
-        copyMix(current, mix);
+        copyMixFields(current, mix);
         domain::MixerChannelState before;
-        copyMix(current, before);
+        copyMixFields(current, before);
         return applyMidiValueToMix(mix, parameter.parameterId, value) && !(mix == before);
     };
     switch (parameter.targetKind)
@@ -178,7 +168,7 @@ bool DesktopMidiMappedParameters::applyMidiMixMapping(const domain::MidiMappedPa
             if (pad == nullptr || !change(pad->mixState()))
                 return false;
             auto padMix = pad->mixState();
-            copyMixBack(mix, padMix);
+            copyMixFields(mix, padMix);
             return session.setPadMixState(pad->id(), padMix);
         }
         case Kind::group:

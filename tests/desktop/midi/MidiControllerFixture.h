@@ -2,23 +2,15 @@
 
 // The MIDI collaborators of the controller against a real session, engine arrangement and undo
 // history, with a clock and a pad grid of the test's own.
-#include "audio/engine/PadAuditionEngine.h"
+#include "../audition/PadAuditionFixture.h"
+
 #include "desktop/controller/DesktopControllerView.h"
 #include "desktop/controller/DesktopInstrumentTrackRecording.h"
 #include "desktop/controller/DesktopMidiLearn.h"
 #include "desktop/controller/DesktopMidiMappedParameters.h"
 #include "desktop/controller/DesktopMidiNoteRouting.h"
 #include "desktop/controller/DesktopPeriodicTasks.h"
-#include "desktop/controller/DesktopUndoRedoService.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
-#include "runtime/EngineSessionSequencer.h"
-#include "runtime/ProjectSession.h"
-#include "ui/pads/PadAuditionRequests.h"
-
-#include "tests/support/GeneratedSampleFiles.h"
-#include "tests/support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 namespace nolk::desktop::test
 {
@@ -48,40 +40,15 @@ public:
     std::vector<std::string> cells;
 };
 
-class MidiControllerFixture : public ::testing::Test
+// The pad audition fixture's session, engine, undo history and samples, with the MIDI
+// collaborators on top.
+class MidiControllerFixture : public PadAuditionFixture
 {
 protected:
-    static std::unique_ptr<runtime::ProjectSession> makeSession(const nolk::test::TemporaryFolder& folder)
-    {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-        return std::make_unique<runtime::ProjectSession>(domain::createDefaultDesktopProject(),
-                                                         project::ProjectLibraryService { std::move(options) });
-    }
-
-    static domain::PadTrackId pad(int group, int number)
-    {
-        return domain::PadTrackId("pad-track-" + std::to_string(group) + "-" + std::to_string(number));
-    }
-
-    void giveSample(const domain::PadTrackId& padTrackId)
-    {
-        const auto file = folder.file("tone-" + padTrackId.value() + ".wav");
-        ASSERT_TRUE(nolk::test::GeneratedSampleFiles::writeSineWav(file, 48000.0, 1, 24000));
-        ASSERT_TRUE(session->replacePadSampleFromDroppedFile(padTrackId, file, nullptr, {}, true).ok);
-    }
-
     const std::vector<juce::String>& undoNames() const { return undo.visibleUndoNames(); }
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    nolk::test::TemporaryFolder folder;
-    std::unique_ptr<runtime::ProjectSession> session = makeSession(folder);
-    std::unique_ptr<audio::PadAuditionEngine> engine =
-        std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    runtime::EngineSessionSequencer sequencer { *engine };
-    DesktopUndoRedoService undo;
-    DesktopProjectUndoGesture projectGesture { { *session, sequencer, undo, {}, {} } };
+    DesktopProjectUndoGesture projectGesture { { *session, sequencer, undo,
+                                                 [this] { sequencerUndo.refreshSequencerUndoSnapshots(); }, {} } };
     ScriptedView view;
     double nowMs = 1000.0;
     DesktopMidiMappedParameters parameters { *session };
