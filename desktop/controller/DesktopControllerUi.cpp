@@ -47,8 +47,9 @@ DesktopControllerUi::~DesktopControllerUi() = default;
 
 void DesktopControllerUi::addTo(juce::Component& controller)
 {
-    for (auto* visible : std::initializer_list<juce::Component*> { &header, &timelineWorkspace, &workspaceSplitter, &modeBar,
-                                                                  &midiFooterMonitor })
+    const std::initializer_list<juce::Component*> bars { &header, &timelineWorkspace, &workspaceSplitter, &modeBar,
+                                                         &midiFooterMonitor };
+    for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
     for (auto* hidden : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal })
         controller.addChildComponent(hidden);

@@ -142,13 +142,14 @@ void DesktopInstrumentTrackRecording::finalizeInstrumentTrackMidiRecordingClipLe
             changed = arrangement.deleteMidiClip(clipId) || changed;
             continue;
         }
-        std::int64_t end = clip->timelineStartTick;
-        if (const auto recorded = instrumentRecordingClipEnds.find(clipId); recorded != instrumentRecordingClipEnds.end())
+        const auto start = clip->timelineStartTick;
+        std::int64_t end = start;
+        if (const auto recorded = instrumentRecordingClipEnds.find(clipId);
+            recorded != instrumentRecordingClipEnds.end())
             end = recorded->second;
         else
             for (const auto& note : clip->notes)
-                end = std::max(end, clip->timelineStartTick - clip->sourceStartTick + note.startTick + note.lengthTicks);
-        const auto start = clip->timelineStartTick;
+                end = std::max(end, start - clip->sourceStartTick + note.startTick + note.lengthTicks);
         const auto newEnd = std::max(sequencer::tickRoundedUpToBarEnd(end, bar), start + 1);
         changed = arrangement.setMidiClipTimelineLength(clipId, newEnd - start) || changed;
     }

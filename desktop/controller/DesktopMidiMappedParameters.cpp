@@ -225,7 +225,8 @@ bool DesktopMidiMappedParameters::applyMidiPadDetailMapping(const domain::MidiMa
     const auto r = roundedHalfAway(u);
 
     if (id == "pad.type")
-        return session.setPadTriggerMode(padId, on ? domain::SampleTriggerMode::gate : domain::SampleTriggerMode::oneShot);
+        return session.setPadTriggerMode(padId,
+                                         on ? domain::SampleTriggerMode::gate : domain::SampleTriggerMode::oneShot);
     if (id == "pad.poly")
     {
         playback.voice.allocationMode = on ? domain::VoiceAllocationMode::monophonic
