@@ -22,7 +22,6 @@ DesktopControllerUi::DesktopControllerUi()
       midiClipEditor("midiClipEditor"),
       lowerWorkspaceHost("lowerWorkspaceHost"),
       modeBar("modeBar"),
-      midiFooterMonitor("midiFooterMonitor"),
       keyboardModal("keyboardModal"),
       metronomeModal("metronomeModal"),
       undoHistoryModal("undoHistoryModal"),
@@ -48,7 +47,9 @@ DesktopControllerUi::~DesktopControllerUi() = default;
 
 void DesktopControllerUi::addTo(juce::Component& controller)
 {
-    for (auto* visible : { &header, &timelineWorkspace, &workspaceSplitter, &modeBar, &midiFooterMonitor })
+    const std::initializer_list<juce::Component*> bars { &header, &timelineWorkspace, &workspaceSplitter, &modeBar,
+                                                         &midiFooterMonitor };
+    for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
     for (auto* hidden : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal })
         controller.addChildComponent(hidden);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopControllerView.h"
+#include "desktop/controller/DesktopMidiFooterMonitor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,6 +52,7 @@ public:
         shownProblemOverlays.emplace_back(heading, text);
     }
     void repaintTimeline() override { timelineWorkspace.repaint(); }
+    void setMidiMonitorText(const juce::String& text) override { midiFooterMonitor.setMidiText(text); }
 
     // What the timeline and the mixers will hold once they arrive.
     std::set<std::uint64_t> armedTracks;
@@ -68,7 +70,7 @@ public:
     DesktopPlaceholderPanel midiClipEditor;
     DesktopPlaceholderPanel lowerWorkspaceHost;
     DesktopPlaceholderPanel modeBar;
-    DesktopPlaceholderPanel midiFooterMonitor;
+    DesktopMidiFooterMonitor midiFooterMonitor;
     DesktopPlaceholderPanel keyboardModal;
     DesktopPlaceholderPanel metronomeModal;
     DesktopPlaceholderPanel undoHistoryModal;

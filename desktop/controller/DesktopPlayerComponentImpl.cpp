@@ -39,7 +39,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                               else
                                   clearAutomationSnapshotAndUi(true);
                           },
-                          {}, // instrument-track recording arrives with the timeline
+                          [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
       projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
@@ -59,13 +59,13 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
       transportReaction(core->session,
                         { [this] { syncRecordingMetronomeState(); },
                           [this] { timelineInputRecording.syncTimelineInputRecordingState(); },
-                          {}, // instrument-track recording arrives with the timeline
+                          [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
                           [this] { publishDiagnosticsSessionState(); } }),
       periodicTasks({ [this] { runAutomationPlaybackTick(); },
                       [this] { liveBounce.runActiveMidiInstrumentLiveBounce(); },
-                      {}, // instrument-track recording clip lengths
-                      {}, // MIDI-mapping value gesture
-                      {},
+                      [this] { instrumentTrackRecording.updateActiveInstrumentTrackMidiRecordingClipLengths(); },
+                      [this] { return midiLearn.midiMappingGestureLastValueMs(); },
+                      [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
                       {}, // dragging files out
                       [this] { runDesktopAudioWatchdog(); } },
                     services.millisecondClock),
@@ -122,7 +122,32 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                    [this] { cancelProjectSnapshotUndoGesture(); },
                    [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
       ui(std::make_unique<DesktopControllerUi>()),
-      workers(services.renderExportShutdownLimit)
+      workers(services.renderExportShutdownLimit),
+      midiMappedParameters(core->session),
+      midiLearn({ core->session, midiMappedParameters, projectUndoGesture,
+                  [this] { return core->undoService.undoManager.isPerformingUndoRedo(); }, services.millisecondClock,
+                  [this](const juce::String& text) { view().setMidiMonitorText(text); },
+                  [this] {
+                      ui->midiFooterMonitor.setVisible(true);
+                      resized();
+                  },
+                  {} }), // the settings page's mapping list arrives with the settings dialog
+      instrumentTrackRecording({ core->session, *core->engine, core->sessionSequencer, projectUndoGesture,
+                                 [this] { return core->engine->getSequencerPlayheadTick(); },
+                                 [this] { view().repaintTimeline(); } }),
+      midiNoteRouting({ core->session, view(), instrumentTrackRecording,
+                        [this](const ui::PadAuditionRequest& request) { handlePadAuditionRequest(request); },
+                        [this](std::uint64_t trackId, const std::string& slotKey,
+                               const domain::ExternalPluginInsertState& plugin, int note, int velocity,
+                               int triggerId) {
+                            return core->engine->triggerInstrumentTrack(trackId, slotKey, plugin, note, velocity,
+                                                                        triggerId);
+                        } }),
+      midiInputQueue({ [this](const juce::MidiMessage& message) { midiLearn.showMidiMonitorMessage(message); },
+                       [this](const MidiControlMessage& control) { midiLearn.handleMidiControlMessage(control); },
+                       [this](int note, int velocity, bool noteOn, const juce::String& sourceId) {
+                           midiNoteRouting.handleMidiNoteMessage(note, velocity, noteOn, sourceId);
+                       } })
 {
     audioImportOptions.sampleRate = 44100.0;
     audioImportOptions.bitDepth = 2;
@@ -750,9 +775,25 @@ void DesktopPlayerComponent::Impl::projectInsertEffectParametersChanged(runtime:
     projectMixerParametersChanged(session);
 }
 
-void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&)
+void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput* input, const juce::MidiMessage& message)
 {
-    // MIDI thread: notes, controllers and the monitor arrive with MIDI input handling.
+    // MIDI thread: only copies the message into callbacks for the message thread.
+    midiInputQueue.handleIncomingMidiMessage(input, message);
+}
+
+void DesktopPlayerComponent::Impl::beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings)
+{
+    midiLearn.beginMidiMapLearn(std::move(parameter), fromSettings);
+}
+
+void DesktopPlayerComponent::Impl::handleKeyboardMidiNoteMessage(int note, unsigned cell, bool pressed)
+{
+    midiNoteRouting.handleKeyboardMidiNoteMessage(note, cell, pressed);
+}
+
+bool DesktopPlayerComponent::Impl::keyboardRoutesToArmedInstrumentTrack() const
+{
+    return midiNoteRouting.keyboardRoutesToArmedInstrumentTrack();
 }
 
 void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaster*)

@@ -9,9 +9,14 @@
 #include "desktop/controller/DesktopControllerUi.h"
 #include "desktop/controller/DesktopHeaderTempoEditor.h"
 #include "desktop/controller/DesktopHeldTempoStretches.h"
+#include "desktop/controller/DesktopInstrumentTrackRecording.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
+#include "desktop/controller/DesktopMidiInputQueue.h"
 #include "desktop/controller/DesktopMidiInstrumentLiveBounce.h"
 #include "desktop/controller/DesktopMidiInstrumentOutput.h"
+#include "desktop/controller/DesktopMidiLearn.h"
+#include "desktop/controller/DesktopMidiMappedParameters.h"
+#include "desktop/controller/DesktopMidiNoteRouting.h"
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPeriodicTasks.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
@@ -191,6 +196,18 @@ public:
     std::unique_ptr<DesktopControllerUi> ui;
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
+
+    // --- MIDI input ---------------------------------------------------------------------------
+    // Learn and mapped controls, note routing and instrument-track recording; the queue hands
+    // every input message over from the MIDI thread and goes first when the controller goes.
+    void beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings);
+    void handleKeyboardMidiNoteMessage(int note, unsigned cell, bool pressed);
+    bool keyboardRoutesToArmedInstrumentTrack() const;
+    DesktopMidiMappedParameters midiMappedParameters;
+    DesktopMidiLearn midiLearn;
+    DesktopInstrumentTrackRecording instrumentTrackRecording;
+    DesktopMidiNoteRouting midiNoteRouting;
+    DesktopMidiInputQueue midiInputQueue;
 
 private:
     DesktopControllerView& view();
