@@ -16,6 +16,19 @@ DesktopProjectNameOverlay::DesktopProjectNameOverlay() : juce::Component("projec
     cancelButton.onClick = [this] { cancel(); };
     acceptButton.onClick = [this] { accept(); };
     setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+DesktopProjectNameOverlay::~DesktopProjectNameOverlay()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+}
+
+void DesktopProjectNameOverlay::globalFocusChanged(juce::Component* focused)
+{
+    if (isShowing() && focused != nullptr && focused != this && !isParentOf(focused)
+        && focused->getTopLevelComponent() == getTopLevelComponent())
+        nameField.grabKeyboardFocus();
 }
 
 void DesktopProjectNameOverlay::open(juce::String title, juce::String acceptText, juce::String initialName,

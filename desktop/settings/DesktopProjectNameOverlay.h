@@ -10,10 +10,11 @@ namespace nolk::desktop
 // The project name prompt of save and save as. Accepting (the button or Return) hands over
 // the field's text as a clean package name, never an empty one; CANCEL and Escape drop the
 // callback without calling it.
-class DesktopProjectNameOverlay final : public juce::Component
+class DesktopProjectNameOverlay final : public juce::Component, private juce::FocusChangeListener
 {
 public:
     DesktopProjectNameOverlay();
+    ~DesktopProjectNameOverlay() override;
 
     void open(juce::String title, juce::String acceptText, juce::String initialName,
               std::function<void(juce::String)> onAccept);
@@ -32,6 +33,10 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
 
 private:
+    // While the prompt shows, the keyboard stays in it: a window that gets the keyboard back
+    // (after a menu, from the window manager) hands it to its first component otherwise.
+    void globalFocusChanged(juce::Component* focused) override;
+
     juce::String shownTitle;
     std::function<void(juce::String)> acceptAction;
 };
