@@ -1,10 +1,25 @@
 #pragma once
 
+#include "mcp/DesktopMcpServiceCallbacks.h"
+#include "mcp/McpAsyncJobTable.h"
+#include "mcp/McpToolCallHistory.h"
+#include "mcp/McpUndoGesture.h"
+#include "mcp/ToolRegistry.h"
+
 #include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace nolk::audio
 {
 class PadAuditionEngine;
+}
+
+namespace nolk::domain
+{
+class PadTrackModel;
 }
 
 namespace nolk::runtime
@@ -12,36 +27,104 @@ namespace nolk::runtime
 class ProjectSession;
 }
 
+namespace nolk::mcp
+{
+class McpDiscoveryFile;
+class McpHttpServer;
+struct ServerOptions;
+}
+
 namespace nolk::desktop
 {
 
-// The local MCP server through which AI agents reach the open project. Until its HTTP transport
-// and tools exist it never listens: start() reports that no port was free.
+// The local MCP server through which AI agents reach the open project: owns the tool
+// registry, the server while one runs, the bearer token and the discovery file. Everything
+// here runs on the message thread.
 class DesktopMcpService
 {
 public:
-    // The hooks through which tools reach the desktop UI; the tools that need them come later.
-    struct Callbacks
+    // The hooks through which tools reach the desktop UI, settings and services.
+    using Callbacks = DesktopMcpServiceCallbacks;
+    using AsyncJob = McpAsyncJob;
+    using RecentToolCall = McpRecentToolCall;
+
+    // A job whose project undo gesture is open; its completion closes the gesture.
+    struct StartedAsyncJob
     {
+        juce::String jobId;
+        McpUndoGesture gesture;
     };
 
-    DesktopMcpService(runtime::ProjectSession& session, audio::PadAuditionEngine& engine, Callbacks callbacks);
+    // Appends tools after the catalogue's own, once, during construction.
+    using ToolRegistration = std::function<void(mcp::ToolRegistry&)>;
+
+    DesktopMcpService(runtime::ProjectSession& session, audio::PadAuditionEngine& engine, Callbacks callbacks,
+                      ToolRegistration extraTools = {});
     ~DesktopMcpService();
 
     DesktopMcpService(const DesktopMcpService&) = delete;
     DesktopMcpService& operator=(const DesktopMcpService&) = delete;
 
-    // True when the server listens on 127.0.0.1.
+    // True when a server runs afterwards; makes the token on the first start.
     bool start();
+    // Stops and destroys the server and removes the discovery file; the token stays.
     void stop();
-    bool isRunning() const noexcept { return false; }
-    // The port it listens on; 0 without a server.
-    int port() const noexcept { return 0; }
+    bool isRunning() const noexcept;
+    // A new server with the current token, replacing any earlier one; writes or removes the
+    // discovery file to match.
+    bool startWithFreshServer();
+    // A new token; a running server is restarted with it, a stopped one stays stopped.
+    bool restartWithNewToken();
+
+    // "http://127.0.0.1:<port>/mcp" while running, else empty.
+    juce::String url() const;
+    int port() const noexcept;
+    juce::String token() const;
+    // Writes the discovery file while a server runs.
+    void writeDiscoveryFile() const;
+
+    // The instructions every "initialize" result carries.
+    static const char* const instructions;
+
+    // --- What the tools stand on (message thread) ---------------------------------------------
+    const Callbacks& getCallbacks() const noexcept { return callbacks; }
+    // "No pad at groupIndex <g>, padIndex <p>" when the live project lacks it.
+    const domain::PadTrackModel& requirePad(std::int64_t groupIndex, std::int64_t padIndex) const;
+    // Refuses arguments whose "expectedGeneration" is not the project's model generation.
+    void requireFreshGeneration(const juce::var& arguments) const;
+
+    juce::String createAsyncJob(const juce::String& operation, const juce::String& target);
+    void updateAsyncJob(const juce::String& id, const juce::String& status, const juce::String& message);
+    juce::var asyncJobResult(const juce::String& id) const;
+    juce::var asyncJobStartedResult(const juce::String& id) const;
+    // Opens the job's project undo gesture, then creates the job; when the gesture cannot open,
+    // throws before any job exists.
+    StartedAsyncJob beginAsyncJob(const juce::String& stepName, const juce::String& operation,
+                                  const juce::String& target);
+
+    // --- Tool-call history (any thread) -------------------------------------------------------
+    // The server's tool-call listener.
+    void recordToolCallForDiagnostics(const juce::String& toolName, bool succeeded, const juce::String& errorMessage,
+                                      std::int64_t durationMs);
+    juce::var recentToolCallsForDiagnostics() const;
 
 private:
+    void registerTools();
+    mcp::ServerOptions makeServerOptions();
+    void destroyServer();
+
     runtime::ProjectSession& session;
     audio::PadAuditionEngine& engine;
     Callbacks callbacks;
+    mcp::ToolRegistry registry;
+    std::unique_ptr<mcp::McpHttpServer> server;
+    juce::String bearerToken;
+    std::unique_ptr<mcp::McpDiscoveryFile> discoveryFile;
+    McpToolCallHistory recentToolCalls;
+    McpAsyncJobTable asyncJobs;
+
+    // Job completions hold a weak reference and do nothing once the service is gone.
+    JUCE_DECLARE_WEAK_REFERENCEABLE(DesktopMcpService)
 };
 
 } // namespace nolk::desktop

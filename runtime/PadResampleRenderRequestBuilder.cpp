@@ -3,13 +3,32 @@
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "domain/InsertEffectChain.h"
 #include "runtime/InsertChainSnapshotBuilder.h"
-#include "runtime/PadAuditionRequestFromDescriptor.h"
 #include "runtime/PadSampleEditEngine.h"
 
 #include <optional>
 
 namespace nolk::runtime
 {
+
+audio::PadAuditionRequest padAuditionRequestFor(const PadPlaybackDescriptor& descriptor)
+{
+    audio::PadAuditionRequest request;
+    request.padTrackId = descriptor.padTrackId;
+    request.sampleFile = descriptor.asset.file;
+    request.sampleMetadata = descriptor.metadata;
+    request.region = descriptor.region;
+    request.chopCues = descriptor.chopCuePoints;
+    request.triggerMode = static_cast<std::int32_t>(descriptor.triggerMode);
+    request.pitchSemitones = descriptor.pitchSemitones;
+    request.adsr = descriptor.adsr;
+    request.loopSettings = descriptor.loop;
+    request.reverse = descriptor.reverse;
+    request.voiceSettings = descriptor.voice;
+    request.characterEngineState = descriptor.character;
+    request.muteGroup = descriptor.muteGroup;
+    request.velocityGain = 1.0f;
+    return request;
+}
 
 void refreshExternalPluginInsertStates(audio::MixerInsertChainSnapshot& snapshot,
                                        audio::ExternalPluginInsertProcessor* processor)
@@ -32,7 +51,7 @@ std::unique_ptr<audio::PadResampleRenderRequest> buildPadResampleRenderRequest(
     const PadSampleEditEngine& engine)
 {
     auto request = std::make_unique<audio::PadResampleRenderRequest>();
-    request->auditionRequest = padAuditionRequestFromDescriptor(descriptor);
+    request->auditionRequest = padAuditionRequestFor(descriptor);
 
     int slotCounter = 0;
     appendInsertChainSnapshot(padChain, slotCounter, request->insertChain, nullptr, std::nullopt);

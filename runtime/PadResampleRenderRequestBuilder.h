@@ -20,6 +20,10 @@ namespace nolk::runtime
 
 class PadSampleEditEngine;
 
+// The pad played once at full velocity: its sample, region, cues, playback and character
+// settings, as the sequencer and the offline renders play it.
+audio::PadAuditionRequest padAuditionRequestFor(const PadPlaybackDescriptor& descriptor);
+
 // Replaces the saved state of each hosted plug-in insert of the snapshot with the state the
 // host holds now, where it has one. Nothing without a host. Message thread.
 void refreshExternalPluginInsertStates(audio::MixerInsertChainSnapshot& snapshot,

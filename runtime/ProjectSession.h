@@ -18,9 +18,13 @@
 #include "runtime/SampleAnalysisAudioReading.h"
 #include "runtime/SessionSequencerEngine.h"
 #include "runtime/TimelineAudioChannelSeparationResult.h"
+#include "runtime/TimelineAudioClipRenderResult.h"
 #include "runtime/TimelineAudioImportResult.h"
 #include "runtime/TimelineAudioMidiExtraction.h"
 #include "runtime/TimelineAudioStretchJob.h"
+#include "runtime/TimelineBounceRenderRequest.h"
+#include "runtime/TimelineExportRenderJob.h"
+#include "runtime/TimelineExportRenderRequest.h"
 #include "runtime/TimelineTrackDuplicateResult.h"
 #include "runtime/TransportState.h"
 
@@ -41,6 +45,7 @@
 namespace nolk::audio
 {
 struct MixerRoutingSnapshot;
+struct OfflineArrangementRun;
 class PadAuditionEngine;
 struct ZeroCrossingResolution;
 }
@@ -344,6 +349,30 @@ public:
     bool setTimelineAudioClipsMuted(SessionSequencerEngine& engine, const std::set<std::uint64_t>& audioClipIds,
                                     bool muted);
 
+    // --- Song timeline: offline renders ------------------------------------------------------
+    // Temporary WAV files made without touching what is heard: neither the project nor the
+    // live engine changes, and a failure leaves no file. Each runs on the calling thread, the
+    // message thread unless said otherwise; the caller owns the file.
+
+    // The clip's source range as it lies in its asset, backwards for a reversed clip, without
+    // its gain, pan or fades, in the private temporary folder. Only the arrangement is read.
+    TimelineAudioClipRenderResult renderTimelineAudioClipToTemporaryFile(SessionSequencerEngine& engine,
+                                                                         std::uint64_t audioClipId) const;
+    // The pad's sample played once through its settings, mix level and pan, inserts and the
+    // engine's live effects, on a private engine, in the private temporary folder.
+    TimelineAudioClipRenderResult renderPadToTemporaryFileForSongTimeline(const PadSampleEditEngine& engine,
+                                                                          const domain::PadTrackId& padTrackId) const;
+    // The selected items over the range with the stored mix and inserts and the live effects
+    // active now, on a private engine at the live engine's rate, as
+    // "bounces/timeline-bounce.wav" under the staging root (or the next free "(n)" name).
+    TimelineAudioClipRenderResult renderTimelineBounceToTemporaryFile(const audio::PadAuditionEngine& engine,
+                                                                      const TimelineBounceRenderRequest& request) const;
+    // Copies everything a song export reads into a job that may render on another thread,
+    // as "renders/timeline-render.wav" under the staging root (or the next free "(n)" name).
+    TimelineExportRenderJob prepareTimelineExportRender(const TimelineExportRenderRequest& request) const;
+    // Prepares and renders at once.
+    TimelineExportRenderResult renderTimelineExportToTemporaryFile(const TimelineExportRenderRequest& request) const;
+
     // --- Song timeline: audio clips to MIDI ----------------------------------------------------
     // Three steps, so that the long analysis can leave the message thread: prepare captures the
     // clip (message thread, changes nothing), analyse works only on that copy and its files (any
@@ -601,6 +630,8 @@ private:
     // Destructive pad-sample edits.
     // The pad's sample when the pad exists, holds one and its region is valid.
     const domain::AudioSampleSource* padSampleForDestructiveEdit(const domain::PadTrackId& padTrackId) const;
+    // Offline renders: the pads, routing, asset locations and file place of an arrangement run.
+    void copyProjectIntoOfflineRun(audio::OfflineArrangementRun& run, const char* folderName, const char* fileStem) const;
     void startPadSampleJob(PadSampleJobInput input, PadSampleEditEngine* engine,
                            std::function<void(PadSampleJobStatus, juce::String)> completion);
     void finishPadSampleJob(PadSampleJobHandBack handBack);

@@ -4,6 +4,7 @@
 
 #include "project/ProjectAssetStore.h"
 #include "runtime/AudioAssetUsage.h"
+#include "runtime/PadGlobalIndex.h"
 #include "runtime/PadPlaybackDescriptorFactory.h"
 #include "runtime/PadResampleRenderRequestBuilder.h"
 #include "runtime/PadSampleEditEngine.h"
@@ -36,17 +37,6 @@ void complete(const GenericCompletion& completion, PadSampleJobStatus status, ju
 {
     if (completion)
         completion(status, std::move(message));
-}
-
-int globalPadIndexFor(const domain::PadTrackId& id)
-{
-    const int group = id.groupNumber();
-    const int pad = id.padNumber();
-    if (group < 1 || pad < 1 || group > sequencer::groupCount || pad > sequencer::padsPerGroup)
-        return -1;
-
-    return sequencer::globalPadIndexFromAddress(
-        { static_cast<std::uint8_t>(group - 1), static_cast<std::uint8_t>(pad - 1) });
 }
 
 // A job that reads the pad's sample file and writes its edited copy; nothing when the file

@@ -4,10 +4,10 @@
 #include "runtime/AutomationLaneEvaluator.h"
 #include "runtime/InsertChainSnapshotBuilder.h"
 #include "runtime/InstrumentSlotIds.h"
+#include "runtime/MixerLevelGain.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/realtime/PadAddress.h"
 
-#include <cmath>
 #include <string>
 
 namespace nolk::runtime
@@ -15,7 +15,6 @@ namespace nolk::runtime
 
 namespace
 {
-constexpr float silentAtOrBelowDecibels = -96.0f;
 constexpr int groupCountInSnapshot = audio::MixerRoutingSnapshot::groupRouteCount;
 constexpr int padsPerGroupInSnapshot = 16;
 
@@ -59,15 +58,9 @@ void resetRoutes(audio::MixerRoutingSnapshot& snapshot)
     snapshot.anyAudioTrackSoloed = false;
 }
 
-float linearGain(double levelDecibels)
-{
-    const auto level = static_cast<float>(levelDecibels);
-    return level <= silentAtOrBelowDecibels ? 0.0f : std::pow(10.0f, level / 20.0f);
-}
-
 void fillChannelValues(audio::MixerChannelRoute& route, const domain::MixerChannelState& mix)
 {
-    route.gain = linearGain(mix.levelDecibels);
+    route.gain = mixerLevelGain(mix.levelDecibels);
     route.pan = static_cast<float>(mix.pan);
     route.sendALevel = static_cast<float>(mix.sendALevel);
     route.sendBLevel = static_cast<float>(mix.sendBLevel);

@@ -17,6 +17,8 @@ constexpr double ticksPerQuarterNote = 96.0;
 constexpr double firstTickBeyondInt64 = 9223372036854775808.0; // 2^63
 constexpr const char* unnamedTimelineAudio = "TIMELINE AUDIO";
 constexpr const char* partialClipSuffix = " CLIP";
+constexpr const char* unnamedPadRender = "PAD RENDER";
+constexpr const char* padRenderSuffix = " RENDER";
 
 bool isPositiveFinite(double value)
 {
@@ -106,6 +108,18 @@ std::string timelineAudioClipChannelName(const sequencer::AudioAssetMetadata& me
         name = unnamedTimelineAudio;
 
     return name + " " + suffix;
+}
+
+std::string timelinePadRenderName(const std::string& sampleDisplayName, const std::string& padName)
+{
+    auto name = juce::String::fromUTF8(sampleDisplayName.c_str()).trim();
+    if (name.isEmpty())
+        name = juce::String::fromUTF8(padName.c_str()).trim();
+    if (name.isEmpty())
+        name = unnamedPadRender;
+    if (! name.endsWithIgnoreCase(padRenderSuffix))
+        name += padRenderSuffix;
+    return name.toStdString();
 }
 
 } // namespace nolk::runtime

@@ -45,4 +45,8 @@ std::string timelineAudioClipRenderName(const sequencer::AudioAssetMetadata& met
 std::string timelineAudioClipChannelName(const sequencer::AudioAssetMetadata& metadata,
                                          const sequencer::AudioClip& clip, const std::string& suffix);
 
+// A rendered pad: the sample's display name, else the pad's name, else "PAD RENDER" (each
+// trimmed), with " RENDER" added unless it already ends so, in any case.
+std::string timelinePadRenderName(const std::string& sampleDisplayName, const std::string& padName);
+
 } // namespace nolk::runtime

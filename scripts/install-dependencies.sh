@@ -15,6 +15,12 @@ packages=(
     xvfb xdotool jackd2
 )
 
+# The MCP tests drive the server with the SDK's own Node client. A Node.js installed some
+# other way (which brings its own npm) serves as well as Debian's packages.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    packages+=(nodejs npm)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -26,9 +26,11 @@ run_sanitized() {
 }
 
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
-# code, the phone link, which reads what a peer on the network sends, and the UI kit's readers of
-# settings texts.
-run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui
-# Thread sanitizer over the lock-free code shared with the audio thread and the system-audio capture thread,
-# and over the phone link's cancel, which races the transfer client's thread.
-run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime desktop_realtime link_realtime
+# code, the phone link, which reads what a peer on the network sends, the MCP endpoint, which reads
+# what local clients send, and the UI kit's readers of settings texts.
+run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui mcp
+# Thread sanitizer over the lock-free code shared with the audio thread, the system-audio capture
+# thread and the song export's render thread, over the phone link's cancel, which races the
+# transfer client's thread, and over the MCP server's hand-over of tool calls between its worker
+# threads and the message thread.
+run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime runtime_realtime desktop_realtime link_realtime mcp

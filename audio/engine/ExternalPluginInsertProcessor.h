@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,14 @@ public:
     // The thread that stops the device: every hosted insert released; later preparations load
     // them again.
     virtual void releaseExternalPluginInserts() = 0;
+
+    // The thread of an offline render (bounce, export, pad render), before it builds its
+    // private engine: a host of that render's own. Its inserts and instruments are separate
+    // instances, loaded from the saved states the render prepares them with, and it lives only
+    // as long as the render. So a render never processes, prepares or releases an instance the
+    // live engine plays, and may run as fast as it can beside it. Nothing when this host
+    // cannot make one: the renders then refuse to start rather than print without plug-ins.
+    virtual std::unique_ptr<ExternalPluginInsertProcessor> createOfflineRenderHost() { return nullptr; }
 };
 
 } // namespace nolk::audio

@@ -2,6 +2,7 @@
 
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     void noteOffExternalInstrument(const std::string&, int, int) override {}
     bool processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int) override { return false; }
     void releaseExternalPluginInserts() override {}
+    // A render's own host hosts nothing either, so renders go on as the live engine plays.
+    std::unique_ptr<ExternalPluginInsertProcessor> createOfflineRenderHost() override
+    {
+        return std::make_unique<IdleExternalPluginHost>();
+    }
 };
 
 } // namespace nolk::audio

@@ -74,6 +74,29 @@ MixerStereoPeak OutputSafetyStage::process(juce::AudioBuffer<float>& output, int
     return peak;
 }
 
+MixerStereoPeak OutputSafetyStage::passThrough(juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    MixerStereoPeak peak;
+    const int channels = output.getNumChannels();
+    const int samples = std::min(numSamples, output.getNumSamples());
+    for (int channel = 0; channel < channels && samples > 0; ++channel)
+    {
+        float* data = output.getWritePointer(channel);
+        float channelPeak = 0.0f;
+        for (int index = 0; index < samples; ++index)
+        {
+            if (! std::isfinite(data[index]))
+                data[index] = 0.0f;
+            channelPeak = std::max(channelPeak, std::abs(data[index]));
+        }
+        if (channel == 0)
+            peak.left = channelPeak;
+        if (channel == 1 || channels == 1)
+            peak.right = channelPeak;
+    }
+    return peak;
+}
+
 void OutputSafetyStage::resetDcBlockers() noexcept
 {
     dcBlockers.fill({});

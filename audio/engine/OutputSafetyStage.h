@@ -26,6 +26,10 @@ public:
     // output's peaks (channel 0 left, channel 1 right; one channel raises both).
     MixerStereoPeak process(juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
+    // What an engine rendering into a file does instead: only non-finite samples are silenced.
+    // Returns the output's peaks as process does.
+    static MixerStereoPeak passThrough(juce::AudioBuffer<float>& output, int numSamples) noexcept;
+
     // Forgets the blockers' previous samples (device start and stop, the idle path).
     void resetDcBlockers() noexcept;
 

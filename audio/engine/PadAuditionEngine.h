@@ -117,6 +117,10 @@ public:
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
 
+    // The device rate the last audioDeviceAboutToStart recorded (44100 before any). Read on the
+    // thread that starts and stops the device.
+    double currentSampleRate() const noexcept { return sampleRate; }
+
     // Sizes every bus to numChannels x numSamples; only while no block renders.
     void prepareMixerBuses(int numChannels, int numSamples);
 

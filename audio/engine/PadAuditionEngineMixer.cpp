@@ -452,8 +452,9 @@ void PadAuditionEngine::mixMasterIntoOutput(juce::AudioBuffer<float>& output, in
 void PadAuditionEngine::applyOutputSafetyStage(juce::AudioBuffer<float>& output, int numSamples,
                                                MixerMeterSnapshot& meters) noexcept
 {
-    // The master meter shows what reaches the device.
-    meters.master = outputSafetyStage.process(output, numSamples);
+    // The master meter shows what reaches the device, or the file.
+    meters.master = options.protectDeviceOutput ? outputSafetyStage.process(output, numSamples)
+                                                : OutputSafetyStage::passThrough(output, numSamples);
 }
 
 void PadAuditionEngine::primeMixerRouteSmoothingForSnapshot(const MixerRoutingSnapshot& routing) noexcept

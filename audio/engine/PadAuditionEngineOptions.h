@@ -24,6 +24,9 @@ struct PadAuditionEngineOptions
     PreparedAudioCacheSettings preparedAudio;
     // Times callbacks and stamps playheads; null: the system's high-resolution clock.
     std::shared_ptr<const AudioClock> clock;
+    // The output safety stage keeps a device from full scale. An engine whose output goes into
+    // a file (an offline render) turns it off and prints the mix as it is.
+    bool protectDeviceOutput { true };
     // Mode 1: false starts no render-ahead worker thread; the engine's owner then runs the
     // worker one step at a time, so that tests do not depend on how threads are scheduled.
     bool renderAheadWorkerThread { true };

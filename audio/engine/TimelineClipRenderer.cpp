@@ -192,7 +192,9 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, std
         {
             return;
         }
-        if (position >= end)
+        // A clip that ended with the previous block is met again at its end, where the ticks'
+        // drift can leave it a sliver short: that sliver is not a sample to play.
+        if (position + sampleRoundingSlack >= end)
             return;
 
         state = freeState();

@@ -14,6 +14,7 @@ namespace
 constexpr mode_t folderMode = 0700;
 constexpr mode_t fileMode = 0600;
 constexpr int uniqueNameAttempts = 16;
+constexpr int numberedNameAttempts = 10000;
 
 // Closes a descriptor on every way out.
 class DescriptorCloser
@@ -90,6 +91,25 @@ std::optional<juce::File> PrivateTemporaryFolder::createUniqueFile(const juce::S
         if (auto file = createExclusiveFile(name))
             return file;
         if (! ensureExists())
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<juce::File> PrivateTemporaryFolder::createExclusiveNumberedFile(const juce::String& stem,
+                                                                            const juce::String& extension) const
+{
+    const auto ending = extension.trimCharactersAtStart(".");
+    const auto suffix = ending.isNotEmpty() ? "." + ending : juce::String();
+    for (int number = 1; number <= numberedNameAttempts; ++number)
+    {
+        const auto name = number == 1 ? stem + suffix : stem + "(" + juce::String(number) + ")" + suffix;
+        if (auto file = createExclusiveFile(name))
+            return file;
+        // Only a name taken by another entry moves on to the next number; any other failure
+        // would fail for every name.
+        const auto taken = location.getChildFile(name);
+        if (! taken.exists() && ! taken.isSymbolicLink())
             break;
     }
     return std::nullopt;

@@ -34,6 +34,12 @@ public:
     // A new empty file with a random name and the given ending ("wav").
     std::optional<juce::File> createUniqueFile(const juce::String& extension) const;
 
+    // A new empty file named after the stem: "<stem>.<extension>", or when that exists the
+    // first of "<stem>(2).<extension>", "<stem>(3).<extension>", ... that can be created. Two
+    // writers asking at once never get the same file. Nothing when the folder cannot be used
+    // or no name is free within a few thousand tries.
+    std::optional<juce::File> createExclusiveNumberedFile(const juce::String& stem, const juce::String& extension) const;
+
 private:
     juce::File location;
 };

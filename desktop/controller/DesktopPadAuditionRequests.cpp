@@ -2,7 +2,7 @@
 
 #include "domain/PadTrackModel.h"
 #include "runtime/InstrumentSlotIds.h"
-#include "runtime/PadAuditionRequestFromDescriptor.h"
+#include "runtime/PadResampleRenderRequestBuilder.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ constexpr int maximumChordNotes = 5;
 audio::PadAuditionRequest samplePadAuditionRequest(const runtime::PadPlaybackDescriptor& descriptor,
                                                    int semitoneOffset, int triggerId, float velocityGain)
 {
-    auto request = runtime::padAuditionRequestFromDescriptor(descriptor);
+    auto request = runtime::padAuditionRequestFor(descriptor);
     request.keyOffset = semitoneOffset;
     request.triggerId = triggerId;
     request.velocityGain = velocityGain;

@@ -13,17 +13,34 @@ DesktopExternalPluginHost::DesktopExternalPluginHost(juce::ApplicationProperties
 
 DesktopExternalPluginHost::~DesktopExternalPluginHost() = default;
 
-// Hosting for the engine comes later; until then nothing is prepared, so every insert is
-// processed as missing (its audio passes unchanged) and every instrument is silent.
-bool DesktopExternalPluginHost::prepareExternalPluginInsert(int, int, const std::string&,
-                                                            const domain::ExternalPluginInsertState&, std::uint64_t,
-                                                            double, int, int)
+bool DesktopExternalPluginHost::prepareExternalPluginInsert(int bank, int position, const std::string& effectId,
+                                                            const domain::ExternalPluginInsertState& state,
+                                                            std::uint64_t identityKey, double sampleRate,
+                                                            int blockSize, int outputChannels)
 {
-    return false;
+    return impl->prepareExternalPluginInsert(bank, position, effectId, state, sampleRate, identityKey, blockSize,
+                                             outputChannels, false)
+        .ok;
 }
 
-void DesktopExternalPluginHost::retainExternalPluginInserts(const std::vector<std::string>&) {}
+void DesktopExternalPluginHost::retainExternalPluginInserts(const std::vector<std::string>& effectIds)
+{
+    impl->retainExternalPluginInserts(effectIds);
+}
 
+ExternalPluginLoadResult DesktopExternalPluginHost::primeExternalPluginInsert(
+    const std::string& effectId, const domain::ExternalPluginInsertState& state)
+{
+    return impl->primeExternalPluginInsert(effectId, state);
+}
+
+ExternalPluginLoadResult DesktopExternalPluginHost::loadStatusForEffectId(const std::string& effectId) const
+{
+    return impl->loadStatusForEffectId(effectId);
+}
+
+// Processing comes later; until then every insert is processed as missing (its audio passes
+// unchanged) and every instrument is silent.
 bool DesktopExternalPluginHost::processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&)
 {
     return false;
@@ -46,9 +63,10 @@ audio::ExternalPluginProcessMetrics DesktopExternalPluginHost::externalPluginPro
 
 void DesktopExternalPluginHost::resetExternalPluginProcessMetrics() {}
 
-std::optional<domain::ExternalPluginInsertState> DesktopExternalPluginHost::captureStateForEffectId(const std::string&)
+std::optional<domain::ExternalPluginInsertState>
+DesktopExternalPluginHost::captureStateForEffectId(const std::string& effectId)
 {
-    return std::nullopt;
+    return impl->captureStateForEffectId(effectId);
 }
 
 void DesktopExternalPluginHost::prepareExternalInstrument(const std::string&, const domain::ExternalPluginInsertState&,
@@ -65,7 +83,10 @@ bool DesktopExternalPluginHost::processExternalInstrument(const std::string&, ju
     return false;
 }
 
-void DesktopExternalPluginHost::releaseExternalPluginInserts() {}
+void DesktopExternalPluginHost::releaseExternalPluginInserts()
+{
+    impl->releaseExternalPluginInserts();
+}
 
 void DesktopExternalPluginHost::setShortcutPressedCallback(std::function<bool(const juce::KeyPress&)> callback)
 {

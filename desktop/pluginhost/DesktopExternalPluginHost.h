@@ -39,8 +39,9 @@ class DesktopExternalPluginHostTestAccess;
 // in that list is never loaded, whatever file it names.
 //
 // Built on the message thread, before the audio device opens; destroyed after the engine's
-// audio callback is gone. Preparation, processing and instruments are not hosted yet: until
-// they are, every preparation and every process call fails and leaves the audio unchanged.
+// audio callback is gone. A plug-in enters this process only through preparation, and only after
+// it passed a probe in a child process with the same configuration and state. Processing and
+// instruments are not hosted yet: until they are, every process call leaves the audio unchanged.
 class DesktopExternalPluginHost final : public audio::ExternalPluginInsertProcessor
 {
 public:
@@ -69,6 +70,13 @@ public:
     bool processExternalInstrument(const std::string& effectId, juce::AudioBuffer<float>& buffer, int startSample,
                                    int numSamples) override;
     void releaseExternalPluginInserts() override;
+
+    // Message thread. Loads and prepares an insert with the last configuration any preparation
+    // used, without a place on the audio path (before its editor opens).
+    ExternalPluginLoadResult primeExternalPluginInsert(const std::string& effectId,
+                                                       const domain::ExternalPluginInsertState& state);
+    // The last outcome for the effect id, else what its slot holds ("PLUGIN NOT LOADED" for none).
+    ExternalPluginLoadResult loadStatusForEffectId(const std::string& effectId) const;
 
     // Message thread. Each replaces the stored callback (an empty function clears it); none is
     // called at once.

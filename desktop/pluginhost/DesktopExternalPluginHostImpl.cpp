@@ -3,6 +3,7 @@
 #include "desktop/pluginhost/DisabledPluginIdentifiers.h"
 #include "desktop/pluginhost/ExternalPluginChoiceLists.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/OutOfProcessPluginProbe.h"
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
 
 namespace nolk::desktop
@@ -16,7 +17,9 @@ DesktopExternalPluginHost::Impl::Impl(juce::ApplicationProperties& settings, ui:
       housekeeping({ [] { return juce::Time::getMillisecondCounterHiRes(); }, [this] { endAudioDragHold(); },
                      [this] { flushPendingEditorCloses(); }, [this] { flushPendingParameterUndoChanges(); } }),
       scanSettings(settings),
-      scanWorkerExecutable(juce::File::getSpecialLocation(juce::File::currentExecutableFile))
+      scanWorkerExecutable(juce::File::getSpecialLocation(juce::File::currentExecutableFile)),
+      probeWorker(defaultPluginProbeWorkerOptions()),
+      debuggerAttached([] { return juce::Process::isRunningUnderDebugger(); })
 {
     // VST3 only here: Audio Unit hosting exists on macOS alone.
     formatManager.addDefaultFormats();
@@ -40,6 +43,7 @@ DesktopExternalPluginHost::Impl::~Impl()
     stopTimer();
     // Before any slot goes: a running scan holds the format manager and the known list.
     stopPluginScan();
+    releaseExternalPluginInserts();
 }
 
 void DesktopExternalPluginHost::Impl::timerCallback()

@@ -7,6 +7,8 @@
 #include "desktop/pluginhost/ExternalPluginScanSettings.h"
 #include "desktop/pluginhost/ExternalPluginScanStatus.h"
 #include "desktop/pluginhost/ExternalPluginSlot.h"
+#include "desktop/pluginhost/OutOfProcessPluginScanner.h"
+#include "desktop/pluginhost/PluginProbeAudioContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,14 +17,19 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace nolk::desktop
 {
 
 // The host's data and the operations on it. Lock order: the format lock before the known-list
-// lock; instance creation never holds both at once. A scan holds both for its whole run.
+// lock; instance creation never holds both at once. A scan holds both for its whole run. The
+// slots lock, then a slot's lock, then the load-status lock; the probe-cache lock alone, and no
+// lock at all while a probe's child runs.
 class DesktopExternalPluginHost::Impl final : private juce::Timer
 {
 public:
@@ -77,6 +84,38 @@ public:
                                                               double sampleRate, int blockSize,
                                                               juce::String& error) const;
 
+    // Preparation, release, state capture and load status (DesktopExternalPluginHostPrepare.cpp).
+    // Message thread or the thread that starts the audio device; never the audio thread.
+    ExternalPluginLoadResult prepareExternalPluginInsert(int bank, int position, const std::string& effectId,
+                                                         const domain::ExternalPluginInsertState& state,
+                                                         double sampleRate, std::uint64_t revision, int blockSize,
+                                                         int outputChannels, bool instrument);
+    ExternalPluginLoadResult primeExternalPluginInsert(const std::string& effectId,
+                                                       const domain::ExternalPluginInsertState& state);
+    void retainExternalPluginInserts(const std::vector<std::string>& effectIds);
+    void releaseExternalPluginInserts();
+    std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string& effectId);
+    ExternalPluginLoadResult loadStatusForEffectId(const std::string& effectId) const;
+    void recordLoadStatus(const std::string& effectId, const ExternalPluginLoadResult& result);
+    // Any thread, the audio thread included.
+    void notifyPluginProblemAsync(const std::string& effectId, const ExternalPluginLoadResult& result) const;
+    bool pluginIdentityChanged(const Slot& slot, const std::string& effectId,
+                               const domain::ExternalPluginInsertState& state) const;
+    // The three below with the slot's lock held.
+    void clearRealtimeReferencesForSlot(Slot& slot);
+    void updateSlotLatencySamplesLocked(Slot& slot, const std::string& effectId, bool log);
+    void publishRealtimeSlotLocked(Slot& slot);
+    // Returns once no realtime call is inside a slot.
+    void waitForRealtimeCalls(const std::string& effectId);
+    // The cached outcome of the probe key, or a new probe of the known plug-in, kept as well.
+    ExternalPluginLoadResult probeKnownPlugin(const domain::ExternalPluginInsertState& state,
+                                              const juce::PluginDescription& known,
+                                              const PluginProbeAudioContext& context);
+
+    // Editor windows do not exist yet: nothing to close.
+    void closeEditorForEffectId(const std::string&) {}
+    void destroyEditorWindows() {}
+
     // Housekeeping steps. No editor window and no parameter-undo monitor exists yet, so there
     // is nothing to end or flush.
     void endAudioDragHold() {}
@@ -90,7 +129,16 @@ public:
     juce::KnownPluginList knownPlugins;
     juce::CriticalSection knownListLock;
     std::array<Slot, slotCount> slots;
+    juce::CriticalSection slotsLock;
     ExternalPluginRealtimeSlotTable realtimeSlots;
+    // Realtime calls inside a slot now; a slot changes only while it is 0.
+    std::atomic<int> activeRealtimeCalls { 0 };
+    // Every probe outcome by probe key, failures included, for the life of the host.
+    std::map<std::string, ExternalPluginLoadResult> probeCache;
+    juce::CriticalSection probeCacheLock;
+    // The last outcome that concerned each effect id.
+    std::map<std::string, ExternalPluginLoadResult> loadStatus;
+    juce::CriticalSection loadStatusLock;
 
     std::function<bool(const juce::KeyPress&)> shortcutPressedCallback;
     std::function<void(std::unique_ptr<juce::UndoableAction>, juce::String)> undoableActionRecordedCallback;
@@ -114,6 +162,10 @@ public:
     // The program each scan candidate runs in: this application itself, started with the scan
     // switch. Set before a scan starts; tests point it elsewhere.
     juce::File scanWorkerExecutable;
+    // How probes run their child: this application with the probe switch, at most 45000 ms.
+    PluginScanWorkerOptions probeWorker;
+    // Whether this process runs under a debugger, which refuses in-process loads.
+    std::function<bool()> debuggerAttached;
 
     std::thread scanThread;
     std::atomic<bool> scanRunning { false };

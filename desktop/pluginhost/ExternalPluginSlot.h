@@ -69,6 +69,13 @@ struct ExternalPluginSlot
     juce::CriticalSection lock;
 
     bool isFree() const noexcept { return effectId.empty(); }
+
+    // Empties the slot: the instance released and destroyed, every field back to its start, the
+    // effect id cleared. Called under the lock, after the slot was taken off the audio path; the
+    // realtime table and the load status are the caller's.
+    void release();
+    // Zeroes the process statistics.
+    void resetProcessMetrics() noexcept;
 };
 
 } // namespace nolk::desktop

@@ -83,6 +83,21 @@ PluginScanWorkerOptions defaultPluginScanWorkerOptions()
     return options;
 }
 
+bool waitForPluginWorker(platform::WorkerChildProcess& child, const PluginScanWorkerOptions& options)
+{
+    const auto startMs = options.nowMs();
+    while (child.isRunning())
+    {
+        if (options.nowMs() - startMs > options.timeoutMs)
+        {
+            child.kill();
+            return false;
+        }
+        options.sleep(options.pollIntervalMs);
+    }
+    return true;
+}
+
 OutOfProcessPluginScanner::OutOfProcessPluginScanner(QuarantineCheck check, Quarantine put,
                                                      PluginScanWorkerOptions options)
     : isQuarantined(std::move(check)), quarantine(std::move(put)), worker(std::move(options))
@@ -131,18 +146,12 @@ bool OutOfProcessPluginScanner::findPluginTypesFor(juce::AudioPluginFormat& form
         return false;
     }
 
-    const auto startMs = worker.nowMs();
-    while (child.isRunning())
+    if (! waitForPluginWorker(child, worker))
     {
-        if (worker.nowMs() - startMs > worker.timeoutMs)
-        {
-            logPluginScan("worker timeout " + subject);
-            child.kill();
-            resultFile->deleteFile();
-            putInQuarantine("timeout");
-            return false;
-        }
-        worker.sleep(worker.pollIntervalMs);
+        logPluginScan("worker timeout " + subject);
+        resultFile->deleteFile();
+        putInQuarantine("timeout");
+        return false;
     }
 
     const auto exitCode = child.exitCode().value_or(128);

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+namespace nolk::platform
+{
+class WorkerChildProcess;
+}
+
 namespace nolk::desktop
 {
 
@@ -21,6 +26,10 @@ struct PluginScanWorkerOptions
 };
 
 PluginScanWorkerOptions defaultPluginScanWorkerOptions();
+
+// Checks the started child every poll interval until it ends (true), or kills it once more than
+// the time-out has passed since the call (false).
+bool waitForPluginWorker(platform::WorkerChildProcess& child, const PluginScanWorkerOptions& options);
 
 // The known list's custom scanner: each candidate is listed by a child process of the
 // application, which writes its findings to a result file, so no candidate is ever loaded into

@@ -1,5 +1,7 @@
 #include "desktop/shell/DesktopPluginScanWorker.h"
 
+#include "desktop/shell/Vst3ProbeWorker.h"
+
 #include <exception>
 
 namespace nolk::desktop
@@ -13,14 +15,6 @@ juce::String argumentAt(const juce::StringArray& arguments, int index)
 {
     const auto& argument = arguments[index];
     return argument.isQuotedString() ? argument.unquoted() : argument;
-}
-
-juce::AudioPluginFormat* findPluginFormat(juce::AudioPluginFormatManager& formats, const juce::String& name)
-{
-    for (auto* format : formats.getFormats())
-        if (format->getName().equalsIgnoreCase(name))
-            return format;
-    return nullptr;
 }
 } // namespace
 

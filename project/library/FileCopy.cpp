@@ -39,27 +39,6 @@ private:
     int fd;
 };
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write(fd, data, size);
-
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-
-            return false;
-        }
-
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-
-    return true;
-}
-
 bool copyBytes(int from, int to)
 {
     std::array<char, 65536> buffer {};
@@ -79,7 +58,7 @@ bool copyBytes(int from, int to)
             return false;
         }
 
-        if (! writeAll(to, buffer.data(), static_cast<std::size_t>(count)))
+        if (! writeAllToDescriptor(to, buffer.data(), static_cast<std::size_t>(count)))
             return false;
     }
 }
@@ -92,6 +71,27 @@ int openDestination(const juce::String& path, CopyDestination mode)
     return ::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
 }
 } // namespace
+
+bool writeAllToDescriptor(int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write(fd, data, size);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+
+    return true;
+}
 
 bool copyRegularFile(const juce::File& source, const juce::File& destination, CopyDestination destinationMode,
                      CopySource sourceMode)
@@ -122,8 +122,8 @@ bool writeWholeFile(const juce::File& file, const void* bytes, std::size_t size)
     const auto path = file.getFullPathName();
     Descriptor output(::open(path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, newFileMode));
 
-    return output.isOpen() && writeAll(output.get(), static_cast<const char*>(bytes), size) && ::fsync(output.get()) == 0
-           && output.close();
+    return output.isOpen() && writeAllToDescriptor(output.get(), static_cast<const char*>(bytes), size)
+           && ::fsync(output.get()) == 0 && output.close();
 }
 
 void syncFolder(const juce::File& folder)

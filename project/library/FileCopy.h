@@ -26,6 +26,9 @@ bool copyRegularFile(const juce::File& source, const juce::File& destination, Co
 // the file is refused rather than written through.
 bool writeWholeFile(const juce::File& file, const void* bytes, std::size_t size);
 
+// Writes all the bytes to an open descriptor, resuming after interruptions; false on an error.
+bool writeAllToDescriptor(int descriptor, const char* data, std::size_t size);
+
 // Flushes a folder's entries (files created, renamed or removed in it) to the disk.
 void syncFolder(const juce::File& folder);
 

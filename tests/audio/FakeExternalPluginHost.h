@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,7 +17,10 @@ namespace nolk::audio::test
 // A plug-in host for tests. Each insert position 0..31 can report a latency, add a constant
 // level to every sample it processes, or add one impulse to the next block it processes; a
 // preparation can be made to fail; the latency revision and a busy lock can be set. Calls are
-// counted with the thread they came on. Its audio-thread operations neither allocate nor lock.
+// counted with the thread they came on, and a process call that overlaps another one of the
+// same instance is counted too. An offline render host made from it has instances of its own
+// with the same levels and latencies, and reports its process calls back to it. Its
+// audio-thread operations neither allocate nor lock.
 class FakeExternalPluginHost final : public ExternalPluginInsertProcessor
 {
 public:
@@ -49,6 +53,8 @@ public:
     void setLatencyRevision(std::uint64_t revision) { latencyRevision.store(revision); }
     void setLockBusy(bool busy) { lockBusy.store(busy); }
     void setLockSkippedCallback(std::function<void()> callback) { lockSkipped = std::move(callback); }
+    // From now on a process call on any other thread is counted in processCallsOnOtherThreads.
+    void expectProcessCallsOn(std::thread::id thread) { expectedProcessThread.store(thread); }
 
     bool prepareExternalPluginInsert(int bank, int position, const std::string& effectId,
                                      const domain::ExternalPluginInsertState&, std::uint64_t identityKey, double,
@@ -68,8 +74,13 @@ public:
         lastProcessThread.store(std::this_thread::get_id());
         lastProcessBank.store(bank);
         widestProcessedChannels.store(std::max(widestProcessedChannels.load(), buffer.getNumChannels()));
+        if (expectedProcessThread.load() != std::thread::id() && expectedProcessThread.load() != std::this_thread::get_id())
+            processCallsOnOtherThreads.fetch_add(1);
+        if (parent != nullptr)
+            parent->offlineInstanceProcessCount.fetch_add(1);
         if (position < 0 || position >= positionCount)
             return false;
+        const InstanceCall call(busy[static_cast<std::size_t>(position)], overlappingProcessCalls);
         if (lockBusy.load())
         {
             if (lockSkipped)
@@ -121,6 +132,20 @@ public:
 
     void releaseExternalPluginInserts() override { releases.fetch_add(1); }
 
+    std::unique_ptr<ExternalPluginInsertProcessor> createOfflineRenderHost() override
+    {
+        if (! offlineHostsAvailable.load())
+            return nullptr;
+        auto host = std::make_unique<FakeExternalPluginHost>();
+        host->parent = this;
+        host->levels = levels;
+        for (std::size_t position = 0; position < latencies.size(); ++position)
+            host->latencies[position].store(latencies[position].load());
+        offlineHostsMade.fetch_add(1);
+        return host;
+    }
+    void setOfflineHostsAvailable(bool available) { offlineHostsAvailable.store(available); }
+
     std::vector<PrepareCall> preparations() const
     {
         const std::lock_guard lock(callsMutex);
@@ -139,8 +164,33 @@ public:
     std::atomic<std::thread::id> latencyQueryThread {};
     std::atomic<int> metricsResets { 0 };
     std::atomic<int> releases { 0 };
+    std::atomic<int> processCallsOnOtherThreads { 0 };
+    std::atomic<int> overlappingProcessCalls { 0 };
+    std::atomic<int> offlineHostsMade { 0 };
+    std::atomic<int> offlineInstanceProcessCount { 0 }; // process calls of the offline hosts made from it
 
 private:
+    // Marks an instance busy for one process call; a call that finds it busy overlaps another.
+    class InstanceCall
+    {
+    public:
+        InstanceCall(std::atomic<int>& busyCount, std::atomic<int>& overlaps) : busy(busyCount)
+        {
+            if (busy.fetch_add(1) != 0)
+                overlaps.fetch_add(1);
+        }
+        ~InstanceCall() { busy.fetch_sub(1); }
+        InstanceCall(const InstanceCall&) = delete;
+        InstanceCall& operator=(const InstanceCall&) = delete;
+
+    private:
+        std::atomic<int>& busy;
+    };
+
+    FakeExternalPluginHost* parent { nullptr }; // set on an offline render host
+    std::array<std::atomic<int>, positionCount> busy {};
+    std::atomic<std::thread::id> expectedProcessThread {};
+    std::atomic<bool> offlineHostsAvailable { true };
     std::array<Level, positionCount> levels {};
     std::array<std::atomic<int>, positionCount> latencies {};
     std::array<std::atomic<float>, positionCount> impulses {};

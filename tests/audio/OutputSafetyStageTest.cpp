@@ -43,6 +43,26 @@ TEST(OutputSafetyStage, TrimmedValuesUpToTheThresholdPassUnshaped)
     }
 }
 
+// What an engine rendering into a file keeps: every finite sample as it is, loud ones
+// included; only non-finite ones are silenced.
+TEST(OutputSafetyStage, PassingThroughLeavesFiniteSamplesAsTheyAre)
+{
+    juce::AudioBuffer<float> buffer(2, 4);
+    const float left[] = { 0.5f, -1.75f, std::numeric_limits<float>::quiet_NaN(), 0.25f };
+    const float right[] = { std::numeric_limits<float>::infinity(), 0.125f, -0.5f, 3.0f };
+    buffer.copyFrom(0, 0, left, 4);
+    buffer.copyFrom(1, 0, right, 4);
+
+    const auto peak = OutputSafetyStage::passThrough(buffer, 4);
+
+    EXPECT_EQ(buffer.getSample(0, 1), -1.75f);
+    EXPECT_EQ(buffer.getSample(0, 2), 0.0f);
+    EXPECT_EQ(buffer.getSample(1, 0), 0.0f);
+    EXPECT_EQ(buffer.getSample(1, 3), 3.0f);
+    EXPECT_EQ(peak.left, 1.75f);
+    EXPECT_EQ(peak.right, 3.0f);
+}
+
 // Sines of any level and a range of frequencies never leave above 0.98, and the returned
 // peaks are the largest output magnitudes.
 TEST(OutputSafetyStage, NothingLeavesAboveTheCeiling)

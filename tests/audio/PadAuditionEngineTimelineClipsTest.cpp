@@ -295,5 +295,23 @@ TEST_F(EngineTimelineClipsAt44100Test, A48kClipKeepsItsPitchOnA44kDevice)
         ASSERT_NEAR(samples[static_cast<std::size_t>(index)], index * 48000.0 / 44100.0 * rampStep, 1e-6) << index;
 }
 
+TEST_F(EngineTimelineClipsAt44100Test, AClipThatEndsWithABlockLeavesNothingInTheNextOne)
+{
+    // 384 ticks are 88200 frames: 172 blocks of 512 and one of 136 end exactly with the clip.
+    const auto asset = addRampAsset("a.wav", 44100.0, 88200);
+    addClip(asset, 0, 384, 88200);
+    publish();
+    engine->playSequencerTransportFromTick(0);
+    driver.renderBlocks(172, blockSize);
+    driver.renderBlock(136);
+    const auto& bus = Access::buses(*engine).trackBus(0);
+    EXPECT_NEAR(bus.getSample(0, 135), 88199 * rampStep, 1e-6f);
+
+    driver.renderBlock(blockSize);
+    const bool fed = Access::buses(*engine).trackBusHasSignal[0] != 0;
+    EXPECT_TRUE(! fed || bus.getMagnitude(0, 0, blockSize) == 0.0f) << "the last frame was played twice";
+    EXPECT_EQ(Access::activeTimelineClipStates(*engine), 0);
+}
+
 } // namespace
 } // namespace nolk::audio::test

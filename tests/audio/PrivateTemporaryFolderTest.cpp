@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +103,60 @@ TEST_F(PrivateTemporaryFolderTest, AFolderThatIsALinkIsRefused)
     EXPECT_FALSE(folder.ensureExists());
     EXPECT_FALSE(folder.createUniqueFile("wav").has_value());
     EXPECT_TRUE(elsewhere.findChildFiles(juce::File::findFiles, true).isEmpty());
+}
+
+TEST_F(PrivateTemporaryFolderTest, NumberedFilesTakeTheNextFreeBracketedName)
+{
+    const auto first = folder.createExclusiveNumberedFile("timeline-bounce", "wav");
+    const auto second = folder.createExclusiveNumberedFile("timeline-bounce", ".wav");
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(first->getFileName(), "timeline-bounce.wav");
+    EXPECT_EQ(second->getFileName(), "timeline-bounce(2).wav");
+
+    // Whatever holds a name, a link or a folder included, is passed over and left alone.
+    const auto target = workspace.file("victim.txt");
+    ASSERT_TRUE(target.replaceWithText("keep me"));
+    ASSERT_EQ(::symlink(target.getFullPathName().toRawUTF8(),
+                        privateLocation.getChildFile("timeline-bounce(3).wav").getFullPathName().toRawUTF8()),
+              0);
+    ASSERT_TRUE(privateLocation.getChildFile("timeline-bounce(4).wav").createDirectory());
+    const auto fifth = folder.createExclusiveNumberedFile("timeline-bounce", "wav");
+    ASSERT_TRUE(fifth.has_value());
+    EXPECT_EQ(fifth->getFileName(), "timeline-bounce(5).wav");
+    EXPECT_EQ(target.loadFileAsString(), "keep me");
+    EXPECT_EQ(permissionsOf(*fifth), 0600u);
+}
+
+TEST_F(PrivateTemporaryFolderTest, WritersAskingAtOnceNeverShareANumberedFile)
+{
+    constexpr int writers = 8;
+    std::vector<std::optional<juce::File>> made(writers);
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < writers; ++writer)
+        threads.emplace_back([&, writer] { made[static_cast<std::size_t>(writer)] = folder.createExclusiveNumberedFile("timeline-render", "wav"); });
+    for (auto& thread : threads)
+        thread.join();
+
+    std::set<juce::String> names;
+    for (const auto& file : made)
+    {
+        ASSERT_TRUE(file.has_value());
+        names.insert(file->getFileName());
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(writers));
+    EXPECT_EQ(names.count("timeline-render.wav"), 1u);
+    EXPECT_EQ(names.count("timeline-render(8).wav"), 1u);
+}
+
+TEST_F(PrivateTemporaryFolderTest, NoNumberedFileWhereTheFolderCannotBeUsed)
+{
+    ASSERT_TRUE(workspace.file("elsewhere").createDirectory());
+    ASSERT_EQ(::symlink(workspace.file("elsewhere").getFullPathName().toRawUTF8(),
+                        privateLocation.getFullPathName().toRawUTF8()),
+              0);
+    EXPECT_FALSE(folder.createExclusiveNumberedFile("timeline-bounce", "wav").has_value());
+    EXPECT_TRUE(workspace.file("elsewhere").findChildFiles(juce::File::findFiles, true).isEmpty());
 }
 
 TEST(PrivateTemporaryFolderLocation, IsTheUsersOwnFolderInsideTheSystemTemporaryFolder)

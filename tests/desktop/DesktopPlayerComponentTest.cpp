@@ -7,6 +7,8 @@
 #include "DesktopTestProcesses.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/IdleExternalPluginHost.h"
+#include "tests/support/PortHolder.h"
+#include "tests/support/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +88,38 @@ TEST_F(DesktopPlayerComponentTest, WithoutAnOutputDeviceItReportsWhyAndStillCome
 
 TEST_F(DesktopPlayerComponentTest, AnMcpServerThatCannotStartIsLoggedOnceAndConstructionCompletes)
 {
+    const nolk::test::ScopedConfigFolder config;
+    std::vector<std::unique_ptr<nolk::test::PortHolder>> everyPort;
+    for (int port = 55124; port <= 55139; ++port)
+        everyPort.push_back(std::make_unique<nolk::test::PortHolder>(port));
+
     settings.getUserSettings()->setValue("mcpServerEnabled", true);
     auto controller = makeController({});
     EXPECT_EQ(log.linesStartingWith("Nolk Studio MCP server"),
               (std::vector<juce::String> { "Nolk Studio MCP server not started (no free port)" }));
     EXPECT_EQ(controller->getWidth(), 1280);
+    EXPECT_FALSE(config.discoveryFile().exists());
+}
+
+TEST_F(DesktopPlayerComponentTest, AnEnabledMcpServerListensUntilTheControllerGoes)
+{
+    const nolk::test::ScopedConfigFolder config;
+    settings.getUserSettings()->setValue("mcpServerEnabled", true);
+    auto controller = makeController({});
+
+    const auto discovery = juce::JSON::parse(config.discoveryFile());
+    const int port = discovery["port"];
+    EXPECT_GE(port, 55124);
+    EXPECT_LE(port, 55139);
+    EXPECT_EQ(log.linesStartingWith("Nolk Studio MCP server"),
+              (std::vector<juce::String> { "Nolk Studio MCP server listening on 127.0.0.1:" + juce::String(port) }));
+    const auto token = discovery["token"].toString();
+    ASSERT_EQ(token.length(), 64);
+    for (const auto& line : log.lines())
+        EXPECT_FALSE(line.contains(token)) << "the token is never logged";
+
+    controller.reset();
+    EXPECT_FALSE(config.discoveryFile().exists());
 }
 
 TEST_F(DesktopPlayerComponentTest, TheRenderAheadBlockFollowsTheOpenDeviceUnlessOneIsStored)

@@ -2,6 +2,7 @@
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/PluginChannelLayoutCheck.h"
 #include "tests/desktop/PluginHostTestFixture.h"
+#include "tests/desktop/TestPluginBundles.h"
 
 #include <algorithm>
 
@@ -9,25 +10,6 @@ namespace nolk::test
 {
 namespace
 {
-
-juce::File variantBundle(const juce::String& variant)
-{
-    return juce::File(NOLK_TEST_PLUGIN_VARIANTS_DIR).getChildFile("Test Gain " + variant + ".vst3");
-}
-
-// The description a scan of the bundle finds, read in this process.
-juce::PluginDescription readDescription(const juce::File& bundle)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, bundle.getFullPathName());
-    if (found.isEmpty())
-    {
-        ADD_FAILURE() << "no plug-in in " << bundle.getFullPathName();
-        return {};
-    }
-    return *found.getFirst();
-}
 
 bool hasLineContaining(const std::vector<juce::String>& lines, const juce::String& text)
 {

@@ -1,5 +1,7 @@
 // The test plug-ins themselves, loaded straight through the framework's VST3 format: what the
 // host tests rely on them to do, each renamed copy included.
+#include "tests/desktop/TestPluginBundles.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -14,25 +16,10 @@ namespace nolk::test
 namespace
 {
 
-juce::File variantBundle(const juce::String& variant)
-{
-    return juce::File(NOLK_TEST_PLUGIN_VARIANTS_DIR).getChildFile("Test Gain " + variant + ".vst3");
-}
-
 class TestPluginsTest : public ::testing::Test
 {
 protected:
-    juce::PluginDescription describe(const juce::File& bundle)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile(found, bundle.getFullPathName());
-        if (found.size() != 1)
-        {
-            ADD_FAILURE() << found.size() << " plug-ins in " << bundle.getFullPathName();
-            return {};
-        }
-        return *found.getFirst();
-    }
+    static juce::PluginDescription describe(const juce::File& bundle) { return readDescription(bundle); }
 
     std::unique_ptr<juce::AudioPluginInstance> load(const juce::File& bundle)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/ProjectSession.h"
+#include "tests/support/MessageLoop.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -11,19 +12,12 @@
 namespace nolk::runtime::test
 {
 
+using nolk::test::dispatchPendingMessages;
+
 // Steps the message loop until `done` (a failure guard bounds it, not a timing).
 inline void dispatchMessagesUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 4000 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-}
-
-// Everything posted so far has run: messages run in posting order.
-inline void dispatchPendingMessages()
-{
-    bool ran = false;
-    juce::MessageManager::callAsync([&] { ran = true; });
-    dispatchMessagesUntil([&] { return ran; });
+    nolk::test::dispatchMessagesUntil(done, std::chrono::seconds(20));
 }
 
 // Holds the session's one worker until released, so that what is queued behind it waits.

@@ -58,9 +58,10 @@ protected:
     sequencer::SequencerArrangementEngine& arrangement() { return engine->sequencerArrangement(); }
     std::string arrangementText() { return juce::JSON::toString(arrangement().saveToVar(), true).toStdString(); }
 
-    // A 32-bit float WAV of `seconds` in the sources folder: the left channel holds 0.25, the
-    // right -0.5, any further channel 0.125.
-    juce::File writeWav(const juce::String& fileName, int channels, double seconds)
+    // A 32-bit float WAV of `seconds` in the sources folder: by default the left channel holds
+    // 0.25, the right -0.5, any further channel 0.125.
+    juce::File writeWav(const juce::String& fileName, int channels, double seconds,
+                        nolk::test::SampleGenerator sample = {})
     {
         const auto file = sources.file(fileName);
         nolk::test::GeneratedAudio audio;
@@ -68,7 +69,9 @@ protected:
         audio.numChannels = channels;
         audio.numFrames = static_cast<std::int64_t>(seconds * sampleRate);
         audio.bitsPerSample = 32;
-        audio.sample = [](int channel, std::int64_t) { return channel == 0 ? 0.25f : channel == 1 ? -0.5f : 0.125f; };
+        audio.sample = sample ? std::move(sample) : [](int channel, std::int64_t) {
+            return channel == 0 ? 0.25f : channel == 1 ? -0.5f : 0.125f;
+        };
         EXPECT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(file, audio));
         return file;
     }

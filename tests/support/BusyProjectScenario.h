@@ -104,13 +104,7 @@ public:
 
     static std::uint64_t trackId(int track) { return static_cast<std::uint64_t>(100 + track); }
 
-private:
-    static bool fail(std::string& error, const std::string& reason)
-    {
-        error = reason;
-        return false;
-    }
-
+    // The parts of the scenario, for benchmarks that arrange them differently.
     static juce::File sampleFile(const juce::File& folder, int file)
     {
         return folder.getChildFile("busy-" + juce::String(file) + ".wav");
@@ -192,6 +186,13 @@ private:
             addInsert(trackRoute.route, processorIndex, InsertEffectType::eqLow, { 0.6f, 0.5f, 0.5f, 0.5f, 0.5f });
         }
         return made;
+    }
+
+private:
+    static bool fail(std::string& error, const std::string& reason)
+    {
+        error = reason;
+        return false;
     }
 };
 

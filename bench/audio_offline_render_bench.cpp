@@ -1,0 +1,197 @@
+// A song export rendered offline as the session's export does: a private render-ahead engine
+// with 512 voices driven in blocks of 512 frames and streamed into a float WAV. The song is a
+// busy one laid out over the whole range (8 groups of pads on eighths, 4 tracks of clips, 32
+// inserts). Reported per run: the wall time, the real-time factor, the peak resident memory
+// of the process during the run and the private engine's health counters.
+//
+// Three runs: one and ten minutes at 48000 Hz (the file is streamed, so the memory should not
+// grow with the length), and 700 s at 44100 Hz, whose file must hold all 30,870,000 frames. Run it on two cores with
+// `taskset -c 0,1`. No figure is a pass/fail threshold.
+
+#include "audio/engine/OfflineArrangementRun.h"
+#include "audio/engine/OfflineRenderer.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "sequencer/SequencerArrangementEngine.h"
+#include "tests/support/BusyProjectScenario.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using namespace nolk;
+using Scenario = test::BusyProjectScenario;
+
+constexpr std::int64_t ticksPerSecond = 192; // at 120 BPM
+constexpr std::int64_t section = Scenario::loopTicks;
+
+// Lets the kernel start counting the peak resident memory afresh.
+void resetPeakResidentMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+bool failed(std::string& error, const char* reason)
+{
+    error = reason;
+    return false;
+}
+
+// The busy scenario's pads, clips and inserts, with the pads on eighths and every section of
+// four bars holding pattern clips of all groups and a clip on every track, until the end.
+bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTick, audio::OfflineArrangementRun& run,
+                 std::string& error)
+{
+    for (int file = 0; file < Scenario::sampleFiles; ++file)
+    {
+        const double seconds = 2.0 + 8.0 * file / (Scenario::sampleFiles - 1);
+        if (! Scenario::writeSample(Scenario::sampleFile(folder, file), sampleRate,
+                                    static_cast<int>(seconds * sampleRate), file))
+            return failed(error, "could not write a sample");
+    }
+
+    auto source = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    run.sequencerPads.resize(sequencer::globalPadCount);
+    std::vector<std::uint64_t> patterns;
+    for (int group = 0; group < Scenario::groups; ++group)
+    {
+        const auto patternId = source->sequencerPatternEngine().createPattern(group, "Busy");
+        for (int pad = 0; pad < 4; ++pad)
+        {
+            const int globalPad = group * Scenario::padsPerGroup + pad;
+            run.sequencerPads[static_cast<std::size_t>(globalPad)] =
+                Scenario::padRequest(folder, group, pad, globalPad % Scenario::sampleFiles, sampleRate);
+            for (std::int64_t tick = 0; tick < 384; tick += 48)
+            {
+                sequencer::PadEventDefaults defaults;
+                defaults.lengthTicks = 24;
+                if (source->sequencerPatternEngine().addEvent(patternId, globalPad, tick, defaults) == 0)
+                    return failed(error, "could not add an event");
+            }
+        }
+        patterns.push_back(patternId);
+    }
+
+    auto& arrangement = source->sequencerArrangement();
+    std::vector<std::uint64_t> lanes;
+    for (int track = 0; track < Scenario::tracks; ++track)
+    {
+        sequencer::AudioAssetMetadata metadata;
+        metadata.audioAssetId = static_cast<std::uint64_t>(track + 1);
+        metadata.sourceLengthSamples = static_cast<std::int64_t>(10.0 * sampleRate);
+        metadata.sourceSampleRate = sampleRate;
+        metadata.numChannels = 2;
+        // A saved state keeps only assets inside the package's assets folder.
+        metadata.asset.packageRelativeAssetPath =
+            "assets/" + Scenario::sampleFile(folder, Scenario::sampleFiles - 1 - track).getFileName().toStdString();
+        if (! arrangement.registerAudioAssetMetadata(metadata))
+            return failed(error, "could not register an asset");
+        lanes.push_back(arrangement.createAudioLane(Scenario::trackId(track), false));
+    }
+    for (std::int64_t start = 0; start < endTick; start += section)
+    {
+        for (const auto patternId : patterns)
+            if (source->createSequencerPatternClips(patternId, start, section) == 0)
+                return failed(error, "could not place pattern clips");
+        for (int track = 0; track < Scenario::tracks; ++track)
+            if (arrangement.createAudioClip(lanes[static_cast<std::size_t>(track)], static_cast<std::uint64_t>(track + 1),
+                                            start, section, 0, static_cast<std::int64_t>(8.0 * sampleRate))
+                == 0)
+                return failed(error, "could not place a clip");
+    }
+
+    run.sequencerStateJson = source->saveSequencerStateJson();
+    run.routing = Scenario::routing();
+    run.resolveTimelineFile = [folder](const domain::AudioAssetReference& reference) {
+        const juce::String path(reference.packageRelativeAssetPath);
+        return folder.getChildFile(path.fromLastOccurrenceOf("/", false, false));
+    };
+    return true;
+}
+
+void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds, bool detectEffectTail)
+{
+    const auto folder = juce::File::createTempFile("offline-render-bench");
+    folder.createDirectory();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto run = std::make_unique<audio::OfflineArrangementRun>();
+        run->texts.logLabel = "bench:";
+        run->sampleRate = sampleRate;
+        run->endTick = seconds * ticksPerSecond;
+        run->detectEffectTail = detectEffectTail;
+        run->folder = folder.getChildFile("renders");
+        run->fileStem = "timeline-render";
+        std::string error;
+        if (! arrangeSong(folder, sampleRate, run->endTick, *run, error))
+        {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        resetPeakResidentMemory();
+        state.ResumeTiming();
+
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = audio::OfflineRenderer().renderArrangement(*run);
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+
+        state.PauseTiming();
+        if (! result.ok)
+        {
+            state.SkipWithError(result.message.c_str());
+            break;
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(result.file.createInputStream().release(), true));
+        const auto framesInFile = reader != nullptr ? reader->lengthInSamples : -1;
+        reader.reset();
+        result.file.deleteFile();
+        if (framesInFile != result.frames || result.rangeFrames != static_cast<std::int64_t>(seconds * sampleRate))
+        {
+            state.SkipWithError("the file does not hold the whole range");
+            break;
+        }
+
+        const auto& health = result.health;
+        state.counters["frames"] = static_cast<double>(framesInFile);
+        state.counters["tailFrames"] = static_cast<double>(result.frames - result.rangeFrames);
+        state.counters["wallSeconds"] = wall.count();
+        state.counters["realTimeFactor"] = static_cast<double>(result.frames) / sampleRate / wall.count();
+        state.counters["peakRssMiB"] = peakResidentMiB();
+        state.counters["peak"] = result.peak;
+        state.counters["callbackMisses"] = static_cast<double>(health.callbackMisses);
+        state.counters["voiceExhaustions"] = static_cast<double>(health.voiceExhaustions);
+        state.counters["schedulerOverflows"] = static_cast<double>(health.schedulerOverflows);
+        state.counters["insertLockSkips"] = static_cast<double>(health.insertLockSkips);
+        state.counters["maxEventsSeen"] = static_cast<double>(health.maxEventsSeen);
+        state.counters["blocks"] = static_cast<double>(health.callbackBlocks);
+        state.ResumeTiming();
+    }
+    folder.deleteRecursively();
+}
+
+void oneMinuteAt48k(benchmark::State& state) { exportSong(state, 48000.0, 60, true); }
+void tenMinutesAt48k(benchmark::State& state) { exportSong(state, 48000.0, 600, true); }
+void sevenHundredSecondsAt44k(benchmark::State& state) { exportSong(state, 44100.0, 700, false); }
+
+BENCHMARK(oneMinuteAt48k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(tenMinutesAt48k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(sevenHundredSecondsAt44k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

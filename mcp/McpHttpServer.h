@@ -1,0 +1,38 @@
+#pragma once
+
+#include "mcp/ServerOptions.h"
+#include "mcp/ToolRegistry.h"
+
+#include <memory>
+
+namespace nolk::mcp
+{
+
+// The loopback HTTP endpoint "/mcp" speaking JSON-RPC 2.0 (streamable HTTP without server-sent
+// events). Serves from a listen thread and the library's worker pool; every tool runs on the
+// message thread. One object per start: a stopped server is destroyed, never started again.
+class McpHttpServer
+{
+public:
+    // The registry must outlive the server and stay unchanged while it runs.
+    McpHttpServer(const ToolRegistry& registry, ServerOptions options);
+    ~McpHttpServer();
+
+    McpHttpServer(const McpHttpServer&) = delete;
+    McpHttpServer& operator=(const McpHttpServer&) = delete;
+
+    // Binds 127.0.0.1 on the first free port of the options' range and listens; false
+    // without a token or a free port. True at once while running.
+    bool start();
+    // Stops listening, makes waiting calls give up and joins the listen thread.
+    void stop();
+    bool isRunning() const noexcept;
+    // The bound port; 0 until a start bound one.
+    int boundPort() const noexcept;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace nolk::mcp

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <initializer_list>
+#include <utility>
+
+namespace nolk::mcp::json
+{
+
+// A new object whose members keep the order given; a repeated key overwrites the earlier
+// value in its place.
+juce::var object(std::initializer_list<std::pair<juce::Identifier, juce::var>> members);
+
+// A new array of copies of the values, in order.
+juce::var array(std::initializer_list<juce::var> values);
+
+// The one-line JSON text of a value, as every reply and tool text is written.
+juce::String toOneLineText(const juce::var& value);
+
+} // namespace nolk::mcp::json

@@ -1,0 +1,137 @@
+#include "mcp/MessageThreadCaller.h"
+
+#include "mcp/ToolError.h"
+#include "mcp/TransportAbort.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace nolk::mcp
+{
+namespace
+{
+const char* const shuttingDownMessage = "Nolk Studio MCP server is shutting down";
+
+struct WaitingCount
+{
+    explicit WaitingCount(std::atomic<int>& countToUse) : count(countToUse) { ++count; }
+    ~WaitingCount() { --count; }
+    std::atomic<int>& count;
+};
+} // namespace
+
+struct MessageThreadCaller::PendingCall
+{
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+    bool failed = false;
+    // Set by the worker when it stops waiting; a handler not yet begun then never runs.
+    bool abandoned = false;
+    bool started = false;
+    juce::var result;
+    juce::String error;
+};
+
+MessageThreadCaller::MessageThreadCaller(int waitLimitMillisecondsToUse) : waitLimitMilliseconds(waitLimitMillisecondsToUse) {}
+
+void MessageThreadCaller::open()
+{
+    alive->exchange(true);
+    stopping.exchange(false);
+}
+
+void MessageThreadCaller::shutDown()
+{
+    alive->exchange(false);
+    stopping.exchange(true);
+}
+
+juce::var MessageThreadCaller::invoke(const ToolHandler& handler, const juce::var& arguments)
+{
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        manager != nullptr && manager->isThisTheMessageThread())
+        return handler(arguments);
+
+    auto call = std::make_shared<PendingCall>();
+
+    const bool posted = juce::MessageManager::callAsync([call, liveness = alive, handler, arguments] {
+        bool run = false;
+        {
+            const std::lock_guard lock(call->mutex);
+            run = liveness->load() && ! call->abandoned;
+            call->started = run;
+        }
+
+        juce::var result;
+        bool failed = false;
+        juce::String error;
+
+        if (! run)
+        {
+            failed = true;
+            error = shuttingDownMessage;
+        }
+        else
+        {
+            try
+            {
+                result = handler(arguments);
+            }
+            catch (const ToolError& refusal)
+            {
+                failed = true;
+                error = juce::String::fromUTF8(refusal.what());
+            }
+            catch (const std::exception& failure)
+            {
+                failed = true;
+                error = "Tool failed: " + juce::String::fromUTF8(failure.what());
+            }
+        }
+
+        {
+            const std::lock_guard lock(call->mutex);
+            call->result = std::move(result);
+            call->failed = failed;
+            call->error = std::move(error);
+            call->done = true;
+        }
+        call->condition.notify_all();
+    });
+
+    if (! posted)
+        throw TransportAbort { "Could not reach the Nolk Studio message thread" };
+
+    const WaitingCount count(waiting);
+    const auto began = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::milliseconds(waitLimitMilliseconds);
+    std::unique_lock lock(call->mutex);
+
+    while (! call->done)
+    {
+        if (stopping.load())
+        {
+            call->abandoned = true;
+            throw TransportAbort { shuttingDownMessage };
+        }
+
+        if (std::chrono::steady_clock::now() - began >= limit)
+        {
+            call->abandoned = true;
+            throw TransportAbort { "Timed out waiting for the Nolk Studio message thread" };
+        }
+
+        call->condition.wait_for(lock, std::chrono::milliseconds(50));
+    }
+
+    if (call->failed)
+        throw ToolError(call->error.toStdString());
+
+    return call->result;
+}
+
+} // namespace nolk::mcp

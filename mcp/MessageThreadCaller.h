@@ -1,0 +1,43 @@
+#pragma once
+
+#include "mcp/ToolDefinition.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace nolk::mcp
+{
+
+// Runs tool handlers on the message thread for the HTTP worker threads and waits for them,
+// in 50 ms slices, until the result arrives, the server stops or the wait limit passes.
+// A call the worker gave up on before its handler began never runs, so an agent that was
+// told its call failed cannot find the edit made after all.
+class MessageThreadCaller
+{
+public:
+    explicit MessageThreadCaller(int waitLimitMilliseconds);
+
+    // A start: posted calls run again.
+    void open();
+    // A stop: calls still queued will not run their handlers, and waiting workers give up.
+    void shutDown();
+
+    // The handler's result. Throws ToolError for a refusal (or a handler's other failure,
+    // as "Tool failed: ..."), TransportAbort when the call could not be delivered or awaited.
+    juce::var invoke(const ToolHandler& handler, const juce::var& arguments);
+
+    // Workers waiting for the message thread now.
+    int waitingCalls() const noexcept { return waiting.load(); }
+
+private:
+    struct PendingCall;
+
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<bool> stopping { false };
+    std::atomic<int> waiting { 0 };
+    int waitLimitMilliseconds;
+};
+
+} // namespace nolk::mcp

@@ -1,0 +1,335 @@
+#include "audio/engine/OfflineArrangementRun.h"
+#include "audio/engine/OfflineAudioIODevice.h"
+#include "audio/engine/OfflineEffectTail.h"
+#include "audio/engine/OfflineRenderLength.h"
+#include "audio/engine/OfflineRenderer.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "sequencer/SequencerArrangementEngine.h"
+#include "tests/support/CapturingLogger.h"
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/WavFileCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+namespace nolk::audio
+{
+namespace
+{
+
+// --- The stub devices ---------------------------------------------------------------------
+
+TEST(OfflineAudioIODevice, AnswersWithItsOneSetupAndNeverPlays)
+{
+    juce::BigInteger outputs;
+    outputs.setRange(0, 2, true);
+    OfflineBounceAudioIODevice bounce(48000.0, 512, outputs);
+    OfflineRenderAudioIODevice render(44100.0, 512, outputs);
+
+    const struct
+    {
+        OfflineAudioIODevice& device;
+        const char* name;
+        double rate;
+    } cases[] = { { bounce, "Offline Bounce", 48000.0 }, { render, "Offline Render", 44100.0 } };
+    for (const auto& c : cases)
+    {
+        auto& device = c.device;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(device.getName(), c.name);
+        EXPECT_EQ(device.getTypeName(), "Offline");
+        EXPECT_EQ(device.getOutputChannelNames(), juce::StringArray({ "Left", "Right" }));
+        EXPECT_TRUE(device.getInputChannelNames().isEmpty());
+        EXPECT_EQ(device.getAvailableSampleRates(), juce::Array<double>({ c.rate }));
+        EXPECT_EQ(device.getAvailableBufferSizes(), juce::Array<int>({ 512 }));
+        EXPECT_EQ(device.getDefaultBufferSize(), 512);
+        EXPECT_EQ(device.getCurrentBufferSizeSamples(), 512);
+        EXPECT_EQ(device.getCurrentSampleRate(), c.rate);
+        EXPECT_EQ(device.getCurrentBitDepth(), 32);
+        EXPECT_EQ(device.getActiveOutputChannels(), outputs);
+        EXPECT_TRUE(device.getActiveInputChannels().isZero());
+        EXPECT_EQ(device.getOutputLatencyInSamples(), 0);
+        EXPECT_EQ(device.getInputLatencyInSamples(), 0);
+
+        EXPECT_TRUE(device.open({}, {}, 96000.0, 64).isEmpty());
+        device.start(nullptr);
+        device.close();
+        EXPECT_TRUE(device.isOpen());
+        EXPECT_FALSE(device.isPlaying());
+        EXPECT_TRUE(device.getLastError().isEmpty());
+        EXPECT_EQ(device.getCurrentSampleRate(), c.rate);
+        EXPECT_EQ(device.getCurrentBufferSizeSamples(), 512);
+    }
+}
+
+// --- Lengths --------------------------------------------------------------------------------
+
+TEST(OfflineRenderLength, TicksBecomeFramesAtTheTempo)
+{
+    const struct
+    {
+        std::int64_t ticks;
+        double tempo;
+        double rate;
+        double frames;
+    } cases[] = {
+        { 1, 120.0, 44100.0, 230.0 },          // 229.6875 rounds up
+        { 384, 120.0, 48000.0, 96000.0 },      // one 4/4 bar
+        { 4 * 384, 120.0, 44100.0, 352800.0 }, // four bars
+        { 384, 0.0, 48000.0, 96000.0 },        // a tempo not above 0 counts as 120
+        { 384, -60.0, 48000.0, 96000.0 },
+        { 384, 60.0, 48000.0, 192000.0 },
+        { 700 * 192, 120.0, 44100.0, 30870000.0 }, // 700 s: nothing is cut at 10 minutes
+        { 0, 120.0, 44100.0, 1.0 },                // at least one frame
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.ticks << " ticks at " << c.tempo << " BPM, " << c.rate << " Hz");
+        EXPECT_EQ(OfflineRenderLength::rangeFrames(1000, 1000 + c.ticks, c.tempo, c.rate), c.frames);
+    }
+    // Ticks far apart do not overflow.
+    EXPECT_GT(OfflineRenderLength::rangeFrames(std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max(), 120.0, 44100.0),
+              1.0e20);
+    EXPECT_EQ(OfflineRenderLength::secondsFrames(30.0, 44100.0), 1323000);
+    EXPECT_EQ(OfflineRenderLength::secondsFrames(0.15, 44100.0), 6615);
+}
+
+// --- Effect tail ----------------------------------------------------------------------------
+
+juce::AudioBuffer<float> blockOf(float level, int frames = 512)
+{
+    juce::AudioBuffer<float> block(2, frames);
+    block.clear();
+    for (int frame = 0; frame < frames; ++frame)
+        block.setSample(1, frame, level);
+    return block;
+}
+
+// Feeds blocks of the level until the tail ends; returns how many it took.
+int runTail(OfflineEffectTail& tail, const std::function<float(std::int64_t renderedFrames)>& levelAt)
+{
+    int blocks = 0;
+    while (const int frames = tail.nextBlockFrames(512))
+    {
+        EXPECT_TRUE(tail.append(blockOf(levelAt(tail.renderedFrames()), frames), frames));
+        ++blocks;
+    }
+    return blocks;
+}
+
+TEST(OfflineEffectTail, SilenceEndsItAfterOneSecondAndKeepsAFewHundredths)
+{
+    OfflineEffectTail tail(44100.0, 1323000);
+    runTail(tail, [](std::int64_t) { return OfflineEffectTail::audiblePeak; }); // not above the threshold
+    EXPECT_EQ(tail.renderedFrames(), 87 * 512); // the first block count reaching 44100
+    EXPECT_EQ(tail.keptFrames(), 6615);
+}
+
+TEST(OfflineEffectTail, ARingingSoundKeepsItGoingUntilItDies)
+{
+    OfflineEffectTail tail(44100.0, 1323000);
+    runTail(tail, [](std::int64_t rendered) { return rendered < 10 * 512 ? 0.01f : 0.0f; });
+    EXPECT_EQ(tail.keptFrames(), 10 * 512 + 6615);
+    EXPECT_FLOAT_EQ(tail.audio().getSample(1, 10 * 512 - 1), 0.01f);
+}
+
+TEST(OfflineEffectTail, ADroneStopsAtTheLongestTail)
+{
+    OfflineEffectTail tail(44100.0, 1323000);
+    runTail(tail, [](std::int64_t) { return 0.5f; });
+    EXPECT_EQ(tail.renderedFrames(), 1323000);
+    EXPECT_EQ(tail.keptFrames(), 1323000);
+    EXPECT_EQ(tail.nextBlockFrames(512), 0);
+}
+
+TEST(OfflineEffectTail, NoRoomMeansNoTail)
+{
+    OfflineEffectTail tail(44100.0, 0);
+    EXPECT_EQ(tail.nextBlockFrames(512), 0);
+    EXPECT_EQ(tail.keptFrames(), 0);
+}
+
+TEST(OfflineEffectTail, ItsBufferGrowsByHalfItsSizeAtLeast512)
+{
+    const struct
+    {
+        std::int64_t current, needed, maximum, grown;
+    } cases[] = {
+        { 0, 512, 1323000, 512 },        { 512, 1024, 1323000, 1024 },      { 1024, 1536, 1323000, 1536 },
+        { 4096, 4608, 1323000, 6144 },   { 4096, 20000, 1323000, 20000 },   { 1000000, 1000512, 1323000, 1323000 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OfflineEffectTail::grownSize(c.current, c.needed, c.maximum), c.grown)
+            << c.current << " for " << c.needed;
+}
+
+// --- The arrangement run --------------------------------------------------------------------
+
+constexpr std::uint64_t trackId = 7;
+
+// A run of one clip of a 0.5 sine on track 7 from tick 0, rendering into "renders".
+class OfflineArrangementRunTest : public testing::Test
+{
+protected:
+    OfflineArrangementRunTest()
+    {
+        test::GeneratedAudio tone;
+        tone.sampleRate = 44100.0;
+        tone.numChannels = 2;
+        tone.numFrames = 88200;
+        tone.bitsPerSample = 32;
+        tone.sample = test::GeneratedAudioFiles::sine(440.0, 44100.0, 0.5f);
+        EXPECT_TRUE(test::GeneratedAudioFiles::writeWav(folder.file("assets/tone.wav"), tone));
+
+        auto source = std::make_unique<PadAuditionEngine>(PadAuditionEngineOptions {});
+        auto& arrangement = source->sequencerArrangement();
+        sequencer::AudioAssetMetadata asset;
+        asset.audioAssetId = 1;
+        asset.sourceLengthSamples = 88200;
+        asset.sourceSampleRate = 44100.0;
+        asset.numChannels = 2;
+        asset.asset.packageRelativeAssetPath = "assets/tone.wav";
+        EXPECT_TRUE(arrangement.registerAudioAssetMetadata(asset));
+        const auto lane = arrangement.createAudioLane(trackId, false);
+        EXPECT_NE(arrangement.createAudioClip(lane, 1, 0, 384, 0, 88200), 0u);
+        sequencerState = source->saveSequencerStateJson();
+    }
+
+    std::unique_ptr<OfflineArrangementRun> makeRun(std::int64_t endTick)
+    {
+        auto run = std::make_unique<OfflineArrangementRun>();
+        run->texts.logLabel = "Offline test:";
+        run->texts.engineRefused = "engine refused";
+        run->texts.playbackRefused = "playback refused";
+        run->texts.fileNotCreated = "not created";
+        run->texts.fileNotWritten = "not written";
+        run->sampleRate = 44100.0;
+        run->sequencerStateJson = sequencerState;
+        run->endTick = endTick;
+        run->routing = std::make_unique<MixerRoutingSnapshot>();
+        run->routing->audioTrackRouteCount = 1;
+        run->routing->audioTrackRoutes[0].trackId = trackId;
+        run->resolveTimelineFile = [this](const domain::AudioAssetReference& reference) {
+            return folder.file(reference.packageRelativeAssetPath);
+        };
+        run->folder = folder.file("renders");
+        run->fileStem = "timeline-render";
+        return run;
+    }
+
+    juce::Array<juce::File> rendered() const { return folder.file("renders").findChildFiles(juce::File::findFiles, false); }
+
+    test::TemporaryFolder folder;
+    std::string sequencerState;
+    test::CapturingLogger logger;
+};
+
+TEST_F(OfflineArrangementRunTest, StreamsTheRangeIntoTheNextFreeFile)
+{
+    for (const char* name : { "timeline-render.wav", "timeline-render(2).wav" })
+    {
+        auto run = makeRun(384);
+        const auto result = OfflineRenderer().renderArrangement(*run);
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(result.file, folder.file("renders").getChildFile(name));
+        EXPECT_EQ(result.rangeFrames, 88200);
+        EXPECT_EQ(result.frames, 88200);
+
+        // The mix as it is: the device's DC blocker, trim and soft clip stay out of the file.
+        const auto wav = test::CheckedWav::read(result.file);
+        EXPECT_TRUE(wav.isStereoFloat(44100.0, 88200));
+        EXPECT_EQ(wav.peak, result.peak);
+        const auto source = test::CheckedWav::read(folder.file("assets/tone.wav"));
+        for (int channel = 0; channel < 2; ++channel)
+            for (int frame = 0; frame < 88200; frame += 7)
+                ASSERT_EQ(wav.audio.getSample(channel, frame), source.audio.getSample(channel, frame)) << frame;
+        EXPECT_EQ(result.health.callbackBlocks, 173u); // 172 whole blocks and one of 136 frames
+    }
+    const auto lines = logger.linesStartingWith("Offline test:");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].startsWith("Offline test: frames=88200 peak=0.")) << lines[0];
+    EXPECT_FALSE(lines[0].contains("detectedTailFrames"));
+    EXPECT_TRUE(lines[0].endsWith(" blocks=173")) << lines[0];
+}
+
+TEST_F(OfflineArrangementRunTest, ARangeBeyondTheLimitFailsNamingItAndRendersNothing)
+{
+    // 700 s at 44100 Hz against a limit of 10 minutes: a failure, never 26,460,000 frames.
+    auto tooLong = makeRun(700 * 192);
+    tooLong->maximumFrames = 26460000;
+    const auto refused = OfflineRenderer().renderArrangement(*tooLong);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message, "The selected range would render 30870000 frames, more than the limit of 26460000 "
+                               "frames (600 s at 44100 Hz), so nothing was rendered.");
+    EXPECT_EQ(refused.health.callbackBlocks, 0u);
+    EXPECT_TRUE(rendered().isEmpty());
+    EXPECT_TRUE(logger.linesStartingWith("Offline test:").empty());
+
+    // Up to the limit the range is rendered whole.
+    auto atLimit = makeRun(384);
+    atLimit->maximumFrames = 88200;
+    const auto whole = OfflineRenderer().renderArrangement(*atLimit);
+    ASSERT_TRUE(whole.ok) << whole.message;
+    EXPECT_TRUE(test::CheckedWav::read(whole.file).isStereoFloat(44100.0, 88200));
+
+    auto justOver = makeRun(384);
+    justOver->maximumFrames = 88199;
+    EXPECT_FALSE(OfflineRenderer().renderArrangement(*justOver).ok);
+    EXPECT_EQ(rendered().size(), 1);
+}
+
+TEST_F(OfflineArrangementRunTest, ARateThatIsNoUsableNumberBecomesOneItCanWrite)
+{
+    const struct
+    {
+        double asked;
+        double written;
+        std::int64_t frames; // of one tick at 120 BPM
+    } cases[] = {
+        { std::numeric_limits<double>::quiet_NaN(), 44100.0, 230 },
+        { -48000.0, 44100.0, 230 },
+        { std::numeric_limits<double>::infinity(), 44100.0, 230 },
+        { 1.0e12, 384000.0, 2000 },
+        { 100.0, 8000.0, 42 },
+    };
+    for (const auto& c : cases)
+    {
+        auto run = makeRun(1);
+        run->sampleRate = c.asked;
+        const auto result = OfflineRenderer().renderArrangement(*run);
+        ASSERT_TRUE(result.ok) << c.asked << ": " << result.message;
+        EXPECT_TRUE(test::CheckedWav::read(result.file).isStereoFloat(c.written, c.frames)) << c.asked;
+    }
+}
+
+TEST_F(OfflineArrangementRunTest, EveryRefusalLeavesNoFile)
+{
+    auto emptyRange = makeRun(0);
+    EXPECT_EQ(OfflineRenderer().renderArrangement(*emptyRange).message, "Selected clips have no renderable range.");
+
+    auto badState = makeRun(384);
+    badState->sequencerStateJson = "{ not json";
+    EXPECT_EQ(OfflineRenderer().renderArrangement(*badState).message, "engine refused");
+
+    auto nothingSelected = makeRun(384);
+    nothingSelected->selectItems = [](sequencer::SequencerArrangementEngine&, MixerRoutingSnapshot&) {
+        return std::string("nothing selected");
+    };
+    EXPECT_EQ(OfflineRenderer().renderArrangement(*nothingSelected).message, "nothing selected");
+
+    // A folder that cannot be made.
+    ASSERT_TRUE(folder.file("blocked").replaceWithText("a file, not a folder"));
+    auto blocked = makeRun(384);
+    blocked->folder = folder.file("blocked").getChildFile("renders");
+    EXPECT_EQ(OfflineRenderer().renderArrangement(*blocked).message, "not created");
+
+    EXPECT_TRUE(rendered().isEmpty());
+    EXPECT_TRUE(logger.linesStartingWith("Offline test:").empty());
+}
+
+} // namespace
+} // namespace nolk::audio

@@ -1,0 +1,177 @@
+// Tool calls waiting for the message thread: stops, time-outs and calls given up on. The
+// routes are fed directly from a worker thread while this test's thread is the message
+// thread, so it decides exactly when posted calls may run.
+#include "McpHttpExchange.h"
+#include "host/HeadlessMcpHost.h"
+#include "host/McpTestTools.h"
+#include "mcp/McpHttpRoutes.h"
+#include "mcp/McpJson.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "runtime/ProjectSession.h"
+#include "tests/support/TestProcesses.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace nolk::mcp::test
+{
+namespace
+{
+struct ListenedCall
+{
+    juce::String tool;
+    bool succeeded;
+    juce::String error;
+};
+
+class McpMessageThreadWaitTest : public ::testing::Test
+{
+protected:
+    McpMessageThreadWaitTest()
+    {
+        registerMcpTestTools(registry, host.session(), host.sequencer(),
+                             [this]() -> desktop::DesktopMcpService& { return host.service(); });
+        options.token = "secret";
+        options.toolCallListener = [this](const juce::String& tool, bool succeeded, const juce::String& error,
+                                          std::int64_t) {
+            const std::lock_guard lock(listenedMutex);
+            listened.push_back({ tool, succeeded, error });
+        };
+    }
+
+    // Posts a body to the routes from a worker thread; the reply arrives through `join`.
+    void postFromWorker(McpHttpRoutes& routes, std::string body)
+    {
+        worker = std::thread([&routes, body = std::move(body), this] {
+            httplib::Request request;
+            request.method = "POST";
+            request.path = "/mcp";
+            request.remote_addr = "127.0.0.1";
+            request.headers.emplace("Authorization", "Bearer secret");
+            request.body = body;
+            httplib::Response response;
+            routes.handlePost(request, response);
+            reply = replyOf(response.status, response.headers, response.body);
+            replied = true;
+        });
+    }
+
+    McpHttpReply join()
+    {
+        worker.join();
+        replied = false;
+        return reply;
+    }
+
+    std::vector<ListenedCall> listenedCalls()
+    {
+        const std::lock_guard lock(listenedMutex);
+        return listened;
+    }
+
+    std::string tempoCall() const { return toolCall(1, "test_set_tempo", json::object({ { "bpm", 77.0 } })); }
+
+    juce::MessageManager* messageManager = juce::MessageManager::getInstance();
+    HeadlessMcpHost host;
+    ToolRegistry registry;
+    ServerOptions options;
+    std::thread worker;
+    McpHttpReply reply;
+    std::atomic<bool> replied { false };
+    std::mutex listenedMutex;
+    std::vector<ListenedCall> listened;
+};
+
+TEST_F(McpMessageThreadWaitTest, AStopReleasesAWaitingCallWhoseHandlerThenNeverRuns)
+{
+    McpHttpRoutes routes(registry, options);
+    const auto before = host.session().getModelGeneration();
+
+    postFromWorker(routes, tempoCall());
+    ASSERT_TRUE(nolk::test::waitUntil([&] { return routes.messageThreadCaller().waitingCalls() == 1; },
+                                      std::chrono::seconds(20)));
+    routes.messageThreadCaller().shutDown();
+    const auto stopped = join();
+
+    EXPECT_EQ(stopped.status, 200);
+    EXPECT_EQ(stopped.errorCode(), -32603);
+    EXPECT_EQ(stopped.errorMessage(), "Nolk Studio MCP server is shutting down");
+    EXPECT_EQ(stopped.json["id"], juce::var(1));
+
+    nolk::test::dispatchPendingMessages();
+    EXPECT_EQ(host.session().getModelGeneration(), before);
+    EXPECT_NE(host.sequencer().getSequencerTempoBpm(), 77.0);
+    EXPECT_TRUE(listenedCalls().empty()) << "an abort is not a tool result";
+}
+
+TEST_F(McpMessageThreadWaitTest, ACallThatTimedOutBeforeItsHandlerBeganNeverRuns)
+{
+    options.messageThreadWaitLimitMilliseconds = 100;
+    McpHttpRoutes routes(registry, options);
+    const auto before = host.session().getModelGeneration();
+
+    // This thread is the message thread and does not dispatch: it is blocked, as by a long edit.
+    postFromWorker(routes, tempoCall());
+    const auto timedOut = join();
+
+    EXPECT_EQ(timedOut.status, 200);
+    EXPECT_EQ(timedOut.errorCode(), -32603);
+    EXPECT_EQ(timedOut.errorMessage(), "Timed out waiting for the Nolk Studio message thread");
+
+    nolk::test::dispatchPendingMessages();
+    EXPECT_EQ(host.session().getModelGeneration(), before);
+    EXPECT_NE(host.sequencer().getSequencerTempoBpm(), 77.0);
+    EXPECT_TRUE(listenedCalls().empty());
+}
+
+TEST_F(McpMessageThreadWaitTest, EveryAnsweredToolCallIsToldToTheListener)
+{
+    McpHttpRoutes routes(registry, options);
+    const std::string bodies[] = {
+        toolCall(1, "test_echo", json::object({})),
+        toolCall(2, "test_missing_job", json::object({})),
+        toolCall(3, "nope", json::object({})),
+        toolCall(4, "test_echo", json::array({ 1 })),
+        rpcRequest(5, "tools/call", "x"),
+    };
+
+    for (const auto& body : bodies)
+    {
+        postFromWorker(routes, body);
+        nolk::test::dispatchMessagesUntil([&] { return replied.load(); }, std::chrono::seconds(60));
+        join();
+    }
+
+    const auto calls = listenedCalls();
+    ASSERT_EQ(calls.size(), 5u);
+    const ListenedCall expected[] = {
+        { "test_echo", true, "" },
+        { "test_missing_job", false, "Unknown jobId" },
+        { "nope", false, "Unknown tool: nope" },
+        { "test_echo", false, "Tool arguments must be an object" },
+        { "", false, "Invalid params" },
+    };
+
+    for (std::size_t i = 0; i < calls.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].tool, expected[i].tool);
+        EXPECT_EQ(calls[i].succeeded, expected[i].succeeded);
+        EXPECT_EQ(calls[i].error, expected[i].error);
+    }
+}
+
+// Called on the message thread itself, a tool runs at once, without a post.
+TEST_F(McpMessageThreadWaitTest, OnTheMessageThreadAToolRunsDirectly)
+{
+    MessageThreadCaller caller(100);
+    caller.shutDown();
+    EXPECT_EQ(caller.invoke([](const juce::var& arguments) { return arguments; }, 5), juce::var(5));
+}
+
+} // namespace
+} // namespace nolk::mcp::test

@@ -1,0 +1,211 @@
+// The endpoint's JSON-RPC answers over a real socket, against the headless host.
+#include "McpHostFixture.h"
+#include "mcp/McpJson.h"
+
+#include <string>
+
+namespace nolk::mcp::test
+{
+namespace
+{
+class McpProtocolTest : public McpHostFixture
+{
+protected:
+    McpProtocolTest()
+        : McpHostFixture([](ToolRegistry& registry) {
+              registry.push_back({ "test_throws", "Throws", "Fails with a plain exception.", {}, false,
+                                   [](const juce::var&) -> juce::var { throw std::runtime_error("disk on fire"); } });
+              registry.push_back({ "test_echo", "Second echo", "Shadowed by the first of its name.", {}, true,
+                                   [](const juce::var&) { return juce::var("second"); } });
+          })
+    {
+    }
+};
+
+void expectJsonReplyHeaders(const McpHttpReply& reply)
+{
+    EXPECT_EQ(reply.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_FALSE(reply.hasHeader("Access-Control-Allow-Origin"));
+    EXPECT_FALSE(reply.hasHeader("Mcp-Session-Id"));
+}
+
+struct ErrorCase
+{
+    const char* label;
+    std::string body;
+    int status;
+    int code;
+    const char* message;
+    juce::var id;
+};
+
+TEST_F(McpProtocolTest, MalformedAndUnsupportedMessagesGetTheirErrors)
+{
+    const std::string nested(100000, '[');
+    const ErrorCase cases[] = {
+        { "empty batch", "[]", 400, -32600, "Batch requests are not supported", {} },
+        { "batch of one", "[" + rpcRequest(1, "ping") + "]", 400, -32600, "Batch requests are not supported", {} },
+        { "bare number", "5", 400, -32600, "Invalid Request", {} },
+        { "bare null", "null", 400, -32600, "Invalid Request", {} },
+        { "bare string", "\"ping\"", 400, -32600, "Invalid Request", {} },
+        { "object without method", "{\"jsonrpc\": \"2.0\", \"id\": 1}", 400, -32600, "Invalid Request", {} },
+        { "method not a string", "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": 4}", 400, -32600, "Invalid Request", {} },
+        { "bad JSON", "{\"jsonrpc\": ", 400, -32700, "Parse error", {} },
+        { "empty body", "", 400, -32700, "Parse error", {} },
+        { "deep nesting", nested, 400, -32700, "Parse error", {} },
+        { "overlong number", "{\"jsonrpc\": \"2.0\", \"id\": 99999999999999999999, \"method\": \"ping\"}", 400, -32700,
+          "Parse error", {} },
+        { "old version", "{\"jsonrpc\": \"1.0\", \"id\": 7, \"method\": \"ping\"}", 200, -32600,
+          "Invalid JSON-RPC version", 7 },
+        { "no version", "{\"id\": \"a\", \"method\": \"ping\"}", 200, -32600, "Invalid JSON-RPC version", "a" },
+        { "unknown method", rpcRequest(3, "foo"), 200, -32601, "Method not found: foo", 3 },
+        { "call params not an object", rpcRequest(4, "tools/call", "x"), 200, -32602, "Invalid params", 4 },
+        { "call without params", rpcRequest(5, "tools/call"), 200, -32602, "Invalid params", 5 },
+        { "unknown tool", toolCall(6, "nope", json::object({})), 200, -32602, "Unknown tool: nope", 6 },
+        { "arguments an array", toolCall(7, "test_echo", json::array({ 1 })), 200, -32602,
+          "Tool arguments must be an object", 7 },
+        { "arguments a number", toolCall(8, "test_echo", 3), 200, -32602, "Tool arguments must be an object", 8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const auto reply = postDispatching(c.body);
+        EXPECT_EQ(reply.status, c.status);
+        expectJsonReplyHeaders(reply);
+        EXPECT_EQ(reply.json["jsonrpc"].toString(), "2.0");
+        EXPECT_EQ(reply.json["id"], c.id);
+        EXPECT_TRUE(reply.json.getDynamicObject() != nullptr && reply.json.getDynamicObject()->hasProperty("id"));
+        EXPECT_EQ(reply.errorCode(), c.code);
+        EXPECT_EQ(reply.errorMessage(), c.message);
+    }
+
+    EXPECT_EQ(postDispatching(rpcRequest(9, "ping")).status, 200) << "the server still serves";
+}
+
+TEST_F(McpProtocolTest, InitializeNegotiatesTheProtocolVersion)
+{
+    const struct
+    {
+        juce::var params;
+        const char* negotiated;
+    } cases[] = {
+        { json::object({ { "protocolVersion", "2025-03-26" } }), "2025-03-26" },
+        { json::object({ { "protocolVersion", "2024-11-05" } }), "2024-11-05" },
+        { json::object({ { "protocolVersion", "2025-06-18" } }), "2025-06-18" },
+        { json::object({ { "protocolVersion", "2025-11-25" } }), "2025-06-18" },
+        { json::object({ { "protocolVersion", "1999-01-01" } }), "2025-06-18" },
+        { json::object({}), "2025-06-18" },
+        { {}, "2025-06-18" },
+        { "text", "2025-06-18" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(json::toOneLineText(c.params));
+        const auto reply = postDispatching(rpcRequest(1, "initialize", c.params));
+        ASSERT_EQ(reply.status, 200);
+        expectJsonReplyHeaders(reply);
+        const auto& result = reply.json["result"];
+        EXPECT_EQ(result["protocolVersion"].toString(), c.negotiated);
+        EXPECT_EQ(json::toOneLineText(result["capabilities"]), "{\"tools\": {\"listChanged\": false}}");
+        EXPECT_EQ(result["serverInfo"]["name"].toString(), "nolk-studio");
+        EXPECT_EQ(result["serverInfo"]["title"].toString(), "Nolk Studio MCP");
+        EXPECT_EQ(result["instructions"].toString(), desktop::DesktopMcpService::instructions);
+    }
+}
+
+TEST_F(McpProtocolTest, PingAndToolListAnswerWithoutInitialize)
+{
+    const auto ping = postDispatching(rpcRequest("p-1", "ping"));
+    EXPECT_EQ(ping.status, 200);
+    EXPECT_EQ(json::toOneLineText(ping.json), "{\"jsonrpc\": \"2.0\", \"id\": \"p-1\", \"result\": {}}");
+
+    const auto list = postDispatching(rpcRequest(2, "tools/list", json::object({ { "cursor", "x" } })));
+    ASSERT_EQ(list.status, 200);
+    const auto* tools = list.json["result"]["tools"].getArray();
+    ASSERT_NE(tools, nullptr);
+    const char* names[] = { "test_describe_project", "test_echo",    "test_missing_job", "test_set_tempo",
+                            "nolk_get_job_status",   "test_get_pad", "test_rename_pad",  "test_throws",
+                            "test_echo" };
+    ASSERT_EQ(tools->size(), static_cast<int>(std::size(names)));
+
+    for (int i = 0; i < tools->size(); ++i)
+        EXPECT_EQ((*tools)[i]["name"].toString(), names[i]);
+
+    const auto& tempoTool = (*tools)[3];
+    EXPECT_EQ(tempoTool["title"].toString(), "Set tempo");
+    EXPECT_EQ(tempoTool["inputSchema"]["properties"]["bpm"]["type"].toString(), "number");
+    EXPECT_EQ(json::toOneLineText(tempoTool["annotations"]), "{\"readOnlyHint\": false}");
+    EXPECT_EQ(json::toOneLineText((*tools)[0]["annotations"]), "{\"readOnlyHint\": true}");
+}
+
+TEST_F(McpProtocolTest, ToolResultsCarryTheirValueTwice)
+{
+    // Null arguments run the tool with an empty object; of two tools with one name, the first runs.
+    const auto echo = postDispatching(rpcRequest(1, "tools/call", json::object({ { "name", "test_echo" }, { "arguments", {} } })));
+    ASSERT_EQ(echo.status, 200);
+    const auto& result = echo.json["result"];
+    EXPECT_FALSE(static_cast<bool>(result["isError"]));
+    EXPECT_EQ(json::toOneLineText(result["structuredContent"]),
+              "{\"ok\": true, \"modelGeneration\": 0, \"arguments\": {}}");
+    EXPECT_EQ(result["content"][0]["type"].toString(), "text");
+    EXPECT_EQ(result["content"][0]["text"].toString(), json::toOneLineText(result["structuredContent"]));
+
+    const struct
+    {
+        const char* tool;
+        const char* structured;
+    } refusals[] = {
+        { "test_missing_job", "{\"ok\": false, \"error\": \"Unknown jobId\"}" },
+        { "test_throws", "{\"ok\": false, \"error\": \"Tool failed: disk on fire\"}" },
+    };
+
+    for (const auto& refusal : refusals)
+    {
+        SCOPED_TRACE(refusal.tool);
+        const auto reply = postDispatching(toolCall(2, refusal.tool, json::object({})));
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_TRUE(static_cast<bool>(reply.json["result"]["isError"]));
+        EXPECT_EQ(json::toOneLineText(reply.json["result"]["structuredContent"]), refusal.structured);
+        EXPECT_EQ(reply.json["result"]["content"][0]["text"].toString(), refusal.structured);
+    }
+}
+
+TEST_F(McpProtocolTest, ATempoCallChangesTheProjectOnTheMessageThread)
+{
+    const auto before = generation();
+    const auto reply = postDispatching(toolCall(1, "test_set_tempo", json::object({ { "bpm", 133.5 } })));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(tempo(), 133.5);
+    EXPECT_GT(generation(), before);
+    EXPECT_EQ(static_cast<int>(reply.json["result"]["structuredContent"]["modelGeneration"]),
+              static_cast<int>(generation()));
+}
+
+TEST_F(McpProtocolTest, NotificationsAndClientResponsesAreAcceptedAndNotRun)
+{
+    const auto before = generation();
+    const std::string bodies[] = {
+        "{\"jsonrpc\": \"2.0\", \"method\": \"notifications/initialized\"}",
+        "{\"jsonrpc\": \"2.0\", \"method\": \"tools/call\", \"params\": {\"name\": \"test_set_tempo\", \"arguments\": "
+        "{\"bpm\": 99}}}",
+        "{\"jsonrpc\": \"2.0\", \"id\": 3, \"result\": {}}",
+        "{\"jsonrpc\": \"2.0\", \"id\": 4, \"error\": {\"code\": 1, \"message\": \"no\"}}",
+    };
+
+    for (const auto& body : bodies)
+    {
+        SCOPED_TRACE(body);
+        const auto reply = postDispatching(body);
+        EXPECT_EQ(reply.status, 202);
+        EXPECT_TRUE(reply.body.empty());
+    }
+
+    nolk::test::dispatchPendingMessages();
+    EXPECT_EQ(generation(), before);
+    EXPECT_NE(tempo(), 99.0);
+}
+
+} // namespace
+} // namespace nolk::mcp::test
