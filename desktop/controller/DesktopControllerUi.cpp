@@ -33,10 +33,7 @@ DesktopControllerUi::DesktopControllerUi()
       padContextModal("padContextModal"),
       menuOverlay("menuOverlay"),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),
-      projectDecisionOverlay("projectDecisionOverlay"),
       crashRecoveryOverlay("crashRecoveryOverlay"),
-      projectNameOverlay("projectNameOverlay"),
-      pluginProblemOverlay("pluginProblemOverlay"),
       insertEffectChooser("insertEffectChooser"),
       instrumentPluginChooser("instrumentPluginChooser"),
       insertEffectEditor("insertEffectEditor")
@@ -57,8 +54,7 @@ void DesktopControllerUi::addTo(juce::Component& controller)
     controller.addChildComponent(midiClipEditor);
     controller.addAndMakeVisible(transportFooter);
     for (auto* hidden : { &settingsModal, &importFromPhonePanel, &padContextModal, &menuOverlay,
-                          &aiStemSeparationOverlay, &projectDecisionOverlay, &crashRecoveryOverlay,
-                          &projectNameOverlay, &pluginProblemOverlay, &insertEffectChooser,
+                          &aiStemSeparationOverlay, &crashRecoveryOverlay, &insertEffectChooser,
                           &instrumentPluginChooser, &insertEffectEditor })
         controller.addChildComponent(hidden);
 }
@@ -67,8 +63,7 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds)
 {
     for (auto* whole : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal, &settingsModal,
                          &importFromPhonePanel, &padContextModal, &menuOverlay, &aiStemSeparationOverlay,
-                         &projectDecisionOverlay, &crashRecoveryOverlay, &projectNameOverlay,
-                         &pluginProblemOverlay, &insertEffectChooser, &instrumentPluginChooser,
+                         &crashRecoveryOverlay, &insertEffectChooser, &instrumentPluginChooser,
                          &insertEffectEditor })
         whole->setBounds(bounds);
 

@@ -27,6 +27,7 @@ public:
 
 // The components of the main window, in the order the controller declares them. The header,
 // workspaces, footers, modals and overlays arrive one by one; until then each is a placeholder.
+// The project overlays are the controller's own children (they serve its lifecycle flows).
 class DesktopControllerUi final : public DesktopControllerView
 {
 public:
@@ -82,10 +83,7 @@ public:
     DesktopPlaceholderPanel padContextModal;
     DesktopPlaceholderPanel menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;
-    DesktopPlaceholderPanel projectDecisionOverlay;
     DesktopPlaceholderPanel crashRecoveryOverlay;
-    DesktopPlaceholderPanel projectNameOverlay;
-    DesktopPlaceholderPanel pluginProblemOverlay;
     DesktopPlaceholderPanel insertEffectChooser;
     DesktopPlaceholderPanel instrumentPluginChooser;
     DesktopPlaceholderPanel insertEffectEditor;

@@ -9,8 +9,10 @@
 #include "desktop/controller/DesktopMcpStartup.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"
+#include "desktop/controller/DesktopProjectLibraryList.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "desktop/shell/DesktopDiagnosticsService.h"
+#include "project/ProjectLibraryPaths.h"
 
 namespace nolk::desktop
 {
@@ -122,6 +124,30 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                    [this] { cancelProjectSnapshotUndoGesture(); },
                    [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
       ui(std::make_unique<DesktopControllerUi>()),
+      pluginStateCapture(core->session,
+                         [this](const std::string& key) { return core->pluginHost->captureStateForEffectId(key); }),
+      projectLifecycle(std::make_unique<DesktopProjectLifecycle>(
+          core->session, core->sessionSequencer, projectDecisionOverlay, projectNameOverlay,
+          DesktopProjectLifecycle::Reactions {
+              [this] { pluginStateCapture.captureExternalPluginStates(); },
+              [this] { configureAssetStore(); },
+              [this] {
+                  undoStateReset.resetAfterProjectOperation();
+                  refreshPadUndoSnapshots();
+                  refreshSequencerUndoSnapshots();
+              },
+              [this] {
+                  view().repaintTimeline();
+                  ui->lowerWorkspaceHost.repaint();
+                  refreshSettingsProjectList();
+                  if (onMenuStateChanged)
+                      onMenuStateChanged();
+              },
+              [this] { ui->settingsModal.setVisible(false); },
+              [this](const juce::String& heading, const juce::String& message) {
+                  showProblemOverlay("NOLK STUDIO", heading, message);
+              },
+              services.quitApplication, services.chooseProjectToLoad })),
       workers(services.renderExportShutdownLimit),
       midiMappedParameters(core->session),
       midiLearn({ core->session, midiMappedParameters, projectUndoGesture,
@@ -190,7 +216,8 @@ void DesktopPlayerComponent::Impl::loadShortcutTexts()
 
 void DesktopPlayerComponent::Impl::configureAssetStore()
 {
-    // The asset store comes with the project lifecycle; without it no timeline clip can play.
+    assetStore = std::make_unique<project::ProjectAssetStore>(core->session.getStagingRoot(),
+                                                              core->session.getCurrentProjectLocation());
 }
 
 void DesktopPlayerComponent::Impl::installUndoHistoryListener()
@@ -222,6 +249,10 @@ void DesktopPlayerComponent::Impl::publishFirstRouting()
 void DesktopPlayerComponent::Impl::addChildComponents()
 {
     ui->addTo(*this);
+    // Above everything else, hidden until a flow opens them.
+    for (auto* overlay : std::initializer_list<juce::Component*> { &projectDecisionOverlay, &projectNameOverlay,
+                                                                   &pluginProblemOverlay })
+        addChildComponent(overlay);
 }
 
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
@@ -361,6 +392,7 @@ void DesktopPlayerComponent::Impl::saveSettings()
 
 void DesktopPlayerComponent::Impl::releaseMembers()
 {
+    projectLifecycle.reset();
     ui.reset();
     core.reset();
 }
@@ -427,6 +459,46 @@ void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
     view().refreshAfterUndoRedo();
+}
+
+// --- Project lifecycle ----------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::finishProjectResult(const project::ProjectOperationResult& result)
+{
+    projectLifecycle->finishProjectResult(result);
+}
+
+void DesktopPlayerComponent::Impl::showProblemOverlay(juce::String caption, juce::String heading,
+                                                      juce::String message)
+{
+    pluginProblemOverlay.setBounds(getLocalBounds());
+    pluginProblemOverlay.open(std::move(caption), std::move(heading), std::move(message));
+}
+
+std::vector<SettingsProjectListItem> DesktopPlayerComponent::Impl::projectLibraryItems() const
+{
+    return desktop::projectLibraryItems(project::ProjectLibraryPaths::projectLibraryDirectory());
+}
+
+std::vector<DesktopPlayerComponent::RecentProjectMenuItem> DesktopPlayerComponent::Impl::recentProjectMenuItems() const
+{
+    return desktop::recentProjectMenuItems(project::ProjectLibraryPaths::projectLibraryDirectory());
+}
+
+void DesktopPlayerComponent::Impl::refreshSettingsProjectList()
+{
+    // The settings dialog's rows arrive with the dialog; until then it keeps the names.
+    settingsProjectItems = projectLibraryItems();
+    ui->settingsModal.entries.clear();
+    for (const auto& item : settingsProjectItems)
+        ui->settingsModal.entries.push_back(item.name);
+}
+
+bool DesktopPlayerComponent::Impl::deleteRecentProject(const juce::File& package)
+{
+    const bool deleted = deleteLibraryPackage(project::ProjectLibraryPaths::projectLibraryDirectory(), package);
+    refreshSettingsProjectList();
+    return deleted;
 }
 
 bool DesktopPlayerComponent::Impl::canPerformProjectMenuAction() const
@@ -901,6 +973,8 @@ void DesktopPlayerComponent::Impl::resized()
 {
     if (ui != nullptr)
         ui->layout(getLocalBounds());
+    projectDecisionOverlay.setBounds(getLocalBounds());
+    projectNameOverlay.setBounds(getLocalBounds());
 }
 
 } // namespace nolk::desktop

@@ -20,6 +20,8 @@
 #include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPeriodicTasks.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/controller/DesktopPluginStateCapture.h"
+#include "desktop/controller/DesktopProjectLifecycle.h"
 #include "desktop/controller/DesktopRoutingPublisher.h"
 #include "desktop/controller/DesktopRoutingSnapshotPatches.h"
 #include "desktop/controller/DesktopThemeStore.h"
@@ -34,7 +36,12 @@
 #include "desktop/controller/undo/DesktopUndoStateReset.h"
 #include "desktop/recording/DesktopSystemAudioCapture.h"
 #include "desktop/recording/DesktopTimelineInputRecorder.h"
+#include "desktop/settings/DesktopExternalPluginProblemOverlay.h"
+#include "desktop/settings/DesktopProjectDecisionOverlay.h"
+#include "desktop/settings/DesktopProjectNameOverlay.h"
+#include "desktop/settings/SettingsProjectListItem.h"
 #include "desktop/settings/SettingsShortcutAction.h"
+#include "project/ProjectAssetStore.h"
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
 #include "ui/theme/ThemeSettings.h"
@@ -140,6 +147,14 @@ public:
     juce::String diagnosticsProjectFingerprint() const;
     // Undoes a live bounce's preparations (its track and gesture) and shows why.
     void cancelActiveMidiInstrumentLiveBounce(const juce::String& message);
+    // Project lifecycle: the flows live in projectLifecycle; these are what they refresh.
+    void finishProjectResult(const project::ProjectOperationResult& result);
+    void showProblemOverlay(juce::String caption, juce::String heading, juce::String message);
+    std::vector<SettingsProjectListItem> projectLibraryItems() const;
+    std::vector<RecentProjectMenuItem> recentProjectMenuItems() const;
+    void refreshSettingsProjectList();
+    // The settings dialog's REMOVE: only a package directly inside the library goes.
+    bool deleteRecentProject(const juce::File& package);
 
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
@@ -194,6 +209,15 @@ public:
     bool renderExportRunning = false;
 
     std::unique_ptr<DesktopControllerUi> ui;
+
+    // Project lifecycle: its overlays, the plug-in state capture before saves, and the flows.
+    DesktopProjectDecisionOverlay projectDecisionOverlay;
+    DesktopProjectNameOverlay projectNameOverlay;
+    DesktopExternalPluginProblemOverlay pluginProblemOverlay;
+    std::unique_ptr<project::ProjectAssetStore> assetStore;
+    std::vector<SettingsProjectListItem> settingsProjectItems;
+    DesktopPluginStateCapture pluginStateCapture;
+    std::unique_ptr<DesktopProjectLifecycle> projectLifecycle;
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
 

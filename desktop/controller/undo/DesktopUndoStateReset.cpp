@@ -33,4 +33,14 @@ bool DesktopUndoStateReset::resetAfterModelChange()
     return true;
 }
 
+void DesktopUndoStateReset::resetAfterProjectOperation()
+{
+    sources.padUndoRecorder.dropPadUndoGesture();
+    sources.sequencerUndoRecorder.dropSequencerUndoGesture();
+    if (sources.resetRecordedAuditions)
+        sources.resetRecordedAuditions();
+    sources.projectGesture.dropProjectSnapshotUndoGesture();
+    sources.undoService.clearHistory();
+}
+
 } // namespace nolk::desktop

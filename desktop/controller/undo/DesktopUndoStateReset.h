@@ -40,6 +40,10 @@ public:
     // Called first in every model change; true when it emptied the history.
     bool resetAfterModelChange();
 
+    // After any successful project operation, saves included: no gesture stays open and the
+    // history is empty, whatever the operation did to the model.
+    void resetAfterProjectOperation();
+
 private:
     Sources sources;
     std::uint32_t seenReplacements;
