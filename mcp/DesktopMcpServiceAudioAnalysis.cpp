@@ -205,7 +205,7 @@ juce::var DesktopMcpService::analyzePadWaveformTransients(int groupIndex, int pa
         const mcp::TempFileCleanup cleanup(render.file);
         analysis = mcp::analyzeRenderedPadTransients(
             cleanup.getFile(), { sensitivity, minSliceMs, maxSlices, region.startNormalized, region.endNormalized,
-                                 sample->metadata.lengthInSamples });
+                                 sample->metadata.lengthInSamples, sample->metadata.sampleRate });
     }
 
     juce::Array<juce::var> transients;

@@ -36,6 +36,12 @@ PadTransientAnalysis analyzeRenderedPadTransients(const juce::File& renderedPad,
     const double riseGate = 18.0 - 13.0 * settings.sensitivity;
     const double peakGate = -24.0 - 30.0 * settings.sensitivity;
     const double regionWidth = settings.regionEndNormalized - settings.regionStartNormalized;
+    // Rendered frames are placed by time inside the region: a render that ends early at silence
+    // would otherwise stretch every onset towards the region's end.
+    double regionFrames = static_cast<double>(length);
+    if (settings.sourceLengthSamples > 0 && settings.sourceSampleRate > 0.0)
+        regionFrames = regionWidth * static_cast<double>(settings.sourceLengthSamples) / settings.sourceSampleRate
+                       * analysis.sampleRate;
 
     juce::AudioBuffer<float> block(channels, blockSize);
     std::vector<PadTransient> candidates;
@@ -70,7 +76,7 @@ PadTransientAnalysis analyzeRenderedPadTransients(const juce::File& renderedPad,
 
         if (peakDb >= peakGate && rise >= riseGate && position > 0 && position - lastAccepted >= minSpacing)
         {
-            const double position01 = static_cast<double>(position) / static_cast<double>(length) * regionWidth
+            const double position01 = static_cast<double>(position) / regionFrames * regionWidth
                                       + settings.regionStartNormalized;
             candidates.push_back({ position, std::clamp(position01, 0.0, 0.999999),
                                    std::clamp((peakDb - peakGate) / 36.0, 0.0, 1.0) * std::max(rise, 0.0), peakDb,

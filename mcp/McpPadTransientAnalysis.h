@@ -17,6 +17,10 @@ struct PadTransientSettings
     double regionStartNormalized { 0.0 };
     double regionEndNormalized { 1.0 };
     std::int64_t sourceLengthSamples { 0 };
+    // The source's own rate; with the length it says how many rendered frames the region
+    // spans, since a render stops early once the pad has fallen silent. 0: unknown, the
+    // rendered file is taken to span the region.
+    double sourceSampleRate { 0.0 };
 };
 
 struct PadTransient

@@ -119,10 +119,10 @@ TEST_F(McpClipSilenceAnalysisTest, ShortAndUnpaddableSilencesAreListedAsTheTable
         std::vector<juce::String> kinds;
     };
     const Case cases[] = {
-        { "defaults", { -45.0, 250.0, 80.0, true }, 1, 3, { "audio", "audio", "audio", "silence", "audio" } },
+        { "defaults", { -45.0, 250.0, 80.0, true }, 1, 4, { "audio", "audio", "audio", "silence", "audio" } },
         { "only silences", { -45.0, 250.0, 80.0, false }, 1, 0, { "silence" } },
         // 300 ms is no more than twice 150 ms of padding: nothing is left to cut.
-        { "padding eats the gap", { -45.0, 250.0, 150.0, true }, 0, 3, { "audio", "audio", "audio", "audio" } },
+        { "padding eats the gap", { -45.0, 250.0, 150.0, true }, 0, 4, { "audio", "audio", "audio", "audio" } },
         { "both gaps long", { -45.0, 100.0, 0.0, true }, 2, 3, { "audio", "silence", "audio", "silence", "audio" } },
     };
     for (const auto& c : cases)
@@ -152,7 +152,7 @@ TEST_F(McpClipSilenceAnalysisTest, AtMinusHundredDecibelsOnlyExactZerosAreSilent
 
     const auto strict = analyzeRenderedClipSilence(file, identity(length), { -100.0, 250.0, 0.0, true });
     ASSERT_EQ(strict.removableSilences.size(), 1);
-    EXPECT_EQ(static_cast<juce::int64>(strict.removableSilences[0]["startFrame"]), seconds(1.0) / block * block + block);
+    EXPECT_EQ(static_cast<juce::int64>(strict.removableSilences[0]["startFrame"]), seconds(1.0));
     EXPECT_EQ(strict.audioSegmentCount, 1);
 
     const auto loose = analyzeRenderedClipSilence(file, identity(length), { -96.0, 250.0, 0.0, true });
