@@ -144,6 +144,13 @@ public:
     static std::vector<SilenceRemovalRange> silenceRemovalRangesForPreparedClip(
         const PreparedClipSilenceAnalysis& prepared, double thresholdDb, double minSilenceMs, double paddingMs);
 
+    // Opens the job's undo gesture and copies the clips here, analyses the copies on the
+    // service's one-thread pool, then cuts on the message thread unless the model generation
+    // moved meanwhile. Throws before any job exists when a clip cannot be copied or is reversed.
+    juce::String startSilenceRemovalJob(const std::vector<std::uint64_t>& audioClipIds, double thresholdDb,
+                                        double minSilenceMs, double paddingMs, const juce::String& operation,
+                                        const juce::String& target);
+
     // Message thread. Throws mcp::ToolError.
     juce::var analyzePadWaveformTransients(int groupIndex, int padIndex, double sensitivity, double minSliceMs,
                                            int maxSlices) const;
@@ -162,6 +169,8 @@ private:
     std::unique_ptr<mcp::McpDiscoveryFile> discoveryFile;
     McpToolCallHistory recentToolCalls;
     McpAsyncJobTable asyncJobs;
+    // Last, so that its thread has stopped before anything a job reaches goes.
+    std::unique_ptr<juce::ThreadPool> analysisPool;
 
     // Job completions hold a weak reference and do nothing once the service is gone.
     JUCE_DECLARE_WEAK_REFERENCEABLE(DesktopMcpService)

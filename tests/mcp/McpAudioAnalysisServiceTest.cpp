@@ -9,6 +9,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,15 @@ protected:
     }
 
     std::string arrangementText() { return host.sequencer().saveSequencerStateJson(); }
+
+    // The job's final state, once the pool and the message thread are done with it.
+    juce::var finishedJob(const juce::String& jobId)
+    {
+        EXPECT_TRUE(nolk::test::dispatchMessagesUntil(
+            [&] { return service().asyncJobResult(jobId)["status"].toString() != "running"; },
+            std::chrono::minutes(2)));
+        return service().asyncJobResult(jobId);
+    }
 };
 
 TEST_F(McpAudioAnalysisServiceTest, AClipAnalysisFindsTheGapAndLeavesNoTemporaryFile)
@@ -154,6 +164,61 @@ TEST_F(McpAudioAnalysisServiceTest, RemovalSplitsTheClipAroundTheGap)
     {
         const auto again = service().analyzeAudioClipSilence(id, -45.0, 250.0, 0.0, false);
         EXPECT_EQ(static_cast<int>(again["silenceCount"]), 0) << id;
+    }
+}
+
+TEST_F(McpAudioAnalysisServiceTest, ARemovalJobCutsOnlyWhenTheProjectDidNotMove)
+{
+    const auto imported = importToneGapTone();
+
+    const auto done = finishedJob(
+        service().startSilenceRemovalJob({ imported.audioClipId }, -45.0, 250.0, 80.0, "remove_silence", "clip"));
+    EXPECT_EQ(done["status"].toString(), "succeeded") << done["message"].toString();
+    EXPECT_EQ(service().currentAudioClipIdsForTrack(imported.audioTrackId).size(), 2u);
+
+    // An edit while the job analyses: the job cuts nothing.
+    const auto second = importToneGapTone();
+    const auto jobId = service().startSilenceRemovalJob({ second.audioClipId }, -45.0, 250.0, 80.0,
+                                                        "remove_silence", "clip");
+    ASSERT_TRUE(host.session().setTimelineAudioClipsMuted(host.sequencer(), { second.audioClipId }, true));
+    const auto afterEdit = arrangementText();
+    const auto rejected = finishedJob(jobId);
+    EXPECT_EQ(rejected["status"].toString(), "rejected");
+    EXPECT_EQ(arrangementText(), afterEdit);
+
+    EXPECT_EQ(messageOf([&] {
+                  ASSERT_TRUE(arrangement().setAudioClipReverse(second.audioClipId, true));
+                  service().startSilenceRemovalJob({ second.audioClipId }, -45, 250, 80, "remove_silence", "clip");
+              }),
+              "Silence removal is not available for reversed audio clips");
+}
+
+// Run under the race checker: the pool analyses while this thread edits the clips.
+TEST_F(McpAudioAnalysisServiceTest, JobsAnalyseCopiesWhileTheClipsAreEdited)
+{
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        const auto imported = importToneGapTone();
+        const auto clip = imported.audioClipId;
+        const auto jobId = service().startSilenceRemovalJob({ clip }, -45.0, 250.0, 80.0, "remove_silence", "clip");
+
+        const auto record = *arrangement().findAudioClip(clip);
+        switch (round % 3)
+        {
+            case 0: ASSERT_TRUE(arrangement().moveAudioClip(clip, record.timelineStartTick + 96)); break;
+            case 1:
+                ASSERT_TRUE(arrangement().replaceAudioClipSource(clip, record.audioAssetId, record.timelineStartTick,
+                                                                 record.timelineLengthTicks / 2, 0,
+                                                                 record.sourceLengthSamples / 2));
+                break;
+            default: ASSERT_TRUE(arrangement().deleteAudioClip(clip)); break;
+        }
+        host.session().markSequencerStateDirty(host.sequencer(), false);
+        const auto afterEdit = arrangementText();
+
+        EXPECT_EQ(finishedJob(jobId)["status"].toString(), "rejected");
+        EXPECT_EQ(arrangementText(), afterEdit);
     }
 }
 
