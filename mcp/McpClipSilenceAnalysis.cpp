@@ -1,10 +1,7 @@
 #include "mcp/McpClipSilenceAnalysis.h"
 
-#include "audio/samples/AudioFormatRegistry.h"
 #include "mcp/McpJson.h"
-#include "mcp/ToolError.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "mcp/McpRenderedAudioBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +17,6 @@ struct SilenceSegment
     std::int64_t endFrame { 0 };
     float peak { 0.0f };
 };
-
-double levelDb(double linear)
-{
-    return linear > 0.0 ? std::max(-120.0, 20.0 * std::log10(linear)) : -120.0;
-}
 
 class SegmentMapper
 {
@@ -46,7 +38,7 @@ public:
                               { "durationMs", sampleRate > 0.0 ? static_cast<double>(segment.endFrame - segment.startFrame)
                                                                      / sampleRate * 1000.0
                                                                : 0.0 },
-                              { "peakDb", levelDb(segment.peak) } });
+                              { "peakDb", levelDbFloored(segment.peak) } });
     }
 
 private:
@@ -81,45 +73,34 @@ private:
 ClipSilenceAnalysis analyzeRenderedClipSilence(const juce::File& renderedClip, const ClipSilenceMapping& mapping,
                                                const ClipSilenceSettings& settings)
 {
-    const auto reader = audio::sharedAudioFormatRegistry().createReaderFor(renderedClip);
-    if (reader == nullptr || reader->lengthInSamples < 1 || ! (reader->sampleRate > 0.0))
-        throw ToolError("Could not read rendered audio clip for analysis");
-
-    const std::int64_t length = reader->lengthInSamples;
-    const double sampleRate = reader->sampleRate;
+    RenderedAudioBlocks blocks(renderedClip, 0.01, 64, 4096, "Could not read rendered audio clip for analysis");
+    const std::int64_t length = blocks.length();
+    const double sampleRate = blocks.sampleRate();
     const auto minSilence = std::llround(settings.minSilenceMs / 1000.0 * sampleRate);
     const auto padding = std::llround(settings.paddingMs / 1000.0 * sampleRate);
-    const auto blockSize = static_cast<int>(std::clamp<long long>(std::llround(0.01 * sampleRate), 64, 4096));
     // At -100 dB and below only exact digital silence counts as silent.
     const float threshold = settings.thresholdDb > -100.0
                                 ? std::pow(10.0f, static_cast<float>(settings.thresholdDb) * 0.05f)
                                 : 0.0f;
-    const int channels = reader->numChannels == 0 ? 1 : static_cast<int>(std::min<unsigned int>(reader->numChannels, 2));
 
-    juce::AudioBuffer<float> block(channels, blockSize);
     std::vector<SilenceSegment> runs;
-    runs.reserve(static_cast<std::size_t>(length / blockSize + 2));
+    runs.reserve(static_cast<std::size_t>(length / blocks.blockFrames() + 2));
 
-    for (std::int64_t position = 0; position < length; position += blockSize)
-    {
-        const auto frames = static_cast<int>(std::min<std::int64_t>(length - position, blockSize));
-        block.clear();
-        if (! reader->read(&block, 0, frames, position, true, channels > 1))
-            throw ToolError("Could not read rendered audio samples for analysis");
+    blocks.forEachBlock("Could not read rendered audio samples for analysis",
+                        [&](std::int64_t position, const juce::AudioBuffer<float>& block, int frames) {
+                            float peak = 0.0f;
+                            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                                peak = std::max(peak, block.getMagnitude(channel, 0, frames));
 
-        float peak = 0.0f;
-        for (int channel = 0; channel < channels; ++channel)
-            peak = std::max(peak, block.getMagnitude(channel, 0, frames));
-
-        const bool silent = peak <= threshold;
-        if (runs.empty() || runs.back().silent != silent)
-            runs.push_back({ silent, position, position + frames, peak });
-        else
-        {
-            runs.back().endFrame = position + frames;
-            runs.back().peak = std::max(runs.back().peak, peak);
-        }
-    }
+                            const bool silent = peak <= threshold;
+                            if (runs.empty() || runs.back().silent != silent)
+                                runs.push_back({ silent, position, position + frames, peak });
+                            else
+                            {
+                                runs.back().endFrame = position + frames;
+                                runs.back().peak = std::max(runs.back().peak, peak);
+                            }
+                        });
 
     const SegmentMapper mapper(mapping, length, sampleRate);
     ClipSilenceAnalysis analysis;
@@ -127,7 +108,7 @@ ClipSilenceAnalysis analyzeRenderedClipSilence(const juce::File& renderedClip, c
 
     for (const auto& run : runs)
     {
-        analysis.peakDb = std::max(analysis.peakDb, levelDb(run.peak));
+        analysis.peakDb = std::max(analysis.peakDb, levelDbFloored(run.peak));
         const auto runLength = run.endFrame - run.startFrame;
 
         if (run.silent && runLength >= minSilence)

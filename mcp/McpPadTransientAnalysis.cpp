@@ -1,38 +1,24 @@
 #include "mcp/McpPadTransientAnalysis.h"
 
-#include "audio/samples/AudioFormatRegistry.h"
 #include "domain/ChopCuePoints.h"
-#include "mcp/ToolError.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "mcp/McpRenderedAudioBlocks.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace nolk::mcp
 {
-namespace
-{
-double levelDb(double linear)
-{
-    return linear > 0.0 ? std::max(-120.0, 20.0 * std::log10(linear)) : -120.0;
-}
-} // namespace
-
 PadTransientAnalysis analyzeRenderedPadTransients(const juce::File& renderedPad, const PadTransientSettings& settings)
 {
-    const auto reader = audio::sharedAudioFormatRegistry().createReaderFor(renderedPad);
-    if (reader == nullptr || reader->lengthInSamples < 1 || ! (reader->sampleRate > 0.0))
-        throw ToolError("Could not read rendered pad audio for waveform analysis");
+    RenderedAudioBlocks blocks(renderedPad, 0.005, 64, 2048, "Could not read rendered pad audio for waveform analysis");
 
     PadTransientAnalysis analysis;
-    const std::int64_t length = reader->lengthInSamples;
+    const std::int64_t length = blocks.length();
     analysis.renderedLengthSamples = length;
-    analysis.sampleRate = reader->sampleRate;
+    analysis.sampleRate = blocks.sampleRate();
 
-    const auto blockSize = static_cast<int>(std::clamp<long long>(std::llround(0.005 * analysis.sampleRate), 64, 2048));
     const auto minSpacing = static_cast<std::int64_t>(std::llround(settings.minSliceMs / 1000.0 * analysis.sampleRate));
-    const int channels = reader->numChannels == 0 ? 1 : static_cast<int>(std::min<unsigned int>(reader->numChannels, 2));
+    const int channels = blocks.channels();
     const double riseGate = 18.0 - 13.0 * settings.sensitivity;
     const double peakGate = -24.0 - 30.0 * settings.sensitivity;
     const double regionWidth = settings.regionEndNormalized - settings.regionStartNormalized;
@@ -43,20 +29,15 @@ PadTransientAnalysis analyzeRenderedPadTransients(const juce::File& renderedPad,
         regionFrames = regionWidth * static_cast<double>(settings.sourceLengthSamples) / settings.sourceSampleRate
                        * analysis.sampleRate;
 
-    juce::AudioBuffer<float> block(channels, blockSize);
     std::vector<PadTransient> candidates;
     candidates.reserve(128);
     double baselineDb = -120.0;
     std::int64_t lastAccepted = -minSpacing;
     float overallPeak = 0.0f;
 
-    for (std::int64_t position = 0; position < length; position += blockSize)
-    {
-        const auto frames = static_cast<int>(std::min<std::int64_t>(length - position, blockSize));
-        block.clear();
-        if (! reader->read(&block, 0, frames, position, true, channels > 1))
-            throw ToolError("Could not read rendered pad samples for waveform analysis");
-
+    blocks.forEachBlock("Could not read rendered pad samples for waveform analysis", [&](std::int64_t position,
+                                                                                         const juce::AudioBuffer<float>& block,
+                                                                                         int frames) {
         double sumOfSquares = 0.0;
         float peak = 0.0f;
         for (int channel = 0; channel < channels; ++channel)
@@ -70,8 +51,8 @@ PadTransientAnalysis analyzeRenderedPadTransients(const juce::File& renderedPad,
         }
 
         const double meanSquare = sumOfSquares / (static_cast<double>(frames) * channels);
-        const double rmsDb = meanSquare > 0.0 ? levelDb(std::sqrt(meanSquare)) : -120.0;
-        const double peakDb = levelDb(peak);
+        const double rmsDb = meanSquare > 0.0 ? levelDbFloored(std::sqrt(meanSquare)) : -120.0;
+        const double peakDb = levelDbFloored(peak);
         const double rise = rmsDb - baselineDb;
 
         if (peakDb >= peakGate && rise >= riseGate && position > 0 && position - lastAccepted >= minSpacing)
@@ -87,9 +68,9 @@ PadTransientAnalysis analyzeRenderedPadTransients(const juce::File& renderedPad,
         // The first block with any signal sets the baseline directly.
         baselineDb = baselineDb > -119.0 ? 0.82 * baselineDb + 0.18 * rmsDb : rmsDb;
         overallPeak = std::max(overallPeak, peak);
-    }
+    });
 
-    analysis.peakDb = levelDb(overallPeak);
+    analysis.peakDb = levelDbFloored(overallPeak);
 
     std::sort(candidates.begin(), candidates.end(),
               [](const PadTransient& a, const PadTransient& b) { return a.score > b.score; });
