@@ -3,8 +3,10 @@
 #include "mcp/McpBearerToken.h"
 #include "mcp/McpDiscoveryFile.h"
 #include "mcp/McpHttpServer.h"
+#include "mcp/McpToolArguments.h"
 #include "mcp/ServerOptions.h"
 #include "platform/UserApplicationDataDirectory.h"
+#include "runtime/ProjectSession.h"
 
 #include <juce_events/juce_events.h>
 
@@ -36,7 +38,8 @@ DesktopMcpService::DesktopMcpService(runtime::ProjectSession& sessionToUse, audi
       engine(engineToUse),
       callbacks(std::move(callbacksToUse)),
       discoveryFile(std::make_unique<mcp::McpDiscoveryFile>(
-          platform::userApplicationDataDirectory().getChildFile("Nolk Studio").getChildFile("mcp-server.json")))
+          platform::userApplicationDataDirectory().getChildFile("Nolk Studio").getChildFile("mcp-server.json"))),
+      asyncJobs([&session = sessionToUse] { return static_cast<std::int32_t>(session.getModelGeneration()); })
 {
     registerTools();
 
@@ -46,7 +49,10 @@ DesktopMcpService::DesktopMcpService(runtime::ProjectSession& sessionToUse, audi
 
 DesktopMcpService::~DesktopMcpService()
 {
+    if (analysisPool != nullptr)
+        analysisPool->removeAllJobs(false, -1);
     stop();
+    masterReference.clear();
 }
 
 void DesktopMcpService::registerTools()
@@ -76,7 +82,7 @@ bool DesktopMcpService::isRunning() const noexcept
     return server != nullptr && server->isRunning();
 }
 
-mcp::ServerOptions DesktopMcpService::makeServerOptions() const
+mcp::ServerOptions DesktopMcpService::makeServerOptions()
 {
     mcp::ServerOptions options;
     options.token = bearerToken;
@@ -86,6 +92,11 @@ mcp::ServerOptions DesktopMcpService::makeServerOptions() const
     options.title = "Nolk Studio MCP";
     options.version = runningApplicationVersion();
     options.instructions = instructions;
+    // The server is destroyed before the history it reports to.
+    options.toolCallListener = [this](const juce::String& toolName, bool succeeded, const juce::String& errorMessage,
+                                      std::int64_t durationMs) {
+        recordToolCallForDiagnostics(toolName, succeeded, errorMessage, durationMs);
+    };
     return options;
 }
 
@@ -145,6 +156,56 @@ void DesktopMcpService::writeDiscoveryFile() const
 {
     if (isRunning())
         discoveryFile->write(port(), bearerToken);
+}
+
+const domain::PadTrackModel& DesktopMcpService::requirePad(std::int64_t groupIndex, std::int64_t padIndex) const
+{
+    return mcp::requirePad(session, groupIndex, padIndex);
+}
+
+void DesktopMcpService::requireFreshGeneration(const juce::var& arguments) const
+{
+    mcp::requireFreshGeneration(arguments, static_cast<std::int32_t>(session.getModelGeneration()));
+}
+
+juce::String DesktopMcpService::createAsyncJob(const juce::String& operation, const juce::String& target)
+{
+    return asyncJobs.create(operation, target);
+}
+
+void DesktopMcpService::updateAsyncJob(const juce::String& id, const juce::String& status,
+                                       const juce::String& message)
+{
+    asyncJobs.update(id, status, message);
+}
+
+juce::var DesktopMcpService::asyncJobResult(const juce::String& id) const
+{
+    return asyncJobs.result(id);
+}
+
+juce::var DesktopMcpService::asyncJobStartedResult(const juce::String& id) const
+{
+    return asyncJobs.startedResult(id);
+}
+
+DesktopMcpService::StartedAsyncJob DesktopMcpService::beginAsyncJob(const juce::String& stepName,
+                                                                    const juce::String& operation,
+                                                                    const juce::String& target)
+{
+    auto gesture = McpUndoGesture::beginProjectForAsyncJob(callbacks, stepName);
+    return { createAsyncJob(operation, target), gesture };
+}
+
+void DesktopMcpService::recordToolCallForDiagnostics(const juce::String& toolName, bool succeeded,
+                                                     const juce::String& errorMessage, std::int64_t durationMs)
+{
+    recentToolCalls.record(toolName, succeeded, errorMessage, durationMs);
+}
+
+juce::var DesktopMcpService::recentToolCallsForDiagnostics() const
+{
+    return recentToolCalls.toVar();
 }
 
 } // namespace nolk::desktop

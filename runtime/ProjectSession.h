@@ -121,6 +121,10 @@ public:
     // --- Reading ---------------------------------------------------------------------------
     const domain::ProjectModel& getProject() const noexcept { return project; }
     std::uint32_t getModelGeneration() const noexcept { return modelGeneration; }
+    // Advances each time a project replaces the current one (new, load, or a whole-project
+    // restore), before the listeners hear of it: a model change that leaves it unchanged only
+    // edited the project in place.
+    std::uint32_t getWholeProjectReplacementCount() const noexcept { return wholeProjectReplacementCount; }
     std::uint32_t getRegionSnapGeneration() const noexcept { return regionSnapGeneration; }
     bool isDirty() const noexcept { return dirty; }
     bool hasCurrentProjectLocation() const;
@@ -132,6 +136,8 @@ public:
         return lastProjectOperationResult;
     }
     juce::File getStagingRoot() const { return stagingRoot; }
+    // The folder asset references resolve under: the saved package, else the staging root.
+    juce::File currentAssetRoot() const;
     domain::PlaybackTarget getActivePlaybackTarget() const { return project.activePlaybackTarget(); }
     std::int32_t getTransportSnapshot() const noexcept { return transport.getSnapshot(); }
     const ProjectSelection& getSelection() const noexcept { return selection; }
@@ -624,7 +630,6 @@ private:
     // Destructive pad-sample edits.
     // The pad's sample when the pad exists, holds one and its region is valid.
     const domain::AudioSampleSource* padSampleForDestructiveEdit(const domain::PadTrackId& padTrackId) const;
-    juce::File currentAssetRoot() const;
     // Offline renders: the pads, routing, asset locations and file place of an arrangement run.
     void copyProjectIntoOfflineRun(audio::OfflineArrangementRun& run, const char* folderName, const char* fileStem) const;
     void startPadSampleJob(PadSampleJobInput input, PadSampleEditEngine* engine,
@@ -674,6 +679,7 @@ private:
     // Registration order; passes work on a copy and skip listeners removed meanwhile.
     std::vector<Listener*> listeners;
     std::uint32_t modelGeneration { 0 };
+    std::uint32_t wholeProjectReplacementCount { 0 };
     std::uint32_t regionSnapGeneration { 0 };
     std::shared_ptr<std::atomic<bool>> alive;
     juce::ThreadPool jobPool { 1 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopBackgroundWorkers.h"
+#include "desktop/controller/DesktopMidiOutputPort.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -27,10 +28,19 @@ struct DesktopControllerServices
     // Called on the new device manager before anything is opened with it (tests add their own
     // device types here).
     std::function<void(juce::AudioDeviceManager&)> prepareDeviceManager;
+    // Opens the MIDI outputs external-instrument pads play through.
+    DesktopMidiOutputOpener openMidiOutput = openSystemMidiOutput;
     // Where the core's calls to the window's components go; null: the components themselves.
     DesktopControllerView* view = nullptr;
+    // The high-resolution millisecond counter the periodic timer schedules its tasks by.
+    std::function<double()> millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     // How long quitting waits for a cancelled render or export.
     std::chrono::milliseconds renderExportShutdownLimit = DesktopBackgroundWorkers::defaultRenderExportShutdownLimit;
+
+    // Project lifecycle: how the application quits, and the chooser of Load... (empty: JUCE's
+    // own chooser). Tests record the quit and answer the chooser.
+    std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
+    std::function<void(std::function<void(juce::File)>)> chooseProjectToLoad;
 };
 
 } // namespace nolk::desktop

@@ -59,7 +59,6 @@ public:
     }
     void refreshAfterUndoRedo() override { ++refreshesAfterUndoRedo; }
     void showCrashRecovery(const juce::String&, const juce::File&) override {}
-    void showPluginProblem(const juce::String&, const juce::String&) override {}
 };
 
 class DesktopPlayerComponentTest : public nolk::test::DesktopControllerFixture

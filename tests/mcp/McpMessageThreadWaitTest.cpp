@@ -33,7 +33,8 @@ class McpMessageThreadWaitTest : public ::testing::Test
 protected:
     McpMessageThreadWaitTest()
     {
-        registerMcpTestTools(registry, host.session(), host.sequencer());
+        registerMcpTestTools(registry, host.session(), host.sequencer(),
+                             [this]() -> desktop::DesktopMcpService& { return host.service(); });
         options.token = "secret";
         options.toolCallListener = [this](const juce::String& tool, bool succeeded, const juce::String& error,
                                           std::int64_t) {

@@ -125,7 +125,8 @@ TEST_F(McpProtocolTest, PingAndToolListAnswerWithoutInitialize)
     ASSERT_EQ(list.status, 200);
     const auto* tools = list.json["result"]["tools"].getArray();
     ASSERT_NE(tools, nullptr);
-    const char* names[] = { "test_describe_project", "test_echo", "test_missing_job", "test_set_tempo", "test_throws",
+    const char* names[] = { "test_describe_project", "test_echo",    "test_missing_job", "test_set_tempo",
+                            "nolk_get_job_status",   "test_get_pad", "test_rename_pad",  "test_throws",
                             "test_echo" };
     ASSERT_EQ(tools->size(), static_cast<int>(std::size(names)));
 

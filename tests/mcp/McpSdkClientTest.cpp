@@ -52,7 +52,10 @@ TEST(McpSdkClientTest, TheSdkClientConnectsListsAndCallsTools)
               "[{\"name\": \"test_describe_project\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_echo\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_missing_job\", \"readOnlyHint\": true}, "
-              "{\"name\": \"test_set_tempo\", \"readOnlyHint\": false}]");
+              "{\"name\": \"test_set_tempo\", \"readOnlyHint\": false}, "
+              "{\"name\": \"nolk_get_job_status\", \"readOnlyHint\": true}, "
+              "{\"name\": \"test_get_pad\", \"readOnlyHint\": true}, "
+              "{\"name\": \"test_rename_pad\", \"readOnlyHint\": false}]");
 
     const auto& echo = report["calls"]["test_echo"];
     EXPECT_FALSE(static_cast<bool>(echo["isError"]));

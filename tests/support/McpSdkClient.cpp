@@ -3,6 +3,7 @@
 #include "tests/support/TestProcesses.h"
 
 #include <cstdlib>
+#include <vector>
 #include <unistd.h>
 
 namespace nolk::test
@@ -51,7 +52,10 @@ std::string prepareMcpSdkClient(const juce::File& source, const juce::File& work
     return {};
 }
 
-McpSdkClientRun runMcpSdkClient(const juce::File& work, const juce::File& discoveryFile, bool bare)
+namespace
+{
+McpSdkClientRun runClient(const juce::File& work, const juce::File& discoveryFile,
+                          const std::vector<std::string>& modeArguments)
 {
     const auto report = work.getChildFile("report.json");
     report.deleteFile();
@@ -59,14 +63,28 @@ McpSdkClientRun runMcpSdkClient(const juce::File& work, const juce::File& discov
     std::vector<std::string> arguments { findProgramOnPath("node"), "client.mjs",
                                          discoveryFile.getFullPathName().toStdString(),
                                          report.getFullPathName().toStdString() };
-    if (bare)
-        arguments.emplace_back("bare");
+    arguments.insert(arguments.end(), modeArguments.begin(), modeArguments.end());
 
     ChildProcess client(arguments, {}, -1, work.getFullPathName().toStdString());
     McpSdkClientRun run;
     run.exitCode = client.waitForExit(std::chrono::minutes(2));
     run.report = juce::JSON::parse(report);
     return run;
+}
+} // namespace
+
+McpSdkClientRun runMcpSdkClient(const juce::File& work, const juce::File& discoveryFile, bool bare)
+{
+    return runClient(work, discoveryFile, bare ? std::vector<std::string> { "bare" } : std::vector<std::string> {});
+}
+
+McpSdkClientRun runMcpSdkClientCalls(const juce::File& work, const juce::File& discoveryFile, const juce::var& calls)
+{
+    const auto callsFile = work.getChildFile("calls.json");
+    if (! callsFile.replaceWithText(juce::JSON::toString(calls, true)))
+        return {};
+
+    return runClient(work, discoveryFile, { "calls", callsFile.getFullPathName().toStdString() });
 }
 
 } // namespace nolk::test

@@ -26,4 +26,8 @@ struct McpSdkClientRun
 // Runs the prepared client once; `bare` only connects and lists the tools.
 McpSdkClientRun runMcpSdkClient(const juce::File& work, const juce::File& discoveryFile, bool bare);
 
+// Runs the prepared client once to make these calls (an array of {"name", "arguments"}) in
+// order; the report's "results" holds one outcome per call.
+McpSdkClientRun runMcpSdkClientCalls(const juce::File& work, const juce::File& discoveryFile, const juce::var& calls);
+
 } // namespace nolk::test

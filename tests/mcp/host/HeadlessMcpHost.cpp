@@ -21,12 +21,35 @@ HeadlessMcpHost::HeadlessMcpHost(desktop::DesktopMcpService::ToolRegistration ex
                                                                project::ProjectLibraryService { std::move(options) });
 
     mcpService = std::make_unique<desktop::DesktopMcpService>(
-        *projectSession, *engine, desktop::DesktopMcpService::Callbacks {},
-        [this, extra = std::move(extraTools)](ToolRegistry& registry) {
-            registerMcpTestTools(registry, *projectSession, *sessionSequencer);
+        *projectSession, *engine, makeCallbacks(), [this, extra = std::move(extraTools)](ToolRegistry& registry) {
+            registerMcpTestTools(registry, *projectSession, *sessionSequencer,
+                                 [this]() -> desktop::DesktopMcpService& { return *mcpService; });
             if (extra)
                 extra(registry);
         });
+}
+
+desktop::DesktopMcpService::Callbacks HeadlessMcpHost::makeCallbacks()
+{
+    desktop::DesktopMcpService::Callbacks callbacks;
+    callbacks.beginProjectUndoGesture = [this](const juce::String&) {
+        if (openGesture.has_value())
+            return false;
+
+        openGesture = OpenProjectGesture { projectSession->getProject(), sessionSequencer->saveSequencerStateJson() };
+        return true;
+    };
+    callbacks.finishProjectUndoGesture = [this] { openGesture.reset(); };
+    callbacks.cancelProjectUndoGesture = [this] { openGesture.reset(); };
+    callbacks.cancelProjectUndoGestureAndRestore = [this] {
+        if (! openGesture.has_value())
+            return;
+
+        auto start = std::move(*openGesture);
+        openGesture.reset();
+        projectSession->restoreProjectUndoSnapshot(std::move(start.project), start.sequencerState, *sessionSequencer);
+    };
+    return callbacks;
 }
 
 HeadlessMcpHost::~HeadlessMcpHost()

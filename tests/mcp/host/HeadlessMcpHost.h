@@ -1,8 +1,11 @@
 #pragma once
 
+#include "domain/ProjectModel.h"
 #include "mcp/DesktopMcpService.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace nolk::audio
 {
@@ -25,7 +28,9 @@ namespace nolk::mcp::test
 
 // The desktop's MCP side without a window or a device: a project session in a temporary
 // library, an audio engine that is never opened, and the service with the test tools (and
-// any the caller adds after them). Construct and use it on the message thread.
+// any the caller adds after them). Its project undo-gesture hooks work as the desktop's do:
+// a gesture keeps a copy of the project, and cancelling with restore puts it back through the
+// session. Construct and use it on the message thread.
 class HeadlessMcpHost
 {
 public:
@@ -37,10 +42,19 @@ public:
     desktop::DesktopMcpService& service() noexcept { return *mcpService; }
 
 private:
+    struct OpenProjectGesture
+    {
+        domain::ProjectModel project;
+        std::string sequencerState;
+    };
+
+    desktop::DesktopMcpService::Callbacks makeCallbacks();
+
     std::unique_ptr<nolk::test::TemporaryFolder> library;
     std::unique_ptr<audio::PadAuditionEngine> engine;
     std::unique_ptr<runtime::EngineSessionSequencer> sessionSequencer;
     std::unique_ptr<runtime::ProjectSession> projectSession;
+    std::optional<OpenProjectGesture> openGesture;
     std::unique_ptr<desktop::DesktopMcpService> mcpService;
 };
 

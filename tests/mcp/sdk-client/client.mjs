@@ -1,12 +1,14 @@
 // Connects to a Nolk Studio MCP endpoint with the SDK's own client, finding the url and the
 // token in the discovery file, and writes what it saw as JSON for the test to check:
-//   node client.mjs <discovery file> <report file> [bare]
-// "bare" only connects and lists the tools; otherwise it also calls the test host's tools.
+//   node client.mjs <discovery file> <report file> [bare | calls <calls file>]
+// "bare" only connects and lists the tools; "calls" makes the calls listed in the file (a JSON
+// array of {"name", "arguments"}) in order and reports each outcome under "results"; otherwise
+// it also calls the test host's tools.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { readFileSync, writeFileSync } from "node:fs";
 
-const [discoveryPath, reportPath, mode] = process.argv.slice(2);
+const [discoveryPath, reportPath, mode, callsPath] = process.argv.slice(2);
 const discovery = JSON.parse(readFileSync(discoveryPath, "utf8"));
 const report = { exchanges: [] };
 
@@ -48,7 +50,22 @@ try {
         readOnlyHint: tool.annotations?.readOnlyHint ?? null,
     }));
 
-    if (mode !== "bare") {
+    if (mode === "calls") {
+        report.results = [];
+        for (const { name, arguments: args } of JSON.parse(readFileSync(callsPath, "utf8"))) {
+            try {
+                const result = await client.callTool({ name, arguments: args });
+                report.results.push({
+                    name,
+                    isError: result.isError ?? false,
+                    structuredContent: result.structuredContent ?? null,
+                    textParsed: JSON.parse(result.content[0].text),
+                });
+            } catch (error) {
+                report.results.push({ name, thrown: true, code: error.code, message: error.message });
+            }
+        }
+    } else if (mode !== "bare") {
         report.calls = {};
         for (const [name, args] of [["test_echo", { value: 5, words: ["a", "b"] }], ["test_missing_job", {}]]) {
             const result = await client.callTool({ name, arguments: args });

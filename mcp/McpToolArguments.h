@@ -1,0 +1,57 @@
+#pragma once
+
+// The checked readers every tool reads its arguments through. Each returns what it verified or
+// throws ToolError with the exact sentence an agent reads; none of them changes anything.
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace nolk::domain
+{
+class PadTrackModel;
+}
+
+namespace nolk::runtime
+{
+class ProjectSession;
+}
+
+namespace nolk::mcp
+{
+
+// The member itself (null counts as present); "Missing required argument: <name>" when the
+// arguments are not an object or lack it.
+const juce::var& requireProperty(const juce::var& arguments, const juce::String& name);
+
+// The member's text as sent, untrimmed; "<name> must be a string" for any other kind.
+juce::String requireString(const juce::var& arguments, const juce::String& name);
+
+// A number truncated toward zero and checked against the inclusive bounds. Booleans and texts
+// are no numbers; a value too large for 64 bits fails the bounds check.
+std::int64_t requireInt(const juce::var& arguments, const juce::String& name, std::int64_t minimum,
+                        std::int64_t maximum);
+
+// The value trimmed and lower-cased when it equals one of the lower-case literals; the failure
+// lists the literals, never the value.
+juce::String requireOneOf(const juce::String& value, const juce::StringArray& allowed, const juce::String& name);
+
+// The member's text, or the fallback when the member (or the arguments object) is missing.
+juce::String optionalString(const juce::var& arguments, const juce::String& name, const juce::String& fallback);
+
+// optionalString, then requireOneOf: the fallback goes through the same check.
+juce::String optionalOneOf(const juce::var& arguments, const juce::String& name, const juce::String& fallback,
+                           const juce::StringArray& allowed);
+
+// "GROUP B PAD 7": the group as its letter, the pad in decimal.
+juce::String padLabel(std::int64_t groupIndex, std::int64_t padIndex);
+
+// The live pad; callers have already checked both indices against their bounds.
+const domain::PadTrackModel& requirePad(const runtime::ProjectSession& session, std::int64_t groupIndex,
+                                        std::int64_t padIndex);
+
+// Refuses a call made against an older state of the project. Absent or null: no check. A number
+// is compared by its low 32 bits (after truncating a fraction); one beyond 64 bits never
+// matches.
+void requireFreshGeneration(const juce::var& arguments, std::int32_t currentGeneration);
+
+} // namespace nolk::mcp
