@@ -150,6 +150,8 @@ public:
     bool processExternalInstrument(const std::string& effectId, juce::AudioBuffer<float>& buffer, int startSample,
                                    int numSamples) noexcept;
     void unpublishFromAudioThread(Slot& slot) noexcept;
+    // While an editor is being built the slot is left alone; its first skip is reported.
+    bool pausedForEditor(Slot& slot, bool instrument) noexcept;
     // Runs a call into the plug-in; when it throws, the slot leaves the audio path and the
     // failure goes into its report. Returns whether the call returned.
     template <typename Call>

@@ -39,12 +39,8 @@ bool DesktopExternalPluginHost::Impl::processExternalInstrument(const std::strin
         return false;
     auto& slot = *call.slot;
 
-    if (slot.editorProcessingPaused.load())
-    {
-        if (! slot.editorSkipLogged.exchange(true))
-            slot.realtimeReport.editorSkip(true);
+    if (pausedForEditor(slot, true))
         return false; // the queued notes wait for the pause to end
-    }
     auto& rendered = slot.instrumentBuffer;
     if (rendered.getNumChannels() == 0 || rendered.getNumSamples() < samples || buffer.getNumChannels() == 0)
         return false;

@@ -77,6 +77,15 @@ ExternalPluginSlot* DesktopExternalPluginHost::Impl::insertSlotFor(int bank, int
     return realtimeSlotForEffectIdHash(hash);
 }
 
+bool DesktopExternalPluginHost::Impl::pausedForEditor(Slot& slot, bool instrument) noexcept
+{
+    if (! slot.editorProcessingPaused.load())
+        return false;
+    if (! slot.editorSkipLogged.exchange(true))
+        slot.realtimeReport.editorSkip(instrument);
+    return true;
+}
+
 void DesktopExternalPluginHost::Impl::unpublishFromAudioThread(Slot& slot) noexcept
 {
     slot.prepared.store(false);
@@ -100,12 +109,8 @@ bool DesktopExternalPluginHost::Impl::processExternalPluginInsert(int bank, int 
         return false;
     auto& slot = *call.slot;
 
-    if (slot.editorProcessingPaused.load())
-    {
-        if (! slot.editorSkipLogged.exchange(true))
-            slot.realtimeReport.editorSkip(false);
+    if (pausedForEditor(slot, false))
         return false;
-    }
 
     const int required = std::max({ 1, slot.preparedInputChannels, slot.preparedOutputChannels });
     const int samples = buffer.getNumSamples();
