@@ -33,24 +33,6 @@ juce::var automationTargetEntry(const runtime::ProjectSession& session, const ru
                             static_cast<int>(automationParametersForTarget(session, target).size()) } });
 }
 
-juce::var laneVar(const domain::AutomationLane& lane,
-                  const std::vector<domain::AutomationParameterDescriptor>& descriptors)
-{
-    juce::Array<juce::var> points;
-    for (const auto& point : lane.points)
-        points.add(json::object({ { "beat", point.beat }, { "value", point.value } }));
-
-    const auto descriptor = std::find_if(descriptors.begin(), descriptors.end(), [&](const auto& candidate) {
-        return candidate.parameterId == lane.parameterId;
-    });
-
-    return json::object({ { "parameterId", juce::String(lane.parameterId) },
-                          { "curve", lane.curve == domain::AutomationCurve::step ? "step" : "linear" },
-                          { "enabled", lane.enabled },
-                          { "points", juce::var(std::move(points)) },
-                          { "descriptor",
-                            descriptor != descriptors.end() ? automationDescriptorVar(*descriptor) : juce::var() } });
-}
 } // namespace
 
 juce::var insertChainResult(const runtime::ProjectSession& session, const runtime::MixerInsertTarget& target)
@@ -110,7 +92,7 @@ juce::var automationLanesResult(const runtime::ProjectSession& session, const ru
     const auto descriptors = automationParametersForTarget(session, target);
     juce::Array<juce::var> lanes;
     for (const auto& lane : state->lanes)
-        lanes.add(laneVar(lane, descriptors));
+        lanes.add(automationLaneVar(lane, descriptors));
 
     return result(session, { { "target", mixerTargetVar(target) }, { "lanes", juce::var(std::move(lanes)) } });
 }
@@ -125,6 +107,25 @@ juce::var automationDescriptorVar(const domain::AutomationParameterDescriptor& d
           { "minimumValue", descriptor.minimumValue },
           { "maximumValue", descriptor.maximumValue },
           { "defaultValue", descriptor.defaultValue } });
+}
+
+juce::var automationLaneVar(const domain::AutomationLane& lane,
+                            const std::vector<domain::AutomationParameterDescriptor>& descriptors)
+{
+    juce::Array<juce::var> points;
+    for (const auto& point : lane.points)
+        points.add(json::object({ { "beat", point.beat }, { "value", point.value } }));
+
+    const auto descriptor = std::find_if(descriptors.begin(), descriptors.end(), [&](const auto& candidate) {
+        return candidate.parameterId == lane.parameterId;
+    });
+
+    return json::object({ { "parameterId", juce::String(lane.parameterId) },
+                          { "curve", lane.curve == domain::AutomationCurve::step ? "step" : "linear" },
+                          { "enabled", lane.enabled },
+                          { "points", juce::var(std::move(points)) },
+                          { "descriptor",
+                            descriptor != descriptors.end() ? automationDescriptorVar(*descriptor) : juce::var() } });
 }
 
 } // namespace nolk::mcp

@@ -3,10 +3,13 @@
 // Results that describe one mixer channel: its insert chain, its automatable parameters and
 // its automation lanes, and the list of every channel that carries automation. Each starts
 // with "ok" and "modelGeneration"; a refusal is a ToolError thrown before anything is read.
+#include "domain/AutomationLane.h"
 #include "domain/AutomationParameterDescriptor.h"
 #include "runtime/MixerInsertTarget.h"
 
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 namespace nolk::runtime
 {
@@ -32,5 +35,10 @@ juce::var automationParametersResult(const runtime::ProjectSession& session, con
 juce::var automationLanesResult(const runtime::ProjectSession& session, const runtime::MixerInsertTarget& target);
 
 juce::var automationDescriptorVar(const domain::AutomationParameterDescriptor& descriptor);
+
+// One lane of automationLanesResult: its points and the first descriptor with the lane's id,
+// byte for byte, or null.
+juce::var automationLaneVar(const domain::AutomationLane& lane,
+                            const std::vector<domain::AutomationParameterDescriptor>& descriptors);
 
 } // namespace nolk::mcp
