@@ -14,11 +14,6 @@ namespace
 {
 using Kind = runtime::MixerInsertTarget::Kind;
 
-juce::String groupLabel(std::int64_t groupNumber)
-{
-    return "GROUP " + juce::String::charToString(static_cast<juce::juce_wchar>(64 + groupNumber));
-}
-
 runtime::MixerInsertTarget ofKind(Kind kind)
 {
     runtime::MixerInsertTarget target;
