@@ -44,7 +44,7 @@ juce::var insertParamInfoVar(domain::InsertEffectType type, int index, float val
     const auto slot = index >= 0 && index < domain::insertEffectParamSlotCount
                           ? layout.slots[static_cast<std::size_t>(index)]
                           : domain::InsertEffectParamSlot {};
-    const auto clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+    const auto clamped = audio::kvist::clampedInsertParamValue(value);
 
     return json::object({ { "index", index },
                           { "paramId", normalizedParamId(slot.name) },

@@ -141,13 +141,17 @@ bool readsRawValue(InsertEffectType type)
 }
 } // namespace
 
+float clampedInsertParamValue(float value) noexcept
+{
+    return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+}
+
 juce::String formatInsertParamValue(InsertEffectType type, int index, float value)
 {
     if (readsRawValue(type))
         return withDecimals(value, 2);
 
-    const auto clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f; // NaN reads as 0
-    const auto quantity = quantityOf(type, index, clamped);
+    const auto quantity = quantityOf(type, index, clampedInsertParamValue(value));
     return formatInsertParamReadout(quantity.value, quantity.unit);
 }
 

@@ -9,6 +9,9 @@
 namespace nolk::audio::kvist
 {
 
+// The value a readout is made of: within 0..1, and 0 for NaN.
+float clampedInsertParamValue(float value) noexcept;
+
 // The text a built-in insert's knob shows, and agents read, for a normalised value: the value
 // is clamped to 0..1 and turned into the slot's quantity ("+6.0 dB", "9.0 kHz", "45%"). The
 // single-knob legacy types and unknown type values write the value as given, with two decimals.
