@@ -162,4 +162,26 @@ void BM_McpProjectStateRoundTrip(benchmark::State& state)
     host.service().stop();
 }
 BENCHMARK(BM_McpProjectStateRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parts of that round trip on the message thread alone: building the result of the same
+// project, and writing it as text.
+void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::mcp::test::HeadlessMcpHost host;
+    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    const bool write = state.range(0) != 0;
+    for (auto _ : state)
+    {
+        const auto result = host.service().projectStateResult();
+        if (write)
+            benchmark::DoNotOptimize(nolk::mcp::json::toOneLineText(result).length());
+    }
+}
+BENCHMARK(BM_McpProjectStateBuildAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -56,6 +56,17 @@ std::uint64_t patternWithEvents(sequencer::SequencerPatternEngine& patterns, int
     return id;
 }
 
+// The project allows only so many active inserts: the rest are added bypassed.
+bool addInsert(runtime::ProjectSession& session, const domain::PadTrackId& pad, domain::InsertEffectType type,
+               bool bypassed)
+{
+    const auto target = runtime::MixerInsertTarget::pad(pad);
+    if (! session.addInsertEffect(target, type))
+        return false;
+    const auto id = session.findPadTrack(pad)->insertChain().effects.back().id;
+    return ! bypassed || session.setInsertEffectBypassed(target, id, true);
+}
+
 // The arrangement written out and read back with one MIDI clip under another id.
 bool renumberMidiClip(sequencer::SequencerArrangementEngine& arrangement, std::uint64_t from, std::uint64_t to)
 {
@@ -150,10 +161,9 @@ std::string buildMcpLargeProject(HeadlessMcpHost& host)
             auto sample = describedSample("Sample " + std::to_string(group) + "-" + std::to_string(pad), 96000);
             sample.analysis = domain::AudioSampleAnalysis { 120.0, 0.5f, 0, domain::AudioSampleKeyMode::major, 0.5f, 1,
                                                             sample.asset.contentHash };
-            const auto target = runtime::MixerInsertTarget::pad(padId(group, pad));
             if (! session.assignAudioSampleToPad(padId(group, pad), sample)
-                || ! session.addInsertEffect(target, domain::InsertEffectType::reverb)
-                || ! session.addInsertEffect(target, domain::InsertEffectType::delay))
+                || ! addInsert(session, padId(group, pad), domain::InsertEffectType::reverb, group > 1)
+                || ! addInsert(session, padId(group, pad), domain::InsertEffectType::delay, true))
                 return "could not set up pad " + std::to_string(group) + "-" + std::to_string(pad);
         }
 

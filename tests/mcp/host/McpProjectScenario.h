@@ -16,8 +16,9 @@ class HeadlessMcpHost;
 // else what failed.
 std::string buildMcpFixtureProject(HeadlessMcpHost& host);
 
-// 128 sampled pads with two inserts each, 64 patterns and 200 timeline items (blocks with
-// their pad clips, detached pad clips, audio and MIDI clips). Empty on success.
+// 128 sampled pads with two inserts each (only group A's reverbs active, as the project
+// allows 32), 64 patterns and 200 timeline items (blocks with their pad clips, detached pad
+// clips, audio and MIDI clips). Empty on success.
 std::string buildMcpLargeProject(HeadlessMcpHost& host);
 
 } // namespace nolk::mcp::test
