@@ -30,9 +30,11 @@ public:
     // Each closes an open gesture once; later calls do nothing.
     // Records the step (when something changed).
     void finish();
-    // Drops a project gesture without a step, leaving the project as it is.
+    // Drops a project gesture without a step, leaving the project as it is (a sequencer
+    // gesture has no cancel: it is finished).
     void cancel();
-    // Drops a project gesture and restores the project from its start.
+    // Drops a project gesture and restores the project from its start (a sequencer gesture is
+    // finished).
     void cancelAndRestore();
 
 private:
@@ -50,14 +52,11 @@ private:
     bool open;
 };
 
-// Runs the edit as one project undo step; on a throw the project goes back to its state at the
-// gesture's start and the exception goes on.
+// Runs the edit inside the gesture: finishes it after success; after a throw closes it with
+// cancelAndRestore (which for a sequencer gesture finishes it) and lets the exception go on.
 template <typename Edit>
-decltype(auto) runInProjectUndoGesture(const DesktopMcpServiceCallbacks& callbacks, const juce::String& stepName,
-                                       Edit&& edit)
+decltype(auto) runInUndoGesture(McpUndoGesture gesture, Edit&& edit)
 {
-    auto gesture = McpUndoGesture::beginProject(callbacks, stepName);
-
     try
     {
         if constexpr (std::is_void_v<decltype(edit())>)
@@ -79,32 +78,21 @@ decltype(auto) runInProjectUndoGesture(const DesktopMcpServiceCallbacks& callbac
     }
 }
 
+// Runs the edit as one project undo step; on a throw the project goes back to its state at the
+// gesture's start and the exception goes on.
+template <typename Edit>
+decltype(auto) runInProjectUndoGesture(const DesktopMcpServiceCallbacks& callbacks, const juce::String& stepName,
+                                       Edit&& edit)
+{
+    return runInUndoGesture(McpUndoGesture::beginProject(callbacks, stepName), std::forward<Edit>(edit));
+}
+
 // Runs a pattern or sequence edit as one sequencer undo step, kept also when the edit throws.
 template <typename Edit>
 decltype(auto) runInSequencerUndoGesture(const DesktopMcpServiceCallbacks& callbacks, const juce::String& stepName,
                                          Edit&& edit)
 {
-    auto gesture = McpUndoGesture::beginSequencer(callbacks, stepName);
-
-    try
-    {
-        if constexpr (std::is_void_v<decltype(edit())>)
-        {
-            std::forward<Edit>(edit)();
-            gesture.finish();
-        }
-        else
-        {
-            auto result = std::forward<Edit>(edit)();
-            gesture.finish();
-            return result;
-        }
-    }
-    catch (...)
-    {
-        gesture.finish();
-        throw;
-    }
+    return runInUndoGesture(McpUndoGesture::beginSequencer(callbacks, stepName), std::forward<Edit>(edit));
 }
 
 } // namespace nolk::desktop

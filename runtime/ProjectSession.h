@@ -132,6 +132,8 @@ public:
         return lastProjectOperationResult;
     }
     juce::File getStagingRoot() const { return stagingRoot; }
+    // The folder asset references resolve under: the saved package, else the staging root.
+    juce::File currentAssetRoot() const;
     domain::PlaybackTarget getActivePlaybackTarget() const { return project.activePlaybackTarget(); }
     std::int32_t getTransportSnapshot() const noexcept { return transport.getSnapshot(); }
     const ProjectSelection& getSelection() const noexcept { return selection; }
@@ -624,7 +626,6 @@ private:
     // Destructive pad-sample edits.
     // The pad's sample when the pad exists, holds one and its region is valid.
     const domain::AudioSampleSource* padSampleForDestructiveEdit(const domain::PadTrackId& padTrackId) const;
-    juce::File currentAssetRoot() const;
     // Offline renders: the pads, routing, asset locations and file place of an arrangement run.
     void copyProjectIntoOfflineRun(audio::OfflineArrangementRun& run, const char* folderName, const char* fileStem) const;
     void startPadSampleJob(PadSampleJobInput input, PadSampleEditEngine* engine,

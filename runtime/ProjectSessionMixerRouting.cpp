@@ -3,6 +3,7 @@
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "runtime/AutomationLaneEvaluator.h"
 #include "runtime/InsertChainSnapshotBuilder.h"
+#include "runtime/InstrumentSlotIds.h"
 #include "runtime/MixerLevelGain.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/realtime/PadAddress.h"
@@ -169,11 +170,7 @@ void ProjectSession::buildMixerRoutingSnapshot(audio::MixerRoutingSnapshot& snap
         if (const auto* instrument = track.instrumentPluginSource())
         {
             // Equal keys share one plug-in instance with the pads that play the same instrument.
-            trackRoute.instrumentId = "pad-instrument:";
-            if (! instrument->sharedInstanceId.empty())
-                trackRoute.instrumentId += instrument->sharedInstanceId;
-            else
-                trackRoute.instrumentId += "instrument-track:" + std::to_string(track.id());
+            trackRoute.instrumentId = instrumentTrackSlotId(track.id(), *instrument);
             trackRoute.instrumentPlugin = *instrument;
         }
 

@@ -1,5 +1,6 @@
 #include "audio/engine/RecordingInputSource.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace nolk::audio
@@ -41,6 +42,19 @@ int deviceRecordingInputSourceChannel(const juce::String& sourceId)
     if (isDeviceStereoRecordingSource(sourceId))
         return decimalChannel(sourceId.substring(juce::String(deviceRecordingSourcePrefix).length()));
     return -1;
+}
+
+int deviceRecordingInputSourceChannelCount(const juce::String& sourceId)
+{
+    if (isDeviceMonoRecordingSource(sourceId))
+        return 1;
+    return isDeviceStereoRecordingSource(sourceId) ? 2 : 0;
+}
+
+juce::String deviceRecordingInputSourceId(int channel, int channelCount)
+{
+    return juce::String(channelCount < 2 ? deviceMonoRecordingSourcePrefix : deviceRecordingSourcePrefix)
+           + juce::String(std::max(channel, 0));
 }
 
 } // namespace nolk::audio

@@ -16,6 +16,12 @@ inline constexpr const char* systemAudioRecordingSourceId = "system:audio";
 // int gives the largest int); -1 for any other id, or when no plain decimal number follows.
 int deviceRecordingInputSourceChannel(const juce::String& sourceId);
 
+// 1 for a mono device input, 2 for a stereo pair, 0 for anything else.
+int deviceRecordingInputSourceChannelCount(const juce::String& sourceId);
+// The id of a device input: mono below two channels, else the stereo pair; a channel below 0
+// is written as 0.
+juce::String deviceRecordingInputSourceId(int channel, int channelCount);
+
 bool isDeviceMonoRecordingSource(const juce::String& sourceId);
 bool isDeviceStereoRecordingSource(const juce::String& sourceId);
 

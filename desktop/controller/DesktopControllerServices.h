@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopBackgroundWorkers.h"
+#include "desktop/controller/DesktopMidiOutputPort.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -27,6 +28,8 @@ struct DesktopControllerServices
     // Called on the new device manager before anything is opened with it (tests add their own
     // device types here).
     std::function<void(juce::AudioDeviceManager&)> prepareDeviceManager;
+    // Opens the MIDI outputs external-instrument pads play through.
+    DesktopMidiOutputOpener openMidiOutput = openSystemMidiOutput;
     // Where the core's calls to the window's components go; null: the components themselves.
     DesktopControllerView* view = nullptr;
     // How long quitting waits for a cancelled render or export.

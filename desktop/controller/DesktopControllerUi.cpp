@@ -102,4 +102,14 @@ void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionI
     crashRecoveryOverlay.entries = { previousSessionId, keptSessionMarker.getFullPathName() };
 }
 
+juce::String DesktopControllerUi::audioTrackInputSourceId(std::uint64_t trackId) const
+{
+    if (const auto chosen = trackInputSources.find(trackId); chosen != trackInputSources.end())
+        return chosen->second;
+    if (defaultInputSourceProvider)
+        if (auto source = defaultInputSourceProvider(trackId); source.isNotEmpty())
+            return source;
+    return "device:0";
+}
+
 } // namespace nolk::desktop

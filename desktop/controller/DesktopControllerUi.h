@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace nolk::desktop
@@ -38,6 +40,18 @@ public:
     void refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst) override;
     void refreshAfterUndoRedo() override;
     void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker) override;
+    std::set<std::uint64_t> armedAudioTrackIds() const override { return armedTracks; }
+    // The source chosen for the track, else the default provider's answer, else "device:0".
+    juce::String audioTrackInputSourceId(std::uint64_t trackId) const override;
+    void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override { automationPlaybackTick = tick; }
+    void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
+
+    // What the timeline and the mixers will hold once they arrive.
+    std::set<std::uint64_t> armedTracks;
+    std::map<std::uint64_t, juce::String> trackInputSources;
+    std::function<juce::String(std::uint64_t trackId)> defaultInputSourceProvider;
+    std::optional<std::int64_t> automationPlaybackTick;
+    bool playheadVisualReset = true;
 
     DesktopPlaceholderPanel header;
     DesktopPlaceholderPanel timelineWorkspace;

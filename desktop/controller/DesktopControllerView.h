@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace nolk::desktop
@@ -21,6 +24,16 @@ public:
     virtual void refreshAfterUndoRedo() = 0;
     // The previous session ended without a clean exit: offer the support bundle and safe mode.
     virtual void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker) = 0;
+
+    // The timeline's record-armed audio tracks and the input each records from ("device:0"
+    // when nothing was chosen).
+    virtual std::set<std::uint64_t> armedAudioTrackIds() const { return {}; }
+    virtual juce::String audioTrackInputSourceId(std::uint64_t) const { return "device:0"; }
+    // Mixers, pad strips and effect editors show values automated at this tick, or the stored
+    // values without one.
+    virtual void setAutomationPlaybackTick(std::optional<std::int64_t>) {}
+    // The timeline's playhead shows the stop position (true) or follows playback (false).
+    virtual void setPlayheadVisualReset(bool) {}
 };
 
 } // namespace nolk::desktop

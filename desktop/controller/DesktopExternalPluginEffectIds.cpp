@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
 
+#include "runtime/InstrumentSlotIds.h"
+
 namespace nolk::desktop
 {
 
@@ -18,10 +20,18 @@ std::vector<std::string> externalPluginEffectIds(const domain::ProjectModel& pro
     {
         collect(group.insertChain());
         for (const auto& pad : group.padTracks())
+        {
             collect(pad.insertChain());
+            if (const auto* instrument = pad.instrumentPluginSource())
+                ids.push_back(runtime::padInstrumentSlotId(*instrument, pad.id()));
+        }
     }
     for (const auto& track : project.audioTracks())
+    {
         collect(track.insertChain());
+        if (const auto* instrument = track.instrumentPluginSource())
+            ids.push_back(runtime::instrumentTrackSlotId(track.id(), *instrument));
+    }
     return ids;
 }
 

@@ -26,6 +26,20 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
       sequencerUndoRecorder({ core->session, *core->engine, core->sessionSequencer, core->undoService,
                               [this] { return activeLowerPage; } }),
       routingPublisher(*this),
+      midiInstrumentOutput(services.openMidiOutput),
+      padAudition({ core->session, *core->engine, core->sessionSequencer, midiInstrumentOutput, sequencerUndoRecorder,
+                    core->undoService, [this] { return activeLowerPage; }, [this] { return assetRoot(); } }),
+      transportHandlers({ core->session, *core->engine, core->sessionSequencer, metronomeSettings,
+                          [this] { ensureSequencerPadCacheFresh(); },
+                          [this](std::int64_t tick) {
+                              if (routingPublisher.projectHasPlayableAutomation())
+                                  publishAutomationRoutingSnapshotForTick(tick, false);
+                              else
+                                  clearAutomationSnapshotAndUi(true);
+                          },
+                          {}, // instrument-track recording arrives with the timeline
+                          [this](bool reset) { view().setPlayheadVisualReset(reset); },
+                          [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
       ui(std::make_unique<DesktopControllerUi>()),
       workers(services.renderExportShutdownLimit)
 {
@@ -85,6 +99,12 @@ void DesktopPlayerComponent::Impl::installUndoHistoryListener()
 void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
 {
     core->engine->setExternalPluginInsertProcessor(core->pluginHost.get());
+    // Rendering thread: only tries the output lock and never opens a device.
+    core->engine->setMidiInstrumentOutputCallback(
+        [output = &midiInstrumentOutput](const domain::MidiInstrumentSource& source, const domain::PadTrackId&, int,
+                                         int note, int velocity, bool noteOn) {
+            output->sendMidiInstrumentSequencerOutput(source, note, velocity, noteOn);
+        });
 }
 
 void DesktopPlayerComponent::Impl::publishFirstRouting()
@@ -370,16 +390,124 @@ void DesktopPlayerComponent::Impl::captureSequencerUndoSnapshotChange()
     sequencerUndoRecorder.captureSequencerUndoSnapshotChange();
 }
 
+// --- Pad hits and sequencer slots -----------------------------------------------------------
+
+std::optional<juce::File> DesktopPlayerComponent::Impl::assetRoot() const
+{
+    auto root = core->session.currentAssetRoot();
+    if (root == juce::File())
+        return std::nullopt;
+    return root;
+}
+
+void DesktopPlayerComponent::Impl::handlePadAuditionRequest(const ui::PadAuditionRequest& request)
+{
+    padAudition.handlePadAuditionRequest(request);
+}
+
+void DesktopPlayerComponent::Impl::handleChopSliceAuditionRequest(const ui::PadChopSliceTriggerRequest& request)
+{
+    padAudition.handleChopSliceAuditionRequest(request);
+}
+
+std::optional<audio::PadAuditionRequest> DesktopPlayerComponent::Impl::createPadAuditionRequest(
+    const domain::PadTrackId& padTrackId, int velocity, int semitoneOffset, int triggerId)
+{
+    return padAudition.createPadAuditionRequest(padTrackId, velocity, semitoneOffset, triggerId);
+}
+
+void DesktopPlayerComponent::Impl::publishSequencerPad(int globalPadIndex, const domain::PadTrackId& padTrackId)
+{
+    padAudition.publishSequencerPad(globalPadIndex, padTrackId);
+}
+
+void DesktopPlayerComponent::Impl::publishProjectPadsToSequencer()
+{
+    padAudition.publishProjectPadsToSequencer();
+}
+
+void DesktopPlayerComponent::Impl::ensureSequencerPadCacheFresh()
+{
+    padAudition.ensureSequencerPadCacheFresh();
+}
+
+bool DesktopPlayerComponent::Impl::ensureMidiInstrumentOutputOpen(const domain::MidiInstrumentSource& source)
+{
+    return midiInstrumentOutput.ensureMidiInstrumentOutputOpen(source);
+}
+
+// --- Transport ------------------------------------------------------------------------------
+
+bool DesktopPlayerComponent::Impl::handleTransportPlayOverride()
+{
+    return transportHandlers.handleTransportPlayOverride();
+}
+
+bool DesktopPlayerComponent::Impl::handleTransportStopOverride()
+{
+    return transportHandlers.handleTransportStopOverride();
+}
+
+bool DesktopPlayerComponent::Impl::handleTransportRecordOverride()
+{
+    return transportHandlers.handleTransportRecordOverride();
+}
+
+bool DesktopPlayerComponent::Impl::activateSequencePlayback(bool createIfMissing, bool markDirty)
+{
+    return transportHandlers.activateSequencePlayback(createIfMissing, markDirty);
+}
+
+void DesktopPlayerComponent::Impl::syncRecordingMetronomeState()
+{
+    transportHandlers.syncRecordingMetronomeState();
+}
+
 // --- Routing publication --------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::publishMixerRoutingToAuditionEngine(bool releaseStalePluginInserts,
+                                                                       bool preparePlugins)
+{
+    routingPublisher.publish(releaseStalePluginInserts, preparePlugins);
+}
+
+void DesktopPlayerComponent::Impl::publishMixerRoutingToAuditionEngineNow(bool releaseStalePluginInserts,
+                                                                          bool preparePlugins)
+{
+    routingPublisher.publishNow(releaseStalePluginInserts, preparePlugins);
+}
+
+void DesktopPlayerComponent::Impl::publishAutomationRoutingSnapshotForTick(std::int64_t tick, bool preparePlugins)
+{
+    routingPublisher.publishAutomationRoutingSnapshotForTick(tick, preparePlugins);
+}
+
+void DesktopPlayerComponent::Impl::clearAutomationSnapshotAndUi(bool republish)
+{
+    routingPublisher.clearAutomationSnapshotAndUi(republish);
+}
+
+void DesktopPlayerComponent::Impl::runAutomationPlaybackTick()
+{
+    routingPublisher.runAutomationPlaybackTick();
+}
 
 void DesktopPlayerComponent::Impl::retainUsedPluginInserts()
 {
     core->pluginHost->retainExternalPluginInserts(externalPluginEffectIds(core->session.getProject()));
 }
 
-void DesktopPlayerComponent::Impl::buildRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot)
+void DesktopPlayerComponent::Impl::buildRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot,
+                                                        std::optional<std::int64_t> tick)
 {
-    core->session.buildMixerRoutingSnapshot(snapshot);
+    core->session.buildMixerRoutingSnapshot(snapshot, tick);
+    auto& shown = view();
+    applyTimelineAudioTrackInputMonitoringToSnapshot(snapshot, shown.armedAudioTrackIds(),
+                                                     [&shown](std::uint64_t trackId) {
+                                                         return shown.audioTrackInputSourceId(trackId);
+                                                     });
+    if (activeLiveBounce)
+        applyLiveBounceToSnapshot(snapshot, *activeLiveBounce);
 }
 
 void DesktopPlayerComponent::Impl::publishRoutingSnapshot(const audio::MixerRoutingSnapshot& snapshot,
@@ -396,6 +524,31 @@ void DesktopPlayerComponent::Impl::scheduleQueuedPublication()
 void DesktopPlayerComponent::Impl::cancelQueuedPublication()
 {
     cancelPendingUpdate();
+}
+
+bool DesktopPlayerComponent::Impl::isSequencerPlaying() const
+{
+    return core->engine->isSequencerTransportPlaying();
+}
+
+bool DesktopPlayerComponent::Impl::isSequencerCountingIn() const
+{
+    return core->engine->isSequencerCountInActive();
+}
+
+std::int64_t DesktopPlayerComponent::Impl::sequencerPlayheadTick() const
+{
+    return core->engine->getSequencerPlayheadTick();
+}
+
+bool DesktopPlayerComponent::Impl::computeProjectHasPlayableAutomation() const
+{
+    return desktop::computeProjectHasPlayableAutomation(core->session.getProject());
+}
+
+void DesktopPlayerComponent::Impl::showAutomationPlaybackTick(std::optional<std::int64_t> tick)
+{
+    view().setAutomationPlaybackTick(tick);
 }
 
 void DesktopPlayerComponent::Impl::handleAsyncUpdate()
@@ -419,18 +572,32 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
         core->undoService.clearHistory();
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
+    padAudition.resetRecordedAuditions();
+    routingPublisher.forgetPlayableAutomation();
+    publishProjectPadsToSequencer();
     routingPublisher.publish(true, true);
 }
 
 void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId padTrackId)
 {
     capturePadUndoSnapshotChange(padTrackId);
+    publishSequencerPad(core->engine->globalPadIndexFromPadTrackId(padTrackId), padTrackId);
     routingPublisher.queue(false);
 }
 
 void DesktopPlayerComponent::Impl::projectSequencerChanged(runtime::ProjectSession&)
 {
     captureSequencerUndoSnapshotChange();
+}
+
+void DesktopPlayerComponent::Impl::projectTransportChanged(runtime::ProjectSession&)
+{
+    syncRecordingMetronomeState();
+}
+
+void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSession&)
+{
+    midiInstrumentOutput.silenceAllOutputs();
 }
 
 void DesktopPlayerComponent::Impl::projectMixerChanged(runtime::ProjectSession&)
@@ -463,7 +630,11 @@ void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaste
 
 void DesktopPlayerComponent::Impl::timerCallback()
 {
-    // The periodic tasks (automation, recordings, the watchdog) arrive with their owners.
+    runAutomationPlaybackTick();
+    // Note-offs the sequencer queued while the output lock was busy go out without waiting
+    // for the next note. The other periodic tasks (recordings, the watchdog) arrive with
+    // their owners.
+    midiInstrumentOutput.flushQueuedNoteOffs();
 }
 
 // --- Component ------------------------------------------------------------------------------

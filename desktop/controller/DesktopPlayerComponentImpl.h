@@ -7,9 +7,13 @@
 #include "desktop/controller/DesktopControllerStartup.h"
 #include "desktop/controller/DesktopControllerUi.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
+#include "desktop/controller/DesktopMidiInstrumentOutput.h"
+#include "desktop/controller/DesktopPadAudition.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopRoutingPublisher.h"
+#include "desktop/controller/DesktopRoutingSnapshotPatches.h"
 #include "desktop/controller/DesktopThemeStore.h"
+#include "desktop/controller/DesktopTransportHandlers.h"
 #include "desktop/controller/DesktopViewSettings.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
 #include "desktop/controller/undo/DesktopPadUndoRecorder.h"
@@ -21,6 +25,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace nolk::desktop
 {
@@ -71,6 +76,31 @@ public:
     void captureSequencerUndoSnapshotChange();
     juce::String shortcutText(SettingsShortcutAction action) const;
 
+    // Pad hits (the pad grids' hooks and routed notes) and the sequencer's pad slots.
+    void handlePadAuditionRequest(const ui::PadAuditionRequest& request);
+    void handleChopSliceAuditionRequest(const ui::PadChopSliceTriggerRequest& request);
+    std::optional<audio::PadAuditionRequest> createPadAuditionRequest(const domain::PadTrackId& padTrackId,
+                                                                      int velocity, int semitoneOffset,
+                                                                      int triggerId);
+    void publishSequencerPad(int globalPadIndex, const domain::PadTrackId& padTrackId);
+    void publishProjectPadsToSequencer();
+    void ensureSequencerPadCacheFresh();
+    bool ensureMidiInstrumentOutputOpen(const domain::MidiInstrumentSource& source);
+
+    // PLAY, STOP and REC of the footers, the space key and the MCP hooks.
+    bool handleTransportPlayOverride();
+    bool handleTransportStopOverride();
+    bool handleTransportRecordOverride();
+    bool activateSequencePlayback(bool createIfMissing, bool markDirty);
+    void syncRecordingMetronomeState();
+
+    // Routing publication and automation playback.
+    void publishMixerRoutingToAuditionEngine(bool releaseStalePluginInserts, bool preparePlugins);
+    void publishMixerRoutingToAuditionEngineNow(bool releaseStalePluginInserts, bool preparePlugins);
+    void publishAutomationRoutingSnapshotForTick(std::int64_t tick, bool preparePlugins);
+    void clearAutomationSnapshotAndUi(bool republish);
+    void runAutomationPlaybackTick();
+
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
 
@@ -86,6 +116,11 @@ public:
     DesktopPadUndoRecorder padUndoRecorder;
     DesktopSequencerUndoRecorder sequencerUndoRecorder;
     DesktopRoutingPublisher routingPublisher;
+    DesktopMidiInstrumentOutput midiInstrumentOutput;
+    DesktopPadAudition padAudition;
+    DesktopTransportHandlers transportHandlers;
+    // Set while a live bounce records an external instrument's return.
+    std::optional<LiveBounceRouting> activeLiveBounce;
 
     std::array<juce::String, settingsShortcutActionCount> shortcutTexts;
     audio::AudioAssetImportOptions audioImportOptions;
@@ -153,16 +188,24 @@ private:
 
     // Routing publication.
     void retainUsedPluginInserts() override;
-    void buildRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot) override;
+    void buildRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot, std::optional<std::int64_t> tick) override;
     void publishRoutingSnapshot(const audio::MixerRoutingSnapshot& snapshot, bool preparePlugins) override;
     void scheduleQueuedPublication() override;
     void cancelQueuedPublication() override;
+    bool isSequencerPlaying() const override;
+    bool isSequencerCountingIn() const override;
+    std::int64_t sequencerPlayheadTick() const override;
+    bool computeProjectHasPlayableAutomation() const override;
+    void showAutomationPlaybackTick(std::optional<std::int64_t> tick) override;
+    std::optional<juce::File> assetRoot() const;
 
     // Event sources.
     void themeChanged() override;
     void projectModelChanged(runtime::ProjectSession&) override;
     void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId) override;
     void projectSequencerChanged(runtime::ProjectSession&) override;
+    void projectTransportChanged(runtime::ProjectSession&) override;
+    void projectAudioPanicTriggered(runtime::ProjectSession&) override;
     void projectMixerChanged(runtime::ProjectSession&) override;
     void projectMixerParametersChanged(runtime::ProjectSession&) override;
     void projectInsertEffectParametersChanged(runtime::ProjectSession&, runtime::MixerInsertTarget, const std::string&,

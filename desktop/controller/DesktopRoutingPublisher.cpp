@@ -1,6 +1,9 @@
 #include "desktop/controller/DesktopRoutingPublisher.h"
 
 #include "audio/engine/MixerRoutingSnapshot.h"
+#include "domain/ProjectModel.h"
+
+#include <algorithm>
 
 namespace nolk::desktop
 {
@@ -22,7 +25,14 @@ void DesktopRoutingPublisher::publishNow(bool releaseStalePluginInserts, bool pr
 {
     if (releaseStalePluginInserts)
         port.retainUsedPluginInserts();
-    port.buildRoutingSnapshot(*routing);
+    if ((port.isSequencerPlaying() || port.isSequencerCountingIn()) && projectHasPlayableAutomation())
+    {
+        publishAutomationRoutingSnapshotForTick(port.sequencerPlayheadTick(), preparePlugins);
+        return;
+    }
+    automationSnapshotApplied = false;
+    port.showAutomationPlaybackTick(std::nullopt);
+    port.buildRoutingSnapshot(*routing, std::nullopt);
     port.publishRoutingSnapshot(*routing, preparePlugins);
 }
 
@@ -49,6 +59,71 @@ void DesktopRoutingPublisher::dropQueued()
     pending = false;
     prepareQueuedPlugins = true;
     port.cancelQueuedPublication();
+}
+
+void DesktopRoutingPublisher::publishAutomationRoutingSnapshotForTick(std::int64_t tick, bool preparePlugins)
+{
+    const auto at = std::max<std::int64_t>(tick, 0);
+    automationSnapshotApplied = true;
+    lastAutomationTick = at;
+    port.buildRoutingSnapshot(*routing, at);
+    port.publishRoutingSnapshot(*routing, preparePlugins);
+    port.showAutomationPlaybackTick(at);
+}
+
+void DesktopRoutingPublisher::clearAutomationSnapshotAndUi(bool republish)
+{
+    port.showAutomationPlaybackTick(std::nullopt);
+    if (!automationSnapshotApplied)
+        return;
+    automationSnapshotApplied = false;
+    lastAutomationTick = 0;
+    if (republish)
+        publish(false, false);
+}
+
+void DesktopRoutingPublisher::runAutomationPlaybackTick()
+{
+    if (!projectHasPlayableAutomation())
+    {
+        clearAutomationSnapshotAndUi(true);
+        return;
+    }
+    if (port.isSequencerPlaying())
+    {
+        const auto tick = port.sequencerPlayheadTick();
+        if (!automationSnapshotApplied || tick != lastAutomationTick)
+            publishAutomationRoutingSnapshotForTick(tick, false);
+        return;
+    }
+    if (port.isSequencerCountingIn())
+        return;
+    clearAutomationSnapshotAndUi(true);
+}
+
+bool DesktopRoutingPublisher::projectHasPlayableAutomation()
+{
+    if (!playableAutomation)
+        playableAutomation = port.computeProjectHasPlayableAutomation();
+    return *playableAutomation;
+}
+
+bool computeProjectHasPlayableAutomation(const domain::ProjectModel& project)
+{
+    const auto playable = [](const domain::AutomationState& state) {
+        return std::any_of(state.lanes.begin(), state.lanes.end(),
+                           [](const domain::AutomationLane& lane) { return lane.enabled && !lane.points.empty(); });
+    };
+    for (const auto& group : project.groups())
+    {
+        if (playable(group.automationState()))
+            return true;
+        for (const auto& pad : group.padTracks())
+            if (playable(pad.automationState()))
+                return true;
+    }
+    return std::any_of(project.audioTracks().begin(), project.audioTracks().end(),
+                       [&](const domain::AudioTrackModel& track) { return playable(track.automationState()); });
 }
 
 } // namespace nolk::desktop

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace nolk::audio
 {
 struct MixerRoutingSnapshot;
+}
+
+namespace nolk::domain
+{
+class ProjectModel;
 }
 
 namespace nolk::desktop
@@ -12,7 +19,9 @@ namespace nolk::desktop
 
 // Turns the project's mixer into the routing the engine plays from. Structural changes publish
 // at once; bursts of pad and parameter edits are queued and published once per pass of the
-// message loop. An immediate publication absorbs a queued one. Message thread only.
+// message loop. An immediate publication absorbs a queued one. While the sequencer plays, a
+// project with automation gets its routing evaluated at the playhead, republished by the
+// periodic timer whenever the playhead tick moved. Message thread only.
 class DesktopRoutingPublisher
 {
 public:
@@ -23,11 +32,22 @@ public:
         virtual ~Port() = default;
         // Keeps loaded only the hosted plug-in inserts the project still uses.
         virtual void retainUsedPluginInserts() = 0;
-        virtual void buildRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot) = 0;
+        // The routing from the model, with automation at the tick when one is given, patched
+        // for input monitoring and a live bounce.
+        virtual void buildRoutingSnapshot(audio::MixerRoutingSnapshot& snapshot,
+                                          std::optional<std::int64_t> automationTick) = 0;
         virtual void publishRoutingSnapshot(const audio::MixerRoutingSnapshot& snapshot, bool preparePlugins) = 0;
         // The controller's async update, which calls publishQueued.
         virtual void scheduleQueuedPublication() = 0;
         virtual void cancelQueuedPublication() = 0;
+        // The engine's sequencer transport.
+        virtual bool isSequencerPlaying() const = 0;
+        virtual bool isSequencerCountingIn() const = 0;
+        virtual std::int64_t sequencerPlayheadTick() const = 0;
+        virtual bool computeProjectHasPlayableAutomation() const = 0;
+        // Mixers, pad strips and effect editors show the values automated at this tick, or the
+        // stored ones without a tick.
+        virtual void showAutomationPlaybackTick(std::optional<std::int64_t> tick) = 0;
     };
 
     explicit DesktopRoutingPublisher(Port& port);
@@ -38,8 +58,8 @@ public:
 
     // Drops a queued publication, then publishes at once.
     void publish(bool releaseStalePluginInserts, bool preparePlugins);
-    // Builds and hands over the routing; release asks the host first to let go of inserts the
-    // project no longer uses.
+    // Builds and hands over the routing (automated while the sequencer runs); release asks the
+    // host first to let go of inserts the project no longer uses.
     void publishNow(bool releaseStalePluginInserts, bool preparePlugins);
     // Queues one publication; a parameter change makes it skip plug-in preparation.
     void queue(bool parameterChange);
@@ -49,6 +69,17 @@ public:
     void dropQueued();
     bool isQueued() const noexcept { return pending; }
 
+    // Automation playback. A tick below 0 is evaluated at 0.
+    void publishAutomationRoutingSnapshotForTick(std::int64_t tick, bool preparePlugins);
+    // Back to the stored values in the views and, with republish, in the engine.
+    void clearAutomationSnapshotAndUi(bool republish);
+    // Every tick of the periodic timer.
+    void runAutomationPlaybackTick();
+    // Cached until the model changes.
+    bool projectHasPlayableAutomation();
+    void forgetPlayableAutomation() noexcept { playableAutomation.reset(); }
+    bool isAutomationSnapshotApplied() const noexcept { return automationSnapshotApplied; }
+
     // The routing last built (held here because it is megabytes).
     const audio::MixerRoutingSnapshot& snapshot() const noexcept { return *routing; }
 
@@ -57,6 +88,12 @@ private:
     std::unique_ptr<audio::MixerRoutingSnapshot> routing;
     bool pending = false;
     bool prepareQueuedPlugins = true;
+    std::optional<bool> playableAutomation;
+    bool automationSnapshotApplied = false;
+    std::int64_t lastAutomationTick = 0;
 };
+
+// An enabled lane with at least one point, on any group, pad or audio track.
+bool computeProjectHasPlayableAutomation(const domain::ProjectModel& project);
 
 } // namespace nolk::desktop

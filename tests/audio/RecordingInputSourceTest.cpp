@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace nolk::audio::test
@@ -34,6 +35,20 @@ TEST(RecordingInputSourceTest, TheChannelAfterADevicePrefix)
     EXPECT_FALSE(isDeviceStereoRecordingSource("device-mono:1"));
     EXPECT_TRUE(isDeviceStereoRecordingSource("device:1"));
     EXPECT_FALSE(isDeviceMonoRecordingSource("system:audio"));
+}
+
+TEST(RecordingInputSourceTest, IdsAndChannelCountsOfDeviceInputs)
+{
+    const std::tuple<int, int, const char*> ids[] = {
+        { -4, 1, "device-mono:0" }, { 5, 2, "device:5" }, { 3, 0, "device-mono:3" }, { 0, 8, "device:0" },
+    };
+    for (const auto& [channel, count, id] : ids)
+    {
+        EXPECT_EQ(deviceRecordingInputSourceId(channel, count), id) << channel << " " << count;
+        EXPECT_EQ(deviceRecordingInputSourceChannelCount(id), count < 2 ? 1 : 2) << id;
+    }
+    EXPECT_EQ(deviceRecordingInputSourceChannelCount("system:audio"), 0);
+    EXPECT_EQ(deviceRecordingInputSourceChannelCount(""), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,11 @@ public:
 
 private:
     void retainUsedPluginInserts() override { calls.push_back("retain"); }
-    void buildRoutingSnapshot(nolk::audio::MixerRoutingSnapshot&) override { calls.push_back("build"); }
+    void buildRoutingSnapshot(nolk::audio::MixerRoutingSnapshot&, std::optional<std::int64_t> tick) override
+    {
+        calls.push_back("build");
+        builtTicks.push_back(tick);
+    }
     void publishRoutingSnapshot(const nolk::audio::MixerRoutingSnapshot&, bool prepare) override
     {
         calls.push_back("publish");
@@ -37,6 +42,24 @@ private:
     }
     void scheduleQueuedPublication() override { asyncScheduled = true; }
     void cancelQueuedPublication() override { asyncScheduled = false; }
+    bool isSequencerPlaying() const override { return playing; }
+    bool isSequencerCountingIn() const override { return countingIn; }
+    std::int64_t sequencerPlayheadTick() const override { return playhead; }
+    bool computeProjectHasPlayableAutomation() const override
+    {
+        ++automationSearches;
+        return hasAutomation;
+    }
+    void showAutomationPlaybackTick(std::optional<std::int64_t> tick) override { shownTick = tick; }
+
+public:
+    std::vector<std::optional<std::int64_t>> builtTicks;
+    bool playing = false;
+    bool countingIn = false;
+    std::int64_t playhead = 0;
+    bool hasAutomation = false;
+    mutable int automationSearches = 0;
+    std::optional<std::int64_t> shownTick;
 };
 
 TEST(DesktopRoutingPublisherTest, AnImmediatePublicationReleasesUnusedInsertsFirst)
@@ -98,6 +121,67 @@ TEST(DesktopRoutingPublisherTest, ADroppedPublicationNeverHappens)
     EXPECT_FALSE(port.asyncScheduled);
     publisher.publishQueued();
     EXPECT_TRUE(port.calls.empty());
+}
+
+TEST(DesktopRoutingPublisherTest, WithoutPlayableAutomationTheRoutingIsNeverAutomated)
+{
+    RecordingPort port;
+    port.playing = true;
+    port.playhead = 500;
+    DesktopRoutingPublisher publisher(port);
+    publisher.publish(false, false);
+    for (int tick = 0; tick < 3; ++tick)
+        publisher.runAutomationPlaybackTick();
+
+    for (const auto& built : port.builtTicks)
+        EXPECT_FALSE(built.has_value());
+    EXPECT_FALSE(port.shownTick.has_value());
+    EXPECT_FALSE(publisher.isAutomationSnapshotApplied());
+    EXPECT_EQ(port.automationSearches, 1) << "the answer is cached";
+}
+
+TEST(DesktopRoutingPublisherTest, AutomationFollowsThePlayheadOncePerTickAndEndsWhenPlaybackStops)
+{
+    RecordingPort port;
+    port.hasAutomation = true;
+    DesktopRoutingPublisher publisher(port);
+
+    // A play start before the song's beginning evaluates at tick 0.
+    publisher.publishAutomationRoutingSnapshotForTick(-96, false);
+    EXPECT_EQ(port.builtTicks.back(), std::optional<std::int64_t> { 0 });
+    EXPECT_EQ(port.shownTick, std::optional<std::int64_t> { 0 });
+
+    port.playing = true;
+    port.playhead = 192;
+    publisher.runAutomationPlaybackTick();
+    publisher.runAutomationPlaybackTick(); // the playhead has not moved
+    port.playhead = 200;
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.builtTicks, (std::vector<std::optional<std::int64_t>> { 0, 192, 200 }));
+    EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { false, false, false }));
+
+    // An immediate publication while playing stays automated at the playhead.
+    publisher.publish(true, true);
+    EXPECT_EQ(port.builtTicks.back(), std::optional<std::int64_t> { 200 });
+
+    // Counting in keeps the routing; stopped, the next tick returns to the stored values once.
+    port.playing = false;
+    port.countingIn = true;
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.builtTicks.size(), 4u);
+    port.countingIn = false;
+    publisher.runAutomationPlaybackTick();
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.builtTicks.size(), 5u);
+    EXPECT_FALSE(port.builtTicks.back().has_value());
+    EXPECT_FALSE(port.shownTick.has_value());
+
+    // A model change asks again.
+    publisher.forgetPlayableAutomation();
+    port.hasAutomation = false;
+    port.playing = true;
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.builtTicks.size(), 5u);
 }
 
 } // namespace

@@ -78,6 +78,19 @@ public:
         engine.reprepareInProgress.store(inProgress);
     }
     static bool killAllPending(const PadAuditionEngine& engine) noexcept { return engine.killAllPending.load(); }
+    static bool recordingMetronomeEnabled(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.recordingMetronomeEnabled.load();
+    }
+    static bool countInMetronomeEnabled(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.countInMetronomeEnabled.load();
+    }
+    // The tick the transport plays from once the requested count-in is over.
+    static std::int64_t countInTargetTick(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.countInTargetTick.load();
+    }
     static std::size_t pendingCommandCount(const PadAuditionEngine& engine) noexcept
     {
         return engine.commandRing.pendingCount();

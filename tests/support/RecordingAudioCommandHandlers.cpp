@@ -22,6 +22,7 @@ void RecordingAudioCommandHandlers::triggerPreparedPad(const audio::PreparedPadP
     heldAudio = playback.audio;
     auto entry = entryOf(AudioCommandType::triggerPad, playback.padTrackId);
     entry.trigger = trigger;
+    entry.voiceSettings = playback.voiceSettings;
     recorded.push_back(entry);
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/engine/AudioCommand.h"
 #include "audio/engine/AudioCommandHandlers.h"
+#include "domain/VoiceSettings.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct RecordedAudioCommand
     int triggerKey { 0 };
     bool manualOnly { false };
     float velocityGain { 0.0f };
+    domain::VoiceSettings voiceSettings; // of a triggered pad
 };
 
 // Stands in for the engine's command handlers: records every call in order, and, like a

@@ -54,6 +54,7 @@ public:
 
     // "Record" while pad hits are recorded into a pattern, empty otherwise.
     void setSequencerEventUndoVerb(juce::String verb) { eventUndoVerb = std::move(verb); }
+    const juce::String& sequencerEventUndoVerb() const noexcept { return eventUndoVerb; }
 
 private:
     SequencerUndoState currentState() const;
