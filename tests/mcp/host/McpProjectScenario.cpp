@@ -27,6 +27,18 @@ domain::AudioSampleSource describedSample(const std::string& name, std::int64_t 
     return sample;
 }
 
+// Asset 1 of the timeline: two seconds of stereo at 48 kHz.
+sequencer::AudioAssetMetadata loopAsset()
+{
+    sequencer::AudioAssetMetadata asset;
+    asset.audioAssetId = 1;
+    asset.sourceLengthSamples = 96000;
+    asset.sourceSampleRate = 48000.0;
+    asset.numChannels = 2;
+    asset.asset = describedSample("Loop", 96000).asset;
+    return asset;
+}
+
 domain::ExternalPluginInsertState synthState(const std::string& name, const std::string& sharedInstanceId)
 {
     domain::ExternalPluginInsertState plugin;
@@ -129,14 +141,8 @@ std::string buildMcpFixtureProject(HeadlessMcpHost& host)
         || ! session.assignInstrumentPluginToInstrumentTrack(instrumentTrack, synthState("Pad Synth", "synth-b")))
         return "could not make the tracks";
 
-    sequencer::AudioAssetMetadata asset;
-    asset.audioAssetId = 1;
-    asset.sourceLengthSamples = 96000;
-    asset.sourceSampleRate = 48000.0;
-    asset.numChannels = 2;
-    asset.asset = describedSample("Loop", 96000).asset;
     const auto lane = arrangement.getAudioLaneCount() > 0 ? arrangement.getAudioLaneAt(0)->audioLaneId : 0;
-    if (! arrangement.registerAudioAssetMetadata(asset) || lane == 0
+    if (! arrangement.registerAudioAssetMetadata(loopAsset()) || lane == 0
         || arrangement.createAudioClip(lane, 1, 384, 768, 0, 96000) == 0)
         return "could not place the audio clip";
 
@@ -180,15 +186,9 @@ std::string buildMcpLargeProject(HeadlessMcpHost& host)
     // 20 x three detached pad clips, 20 audio clips and 20 MIDI clips: 100 more.
     std::uint64_t audioTrack = 0;
     std::uint64_t instrumentTrack = 0;
-    sequencer::AudioAssetMetadata asset;
-    asset.audioAssetId = 1;
-    asset.sourceLengthSamples = 96000;
-    asset.sourceSampleRate = 48000.0;
-    asset.numChannels = 2;
-    asset.asset = describedSample("Loop", 96000).asset;
     if (! session.createAudioTrackForSongTimeline(sequencer, audioTrack, domain::AudioTrackChannelMode::stereo)
         || ! session.createInstrumentTrackForSongTimeline(sequencer, instrumentTrack)
-        || ! arrangement.registerAudioAssetMetadata(asset) || arrangement.getAudioLaneCount() == 0)
+        || ! arrangement.registerAudioAssetMetadata(loopAsset()) || arrangement.getAudioLaneCount() == 0)
         return "could not make the tracks";
     const auto lane = arrangement.getAudioLaneAt(0)->audioLaneId;
 
