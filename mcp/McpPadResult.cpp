@@ -21,7 +21,7 @@ juce::var sampleVar(const domain::AudioSampleSource& sample)
         cues.add(sample.chop.cuePositionsNormalized[static_cast<std::size_t>(index)]);
 
     return object({ { "displayName", utf8Text(sample.asset.displayName) },
-                    { "lengthInSamples", static_cast<juce::int64>(sample.metadata.lengthInSamples) },
+                    { "lengthInSamples", tickVar(sample.metadata.lengthInSamples) },
                     { "numChannels", static_cast<int>(sample.metadata.numChannels) },
                     { "triggerMode", playback.triggerMode == domain::SampleTriggerMode::gate ? "gate" : "one_shot" },
                     { "pitchSemitones", static_cast<int>(playback.pitchSemitones) },

@@ -18,16 +18,6 @@ namespace
 {
 using mcp::json::object;
 
-juce::var id64(std::uint64_t id)
-{
-    return static_cast<juce::int64>(id);
-}
-
-juce::var ticks(std::int64_t tick)
-{
-    return static_cast<juce::int64>(tick);
-}
-
 juce::var playbackTargetVar(const domain::PlaybackTarget& target)
 {
     const char* kind = target.isSong() ? "song" : target.isSequence() ? "sequence" : "pattern";
@@ -104,7 +94,7 @@ juce::var audioTracksVar(const domain::ProjectModel& project)
     juce::Array<juce::var> result;
     for (const auto& track : project.audioTracks())
     {
-        auto item = object({ { "audioTrackId", id64(track.id()) },
+        auto item = object({ { "audioTrackId", idVar(track.id()) },
                              { "name", utf8Text(track.name()) },
                              { "kind", track.isInstrumentTrack() ? "instrument" : "audio" },
                              { "channelMode",
@@ -140,15 +130,14 @@ juce::var entriesVar(Count count, At at, Build build)
 
 juce::var audioClipVar(const sequencer::SequencerArrangementEngine& arrangement, const sequencer::AudioClip& clip)
 {
-    const auto* lane = arrangement.findAudioLane(clip.audioLaneId);
-    return object({ { "audioClipId", id64(clip.audioClipId) },
-                    { "audioTrackId", id64(lane != nullptr ? lane->outputRouteId : 0) },
-                    { "audioLaneId", id64(clip.audioLaneId) },
-                    { "audioAssetId", id64(clip.audioAssetId) },
-                    { "timelineStartTick", ticks(clip.timelineStartTick) },
-                    { "timelineLengthTicks", ticks(clip.timelineLengthTicks) },
-                    { "sourceStartSample", ticks(clip.sourceStartSample) },
-                    { "sourceLengthSamples", ticks(clip.sourceLengthSamples) },
+    return object({ { "audioClipId", idVar(clip.audioClipId) },
+                    { "audioTrackId", idVar(audioLaneTrackId(arrangement, clip.audioLaneId)) },
+                    { "audioLaneId", idVar(clip.audioLaneId) },
+                    { "audioAssetId", idVar(clip.audioAssetId) },
+                    { "timelineStartTick", tickVar(clip.timelineStartTick) },
+                    { "timelineLengthTicks", tickVar(clip.timelineLengthTicks) },
+                    { "sourceStartSample", tickVar(clip.sourceStartSample) },
+                    { "sourceLengthSamples", tickVar(clip.sourceLengthSamples) },
                     { "gainDb", static_cast<double>(clip.gainDb) },
                     { "panPercent", static_cast<int>(clip.panPercent) },
                     { "reverse", clip.reverse },
@@ -160,20 +149,20 @@ juce::var midiClipVar(const sequencer::MidiClip& clip)
 {
     juce::Array<juce::var> notes;
     for (const auto& note : clip.notes)
-        notes.add(object({ { "noteId", id64(note.noteId) },
-                           { "startTick", ticks(note.startTick) },
-                           { "clipLocalStartTick", ticks(note.startTick - clip.sourceStartTick) },
-                           { "lengthTicks", ticks(note.lengthTicks) },
+        notes.add(object({ { "noteId", idVar(note.noteId) },
+                           { "startTick", tickVar(note.startTick) },
+                           { "clipLocalStartTick", tickVar(note.startTick - clip.sourceStartTick) },
+                           { "lengthTicks", tickVar(note.lengthTicks) },
                            { "key", static_cast<int>(note.key) },
                            { "velocity", static_cast<int>(note.velocity) } }));
 
-    return object({ { "midiClipId", id64(clip.midiClipId) },
-                    { "audioTrackId", id64(clip.audioTrackId) },
-                    { "timelineStartTick", ticks(clip.timelineStartTick) },
-                    { "timelineLengthTicks", ticks(clip.timelineLengthTicks) },
-                    { "timelineEndTickExclusive", ticks(clip.timelineStartTick + clip.timelineLengthTicks) },
-                    { "sourceStartTick", ticks(clip.sourceStartTick) },
-                    { "sourceLengthTicks", ticks(clip.sourceLengthTicks) },
+    return object({ { "midiClipId", idVar(clip.midiClipId) },
+                    { "audioTrackId", idVar(clip.audioTrackId) },
+                    { "timelineStartTick", tickVar(clip.timelineStartTick) },
+                    { "timelineLengthTicks", tickVar(clip.timelineLengthTicks) },
+                    { "timelineEndTickExclusive", tickVar(clip.timelineStartTick + clip.timelineLengthTicks) },
+                    { "sourceStartTick", tickVar(clip.sourceStartTick) },
+                    { "sourceLengthTicks", tickVar(clip.sourceLengthTicks) },
                     { "muted", clip.muted },
                     { "notes", juce::var(std::move(notes)) } });
 }
@@ -196,8 +185,8 @@ juce::var transportStateVar(const runtime::ProjectSession& session, const audio:
     const int denominator = engine.getSequencerSignatureDenominator();
     return object({ { "status", transportStatusName(session.getTransportSnapshot()) },
                     { "isSequencerPlaying", engine.isSequencerTransportPlaying() },
-                    { "playheadTick", ticks(engine.getSequencerPlayheadTick()) },
-                    { "playbackPatternId", id64(engine.getSequencerPlaybackPatternId()) },
+                    { "playheadTick", tickVar(engine.getSequencerPlayheadTick()) },
+                    { "playbackPatternId", idVar(engine.getSequencerPlaybackPatternId()) },
                     { "signatureNumerator", numerator },
                     { "signatureDenominator", denominator },
                     { "signature", signatureText(numerator, denominator) },

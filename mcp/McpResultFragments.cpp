@@ -10,6 +10,7 @@
 #include "sequencer/PadClip.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequenceBlock.h"
+#include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SongLayoutAnalysis.h"
 
 #include <array>
@@ -18,11 +19,6 @@ namespace nolk::desktop
 {
 namespace
 {
-juce::var id64(std::uint64_t id)
-{
-    return static_cast<juce::int64>(id);
-}
-
 juce::String hexByte(std::uint8_t value)
 {
     return juce::String::toHexString(static_cast<int>(value)).paddedLeft('0', 2).toUpperCase();
@@ -54,6 +50,22 @@ const char* padSourceKindName(domain::PadSourceKind kind)
         case domain::PadSourceKind::empty: break;
     }
     return "empty";
+}
+
+juce::var idVar(std::uint64_t id)
+{
+    return static_cast<juce::int64>(id);
+}
+
+juce::var tickVar(std::int64_t tick)
+{
+    return static_cast<juce::int64>(tick);
+}
+
+std::uint64_t audioLaneTrackId(const sequencer::SequencerArrangementEngine& arrangement, std::uint64_t audioLaneId)
+{
+    const auto* lane = arrangement.findAudioLane(audioLaneId);
+    return lane != nullptr ? lane->outputRouteId : 0;
 }
 
 juce::String signatureText(int numerator, int denominator)
@@ -133,7 +145,7 @@ juce::var patternSummaryVar(const sequencer::Pattern& pattern)
     for (const auto& phrase : pattern.padPhrases)
         eventCount += static_cast<int>(phrase.events.size());
 
-    return mcp::json::object({ { "patternId", id64(pattern.patternId) },
+    return mcp::json::object({ { "patternId", idVar(pattern.patternId) },
                                { "name", pattern.name },
                                { "groupIndex", static_cast<int>(pattern.groupIndex) + 1 },
                                { "bars", static_cast<int>(pattern.bars) },
@@ -149,37 +161,37 @@ juce::var sequenceBlockVar(const sequencer::SequenceBlock& block)
 {
     juce::Array<juce::var> clipIds;
     for (const auto clipId : block.padClipIds)
-        clipIds.add(id64(clipId));
+        clipIds.add(idVar(clipId));
 
-    return mcp::json::object({ { "sequenceBlockId", id64(block.blockId) },
+    return mcp::json::object({ { "sequenceBlockId", idVar(block.blockId) },
                                { "sourceSequenceNumber", static_cast<int>(block.sourceSequenceNumber) },
-                               { "sourcePatternId", id64(block.sourcePatternId) },
-                               { "timelineStartTick", static_cast<juce::int64>(block.timelineStartTick) },
-                               { "timelineLengthTicks", static_cast<juce::int64>(block.timelineLengthTicks) },
+                               { "sourcePatternId", idVar(block.sourcePatternId) },
+                               { "timelineStartTick", tickVar(block.timelineStartTick) },
+                               { "timelineLengthTicks", tickVar(block.timelineLengthTicks) },
                                { "padClipIds", juce::var(std::move(clipIds)) } });
 }
 
 juce::var padClipVar(const sequencer::PadClip& clip)
 {
     const bool local = clip.contentKind == sequencer::PadClipContentKind::localPhrase;
-    return mcp::json::object({ { "padClipId", id64(clip.clipId) },
-                               { "sequenceBlockId", id64(clip.sequenceBlockId) },
+    return mcp::json::object({ { "padClipId", idVar(clip.clipId) },
+                               { "sequenceBlockId", idVar(clip.sequenceBlockId) },
                                { "globalPadIndex", static_cast<int>(clip.globalPadIndex) },
-                               { "timelineStartTick", static_cast<juce::int64>(clip.timelineStartTick) },
-                               { "timelineLengthTicks", static_cast<juce::int64>(clip.timelineLengthTicks) },
-                               { "sourceStartTick", static_cast<juce::int64>(clip.sourceStartTick) },
+                               { "timelineStartTick", tickVar(clip.timelineStartTick) },
+                               { "timelineLengthTicks", tickVar(clip.timelineLengthTicks) },
+                               { "sourceStartTick", tickVar(clip.sourceStartTick) },
                                { "contentKind", local ? "local_phrase" : "linked_pattern_phrase" },
-                               { "sourcePatternId", id64(clip.sourcePatternId) },
-                               { "sourcePhraseId", id64(clip.sourcePhraseId) },
-                               { "localPhraseId", id64(clip.localPhraseId) } });
+                               { "sourcePatternId", idVar(clip.sourcePatternId) },
+                               { "sourcePhraseId", idVar(clip.sourcePhraseId) },
+                               { "localPhraseId", idVar(clip.localPhraseId) } });
 }
 
 juce::var songLayoutAnalysisVar(const sequencer::SongLayoutAnalysis& analysis)
 {
     return mcp::json::object({ { "canEditAsLinearSong", analysis.issueMask == 0 },
-                               { "songStartTick", static_cast<juce::int64>(analysis.songStartTick) },
-                               { "songEndTickExclusive", static_cast<juce::int64>(analysis.songEndTickExclusive) },
-                               { "contentEndTickExclusive", static_cast<juce::int64>(analysis.contentEndTickExclusive) },
+                               { "songStartTick", tickVar(analysis.songStartTick) },
+                               { "songEndTickExclusive", tickVar(analysis.songEndTickExclusive) },
+                               { "contentEndTickExclusive", tickVar(analysis.contentEndTickExclusive) },
                                { "entryCount", static_cast<int>(analysis.entryCount) },
                                { "issueMask", static_cast<juce::int64>(analysis.issueMask) } });
 }

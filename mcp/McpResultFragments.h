@@ -21,6 +21,7 @@ struct TrackColour;
 
 namespace nolk::sequencer
 {
+class SequencerArrangementEngine;
 struct PadClip;
 struct Pattern;
 struct SequenceBlock;
@@ -32,6 +33,13 @@ namespace nolk::desktop
 
 // Model text is UTF-8.
 juce::String utf8Text(const std::string& text);
+
+// Ids (unsigned in the model) and ticks or sample positions, both written as 64-bit integers.
+juce::var idVar(std::uint64_t id);
+juce::var tickVar(std::int64_t tick);
+
+// The track an audio lane plays through; 0 when the arrangement has no such lane.
+std::uint64_t audioLaneTrackId(const sequencer::SequencerArrangementEngine& arrangement, std::uint64_t audioLaneId);
 
 // "audioSample", "instrumentPlugin", "midiInstrument", else "empty".
 const char* padSourceKindName(domain::PadSourceKind kind);

@@ -1,17 +1,13 @@
 #include "mcp/McpTimelineItemsResult.h"
 
 #include "mcp/DesktopTimelineItemView.h"
+#include "mcp/McpResultFragments.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
 namespace nolk::desktop
 {
 namespace
 {
-juce::var id64(std::uint64_t id)
-{
-    return static_cast<juce::int64>(id);
-}
-
 const char* kindName(DesktopTimelineItemKind kind)
 {
     switch (kind)
@@ -33,26 +29,25 @@ void addKindMembers(juce::DynamicObject& item, const DesktopTimelineItemView& vi
             if (const auto* block = arrangement.findSequenceBlock(view.id))
             {
                 item.setProperty("sourceSequenceNumber", static_cast<int>(block->sourceSequenceNumber));
-                item.setProperty("sourcePatternId", id64(block->sourcePatternId));
+                item.setProperty("sourcePatternId", idVar(block->sourcePatternId));
             }
             break;
         case DesktopTimelineItemKind::padClip:
             if (const auto* clip = arrangement.findPadClip(view.id))
             {
-                item.setProperty("sequenceBlockId", id64(clip->sequenceBlockId));
+                item.setProperty("sequenceBlockId", idVar(clip->sequenceBlockId));
                 item.setProperty("globalPadIndex", static_cast<int>(clip->globalPadIndex));
-                item.setProperty("sourcePatternId", id64(clip->sourcePatternId));
-                item.setProperty("sourcePhraseId", id64(clip->sourcePhraseId));
+                item.setProperty("sourcePatternId", idVar(clip->sourcePatternId));
+                item.setProperty("sourcePhraseId", idVar(clip->sourcePhraseId));
                 item.setProperty("detached", clip->sequenceBlockId == 0);
             }
             break;
         case DesktopTimelineItemKind::audioClip:
             if (const auto* clip = arrangement.findAudioClip(view.id))
             {
-                const auto* lane = arrangement.findAudioLane(clip->audioLaneId);
-                item.setProperty("audioLaneId", id64(clip->audioLaneId));
-                item.setProperty("audioTrackId", id64(lane != nullptr ? lane->outputRouteId : 0));
-                item.setProperty("audioAssetId", id64(clip->audioAssetId));
+                item.setProperty("audioLaneId", idVar(clip->audioLaneId));
+                item.setProperty("audioTrackId", idVar(audioLaneTrackId(arrangement, clip->audioLaneId)));
+                item.setProperty("audioAssetId", idVar(clip->audioAssetId));
                 item.setProperty("reverse", clip->reverse);
                 item.setProperty("holdTempo", clip->holdTempo);
                 item.setProperty("muted", clip->muted);
@@ -61,10 +56,10 @@ void addKindMembers(juce::DynamicObject& item, const DesktopTimelineItemView& vi
         case DesktopTimelineItemKind::midiClip:
             if (const auto* clip = arrangement.findMidiClip(view.id))
             {
-                item.setProperty("midiClipId", id64(clip->midiClipId));
-                item.setProperty("audioTrackId", id64(clip->audioTrackId));
-                item.setProperty("sourceStartTick", static_cast<juce::int64>(clip->sourceStartTick));
-                item.setProperty("sourceLengthTicks", static_cast<juce::int64>(clip->sourceLengthTicks));
+                item.setProperty("midiClipId", idVar(clip->midiClipId));
+                item.setProperty("audioTrackId", idVar(clip->audioTrackId));
+                item.setProperty("sourceStartTick", tickVar(clip->sourceStartTick));
+                item.setProperty("sourceLengthTicks", tickVar(clip->sourceLengthTicks));
                 item.setProperty("muted", clip->muted);
                 item.setProperty("noteCount", static_cast<int>(clip->notes.size()));
             }
@@ -81,12 +76,12 @@ juce::var timelineItemsVar(const sequencer::SequencerArrangementEngine& arrangem
     {
         auto item = std::make_unique<juce::DynamicObject>();
         item->setProperty("kind", kindName(view.kind));
-        item->setProperty("id", id64(view.id));
-        item->setProperty("parentId", id64(view.parentId));
+        item->setProperty("id", idVar(view.id));
+        item->setProperty("parentId", idVar(view.parentId));
         item->setProperty("laneIndex", static_cast<int>(view.laneIndex));
-        item->setProperty("timelineStartTick", static_cast<juce::int64>(view.timelineStartTick));
-        item->setProperty("timelineLengthTicks", static_cast<juce::int64>(view.timelineLengthTicks));
-        item->setProperty("timelineEndTickExclusive", static_cast<juce::int64>(view.timelineEndTickExclusive));
+        item->setProperty("timelineStartTick", tickVar(view.timelineStartTick));
+        item->setProperty("timelineLengthTicks", tickVar(view.timelineLengthTicks));
+        item->setProperty("timelineEndTickExclusive", tickVar(view.timelineEndTickExclusive));
         addKindMembers(*item, view, arrangement);
         items.add(juce::var(item.release()));
     }
