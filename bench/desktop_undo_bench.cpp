@@ -1,6 +1,9 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopUndoRedoService.h"
+#include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
+#include "project/JsonProjectSerializer.h"
+#include "project/ProjectDocument.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/PadEventDefaults.h"
@@ -64,4 +67,42 @@ void BM_SequencerCaptureWithoutChange(benchmark::State& state)
     state.SetLabel("one notification, nothing changed");
 }
 BENCHMARK(BM_SequencerCaptureWithoutChange)->Unit(benchmark::kMillisecond);
+
+// One whole-project step (an agent's tool call, a tempo drag): two copies of the project and
+// two serialisations of the sequencer state, on the busy project with automation on every pad.
+void BM_ProjectSnapshotGesture(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    fillBusyProject(*engine);
+    runtime::EngineSessionSequencer sequencer { *engine };
+    runtime::ProjectSession session { domain::createDefaultDesktopProject() };
+    for (int group = 1; group <= 8; ++group)
+        for (int pad = 1; pad <= 16; ++pad)
+        {
+            domain::AutomationLane lane;
+            lane.parameterId = "mix.levelDecibels";
+            for (int point = 0; point < 64; ++point)
+                lane.points.push_back({ point * 0.5, (point % 8) / 8.0 });
+            session.setPadAutomationLane(domain::PadTrackId { domain::GroupId { group }, pad }, lane);
+        }
+    desktop::DesktopUndoRedoService undo;
+    desktop::DesktopProjectUndoGesture gesture { { session, sequencer, undo, {}, {} } };
+
+    for (auto _ : state)
+    {
+        gesture.beginProjectSnapshotUndoGesture("Agent edit");
+        gesture.finishProjectSnapshotUndoGesture({});
+    }
+
+    // What one step holds: the project twice (measured as its saved text) and the sequencer text twice.
+    const auto projectBytes
+        = project::JsonProjectSerializer {}.serialize(project::ProjectDocument { session.getProject() }).size();
+    const auto sequencerBytes = engine->saveSequencerStateJson().size();
+    state.counters["projectTextBytes"] = static_cast<double>(projectBytes);
+    state.counters["sequencerTextBytes"] = static_cast<double>(sequencerBytes);
+    state.counters["approxBytesPerStep"] = static_cast<double>(2 * (projectBytes + sequencerBytes));
+    state.SetLabel("begin and finish of one project gesture");
+}
+BENCHMARK(BM_ProjectSnapshotGesture)->Unit(benchmark::kMillisecond);
 } // namespace

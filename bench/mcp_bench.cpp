@@ -2,12 +2,18 @@
 // the message thread: a read-only tool that lists the project's 128 pads and 64 patterns, and
 // the project state of a large project. Reports the median and the 99th percentile of the call
 // latency in milliseconds.
+// Also: silence analysis of a 10-minute clip and transient analysis of a 1-minute pad.
+#include "mcp/McpClipSilenceAnalysis.h"
+#include "mcp/McpJson.h"
+#include "mcp/McpPadTransientAnalysis.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerPatternEngine.h"
-#include "mcp/McpJson.h"
 #include "tests/mcp/host/HeadlessMcpHost.h"
 #include "tests/mcp/host/McpProjectScenario.h"
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -184,4 +190,84 @@ void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
     }
 }
 BENCHMARK(BM_McpProjectStateBuildAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+// Silence analysis of a 10-minute stereo 48 kHz clip, and the message-thread part of a removal
+// job on it (the copy of the clip's source slice). Reports analysed frames per second and the
+// message-thread block time in milliseconds.
+
+namespace
+{
+nolk::test::GeneratedAudio speechLike(double seconds)
+{
+    nolk::test::GeneratedAudio audio;
+    audio.sampleRate = 48000.0;
+    audio.numChannels = 2;
+    audio.numFrames = static_cast<std::int64_t>(seconds * 48000.0);
+    audio.bitsPerSample = 16;
+    // 1.5 s of tone, 0.5 s of zeros, over and over.
+    const auto tone = nolk::test::GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f);
+    audio.sample = [tone](int channel, std::int64_t frame) { return frame % 96000 < 72000 ? tone(channel, frame) : 0.0f; };
+    return audio;
+}
+
+void BM_McpClipSilenceAnalysisTenMinutes(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::test::TemporaryFolder environmentRoot;
+    nolk::test::IsolatedEnvironment environment { environmentRoot };
+    nolk::test::TemporaryFolder folder;
+    const auto audio = speechLike(600.0);
+    const auto file = folder.file("clip.wav");
+    if (! nolk::test::GeneratedAudioFiles::writeWav(file, audio))
+    {
+        state.SkipWithError("could not write the clip");
+        return;
+    }
+
+    const nolk::mcp::ClipSilenceMapping mapping { 0, 115200, 0, audio.numFrames, false };
+    for (auto _ : state)
+    {
+        const auto analysis = nolk::mcp::analyzeRenderedClipSilence(file, mapping, {});
+        benchmark::DoNotOptimize(analysis.silenceCount);
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(audio.numFrames) * state.iterations(),
+                                                        benchmark::Counter::kIsRate);
+
+    // The message thread's share of a removal job: the clip copied into a temporary render.
+    nolk::mcp::test::HeadlessMcpHost host;
+    const auto imported = host.session().importAudioFileToSongTimeline(file, 0, host.sequencer(), 0, 0, "LONG");
+    if (! imported.ok)
+    {
+        state.SkipWithError("could not import the clip");
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto prepared = host.service().prepareSilenceRemovalForAudioClip(imported.audioClipId);
+    state.counters["message_thread_block_ms"]
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    prepared.rendered.reset();
+}
+BENCHMARK(BM_McpClipSilenceAnalysisTenMinutes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_McpPadTransientAnalysisOneMinute(benchmark::State& state)
+{
+    nolk::test::TemporaryFolder folder;
+    const auto audio = speechLike(60.0);
+    const auto file = folder.file("pad.wav");
+    if (! nolk::test::GeneratedAudioFiles::writeWav(file, audio))
+    {
+        state.SkipWithError("could not write the pad");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        const auto analysis = nolk::mcp::analyzeRenderedPadTransients(file, { 0.55, 80.0, 32, 0.0, 1.0, audio.numFrames, 48000.0 });
+        benchmark::DoNotOptimize(analysis.transients.size());
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(audio.numFrames) * state.iterations(),
+                                                        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_McpPadTransientAnalysisOneMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -51,6 +51,8 @@ DesktopMcpService::DesktopMcpService(runtime::ProjectSession& sessionToUse, audi
 
 DesktopMcpService::~DesktopMcpService()
 {
+    if (analysisPool != nullptr)
+        analysisPool->removeAllJobs(false, -1);
     stop();
     masterReference.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/DesktopMcpServiceCallbacks.h"
+#include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpAsyncJobTable.h"
 #include "mcp/McpToolCallHistory.h"
 #include "mcp/McpUndoGesture.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace nolk::audio
 {
@@ -30,6 +32,7 @@ class ProjectSession;
 namespace nolk::mcp
 {
 class McpDiscoveryFile;
+class TempFileCleanup;
 class McpHttpServer;
 struct ServerOptions;
 }
@@ -115,6 +118,50 @@ public:
                                       std::int64_t durationMs);
     juce::var recentToolCallsForDiagnostics() const;
 
+    // --- Audio-clip silence and pad transients ------------------------------------------------
+    using SilenceRemovalRange = mcp::SilenceRemovalRange;
+
+    // A clip's record and its source slice rendered to a temporary file, taken on the message
+    // thread, so that a job can analyse it on the pool without reading the live arrangement.
+    // The file goes when the last copy does.
+    struct PreparedClipSilenceAnalysis
+    {
+        std::uint64_t audioClipId { 0 };
+        mcp::ClipSilenceMapping mapping;
+        std::shared_ptr<const mcp::TempFileCleanup> rendered;
+    };
+
+    // Message thread. Throws mcp::ToolError.
+    juce::var analyzeAudioClipSilence(std::uint64_t audioClipId, double thresholdDb, double minSilenceMs,
+                                      double paddingMs, bool includeAudioSegments) const;
+    std::vector<SilenceRemovalRange> analyzeSilenceRemovalRangesForAudioClip(std::uint64_t audioClipId,
+                                                                             double thresholdDb, double minSilenceMs,
+                                                                             double paddingMs) const;
+    // Cuts latest first; returns how many cuts changed the arrangement.
+    int commitSilenceRemovalForAudioClip(std::uint64_t audioClipId, const std::vector<SilenceRemovalRange>& ranges);
+    std::vector<std::uint64_t> currentAudioClipIdsForTrack(std::uint64_t audioTrackId) const;
+    int removeSilenceFromAudioClip(std::uint64_t audioClipId, double thresholdDb, double minSilenceMs,
+                                   double paddingMs);
+    // Reversed clips on the track are left as they are.
+    int removeSilenceFromAudioTrack(std::uint64_t audioTrackId, double thresholdDb, double minSilenceMs,
+                                    double paddingMs, int& clipCount);
+
+    // The two halves of a removal job: the copy on the message thread, the analysis on any thread.
+    PreparedClipSilenceAnalysis prepareSilenceRemovalForAudioClip(std::uint64_t audioClipId) const;
+    static std::vector<SilenceRemovalRange> silenceRemovalRangesForPreparedClip(
+        const PreparedClipSilenceAnalysis& prepared, double thresholdDb, double minSilenceMs, double paddingMs);
+
+    // Opens the job's undo gesture and copies the clips here, analyses the copies on the
+    // service's one-thread pool, then cuts on the message thread unless the model generation
+    // moved meanwhile. Throws before any job exists when a clip cannot be copied or is reversed.
+    juce::String startSilenceRemovalJob(const std::vector<std::uint64_t>& audioClipIds, double thresholdDb,
+                                        double minSilenceMs, double paddingMs, const juce::String& operation,
+                                        const juce::String& target);
+
+    // Message thread. Throws mcp::ToolError.
+    juce::var analyzePadWaveformTransients(int groupIndex, int padIndex, double sensitivity, double minSliceMs,
+                                           int maxSlices) const;
+
 private:
     void registerTools();
     mcp::ServerOptions makeServerOptions();
@@ -129,6 +176,8 @@ private:
     std::unique_ptr<mcp::McpDiscoveryFile> discoveryFile;
     McpToolCallHistory recentToolCalls;
     McpAsyncJobTable asyncJobs;
+    // Last, so that its thread has stopped before anything a job reaches goes.
+    std::unique_ptr<juce::ThreadPool> analysisPool;
 
     // Job completions hold a weak reference and do nothing once the service is gone.
     JUCE_DECLARE_WEAK_REFERENCEABLE(DesktopMcpService)

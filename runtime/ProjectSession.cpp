@@ -225,6 +225,7 @@ void ProjectSession::notifyPadTrackChanged(const domain::PadTrackId& id)
 
 void ProjectSession::notifyWholeProjectReplaced()
 {
+    ++wholeProjectReplacementCount;
     callListeners([this](Listener& l) { l.projectModelChanged(*this); });
     callListeners([this](Listener& l) { l.projectSelectionChanged(*this); });
     callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });

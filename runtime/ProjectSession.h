@@ -121,6 +121,10 @@ public:
     // --- Reading ---------------------------------------------------------------------------
     const domain::ProjectModel& getProject() const noexcept { return project; }
     std::uint32_t getModelGeneration() const noexcept { return modelGeneration; }
+    // Advances each time a project replaces the current one (new, load, or a whole-project
+    // restore), before the listeners hear of it: a model change that leaves it unchanged only
+    // edited the project in place.
+    std::uint32_t getWholeProjectReplacementCount() const noexcept { return wholeProjectReplacementCount; }
     std::uint32_t getRegionSnapGeneration() const noexcept { return regionSnapGeneration; }
     bool isDirty() const noexcept { return dirty; }
     bool hasCurrentProjectLocation() const;
@@ -675,6 +679,7 @@ private:
     // Registration order; passes work on a copy and skip listeners removed meanwhile.
     std::vector<Listener*> listeners;
     std::uint32_t modelGeneration { 0 };
+    std::uint32_t wholeProjectReplacementCount { 0 };
     std::uint32_t regionSnapGeneration { 0 };
     std::shared_ptr<std::atomic<bool>> alive;
     juce::ThreadPool jobPool { 1 };

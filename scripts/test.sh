@@ -22,7 +22,9 @@ run_sanitized() {
     scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF -- "${targets[@]}"
     local pattern
     pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
-    ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600 -L "$pattern"
+    # A folder's tests are one binary: under a sanitizer on a loaded machine the audio folder has
+    # taken 600 s, so the limit here only catches a hang.
+    ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 1800 -L "$pattern"
 }
 
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session

@@ -23,9 +23,9 @@ struct TimelineInputCaptureStretch
 };
 
 // The device inputs of every block rendered for the device, copied into a lock-free FIFO that
-// the timeline input recorder drains on the message thread. The audio thread is the only
-// writer, the message thread the only reader; start, stop and read belong to the message
-// thread, capture() to the audio thread.
+// the timeline input recorder drains on its writer thread. The audio thread is the only
+// writer, the recorder's drain the only reader; start and stop belong to the message thread,
+// read to the drain, capture() to the audio thread.
 //
 // The transport may stop, restart or jump while a capture runs. Each block that does not
 // continue the previous captured one (another transport generation) opens a new stretch with
@@ -51,7 +51,7 @@ public:
     std::int64_t totalSamples() const noexcept { return written.load(); }
     int inputChannels() const noexcept { return deviceInputs.load(); }
 
-    // Message thread: moves up to destination's length of ready frames into its first
+    // The one reader: moves up to destination's length of ready frames into its first
     // min(16, channels) channels from sample 0; the frame count moved. Stretches that begin
     // within those frames are appended to stretches (when given), in order.
     int read(juce::AudioBuffer<float>& destination, std::vector<TimelineInputCaptureStretch>* stretches);

@@ -32,8 +32,15 @@ struct DesktopControllerServices
     DesktopMidiOutputOpener openMidiOutput = openSystemMidiOutput;
     // Where the core's calls to the window's components go; null: the components themselves.
     DesktopControllerView* view = nullptr;
+    // The high-resolution millisecond counter the periodic timer schedules its tasks by.
+    std::function<double()> millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     // How long quitting waits for a cancelled render or export.
     std::chrono::milliseconds renderExportShutdownLimit = DesktopBackgroundWorkers::defaultRenderExportShutdownLimit;
+
+    // Project lifecycle: how the application quits, and the chooser of Load... (empty: JUCE's
+    // own chooser). Tests record the quit and answer the chooser.
+    std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
+    std::function<void(std::function<void(juce::File)>)> chooseProjectToLoad;
 };
 
 } // namespace nolk::desktop

@@ -22,7 +22,6 @@ DesktopControllerUi::DesktopControllerUi()
       midiClipEditor("midiClipEditor"),
       lowerWorkspaceHost("lowerWorkspaceHost"),
       modeBar("modeBar"),
-      midiFooterMonitor("midiFooterMonitor"),
       keyboardModal("keyboardModal"),
       metronomeModal("metronomeModal"),
       undoHistoryModal("undoHistoryModal"),
@@ -34,10 +33,7 @@ DesktopControllerUi::DesktopControllerUi()
       padContextModal("padContextModal"),
       menuOverlay("menuOverlay"),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),
-      projectDecisionOverlay("projectDecisionOverlay"),
       crashRecoveryOverlay("crashRecoveryOverlay"),
-      projectNameOverlay("projectNameOverlay"),
-      pluginProblemOverlay("pluginProblemOverlay"),
       insertEffectChooser("insertEffectChooser"),
       instrumentPluginChooser("instrumentPluginChooser"),
       insertEffectEditor("insertEffectEditor")
@@ -48,7 +44,9 @@ DesktopControllerUi::~DesktopControllerUi() = default;
 
 void DesktopControllerUi::addTo(juce::Component& controller)
 {
-    for (auto* visible : { &header, &timelineWorkspace, &workspaceSplitter, &modeBar, &midiFooterMonitor })
+    const std::initializer_list<juce::Component*> bars { &header, &timelineWorkspace, &workspaceSplitter, &modeBar,
+                                                         &midiFooterMonitor };
+    for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
     for (auto* hidden : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal })
         controller.addChildComponent(hidden);
@@ -56,8 +54,7 @@ void DesktopControllerUi::addTo(juce::Component& controller)
     controller.addChildComponent(midiClipEditor);
     controller.addAndMakeVisible(transportFooter);
     for (auto* hidden : { &settingsModal, &importFromPhonePanel, &padContextModal, &menuOverlay,
-                          &aiStemSeparationOverlay, &projectDecisionOverlay, &crashRecoveryOverlay,
-                          &projectNameOverlay, &pluginProblemOverlay, &insertEffectChooser,
+                          &aiStemSeparationOverlay, &crashRecoveryOverlay, &insertEffectChooser,
                           &instrumentPluginChooser, &insertEffectEditor })
         controller.addChildComponent(hidden);
 }
@@ -66,8 +63,7 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds)
 {
     for (auto* whole : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal, &settingsModal,
                          &importFromPhonePanel, &padContextModal, &menuOverlay, &aiStemSeparationOverlay,
-                         &projectDecisionOverlay, &crashRecoveryOverlay, &projectNameOverlay,
-                         &pluginProblemOverlay, &insertEffectChooser, &instrumentPluginChooser,
+                         &crashRecoveryOverlay, &insertEffectChooser, &instrumentPluginChooser,
                          &insertEffectEditor })
         whole->setBounds(bounds);
 

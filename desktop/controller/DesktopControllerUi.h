@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopControllerView.h"
+#include "desktop/controller/DesktopMidiFooterMonitor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +27,7 @@ public:
 
 // The components of the main window, in the order the controller declares them. The header,
 // workspaces, footers, modals and overlays arrive one by one; until then each is a placeholder.
+// The project overlays are the controller's own children (they serve its lifecycle flows).
 class DesktopControllerUi final : public DesktopControllerView
 {
 public:
@@ -45,6 +47,13 @@ public:
     juce::String audioTrackInputSourceId(std::uint64_t trackId) const override;
     void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override { automationPlaybackTick = tick; }
     void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
+    void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
+    void showProblem(const juce::String& heading, const juce::String& text) override
+    {
+        shownProblemOverlays.emplace_back(heading, text);
+    }
+    void repaintTimeline() override { timelineWorkspace.repaint(); }
+    void setMidiMonitorText(const juce::String& text) override { midiFooterMonitor.setMidiText(text); }
 
     // What the timeline and the mixers will hold once they arrive.
     std::set<std::uint64_t> armedTracks;
@@ -52,13 +61,17 @@ public:
     std::function<juce::String(std::uint64_t trackId)> defaultInputSourceProvider;
     std::optional<std::int64_t> automationPlaybackTick;
     bool playheadVisualReset = true;
+    // The messages the problem overlay was asked to show, oldest first.
+    std::vector<juce::String> shownProblems;
+    // Heading and text of each problem overlay shown.
+    std::vector<std::pair<juce::String, juce::String>> shownProblemOverlays;
 
     DesktopPlaceholderPanel header;
     DesktopPlaceholderPanel timelineWorkspace;
     DesktopPlaceholderPanel midiClipEditor;
     DesktopPlaceholderPanel lowerWorkspaceHost;
     DesktopPlaceholderPanel modeBar;
-    DesktopPlaceholderPanel midiFooterMonitor;
+    DesktopMidiFooterMonitor midiFooterMonitor;
     DesktopPlaceholderPanel keyboardModal;
     DesktopPlaceholderPanel metronomeModal;
     DesktopPlaceholderPanel undoHistoryModal;
@@ -70,10 +83,7 @@ public:
     DesktopPlaceholderPanel padContextModal;
     DesktopPlaceholderPanel menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;
-    DesktopPlaceholderPanel projectDecisionOverlay;
     DesktopPlaceholderPanel crashRecoveryOverlay;
-    DesktopPlaceholderPanel projectNameOverlay;
-    DesktopPlaceholderPanel pluginProblemOverlay;
     DesktopPlaceholderPanel insertEffectChooser;
     DesktopPlaceholderPanel instrumentPluginChooser;
     DesktopPlaceholderPanel insertEffectEditor;

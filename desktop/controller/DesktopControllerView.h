@@ -10,6 +10,16 @@
 namespace nolk::desktop
 {
 
+// How the pad grid on screen reads notes.
+enum class DesktopPadMode
+{
+    pads,
+    notes,
+    chords,
+    levels,
+    slices,
+};
+
 // What the controller's core asks of the window's components. The components hold their own
 // hooks; the core only tells them what changed through this port, so it can be tested without
 // any of them.
@@ -34,6 +44,21 @@ public:
     virtual void setAutomationPlaybackTick(std::optional<std::int64_t>) {}
     // The timeline's playhead shows the stop position (true) or follows playback (false).
     virtual void setPlayheadVisualReset(bool) {}
+    // The problem overlay, for a background job that failed.
+    virtual void showImportError(const juce::String&) {}
+    // The problem overlay titled "NOLK STUDIO", with its heading and text.
+    virtual void showProblem(const juce::String& /*heading*/, const juce::String& /*text*/) {}
+    // The song timeline draws its clips again.
+    virtual void repaintTimeline() {}
+
+    // MIDI input: the footer monitor's line, the pad grid the user sees (its mode and its
+    // CHORDS, LEVELS and SLICES cells, 0..15) and the timeline's armed instrument track (0: none).
+    virtual void setMidiMonitorText(const juce::String&) {}
+    virtual DesktopPadMode padModeOnScreen() const { return DesktopPadMode::pads; }
+    virtual void triggerChordsPadIndex(unsigned, bool) {}
+    virtual void triggerLevelsPadIndex(unsigned, bool) {}
+    virtual void triggerSlicePadIndex(unsigned) {}
+    virtual std::uint64_t armedInstrumentTrackId() const { return 0; }
 };
 
 } // namespace nolk::desktop

@@ -39,8 +39,7 @@ ui::ThemeSettings& DesktopPlayerComponent::themeSettings() noexcept
 
 void DesktopPlayerComponent::requestApplicationQuit()
 {
-    // Nothing can be unsaved yet, so quitting needs no question.
-    juce::JUCEApplicationBase::quit();
+    impl->projectLifecycle->requestApplicationQuit();
 }
 
 bool DesktopPlayerComponent::canPerformProjectMenuAction() const
@@ -48,11 +47,9 @@ bool DesktopPlayerComponent::canPerformProjectMenuAction() const
     return impl->canPerformProjectMenuAction();
 }
 
-// Until the project list and the workspaces arrive there is nothing recent, nothing to copy
-// or bounce, and the remaining actions have nothing to act on.
 std::vector<DesktopMainMenuTarget::RecentProjectMenuItem> DesktopPlayerComponent::recentProjectMenuItems() const
 {
-    return {};
+    return impl->recentProjectMenuItems();
 }
 
 juce::String DesktopPlayerComponent::shortcutTextForMenuAction(SettingsShortcutAction action) const
@@ -60,12 +57,18 @@ juce::String DesktopPlayerComponent::shortcutTextForMenuAction(SettingsShortcutA
     return impl->shortcutText(action);
 }
 
-void DesktopPlayerComponent::beginNewProjectFromMenu() {}
-void DesktopPlayerComponent::beginLoadProjectFromMenu() {}
-void DesktopPlayerComponent::beginLoadRecentProjectFromMenu(const juce::File&) {}
+void DesktopPlayerComponent::beginNewProjectFromMenu() { impl->projectLifecycle->beginNewProject(); }
+void DesktopPlayerComponent::beginLoadProjectFromMenu() { impl->projectLifecycle->beginLoadProject(); }
+void DesktopPlayerComponent::beginLoadRecentProjectFromMenu(const juce::File& project)
+{
+    impl->projectLifecycle->beginLoadProjectFromLocation(project, {});
+}
+void DesktopPlayerComponent::beginSaveProjectFromMenu() { impl->projectLifecycle->beginSaveProject({}); }
+void DesktopPlayerComponent::beginSaveProjectAsFromMenu() { impl->projectLifecycle->beginSaveProjectAs({}); }
+
+// Until the workspaces arrive there is nothing to copy or bounce, and the remaining actions
+// have nothing to act on.
 void DesktopPlayerComponent::importFromPhoneFromMenu() {}
-void DesktopPlayerComponent::beginSaveProjectFromMenu() {}
-void DesktopPlayerComponent::beginSaveProjectAsFromMenu() {}
 void DesktopPlayerComponent::openRenderFromMenu() {}
 void DesktopPlayerComponent::openPreferencesFromMenu() {}
 

@@ -2,13 +2,17 @@
 
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "desktop/controller/DesktopAudioDeviceBringUp.h"
+#include "desktop/controller/DesktopAudioDeviceReport.h"
+#include "desktop/controller/DesktopDiagnosticsState.h"
 #include "desktop/controller/DesktopAudioImportSettings.h"
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
 #include "desktop/controller/DesktopMcpStartup.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"
+#include "desktop/controller/DesktopProjectLibraryList.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "desktop/shell/DesktopDiagnosticsService.h"
+#include "project/ProjectLibraryPaths.h"
 
 namespace nolk::desktop
 {
@@ -37,11 +41,139 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                               else
                                   clearAutomationSnapshotAndUi(true);
                           },
-                          {}, // instrument-track recording arrives with the timeline
+                          [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
+      projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
+                           [this] {
+                               refreshPadUndoSnapshots();
+                               refreshSequencerUndoSnapshots();
+                           },
+                           [this] { headerTempoEditor.forgetHeaderGestureStarts(); } }),
+      undoStateReset({ core->session, core->undoService, projectUndoGesture, padUndoRecorder, sequencerUndoRecorder,
+                       [this] { padAudition.resetRecordedAuditions(); } }),
+      heldTempoStretches({ core->session, core->sessionSequencer,
+                           [this](const juce::String& message) { view().showImportError(message); },
+                           [this] { view().repaintTimeline(); },
+                           [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); } }),
+      headerTempoEditor({ core->session, core->sessionSequencer, core->undoService, projectUndoGesture,
+                          heldTempoStretches }),
+      transportReaction(core->session,
+                        { [this] { syncRecordingMetronomeState(); },
+                          [this] { timelineInputRecording.syncTimelineInputRecordingState(); },
+                          [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
+                          [this] { publishDiagnosticsSessionState(); } }),
+      periodicTasks({ [this] { runAutomationPlaybackTick(); },
+                      [this] { liveBounce.runActiveMidiInstrumentLiveBounce(); },
+                      [this] { instrumentTrackRecording.updateActiveInstrumentTrackMidiRecordingClipLengths(); },
+                      [this] { return midiLearn.midiMappingGestureLastValueMs(); },
+                      [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
+                      {}, // dragging files out
+                      [this] { runDesktopAudioWatchdog(); } },
+                    services.millisecondClock),
+      audioDeviceWatch({ [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
+                         [this] { return isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()); },
+                         [this] { return desktopAudioIsNeeded(); },
+                         [this](const juce::String& reason) {
+                             return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
+                         },
+                         [this] { return core->audioDeviceCoordinator.status(); },
+                         [this] { syncTimelineHardwareInputs(); },
+                         [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
+                         [this] { syncRecordingMetronomeState(); },
+                         [this] { restorePlaybackAfterAudioDeviceRecovery(); },
+                         [] {}, // the settings dialog's audio page arrives with the dialog
+                         [this](const juce::String& reason) { logDesktopAudioDeviceState(reason); },
+                         [](const juce::String& line) { juce::Logger::writeToLog(line); },
+                         [this] { publishDiagnosticsSessionState(); },
+                         services.millisecondClock }),
+      inputRecorder(*core->engine, systemAudioCapture),
+      timelineInputRecording({ core->session, core->sessionSequencer, inputRecorder,
+                               [this] { return view().armedAudioTrackIds(); },
+                               [this](std::uint64_t trackId) { return view().audioTrackInputSourceId(trackId); },
+                               [this] {
+                                   return desktop::syncTimelineHardwareInputs(core->audioDeviceCoordinator,
+                                                                              core->deviceManager,
+                                                                              requiredHardwareInputChannelCount())
+                                       .error;
+                               },
+                               [this] { return requiredHardwareInputChannelCount(); },
+                               [this] {
+                                   auto* device = core->deviceManager.getCurrentAudioDevice();
+                                   return device != nullptr ? device->getCurrentSampleRate() : 0.0;
+                               },
+                               [this](const juce::String& heading, const juce::String& body) {
+                                   view().showProblem(heading, body);
+                               },
+                               [this](const juce::String& message) { view().showImportError(message); },
+                               [this] { publishDiagnosticsSessionState(); },
+                               [this](DesktopTimelineInputRecorder::Result& result) {
+                                   return liveBounce.finishMidiInstrumentLiveBounceRecording(std::move(result));
+                               },
+                               [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
+                               [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
+                               [this] { cancelProjectSnapshotUndoGesture(); },
+                               [] { return juce::Time::getCurrentTime(); } }),
+      liveBounce({ core->session, core->sessionSequencer, *core->engine,
+                   [this] { return inputRecorder.isRecording(); },
+                   [this] { handleTransportStopOverride(); },
+                   [this](const juce::String& message) { cancelActiveMidiInstrumentLiveBounce(message); },
+                   [](const ActiveMidiInstrumentLiveBounce&) {}, // arm state arrives with the timeline's arming
+                   [this](const juce::String& message) { view().showImportError(message); },
+                   [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
+                   [this] { cancelProjectSnapshotUndoGesture(); },
+                   [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
       ui(std::make_unique<DesktopControllerUi>()),
-      workers(services.renderExportShutdownLimit)
+      pluginStateCapture(core->session,
+                         [this](const std::string& key) { return core->pluginHost->captureStateForEffectId(key); }),
+      projectLifecycle(std::make_unique<DesktopProjectLifecycle>(
+          core->session, core->sessionSequencer, projectDecisionOverlay, projectNameOverlay,
+          DesktopProjectLifecycle::Reactions {
+              [this] { pluginStateCapture.captureExternalPluginStates(); },
+              [this] { configureAssetStore(); },
+              [this] {
+                  undoStateReset.resetAfterProjectOperation();
+                  refreshPadUndoSnapshots();
+                  refreshSequencerUndoSnapshots();
+              },
+              [this] {
+                  view().repaintTimeline();
+                  ui->lowerWorkspaceHost.repaint();
+                  refreshSettingsProjectList();
+                  if (onMenuStateChanged)
+                      onMenuStateChanged();
+              },
+              [this] { ui->settingsModal.setVisible(false); },
+              [this](const juce::String& heading, const juce::String& message) {
+                  showProblemOverlay("NOLK STUDIO", heading, message);
+              },
+              services.quitApplication, services.chooseProjectToLoad })),
+      workers(services.renderExportShutdownLimit),
+      midiMappedParameters(core->session),
+      midiLearn({ core->session, midiMappedParameters, projectUndoGesture,
+                  [this] { return core->undoService.undoManager.isPerformingUndoRedo(); }, services.millisecondClock,
+                  [this](const juce::String& text) { view().setMidiMonitorText(text); },
+                  [this] {
+                      ui->midiFooterMonitor.setVisible(true);
+                      resized();
+                  },
+                  {} }), // the settings page's mapping list arrives with the settings dialog
+      instrumentTrackRecording({ core->session, *core->engine, core->sessionSequencer, projectUndoGesture,
+                                 [this] { return core->engine->getSequencerPlayheadTick(); },
+                                 [this] { view().repaintTimeline(); } }),
+      midiNoteRouting({ core->session, view(), instrumentTrackRecording,
+                        [this](const ui::PadAuditionRequest& request) { handlePadAuditionRequest(request); },
+                        [this](std::uint64_t trackId, const std::string& slotKey,
+                               const domain::ExternalPluginInsertState& plugin, int note, int velocity,
+                               int triggerId) {
+                            return core->engine->triggerInstrumentTrack(trackId, slotKey, plugin, note, velocity,
+                                                                        triggerId);
+                        } }),
+      midiInputQueue({ [this](const juce::MidiMessage& message) { midiLearn.showMidiMonitorMessage(message); },
+                       [this](const MidiControlMessage& control) { midiLearn.handleMidiControlMessage(control); },
+                       [this](int note, int velocity, bool noteOn, const juce::String& sourceId) {
+                           midiNoteRouting.handleMidiNoteMessage(note, velocity, noteOn, sourceId);
+                       } })
 {
     audioImportOptions.sampleRate = 44100.0;
     audioImportOptions.bitDepth = 2;
@@ -84,7 +216,8 @@ void DesktopPlayerComponent::Impl::loadShortcutTexts()
 
 void DesktopPlayerComponent::Impl::configureAssetStore()
 {
-    // The asset store comes with the project lifecycle; without it no timeline clip can play.
+    assetStore = std::make_unique<project::ProjectAssetStore>(core->session.getStagingRoot(),
+                                                              core->session.getCurrentProjectLocation());
 }
 
 void DesktopPlayerComponent::Impl::installUndoHistoryListener()
@@ -116,6 +249,10 @@ void DesktopPlayerComponent::Impl::publishFirstRouting()
 void DesktopPlayerComponent::Impl::addChildComponents()
 {
     ui->addTo(*this);
+    // Above everything else, hidden until a flow opens them.
+    for (auto* overlay : std::initializer_list<juce::Component*> { &projectDecisionOverlay, &projectNameOverlay,
+                                                                   &pluginProblemOverlay })
+        addChildComponent(overlay);
 }
 
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
@@ -173,6 +310,9 @@ void DesktopPlayerComponent::Impl::attachToDevices()
     core->deviceManager.addMidiInputDeviceCallback({}, this);
     core->deviceManager.addAudioCallback(core->engine.get());
     core->deviceManager.addChangeListener(this);
+    // The device was opened before anyone listened: the first reaction (and its log line)
+    // follows once start-up is over.
+    core->deviceManager.sendChangeMessage();
 }
 
 void DesktopPlayerComponent::Impl::startPeriodicTimer()
@@ -189,6 +329,7 @@ void DesktopPlayerComponent::Impl::startMcpService()
 
 void DesktopPlayerComponent::Impl::publishDiagnosticsAndOfferCrashRecovery()
 {
+    publishDiagnosticsSessionState();
     showCrashRecoveryOverlayIfNeeded();
 }
 
@@ -251,6 +392,7 @@ void DesktopPlayerComponent::Impl::saveSettings()
 
 void DesktopPlayerComponent::Impl::releaseMembers()
 {
+    projectLifecycle.reset();
     ui.reset();
     core.reset();
 }
@@ -317,6 +459,46 @@ void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
     view().refreshAfterUndoRedo();
+}
+
+// --- Project lifecycle ----------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::finishProjectResult(const project::ProjectOperationResult& result)
+{
+    projectLifecycle->finishProjectResult(result);
+}
+
+void DesktopPlayerComponent::Impl::showProblemOverlay(juce::String caption, juce::String heading,
+                                                      juce::String message)
+{
+    pluginProblemOverlay.setBounds(getLocalBounds());
+    pluginProblemOverlay.open(std::move(caption), std::move(heading), std::move(message));
+}
+
+std::vector<SettingsProjectListItem> DesktopPlayerComponent::Impl::projectLibraryItems() const
+{
+    return desktop::projectLibraryItems(project::ProjectLibraryPaths::projectLibraryDirectory());
+}
+
+std::vector<DesktopPlayerComponent::RecentProjectMenuItem> DesktopPlayerComponent::Impl::recentProjectMenuItems() const
+{
+    return desktop::recentProjectMenuItems(project::ProjectLibraryPaths::projectLibraryDirectory());
+}
+
+void DesktopPlayerComponent::Impl::refreshSettingsProjectList()
+{
+    // The settings dialog's rows arrive with the dialog; until then it keeps the names.
+    settingsProjectItems = projectLibraryItems();
+    ui->settingsModal.entries.clear();
+    for (const auto& item : settingsProjectItems)
+        ui->settingsModal.entries.push_back(item.name);
+}
+
+bool DesktopPlayerComponent::Impl::deleteRecentProject(const juce::File& package)
+{
+    const bool deleted = deleteLibraryPackage(project::ProjectLibraryPaths::projectLibraryDirectory(), package);
+    refreshSettingsProjectList();
+    return deleted;
 }
 
 bool DesktopPlayerComponent::Impl::canPerformProjectMenuAction() const
@@ -388,6 +570,48 @@ void DesktopPlayerComponent::Impl::finishSequencerUndoGesture()
 void DesktopPlayerComponent::Impl::captureSequencerUndoSnapshotChange()
 {
     sequencerUndoRecorder.captureSequencerUndoSnapshotChange();
+}
+
+// --- Project steps and the header's tempo and signature ----------------------------------------
+
+void DesktopPlayerComponent::Impl::beginProjectSnapshotUndoGesture(const juce::String& name)
+{
+    projectUndoGesture.beginProjectSnapshotUndoGesture(name);
+}
+
+void DesktopPlayerComponent::Impl::finishProjectSnapshotUndoGesture(const juce::String& name)
+{
+    projectUndoGesture.finishProjectSnapshotUndoGesture(name);
+}
+
+void DesktopPlayerComponent::Impl::cancelProjectSnapshotUndoGesture()
+{
+    projectUndoGesture.cancelProjectSnapshotUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::cancelProjectSnapshotUndoGestureAndRestoreStart()
+{
+    projectUndoGesture.cancelProjectSnapshotUndoGestureAndRestoreStart();
+}
+
+void DesktopPlayerComponent::Impl::beginHeaderTempoUndoGesture()
+{
+    headerTempoEditor.beginHeaderTempoUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::finishHeaderTempoUndoGesture()
+{
+    headerTempoEditor.finishHeaderTempoUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::beginHeaderSignatureUndoGesture()
+{
+    headerTempoEditor.beginHeaderSignatureUndoGesture();
+}
+
+void DesktopPlayerComponent::Impl::finishHeaderSignatureUndoGesture()
+{
+    headerTempoEditor.finishHeaderSignatureUndoGesture();
 }
 
 // --- Pad hits and sequencer slots -----------------------------------------------------------
@@ -566,14 +790,10 @@ void DesktopPlayerComponent::Impl::themeChanged()
 
 void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
 {
-    padUndoRecorder.dropPadUndoGesture();
-    sequencerUndoRecorder.dropSequencerUndoGesture();
-    if (!projectGestureBusy && !core->undoService.undoManager.isPerformingUndoRedo())
-        core->undoService.clearHistory();
+    routingPublisher.forgetPlayableAutomation();
+    undoStateReset.resetAfterModelChange();
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
-    padAudition.resetRecordedAuditions();
-    routingPublisher.forgetPlayableAutomation();
     publishProjectPadsToSequencer();
     routingPublisher.publish(true, true);
 }
@@ -581,6 +801,7 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
 void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId padTrackId)
 {
     capturePadUndoSnapshotChange(padTrackId);
+    retainUsedPluginInserts();
     publishSequencerPad(core->engine->globalPadIndexFromPadTrackId(padTrackId), padTrackId);
     routingPublisher.queue(false);
 }
@@ -588,11 +809,19 @@ void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSessio
 void DesktopPlayerComponent::Impl::projectSequencerChanged(runtime::ProjectSession&)
 {
     captureSequencerUndoSnapshotChange();
+    view().repaintTimeline();
 }
 
 void DesktopPlayerComponent::Impl::projectTransportChanged(runtime::ProjectSession&)
 {
-    syncRecordingMetronomeState();
+    transportReaction.projectTransportChanged();
+}
+
+void DesktopPlayerComponent::Impl::projectOperationChanged(runtime::ProjectSession&)
+{
+    if (onMenuStateChanged)
+        onMenuStateChanged();
+    publishDiagnosticsSessionState();
 }
 
 void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSession&)
@@ -618,23 +847,119 @@ void DesktopPlayerComponent::Impl::projectInsertEffectParametersChanged(runtime:
     projectMixerParametersChanged(session);
 }
 
-void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&)
+void DesktopPlayerComponent::Impl::handleIncomingMidiMessage(juce::MidiInput* input, const juce::MidiMessage& message)
 {
-    // MIDI thread: notes, controllers and the monitor arrive with MIDI input handling.
+    // MIDI thread: only copies the message into callbacks for the message thread.
+    midiInputQueue.handleIncomingMidiMessage(input, message);
+}
+
+void DesktopPlayerComponent::Impl::beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings)
+{
+    midiLearn.beginMidiMapLearn(std::move(parameter), fromSettings);
+}
+
+void DesktopPlayerComponent::Impl::handleKeyboardMidiNoteMessage(int note, unsigned cell, bool pressed)
+{
+    midiNoteRouting.handleKeyboardMidiNoteMessage(note, cell, pressed);
+}
+
+bool DesktopPlayerComponent::Impl::keyboardRoutesToArmedInstrumentTrack() const
+{
+    return midiNoteRouting.keyboardRoutesToArmedInstrumentTrack();
 }
 
 void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    // Device changes are handled with the audio watchdog.
+    handleDesktopAudioDeviceChanged();
 }
 
 void DesktopPlayerComponent::Impl::timerCallback()
 {
-    runAutomationPlaybackTick();
+    periodicTasks.timerCallback();
     // Note-offs the sequencer queued while the output lock was busy go out without waiting
-    // for the next note. The other periodic tasks (recordings, the watchdog) arrive with
-    // their owners.
+    // for the next note.
     midiInstrumentOutput.flushQueuedNoteOffs();
+}
+
+// --- Audio device watch and diagnostics state -----------------------------------------------
+
+void DesktopPlayerComponent::Impl::handleDesktopAudioDeviceChanged()
+{
+    audioDeviceWatch.handleDeviceChanged();
+}
+
+void DesktopPlayerComponent::Impl::runDesktopAudioWatchdog()
+{
+    audioDeviceWatch.runWatchdog();
+}
+
+bool DesktopPlayerComponent::Impl::desktopAudioCallbackIsLive()
+{
+    return audioDeviceWatch.callbackIsLive();
+}
+
+void DesktopPlayerComponent::Impl::logDesktopAudioDeviceState(const juce::String& reason) const
+{
+    juce::Logger::writeToLog(audioDeviceStateLine(core->deviceManager.getCurrentAudioDevice(), reason));
+}
+
+void DesktopPlayerComponent::Impl::restorePlaybackAfterAudioDeviceRecovery()
+{
+    // A reopened device starts its callback afresh: a running transport carries on from its
+    // playhead rather than from where the engine was told to start.
+    const auto transport = core->session.getTransportSnapshot();
+    if (transport == 1 || transport == 3)
+        core->engine->playSequencerTransportFromTick(core->engine->getSequencerPlayheadTick());
+}
+
+bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const
+{
+    const auto transport = core->session.getTransportSnapshot();
+    return transport == 1 || transport == 3 || core->engine->isSequencerTransportPlaying()
+           || core->engine->isSequencerCountInActive() || requiredHardwareInputChannelCount() > 0
+           || inputRecorder.isRecording() || activeLiveBounce.has_value() || liveBounce.active.has_value();
+}
+
+void DesktopPlayerComponent::Impl::publishDiagnosticsSessionState()
+{
+    DiagnosticsSessionInputs inputs;
+    inputs.audioDeviceSummary = diagnosticsAudioDeviceSummary();
+    inputs.midiInputSummaries = diagnosticsMidiDeviceSummaries(juce::MidiInput::getAvailableDevices());
+    inputs.midiOutputSummaries = diagnosticsMidiDeviceSummaries(juce::MidiOutput::getAvailableDevices());
+    inputs.projectDisplayName = juce::String(core->session.getCurrentProjectDisplayName());
+    inputs.projectLocation = core->session.getCurrentProjectLocation();
+    inputs.activeLowerPage = activeLowerPage;
+    inputs.renderExportRunning = renderExportRunning;
+    inputs.inputRecording = inputRecorder.isRecording();
+    inputs.health = core->engine->getAudioEngineHealthSnapshot();
+    diagnosticsService.updateSessionRuntimeState(buildDiagnosticsSessionState(inputs));
+}
+
+juce::String DesktopPlayerComponent::Impl::diagnosticsAudioDeviceSummary() const
+{
+    return audioDeviceSummary(core->deviceManager.getCurrentAudioDevice(), core->audioDeviceCoordinator.status());
+}
+
+juce::String DesktopPlayerComponent::Impl::diagnosticsProjectFingerprint() const
+{
+    return desktop::diagnosticsProjectFingerprint(core->session.getCurrentProjectLocation());
+}
+
+void DesktopPlayerComponent::Impl::cancelActiveMidiInstrumentLiveBounce(const juce::String& message)
+{
+    if (! liveBounce.active.has_value())
+        return;
+    const auto bounce = *liveBounce.active;
+    liveBounce.active.reset();
+    activeLiveBounce.reset();
+    if (core->engine->getSequencerSongLoopEnabled() != bounce.songLoopWasEnabled)
+        core->engine->setSequencerSongLoopEnabled(bounce.songLoopWasEnabled);
+    // The bounce's gesture began before its track was made: the restore removes the track.
+    cancelProjectSnapshotUndoGestureAndRestoreStart();
+    if (bounce.newTrackId != 0)
+        core->session.deleteAudioTrackFromSongTimeline(core->sessionSequencer, bounce.newTrackId);
+    publishMixerRoutingToAuditionEngineNow(true, true);
+    view().showImportError(message);
 }
 
 // --- Component ------------------------------------------------------------------------------
@@ -648,6 +973,8 @@ void DesktopPlayerComponent::Impl::resized()
 {
     if (ui != nullptr)
         ui->layout(getLocalBounds());
+    projectDecisionOverlay.setBounds(getLocalBounds());
+    projectNameOverlay.setBounds(getLocalBounds());
 }
 
 } // namespace nolk::desktop

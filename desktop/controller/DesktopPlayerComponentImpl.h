@@ -1,24 +1,47 @@
 #pragma once
 
+#include "desktop/controller/DesktopAudioDeviceWatch.h"
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 #include "desktop/controller/DesktopControllerCore.h"
 #include "desktop/controller/DesktopControllerServices.h"
 #include "desktop/controller/DesktopControllerShutdown.h"
 #include "desktop/controller/DesktopControllerStartup.h"
 #include "desktop/controller/DesktopControllerUi.h"
+#include "desktop/controller/DesktopHeaderTempoEditor.h"
+#include "desktop/controller/DesktopHeldTempoStretches.h"
+#include "desktop/controller/DesktopInstrumentTrackRecording.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
+#include "desktop/controller/DesktopMidiInputQueue.h"
+#include "desktop/controller/DesktopMidiInstrumentLiveBounce.h"
 #include "desktop/controller/DesktopMidiInstrumentOutput.h"
+#include "desktop/controller/DesktopMidiLearn.h"
+#include "desktop/controller/DesktopMidiMappedParameters.h"
+#include "desktop/controller/DesktopMidiNoteRouting.h"
 #include "desktop/controller/DesktopPadAudition.h"
+#include "desktop/controller/DesktopPeriodicTasks.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
+#include "desktop/controller/DesktopPluginStateCapture.h"
+#include "desktop/controller/DesktopProjectLifecycle.h"
 #include "desktop/controller/DesktopRoutingPublisher.h"
 #include "desktop/controller/DesktopRoutingSnapshotPatches.h"
 #include "desktop/controller/DesktopThemeStore.h"
+#include "desktop/controller/DesktopTimelineInputRecording.h"
 #include "desktop/controller/DesktopTransportHandlers.h"
+#include "desktop/controller/DesktopTransportReaction.h"
 #include "desktop/controller/DesktopViewSettings.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
 #include "desktop/controller/undo/DesktopPadUndoRecorder.h"
+#include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
+#include "desktop/controller/undo/DesktopUndoStateReset.h"
+#include "desktop/recording/DesktopSystemAudioCapture.h"
+#include "desktop/recording/DesktopTimelineInputRecorder.h"
+#include "desktop/settings/DesktopExternalPluginProblemOverlay.h"
+#include "desktop/settings/DesktopProjectDecisionOverlay.h"
+#include "desktop/settings/DesktopProjectNameOverlay.h"
+#include "desktop/settings/SettingsProjectListItem.h"
 #include "desktop/settings/SettingsShortcutAction.h"
+#include "project/ProjectAssetStore.h"
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
 #include "ui/theme/ThemeSettings.h"
@@ -74,6 +97,17 @@ public:
     void beginSequencerUndoGesture(const juce::String& name);
     void finishSequencerUndoGesture();
     void captureSequencerUndoSnapshotChange();
+    // Whole-project edits become one step each; a cancel records nothing, and can put the
+    // project back as it was at the begin.
+    void beginProjectSnapshotUndoGesture(const juce::String& name);
+    void finishProjectSnapshotUndoGesture(const juce::String& name);
+    void cancelProjectSnapshotUndoGesture();
+    void cancelProjectSnapshotUndoGestureAndRestoreStart();
+    // The header's tempo and signature gestures (its other hooks go to headerTempoEditor).
+    void beginHeaderTempoUndoGesture();
+    void finishHeaderTempoUndoGesture();
+    void beginHeaderSignatureUndoGesture();
+    void finishHeaderSignatureUndoGesture();
     juce::String shortcutText(SettingsShortcutAction action) const;
 
     // Pad hits (the pad grids' hooks and routed notes) and the sequencer's pad slots.
@@ -101,6 +135,27 @@ public:
     void clearAutomationSnapshotAndUi(bool republish);
     void runAutomationPlaybackTick();
 
+    // Audio device changes, the audio watchdog and the diagnostics session state.
+    void handleDesktopAudioDeviceChanged();
+    void runDesktopAudioWatchdog();
+    bool desktopAudioCallbackIsLive();
+    void logDesktopAudioDeviceState(const juce::String& reason) const;
+    void restorePlaybackAfterAudioDeviceRecovery();
+    bool desktopAudioIsNeeded() const;
+    void publishDiagnosticsSessionState();
+    juce::String diagnosticsAudioDeviceSummary() const;
+    juce::String diagnosticsProjectFingerprint() const;
+    // Undoes a live bounce's preparations (its track and gesture) and shows why.
+    void cancelActiveMidiInstrumentLiveBounce(const juce::String& message);
+    // Project lifecycle: the flows live in projectLifecycle; these are what they refresh.
+    void finishProjectResult(const project::ProjectOperationResult& result);
+    void showProblemOverlay(juce::String caption, juce::String heading, juce::String message);
+    std::vector<SettingsProjectListItem> projectLibraryItems() const;
+    std::vector<RecentProjectMenuItem> recentProjectMenuItems() const;
+    void refreshSettingsProjectList();
+    // The settings dialog's REMOVE: only a package directly inside the library goes.
+    bool deleteRecentProject(const juce::File& package);
+
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
 
@@ -119,6 +174,19 @@ public:
     DesktopMidiInstrumentOutput midiInstrumentOutput;
     DesktopPadAudition padAudition;
     DesktopTransportHandlers transportHandlers;
+    DesktopProjectUndoGesture projectUndoGesture;
+    DesktopUndoStateReset undoStateReset;
+    DesktopHeldTempoStretches heldTempoStretches;
+    DesktopHeaderTempoEditor headerTempoEditor;
+    DesktopTransportReaction transportReaction;
+    DesktopPeriodicTasks periodicTasks;
+    DesktopAudioDeviceWatch audioDeviceWatch;
+    // Timeline input recording: the capture of the computer's own audio, the recorder of the
+    // armed tracks' takes and what the controller does with them.
+    DesktopSystemAudioCapture systemAudioCapture;
+    DesktopTimelineInputRecorder inputRecorder;
+    DesktopTimelineInputRecording timelineInputRecording;
+    DesktopMidiInstrumentLiveBounce liveBounce;
     // Set while a live bounce records an external instrument's return.
     std::optional<LiveBounceRouting> activeLiveBounce;
 
@@ -135,13 +203,35 @@ public:
     // The preset list the settings dialog shows, and the name it selects in it.
     std::vector<juce::String> midiMappingPresetNames;
     juce::String shownMidiMappingPreset;
+    // Set by the commands that add or replace a hosted plug-in insert and open its editor, for
+    // as long as they run: a mixer change then publishes without preparing plug-ins.
     bool keepInsertsOnNextMixerChange = false;
-    bool projectGestureBusy = false;
     bool renderExportRunning = false;
 
     std::unique_ptr<DesktopControllerUi> ui;
+
+    // Project lifecycle: its overlays, the plug-in state capture before saves, and the flows.
+    DesktopProjectDecisionOverlay projectDecisionOverlay;
+    DesktopProjectNameOverlay projectNameOverlay;
+    DesktopExternalPluginProblemOverlay pluginProblemOverlay;
+    std::unique_ptr<project::ProjectAssetStore> assetStore;
+    std::vector<SettingsProjectListItem> settingsProjectItems;
+    DesktopPluginStateCapture pluginStateCapture;
+    std::unique_ptr<DesktopProjectLifecycle> projectLifecycle;
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
+
+    // --- MIDI input ---------------------------------------------------------------------------
+    // Learn and mapped controls, note routing and instrument-track recording; the queue hands
+    // every input message over from the MIDI thread and goes first when the controller goes.
+    void beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings);
+    void handleKeyboardMidiNoteMessage(int note, unsigned cell, bool pressed);
+    bool keyboardRoutesToArmedInstrumentTrack() const;
+    DesktopMidiMappedParameters midiMappedParameters;
+    DesktopMidiLearn midiLearn;
+    DesktopInstrumentTrackRecording instrumentTrackRecording;
+    DesktopMidiNoteRouting midiNoteRouting;
+    DesktopMidiInputQueue midiInputQueue;
 
 private:
     DesktopControllerView& view();
@@ -205,6 +295,7 @@ private:
     void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId) override;
     void projectSequencerChanged(runtime::ProjectSession&) override;
     void projectTransportChanged(runtime::ProjectSession&) override;
+    void projectOperationChanged(runtime::ProjectSession&) override;
     void projectAudioPanicTriggered(runtime::ProjectSession&) override;
     void projectMixerChanged(runtime::ProjectSession&) override;
     void projectMixerParametersChanged(runtime::ProjectSession&) override;

@@ -39,8 +39,10 @@ void DesktopRoutingPublisher::publishNow(bool releaseStalePluginInserts, bool pr
 void DesktopRoutingPublisher::queue(bool parameterChange)
 {
     pending = true;
-    if (parameterChange)
-        prepareQueuedPlugins = false;
+    // A parameter change needs no preparation, but it must not take it from a pad change
+    // queued with it: the one publication prepares when any request asked for it.
+    if (!parameterChange)
+        prepareQueuedPlugins = true;
     port.scheduleQueuedPublication();
 }
 
@@ -50,14 +52,14 @@ void DesktopRoutingPublisher::publishQueued()
         return;
     const bool prepare = prepareQueuedPlugins;
     pending = false;
-    prepareQueuedPlugins = true;
+    prepareQueuedPlugins = false;
     publishNow(false, prepare);
 }
 
 void DesktopRoutingPublisher::dropQueued()
 {
     pending = false;
-    prepareQueuedPlugins = true;
+    prepareQueuedPlugins = false;
     port.cancelQueuedPublication();
 }
 

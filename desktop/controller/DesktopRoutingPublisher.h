@@ -61,7 +61,8 @@ public:
     // Builds and hands over the routing (automated while the sequencer runs); release asks the
     // host first to let go of inserts the project no longer uses.
     void publishNow(bool releaseStalePluginInserts, bool preparePlugins);
-    // Queues one publication; a parameter change makes it skip plug-in preparation.
+    // Queues one publication. It prepares plug-ins when any request queued with it was not a
+    // parameter change.
     void queue(bool parameterChange);
     // The queued publication, if one is still queued; it never releases inserts.
     void publishQueued();
@@ -87,7 +88,7 @@ private:
     Port& port;
     std::unique_ptr<audio::MixerRoutingSnapshot> routing;
     bool pending = false;
-    bool prepareQueuedPlugins = true;
+    bool prepareQueuedPlugins = false;
     std::optional<bool> playableAutomation;
     bool automationSnapshotApplied = false;
     std::int64_t lastAutomationTick = 0;

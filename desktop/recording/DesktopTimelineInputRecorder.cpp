@@ -4,6 +4,7 @@
 #include "audio/engine/RecordingInputSource.h"
 #include "audio/files/WavFileWriter.h"
 #include "desktop/recording/DesktopSystemAudioCapture.h"
+#include "desktop/recording/RecordingDrainThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,7 @@ DesktopTimelineInputRecorder::DesktopTimelineInputRecorder(audio::PadAuditionEng
                                                            std::unique_ptr<RecordingDrainTimer> timer)
     : engine(audioEngine),
       systemAudioCapture(capture),
-      drainTimer(timer != nullptr ? std::move(timer) : makeMessageThreadDrainTimer()),
+      drainTimer(timer != nullptr ? std::move(timer) : makeWriterThreadDrainTimer()),
       captureBuffer(capturedChannels, blockFrames),
       systemAudioBlock(2, 0),
       readSystemAudio([this](juce::AudioBuffer<float>& destination) { return systemAudioCapture.read(destination); })
@@ -88,8 +89,8 @@ bool DesktopTimelineInputRecorder::start(const juce::File& folder, double rate,
     }
 
     sampleRate = rate;
-    totalSamples = 0;
-    peak = 0.0f;
+    totalSamples.store(0);
+    peak.store(0.0f);
     stretches.clear();
     systemAudioPrimed = false;
     resampler.restart();
@@ -167,9 +168,9 @@ DesktopTimelineInputRecorder::Result DesktopTimelineInputRecorder::stop()
     recording = false;
     systemAudioActive = false;
 
-    result.hasAudio = totalSamples > 0;
+    result.hasAudio = totalSamples.load() > 0;
     result.startTick = engine.getTimelineInputCaptureStartTick();
-    result.totalSamples = totalSamples;
+    result.totalSamples = totalSamples.load();
     result.sampleRate = sampleRate;
     result.stretches = std::move(stretches);
     stretches.clear();
@@ -181,15 +182,15 @@ DesktopTimelineInputRecorder::Result DesktopTimelineInputRecorder::stop()
         recordedSystemAudio = recordedSystemAudio || track.systemAudio;
         result.tracks.push_back({ track.audioTrackId, track.sourceId, track.file, track.peak });
         juce::Logger::writeToLog(juce::String(logPrefix) + "track=" + juce::String(track.audioTrackId)
-                                 + " source=" + track.sourceId + " samples=" + juce::String(totalSamples)
+                                 + " source=" + track.sourceId + " samples=" + juce::String(totalSamples.load())
                                  + " peak=" + juce::String(track.peak, 4) + " sampleRate=" + juce::String(sampleRate, 1));
     }
     const auto takes = tracks.size();
     tracks.clear();
-    juce::Logger::writeToLog(juce::String(logPrefix) + "stopped samples=" + juce::String(totalSamples)
+    juce::Logger::writeToLog(juce::String(logPrefix) + "stopped samples=" + juce::String(totalSamples.load())
                              + " tracks=" + juce::String(static_cast<juce::int64>(takes))
                              + " inputChannels=" + juce::String(engine.getTimelineInputCaptureInputChannels())
-                             + " systemAudio=" + (recordedSystemAudio ? "yes" : "no") + " peak=" + juce::String(peak, 4)
+                             + " systemAudio=" + (recordedSystemAudio ? "yes" : "no") + " peak=" + juce::String(peak.load(), 4)
                              + " sampleRate=" + juce::String(sampleRate, 1));
     return result;
 }
@@ -214,7 +215,7 @@ void DesktopTimelineInputRecorder::drainCapturedSamples()
         const int inputs = std::clamp(engine.getTimelineInputCaptureInputChannels(), 0, capturedChannels);
         for (auto& track : tracks)
             writeBlock(track, frames, inputs);
-        totalSamples += frames;
+        totalSamples.fetch_add(frames);
     }
 }
 
@@ -256,7 +257,7 @@ void DesktopTimelineInputRecorder::accumulatePeaks(TrackRecording& track, const 
             track.currentPeak.max = std::max(track.currentPeak.max, mono);
         }
         const float magnitude = std::abs(mono);
-        peak = std::max(peak, magnitude);
+        peak.store(std::max(peak.load(), magnitude));
         track.peak = std::max(track.peak, magnitude);
         if (++track.currentPeakSamples == livePeakSamples)
         {

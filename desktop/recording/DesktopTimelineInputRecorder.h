@@ -6,6 +6,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,7 +25,9 @@ class DesktopSystemAudioCapture;
 // records. The engine copies the device inputs into its capture queue on the audio thread and
 // the system-audio capture fills its own queue; a 30 Hz message-thread tick drains both,
 // routes one or two channels to each take, writes the files and keeps live peaks for the
-// timeline to draw. Everything here runs on the message thread.
+// timeline to draw. start and stop run on the message thread; the drain runs on the drain
+// timer's thread (by default a writer thread of its own, the capture queue's one reader), and
+// stop waits for its last tick before it finishes the takes.
 class DesktopTimelineInputRecorder
 {
 public:
@@ -84,7 +87,7 @@ public:
         std::vector<audio::TimelineInputCaptureStretch> stretches;
     };
 
-    // The drain timer defaults to a message-thread juce::Timer.
+    // The drain timer defaults to a writer thread.
     DesktopTimelineInputRecorder(audio::PadAuditionEngine& engine, DesktopSystemAudioCapture& systemAudioCapture,
                                  std::unique_ptr<RecordingDrainTimer> drainTimer = nullptr);
     ~DesktopTimelineInputRecorder();
@@ -105,9 +108,10 @@ public:
     // What the timeline draws while recording, and what the controller shows.
     bool isRecording() const noexcept { return recording; }
     double getSampleRate() const noexcept { return sampleRate; }
-    std::int64_t getTotalSamples() const noexcept { return totalSamples; }
-    float getPeak() const noexcept { return peak; }
+    std::int64_t getTotalSamples() const noexcept { return totalSamples.load(); }
+    float getPeak() const noexcept { return peak.load(); }
     const juce::String& getLastError() const noexcept { return lastError; }
+    // Read the takes only on the drain's own thread or while no drain runs.
     const std::vector<TrackRecording>& getTrackRecordings() const noexcept { return tracks; }
 
 private:
@@ -131,8 +135,9 @@ private:
     std::vector<audio::TimelineInputCaptureStretch> stretches;
 
     double sampleRate { 0.0 };
-    std::int64_t totalSamples { 0 };
-    float peak { 0.0f };
+    // Written by the drain, read by anyone.
+    std::atomic<std::int64_t> totalSamples { 0 };
+    std::atomic<float> peak { 0.0f };
     juce::String lastError;
     bool recording { false };
     bool systemAudioActive { false };

@@ -88,6 +88,9 @@ TEST_F(ApplicationDiagnosticsEndToEndTest, CleanQuitLeavesACleanMarkerAndAClosed
     EXPECT_EQ(json["appVersion"].toString(), "0.2.1");
     EXPECT_EQ(json["desktopHeaderBuildVersion"].toString(), "0.2.100");
     EXPECT_EQ(json["platform"].toString(), "Linux");
+    // No sound server and no sound card here: the coordinator's state stands in for the device.
+    EXPECT_TRUE(json["audio"]["device"].toString().startsWith("none state=ERROR reason="))
+        << json["audio"]["device"].toString();
 
     const auto lines = logLines(currentLog());
     EXPECT_TRUE(lines.contains("Nolk Studio diagnostics: startup"));

@@ -1,6 +1,6 @@
 // The real application with a fresh home on a private virtual X display and a JACK server of
-// the test's own: its client plays into the server's playback ports, and it quits cleanly on
-// SIGINT with its window bounds stored.
+// the test's own: its client plays into the server's playback ports, idles without writing to
+// the log, and it quits cleanly on SIGINT with its window bounds stored.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
@@ -36,7 +36,7 @@ std::map<juce::String, juce::StringArray> clientPorts(const juce::StringArray& l
     return ports;
 }
 
-TEST(ApplicationSoundOutputEndToEndTest, TheClientPlaysIntoTheServersPlaybackPortsAndSigintQuitsCleanly)
+TEST(ApplicationSoundOutputEndToEndTest, TheClientPlaysIntoTheServersPlaybackPortsIdlesQuietlyAndSigintQuitsCleanly)
 {
     JackTestServer jack;
     ASSERT_TRUE(jack.isRunning()) << jack.problem();
@@ -85,6 +85,31 @@ TEST(ApplicationSoundOutputEndToEndTest, TheClientPlaysIntoTheServersPlaybackPor
         },
         60s));
     EXPECT_EQ(mcpLines, juce::StringArray("Nolk Studio MCP server disabled in app settings"));
+
+    // The device manager's first change message finds the device usable and logs its format; the
+    // marker describes the open device and the project that was never saved.
+    const auto deviceChangeLine = [&] {
+        for (const auto& line : logLines(log))
+            if (line.startsWith("Nolk Studio desktop audio: active reason=device-change name=system"))
+                return line;
+        return juce::String();
+    };
+    ASSERT_TRUE(waitUntil([&] { return deviceChangeLine().isNotEmpty(); }, 60s)) << log.loadFileAsString();
+    EXPECT_TRUE(deviceChangeLine().contains(
+        " inputs=0 outputs=2 availableSampleRates=[48000] availableBufferSizes=[128]"))
+        << deviceChangeLine();
+    const auto marker = home.getChildFile(".config/Nolk Studio/Diagnostics/sessions/current-session.json");
+    ASSERT_TRUE(waitUntil([&] { return readMarker(marker)["audio"]["device"].toString().contains(" open=true "); },
+                          60s));
+    const auto device = readMarker(marker)["audio"]["device"].toString();
+    EXPECT_TRUE(device.contains(" outputs=2")) << device;
+    EXPECT_EQ(readMarker(marker)["lastProject"]["fingerprint"].toString(), "unsaved");
+
+    // Idle: until the first heartbeat after start-up (15 s, long enough for the periodic
+    // timer's watchdog and drag-file clean-up to have run several times) the log stays as it was.
+    const auto linesAfterStartUp = logLines(log);
+    ASSERT_TRUE(waitUntil([&] { return heartbeatAgeSeconds(readMarker(marker)) >= 15.0; }, 120s));
+    EXPECT_EQ(logLines(log), linesAfterStartUp);
 
     application.signal(SIGINT);
     EXPECT_EQ(application.waitForExit(120s), 0);

@@ -75,20 +75,33 @@ TEST(DesktopRoutingPublisherTest, AnImmediatePublicationReleasesUnusedInsertsFir
     EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { true, false }));
 }
 
-TEST(DesktopRoutingPublisherTest, TenQueuedChangesPublishOnceAndAParameterChangeSkipsPreparation)
+TEST(DesktopRoutingPublisherTest, TenQueuedChangesPublishOncePreparingWhenAnyRequestAskedForIt)
 {
-    for (const bool withParameterChange : { false, true })
+    struct Case
+    {
+        const char* name;
+        std::vector<bool> parameterChanges;
+        bool prepares;
+    };
+    const std::vector<Case> cases {
+        { "ten pad changes", std::vector<bool>(10, false), true },
+        { "pad changes with a parameter change among them", { false, false, false, false, true, false, false, false, false, false }, true },
+        { "a pad change, then a parameter change", { false, true }, true },
+        { "a parameter change, then a pad change", { true, false }, true },
+        { "two parameter changes", { true, true }, false },
+    };
+    for (const auto& c : cases)
     {
         RecordingPort port;
         DesktopRoutingPublisher publisher(port);
-        for (int i = 0; i < 10; ++i)
-            publisher.queue(withParameterChange && i == 4);
+        for (const bool parameterChange : c.parameterChanges)
+            publisher.queue(parameterChange);
         port.runScheduled(publisher);
         port.runScheduled(publisher);
 
-        EXPECT_EQ(port.calls, (std::vector<std::string> { "build", "publish" })) << withParameterChange;
-        EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { !withParameterChange }));
-        EXPECT_FALSE(publisher.isQueued());
+        EXPECT_EQ(port.calls, (std::vector<std::string> { "build", "publish" })) << c.name;
+        EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { c.prepares })) << c.name;
+        EXPECT_FALSE(publisher.isQueued()) << c.name;
     }
 }
 
@@ -108,6 +121,13 @@ TEST(DesktopRoutingPublisherTest, AnImmediatePublicationAbsorbsAQueuedOne)
     publisher.queue(false);
     port.runScheduled(publisher);
     EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { true, true }));
+
+    // Nor does an absorbed pad request's preparation stick to a later parameter change.
+    publisher.queue(false);
+    publisher.publish(false, false);
+    publisher.queue(true);
+    port.runScheduled(publisher);
+    EXPECT_EQ(port.publishedPrepareFlags, (std::vector<bool> { true, true, false, false }));
 }
 
 TEST(DesktopRoutingPublisherTest, ADroppedPublicationNeverHappens)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace nolk::runtime
@@ -105,9 +106,13 @@ TEST_F(ProjectSessionLifecycleTest, ListenerCallsOfEachOperation)
         Log log;
         RecordingSessionListener listener { log };
         session->addListener(listener);
+        const auto replacementsBefore = session->getWholeProjectReplacementCount();
         c.operation(*session, engine);
 
         EXPECT_EQ(log, c.expected);
+        // Listeners tell a replaced project (its selection reset) from a model edit in place.
+        const bool replacedProject = std::find(log.begin(), log.end(), "selection") != log.end();
+        EXPECT_EQ(session->getWholeProjectReplacementCount() - replacementsBefore, replacedProject ? 1u : 0u);
         EXPECT_EQ(session->getLastProjectOperationResult().ok, c.ok) << session->getLastProjectOperationResult().message;
         session->removeListener(listener);
     }

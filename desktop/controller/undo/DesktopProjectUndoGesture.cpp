@@ -1,0 +1,110 @@
+#include "desktop/controller/undo/DesktopProjectUndoGesture.h"
+
+#include "desktop/controller/DesktopUndoRedoService.h"
+#include "desktop/controller/undo/ProjectSnapshotUndoAction.h"
+
+namespace nolk::desktop
+{
+
+DesktopProjectUndoGesture::DesktopProjectUndoGesture(Sources sourcesToUse) : sources(std::move(sourcesToUse))
+{
+}
+
+bool DesktopProjectUndoGesture::isUndoOrRedoRunning() const
+{
+    return sources.undoService.undoManager.isPerformingUndoRedo();
+}
+
+void DesktopProjectUndoGesture::beginProjectSnapshotUndoGesture(const juce::String& name)
+{
+    if (projectGestureOpen || isUndoOrRedoRunning())
+        return;
+    projectGestureStart = takeProjectUndoSnapshot(sources.session, sources.sequencer);
+    projectGestureName = name;
+    projectGestureOpen = true;
+    projectGestureBusy = true;
+    if (DesktopUndoRedoService::onMessageThread())
+        sources.undoService.undoManager.beginNewTransaction(projectGestureName);
+}
+
+void DesktopProjectUndoGesture::finishProjectSnapshotUndoGesture(const juce::String& name)
+{
+    if (!projectGestureOpen)
+        return;
+    auto after = takeProjectUndoSnapshot(sources.session, sources.sequencer);
+    projectGestureOpen = false;
+    projectGestureBusy = false;
+
+    if (!isUndoOrRedoRunning() && projectGestureStart.has_value())
+    {
+        const auto stepName = name.isNotEmpty() ? name : projectGestureName;
+        sources.undoService.recordAlreadyPerformed(
+            std::make_unique<ProjectSnapshotUndoAction>(sources.session, sources.sequencer,
+                                                        std::move(*projectGestureStart), std::move(after)),
+            stepName, false);
+    }
+
+    projectGestureStart.reset();
+    projectGestureName.clear();
+    if (sources.refreshUndoBaselines)
+        sources.refreshUndoBaselines();
+    if (DesktopUndoRedoService::onMessageThread())
+        sources.undoService.undoManager.beginNewTransaction();
+}
+
+void DesktopProjectUndoGesture::close(bool keepBusy)
+{
+    projectGestureOpen = false;
+    projectGestureBusy = keepBusy;
+    projectGestureStart.reset();
+    projectGestureName.clear();
+    if (sources.onCancelled)
+        sources.onCancelled();
+    // The provisional step holds no action, so nothing of it stays in the history.
+    if (DesktopUndoRedoService::onMessageThread())
+        sources.undoService.undoManager.beginNewTransaction();
+}
+
+void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGesture()
+{
+    if (projectGestureOpen)
+        close(false);
+}
+
+void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGestureAndRestoreStart()
+{
+    if (!projectGestureOpen)
+        return;
+    auto start = std::move(projectGestureStart);
+    // Busy until the restore is done: it replaces the project, which would otherwise reset
+    // the history recorded before this gesture.
+    close(true);
+    if (start.has_value())
+    {
+        applyProjectUndoSnapshot(sources.session, sources.sequencer, *start);
+        if (sources.refreshUndoBaselines)
+            sources.refreshUndoBaselines();
+    }
+    projectGestureBusy = false;
+}
+
+void DesktopProjectUndoGesture::dropProjectSnapshotUndoGesture()
+{
+    projectGestureOpen = false;
+    projectGestureBusy = false;
+    projectGestureStart.reset();
+    projectGestureName.clear();
+}
+
+DesktopProjectUndoGesture::ScopedBusy::ScopedBusy(DesktopProjectUndoGesture& gestureToHold)
+    : gesture(gestureToHold), previous(gestureToHold.projectGestureBusy)
+{
+    gesture.projectGestureBusy = true;
+}
+
+DesktopProjectUndoGesture::ScopedBusy::~ScopedBusy()
+{
+    gesture.projectGestureBusy = previous;
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "desktop/controller/undo/ProjectUndoSnapshot.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
+
+namespace nolk::desktop
+{
+
+class DesktopUndoRedoService;
+
+// Keeps an edit that touches the whole project (an agent's tool call, a tempo drag, an insert
+// added with its editor) in one undo step: the project is copied when the edit begins and
+// again when it ends. One gesture at a time; a second begin is ignored and the first finish or
+// cancel closes it, whoever calls it. Message thread only.
+class DesktopProjectUndoGesture
+{
+public:
+    struct Sources
+    {
+        runtime::ProjectSession& session;
+        // The session's view of the engine the sequencer state lives in.
+        runtime::SessionSequencerEngine& sequencer;
+        DesktopUndoRedoService& undoService;
+        // Takes the pad and sequencer baselines again, so their own captures do not record the
+        // gesture's changes a second time.
+        std::function<void()> refreshUndoBaselines;
+        // After every cancel: gestures built on this one forget their start values.
+        std::function<void()> onCancelled;
+    };
+
+    explicit DesktopProjectUndoGesture(Sources sources);
+
+    // Ignored while a gesture is open or an undo or redo runs.
+    void beginProjectSnapshotUndoGesture(const juce::String& name);
+    // Records one step, even when nothing changed, under the begin's name or a non-empty
+    // `name`; nothing during an undo or redo, though the gesture closes in every case.
+    void finishProjectSnapshotUndoGesture(const juce::String& name);
+    // Closes the gesture without a step; what it edited stays applied.
+    void cancelProjectSnapshotUndoGesture();
+    // Closes the gesture without a step and puts the project, the sequencer state and both
+    // send mixes back as they were at its begin. The history recorded before the gesture
+    // stays: the restore still counts as part of the gesture.
+    void cancelProjectSnapshotUndoGestureAndRestoreStart();
+    // Forgets an open gesture without a step or a transaction (the history is being reset).
+    void dropProjectSnapshotUndoGesture();
+
+    bool isProjectGestureOpen() const noexcept { return projectGestureOpen; }
+    // While set, a project replaced as a whole belongs to an operation in progress and must
+    // not reset the undo history.
+    bool isProjectGestureBusy() const noexcept { return projectGestureBusy; }
+
+    // Holds the busy flag for a command that adds an insert and opens its editor, then gives
+    // it back its earlier value.
+    class ScopedBusy
+    {
+    public:
+        explicit ScopedBusy(DesktopProjectUndoGesture& gesture);
+        ~ScopedBusy();
+        ScopedBusy(const ScopedBusy&) = delete;
+        ScopedBusy& operator=(const ScopedBusy&) = delete;
+
+    private:
+        DesktopProjectUndoGesture& gesture;
+        bool previous;
+    };
+
+private:
+    bool isUndoOrRedoRunning() const;
+    void close(bool keepBusy);
+
+    Sources sources;
+    std::optional<ProjectUndoSnapshot> projectGestureStart;
+    juce::String projectGestureName;
+    bool projectGestureOpen = false;
+    bool projectGestureBusy = false;
+};
+
+} // namespace nolk::desktop

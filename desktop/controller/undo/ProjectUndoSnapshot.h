@@ -1,0 +1,36 @@
+#pragma once
+
+#include "domain/MixerChannelState.h"
+#include "domain/ProjectModel.h"
+
+#include <string>
+
+namespace nolk::runtime
+{
+class ProjectSession;
+class SessionSequencerEngine;
+} // namespace nolk::runtime
+
+namespace nolk::desktop
+{
+
+// The whole project as a project step restores it. The send-return mixes live in the session,
+// outside the model, so they travel separately.
+struct ProjectUndoSnapshot
+{
+    domain::ProjectModel project;
+    std::string sequencerStateJson;
+    domain::MixerChannelState sendAMix;
+    domain::MixerChannelState sendBMix;
+};
+
+ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& session,
+                                            runtime::SessionSequencerEngine& sequencer);
+
+// Restores the model with the sequencer state, then both send mixes; all three always run.
+// True when any of them changed something. A sequencer text the engine refuses leaves the
+// model as it is.
+bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::SessionSequencerEngine& sequencer,
+                              const ProjectUndoSnapshot& snapshot);
+
+} // namespace nolk::desktop

@@ -1,0 +1,213 @@
+// The controller's reactions to session notifications: edits in place keep the undo history
+// while a replaced project empties it, bursts of pad and parameter edits make one routing
+// publication that prepares plug-ins when any of them asked for it, and the transport's state
+// decides whether instrument-track recordings end.
+#include "desktop/controller/DesktopTransportReaction.h"
+#include "tests/desktop/undo/ProjectUndoControllerFixture.h"
+
+#include "domain/AutomationLane.h"
+#include "domain/MidiMapping.h"
+#include "runtime/ProjectSession.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/PadAuditionEngineTestAccess.h"
+
+#include <gtest/gtest.h>
+
+namespace nolk::test
+{
+namespace
+{
+
+class DesktopControllerReactionsTest : public ProjectUndoControllerFixture
+{
+protected:
+    std::uint64_t publications() { return audio::PadAuditionEngineTestAccess::mixerRoutingPublications(*core().engine); }
+
+    static domain::ExternalPluginInsertState hostedPlugin()
+    {
+        domain::ExternalPluginInsertState plugin;
+        plugin.name = "Verb";
+        plugin.formatName = "VST3";
+        plugin.identifier = "/plugins/Verb.vst3";
+        plugin.fileOrIdentifier = plugin.identifier;
+        plugin.sharedInstanceId = "shared-1";
+        return plugin;
+    }
+};
+
+TEST_F(DesktopControllerReactionsTest, EditsInPlaceKeepTheHistoryAndAReplacedProjectEmptiesIt)
+{
+    struct Source
+    {
+        const char* name;
+        std::function<bool(runtime::ProjectSession&)> edit;
+    };
+    const std::vector<Source> sources {
+        { "MIDI mapping",
+          [](runtime::ProjectSession& s) {
+              domain::MidiMapping mapping;
+              mapping.source.channel = 1;
+              mapping.source.number = 7;
+              mapping.parameter.padTrackId = domain::PadTrackId { domain::GroupId { 1 }, 3 };
+              mapping.parameter.parameterId = "mix.levelDecibels";
+              mapping.parameter.targetLabel = "GROUP A PAD 03";
+              mapping.parameter.parameterLabel = "LEVEL";
+              return s.setMidiMappings({ mapping });
+          } },
+        { "group colour", [](runtime::ProjectSession& s) { return s.setGroupTrackColour(domain::GroupId { 2 }, domain::TrackColour { true, 200, 10, 10 }); } },
+        { "automation lane",
+          [](runtime::ProjectSession& s) {
+              domain::AutomationLane lane;
+              lane.parameterId = "mix.levelDecibels";
+              lane.points.push_back({ 0, 0.5 });
+              return s.setPadAutomationLane(domain::PadTrackId { domain::GroupId { 3 }, 1 }, lane);
+          } },
+        { "pad insert chain",
+          [](runtime::ProjectSession& s) {
+              return s.addInsertEffect(runtime::MixerInsertTarget::pad(domain::PadTrackId { domain::GroupId { 4 }, 1 }),
+                                       domain::InsertEffectType::reverb);
+          } },
+    };
+    for (const auto& source : sources)
+    {
+        undo().clearHistory();
+        recordPadStep(firstPad, 44);
+        const auto earlierStep = undoNames().front();
+        const auto replacements = session().getWholeProjectReplacementCount();
+
+        ASSERT_TRUE(source.edit(session())) << source.name;
+        EXPECT_EQ(session().getWholeProjectReplacementCount(), replacements) << source.name;
+        ASSERT_FALSE(undoNames().empty()) << source.name;
+        EXPECT_EQ(undoNames().front(), earlierStep) << source.name;
+        ASSERT_TRUE(undo().goToUndoStepAt(static_cast<int>(undoNames().size()) - 1)) << source.name;
+        EXPECT_EQ(noteOf(firstPad), 0) << source.name;
+    }
+
+    recordPadStep(firstPad, 45);
+    ASSERT_TRUE(session().createNewProject(&sequencer()).ok);
+    EXPECT_TRUE(undoNames().empty());
+    EXPECT_TRUE(undo().visibleRedoNames().empty());
+    EXPECT_FALSE(controller->canUndoFromEditMenu());
+}
+
+TEST_F(DesktopControllerReactionsTest, AProjectReplacedInsideAGestureBecomesOneUndoableStep)
+{
+    recordPadStep(firstPad, 44);
+    impl().beginProjectSnapshotUndoGesture("Agent edit");
+    ASSERT_TRUE(session().createNewProject(&sequencer()).ok);
+    impl().finishProjectSnapshotUndoGesture({});
+
+    ASSERT_EQ(undoNames().size(), 2u);
+    controller->undoFromEditMenu();
+    EXPECT_EQ(noteOf(firstPad), 44);
+    controller->undoFromEditMenu();
+    EXPECT_EQ(noteOf(firstPad), 0);
+}
+
+TEST_F(DesktopControllerReactionsTest, EditBurstsMakeOnePublicationThatPreparesWhenAnyEditAskedForIt)
+{
+    const auto target = runtime::MixerInsertTarget::master();
+    ASSERT_TRUE(session().addExternalPluginInsert(target, hostedPlugin()));
+    const auto pluginId = session().insertChainFor(target)->effects.front().id;
+    ASSERT_TRUE(dispatchPendingMessages());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edits;
+        bool prepares;
+    };
+    int pitch = 0;
+    const auto padChange = [&] { ASSERT_TRUE(setNote(secondPad, 40 + (++pitch % 50))); };
+    float value = 0.1f;
+    const auto parameterChange = [&] {
+        value += 0.1f;
+        ASSERT_TRUE(session().setInsertEffectParam(target, pluginId, 0, value));
+    };
+    const std::vector<Case> cases {
+        { "ten pad changes",
+          [&] {
+              for (int i = 0; i < 10; ++i)
+                  padChange();
+          },
+          true },
+        { "a pad change and a parameter change",
+          [&] {
+              padChange();
+              parameterChange();
+          },
+          true },
+        { "two parameter changes",
+          [&] {
+              parameterChange();
+              parameterChange();
+          },
+          false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto publishedBefore = publications();
+        const int preparedBefore = *pluginPreparations;
+        c.edits();
+        EXPECT_EQ(publications(), publishedBefore) << c.name << ": published before the loop ran";
+        ASSERT_TRUE(dispatchPendingMessages());
+        EXPECT_EQ(publications(), publishedBefore + 1) << c.name;
+        EXPECT_EQ(*pluginPreparations > preparedBefore, c.prepares) << c.name;
+    }
+}
+
+TEST_F(DesktopControllerReactionsTest, AMixerChangeAbsorbsAQueuedPublicationAndSkipsPreparationWhileAnInsertIsAdded)
+{
+    ASSERT_TRUE(session().addExternalPluginInsert(runtime::MixerInsertTarget::master(), hostedPlugin()));
+    ASSERT_TRUE(dispatchPendingMessages());
+
+    for (const bool insertBeingAdded : { false, true })
+    {
+        impl().keepInsertsOnNextMixerChange = insertBeingAdded;
+        const auto publishedBefore = publications();
+        const int preparedBefore = *pluginPreparations;
+        ASSERT_TRUE(setNote(secondPad, insertBeingAdded ? 52 : 51));
+        // A structural change: the mixer publishes at once.
+        ASSERT_TRUE(session().addInsertEffect(runtime::MixerInsertTarget::master(), domain::InsertEffectType::reverb));
+        EXPECT_EQ(publications(), publishedBefore + 1) << insertBeingAdded;
+        ASSERT_TRUE(dispatchPendingMessages());
+        impl().keepInsertsOnNextMixerChange = false;
+
+        EXPECT_EQ(publications(), publishedBefore + 1) << insertBeingAdded;
+        EXPECT_EQ(*pluginPreparations > preparedBefore, !insertBeingAdded) << insertBeingAdded;
+    }
+}
+
+TEST(DesktopTransportReactionTest, RecordArmingFinishesInstrumentRecordingsAndEnteringRecordingDoesNot)
+{
+    runtime::ProjectSession session { domain::createDefaultDesktopProject() };
+    std::vector<std::string> steps;
+    desktop::DesktopTransportReaction reaction(
+        session, { [&] { steps.push_back("metronome"); }, [&] { steps.push_back("input recording"); },
+                   [&] { steps.push_back("finish instrument recordings"); }, [&] { steps.push_back("diagnostics"); } });
+
+    struct Case
+    {
+        std::function<void()> change;
+        std::int32_t state;
+        bool finishes;
+    };
+    const std::vector<Case> cases {
+        { [&] { session.toggleRecordArm(); }, 2, true }, { [&] { session.playTransport(); }, 3, false },
+        { [&] { session.stopTransport(); }, 0, true },   { [&] { session.playTransport(); }, 1, true },
+    };
+    for (const auto& c : cases)
+    {
+        c.change();
+        ASSERT_EQ(session.getTransportSnapshot(), c.state);
+        steps.clear();
+        reaction.projectTransportChanged();
+        const std::vector<std::string> expected = c.finishes
+            ? std::vector<std::string> { "metronome", "input recording", "finish instrument recordings", "diagnostics" }
+            : std::vector<std::string> { "metronome", "input recording", "diagnostics" };
+        EXPECT_EQ(steps, expected) << "state " << c.state;
+    }
+}
+
+} // namespace
+} // namespace nolk::test
