@@ -105,6 +105,13 @@ public:
     StartedAsyncJob beginAsyncJob(const juce::String& stepName, const juce::String& operation,
                                   const juce::String& target);
 
+    // --- Results the tools share (message thread) ----------------------------------------------
+    // The whole project in one object; never throws.
+    juce::var projectStateResult() const;
+    juce::var transportStateVar() const;
+    // One pad in detail; throws requirePad's error when the project lacks it.
+    juce::var padResult(int groupIndex, int padIndex) const;
+
     // --- Tool-call history (any thread) -------------------------------------------------------
     // The server's tool-call listener.
     void recordToolCallForDiagnostics(const juce::String& toolName, bool succeeded, const juce::String& errorMessage,
