@@ -111,6 +111,13 @@ public:
     StartedAsyncJob beginAsyncJob(const juce::String& stepName, const juce::String& operation,
                                   const juce::String& target);
 
+    // --- Results the tools share (message thread) ----------------------------------------------
+    // The whole project in one object; never throws.
+    juce::var projectStateResult() const;
+    juce::var transportStateVar() const;
+    // One pad in detail; throws requirePad's error when the project lacks it.
+    juce::var padResult(int groupIndex, int padIndex) const;
+
     // --- Mixer targets, insert chains and automation (message thread) -------------------------
     // The checked "target" of the arguments (or of another member), and the same written back.
     runtime::MixerInsertTarget requireMixerTarget(const juce::var& arguments) const;
