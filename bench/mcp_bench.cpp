@@ -1,13 +1,16 @@
-// Round trips of "tools/call" over one keep-alive connection against the headless host: a
-// read-only tool that lists the project's 128 pads and 64 patterns, run on the message thread.
-// Reports the median and the 99th percentile of the call latency in milliseconds.
+// Round trips of "tools/call" over one keep-alive connection against the headless host, run on
+// the message thread: a read-only tool that lists the project's 128 pads and 64 patterns, and
+// the project state of a large project. Reports the median and the 99th percentile of the call
+// latency in milliseconds.
 // Also: silence analysis of a 10-minute clip and transient analysis of a 1-minute pad.
 #include "mcp/McpClipSilenceAnalysis.h"
+#include "mcp/McpJson.h"
 #include "mcp/McpPadTransientAnalysis.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "tests/mcp/host/HeadlessMcpHost.h"
+#include "tests/mcp/host/McpProjectScenario.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -26,6 +29,65 @@ namespace
 {
 constexpr int callCount = 10000;
 constexpr int patternCount = 64;
+
+struct KeepAliveCalls
+{
+    std::vector<double> milliseconds; // sorted
+    std::size_t replyBytes { 0 };     // of the last reply
+    bool failed { false };
+};
+
+// Calls the tool callCount times over one keep-alive connection from a client thread while
+// this (the message) thread runs the posted calls.
+KeepAliveCalls callKeepAlive(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool, int callCount)
+{
+    const std::string body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/call\", \"params\": "
+                             "{\"name\": \"" + tool + "\", \"arguments\": {}}}";
+    const httplib::Headers headers { { "Authorization", "Bearer " + host.service().token().toStdString() } };
+    KeepAliveCalls calls;
+    calls.milliseconds.reserve(static_cast<std::size_t>(callCount));
+    std::atomic<bool> finished { false };
+    std::atomic<bool> failed { false };
+
+    std::thread client([&] {
+        httplib::Client connection("127.0.0.1", host.service().port());
+        connection.set_keep_alive(true);
+        connection.set_tcp_nodelay(true);
+
+        for (int call = 0; call < callCount && ! failed; ++call)
+        {
+            const auto began = std::chrono::steady_clock::now();
+            const auto reply = connection.Post("/mcp", headers, body, "application/json");
+            const auto ended = std::chrono::steady_clock::now();
+
+            if (! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos)
+                failed = true;
+            else
+                calls.replyBytes = reply->body.size();
+
+            calls.milliseconds.push_back(std::chrono::duration<double, std::milli>(ended - began).count());
+        }
+
+        finished = true;
+    });
+
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+
+    client.join();
+    calls.failed = failed;
+    std::sort(calls.milliseconds.begin(), calls.milliseconds.end());
+    return calls;
+}
+
+void reportLatencies(benchmark::State& state, const KeepAliveCalls& calls)
+{
+    const auto& milliseconds = calls.milliseconds;
+    state.counters["calls"] = static_cast<double>(milliseconds.size());
+    state.counters["p50_ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p99_ms"] = milliseconds[milliseconds.size() * 99 / 100];
+    state.counters["max_ms"] = milliseconds.back();
+}
 
 void BM_McpToolsCallKeepAlive(benchmark::State& state)
 {
@@ -50,58 +112,84 @@ void BM_McpToolsCallKeepAlive(benchmark::State& state)
         return;
     }
 
-    const std::string body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/call\", \"params\": "
-                             "{\"name\": \"test_describe_project\", \"arguments\": {}}}";
-    const httplib::Headers headers { { "Authorization", "Bearer " + host.service().token().toStdString() } };
-
     for (auto _ : state)
     {
-        std::vector<double> milliseconds;
-        milliseconds.reserve(callCount);
-        std::atomic<bool> finished { false };
-        std::atomic<bool> failed { false };
-
-        std::thread client([&] {
-            httplib::Client connection("127.0.0.1", host.service().port());
-            connection.set_keep_alive(true);
-            connection.set_tcp_nodelay(true);
-
-            for (int call = 0; call < callCount && ! failed; ++call)
-            {
-                const auto began = std::chrono::steady_clock::now();
-                const auto reply = connection.Post("/mcp", headers, body, "application/json");
-                const auto ended = std::chrono::steady_clock::now();
-
-                if (! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos)
-                    failed = true;
-
-                milliseconds.push_back(std::chrono::duration<double, std::milli>(ended - began).count());
-            }
-
-            finished = true;
-        });
-
-        while (! finished)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-
-        client.join();
-
-        if (failed)
+        const auto calls = callKeepAlive(host, "test_describe_project", callCount);
+        if (calls.failed)
         {
             state.SkipWithError("a call failed");
             return;
         }
-
-        std::sort(milliseconds.begin(), milliseconds.end());
-        state.counters["calls"] = static_cast<double>(milliseconds.size());
-        state.counters["p50_ms"] = milliseconds[milliseconds.size() / 2];
-        state.counters["p99_ms"] = milliseconds[milliseconds.size() * 99 / 100];
-        state.counters["max_ms"] = milliseconds.back();
+        reportLatencies(state, calls);
     }
 
     host.service().stop();
 }
 BENCHMARK(BM_McpToolsCallKeepAlive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The project state of a large project (128 sampled pads with inserts, 64 patterns, 200 timeline
+// items) through "tools/call", where it is written both as text and as structured content; also
+// the size of the result on its own.
+void BM_McpProjectStateRoundTrip(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::mcp::test::HeadlessMcpHost host([&host](nolk::mcp::ToolRegistry& registry) {
+        registry.push_back({ "nolk_get_project_state", "Get project state", "The whole project.",
+                             nolk::mcp::json::object({ { "type", "object" } }), true,
+                             [&host](const juce::var&) { return host.service().projectStateResult(); } });
+    });
+
+    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    if (! host.service().start())
+    {
+        state.SkipWithError("no free port");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        const auto calls = callKeepAlive(host, "nolk_get_project_state", 1000);
+        if (calls.failed)
+        {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        reportLatencies(state, calls);
+        state.counters["reply_bytes"] = static_cast<double>(calls.replyBytes);
+        state.counters["result_bytes"] = static_cast<double>(
+            nolk::mcp::json::toOneLineText(host.service().projectStateResult()).getNumBytesAsUTF8());
+    }
+
+    host.service().stop();
+}
+BENCHMARK(BM_McpProjectStateRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parts of that round trip on the message thread alone: building the result of the same
+// project, and writing it as text.
+void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::mcp::test::HeadlessMcpHost host;
+    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    const bool write = state.range(0) != 0;
+    for (auto _ : state)
+    {
+        const auto result = host.service().projectStateResult();
+        if (write)
+            benchmark::DoNotOptimize(nolk::mcp::json::toOneLineText(result).length());
+    }
+}
+BENCHMARK(BM_McpProjectStateBuildAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // Silence analysis of a 10-minute stereo 48 kHz clip, and the message-thread part of a removal

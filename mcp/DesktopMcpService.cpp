@@ -3,6 +3,8 @@
 #include "mcp/McpBearerToken.h"
 #include "mcp/McpDiscoveryFile.h"
 #include "mcp/McpHttpServer.h"
+#include "mcp/McpPadResult.h"
+#include "mcp/McpProjectStateResult.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ServerOptions.h"
 #include "platform/UserApplicationDataDirectory.h"
@@ -195,6 +197,21 @@ DesktopMcpService::StartedAsyncJob DesktopMcpService::beginAsyncJob(const juce::
 {
     auto gesture = McpUndoGesture::beginProjectForAsyncJob(callbacks, stepName);
     return { createAsyncJob(operation, target), gesture };
+}
+
+juce::var DesktopMcpService::projectStateResult() const
+{
+    return desktop::projectStateResult(session, engine, callbacks, juce::MidiInput::getAvailableDevices());
+}
+
+juce::var DesktopMcpService::transportStateVar() const
+{
+    return desktop::transportStateVar(session, engine);
+}
+
+juce::var DesktopMcpService::padResult(int groupIndex, int padIndex) const
+{
+    return desktop::padResult(session, groupIndex, padIndex);
 }
 
 void DesktopMcpService::recordToolCallForDiagnostics(const juce::String& toolName, bool succeeded,

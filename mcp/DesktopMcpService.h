@@ -6,12 +6,15 @@
 #include "mcp/McpToolCallHistory.h"
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolRegistry.h"
+#include "runtime/MixerInsertTarget.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace nolk::audio
@@ -22,6 +25,9 @@ class PadAuditionEngine;
 namespace nolk::domain
 {
 class PadTrackModel;
+struct AutomationLane;
+struct AutomationParameterDescriptor;
+struct AutomationState;
 }
 
 namespace nolk::runtime
@@ -104,6 +110,34 @@ public:
     // throws before any job exists.
     StartedAsyncJob beginAsyncJob(const juce::String& stepName, const juce::String& operation,
                                   const juce::String& target);
+
+    // --- Results the tools share (message thread) ----------------------------------------------
+    // The whole project in one object; never throws.
+    juce::var projectStateResult() const;
+    juce::var transportStateVar() const;
+    // One pad in detail; throws requirePad's error when the project lacks it.
+    juce::var padResult(int groupIndex, int padIndex) const;
+
+    // --- Mixer targets, insert chains and automation (message thread) -------------------------
+    // The checked "target" of the arguments (or of another member), and the same written back.
+    runtime::MixerInsertTarget requireMixerTarget(const juce::var& arguments) const;
+    runtime::MixerInsertTarget requireMixerTargetProperty(const juce::var& arguments, const juce::String& name) const;
+    runtime::MixerInsertTarget requireAutomationTarget(const juce::var& arguments) const;
+    juce::var mixerTargetVar(const runtime::MixerInsertTarget& target) const;
+
+    // The session's operation for the target's kind; sends and the master have no automation.
+    std::vector<domain::AutomationParameterDescriptor>
+        automationParametersForTarget(const runtime::MixerInsertTarget& target) const;
+    const domain::AutomationState* automationStateForTarget(const runtime::MixerInsertTarget& target) const;
+    bool setAutomationLaneForTarget(const runtime::MixerInsertTarget& target, domain::AutomationLane lane);
+    bool removeAutomationLaneForTarget(const runtime::MixerInsertTarget& target, const std::string& parameterId);
+    std::optional<double> automationValueForTarget(const runtime::MixerInsertTarget& target,
+                                                   const std::string& parameterId, std::int64_t tick) const;
+
+    juce::var insertChainResult(const runtime::MixerInsertTarget& target) const;
+    juce::var automationTargetsResult() const;
+    juce::var automationParametersResult(const runtime::MixerInsertTarget& target) const;
+    juce::var automationLanesResult(const runtime::MixerInsertTarget& target) const;
 
     // --- Tool-call history (any thread) -------------------------------------------------------
     // The server's tool-call listener.

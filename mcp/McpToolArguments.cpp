@@ -101,10 +101,14 @@ juce::String optionalOneOf(const juce::var& arguments, const juce::String& name,
     return requireOneOf(optionalString(arguments, name, fallback), allowed, name);
 }
 
+juce::String groupLabel(std::int64_t groupIndex)
+{
+    return "GROUP " + juce::String::charToString(static_cast<juce::juce_wchar>(64 + groupIndex));
+}
+
 juce::String padLabel(std::int64_t groupIndex, std::int64_t padIndex)
 {
-    return "GROUP " + juce::String::charToString(static_cast<juce::juce_wchar>(64 + groupIndex)) + " PAD "
-           + juce::String(padIndex);
+    return groupLabel(groupIndex) + " PAD " + juce::String(padIndex);
 }
 
 const domain::PadTrackModel& requirePad(const runtime::ProjectSession& session, std::int64_t groupIndex,

@@ -42,7 +42,10 @@ juce::String optionalString(const juce::var& arguments, const juce::String& name
 juce::String optionalOneOf(const juce::var& arguments, const juce::String& name, const juce::String& fallback,
                            const juce::StringArray& allowed);
 
-// "GROUP B PAD 7": the group as its letter, the pad in decimal.
+// "GROUP B": the group as its letter.
+juce::String groupLabel(std::int64_t groupIndex);
+
+// "GROUP B PAD 7": the group's label, then the pad in decimal.
 juce::String padLabel(std::int64_t groupIndex, std::int64_t padIndex);
 
 // The live pad; callers have already checked both indices against their bounds.

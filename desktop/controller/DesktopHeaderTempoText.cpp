@@ -42,11 +42,6 @@ std::optional<double> parseTempoText(const juce::String& text)
     return std::clamp(value, minimumHeaderTempoBpm, maximumHeaderTempoBpm);
 }
 
-juce::String signatureText(int numerator, int denominator)
-{
-    return juce::String(numerator) + "/" + juce::String(denominator);
-}
-
 std::optional<HeaderSignature> parseSignatureText(const juce::String& text)
 {
     const auto compact = text.removeCharacters(" \t\r\n");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mcp/McpResultFragments.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -22,8 +24,7 @@ juce::String tempoText(double bpm);
 // gives no value.
 std::optional<double> parseTempoText(const juce::String& text);
 
-// "6/8".
-juce::String signatureText(int numerator, int denominator);
+// signatureText ("6/8") is the one the MCP results write.
 // Blanks are ignored ("6 / 8"); only the signatures the sequencer plays are accepted.
 std::optional<HeaderSignature> parseSignatureText(const juce::String& text);
 

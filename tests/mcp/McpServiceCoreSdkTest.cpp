@@ -14,14 +14,9 @@ namespace nolk::mcp::test
 {
 namespace
 {
-juce::var call(const juce::String& name, const juce::var& arguments)
-{
-    return json::object({ { "name", name }, { "arguments", arguments } });
-}
-
 juce::var renamePad(std::int64_t expectedGeneration, const juce::String& name, bool failAfterChange = false)
 {
-    return call("test_rename_pad", json::object({ { "expectedGeneration", static_cast<juce::int64>(expectedGeneration) },
+    return sdkToolCall("test_rename_pad", json::object({ { "expectedGeneration", static_cast<juce::int64>(expectedGeneration) },
                                                   { "groupIndex", 1 },
                                                   { "padIndex", 1 },
                                                   { "name", name },
@@ -47,19 +42,6 @@ juce::String staleMessage(std::uint32_t generation)
 class McpServiceCoreSdkTest : public McpHostFixture
 {
 protected:
-    const juce::File work { NOLK_MCP_SDK_CLIENT_WORK };
-
-    // The results of the calls, one per call, made by one run of the SDK client.
-    juce::Array<juce::var> callWithSdkClient(const juce::Array<juce::var>& calls)
-    {
-        const auto run = whileDispatching([&] {
-            return nolk::test::runMcpSdkClientCalls(work, config.discoveryFile(), juce::var(calls));
-        });
-        EXPECT_EQ(run.exitCode, 0) << json::toOneLineText(run.report);
-        const auto* results = run.report["results"].getArray();
-        return results != nullptr ? *results : juce::Array<juce::var>();
-    }
-
     // The project as a save would write it: the model with the engine's sequencer state.
     std::string projectText()
     {
@@ -76,12 +58,12 @@ protected:
 
 TEST_F(McpServiceCoreSdkTest, ToolsStandOnTheCheckedFrameAndEveryCallIsRemembered)
 {
-    ASSERT_EQ(nolk::test::prepareMcpSdkClient(juce::File(NOLK_MCP_SDK_CLIENT_SOURCE), work), "");
+    ASSERT_EQ(nolk::test::prepareMcpSdkClient(juce::File(NOLK_MCP_SDK_CLIENT_SOURCE), sdkClientWork), "");
     std::vector<juce::String> calledNames;
 
     const auto g = generation();
-    const juce::Array<juce::var> firstCalls { call("nolk_get_job_status", json::object({ { "jobId", "job-999" } })),
-                                              call("test_get_pad", json::object({ { "groupIndex", 2 },
+    const juce::Array<juce::var> firstCalls { sdkToolCall("nolk_get_job_status", json::object({ { "jobId", "job-999" } })),
+                                              sdkToolCall("test_get_pad", json::object({ { "groupIndex", 2 },
                                                                                   { "padIndex", 7 } })),
                                               renamePad(static_cast<std::int64_t>(g) - 1, "KICK"),
                                               renamePad(g, "KICK") };
@@ -112,9 +94,9 @@ TEST_F(McpServiceCoreSdkTest, ToolsStandOnTheCheckedFrameAndEveryCallIsRemembere
     // A mutation that throws after its gesture opened leaves the project as it was.
     const auto before = projectText();
     const auto tempoBefore = tempo();
-    juce::Array<juce::var> secondCalls { renamePad(generation(), "SNARE", true), call("x", json::object({})) };
+    juce::Array<juce::var> secondCalls { renamePad(generation(), "SNARE", true), sdkToolCall("x", json::object({})) };
     while (calledNames.size() + static_cast<std::size_t>(secondCalls.size()) < 81)
-        secondCalls.add(call("test_echo", json::object({ { "n", secondCalls.size() } })));
+        secondCalls.add(sdkToolCall("test_echo", json::object({ { "n", secondCalls.size() } })));
     for (const auto& made : secondCalls)
         calledNames.push_back(made["name"].toString());
 

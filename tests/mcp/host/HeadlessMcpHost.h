@@ -39,6 +39,7 @@ public:
 
     runtime::ProjectSession& session() noexcept { return *projectSession; }
     runtime::EngineSessionSequencer& sequencer() noexcept { return *sessionSequencer; }
+    audio::PadAuditionEngine& audioEngine() noexcept { return *engine; }
     desktop::DesktopMcpService& service() noexcept { return *mcpService; }
 
 private:
