@@ -1,5 +1,7 @@
 // Preparing Test Gain as an insert at 48000/512: the first preparation, which probes the plug-in
-// in a child of the real application and creates it, and a repeat that finds both done.
+// in a child of the real application and creates it, and a repeat that finds both done. Then the
+// audio thread's side: Test Gain through the host against its own processBlock called directly
+// (the host's overhead is the difference), and Test Synth rendering part or all of a 512 block.
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
@@ -24,18 +26,26 @@ struct PreparationBench
         properties.setStorageParameters(options);
         host = std::make_unique<nolk::desktop::DesktopExternalPluginHost>(properties, theme);
 
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile(found, NOLK_TEST_GAIN_VST3);
-        if (! found.isEmpty())
-        {
-            Access::impl(*host).knownPlugins.addType(*found.getFirst());
-            state = nolk::desktop::stateFromDescription(*found.getFirst());
-        }
+        state = known(NOLK_TEST_GAIN_VST3);
+        synthState = known(NOLK_TEST_SYNTH_VST3);
         Access::impl(*host).probeWorker.executable = [] { return juce::File(NOLK_STUDIO_EXECUTABLE); };
     }
 
-    bool prepare() { return host->prepareExternalPluginInsert(0, 0, "fx-1", state, 1, 48000.0, 512, 2); }
+    nolk::domain::ExternalPluginInsertState known(const char* bundle)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile(found, bundle);
+        if (found.isEmpty())
+            return {};
+        Access::impl(*host).knownPlugins.addType(*found.getFirst());
+        return nolk::desktop::stateFromDescription(*found.getFirst());
+    }
+
+    bool prepare(int blockSize = 512)
+    {
+        return host->prepareExternalPluginInsert(0, 0, "fx-1", state, 1, 48000.0, blockSize, 2);
+    }
 
     // As a new host would be: no slot taken and no probe kept.
     void forget()
@@ -51,6 +61,7 @@ struct PreparationBench
     nolk::ui::ThemeSettings theme;
     std::unique_ptr<nolk::desktop::DesktopExternalPluginHost> host;
     nolk::domain::ExternalPluginInsertState state;
+    nolk::domain::ExternalPluginInsertState synthState;
 };
 
 void BM_FirstPreparationWithProbe(benchmark::State& benchState)
@@ -77,5 +88,51 @@ void BM_CachedRepeatPreparation(benchmark::State& benchState)
         benchmark::DoNotOptimize(bench.prepare());
 }
 BENCHMARK(BM_CachedRepeatPreparation)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Test Gain on a block of the argument's frames, through the host.
+void BM_InsertThroughHost(benchmark::State& benchState)
+{
+    const int frames = static_cast<int>(benchState.range(0));
+    PreparationBench bench;
+    if (! bench.prepare(frames))
+        benchState.SkipWithError("Test Gain was not prepared");
+    juce::AudioBuffer<float> buffer(2, frames);
+    buffer.clear();
+    for (auto _ : benchState)
+        benchmark::DoNotOptimize(bench.host->processExternalPluginInsert(0, 0, "fx-1", buffer));
+}
+BENCHMARK(BM_InsertThroughHost)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kNanosecond);
+
+// The same instance's processBlock called directly, without the host.
+void BM_InsertDirect(benchmark::State& benchState)
+{
+    const int frames = static_cast<int>(benchState.range(0));
+    PreparationBench bench;
+    if (! bench.prepare(frames))
+        benchState.SkipWithError("Test Gain was not prepared");
+    auto* processor = Access::impl(*bench.host).slots[0].realtimeProcessor.load();
+    juce::AudioBuffer<float> buffer(2, frames);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    for (auto _ : benchState)
+        processor->processBlock(buffer, midi);
+}
+BENCHMARK(BM_InsertDirect)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kNanosecond);
+
+// Test Synth prepared at 512 holding a note, asked for the argument's frames of a 512 block.
+void BM_InstrumentRender(benchmark::State& benchState)
+{
+    const int frames = static_cast<int>(benchState.range(0));
+    PreparationBench bench;
+    bench.host->prepareExternalInstrument("inst-1", bench.synthState, 48000.0, 512, 2);
+    if (! bench.host->loadStatusForEffectId("inst-1").ok)
+        benchState.SkipWithError("Test Synth was not prepared");
+    bench.host->noteOnExternalInstrument("inst-1", 69, 100, 0);
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    for (auto _ : benchState)
+        benchmark::DoNotOptimize(bench.host->processExternalInstrument("inst-1", buffer, 0, frames));
+}
+BENCHMARK(BM_InstrumentRender)->Arg(32)->Arg(512)->Unit(benchmark::kNanosecond);
 
 } // namespace

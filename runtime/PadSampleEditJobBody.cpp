@@ -1,10 +1,12 @@
 #include "runtime/PadSampleEditJobBody.h"
 
+#include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadResampleRenderRequest.h"
 #include "audio/samples/AudioAssetImporter.h"
 #include "audio/samples/edit/AudioSampleCropRenderer.h"
 #include "project/ProjectAssetStore.h"
+#include "runtime/OfflineRenderInputs.h"
 #include "runtime/PadSampleEditComposition.h"
 #include "runtime/PadSampleEditRules.h"
 
@@ -90,13 +92,17 @@ PadSampleRenderOutcome PadSampleEditJobBody::renderResample(const PadSampleJobIn
     audio::PadResampleRenderResult result;
     if (input.resampleRenderRequest != nullptr)
     {
-        // A private engine that no device drives; only the plug-in host is shared with the
-        // live one. It goes when the render is done.
+        // A private engine that no device drives, with a plug-in host of its own made by the
+        // live one: the print never prepares or processes the instances the audio thread plays.
+        // Without one, a pad with plug-in inserts refuses to print. Both go when the render is
+        // done, the engine first.
+        std::unique_ptr<audio::ExternalPluginInsertProcessor> host;
+        makeOfflineRenderHost(input.pluginProcessor, host);
         audio::PadAuditionEngineOptions options;
         options.mode = 0;
         options.maxVoices = 0;
         auto engine = std::make_unique<audio::PadAuditionEngine>(std::move(options));
-        engine->setExternalPluginInsertProcessor(input.pluginProcessor);
+        engine->setExternalPluginInsertProcessor(host.get());
         result = engine->renderPadResampleToTemporaryFile(*input.resampleRenderRequest);
     }
 

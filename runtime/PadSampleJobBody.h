@@ -45,8 +45,9 @@ struct PadSampleJobInput
     // RESAMPLE: how the pad plays, and its place among the 128 pads.
     std::optional<PadPlaybackDescriptor> playbackDescriptor;
     int globalPadIndex { -1 };
-    // RESAMPLE: the render input built on the message thread, and the host that prints the
-    // pad's plug-in inserts (not owned; it outlives the session's jobs).
+    // RESAMPLE: the render input built on the message thread, and the live plug-in host, which
+    // makes the job a host of its own to print the pad's plug-in inserts (not owned; it
+    // outlives the session's jobs).
     std::shared_ptr<const audio::PadResampleRenderRequest> resampleRenderRequest;
     audio::ExternalPluginInsertProcessor* pluginProcessor { nullptr };
 };

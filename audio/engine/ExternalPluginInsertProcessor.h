@@ -28,8 +28,13 @@ namespace nolk::audio
 // Threads: processExternalPluginInsert, externalPluginLatencySamples,
 // externalPluginLatencyRevision and the instrument note and process calls run on the audio
 // thread, while prepare, retain, capture and release may run at the same time elsewhere; the
-// audio-thread calls must be safe against those without ever blocking. The engine never calls
-// the two prepare operations on the audio thread.
+// audio-thread calls must be safe against those without ever blocking. The desktop host takes
+// no lock there at all: it reads its published slots through atomics, and a change on another
+// thread first takes the slot off the audio path, then waits until no call is inside it. The
+// engine never calls the two prepare operations on the audio thread.
+//
+// Offline runs (a pad resample, a render) never use the live processor's instances: they ask
+// createOfflineRenderHost for one of their own, which goes with the run.
 //
 // Order: an insert is prepared before it is processed or measured; an instrument is prepared
 // before notes are queued or it is rendered; device stop releases every insert and the next
@@ -51,9 +56,10 @@ public:
     // Message thread, before a structural publication: keep only the inserts listed.
     virtual void retainExternalPluginInserts(const std::vector<std::string>& effectIds) = 0;
 
-    // Audio thread (bank 0) or pad resample job (bank -1): processes the buffer in place, at
-    // most 8 channels. Never blocks or allocates. A missing, unready or locked instance leaves
-    // the buffer unchanged; a skip for a busy lock goes to the host's lock-skip callback.
+    // Audio thread (bank 0) or an offline run's own processor (bank -1): processes the buffer
+    // in place, at most 8 channels. Never blocks or allocates. A missing, unready or failed
+    // instance leaves the buffer unchanged; a buffer larger than the prepared block, or a
+    // plug-in that throws, takes the insert off the audio path until it is prepared again.
     // Returns whether the plug-in processed the buffer; the engine does not rely on it.
     virtual bool processExternalPluginInsert(int bank, int position, const std::string& effectId,
                                              juce::AudioBuffer<float>& buffer) = 0;

@@ -1,7 +1,7 @@
 #include "desktop/controller/DesktopControllerCore.h"
 
-#include "audio/engine/IdleExternalPluginHost.h"
 #include "desktop/controller/DesktopControllerServices.h"
+#include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "domain/ProjectModel.h"
 
 namespace nolk::desktop
@@ -17,12 +17,14 @@ std::unique_ptr<audio::PadAuditionEngine> makeRenderAheadEngine()
     return std::make_unique<audio::PadAuditionEngine>(options);
 }
 
-std::unique_ptr<audio::ExternalPluginInsertProcessor> makePluginHost(const DesktopControllerServices& services)
+std::unique_ptr<audio::ExternalPluginInsertProcessor> makePluginHost(juce::ApplicationProperties& settings,
+                                                                     ui::ThemeSettings& theme,
+                                                                     const DesktopControllerServices& services)
 {
     if (services.makePluginHost)
         if (auto host = services.makePluginHost())
             return host;
-    return std::make_unique<audio::IdleExternalPluginHost>();
+    return std::make_unique<DesktopExternalPluginHost>(settings, theme);
 }
 
 juce::AudioDeviceManager& prepared(juce::AudioDeviceManager& deviceManager, const DesktopControllerServices& services)
@@ -33,13 +35,13 @@ juce::AudioDeviceManager& prepared(juce::AudioDeviceManager& deviceManager, cons
 }
 } // namespace
 
-DesktopControllerCore::DesktopControllerCore(juce::ApplicationProperties& settings,
+DesktopControllerCore::DesktopControllerCore(juce::ApplicationProperties& settings, ui::ThemeSettings& theme,
                                              const DesktopControllerServices& services)
     : session(domain::createDefaultDesktopProject()),
       engine(makeRenderAheadEngine()),
       sessionSequencer(*engine),
       padSampleEdits(*engine),
-      pluginHost(makePluginHost(services)),
+      pluginHost(makePluginHost(settings, theme, services)),
       jobDrain(session),
       stemSeparationService(std::make_shared<audio::LalalAiStemSeparationService>()),
       audioDeviceCoordinator(settings, prepared(deviceManager, services)),

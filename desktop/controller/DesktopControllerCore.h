@@ -15,6 +15,11 @@
 
 #include <memory>
 
+namespace nolk::ui
+{
+class ThemeSettings;
+}
+
 namespace nolk::desktop
 {
 
@@ -41,7 +46,8 @@ private:
 // any more), then the session's jobs, then the plug-in host and the engine, then the session.
 struct DesktopControllerCore
 {
-    DesktopControllerCore(juce::ApplicationProperties& settings, const DesktopControllerServices& services);
+    DesktopControllerCore(juce::ApplicationProperties& settings, ui::ThemeSettings& theme,
+                          const DesktopControllerServices& services);
     ~DesktopControllerCore();
 
     DesktopControllerCore(const DesktopControllerCore&) = delete;

@@ -23,7 +23,7 @@ class DesktopControllerView;
 // diagnostics. The defaults are the application's own; tests replace single entries.
 struct DesktopControllerServices
 {
-    // The host the engine plays hosted plug-ins through; by default one that loads nothing.
+    // The host the engine plays hosted plug-ins through; by default the desktop plug-in host.
     std::function<std::unique_ptr<audio::ExternalPluginInsertProcessor>()> makePluginHost;
     // Called on the new device manager before anything is opened with it (tests add their own
     // device types here).

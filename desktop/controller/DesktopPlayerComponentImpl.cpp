@@ -6,6 +6,7 @@
 #include "desktop/controller/DesktopDiagnosticsState.h"
 #include "desktop/controller/DesktopAudioImportSettings.h"
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
+#include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/controller/DesktopMcpStartup.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"
@@ -25,7 +26,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
       diagnosticsService(diagnostics),
       services(std::move(servicesToUse)),
       themeStore(themeSettings, *properties.getUserSettings()),
-      core(std::make_unique<DesktopControllerCore>(properties, services)),
+      core(std::make_unique<DesktopControllerCore>(properties, themeSettings, services)),
       padUndoRecorder(core->session, core->undoService),
       sequencerUndoRecorder({ core->session, *core->engine, core->sessionSequencer, core->undoService,
                               [this] { return activeLowerPage; } }),
@@ -231,6 +232,24 @@ void DesktopPlayerComponent::Impl::installUndoHistoryListener()
 
 void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
 {
+    if (auto* host = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
+    {
+        host->setShortcutPressedCallback([this](const juce::KeyPress& key) { return keyPressed(key); });
+        host->setUndoableActionRecordedCallback(
+            [this](std::unique_ptr<juce::UndoableAction> action, const juce::String& name) {
+                core->undoService.recordAlreadyPerformed(std::move(action), name, true);
+            });
+        host->setInsertLockSkippedCallback([this] { core->engine->recordExternalPluginInsertLockSkip(); });
+        // Audio from an editor window cannot be rendered for a drag yet.
+        host->setAudioDragCallbacks([](const juce::var&) { return false; },
+                                    [](const juce::var&, juce::Component&) { return false; });
+        // Reports arrive posted to the message thread and may find the window gone.
+        host->setPluginProblemCallback([self = juce::Component::SafePointer<Impl>(this)](
+                                           const std::string& effectId, const ExternalPluginLoadResult& result) {
+            if (self != nullptr)
+                self->showProblemOverlay("NOLK STUDIO", juce::String::fromUTF8(effectId.c_str()), result.message);
+        });
+    }
     core->engine->setExternalPluginInsertProcessor(core->pluginHost.get());
     // Rendering thread: only tries the output lock and never opens a device.
     core->engine->setMidiInstrumentOutputCallback(

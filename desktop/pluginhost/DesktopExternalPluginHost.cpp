@@ -39,16 +39,15 @@ ExternalPluginLoadResult DesktopExternalPluginHost::loadStatusForEffectId(const 
     return impl->loadStatusForEffectId(effectId);
 }
 
-// Processing comes later; until then every insert is processed as missing (its audio passes
-// unchanged) and every instrument is silent.
-bool DesktopExternalPluginHost::processExternalPluginInsert(int, int, const std::string&, juce::AudioBuffer<float>&)
+bool DesktopExternalPluginHost::processExternalPluginInsert(int bank, int position, const std::string& effectId,
+                                                            juce::AudioBuffer<float>& buffer)
 {
-    return false;
+    return impl->processExternalPluginInsert(bank, position, effectId, buffer);
 }
 
-int DesktopExternalPluginHost::externalPluginLatencySamples(int, int, const std::string&)
+int DesktopExternalPluginHost::externalPluginLatencySamples(int bank, int position, const std::string& effectId)
 {
-    return 0;
+    return impl->externalPluginLatencySamples(bank, position, effectId);
 }
 
 std::uint64_t DesktopExternalPluginHost::externalPluginLatencyRevision() const
@@ -58,10 +57,13 @@ std::uint64_t DesktopExternalPluginHost::externalPluginLatencyRevision() const
 
 audio::ExternalPluginProcessMetrics DesktopExternalPluginHost::externalPluginProcessMetrics() const
 {
-    return {};
+    return impl->externalPluginProcessMetrics();
 }
 
-void DesktopExternalPluginHost::resetExternalPluginProcessMetrics() {}
+void DesktopExternalPluginHost::resetExternalPluginProcessMetrics()
+{
+    impl->resetExternalPluginProcessMetrics();
+}
 
 std::optional<domain::ExternalPluginInsertState>
 DesktopExternalPluginHost::captureStateForEffectId(const std::string& effectId)
@@ -69,19 +71,39 @@ DesktopExternalPluginHost::captureStateForEffectId(const std::string& effectId)
     return impl->captureStateForEffectId(effectId);
 }
 
-void DesktopExternalPluginHost::prepareExternalInstrument(const std::string&, const domain::ExternalPluginInsertState&,
-                                                          double, int, int)
+void DesktopExternalPluginHost::prepareExternalInstrument(const std::string& effectId,
+                                                          const domain::ExternalPluginInsertState& state,
+                                                          double sampleRate, int blockSize, int outputChannels)
 {
+    impl->prepareExternalPluginInsert(-1, -1, effectId, state, sampleRate, 0, blockSize, outputChannels, true);
 }
 
-void DesktopExternalPluginHost::noteOnExternalInstrument(const std::string&, int, int, int) {}
-
-void DesktopExternalPluginHost::noteOffExternalInstrument(const std::string&, int, int) {}
-
-bool DesktopExternalPluginHost::processExternalInstrument(const std::string&, juce::AudioBuffer<float>&, int, int)
+void DesktopExternalPluginHost::noteOnExternalInstrument(const std::string& effectId, int note, int velocity, int)
 {
-    return false;
+    impl->queueInstrumentMidi(effectId,
+                              juce::MidiMessage::noteOn(1, juce::jlimit(0, 127, note),
+                                                        static_cast<juce::uint8>(juce::jlimit(1, 127, velocity))));
 }
+
+void DesktopExternalPluginHost::noteOffExternalInstrument(const std::string& effectId, int note, int)
+{
+    impl->queueInstrumentMidi(effectId, juce::MidiMessage::noteOff(1, juce::jlimit(0, 127, note),
+                                                                   static_cast<juce::uint8>(0)));
+}
+
+bool DesktopExternalPluginHost::processExternalInstrument(const std::string& effectId,
+                                                          juce::AudioBuffer<float>& buffer, int startSample,
+                                                          int numSamples)
+{
+    return impl->processExternalInstrument(effectId, buffer, startSample, numSamples);
+}
+
+std::unique_ptr<audio::ExternalPluginInsertProcessor> DesktopExternalPluginHost::createOfflineRenderHost()
+{
+    return std::unique_ptr<DesktopExternalPluginHost>(new DesktopExternalPluginHost(*impl));
+}
+
+DesktopExternalPluginHost::DesktopExternalPluginHost(Impl& live) : impl(std::make_unique<Impl>(Impl::OfflineOver { live })) {}
 
 void DesktopExternalPluginHost::releaseExternalPluginInserts()
 {

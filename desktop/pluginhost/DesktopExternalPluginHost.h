@@ -40,8 +40,9 @@ class DesktopExternalPluginHostTestAccess;
 //
 // Built on the message thread, before the audio device opens; destroyed after the engine's
 // audio callback is gone. A plug-in enters this process only through preparation, and only after
-// it passed a probe in a child process with the same configuration and state. Processing and
-// instruments are not hosted yet: until they are, every process call leaves the audio unchanged.
+// it passed a probe in a child process with the same configuration and state. The audio thread
+// processes published slots without a lock, an allocation or a wait; a message-thread change of
+// a slot first takes it off the audio path, then waits until no realtime call is inside it.
 class DesktopExternalPluginHost final : public audio::ExternalPluginInsertProcessor
 {
 public:
@@ -70,6 +71,10 @@ public:
     bool processExternalInstrument(const std::string& effectId, juce::AudioBuffer<float>& buffer, int startSample,
                                    int numSamples) override;
     void releaseExternalPluginInserts() override;
+    // Message thread: a host of its own for one offline run, with its own slots over this host's
+    // known list and probe cache. It restores the states it is given and never touches the
+    // instances the audio thread plays; it must go before this host.
+    std::unique_ptr<audio::ExternalPluginInsertProcessor> createOfflineRenderHost() override;
 
     // Message thread. Loads and prepares an insert with the last configuration any preparation
     // used, without a place on the audio path (before its editor opens).
@@ -125,6 +130,9 @@ public:
 private:
     class Impl;
     friend class DesktopExternalPluginHostTestAccess;
+
+    // An offline host over the live one's Impl.
+    explicit DesktopExternalPluginHost(Impl& live);
 
     std::unique_ptr<Impl> impl;
 };

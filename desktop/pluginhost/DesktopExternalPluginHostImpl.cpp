@@ -38,6 +38,20 @@ DesktopExternalPluginHost::Impl::Impl(juce::ApplicationProperties& settings, ui:
     startTimerHz(30);
 }
 
+DesktopExternalPluginHost::Impl::Impl(OfflineOver offline)
+    : properties(offline.live.properties),
+      theme(offline.live.theme),
+      pluginProblemCallback(offline.live.pluginProblemCallback),
+      instanceFactory(offline.live.formatManager, offline.live.formatLock,
+                      [&live = offline.live](const domain::ExternalPluginInsertState& state) { return live.descriptionFor(state); }),
+      housekeeping({ [] { return juce::Time::getMillisecondCounterHiRes(); }, [] {}, [] {}, [] {} }),
+      scanSettings(offline.live.properties),
+      probeWorker(offline.live.probeWorker),
+      debuggerAttached(offline.live.debuggerAttached),
+      liveHost(&offline.live)
+{
+}
+
 DesktopExternalPluginHost::Impl::~Impl()
 {
     stopTimer();
@@ -48,6 +62,7 @@ DesktopExternalPluginHost::Impl::~Impl()
 
 void DesktopExternalPluginHost::Impl::timerCallback()
 {
+    collectRealtimeReports();
     housekeeping.tick(preserveUnpinnedEditorsUntilMs);
 }
 
@@ -95,6 +110,8 @@ void DesktopExternalPluginHost::Impl::storeDisabledPluginIdentifiers(const juce:
 std::optional<juce::PluginDescription>
 DesktopExternalPluginHost::Impl::descriptionFor(const domain::ExternalPluginInsertState& state) const
 {
+    if (liveHost != nullptr)
+        return liveHost->descriptionFor(state);
     const juce::ScopedLock lock(knownListLock);
     if (auto known = knownPlugins.getTypeForIdentifierString(juce::String::fromUTF8(state.identifier.c_str())))
         return *known;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,6 +38,14 @@ public:
     static constexpr int slotCount = 32;
 
     Impl(juce::ApplicationProperties& properties, ui::ThemeSettings& theme);
+    // An offline host's: its own slots, statuses and realtime table, while plug-in descriptions,
+    // probes and instance creation go through the live host, whose known list and probe cache
+    // it shares. No formats, no scanner and no timer of its own. The live host must outlive it.
+    struct OfflineOver
+    {
+        Impl& live;
+    };
+    explicit Impl(OfflineOver offline);
     ~Impl() override;
 
     Impl(const Impl&) = delete;
@@ -95,7 +104,7 @@ public:
     void retainExternalPluginInserts(const std::vector<std::string>& effectIds);
     void releaseExternalPluginInserts();
     std::optional<domain::ExternalPluginInsertState> captureStateForEffectId(const std::string& effectId);
-    ExternalPluginLoadResult loadStatusForEffectId(const std::string& effectId) const;
+    ExternalPluginLoadResult loadStatusForEffectId(const std::string& effectId);
     void recordLoadStatus(const std::string& effectId, const ExternalPluginLoadResult& result);
     // Any thread, the audio thread included.
     void notifyPluginProblemAsync(const std::string& effectId, const ExternalPluginLoadResult& result) const;
@@ -105,12 +114,73 @@ public:
     void clearRealtimeReferencesForSlot(Slot& slot);
     void updateSlotLatencySamplesLocked(Slot& slot, const std::string& effectId, bool log);
     void publishRealtimeSlotLocked(Slot& slot);
-    // Returns once no realtime call is inside a slot.
-    void waitForRealtimeCalls(const std::string& effectId);
+    // Returns once no realtime call is inside the slot, which must be off the audio path. No
+    // limit: going on would free or re-prepare an instance a call may still be inside. Then
+    // reports what the last calls wrote, before the caller changes the slot or records more.
+    void waitForRealtimeCalls(Slot& slot);
+    // Message thread: reports what the audio thread wrote into the slots' realtime reports.
+    void collectRealtimeReports();
+    // The same for one slot, with the slots lock held.
+    void reportRealtimeFailures(Slot& slot);
     // The cached outcome of the probe key, or a new probe of the known plug-in, kept as well.
     ExternalPluginLoadResult probeKnownPlugin(const domain::ExternalPluginInsertState& state,
                                               const juce::PluginDescription& known,
                                               const PluginProbeAudioContext& context);
+
+    // The audio thread (DesktopExternalPluginHostRealtime.cpp, DesktopExternalPluginHostInstruments.cpp).
+    // A realtime call inside one published slot: counted in the slot for its whole duration, or
+    // no slot at all when none was found or it was unpublished meanwhile.
+    struct RealtimeCall
+    {
+        explicit RealtimeCall(Slot* found) noexcept;
+        ~RealtimeCall();
+        RealtimeCall(const RealtimeCall&) = delete;
+        RealtimeCall& operator=(const RealtimeCall&) = delete;
+
+        Slot* slot { nullptr };
+        juce::AudioProcessor* processor { nullptr };
+    };
+    Slot* realtimeSlotForEffectIdHash(std::uint64_t hash) noexcept;
+    Slot* realtimeSlotForEffectId(const std::string& effectId) noexcept;
+    Slot* insertSlotFor(int bank, int position, const std::string& effectId) noexcept;
+    bool processExternalPluginInsert(int bank, int position, const std::string& effectId,
+                                     juce::AudioBuffer<float>& buffer) noexcept;
+    int externalPluginLatencySamples(int bank, int position, const std::string& effectId) noexcept;
+    void queueInstrumentMidi(const std::string& effectId, const juce::MidiMessage& message) noexcept;
+    bool processExternalInstrument(const std::string& effectId, juce::AudioBuffer<float>& buffer, int startSample,
+                                   int numSamples) noexcept;
+    void unpublishFromAudioThread(Slot& slot) noexcept;
+    // While an editor is being built the slot is left alone; its first skip is reported.
+    bool pausedForEditor(Slot& slot, bool instrument) noexcept;
+    // Runs a call into the plug-in; when it throws, the slot leaves the audio path and the
+    // failure goes into its report. Returns whether the call returned.
+    template <typename Call>
+    bool callPluginOnAudioThread(Slot& slot, ExternalPluginRealtimeReport::Kind failure, Call&& call) noexcept
+    {
+        try
+        {
+            call();
+            return true;
+        }
+        catch (const std::exception& exception)
+        {
+            unpublishFromAudioThread(slot);
+            slot.realtimeReport.failure(failure, exception.what());
+        }
+        catch (...)
+        {
+            unpublishFromAudioThread(slot);
+            slot.realtimeReport.failure(failure, nullptr);
+        }
+        return false;
+    }
+    void updateLatencyFromAudioThread(Slot& slot, juce::AudioProcessor& processor) noexcept;
+    void recordPluginProcessTime(Slot& slot, int blockSize, std::uint64_t micros) noexcept;
+    static std::uint64_t processClockMicros() noexcept;
+    // Any thread; atomic stores only.
+    void resetExternalPluginProcessMetrics() noexcept;
+    // Message thread and render threads.
+    audio::ExternalPluginProcessMetrics externalPluginProcessMetrics() const;
 
     // Editor windows do not exist yet: nothing to close.
     void closeEditorForEffectId(const std::string&) {}
@@ -131,8 +201,6 @@ public:
     std::array<Slot, slotCount> slots;
     juce::CriticalSection slotsLock;
     ExternalPluginRealtimeSlotTable realtimeSlots;
-    // Realtime calls inside a slot now; a slot changes only while it is 0.
-    std::atomic<int> activeRealtimeCalls { 0 };
     // Every probe outcome by probe key, failures included, for the life of the host.
     std::map<std::string, ExternalPluginLoadResult> probeCache;
     juce::CriticalSection probeCacheLock;
@@ -166,6 +234,9 @@ public:
     PluginScanWorkerOptions probeWorker;
     // Whether this process runs under a debugger, which refuses in-process loads.
     std::function<bool()> debuggerAttached;
+
+    // The live host this offline host works over; null for the live host itself.
+    Impl* const liveHost { nullptr };
 
     std::thread scanThread;
     std::atomic<bool> scanRunning { false };

@@ -18,7 +18,10 @@ namespace nolk::desktop
 
 namespace
 {
-constexpr int boundedRealtimeWaits = 200;
+// After this many 1 ms polls the wait is logged once, and goes on.
+constexpr int realtimeWaitsBeforeLog = 200;
+// What one queued note takes in a MIDI buffer: its sample position, its size and three bytes.
+constexpr std::size_t instrumentMidiEventBytes = sizeof(std::int32_t) + sizeof(std::uint16_t) + 3;
 
 juce::String utf8(const std::string& text)
 {
@@ -55,6 +58,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         return result;
     };
 
+    // A failure the audio thread met is reported before this preparation records its own.
+    collectRealtimeReports();
     if (effectId.empty() || ! state.isValid())
     {
         logPluginRuntime("prepare skipped invalid " + subject(effectId, state));
@@ -112,7 +117,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         logPluginRuntime("create begin " + subject(effectId, state) + " thread=" + pluginHostThreadLabel());
         closeEditorForEffectId(slot.effectId);
         clearRealtimeReferencesForSlot(slot);
-        waitForRealtimeCalls(effectId);
+        waitForRealtimeCalls(slot);
         slot.release();
         slot.effectId = effectId;
         slot.state = state;
@@ -149,7 +154,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
                          + juce::String(context.inputChannels) + " outputs=" + juce::String(context.outputChannels)
                          + " thread=" + pluginHostThreadLabel());
         clearRealtimeReferencesForSlot(slot);
-        waitForRealtimeCalls(effectId);
+        waitForRealtimeCalls(slot);
 
         juce::String error;
         bool layoutAccepted = true;
@@ -179,9 +184,15 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         }
 
         if (instrument)
+        {
             slot.instrumentBuffer.setSize(context.outputChannels, context.blockSize, false, true, true);
+            slot.instrumentMidi.ensureSize(static_cast<std::size_t>(Slot::instrumentMidiCapacity)
+                                           * instrumentMidiEventBytes);
+        }
         else
             slot.instrumentBuffer.setSize(0, 0);
+        slot.instrumentMidi.clear();
+        slot.instrumentMidiEvents = 0;
         slot.processBuffer.setSize(std::max(1, context.outputChannels), context.blockSize, false, true, true);
         slot.processBuffer.clear();
         slot.resetProcessMetrics();
@@ -202,6 +213,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::probeKnownPlugin(const
                                                                            const juce::PluginDescription& known,
                                                                            const PluginProbeAudioContext& context)
 {
+    if (liveHost != nullptr)
+        return liveHost->probeKnownPlugin(state, known, context);
     // The child is told the known plug-in, whatever file the saved state names.
     auto probed = state;
     probed.formatName = known.pluginFormatName.toStdString();
@@ -237,6 +250,7 @@ DesktopExternalPluginHost::Impl::primeExternalPluginInsert(const std::string& ef
 
 void DesktopExternalPluginHost::Impl::retainExternalPluginInserts(const std::vector<std::string>& effectIds)
 {
+    collectRealtimeReports();
     const juce::ScopedLock slotsGuard(slotsLock);
     for (auto& slot : slots)
     {
@@ -245,20 +259,21 @@ void DesktopExternalPluginHost::Impl::retainExternalPluginInserts(const std::vec
         closeEditorForEffectId(slot.effectId);
         const juce::ScopedLock slotGuard(slot.lock);
         clearRealtimeReferencesForSlot(slot);
-        waitForRealtimeCalls(slot.effectId);
+        waitForRealtimeCalls(slot);
         slot.release();
     }
 }
 
 void DesktopExternalPluginHost::Impl::releaseExternalPluginInserts()
 {
+    collectRealtimeReports();
     const juce::ScopedLock slotsGuard(slotsLock);
     destroyEditorWindows();
     for (auto& slot : slots)
     {
         const juce::ScopedLock slotGuard(slot.lock);
         clearRealtimeReferencesForSlot(slot);
-        waitForRealtimeCalls(slot.effectId);
+        waitForRealtimeCalls(slot);
         slot.release();
     }
 }
@@ -293,8 +308,9 @@ DesktopExternalPluginHost::Impl::captureStateForEffectId(const std::string& effe
     return captured;
 }
 
-ExternalPluginLoadResult DesktopExternalPluginHost::Impl::loadStatusForEffectId(const std::string& effectId) const
+ExternalPluginLoadResult DesktopExternalPluginHost::Impl::loadStatusForEffectId(const std::string& effectId)
 {
+    collectRealtimeReports();
     {
         const juce::ScopedLock lock(loadStatusLock);
         if (const auto found = loadStatus.find(effectId); found != loadStatus.end())
@@ -347,17 +363,18 @@ void DesktopExternalPluginHost::Impl::clearRealtimeReferencesForSlot(Slot& slot)
     slot.effectIdHash = 0;
 }
 
-void DesktopExternalPluginHost::Impl::waitForRealtimeCalls(const std::string& effectId)
+void DesktopExternalPluginHost::Impl::waitForRealtimeCalls(Slot& slot)
 {
-    for (int wait = 0; wait < boundedRealtimeWaits && activeRealtimeCalls.load() > 0; ++wait)
+    // A realtime call never blocks, so it ends; changing the slot under it would free or
+    // re-prepare an instance the audio thread is still inside.
+    for (int wait = 0; slot.realtimeCallsInside.load() > 0; ++wait)
+    {
+        if (wait == realtimeWaitsBeforeLog)
+            logPluginRuntime("realtime calls still active effect=" + utf8(slot.effectId) + " waiting");
         juce::Thread::sleep(1);
-    if (activeRealtimeCalls.load() == 0)
-        return;
-    // A realtime call never blocks, so it ends; changing the slot under it would free an
-    // instance the audio thread is still inside.
-    logPluginRuntime("realtime calls still active effect=" + utf8(effectId) + " waiting");
-    while (activeRealtimeCalls.load() > 0)
-        juce::Thread::sleep(1);
+    }
+    // A call that failed just before the slot went off the path has written its report by now.
+    reportRealtimeFailures(slot);
 }
 
 void DesktopExternalPluginHost::Impl::updateSlotLatencySamplesLocked(Slot& slot, const std::string& effectId, bool log)

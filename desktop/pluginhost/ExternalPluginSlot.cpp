@@ -36,6 +36,9 @@ void ExternalPluginSlot::release()
     realtimeProcessor = nullptr;
 
     instrumentMidi.clear();
+    instrumentMidiEvents = 0;
+    droppedMidiEvents = 0;
+    realtimeReport.clear();
     if (processBuffer.getNumChannels() != 0 || processBuffer.getNumSamples() != 0)
         processBuffer.setSize(0, 0);
     if (instrumentBuffer.getNumChannels() != 0 || instrumentBuffer.getNumSamples() != 0)

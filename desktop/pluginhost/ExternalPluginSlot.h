@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/pluginhost/ExternalPluginRealtimeReport.h"
 #include "domain/ExternalPluginInsertState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,8 +35,8 @@ struct ExternalPluginSlot
     std::int32_t preparedBlockSize { 0 };
     std::int32_t preparedInputChannels { 0 };
     std::int32_t preparedOutputChannels { 0 };
-    // The instance's last known latency, never below 0.
-    std::int32_t latencySamples { 0 };
+    // The instance's last known latency, never below 0; the audio thread updates it too.
+    std::atomic<std::int32_t> latencySamples { 0 };
 
     // Prepared for the stored configuration; the audio thread clears it on a realtime failure.
     std::atomic<bool> prepared { false };
@@ -59,12 +60,24 @@ struct ExternalPluginSlot
     // Sample count of the call that set the maximum.
     std::atomic<std::int32_t> maximumProcessBlockSize { 0 };
 
-    // MIDI queued for the next instrument render.
+    // MIDI queued for the next instrument render: room for instrumentMidiCapacity events is
+    // reserved at preparation, and events beyond it are dropped and counted rather than grow
+    // the buffer on the audio thread.
+    static constexpr int instrumentMidiCapacity = 1024;
     juce::MidiBuffer instrumentMidi;
+    int instrumentMidiEvents { 0 };
+    std::atomic<std::uint64_t> droppedMidiEvents { 0 };
     // Insert work buffer, max(1, outputs) channels x block size.
     juce::AudioBuffer<float> processBuffer;
     // Instrument render buffer, outputs x block size; empty for an insert.
     juce::AudioBuffer<float> instrumentBuffer;
+
+    // Realtime calls inside this slot now. A call counts itself in before it checks that the
+    // slot is still published, so once the message thread has unpublished the slot and seen 0
+    // here, no call can reach the instance any more.
+    std::atomic<int> realtimeCallsInside { 0 };
+    // A realtime failure or editor skip waiting for the message thread to report it.
+    ExternalPluginRealtimeReport realtimeReport;
 
     juce::CriticalSection lock;
 

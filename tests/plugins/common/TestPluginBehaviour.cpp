@@ -29,6 +29,13 @@ const Variant variants[] = {
     { "Throw On Get State", [](TestPluginBehaviour& b) { b.onGetState = TestPluginFault::throwError; } },
     { "Latency 512", [](TestPluginBehaviour& b) { b.latencySamples = 512; } },
     { "Slow Process", [](TestPluginBehaviour& b) { b.processDelayMs = 300; } },
+    { "Throw On Sound", [](TestPluginBehaviour& b) { b.onSoundProcess = TestPluginFault::throwError; } },
+    { "Throw On Note 69", [](TestPluginBehaviour& b) { b.throwOnNote = 69; } },
+    { "Abort On Concurrent Process",
+      [](TestPluginBehaviour& b) {
+          b.abortOnConcurrentProcess = true;
+          b.processDelayMs = 1;
+      } },
     { "No Editor", [](TestPluginBehaviour& b) { b.hasEditor = false; } },
     { "Blank Name", [](TestPluginBehaviour& b) { b.name.clear(); } },
 };

@@ -23,6 +23,12 @@ struct TestPluginBehaviour
     TestPluginFault onConstruct { TestPluginFault::none };
     TestPluginFault onPrepare { TestPluginFault::none };
     TestPluginFault onProcess { TestPluginFault::none };
+    // Only for a block that comes out not silent, so a probe (which plays silence) passes.
+    TestPluginFault onSoundProcess { TestPluginFault::none };
+    // Throws for a block whose MIDI starts this note (the probe plays note 60); -1 for none.
+    int throwOnNote { -1 };
+    // Aborts the process when two threads are inside processBlock of one instance at once.
+    bool abortOnConcurrentProcess { false };
     TestPluginFault onSetState { TestPluginFault::none };
     TestPluginFault onGetState { TestPluginFault::none }; // only while prepared
     int latencySamples { 0 };

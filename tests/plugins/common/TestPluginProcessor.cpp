@@ -33,10 +33,20 @@ void TestPluginProcessor::releaseResources()
 
 void TestPluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    act(testPluginBehaviour().onProcess, "processBlock");
-    if (testPluginBehaviour().processDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(testPluginBehaviour().processDelayMs));
+    const auto& behaviour = testPluginBehaviour();
+    act(behaviour.onProcess, "processBlock");
+    for (const auto event : midi)
+        if (event.getMessage().isNoteOn() && event.getMessage().getNoteNumber() == behaviour.throwOnNote)
+            act(TestPluginFault::throwError, "processBlock with note");
+    const int inside = callsInside.fetch_add(1) + 1;
+    if (behaviour.abortOnConcurrentProcess && inside > 1)
+        std::abort();
+    if (behaviour.processDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.processDelayMs));
     processPlugin(buffer, midi);
+    callsInside.fetch_sub(1);
+    if (behaviour.onSoundProcess != TestPluginFault::none && buffer.getMagnitude(0, buffer.getNumSamples()) > 0.0f)
+        act(behaviour.onSoundProcess, "processBlock with sound");
 }
 
 bool TestPluginProcessor::hasEditor() const

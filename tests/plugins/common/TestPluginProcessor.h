@@ -42,6 +42,7 @@ protected:
 
 private:
     std::atomic<bool> prepared { false };
+    std::atomic<int> callsInside { 0 };
 };
 
 } // namespace nolk::testplugin

@@ -1,0 +1,84 @@
+#include "desktop/pluginhost/ExternalPluginRealtimeReport.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace nolk::desktop
+{
+
+void ExternalPluginRealtimeReport::layoutMismatch(int requiredChannels, int preparedBlockSize, int gotChannels,
+                                                  int gotSamples) noexcept
+{
+    kind = Kind::bufferLayoutMismatch;
+    numbers = { requiredChannels, preparedBlockSize, gotChannels, gotSamples };
+    hasText = false;
+    pending.store(true, std::memory_order_release);
+}
+
+void ExternalPluginRealtimeReport::failure(Kind failureKind, const char* exceptionText) noexcept
+{
+    kind = failureKind;
+    hasText = exceptionText != nullptr;
+    text.fill('\0');
+    if (hasText)
+        std::memcpy(text.data(), exceptionText, std::min(std::strlen(exceptionText), messageCapacity - 1));
+    pending.store(true, std::memory_order_release);
+}
+
+void ExternalPluginRealtimeReport::editorSkip(bool instrument) noexcept
+{
+    editorSkipPending.store(instrument ? 2 : 1, std::memory_order_release);
+}
+
+std::optional<ExternalPluginRealtimeReport::Taken> ExternalPluginRealtimeReport::takeFailure(const juce::String& effectId)
+{
+    if (! pending.exchange(false, std::memory_order_acq_rel))
+        return std::nullopt;
+
+    const auto message = hasText ? juce::String::fromUTF8(text.data()) : juce::String();
+    const auto withMessage = [&](const juce::String& prefix) {
+        return hasText ? prefix + ": " + message : prefix;
+    };
+    const auto logSuffix = hasText ? " message=" + message : juce::String();
+
+    switch (kind)
+    {
+        case Kind::bufferLayoutMismatch:
+        {
+            const auto mismatch = "PLUGIN PROCESS BUFFER LAYOUT MISMATCH: expected " + juce::String(numbers[0]) + "ch/"
+                                + juce::String(numbers[1]) + " samples got " + juce::String(numbers[2]) + "ch/"
+                                + juce::String(numbers[3]) + " samples";
+            return Taken { { false, mismatch },
+                           "process skipped buffer-layout effect=" + effectId + " message=" + mismatch };
+        }
+        case Kind::processFailed:
+            return Taken { { false, withMessage("PLUGIN PROCESS FAILED") },
+                           "process exception effect=" + effectId + logSuffix };
+        case Kind::instrumentProcessFailed:
+            return Taken { { false, withMessage("PLUGIN INSTRUMENT PROCESS FAILED") },
+                           "instrument process exception effect=" + effectId + logSuffix };
+        case Kind::midiQueueFailed:
+            return Taken { { false, withMessage("PLUGIN MIDI QUEUE FAILED") },
+                           "instrument midi queue exception effect=" + effectId + logSuffix };
+    }
+    return std::nullopt;
+}
+
+juce::String ExternalPluginRealtimeReport::takeEditorSkip(const juce::String& effectId)
+{
+    switch (editorSkipPending.exchange(0, std::memory_order_acq_rel))
+    {
+        case 1: return "process skipped editor-lifecycle effect=" + effectId;
+        case 2: return "instrument process skipped editor-lifecycle effect=" + effectId;
+        default: return {};
+    }
+}
+
+void ExternalPluginRealtimeReport::clear() noexcept
+{
+    pending.store(false, std::memory_order_release);
+    editorSkipPending.store(0, std::memory_order_release);
+    hasText = false;
+}
+
+} // namespace nolk::desktop

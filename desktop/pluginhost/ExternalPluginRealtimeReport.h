@@ -1,0 +1,65 @@
+#pragma once
+
+#include "desktop/pluginhost/ExternalPluginLoadResult.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace nolk::desktop
+{
+
+// What went wrong in one slot on the audio thread, kept until the message thread reports it.
+// The audio thread cannot record a load status, post a problem or log: all of those lock or
+// allocate. It writes the facts into this fixed record instead and raises `pending` last; the
+// housekeeping tick (or the next preparation or status read) turns them into the texts.
+//
+// A failure unpublishes the slot, so until the slot is prepared again the audio thread writes
+// nothing more here; the message thread collects the record before it prepares the slot again.
+class ExternalPluginRealtimeReport
+{
+public:
+    enum class Kind : std::uint8_t
+    {
+        bufferLayoutMismatch,
+        processFailed,
+        instrumentProcessFailed,
+        midiQueueFailed
+    };
+
+    // Audio thread: a buffer the slot was not prepared for.
+    void layoutMismatch(int requiredChannels, int preparedBlockSize, int gotChannels, int gotSamples) noexcept;
+    // Audio thread, in a catch block: the exception's text (null for one that is not a standard
+    // exception), cut to the record's capacity.
+    void failure(Kind kind, const char* exceptionText) noexcept;
+    // Audio thread: the first skip of an editor pause.
+    void editorSkip(bool instrument) noexcept;
+
+    // Message thread. The failure written since the last take, if any: its result and the log
+    // line that goes with it.
+    struct Taken
+    {
+        ExternalPluginLoadResult result;
+        juce::String logEvent;
+    };
+    std::optional<Taken> takeFailure(const juce::String& effectId);
+    // The log line of a pending editor skip, empty when none.
+    juce::String takeEditorSkip(const juce::String& effectId);
+
+    // Message thread, with the slot off the audio path: forget everything.
+    void clear() noexcept;
+
+    static constexpr std::size_t messageCapacity = 256;
+
+private:
+    std::atomic<bool> pending { false };
+    Kind kind { Kind::processFailed };
+    std::array<int, 4> numbers {};
+    bool hasText { false };
+    std::array<char, messageCapacity> text {};
+
+    std::atomic<int> editorSkipPending { 0 }; // 0 none, 1 insert, 2 instrument
+};
+
+} // namespace nolk::desktop
