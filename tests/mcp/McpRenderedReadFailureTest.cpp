@@ -1,10 +1,10 @@
 // A rendered file whose reading fails partway: both analyses stop with their own message instead
 // of reporting what they saw so far, and the guard that owns the file still removes it.
+#include "ToolErrorMessage.h"
 #include "audio/samples/AudioFormatRegistry.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpPadTransientAnalysis.h"
 #include "mcp/McpRenderedFileCleanup.h"
-#include "mcp/ToolError.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace nolk::mcp
+namespace nolk::mcp::test
 {
 namespace
 {
@@ -58,19 +58,6 @@ private:
     std::int64_t failAt;
     std::int64_t& framesServed;
 };
-
-std::string messageOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const ToolError& error)
-    {
-        return error.what();
-    }
-    return "no error";
-}
 
 struct Analysis
 {
@@ -135,4 +122,4 @@ TEST(McpRenderedReadFailureTest, AReadFailurePartwayStopsTheAnalysisAndTheFileSt
 }
 
 } // namespace
-} // namespace nolk::mcp
+} // namespace nolk::mcp::test
