@@ -4,6 +4,7 @@
 // latency in milliseconds.
 // Also: silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the
 // conversion of a 10-minute song render to WAV and MP3.
+#include "bench/PeakResidentMemory.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpPadTransientAnalysis.h"
@@ -283,21 +284,6 @@ BENCHMARK(BM_McpPadTransientAnalysisOneMinute)->Unit(benchmark::kMillisecond)->U
 
 namespace
 {
-void resetPeakResidentMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
-
 void BM_McpRenderConversionTenMinutes(benchmark::State& state)
 {
     const bool mp3 = state.range(0) == 1;
@@ -316,7 +302,7 @@ void BM_McpRenderConversionTenMinutes(benchmark::State& state)
     {
         const auto destination = folder.file(mp3 ? "out.mp3" : "out.wav");
         destination.deleteFile();
-        resetPeakResidentMemory();
+        nolk::bench::resetPeakResidentMemory();
         juce::String error;
         const auto started = std::chrono::steady_clock::now();
         const bool written = nolk::mcp::writeRenderedFile(source, destination, mp3 ? "mp3" : "wav", 44100.0, 24, 320,
@@ -329,7 +315,7 @@ void BM_McpRenderConversionTenMinutes(benchmark::State& state)
         }
     }
     state.counters["message_thread_block_ms"] = blockMs;
-    state.counters["peakRssMiB"] = peakResidentMiB();
+    state.counters["peakRssMiB"] = nolk::bench::peakResidentMiB();
 }
 BENCHMARK(BM_McpRenderConversionTenMinutes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -2,11 +2,11 @@
 // or one stem plays.
 #include "audio/engine/PadAuditionEngine.h"
 #include "host/HeadlessMcpHost.h"
+#include "host/McpProjectScenario.h"
 #include "mcp/McpRenderOptions.h"
 #include "mcp/ToolError.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
-#include "sequencer/AudioAssetMetadata.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "tests/support/TemporaryFolder.h"
@@ -122,13 +122,7 @@ protected:
         ASSERT_NE(arrangement().createSequenceBlockFromPattern(patterns, beat, 0), 0u);
         ASSERT_NE(arrangement().createDetachedPatternClips(patterns, fill, 384), 0u);
 
-        sequencer::AudioAssetMetadata asset;
-        asset.audioAssetId = 1;
-        asset.sourceLengthSamples = 96000;
-        asset.sourceSampleRate = 48000.0;
-        asset.numChannels = 2;
-        asset.asset = { "asset-loop", "assets/loop.wav", "Loop", "wav", "hash-loop" };
-        ASSERT_TRUE(arrangement().registerAudioAssetMetadata(asset));
+        ASSERT_TRUE(arrangement().registerAudioAssetMetadata(mcpLoopAsset()));
         audioLane = arrangement().createAudioLane(1, false);
         audioClip = arrangement().createAudioClip(audioLane, 1, 768, 384, 0, 48000);
         midiClip = arrangement().createMidiClip(2, 1152, 384);

@@ -1,10 +1,10 @@
 // The forwarding of UI-only tools, and the bounce and stem-separation requests read from tool
 // arguments against an arrangement.
 #include "host/HeadlessMcpHost.h"
+#include "host/McpProjectScenario.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpTimelineRequests.h"
 #include "mcp/ToolError.h"
-#include "sequencer/AudioAssetMetadata.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 
@@ -116,13 +116,7 @@ protected:
         block = arrangement.createSequenceBlockFromPattern(patterns, pattern, 0);
         ASSERT_NE(block, 0u);
 
-        sequencer::AudioAssetMetadata asset;
-        asset.audioAssetId = 1;
-        asset.sourceLengthSamples = 96000;
-        asset.sourceSampleRate = 48000.0;
-        asset.numChannels = 2;
-        asset.asset = { "asset-loop", "assets/loop.wav", "Loop", "wav", "hash-loop" };
-        ASSERT_TRUE(arrangement.registerAudioAssetMetadata(asset));
+        ASSERT_TRUE(arrangement.registerAudioAssetMetadata(mcpLoopAsset()));
         lane = arrangement.createAudioLane(audioTrack, false);
         firstClip = arrangement.createAudioClip(lane, 1, 384, 384, 0, 48000);
         secondClip = arrangement.createAudioClip(lane, 1, 768, 384, 48000, 48000);
