@@ -1,6 +1,7 @@
 // What a song render is asked for: its output options, its tick range and the items a master
 // or one stem plays.
 #include "audio/engine/PadAuditionEngine.h"
+#include "ToolErrorMessage.h"
 #include "host/HeadlessMcpHost.h"
 #include "host/McpProjectScenario.h"
 #include "mcp/McpRenderOptions.h"
@@ -85,19 +86,8 @@ TEST(McpRenderOptionsTest, OptionsAreCheckedInOrderAndTheFolderIsMadeOnlyWhenAll
     }
 
     ASSERT_TRUE(root.file("taken").replaceWithText("a file, not a folder"));
-    EXPECT_THROW(
-        {
-            try
-            {
-                readMcpRenderOptions(juce::JSON::parse("{}"), root.file("taken"), true);
-            }
-            catch (const ToolError& error)
-            {
-                EXPECT_STREQ(error.what(), "Could not create the render destination folder");
-                throw;
-            }
-        },
-        ToolError);
+    EXPECT_EQ(messageOf([&] { readMcpRenderOptions(juce::JSON::parse("{}"), root.file("taken"), true); }),
+              "Could not create the render destination folder");
 }
 
 // On a headless host: a pattern block 0..384 with pad clips on pads 0 and 5, a detached pad

@@ -1,10 +1,10 @@
 // Song and stem renders called by the SDK's own client on the headless host, over a project
 // saved to disk and loaded back: the files they write, their names, formats and content.
 #include "McpHostFixture.h"
+#include "ToolErrorMessage.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/samples/AudioFormatRegistry.h"
 #include "mcp/McpJson.h"
-#include "mcp/ToolError.h"
 #include "project/ProjectAssetStore.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -225,15 +225,9 @@ TEST_F(McpSongRenderSdkTest, MastersAndStemsOfASavedSongAreWrittenIntoTheLibrary
 TEST_F(McpSongRenderSdkTest, AnEmptySongOrLoopHasNothingToRender)
 {
     const auto refusal = [this](const juce::var& arguments, bool stems) {
-        try
-        {
+        return messageOf([&] {
             stems ? host.service().renderSongStemsFromArgs(arguments) : host.service().renderSongMasterFromArgs(arguments);
-            return juce::String("rendered");
-        }
-        catch (const ToolError& error)
-        {
-            return juce::String(error.what());
-        }
+        });
     };
     const auto pads = json::object({ { "stems", juce::JSON::parse(R"([{"globalPadIndices": [0]}])") } });
 
