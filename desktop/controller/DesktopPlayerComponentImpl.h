@@ -233,6 +233,17 @@ public:
     DesktopMidiNoteRouting midiNoteRouting;
     DesktopMidiInputQueue midiInputQueue;
 
+    // --- Chrome: mode bar, transport footer, keyboard panel, metronome dialog -----------------
+    DesktopModeBarHooks makeModeBarHooks();
+    void wireChrome();
+    void selectWorkspacePage(Page page);
+    void toggleWorkspaceVisibilityFromUi();
+    void syncModeBarWithWindowState();
+    void setKeyboardModalShown(bool shown);
+    void setMetronomeModalShown(bool shown);
+    void setMidiMonitorShown(bool shown);
+    void openUndoHistoryModal();
+
 private:
     DesktopControllerView& view();
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);

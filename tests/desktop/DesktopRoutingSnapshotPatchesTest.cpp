@@ -8,6 +8,8 @@
 
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "domain/ProjectModel.h"
+#include "runtime/ProjectSession.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,10 @@ TEST(DesktopRoutingSnapshotPatchesTest, ALiveBounceMutesItsPadAndSolosItsTrackWh
 
 TEST(DesktopRoutingSnapshotPatchesTest, ATrackWithoutAChosenSourceRecordsFromTheFirstDeviceInputs)
 {
-    DesktopControllerUi ui;
+    juce::ScopedJuceInitialiser_GUI juce;
+    nolk::ui::ThemeSettings theme;
+    runtime::ProjectSession session { domain::createDefaultDesktopProject() };
+    DesktopControllerUi ui(theme, session, {});
     ui.trackInputSources[7] = "device-mono:5";
     EXPECT_EQ(ui.audioTrackInputSourceId(7), "device-mono:5");
     EXPECT_EQ(ui.audioTrackInputSourceId(8), "device:0");
