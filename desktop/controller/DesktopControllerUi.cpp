@@ -35,7 +35,7 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
     : header("header"),
       timelineWorkspace("timelineWorkspace"),
       midiClipEditor("midiClipEditor"),
-      lowerWorkspaceHost("lowerWorkspaceHost"),
+      lowerWorkspaceHost(theme, session),
       modeBar(theme, std::move(hooks.pageSelected), std::move(hooks.toggleLowerWorkspace),
               std::move(hooks.keyboardToggled), std::move(hooks.metronomeToggled), std::move(hooks.history),
               std::move(hooks.midiToggled)),
@@ -116,7 +116,7 @@ void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& un
 
 void DesktopControllerUi::refreshAfterUndoRedo()
 {
-    for (auto* view : { &header, &lowerWorkspaceHost, &timelineWorkspace })
+    for (auto* view : std::initializer_list<juce::Component*> { &header, &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
 }
 

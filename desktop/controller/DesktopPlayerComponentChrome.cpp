@@ -46,6 +46,13 @@ void DesktopPlayerComponent::Impl::wireChrome()
     keyboard.isSlicesModeActive = [padModeIs] { return padModeIs(DesktopPadMode::slices); };
     keyboard.isLevelsModeActive = [padModeIs] { return padModeIs(DesktopPadMode::levels); };
     keyboard.isChordsModeActive = [padModeIs] { return padModeIs(DesktopPadMode::chords); };
+    auto& pads = ui->lowerWorkspaceHost.padsWorkspace();
+    keyboard.currentSlicePage = [&pads] { return pads.currentSlicePage(); };
+    keyboard.currentChordsOctave = [&pads] { return pads.currentChordsOctave(); };
+    keyboard.canStepSlicePage = [&pads](int delta) { return pads.canStepCurrentSlicePage(delta); };
+    keyboard.stepSlicePage = [&pads](int delta) { return pads.stepCurrentSlicePage(delta); };
+    keyboard.canStepChordsOctave = [&pads](int delta) { return pads.canStepCurrentChordsOctave(delta); };
+    keyboard.stepChordsOctave = [&pads](int delta) { return pads.stepCurrentChordsOctave(delta); };
 
     ui->metronomeModal.metronomeStateProvider = [this] { return metronomeSettings; };
 }
@@ -57,6 +64,7 @@ void DesktopPlayerComponent::Impl::selectWorkspacePage(Page page)
         return;
     activeLowerPage = page;
     workspaceWindowState.embeddedPage = page;
+    ui->lowerWorkspaceHost.setPage(page);
     if (page == Page::STEPS || page == Page::PIANO || page == Page::SEQUENCE)
         refreshSequencerUndoSnapshots();
     // Choosing a page shows the lower workspace.

@@ -277,6 +277,7 @@ void DesktopPlayerComponent::Impl::addChildComponents()
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
     wireChrome();
+    configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
     workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);
     applyWorkspaceWindowState(workspaceWindowState);
@@ -425,6 +426,7 @@ void DesktopPlayerComponent::Impl::applyWorkspaceWindowState(const DesktopWorksp
     workspaceWindowState.splitRatio = clampedWorkspaceSplitRatio(state.splitRatio);
     lowerWorkspaceCollapsed = state.detached || state.collapsed;
     activeLowerPage = state.embeddedPage;
+    ui->lowerWorkspaceHost.setPage(activeLowerPage);
     syncModeBarWithWindowState();
     resized();
 }
