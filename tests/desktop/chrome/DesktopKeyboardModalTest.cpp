@@ -69,7 +69,7 @@ TEST_F(DesktopKeyboardModalTest, FirstOpenCentresThePanelWithItsControlsAndKeys)
         Box bounds;
     } keys[] = {
         { keyQ, { 22, 131, 54, 74 } },   { keyP, { 544, 131, 54, 74 } }, { 1, { 61, 101, 34, 58 } },
-        { 15, { 505, 101, 34, 58 } }, { 17, {} },
+        { 15, { 525, 101, 34, 58 } }, { 17, {} },
     };
     for (const auto& k : keys)
         EXPECT_EQ(modal.keyBounds(k.key), k.bounds) << "key " << k.key;

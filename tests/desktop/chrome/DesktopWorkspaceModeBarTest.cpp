@@ -198,7 +198,10 @@ TEST(DesktopMidiFooterMonitorTest, DrawsOnlyWhenShownAndLargeEnough)
         monitor.setSize(size.width, size.height);
         EXPECT_EQ(monitor.drawsText(), size.draws) << size.width << "x" << size.height;
     }
-    EXPECT_FALSE(monitor.getInterceptsMouseClicks().first);
+    bool clicks = true;
+    bool childClicks = true;
+    monitor.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_FALSE(clicks);
 }
 
 TEST(DesktopMetronomeModalTest, OpensCentredCopiesTheSettingsAndStaysInsideASmallHost)
