@@ -1,5 +1,7 @@
 #include "desktop/shell/DesktopKeyboardModal.h"
 
+#include "desktop/shell/DesktopFloatingPanelPlacement.h"
+
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -91,14 +93,8 @@ void DesktopKeyboardModal::open(juce::Rectangle<int> area)
 {
     parentArea = area;
     if (getWidth() <= 0 || getHeight() <= 0)
-        setBounds(area.getX() + (area.getWidth() - panelWidth) / 2, area.getY() + (area.getHeight() - panelHeight) / 2,
-                  panelWidth, panelHeight);
-    if (! area.isEmpty())
-    {
-        auto bounds = getBounds();
-        bounds.setSize(std::min(bounds.getWidth(), area.getWidth()), std::min(bounds.getHeight(), area.getHeight()));
-        setBounds(bounds.constrainedWithin(area));
-    }
+        setBounds(centredPanelBounds(area, panelWidth, panelHeight));
+    setBounds(panelBoundsInside(getBounds(), area));
     setVisible(true);
     toFront(true);
     grabKeyboardFocus();
@@ -432,16 +428,16 @@ void DesktopKeyboardModal::mouseDown(const juce::MouseEvent& event)
             stepRange(+1);
         return;
     }
-    mouseKeyIndex = -1;
-    for (const auto rows : { blackRows.data(), whiteRows.data() })
-    {
-        const auto count = rows == blackRows.data() ? blackRows.size() : whiteRows.size();
-        for (std::size_t i = 0; i < count && mouseKeyIndex < 0; ++i)
-            if (keyBounds(rows[i]).contains(point))
-                mouseKeyIndex = static_cast<int>(rows[i]);
-        if (mouseKeyIndex >= 0)
-            break;
-    }
+    // Black keys first: they lie over the white keys' upper part.
+    auto keyAt = [this, point](const auto& rows) {
+        for (const auto key : rows)
+            if (keyBounds(key).contains(point))
+                return static_cast<int>(key);
+        return -1;
+    };
+    mouseKeyIndex = keyAt(blackRows);
+    if (mouseKeyIndex < 0)
+        mouseKeyIndex = keyAt(whiteRows);
     if (mouseKeyIndex >= 0)
         pressKey(static_cast<std::size_t>(mouseKeyIndex), PressSource::mouse);
 }
