@@ -332,15 +332,15 @@ juce::Rectangle<int> DesktopKeyboardModal::keyBounds(std::size_t key) const
     const auto f = e / 10;
     const auto r = e % 10;
     const auto k = std::max(getHeight() - 44, 66);
-    const auto& spec = keySpecs[key];
-    if (spec.whiteIndex >= 0)
+    const auto& row = keySpecs[key];
+    if (row.whiteIndex >= 0)
     {
-        const auto c = spec.whiteIndex;
+        const auto c = row.whiteIndex;
         return { 22 + c * f + std::min(r, c), 131, f - 4 + (c < r ? 1 : 0), k - 100 };
     }
     const auto w = std::max(static_cast<int>(std::lround(0.58 * f)), 26);
     const auto h = std::max(static_cast<int>(std::lround(0.54 * (k - 66))), 42);
-    return { 20 + (spec.blackSlot + 1) * f - w / 2, 101, w, h };
+    return { 20 + (row.blackSlot + 1) * f - w / 2, 101, w, h };
 }
 
 juce::Rectangle<int> DesktopKeyboardModal::controlBarBounds() const
@@ -463,8 +463,8 @@ bool DesktopKeyboardModal::keyPressed(const juce::KeyPress& key)
     // The polling plays the keys; here they are only kept from other components.
     const auto code = key.getKeyCode();
     const auto upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
-    for (const auto& spec : keySpecs)
-        if (spec.keyCode == upper)
+    for (const auto& row : keySpecs)
+        if (row.keyCode == upper)
             return true;
     return code == juce::KeyPress::tabKey || code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
 }
