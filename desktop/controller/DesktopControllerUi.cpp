@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopControllerUi.h"
 
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+
 namespace nolk::desktop
 {
 
@@ -10,22 +12,19 @@ DesktopPlaceholderPanel::DesktopPlaceholderPanel(const juce::String& name) : juc
 
 namespace
 {
-// Heights of the bars until the layout metrics arrive.
-constexpr int headerHeight = 56;
+// Heights of the bars below the header until the main layout arrives.
 constexpr int bottomBarHeight = 44;
 constexpr int splitterHeight = 6;
 } // namespace
 
 DesktopControllerUi::DesktopControllerUi()
-    : header("header"),
-      timelineWorkspace("timelineWorkspace"),
+    : timelineWorkspace("timelineWorkspace"),
       midiClipEditor("midiClipEditor"),
       lowerWorkspaceHost("lowerWorkspaceHost"),
       modeBar("modeBar"),
       keyboardModal("keyboardModal"),
       metronomeModal("metronomeModal"),
       undoHistoryModal("undoHistoryModal"),
-      mcpModal("mcpModal"),
       workspaceSplitter("workspaceSplitter"),
       transportFooter("transportFooter"),
       settingsModal("settingsModal"),
@@ -44,12 +43,16 @@ DesktopControllerUi::~DesktopControllerUi() = default;
 
 void DesktopControllerUi::addTo(juce::Component& controller)
 {
-    const std::initializer_list<juce::Component*> bars { &header, &timelineWorkspace, &workspaceSplitter, &modeBar,
+    if (header != nullptr)
+        controller.addAndMakeVisible(*header);
+    const std::initializer_list<juce::Component*> bars { &timelineWorkspace, &workspaceSplitter, &modeBar,
                                                          &midiFooterMonitor };
     for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
-    for (auto* hidden : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal })
+    for (auto* hidden : { &keyboardModal, &metronomeModal, &undoHistoryModal })
         controller.addChildComponent(hidden);
+    if (mcpModal != nullptr)
+        controller.addChildComponent(*mcpModal);
     controller.addAndMakeVisible(lowerWorkspaceHost);
     controller.addChildComponent(midiClipEditor);
     controller.addAndMakeVisible(transportFooter);
@@ -61,14 +64,19 @@ void DesktopControllerUi::addTo(juce::Component& controller)
 
 void DesktopControllerUi::layout(juce::Rectangle<int> bounds)
 {
-    for (auto* whole : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal, &settingsModal,
+    if (mcpModal != nullptr)
+        mcpModal->setBounds(bounds);
+    for (auto* whole : { &keyboardModal, &metronomeModal, &undoHistoryModal, &settingsModal,
                          &importFromPhonePanel, &padContextModal, &menuOverlay, &aiStemSeparationOverlay,
                          &crashRecoveryOverlay, &insertEffectChooser, &instrumentPluginChooser,
                          &insertEffectEditor })
         whole->setBounds(bounds);
 
     auto area = bounds;
-    header.setBounds(area.removeFromTop(headerHeight));
+    const auto headerArea = area.removeFromTop(
+        ui::calculateDesktopWorkspaceLayoutMetrics(bounds, 0.5f, false).header.getHeight());
+    if (header != nullptr)
+        header->setBounds(headerArea);
     auto bottomBar = area.removeFromBottom(bottomBarHeight);
     modeBar.setBounds(bottomBar.removeFromLeft(bottomBar.getWidth() / 3));
     midiFooterMonitor.setBounds(bottomBar.removeFromLeft(bottomBar.getWidth() / 4));
@@ -87,7 +95,9 @@ void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& un
 
 void DesktopControllerUi::refreshAfterUndoRedo()
 {
-    for (auto* view : { &header, &lowerWorkspaceHost, &timelineWorkspace })
+    if (header != nullptr)
+        header->repaint();
+    for (auto* view : { &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
 }
 

@@ -2,6 +2,8 @@
 
 #include "desktop/controller/DesktopControllerView.h"
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
+#include "desktop/settings/DesktopMcpModal.h"
+#include "desktop/shell/DesktopHeader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,7 +68,8 @@ public:
     // Heading and text of each problem overlay shown.
     std::vector<std::pair<juce::String, juce::String>> shownProblemOverlays;
 
-    DesktopPlaceholderPanel header;
+    // Built by the controller (they need its theme and hooks) before addTo; until then absent.
+    std::unique_ptr<DesktopHeader> header;
     DesktopPlaceholderPanel timelineWorkspace;
     DesktopPlaceholderPanel midiClipEditor;
     DesktopPlaceholderPanel lowerWorkspaceHost;
@@ -75,7 +78,7 @@ public:
     DesktopPlaceholderPanel keyboardModal;
     DesktopPlaceholderPanel metronomeModal;
     DesktopPlaceholderPanel undoHistoryModal;
-    DesktopPlaceholderPanel mcpModal;
+    std::unique_ptr<DesktopMcpModal> mcpModal;
     DesktopPlaceholderPanel workspaceSplitter;
     DesktopPlaceholderPanel transportFooter;
     DesktopPlaceholderPanel settingsModal;

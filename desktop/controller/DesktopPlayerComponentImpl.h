@@ -221,6 +221,20 @@ public:
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
 
+    // --- Header and MCP dialog ------------------------------------------------------------------
+    // The header's hooks (DesktopControllerHeader.cpp): TEMPO and SIG go to headerTempoEditor,
+    // the window buttons to the window that holds the controller, MCP to the dialog.
+    std::unique_ptr<DesktopHeader> makeHeader();
+    std::unique_ptr<DesktopMcpModal> makeMcpModal();
+    void updateHeaderProjectTitle();
+    DesktopMcpConnectionInfo currentMcpConnectionInfo() const;
+    // Only while the dialog shows: a fresh value, buttons and fields.
+    void refreshMcpModal();
+    void openMcpModalFromHeader();
+    // The phone import and settings dialogs arrive with their own work; until then these do nothing.
+    void openImportFromPhoneModal();
+    void openSettingsModal();
+
     // --- MIDI input ---------------------------------------------------------------------------
     // Learn and mapped controls, note routing and instrument-track recording; the queue hands
     // every input message over from the MIDI thread and goes first when the controller goes.

@@ -1,0 +1,86 @@
+// The controller's side of the header and of the MCP dialog.
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/controller/DesktopMcpStartup.h"
+
+namespace nolk::desktop
+{
+
+std::unique_ptr<DesktopHeader> DesktopPlayerComponent::Impl::makeHeader()
+{
+    auto& editor = headerTempoEditor;
+    DesktopHeaderValueCallbacks tempo { [&editor] { return editor.headerTempoText(); },
+                                        [&editor](int steps) { editor.stepTempo(steps); },
+                                        [&editor](int steps) { return editor.canStepTempo(steps); },
+                                        [&editor](const juce::String& text) { editor.typeTempo(text); },
+                                        [this] { beginHeaderTempoUndoGesture(); },
+                                        [this] { finishHeaderTempoUndoGesture(); } };
+    DesktopHeaderValueCallbacks signature { [&editor] { return editor.headerSignatureText(); },
+                                            [&editor](int steps) { editor.stepSignature(steps); },
+                                            [](int) { return true; },
+                                            [&editor](const juce::String& text) { editor.typeSignature(text); },
+                                            [this] { beginHeaderSignatureUndoGesture(); },
+                                            [this] { finishHeaderSignatureUndoGesture(); } };
+    return std::make_unique<DesktopHeader>(
+        themeSettings, performanceStatusProvider, std::move(tempo), std::move(signature),
+        [this] { openImportFromPhoneModal(); }, [this] { openMcpModalFromHeader(); }, [this] { openSettingsModal(); },
+        [this] { closeTopLevelWindow(*this, [this] { projectLifecycle->requestApplicationQuit(); }); },
+        [this] { minimiseTopLevelWindow(*this); }, [this] { toggleTopLevelFullScreen(*this); });
+}
+
+std::unique_ptr<DesktopMcpModal> DesktopPlayerComponent::Impl::makeMcpModal()
+{
+    return std::make_unique<DesktopMcpModal>(themeSettings);
+}
+
+void DesktopPlayerComponent::Impl::updateHeaderProjectTitle()
+{
+    if (ui == nullptr || ui->header == nullptr)
+        return;
+    auto title = juce::String::fromUTF8(core->session.getCurrentProjectDisplayName().c_str()).trim();
+    if (title.isEmpty())
+        title = "NEW PROJECT";
+    if (core->session.getCurrentProjectLocation() != juce::File() && core->session.isDirty())
+        title << " *";
+    ui->header->title().setProjectTitle(title);
+}
+
+DesktopMcpConnectionInfo DesktopPlayerComponent::Impl::currentMcpConnectionInfo() const
+{
+    DesktopMcpConnectionInfo info;
+    info.enabled = mcpServerEnabled(userSettings());
+    if (mcpService != nullptr)
+    {
+        info.running = mcpService->isRunning();
+        info.port = mcpService->port();
+        info.token = mcpService->token();
+    }
+    return info;
+}
+
+void DesktopPlayerComponent::Impl::refreshMcpModal()
+{
+    if (ui == nullptr || ui->mcpModal == nullptr || !ui->mcpModal->isVisible())
+        return;
+    ui->mcpModal->setConnectionInfo(currentMcpConnectionInfo());
+    ui->mcpModal->refreshButtons();
+    ui->mcpModal->refreshSelectableFields();
+    ui->mcpModal->repaint();
+}
+
+void DesktopPlayerComponent::Impl::openMcpModalFromHeader()
+{
+    refreshMcpModal();
+    if (ui != nullptr && ui->mcpModal != nullptr)
+        ui->mcpModal->open(currentMcpConnectionInfo());
+}
+
+void DesktopPlayerComponent::Impl::openImportFromPhoneModal()
+{
+}
+
+void DesktopPlayerComponent::Impl::openSettingsModal()
+{
+}
+
+} // namespace nolk::desktop
