@@ -47,25 +47,13 @@ void DesktopPlayerComponent::Impl::updateHeaderProjectTitle()
 
 DesktopMcpConnectionInfo DesktopPlayerComponent::Impl::currentMcpConnectionInfo() const
 {
-    DesktopMcpConnectionInfo info;
-    info.enabled = mcpServerEnabled(userSettings());
-    if (mcpService != nullptr)
-    {
-        info.running = mcpService->isRunning();
-        info.port = mcpService->port();
-        info.token = mcpService->token();
-    }
-    return info;
+    return readMcpConnectionInfo(mcpServerEnabled(userSettings()), mcpService.get());
 }
 
 void DesktopPlayerComponent::Impl::refreshMcpModal()
 {
-    if (ui == nullptr || ui->mcpModal == nullptr || !ui->mcpModal->isVisible())
-        return;
-    ui->mcpModal->setConnectionInfo(currentMcpConnectionInfo());
-    ui->mcpModal->refreshButtons();
-    ui->mcpModal->refreshSelectableFields();
-    ui->mcpModal->repaint();
+    if (ui != nullptr && ui->mcpModal != nullptr)
+        ui->mcpModal->refreshIfShown([this] { return currentMcpConnectionInfo(); });
 }
 
 void DesktopPlayerComponent::Impl::openMcpModalFromHeader()

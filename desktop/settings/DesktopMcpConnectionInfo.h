@@ -19,4 +19,20 @@ struct DesktopMcpConnectionInfo
     bool operator==(const DesktopMcpConnectionInfo&) const = default;
 };
 
+// The value for the user's switch and a server with isRunning(), port() and token(); without a
+// server it is not running, has no port and no token.
+template <typename Server>
+DesktopMcpConnectionInfo readMcpConnectionInfo(bool enabled, const Server* server)
+{
+    DesktopMcpConnectionInfo info;
+    info.enabled = enabled;
+    if (server != nullptr)
+    {
+        info.running = server->isRunning();
+        info.port = server->port();
+        info.token = server->token();
+    }
+    return info;
+}
+
 } // namespace nolk::desktop

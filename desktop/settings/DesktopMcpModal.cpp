@@ -121,6 +121,16 @@ void DesktopMcpModal::close()
     setVisible(false);
 }
 
+void DesktopMcpModal::refreshIfShown(const std::function<DesktopMcpConnectionInfo()>& current)
+{
+    if (!isVisible() || !current)
+        return;
+    connection = current();
+    refreshButtons();
+    refreshSelectableFields();
+    repaint();
+}
+
 void DesktopMcpModal::refreshButtons()
 {
     // A listener is held at most once: this only puts it back if it was dropped.

@@ -40,6 +40,9 @@ public:
     void setConnectionInfo(const DesktopMcpConnectionInfo& info) { connection = info; }
     const DesktopMcpConnectionInfo& connectionInfo() const noexcept { return connection; }
     void close();
+    // Only while shown: stores the value `current` gives, then refreshes buttons and fields.
+    // Hidden, it does not even ask.
+    void refreshIfShown(const std::function<DesktopMcpConnectionInfo()>& current);
 
     void refreshButtons();
     void refreshSelectableFields();
