@@ -28,11 +28,6 @@ std::unique_ptr<DesktopHeader> DesktopPlayerComponent::Impl::makeHeader()
         [this] { minimiseTopLevelWindow(*this); }, [this] { toggleTopLevelFullScreen(*this); });
 }
 
-std::unique_ptr<DesktopMcpModal> DesktopPlayerComponent::Impl::makeMcpModal()
-{
-    return std::make_unique<DesktopMcpModal>(themeSettings);
-}
-
 void DesktopPlayerComponent::Impl::updateHeaderProjectTitle()
 {
     if (ui == nullptr || ui->header == nullptr)
@@ -52,15 +47,15 @@ DesktopMcpConnectionInfo DesktopPlayerComponent::Impl::currentMcpConnectionInfo(
 
 void DesktopPlayerComponent::Impl::refreshMcpModal()
 {
-    if (ui != nullptr && ui->mcpModal != nullptr)
-        ui->mcpModal->refreshIfShown([this] { return currentMcpConnectionInfo(); });
+    if (ui != nullptr)
+        ui->mcpModal.refreshIfShown([this] { return currentMcpConnectionInfo(); });
 }
 
 void DesktopPlayerComponent::Impl::openMcpModalFromHeader()
 {
     refreshMcpModal();
-    if (ui != nullptr && ui->mcpModal != nullptr)
-        ui->mcpModal->open(currentMcpConnectionInfo());
+    if (ui != nullptr)
+        ui->mcpModal.open(currentMcpConnectionInfo());
 }
 
 void DesktopPlayerComponent::Impl::openImportFromPhoneModal()

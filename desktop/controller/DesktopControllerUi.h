@@ -2,6 +2,13 @@
 
 #include "desktop/controller/DesktopControllerView.h"
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
+#include "desktop/workspace/DesktopAutomationFocusRequest.h"
+#include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+#include "desktop/settings/DesktopMetronomeModal.h"
+#include "desktop/shell/DesktopKeyboardModal.h"
+#include "desktop/shell/DesktopTransportFooter.h"
+#include "desktop/shell/DesktopWorkspaceModeBar.h"
+#include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/settings/DesktopMcpModal.h"
 #include "desktop/shell/DesktopHeader.h"
 
@@ -11,8 +18,29 @@
 #include <map>
 #include <vector>
 
+namespace nolk::runtime
+{
+class ProjectSession;
+}
+
+namespace nolk::ui
+{
+class ThemeSettings;
+}
+
 namespace nolk::desktop
 {
+
+// What the mode bar's buttons do; the controller fills them (each may stay empty).
+struct DesktopModeBarHooks
+{
+    std::function<void(Page)> pageSelected;
+    std::function<void()> toggleLowerWorkspace;
+    std::function<void(bool)> keyboardToggled;
+    std::function<void(bool)> metronomeToggled;
+    std::function<void()> history;
+    std::function<void(bool)> midiToggled;
+};
 
 // One component of the main window that is not built yet: it has its place in the window and
 // in the z-order and remembers what the controller showed it. It paints nothing, so the
@@ -33,7 +61,7 @@ public:
 class DesktopControllerUi final : public DesktopControllerView
 {
 public:
-    DesktopControllerUi();
+    DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session, DesktopModeBarHooks modeBarHooks = {});
     ~DesktopControllerUi() override;
 
     // Adds every component to the controller in the window's z-order: the bars and workspaces
@@ -67,24 +95,29 @@ public:
     std::vector<juce::String> shownProblems;
     // Heading and text of each problem overlay shown.
     std::vector<std::pair<juce::String, juce::String>> shownProblemOverlays;
+    // The song timeline's automation view: whether it shows, how often its track area was told
+    // that it changed, and the lanes it was asked to bring into view, oldest first.
+    bool timelineAutomationView = false;
+    int timelineAutomationModeChanges = 0;
+    std::vector<DesktopAutomationFocusRequest> focusedTimelineAutomationLanes;
 
-    // Built by the controller (they need its theme and hooks) before addTo; until then absent.
+    // Built by the controller (it needs its hooks) before addTo; until then absent.
     std::unique_ptr<DesktopHeader> header;
     DesktopPlaceholderPanel timelineWorkspace;
     DesktopPlaceholderPanel midiClipEditor;
-    DesktopPlaceholderPanel lowerWorkspaceHost;
-    DesktopPlaceholderPanel modeBar;
+    DesktopLowerWorkspaceHost lowerWorkspaceHost;
+    DesktopWorkspaceModeBar modeBar;
     DesktopMidiFooterMonitor midiFooterMonitor;
-    DesktopPlaceholderPanel keyboardModal;
-    DesktopPlaceholderPanel metronomeModal;
+    DesktopKeyboardModal keyboardModal;
+    DesktopMetronomeModal metronomeModal;
     DesktopPlaceholderPanel undoHistoryModal;
-    std::unique_ptr<DesktopMcpModal> mcpModal;
+    DesktopMcpModal mcpModal;
     DesktopPlaceholderPanel workspaceSplitter;
-    DesktopPlaceholderPanel transportFooter;
+    DesktopTransportFooter transportFooter;
     DesktopPlaceholderPanel settingsModal;
     DesktopPlaceholderPanel importFromPhonePanel;
     DesktopPlaceholderPanel padContextModal;
-    DesktopPlaceholderPanel menuOverlay;
+    ui::DropdownMenuOverlay menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;
     DesktopPlaceholderPanel crashRecoveryOverlay;
     DesktopPlaceholderPanel insertEffectChooser;

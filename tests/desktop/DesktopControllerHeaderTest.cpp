@@ -96,7 +96,7 @@ TEST_F(DesktopControllerHeaderTest, StepsCycleAndGesturesBecomeNamedSteps)
 
 TEST_F(DesktopControllerHeaderTest, TheMcpButtonOpensTheDialogAndAHiddenDialogIsNotRefreshed)
 {
-    auto& modal = *impl().ui->mcpModal;
+    auto& modal = impl().ui->mcpModal;
     EXPECT_FALSE(modal.isVisible());
     impl().refreshMcpModal();
     EXPECT_EQ(modal.addressField().getText(), "") << "hidden: nothing was filled in";
