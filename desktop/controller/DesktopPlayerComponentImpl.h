@@ -30,6 +30,7 @@
 #include "desktop/controller/DesktopTransportReaction.h"
 #include "desktop/controller/DesktopViewSettings.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
+#include "desktop/shell/DesktopDetachedWorkspaceComponent.h"
 #include "desktop/controller/undo/DesktopPadUndoRecorder.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
@@ -257,6 +258,19 @@ public:
     // The phone import and settings dialogs arrive with their own work; until then these do nothing.
     void openImportFromPhoneModal();
     void openSettingsModal();
+
+    // --- Detached workspace window ----------------------------------------------------------------
+    // (DesktopControllerDetachedWorkspace.cpp) The window's content wired to the controller: its
+    // hosts get the host callbacks and providers, its footer the transport overrides; page
+    // choices and splitter drags come back as undo steps.
+    std::unique_ptr<DesktopDetachedWorkspaceComponent> makeDetachedWorkspaceComponent();
+    void setWorkspacePanePageFromUi(DesktopWorkspacePane pane, Page page);
+    void setDetachedWorkspaceSplitRatioFromUi(float oldRatio, float newRatio);
+    void recordWorkspaceWindowStateChange(const DesktopWorkspaceWindowState& before,
+                                          const DesktopWorkspaceWindowState& after, const juce::String& name);
+    void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state, bool persist);
+    void persistWorkspaceWindowState();
+    void closeMidiClipEditorInLowerWorkspace(bool relayout);
 
     // --- MIDI input ---------------------------------------------------------------------------
     // Learn and mapped controls, note routing and instrument-track recording; the queue hands

@@ -133,51 +133,19 @@ void DesktopHeader::resized()
     titleComponent.setBounds(titleArea.withWidth(titleWidthFor(titleArea.getWidth())));
 }
 
-juce::ResizableWindow* DesktopHeader::movableWindow()
-{
-    auto* window = dynamic_cast<juce::ResizableWindow*>(getTopLevelComponent());
-    if (window == nullptr || window->isFullScreen())
-        return nullptr;
-    return window;
-}
-
 void DesktopHeader::mouseDown(const juce::MouseEvent& event)
 {
-    // The second press of a double click zooms; it must not start a move as well.
-    windowDragArmed = false;
-    if (!event.mods.isLeftButtonDown() || event.getNumberOfClicks() != 1)
-        return;
-    if (auto* window = movableWindow())
-    {
-        windowDragger.startDraggingComponent(window, event.getEventRelativeTo(window));
-        windowDragArmed = true;
-    }
+    windowMover.mouseDown(*this, event);
 }
 
 void DesktopHeader::mouseDrag(const juce::MouseEvent& event)
 {
-    if (!windowDragArmed || !event.mods.isLeftButtonDown())
-        return;
-    if (auto* window = movableWindow())
-        windowDragger.dragComponent(window, event.getEventRelativeTo(window), nullptr);
+    windowMover.mouseDrag(*this, event);
 }
 
 void DesktopHeader::mouseDoubleClick(const juce::MouseEvent& event)
 {
-    if (!event.mods.isLeftButtonDown())
-        return;
-    auto* window = movableWindow();
-    if (window == nullptr)
-        return;
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForRect(window->getScreenBounds());
-    if (display == nullptr)
-        display = displays.getPrimaryDisplay();
-    if (display == nullptr)
-        return;
-    auto& animator = juce::Desktop::getInstance().getAnimator();
-    animator.cancelAnimation(window, false);
-    animator.animateComponent(window, display->userArea, 1.0f, 160, false, 2.0, 0.0);
+    windowMover.mouseDoubleClick(*this, event);
 }
 
 void closeTopLevelWindow(juce::Component& inside, const std::function<void()>& quit)

@@ -3,6 +3,7 @@
 #include "desktop/shell/DesktopHeaderIconButtons.h"
 #include "desktop/shell/DesktopHeaderInlineValueStepper.h"
 #include "desktop/shell/DesktopHeaderTitleComponent.h"
+#include "desktop/shell/DesktopWindowMover.h"
 #include "desktop/shell/MacWindowControlButton.h"
 #include "ui/theme/ThemeListener.h"
 
@@ -57,13 +58,10 @@ public:
 private:
     void themeChanged() override { repaint(); }
     void timerCallback() override;
-    // The top-level window when it is one that may be moved: resizable and not full screen.
-    juce::ResizableWindow* movableWindow();
 
     ui::ThemeSettings& theme;
     runtime::PerformanceStatusProvider& performanceStatus;
-    juce::ComponentDragger windowDragger;
-    bool windowDragArmed = false;
+    DesktopWindowMover windowMover;
     MacWindowControlButton closeControl { MacWindowControlKind::close };
     MacWindowControlButton minimiseControl { MacWindowControlKind::minimise };
     MacWindowControlButton maximiseControl { MacWindowControlKind::maximise };
