@@ -1,5 +1,9 @@
 #include "desktop/controller/DesktopControllerUi.h"
 
+#include "desktop/controller/DesktopBottomBarLayout.h"
+#include "desktop/shell/DesktopFloatingPanelPlacement.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+
 namespace nolk::desktop
 {
 
@@ -10,28 +14,35 @@ DesktopPlaceholderPanel::DesktopPlaceholderPanel(const juce::String& name) : juc
 
 namespace
 {
-// Heights of the bars until the layout metrics arrive.
-constexpr int headerHeight = 56;
-constexpr int bottomBarHeight = 44;
-constexpr int splitterHeight = 6;
+// The monitor line needs this much width to be worth showing.
+constexpr int minimumMidiMonitorWidth = 120;
+
+// A panel that floats over the controller stays wholly inside it.
+void keepInside(juce::Component& panel, juce::Rectangle<int> bounds)
+{
+    if (panel.isVisible())
+        panel.setBounds(panelBoundsInside(panel.getBounds(), bounds));
+}
 } // namespace
 
-DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session)
-    : header("header"),
-      timelineWorkspace("timelineWorkspace"),
+DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session,
+                                         DesktopModeBarHooks hooks)
+    : timelineWorkspace("timelineWorkspace"),
       midiClipEditor("midiClipEditor"),
       lowerWorkspaceHost(theme, session),
-      modeBar("modeBar"),
-      keyboardModal("keyboardModal"),
-      metronomeModal("metronomeModal"),
+      modeBar(theme, std::move(hooks.pageSelected), std::move(hooks.toggleLowerWorkspace),
+              std::move(hooks.keyboardToggled), std::move(hooks.metronomeToggled), std::move(hooks.history),
+              std::move(hooks.midiToggled)),
+      midiFooterMonitor(theme),
+      keyboardModal(theme),
+      metronomeModal(theme),
       undoHistoryModal("undoHistoryModal"),
-      mcpModal("mcpModal"),
+      mcpModal(theme),
       workspaceSplitter("workspaceSplitter"),
-      transportFooter("transportFooter"),
+      transportFooter(theme, session),
       settingsModal("settingsModal"),
       importFromPhonePanel("importFromPhonePanel"),
-      padContextModal("padContextModal"),
-      menuOverlay("menuOverlay"),
+      menuOverlay(theme),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),
       crashRecoveryOverlay("crashRecoveryOverlay"),
       insertEffectChooser("insertEffectChooser"),
@@ -44,39 +55,63 @@ DesktopControllerUi::~DesktopControllerUi() = default;
 
 void DesktopControllerUi::addTo(juce::Component& controller)
 {
-    const std::initializer_list<juce::Component*> bars { &header, &timelineWorkspace, &workspaceSplitter, &modeBar,
+    if (header != nullptr)
+        controller.addAndMakeVisible(*header);
+    const std::initializer_list<juce::Component*> bars { &timelineWorkspace, &workspaceSplitter, &modeBar,
                                                          &midiFooterMonitor };
     for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
-    for (auto* hidden : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal })
+    for (auto* hidden : std::initializer_list<juce::Component*> { &keyboardModal, &metronomeModal, &undoHistoryModal,
+                                                                  &mcpModal })
         controller.addChildComponent(hidden);
     controller.addAndMakeVisible(lowerWorkspaceHost);
     controller.addChildComponent(midiClipEditor);
     controller.addAndMakeVisible(transportFooter);
-    for (auto* hidden : { &settingsModal, &importFromPhonePanel, &padContextModal, &menuOverlay,
+    for (auto* hidden : std::initializer_list<juce::Component*> { &settingsModal, &importFromPhonePanel,
+                                                                  &padContextModal, &menuOverlay,
                           &aiStemSeparationOverlay, &crashRecoveryOverlay, &insertEffectChooser,
                           &instrumentPluginChooser, &insertEffectEditor })
         controller.addChildComponent(hidden);
 }
 
-void DesktopControllerUi::layout(juce::Rectangle<int> bounds)
+void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, bool lowerWorkspaceCollapsed)
 {
-    for (auto* whole : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal, &settingsModal,
-                         &importFromPhonePanel, &padContextModal, &menuOverlay, &aiStemSeparationOverlay,
-                         &crashRecoveryOverlay, &insertEffectChooser, &instrumentPluginChooser,
-                         &insertEffectEditor })
-        whole->setBounds(bounds);
+    const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics(bounds, splitRatio, lowerWorkspaceCollapsed);
+    if (header != nullptr)
+        header->setBounds(metrics.header);
+    timelineWorkspace.setBounds(metrics.timelinePane);
+    workspaceSplitter.setBounds(metrics.splitter);
+    workspaceSplitter.setVisible(!lowerWorkspaceCollapsed);
 
-    auto area = bounds;
-    header.setBounds(area.removeFromTop(headerHeight));
-    auto bottomBar = area.removeFromBottom(bottomBarHeight);
-    modeBar.setBounds(bottomBar.removeFromLeft(bottomBar.getWidth() / 3));
-    midiFooterMonitor.setBounds(bottomBar.removeFromLeft(bottomBar.getWidth() / 4));
-    transportFooter.setBounds(bottomBar);
-    timelineWorkspace.setBounds(area.removeFromTop((area.getHeight() - splitterHeight) / 2));
-    workspaceSplitter.setBounds(area.removeFromTop(splitterHeight));
-    lowerWorkspaceHost.setBounds(area);
-    midiClipEditor.setBounds(area);
+    // The bottom bar: mode bar, MIDI monitor and transport footer.
+    const auto bottomBar = calculateDesktopBottomBarLayout(metrics);
+    modeBar.setBounds(bottomBar.modeBar);
+    modeBar.setLayoutRectangles(bottomBar.pageButtons, bottomBar.utilityButtons, bottomBar.workspaceToggle);
+    modeBar.setLowerWorkspaceHidden(lowerWorkspaceCollapsed);
+    modeBar.layoutButtons();
+    midiFooterMonitor.setBounds(bottomBar.midiMonitor);
+    midiFooterMonitor.setVisible(bottomBar.midiMonitor.getWidth() >= minimumMidiMonitorWidth
+                                 && midiFooterMonitor.isShown());
+    keepInside(keyboardModal, bounds);
+    keepInside(metronomeModal, bounds);
+
+    const auto lower = metrics.lowerPane;
+    lowerWorkspaceHost.setBounds(lower);
+    lowerWorkspaceHost.setPanelBounds(lowerWorkspaceCollapsed
+                                          ? juce::Rectangle<int>()
+                                          : juce::Rectangle<int>(24, 18, juce::jmax(0, lower.getWidth() - 48),
+                                                                 juce::jmax(0, lower.getHeight() - 36)));
+    midiClipEditor.setBounds(lower);
+    const auto editorShown = midiClipEditorHasClip && midiClipEditor.isVisible() && !lowerWorkspaceCollapsed;
+    midiClipEditor.setVisible(editorShown);
+    lowerWorkspaceHost.setVisible(!editorShown && !lowerWorkspaceCollapsed);
+    transportFooter.setBounds(bottomBar.transportFooter);
+
+    for (auto* whole : std::initializer_list<juce::Component*> {
+             &settingsModal, &importFromPhonePanel, &mcpModal, &padContextModal, &menuOverlay,
+             &aiStemSeparationOverlay, &crashRecoveryOverlay, &undoHistoryModal, &insertEffectChooser,
+             &instrumentPluginChooser, &insertEffectEditor })
+        whole->setBounds(bounds);
 }
 
 void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst)
@@ -87,7 +122,9 @@ void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& un
 
 void DesktopControllerUi::refreshAfterUndoRedo()
 {
-    for (auto* view : std::initializer_list<juce::Component*> { &header, &lowerWorkspaceHost, &timelineWorkspace })
+    if (header != nullptr)
+        header->repaint();
+    for (auto* view : std::initializer_list<juce::Component*> { &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
 }
 

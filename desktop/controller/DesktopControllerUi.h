@@ -4,6 +4,14 @@
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+#include "desktop/workspace/PadContextModalComponent.h"
+#include "desktop/settings/DesktopMetronomeModal.h"
+#include "desktop/shell/DesktopKeyboardModal.h"
+#include "desktop/shell/DesktopTransportFooter.h"
+#include "desktop/shell/DesktopWorkspaceModeBar.h"
+#include "ui/menu/DropdownMenuOverlay.h"
+#include "desktop/settings/DesktopMcpModal.h"
+#include "desktop/shell/DesktopHeader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,8 +19,29 @@
 #include <map>
 #include <vector>
 
+namespace nolk::runtime
+{
+class ProjectSession;
+}
+
+namespace nolk::ui
+{
+class ThemeSettings;
+}
+
 namespace nolk::desktop
 {
+
+// What the mode bar's buttons do; the controller fills them (each may stay empty).
+struct DesktopModeBarHooks
+{
+    std::function<void(Page)> pageSelected;
+    std::function<void()> toggleLowerWorkspace;
+    std::function<void(bool)> keyboardToggled;
+    std::function<void(bool)> metronomeToggled;
+    std::function<void()> history;
+    std::function<void(bool)> midiToggled;
+};
 
 // One component of the main window that is not built yet: it has its place in the window and
 // in the z-order and remembers what the controller showed it. It paints nothing, so the
@@ -33,13 +62,16 @@ public:
 class DesktopControllerUi final : public DesktopControllerView
 {
 public:
-    DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session);
+    DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session, DesktopModeBarHooks modeBarHooks = {});
     ~DesktopControllerUi() override;
 
     // Adds every component to the controller in the window's z-order: the bars and workspaces
     // visible, the modals and overlays hidden above them.
     void addTo(juce::Component& controller);
-    void layout(juce::Rectangle<int> bounds);
+    // The main layout: header, timeline, splitter, lower workspace (or the MIDI clip editor in
+    // its place) and the bottom bar; while the lower workspace is collapsed the timeline takes
+    // the whole middle. Modals and overlays cover everything.
+    void layout(juce::Rectangle<int> bounds, float splitRatio, bool lowerWorkspaceCollapsed);
 
     void refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst) override;
     void refreshAfterUndoRedo() override;
@@ -72,23 +104,26 @@ public:
     bool timelineAutomationView = false;
     int timelineAutomationModeChanges = 0;
     std::vector<DesktopAutomationFocusRequest> focusedTimelineAutomationLanes;
+    // Whether the MIDI clip editor has a clip open (the editor arrives with the timeline).
+    bool midiClipEditorHasClip = false;
 
-    DesktopPlaceholderPanel header;
+    // Built by the controller (it needs its hooks) before addTo; until then absent.
+    std::unique_ptr<DesktopHeader> header;
     DesktopPlaceholderPanel timelineWorkspace;
     DesktopPlaceholderPanel midiClipEditor;
     DesktopLowerWorkspaceHost lowerWorkspaceHost;
-    DesktopPlaceholderPanel modeBar;
+    DesktopWorkspaceModeBar modeBar;
     DesktopMidiFooterMonitor midiFooterMonitor;
-    DesktopPlaceholderPanel keyboardModal;
-    DesktopPlaceholderPanel metronomeModal;
+    DesktopKeyboardModal keyboardModal;
+    DesktopMetronomeModal metronomeModal;
     DesktopPlaceholderPanel undoHistoryModal;
-    DesktopPlaceholderPanel mcpModal;
+    DesktopMcpModal mcpModal;
     DesktopPlaceholderPanel workspaceSplitter;
-    DesktopPlaceholderPanel transportFooter;
+    DesktopTransportFooter transportFooter;
     DesktopPlaceholderPanel settingsModal;
     DesktopPlaceholderPanel importFromPhonePanel;
-    DesktopPlaceholderPanel padContextModal;
-    DesktopPlaceholderPanel menuOverlay;
+    PadContextModalComponent padContextModal;
+    ui::DropdownMenuOverlay menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;
     DesktopPlaceholderPanel crashRecoveryOverlay;
     DesktopPlaceholderPanel insertEffectChooser;

@@ -69,7 +69,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                       [this] { instrumentTrackRecording.updateActiveInstrumentTrackMidiRecordingClipLengths(); },
                       [this] { return midiLearn.midiMappingGestureLastValueMs(); },
                       [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
-                      {}, // dragging files out
+                      [this](double nowMs, bool all) { cleanupExternalAudioDragFiles(nowMs, all); },
                       [this] { runDesktopAudioWatchdog(); } },
                     services.millisecondClock),
       audioDeviceWatch({ [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
@@ -124,7 +124,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                    [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
                    [this] { cancelProjectSnapshotUndoGesture(); },
                    [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
-      ui(std::make_unique<DesktopControllerUi>(themeSettings, core->session)),
+      ui(std::make_unique<DesktopControllerUi>(themeSettings, core->session, makeModeBarHooks())),
       pluginStateCapture(core->session,
                          [this](const std::string& key) { return core->pluginHost->captureStateForEffectId(key); }),
       projectLifecycle(std::make_unique<DesktopProjectLifecycle>(
@@ -155,7 +155,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                   [this] { return core->undoService.undoManager.isPerformingUndoRedo(); }, services.millisecondClock,
                   [this](const juce::String& text) { view().setMidiMonitorText(text); },
                   [this] {
-                      ui->midiFooterMonitor.setVisible(true);
+                      ui->midiFooterMonitor.setShown(true);
                       resized();
                   },
                   {} }), // the settings page's mapping list arrives with the settings dialog
@@ -267,6 +267,7 @@ void DesktopPlayerComponent::Impl::publishFirstRouting()
 
 void DesktopPlayerComponent::Impl::addChildComponents()
 {
+    ui->header = makeHeader();
     ui->addTo(*this);
     // Above everything else, hidden until a flow opens them.
     for (auto* overlay : std::initializer_list<juce::Component*> { &projectDecisionOverlay, &projectNameOverlay,
@@ -276,8 +277,8 @@ void DesktopPlayerComponent::Impl::addChildComponents()
 
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
-    // The menu overlay arrives with the dropdown menus of the window.
-    configureWorkspaceHost(ui->lowerWorkspaceHost, nullptr);
+    wireChrome();
+    configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
     workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);
     applyWorkspaceWindowState(workspaceWindowState);
@@ -303,7 +304,7 @@ void DesktopPlayerComponent::Impl::installRecoveryHookAndStatusProvider()
 
 void DesktopPlayerComponent::Impl::refreshTitleAndUndoBaselines()
 {
-    // The header title arrives with the header.
+    updateHeaderProjectTitle();
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
 }
@@ -379,7 +380,7 @@ void DesktopPlayerComponent::Impl::stopPeriodicTimer()
 
 void DesktopPlayerComponent::Impl::deleteDragFiles()
 {
-    // Files dragged out of the window arrive with dragging; there are none to delete yet.
+    cleanupExternalAudioDragFiles(0.0, true);
 }
 
 void DesktopPlayerComponent::Impl::dropQueuedRoutingPublication()
@@ -413,6 +414,8 @@ void DesktopPlayerComponent::Impl::saveSettings()
 
 void DesktopPlayerComponent::Impl::releaseMembers()
 {
+    // Its workspaces listen to the session and the theme.
+    detachedWorkspaceWindow.reset();
     projectLifecycle.reset();
     ui.reset();
     core.reset();
@@ -427,6 +430,8 @@ void DesktopPlayerComponent::Impl::applyWorkspaceWindowState(const DesktopWorksp
     lowerWorkspaceCollapsed = state.detached || state.collapsed;
     activeLowerPage = state.embeddedPage;
     ui->lowerWorkspaceHost.setPage(activeLowerPage);
+    syncModeBarWithWindowState();
+    syncDetachedWorkspaceWindow();
     resized();
 }
 
@@ -818,6 +823,7 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     refreshSequencerUndoSnapshots();
     publishProjectPadsToSequencer();
     routingPublisher.publish(true, true);
+    updateHeaderProjectTitle();
 }
 
 void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId padTrackId)
@@ -844,6 +850,7 @@ void DesktopPlayerComponent::Impl::projectOperationChanged(runtime::ProjectSessi
     if (onMenuStateChanged)
         onMenuStateChanged();
     publishDiagnosticsSessionState();
+    updateHeaderProjectTitle();
 }
 
 void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSession&)
@@ -898,6 +905,8 @@ void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaste
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     periodicTasks.timerCallback();
+    // The dirty mark follows every edit; comparing one short text is cheap.
+    updateHeaderProjectTitle();
     // Note-offs the sequencer queued while the output lock was busy go out without waiting
     // for the next note.
     midiInstrumentOutput.flushQueuedNoteOffs();
@@ -994,7 +1003,7 @@ void DesktopPlayerComponent::Impl::paint(juce::Graphics& g)
 void DesktopPlayerComponent::Impl::resized()
 {
     if (ui != nullptr)
-        ui->layout(getLocalBounds());
+        ui->layout(getLocalBounds(), workspaceSplitRatio, lowerWorkspaceCollapsed);
     projectDecisionOverlay.setBounds(getLocalBounds());
     projectNameOverlay.setBounds(getLocalBounds());
 }

@@ -30,6 +30,7 @@
 #include "desktop/controller/DesktopTransportReaction.h"
 #include "desktop/controller/DesktopViewSettings.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
+#include "desktop/shell/DesktopDetachedWorkspaceComponent.h"
 #include "desktop/controller/undo/DesktopPadUndoRecorder.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
@@ -45,6 +46,12 @@
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
 #include "ui/theme/ThemeSettings.h"
+// Keys, drags out of the window, choice providers and the detached window.
+#include "desktop/controller/DesktopChoiceProviders.h"
+#include "desktop/controller/DesktopDragFileLeases.h"
+#include "desktop/controller/DesktopExternalAudioDrag.h"
+#include "desktop/controller/DesktopKeyHandling.h"
+#include "desktop/shell/DesktopDetachedWorkspaceWindow.h"
 
 #include <array>
 #include <memory>
@@ -208,6 +215,9 @@ public:
     bool keepInsertsOnNextMixerChange = false;
     bool renderExportRunning = false;
 
+    // Set once the window's components are wired: the mode bar reports its first page while
+    // it is still being built, before `ui` holds anything.
+    bool chromeWired = false;
     std::unique_ptr<DesktopControllerUi> ui;
 
     // Project lifecycle: its overlays, the plug-in state capture before saves, and the flows.
@@ -245,6 +255,32 @@ public:
     void openInsertChanger(const runtime::MixerInsertTarget& target, const juce::String& title,
                            const std::string& effectId);
 
+    // --- Header and MCP dialog ------------------------------------------------------------------
+    // The header's hooks (DesktopControllerHeader.cpp): TEMPO and SIG go to headerTempoEditor,
+    // the window buttons to the window that holds the controller, MCP to the dialog.
+    std::unique_ptr<DesktopHeader> makeHeader();
+    void updateHeaderProjectTitle();
+    DesktopMcpConnectionInfo currentMcpConnectionInfo() const;
+    // Only while the dialog shows: a fresh value, buttons and fields.
+    void refreshMcpModal();
+    void openMcpModalFromHeader();
+    // The phone import and settings dialogs arrive with their own work; until then these do nothing.
+    void openImportFromPhoneModal();
+    void openSettingsModal();
+
+    // --- Detached workspace window ----------------------------------------------------------------
+    // (DesktopControllerDetachedWorkspace.cpp) The window's content wired to the controller: its
+    // hosts get the host callbacks and providers, its footer the transport overrides; page
+    // choices and splitter drags come back as undo steps.
+    std::unique_ptr<DesktopDetachedWorkspaceComponent> makeDetachedWorkspaceComponent();
+    void setWorkspacePanePageFromUi(DesktopWorkspacePane pane, Page page);
+    void setDetachedWorkspaceSplitRatioFromUi(float oldRatio, float newRatio);
+    void recordWorkspaceWindowStateChange(const DesktopWorkspaceWindowState& before,
+                                          const DesktopWorkspaceWindowState& after, const juce::String& name);
+    void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state, bool persist);
+    void persistWorkspaceWindowState();
+    void closeMidiClipEditorInLowerWorkspace(bool relayout);
+
     // --- MIDI input ---------------------------------------------------------------------------
     // Learn and mapped controls, note routing and instrument-track recording; the queue hands
     // every input message over from the MIDI thread and goes first when the controller goes.
@@ -257,7 +293,49 @@ public:
     DesktopMidiNoteRouting midiNoteRouting;
     DesktopMidiInputQueue midiInputQueue;
 
+    // --- Chrome: mode bar, transport footer, keyboard panel, metronome dialog -----------------
+    DesktopModeBarHooks makeModeBarHooks();
+    void wireChrome();
+    void selectWorkspacePage(Page page);
+    void toggleWorkspaceVisibilityFromUi();
+    void syncModeBarWithWindowState();
+    void setKeyboardModalShown(bool shown);
+    void setMetronomeModalShown(bool shown);
+    void setMidiMonitorShown(bool shown);
+    void openUndoHistoryModal();
+
+    // --- Keys, drags out of the window, choice providers and the workspace window -------------
+    // (DesktopControllerKeysAndDrags.cpp, DesktopControllerWorkspaceWindow.cpp) Keys no child
+    // took, audio drags that leave the window as leased WAV files, what the lower workspaces
+    // list, and the lower workspace collapsed, detached into its own window or attached back.
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool handleDesktopShortcut(const juce::KeyPress& key);
+    bool performShortcutAction(SettingsShortcutAction action);
+    bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
+                                              juce::StringArray& files, bool& canMoveFiles) override;
+    bool canRenderExternalAudioDragDescription(const juce::var& description) const;
+    std::optional<juce::String> renderAndRetainExternalAudioDragFile(const juce::var& description);
+    void cleanupExternalAudioDragFiles(double nowMs, bool force);
+    DesktopChoiceProviders makeChoiceProviders();
+    void attachWorkspaceFromUi();
+    void detachWorkspaceFromUi();
+    void ensureDetachedWorkspaceWindow();
+    // The detached window exists exactly while the state is detached and not collapsed.
+    void syncDetachedWorkspaceWindow();
+    std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWorkspaceWindow;
+    DesktopKeyHandling keyHandling { { services.millisecondClock,
+                                       [this] { ui->modeBar.toggleKeyboard(); },
+                                       [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
+                                       [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); },
+                                       [this] { handleTransportPlayOverride(); } } };
+    DesktopDragFileLeases dragFileLeases { services.dragExportsParentFolder };
+    DesktopExternalAudioDrag externalAudioDrag { makeExternalAudioDragRenders(), dragFileLeases,
+                                                 services.millisecondClock };
+    // The component that had the focus when the pad context modal opened.
+    juce::Component::SafePointer<juce::Component> padContextReturnFocus;
+
 private:
+    DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();
     DesktopControllerView& view();
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);
     void applyMetronomeSettings(const DesktopMetronomeSettings& settings);

@@ -51,6 +51,14 @@ public:
     void applyCallbacks(DesktopWorkspaceHostCallbacks newCallbacks);
 
     void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay);
+    // The rounded panel it paints, in its own coordinates; empty while the lower workspace is
+    // hidden.
+    void setPanelBounds(juce::Rectangle<int> bounds)
+    {
+        panelArea = bounds;
+        repaint();
+    }
+    juce::Rectangle<int> panelBounds() const noexcept { return panelArea; }
     void setAuditionEngine(audio::PadAuditionEngine* engine);
     void setAutomationPlaybackTick(std::optional<std::int64_t> tick);
     void setAudioAssetResolver(std::function<juce::File(const domain::AudioSampleSource&)> resolver);
@@ -142,6 +150,7 @@ private:
     std::optional<std::int64_t> automationPlaybackTick;
     bool applyingStripEdit = false;
     Page currentPage = Page::PADS;
+    juce::Rectangle<int> panelArea;
 };
 
 } // namespace nolk::desktop
