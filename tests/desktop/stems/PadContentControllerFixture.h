@@ -47,7 +47,6 @@ class PadContentControllerFixture : public DesktopControllerFixture
 protected:
     explicit PadContentControllerFixture(juce::String stemServiceAddress = {})
     {
-        desktop::DesktopControllerServices services;
         services.makePluginHost = [] { return std::make_unique<audio::IdleExternalPluginHost>(); };
         services.stemServiceKeyFile = keyFile;
         if (stemServiceAddress.isNotEmpty())
@@ -59,7 +58,14 @@ protected:
             dialogPatterns = patterns;
             dialogCompletion = std::move(completion);
         };
-        controller = makeController({ { "Fake device", {} } }, std::move(services));
+        remakeController();
+    }
+
+    // A new controller in place of the old one, with the same services.
+    void remakeController()
+    {
+        controller.reset();
+        controller = makeController({ { "Fake device", {} } }, services);
     }
 
     decltype(auto) impl()
@@ -85,6 +91,7 @@ protected:
     std::vector<juce::String> dialogTitles;
     juce::String dialogPatterns;
     std::function<void(juce::File)> dialogCompletion;
+    desktop::DesktopControllerServices services;
     std::unique_ptr<desktop::DesktopPlayerComponent> controller;
 };
 
