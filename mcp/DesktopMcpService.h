@@ -169,8 +169,6 @@ public:
     juce::var addSongSequenceBlockFromArgs(const juce::var& arguments);
     // The song becomes the playback target, and the engine plays the edited arrangement.
     void refreshSongPlaybackAfterMcpTimelineEdit() const;
-    // The largest end over every block and clip of the arrangement; 0 for an empty song.
-    std::int64_t songTimelineContentEndTick() const;
 
     // --- Tool-call history (any thread) -------------------------------------------------------
     // The server's tool-call listener.

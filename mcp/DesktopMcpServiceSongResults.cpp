@@ -4,10 +4,6 @@
 
 #include "mcp/McpSequencerResults.h"
 #include "mcp/McpSongBlocks.h"
-#include "audio/engine/PadAuditionEngine.h"
-#include "sequencer/SequencerArrangementEngine.h"
-
-#include <algorithm>
 
 namespace nolk::desktop
 {
@@ -41,38 +37,17 @@ juce::var DesktopMcpService::activeStepsVar(const sequencer::PadPhrase* phrase, 
 
 juce::var DesktopMcpService::addSongPatternBlockFromArgs(const juce::var& arguments)
 {
-    return desktop::addSongPatternBlockFromArgs(
-        { session, engine, callbacks, [this] { return songTimelineContentEndTick(); } }, arguments);
+    return desktop::addSongPatternBlockFromArgs({ session, engine, callbacks }, arguments);
 }
 
 juce::var DesktopMcpService::addSongSequenceBlockFromArgs(const juce::var& arguments)
 {
-    return desktop::addSongSequenceBlockFromArgs(
-        { session, engine, callbacks, [this] { return songTimelineContentEndTick(); } }, arguments);
+    return desktop::addSongSequenceBlockFromArgs({ session, engine, callbacks }, arguments);
 }
 
 void DesktopMcpService::refreshSongPlaybackAfterMcpTimelineEdit() const
 {
     desktop::refreshSongPlaybackAfterMcpTimelineEdit(session, engine);
-}
-
-std::int64_t DesktopMcpService::songTimelineContentEndTick() const
-{
-    const auto& arrangement = engine.getSequencerArrangement();
-    std::int64_t end = 0;
-    const auto extend = [&end](const auto* item) {
-        if (item != nullptr)
-            end = std::max(end, item->timelineStartTick + item->timelineLengthTicks);
-    };
-    for (int index = 0; index < arrangement.getSequenceBlockCount(); ++index)
-        extend(arrangement.getSequenceBlockAt(index));
-    for (int index = 0; index < arrangement.getPadClipCount(); ++index)
-        extend(arrangement.getPadClipAt(index));
-    for (int index = 0; index < arrangement.getAudioClipCount(); ++index)
-        extend(arrangement.getAudioClipAt(index));
-    for (int index = 0; index < arrangement.getMidiClipCount(); ++index)
-        extend(arrangement.getMidiClipAt(index));
-    return end;
 }
 
 } // namespace nolk::desktop

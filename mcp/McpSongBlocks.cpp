@@ -3,6 +3,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/PlaybackTarget.h"
 #include "mcp/McpSequencerResults.h"
+#include "mcp/McpSongRenderSelection.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolError.h"
@@ -16,6 +17,7 @@
 #include "sequencer/realtime/BarGrid.h"
 #include "sequencer/realtime/TimeSignature.h"
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -37,10 +39,11 @@ void refuseInsertIndex(const juce::var& arguments, const char* dropKind)
                              + " drops use timelineStartTick or append to arrangement end");
 }
 
+// Without a start the items go after everything already on the timeline.
 std::int64_t startTickFrom(const McpSongBlockSources& sources, const juce::var& arguments, bool startGiven)
 {
     return startGiven ? mcp::requireInt(arguments, "timelineStartTick", 0, largestTick)
-                      : sources.songContentEndTick();
+                      : mcp::songTimelineContentEndTick(sources.engine.getSequencerArrangement());
 }
 
 // The pattern's stored bars in bars of the song's signature, not the pattern's own.

@@ -6,8 +6,6 @@
 // failure after it restores the project through the gesture.
 #include <juce_core/juce_core.h>
 
-#include <cstdint>
-#include <functional>
 
 namespace nolk::audio
 {
@@ -28,8 +26,6 @@ struct McpSongBlockSources
     runtime::ProjectSession& session;
     audio::PadAuditionEngine& engine;
     const DesktopMcpServiceCallbacks& callbacks;
-    // Where an item without "timelineStartTick" goes: the end of everything on the timeline.
-    std::function<std::int64_t()> songContentEndTick;
 };
 
 // Both answer the song arrangement result naming what they created first; both throw ToolError.
