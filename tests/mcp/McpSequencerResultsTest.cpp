@@ -1,6 +1,7 @@
 // The pattern, sequence and song arrangement results read from a live engine: step metrics
 // per signature and timing, the steps events occupy, which phrases are listed, the order of
 // the members, the refusals, and the song's entries and layout.
+#include "McpResultChecks.h"
 #include "host/HeadlessMcpHost.h"
 #include "mcp/McpJson.h"
 #include "mcp/ToolError.h"
@@ -25,15 +26,6 @@ namespace
 using json::toOneLineText;
 using sequencer::TimingDivision;
 
-juce::StringArray memberNames(const juce::var& object)
-{
-    juce::StringArray names;
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& member : dynamic->getProperties())
-            names.add(member.name.toString());
-    return names;
-}
-
 class McpSequencerResultsTest : public ::testing::Test
 {
 protected:
@@ -49,19 +41,6 @@ protected:
         patterns().setPatternBars(id, bars);
         EXPECT_TRUE(patterns().setPatternTiming(id, timing));
         return id;
-    }
-
-    std::string refusal(const std::function<void()>& call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const ToolError& error)
-        {
-            return error.what();
-        }
-        return "no refusal";
     }
 
     juce::MessageManager* messageManager = juce::MessageManager::getInstance();
@@ -234,7 +213,7 @@ TEST_F(McpSequencerResultsTest, UnknownPatternsAndSequencesAreRefusedWithTheirNu
         { [&] { service().sequenceResult(257); }, "Unknown sequenceNumber: 257" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(refusal(c.call), c.message);
+        EXPECT_EQ(toolErrorMessage(c.call), c.message);
 }
 
 TEST_F(McpSequencerResultsTest, TheSongArrangementShowsEntriesBlocksClipsAndOneLayoutTwice)
