@@ -6,7 +6,6 @@
 // failure after it restores the project through the gesture.
 #include <juce_core/juce_core.h>
 
-
 namespace nolk::audio
 {
 class PadAuditionEngine;
