@@ -9,12 +9,6 @@ namespace nolk::mcp
 {
 namespace
 {
-bool hasMember(const juce::var& arguments, const char* name)
-{
-    const auto* object = arguments.getDynamicObject();
-    return object != nullptr && object->hasProperty(name);
-}
-
 // An integer within the bounds (the general check and its message), then one of the values.
 int requireOneOfIntegers(const juce::var& arguments, const char* name, std::initializer_list<int> allowed,
                          const char* notAllowed)
@@ -34,17 +28,17 @@ McpRenderOptions readMcpRenderOptions(const juce::var& arguments, const juce::Fi
     options.range = optionalOneOf(arguments, "range", songLoopEnabled ? "loop" : "all", { "loop", "all" });
     options.fileType = optionalOneOf(arguments, "fileType", "wav", { "wav", "mp3" });
 
-    if (hasMember(arguments, "sampleRate"))
+    if (hasArgument(arguments, "sampleRate"))
         options.sampleRate =
             requireOneOfIntegers(arguments, "sampleRate", { 44100, 48000 }, "sampleRate must be 44100 or 48000");
-    if (hasMember(arguments, "bitDepth"))
+    if (hasArgument(arguments, "bitDepth"))
         options.bitDepth = requireOneOfIntegers(arguments, "bitDepth", { 16, 24, 32 }, "bitDepth must be 16, 24 or 32");
-    if (hasMember(arguments, "mp3BitRateKbps"))
+    if (hasArgument(arguments, "mp3BitRateKbps"))
         options.mp3BitRateKbps = requireOneOfIntegers(arguments, "mp3BitRateKbps", { 128, 192, 256, 320 },
                                                       "mp3BitRateKbps must be 128, 192, 256 or 320");
 
     options.destinationDirectory = defaultDestination;
-    if (hasMember(arguments, "destinationDirectory"))
+    if (hasArgument(arguments, "destinationDirectory"))
     {
         // A relative path would land wherever the application happens to run ("~" included).
         const auto path = requireString(arguments, "destinationDirectory");

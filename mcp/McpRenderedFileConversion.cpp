@@ -53,7 +53,8 @@ bool writeWav(const juce::File& destination, const juce::AudioBuffer<float>& aud
               juce::String& errorMessage)
 {
     auto stream = std::make_unique<juce::FileOutputStream>(destination, outputBufferBytes);
-    if (! stream->openedOk())
+    // The stream appends to an existing file; the file is written whole.
+    if (! stream->openedOk() || ! stream->setPosition(0) || stream->truncate().failed())
     {
         errorMessage = "Could not create the render file.";
         return false;

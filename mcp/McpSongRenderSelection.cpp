@@ -17,12 +17,27 @@ std::int64_t endOf(std::int64_t start, std::int64_t length)
         return std::numeric_limits<std::int64_t>::max();
     return start + length;
 }
-
-bool overlaps(const runtime::TimelineExportRenderRequest& request, std::int64_t start, std::int64_t length)
-{
-    return runtime::timelineItemOverlapsRange(start, length, request.startTick, request.endTick);
-}
 } // namespace
+
+std::set<std::uint64_t> overlappingAudioClipsOfTracks(const sequencer::SequencerArrangementEngine& arrangement,
+                                                      const std::set<std::uint64_t>& audioTrackIds,
+                                                      std::int64_t startTick, std::int64_t endTick)
+{
+    std::set<std::uint64_t> clipIds;
+    for (int index = 0; index < arrangement.getAudioLaneCount(); ++index)
+    {
+        const auto* lane = arrangement.getAudioLaneAt(index);
+        if (lane == nullptr || audioTrackIds.count(lane->outputRouteId) == 0)
+            continue;
+        for (const auto clipId : lane->audioClipIds)
+            if (const auto* clip = arrangement.findAudioClip(clipId);
+                clip != nullptr
+                && runtime::timelineItemOverlapsRange(clip->timelineStartTick, clip->timelineLengthTicks, startTick,
+                                                      endTick))
+                clipIds.insert(clipId);
+    }
+    return clipIds;
+}
 
 std::int64_t songTimelineContentEndTick(const sequencer::SequencerArrangementEngine& arrangement)
 {
@@ -59,19 +74,12 @@ void addClipsForRenderStem(const sequencer::SequencerArrangementEngine& arrangem
     for (int index = 0; index < arrangement.getPadClipCount(); ++index)
         if (const auto* clip = arrangement.getPadClipAt(index);
             clip != nullptr && globalPadIndices.count(clip->globalPadIndex) != 0
-            && overlaps(request, clip->timelineStartTick, clip->timelineLengthTicks))
+            && runtime::timelineItemOverlapsRange(clip->timelineStartTick, clip->timelineLengthTicks,
+                                                  request.startTick, request.endTick))
             request.padClipIds.insert(clip->clipId);
 
-    for (int index = 0; index < arrangement.getAudioLaneCount(); ++index)
-    {
-        const auto* lane = arrangement.getAudioLaneAt(index);
-        if (lane == nullptr || audioTrackIds.count(lane->outputRouteId) == 0)
-            continue;
-        for (const auto clipId : lane->audioClipIds)
-            if (const auto* clip = arrangement.findAudioClip(clipId);
-                clip != nullptr && overlaps(request, clip->timelineStartTick, clip->timelineLengthTicks))
-                request.audioClipIds.insert(clipId);
-    }
+    request.audioClipIds.merge(
+        overlappingAudioClipsOfTracks(arrangement, audioTrackIds, request.startTick, request.endTick));
 }
 
 } // namespace nolk::mcp

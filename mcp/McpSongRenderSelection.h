@@ -19,6 +19,12 @@ namespace nolk::mcp
 // for an empty song.
 std::int64_t songTimelineContentEndTick(const sequencer::SequencerArrangementEngine& arrangement);
 
+// The clips, still present, of every audio lane that plays into one of the tracks and that
+// overlap [startTick, endTick).
+std::set<std::uint64_t> overlappingAudioClipsOfTracks(const sequencer::SequencerArrangementEngine& arrangement,
+                                                      const std::set<std::uint64_t>& audioTrackIds,
+                                                      std::int64_t startTick, std::int64_t endTick);
+
 // Adds every item that overlaps the request's range to its four id sets.
 void addAllRenderableClips(const sequencer::SequencerArrangementEngine& arrangement,
                            runtime::TimelineExportRenderRequest& request);

@@ -1,8 +1,8 @@
 #include "mcp/McpTimelineRequests.h"
 
+#include "mcp/McpSongRenderSelection.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
-#include "runtime/TimelineRenderSelection.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
 #include <algorithm>
@@ -14,12 +14,6 @@ namespace nolk::mcp
 namespace
 {
 constexpr std::int64_t largestTick = std::numeric_limits<std::int64_t>::max();
-
-bool hasMember(const juce::var& arguments, const char* name)
-{
-    const auto* object = arguments.getDynamicObject();
-    return object != nullptr && object->hasProperty(name);
-}
 
 struct TickRange
 {
@@ -104,7 +98,7 @@ runtime::TimelineBounceRenderRequest stemSeparationRequestFromArgs(
     const juce::var& arguments, const sequencer::SequencerArrangementEngine& arrangement,
     const std::function<bool(std::uint64_t audioTrackId)>& audioTrackExists)
 {
-    if (hasMember(arguments, "audioClipIds"))
+    if (hasArgument(arguments, "audioClipIds"))
     {
         auto request = timelineBounceRequestFromArgs(arguments, arrangement);
         if (request.audioClipIds.empty())
@@ -112,7 +106,7 @@ runtime::TimelineBounceRenderRequest stemSeparationRequestFromArgs(
         return request;
     }
 
-    if (! hasMember(arguments, "audioTrackId"))
+    if (! hasArgument(arguments, "audioTrackId"))
         throw ToolError("Provide audioClipIds or audioTrackId with range");
 
     const auto trackId = static_cast<std::uint64_t>(requireInt(arguments, "audioTrackId", 1, largestTick));
@@ -120,9 +114,9 @@ runtime::TimelineBounceRenderRequest stemSeparationRequestFromArgs(
         throw ToolError("Unknown audioTrackId");
 
     const juce::var* rangeSource = &arguments;
-    if (hasMember(arguments, "range"))
+    if (hasArgument(arguments, "range"))
     {
-        rangeSource = arguments.getDynamicObject()->getProperties().getVarPointer("range");
+        rangeSource = &requireProperty(arguments, "range");
         if (rangeSource->getDynamicObject() == nullptr)
             throw ToolError("range must be an object with startTick and endTick");
     }
@@ -133,18 +127,7 @@ runtime::TimelineBounceRenderRequest stemSeparationRequestFromArgs(
     if (request.startTick >= request.endTick)
         throw ToolError("range endTick must be greater than startTick");
 
-    for (int index = 0; index < arrangement.getAudioLaneCount(); ++index)
-    {
-        const auto* lane = arrangement.getAudioLaneAt(index);
-        if (lane == nullptr || lane->outputRouteId != trackId)
-            continue;
-        for (const auto clipId : lane->audioClipIds)
-            if (const auto* clip = arrangement.findAudioClip(clipId);
-                clip != nullptr
-                && runtime::timelineItemOverlapsRange(clip->timelineStartTick, clip->timelineLengthTicks,
-                                                      request.startTick, request.endTick))
-                request.audioClipIds.insert(clipId);
-    }
+    request.audioClipIds = overlappingAudioClipsOfTracks(arrangement, { trackId }, request.startTick, request.endTick);
 
     if (request.audioClipIds.empty())
         throw ToolError("No audio clips on audioTrackId overlap the requested range");

@@ -41,6 +41,11 @@ std::optional<std::int64_t> integerValue(const juce::var& value)
 }
 } // namespace
 
+bool hasArgument(const juce::var& arguments, const juce::String& name)
+{
+    return findMember(arguments, name) != nullptr;
+}
+
 const juce::var& requireProperty(const juce::var& arguments, const juce::String& name)
 {
     if (const auto* member = findMember(arguments, name))

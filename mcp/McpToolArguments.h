@@ -20,6 +20,9 @@ class ProjectSession;
 namespace nolk::mcp
 {
 
+// Whether the arguments are an object with the member (null counts as present).
+bool hasArgument(const juce::var& arguments, const juce::String& name);
+
 // The member itself (null counts as present); "Missing required argument: <name>" when the
 // arguments are not an object or lack it.
 const juce::var& requireProperty(const juce::var& arguments, const juce::String& name);

@@ -107,7 +107,8 @@ Mp3WriteOutcome writeMp3File(const juce::File& destination, const juce::AudioBuf
     bool encoded = false;
     {
         juce::FileOutputStream stream(destination, outputBufferBytes);
-        if (! stream.openedOk())
+        // The stream appends to an existing file; the file is written whole.
+        if (! stream.openedOk() || ! stream.setPosition(0) || stream.truncate().failed())
             return Mp3WriteOutcome::fileNotCreated;
 
         const auto encoder = makeEncoder ? makeEncoder(std::min(audio.getNumChannels(), 2), sampleRate, bitRateKbps)

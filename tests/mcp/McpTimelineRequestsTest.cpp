@@ -1,10 +1,11 @@
 // The forwarding of UI-only tools, and the bounce and stem-separation requests read from tool
 // arguments against an arrangement.
 #include "host/HeadlessMcpHost.h"
+#include "host/McpProjectScenario.h"
+#include "ToolErrorMessage.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpTimelineRequests.h"
 #include "mcp/ToolError.h"
-#include "sequencer/AudioAssetMetadata.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 
@@ -84,22 +85,26 @@ TEST(McpTimelineRequestsTest, TheServiceForwardsTheActionAndArgumentsOrNamesTheM
     HeadlessMcpHost host;
     const auto arguments = parsed(R"({"tool": "draw"})");
 
-    for (const auto& [call, missing] :
-         { std::pair { std::function([&] { return host.service().browserTool("list_browser", arguments); }),
-                       "Browser workspace is not available" },
-           std::pair { std::function([&] { return host.service().timelineTool("set_timeline_tool", arguments); }),
-                       "Timeline workspace is not available" } })
-    {
-        try
-        {
-            call();
-            ADD_FAILURE() << "an empty hook must refuse";
-        }
-        catch (const ToolError& error)
-        {
-            EXPECT_STREQ(error.what(), missing);
-        }
-    }
+    EXPECT_EQ(messageOf([&] { host.service().browserTool("list_browser", arguments); }),
+              "Browser workspace is not available");
+    EXPECT_EQ(messageOf([&] { host.service().timelineTool("set_timeline_tool", arguments); }),
+              "Timeline workspace is not available");
+
+    // With the hooks set, each receives the action and the arguments unchanged.
+    juce::StringArray received;
+    desktop::DesktopMcpService::Callbacks callbacks;
+    callbacks.browserTool = [&](const juce::String& action, const juce::var& args) {
+        received.add("browser " + action + " " + json::toOneLineText(args));
+        return parsed(R"({"ok": false, "error": "No such folder"})");
+    };
+    callbacks.timelineTool = [&](const juce::String& action, const juce::var& args) {
+        received.add("timeline " + action + " " + json::toOneLineText(args));
+        return parsed(R"({"ok": true})");
+    };
+    desktop::DesktopMcpService service(host.session(), host.audioEngine(), std::move(callbacks));
+    EXPECT_EQ(messageOf([&] { service.browserTool("list_browser", arguments); }), "No such folder");
+    EXPECT_EQ(json::toOneLineText(service.timelineTool("set_timeline_tool", arguments)), R"({"ok": true})");
+    EXPECT_EQ(received.joinIntoString(" | "), R"(browser list_browser {"tool": "draw"} | timeline set_timeline_tool {"tool": "draw"})");
 }
 
 // Pattern block 0..384 (pad clip on pad 0), audio track 4: clips at 384..768 and 768..1152,
@@ -116,13 +121,7 @@ protected:
         block = arrangement.createSequenceBlockFromPattern(patterns, pattern, 0);
         ASSERT_NE(block, 0u);
 
-        sequencer::AudioAssetMetadata asset;
-        asset.audioAssetId = 1;
-        asset.sourceLengthSamples = 96000;
-        asset.sourceSampleRate = 48000.0;
-        asset.numChannels = 2;
-        asset.asset = { "asset-loop", "assets/loop.wav", "Loop", "wav", "hash-loop" };
-        ASSERT_TRUE(arrangement.registerAudioAssetMetadata(asset));
+        ASSERT_TRUE(arrangement.registerAudioAssetMetadata(mcpLoopAsset()));
         lane = arrangement.createAudioLane(audioTrack, false);
         firstClip = arrangement.createAudioClip(lane, 1, 384, 384, 0, 48000);
         secondClip = arrangement.createAudioClip(lane, 1, 768, 384, 48000, 48000);
