@@ -54,11 +54,6 @@ const juce::var& requireProperty(const juce::var& arguments, const juce::String&
     throw ToolError(("Missing required argument: " + name).toStdString());
 }
 
-bool hasArgument(const juce::var& arguments, const juce::String& name)
-{
-    return findMember(arguments, name) != nullptr;
-}
-
 juce::String requireString(const juce::var& arguments, const juce::String& name)
 {
     const auto& value = requireProperty(arguments, name);

@@ -27,9 +27,6 @@ bool hasArgument(const juce::var& arguments, const juce::String& name);
 // arguments are not an object or lack it.
 const juce::var& requireProperty(const juce::var& arguments, const juce::String& name);
 
-// Whether the arguments are an object holding the member (null counts as present).
-bool hasArgument(const juce::var& arguments, const juce::String& name);
-
 // The member's text as sent, untrimmed; "<name> must be a string" for any other kind.
 juce::String requireString(const juce::var& arguments, const juce::String& name);
 

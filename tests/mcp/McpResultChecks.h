@@ -1,10 +1,6 @@
 #pragma once
 
-#include "mcp/ToolError.h"
-
 #include <juce_core/juce_core.h>
-
-#include <string>
 
 namespace nolk::mcp::test
 {
@@ -17,21 +13,6 @@ inline juce::StringArray memberNames(const juce::var& object)
         for (const auto& member : dynamic->getProperties())
             names.add(member.name.toString());
     return names;
-}
-
-// What a call refused with, or "no refusal".
-template <typename Call>
-std::string toolErrorMessage(Call&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const ToolError& error)
-    {
-        return error.what();
-    }
-    return "no refusal";
 }
 
 } // namespace nolk::mcp::test

@@ -2,6 +2,7 @@
 // per signature and timing, the steps events occupy, which phrases are listed, the order of
 // the members, the refusals, and the song's entries and layout.
 #include "McpResultChecks.h"
+#include "ToolErrorMessage.h"
 #include "host/HeadlessMcpHost.h"
 #include "mcp/McpJson.h"
 #include "mcp/ToolError.h"
@@ -213,7 +214,7 @@ TEST_F(McpSequencerResultsTest, UnknownPatternsAndSequencesAreRefusedWithTheirNu
         { [&] { service().sequenceResult(257); }, "Unknown sequenceNumber: 257" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(toolErrorMessage(c.call), c.message);
+        EXPECT_EQ(messageOf(c.call), c.message);
 }
 
 TEST_F(McpSequencerResultsTest, TheSongArrangementShowsEntriesBlocksClipsAndOneLayoutTwice)
