@@ -6,6 +6,7 @@
 #include "mcp/McpTimelineItemsResult.h"
 #include "mcp/ToolError.h"
 #include "runtime/ProjectSession.h"
+#include "sequencer/ArrangementTickMath.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -34,15 +35,8 @@ std::optional<std::int64_t> freeTimingStep(std::int64_t startTick, const sequenc
     if (stepTicks <= 0 || lengthTicks <= 0 || metrics.stepCount <= 0)
         return std::nullopt;
 
-    auto remainder = startTick % lengthTicks;
-    if (remainder < 0)
-        remainder += lengthTicks;
-    auto step = (remainder + stepTicks / 2) / stepTicks;
-    if (step >= metrics.stepCount)
-        step = 0;
-    if (step < 0)
-        return std::nullopt;
-    return step;
+    const auto step = (sequencer::arrangement::wrapIntoPeriod(startTick, lengthTicks) + stepTicks / 2) / stepTicks;
+    return step < metrics.stepCount ? step : 0;
 }
 
 juce::var padPhraseVar(const sequencer::PadPhrase& phrase, const sequencer::Pattern& pattern,

@@ -89,6 +89,8 @@ TEST_F(McpSequencerResultsTest, ActiveStepsCountEventsOnTheGridOrAtTheirNearestF
     const Case cases[] = {
         { "off the 1/16 grid adds nothing, on it adds its step", TimingDivision::Sixteenth, { 30, 48 }, "[2]" },
         { "free timing: the end wraps to 0, halves round up", TimingDivision::NoGrid, { 767, 11, 12 }, "[0, 0, 1]" },
+        { "free timing: a tick before the start counts back from the end", TimingDivision::NoGrid, { -24 },
+          "[31]" },
         { "one step twice, in event order, unsorted", TimingDivision::Sixteenth, { 96, 48, 48 }, "[4, 2, 2]" },
         { "no events", TimingDivision::Sixteenth, {}, "[]" },
     };
