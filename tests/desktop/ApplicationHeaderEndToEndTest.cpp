@@ -4,6 +4,7 @@
 #include "ApplicationMenuDriver.h"
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
+#include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
@@ -59,24 +60,10 @@ protected:
 
     static int count(const juce::Image& shot, juce::Rectangle<int> area, juce::uint32 colour)
     {
-        int found = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (shot.getPixelAt(x, y).getARGB() == colour)
-                    ++found;
-        return found;
+        return countPixels(shot, area, colour);
     }
 
-    static bool samePixels(const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                    return false;
-        return true;
-    }
+    static bool samePixels(const juce::Image& a, const juce::Image& b) { return sameImage(a, b); }
 
     juce::Point<int> onScreen(juce::Point<int> inWindow) const
     {
