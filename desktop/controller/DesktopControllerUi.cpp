@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopControllerUi.h"
 
 #include "desktop/controller/DesktopBottomBarLayout.h"
+#include "desktop/shell/DesktopFloatingPanelPlacement.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 
 namespace nolk::desktop
@@ -21,11 +22,8 @@ constexpr int minimumMidiMonitorWidth = 120;
 // A panel that floats over the controller stays wholly inside it.
 void keepInside(juce::Component& panel, juce::Rectangle<int> bounds)
 {
-    if (! panel.isVisible() || bounds.isEmpty())
-        return;
-    auto area = panel.getBounds();
-    area.setSize(std::min(area.getWidth(), bounds.getWidth()), std::min(area.getHeight(), bounds.getHeight()));
-    panel.setBounds(area.constrainedWithin(bounds));
+    if (panel.isVisible())
+        panel.setBounds(panelBoundsInside(panel.getBounds(), bounds));
 }
 } // namespace
 

@@ -17,6 +17,7 @@ DesktopModeBarHooks DesktopPlayerComponent::Impl::makeModeBarHooks()
 
 void DesktopPlayerComponent::Impl::wireChrome()
 {
+    chromeWired = true;
     auto& footer = ui->transportFooter;
     footer.setAuditionEngine(core->engine.get());
     footer.playbackModeToggle.setMenuOverlay(&ui->menuOverlay);
@@ -59,8 +60,7 @@ void DesktopPlayerComponent::Impl::wireChrome()
 
 void DesktopPlayerComponent::Impl::selectWorkspacePage(Page page)
 {
-    // The mode bar reports PADS once while it is built, before the controller has its UI.
-    if (ui == nullptr)
+    if (! chromeWired)
         return;
     activeLowerPage = page;
     workspaceWindowState.embeddedPage = page;
@@ -86,8 +86,6 @@ void DesktopPlayerComponent::Impl::toggleWorkspaceVisibilityFromUi()
 
 void DesktopPlayerComponent::Impl::syncModeBarWithWindowState()
 {
-    if (ui == nullptr)
-        return;
     ui->modeBar.setSelectedPage(activeLowerPage);
     ui->modeBar.setWorkspaceDetached(workspaceWindowState.detached);
     ui->modeBar.setLowerWorkspaceHidden(lowerWorkspaceCollapsed);

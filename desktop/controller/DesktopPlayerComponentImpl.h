@@ -209,6 +209,9 @@ public:
     bool keepInsertsOnNextMixerChange = false;
     bool renderExportRunning = false;
 
+    // Set once the window's components are wired: the mode bar reports its first page while
+    // it is still being built, before `ui` holds anything.
+    bool chromeWired = false;
     std::unique_ptr<DesktopControllerUi> ui;
 
     // Project lifecycle: its overlays, the plug-in state capture before saves, and the flows.

@@ -1,5 +1,7 @@
 #include "desktop/settings/DesktopMetronomeModal.h"
 
+#include "desktop/shell/DesktopFloatingPanelPlacement.h"
+
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -18,19 +20,13 @@ void DesktopMetronomeModal::open(juce::Rectangle<int> hostArea)
 {
     host = hostArea;
     if (getWidth() <= 0 || getHeight() <= 0)
-        setBounds(host.getX() + (host.getWidth() - defaultWidth) / 2, host.getY() + (host.getHeight() - defaultHeight) / 2,
-                  defaultWidth, defaultHeight);
+        setBounds(centredPanelBounds(host, defaultWidth, defaultHeight));
     if (metronomeStateProvider)
     {
         settings = metronomeStateProvider();
         repaint();
     }
-    if (! host.isEmpty())
-    {
-        auto bounds = getBounds();
-        bounds.setSize(std::min(bounds.getWidth(), host.getWidth()), std::min(bounds.getHeight(), host.getHeight()));
-        setBounds(bounds.constrainedWithin(host));
-    }
+    setBounds(panelBoundsInside(getBounds(), host));
     setVisible(true);
     toFront(true);
     grabKeyboardFocus();

@@ -1,5 +1,7 @@
 #include "desktop/shell/DesktopKeyboardModal.h"
 
+#include "desktop/shell/DesktopFloatingPanelPlacement.h"
+
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -91,14 +93,8 @@ void DesktopKeyboardModal::open(juce::Rectangle<int> area)
 {
     parentArea = area;
     if (getWidth() <= 0 || getHeight() <= 0)
-        setBounds(area.getX() + (area.getWidth() - panelWidth) / 2, area.getY() + (area.getHeight() - panelHeight) / 2,
-                  panelWidth, panelHeight);
-    if (! area.isEmpty())
-    {
-        auto bounds = getBounds();
-        bounds.setSize(std::min(bounds.getWidth(), area.getWidth()), std::min(bounds.getHeight(), area.getHeight()));
-        setBounds(bounds.constrainedWithin(area));
-    }
+        setBounds(centredPanelBounds(area, panelWidth, panelHeight));
+    setBounds(panelBoundsInside(getBounds(), area));
     setVisible(true);
     toFront(true);
     grabKeyboardFocus();
@@ -336,15 +332,15 @@ juce::Rectangle<int> DesktopKeyboardModal::keyBounds(std::size_t key) const
     const auto f = e / 10;
     const auto r = e % 10;
     const auto k = std::max(getHeight() - 44, 66);
-    const auto& spec = keySpecs[key];
-    if (spec.whiteIndex >= 0)
+    const auto& row = keySpecs[key];
+    if (row.whiteIndex >= 0)
     {
-        const auto c = spec.whiteIndex;
+        const auto c = row.whiteIndex;
         return { 22 + c * f + std::min(r, c), 131, f - 4 + (c < r ? 1 : 0), k - 100 };
     }
     const auto w = std::max(static_cast<int>(std::lround(0.58 * f)), 26);
     const auto h = std::max(static_cast<int>(std::lround(0.54 * (k - 66))), 42);
-    return { 20 + (spec.blackSlot + 1) * f - w / 2, 101, w, h };
+    return { 20 + (row.blackSlot + 1) * f - w / 2, 101, w, h };
 }
 
 juce::Rectangle<int> DesktopKeyboardModal::controlBarBounds() const
@@ -432,16 +428,16 @@ void DesktopKeyboardModal::mouseDown(const juce::MouseEvent& event)
             stepRange(+1);
         return;
     }
-    mouseKeyIndex = -1;
-    for (const auto rows : { blackRows.data(), whiteRows.data() })
-    {
-        const auto count = rows == blackRows.data() ? blackRows.size() : whiteRows.size();
-        for (std::size_t i = 0; i < count && mouseKeyIndex < 0; ++i)
-            if (keyBounds(rows[i]).contains(point))
-                mouseKeyIndex = static_cast<int>(rows[i]);
-        if (mouseKeyIndex >= 0)
-            break;
-    }
+    // Black keys first: they lie over the white keys' upper part.
+    auto keyAt = [this, point](const auto& rows) {
+        for (const auto key : rows)
+            if (keyBounds(key).contains(point))
+                return static_cast<int>(key);
+        return -1;
+    };
+    mouseKeyIndex = keyAt(blackRows);
+    if (mouseKeyIndex < 0)
+        mouseKeyIndex = keyAt(whiteRows);
     if (mouseKeyIndex >= 0)
         pressKey(static_cast<std::size_t>(mouseKeyIndex), PressSource::mouse);
 }
@@ -467,8 +463,8 @@ bool DesktopKeyboardModal::keyPressed(const juce::KeyPress& key)
     // The polling plays the keys; here they are only kept from other components.
     const auto code = key.getKeyCode();
     const auto upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
-    for (const auto& spec : keySpecs)
-        if (spec.keyCode == upper)
+    for (const auto& row : keySpecs)
+        if (row.keyCode == upper)
             return true;
     return code == juce::KeyPress::tabKey || code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
 }

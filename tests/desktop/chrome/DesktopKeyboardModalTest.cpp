@@ -247,6 +247,30 @@ TEST_F(DesktopKeyboardModalTest, TheCloseButtonReleasesEverySoundingKeyAndTellsT
     EXPECT_EQ(closes, 1) << "the owner's own hide does not report a close";
 }
 
+TEST_F(DesktopKeyboardModalTest, TheMouseHitsBlackKeysFirstAndTogglesSustainOnItsBox)
+{
+    auto press = [this](juce::Point<int> at) {
+        const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f,
+                                     0.0f, 0.0f, 0.0f, &modal, &modal, juce::Time(), at.toFloat(), juce::Time(), 1,
+                                     false);
+        modal.mouseDown(event);
+        modal.mouseUp(event);
+    };
+    const auto blackTwo = modal.keyBounds(1);
+    press(blackTwo.getCentre());
+    press({ blackTwo.getRight() - 4, blackTwo.getBottom() + 4 });
+    EXPECT_EQ(takeNotes(), (std::vector<std::string> { "on 49 key 1", "off 49 key 1", "on 50 key 2", "off 50 key 2" }))
+        << "over a black key it plays; just below it the white key under it does";
+
+    press(modal.leftButtonBounds().getCentre());
+    EXPECT_EQ(modal.rangeLabel(), "OCTAVE C3") << "LEFT is disabled outside notes mode";
+    press(modal.sustainBoxBounds().getCentre());
+    EXPECT_TRUE(modal.isSustainDown());
+    press(modal.sustainBoxBounds().getCentre());
+    EXPECT_FALSE(modal.isSustainDown());
+    EXPECT_TRUE(takeNotes().empty());
+}
+
 TEST_F(DesktopKeyboardModalTest, ItKeepsItsKeysFromOtherComponents)
 {
     for (const int code : std::initializer_list<int> { 'q', 'Q', '2', '0', 'p', int(juce::KeyPress::tabKey), int(juce::KeyPress::leftKey),
