@@ -198,6 +198,36 @@ TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndS
     EXPECT_EQ(application->waitForExit(120s), 0);
 }
 
+TEST_F(ApplicationHeaderEndToEndTest, TheMcpButtonOpensTheDialogAndTheTokenIsNeverLogged)
+{
+    ASSERT_TRUE(seedApplicationSetting(home, "mcpServerEnabled", "1"));
+    start();
+    const auto folder = home.getChildFile(".config/Nolk Studio");
+    const auto discovery = folder.getChildFile("mcp-server.json");
+    ASSERT_TRUE(waitUntil([&] { return discovery.existsAsFile(); }, 60s)) << "the server did not start";
+    const auto token = juce::JSON::parse(discovery)["token"].toString();
+    ASSERT_GE(token.length(), 16);
+
+    const auto before = x.capture(mainWindow);
+    const auto rows = headerRows(before, headerBackground);
+    ASSERT_TRUE(moveTo({ before.getWidth() - 86, (rows.getStart() + rows.getEnd()) / 2 })) << "the MCP button";
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    juce::Image dialog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            dialog = x.capture(mainWindow);
+            return dialog.getPixelAt(20, 400) != before.getPixelAt(20, 400);
+        },
+        60s))
+        << "nothing covered the window";
+    saveTestArtifact(dialog, "header-mcp-dialog.png");
+
+    application->signal(SIGTERM);
+    EXPECT_EQ(application->waitForExit(120s), 0);
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.log"))
+        EXPECT_FALSE(file.loadFileAsString().contains(token)) << file.getFullPathName();
+}
+
 TEST_F(ApplicationHeaderEndToEndTest, StoredHeaderColoursApplyOnlyForTheirPaletteVersion)
 {
     const struct
