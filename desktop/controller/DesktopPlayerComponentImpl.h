@@ -51,6 +51,8 @@
 #include "desktop/controller/DesktopDragFileLeases.h"
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 #include "desktop/controller/DesktopKeyHandling.h"
+#include "desktop/controller/DesktopKeyboardPanelTabTap.h"
+#include "desktop/controller/DesktopTopLevelKeyForwarder.h"
 #include "desktop/shell/DesktopDetachedWorkspaceWindow.h"
 // Pad content, insert editors, settings refreshers and pad stem separation.
 #include "desktop/controller/DesktopInsertEditorOpening.h"
@@ -335,6 +337,9 @@ public:
                                        [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
                                        [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); },
                                        [this] { handleTransportPlayOverride(); } } };
+    DesktopTopLevelKeyForwarder topLevelKeys { *this, [this](const juce::KeyPress& key) { return keyPressed(key); } };
+    DesktopKeyboardPanelTabTap keyboardPanelTab { ui->keyboardModal,
+                                                  [this](const juce::KeyPress& key) { return keyPressed(key); } };
     DesktopDragFileLeases dragFileLeases { services.dragExportsParentFolder };
     DesktopExternalAudioDrag externalAudioDrag { makeExternalAudioDragRenders(), dragFileLeases,
                                                  services.millisecondClock };

@@ -135,10 +135,9 @@ void DesktopMcpModal::refreshButtons()
 {
     // A listener is held at most once: this only puts it back if it was dropped.
     theme.addListener(*this);
-    if (turnOn.getToggleState() != connection.enabled)
-        turnOn.setToggleState(connection.enabled, juce::dontSendNotification);
-    if (turnOff.getToggleState() == connection.enabled)
-        turnOff.setToggleState(!connection.enabled, juce::dontSendNotification);
+    // Lit exactly for the user's switch; each repaints only when it changes.
+    turnOn.setLit(connection.enabled);
+    turnOff.setLit(!connection.enabled);
     const bool canCopy = connection.running && connection.token.isNotEmpty();
     copyClaude.setEnabled(canCopy);
     copyCodex.setEnabled(canCopy);
@@ -155,6 +154,7 @@ void DesktopMcpModal::refreshSelectableFields()
         shown = tokenRevealed ? connection.token : juce::String::fromUTF8(tokenMask);
     tokenText.setText(shown, juce::dontSendNotification);
     reveal.setButtonText(tokenRevealed ? "HIDE" : "SHOW");
+    reveal.repaint();
 }
 
 void DesktopMcpModal::setTokenRevealed(bool revealed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/settings/DesktopMcpConnectionInfo.h"
+#include "desktop/settings/SettingsUnderlineButton.h"
 #include "ui/theme/ThemeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,13 +54,13 @@ public:
     juce::Rectangle<int> panelBounds() const;
     juce::Rectangle<int> innerBounds() const;
 
-    juce::Button& onButton() noexcept { return turnOn; }
-    juce::Button& offButton() noexcept { return turnOff; }
-    juce::Button& copyClaudeButton() noexcept { return copyClaude; }
-    juce::Button& copyCodexButton() noexcept { return copyCodex; }
-    juce::Button& regenerateButton() noexcept { return regenerate; }
-    juce::Button& closeButton() noexcept { return closeControl; }
-    juce::Button& revealButton() noexcept { return reveal; }
+    SettingsUnderlineButton& onButton() noexcept { return turnOn; }
+    SettingsUnderlineButton& offButton() noexcept { return turnOff; }
+    SettingsUnderlineButton& copyClaudeButton() noexcept { return copyClaude; }
+    SettingsUnderlineButton& copyCodexButton() noexcept { return copyCodex; }
+    SettingsUnderlineButton& regenerateButton() noexcept { return regenerate; }
+    SettingsUnderlineButton& closeButton() noexcept { return closeControl; }
+    SettingsUnderlineButton& revealButton() noexcept { return reveal; }
     juce::TextEditor& addressField() noexcept { return address; }
     juce::TextEditor& tokenField() noexcept { return tokenText; }
 
@@ -73,13 +74,13 @@ private:
 
     ui::ThemeSettings& theme;
     DesktopMcpConnectionInfo connection;
-    juce::TextButton turnOn { "ON" };
-    juce::TextButton turnOff { "OFF" };
-    juce::TextButton copyClaude { "COPY CLAUDE" };
-    juce::TextButton copyCodex { "COPY CODEX" };
-    juce::TextButton regenerate { "REGENERATE" };
-    juce::TextButton closeControl { "X" };
-    juce::TextButton reveal { "SHOW" };
+    SettingsUnderlineButton turnOn { theme, "ON" };
+    SettingsUnderlineButton turnOff { theme, "OFF" };
+    SettingsUnderlineButton copyClaude { theme, "COPY CLAUDE" };
+    SettingsUnderlineButton copyCodex { theme, "COPY CODEX" };
+    SettingsUnderlineButton regenerate { theme, "REGENERATE" };
+    SettingsUnderlineButton closeControl { theme, "X" };
+    SettingsUnderlineButton reveal { theme, "SHOW" };
     juce::TextEditor address;
     juce::TextEditor tokenText;
     bool tokenRevealed = false;

@@ -94,6 +94,16 @@ TEST_F(DesktopControllerHeaderTest, StepsCycleAndGesturesBecomeNamedSteps)
     EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Change SIGNATURE 4/4 to 3/4", "Change TEMPO to 121" }));
 }
 
+TEST_F(DesktopControllerHeaderTest, AnArrowStepBecomesOneStepWhenItsGestureTimesOut)
+{
+    ASSERT_TRUE(undoNames().empty());
+    tempo().stepBy(1);
+    EXPECT_EQ(tempoShown(), "121");
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return !undoNames().empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(undoNames(), std::vector<juce::String> { "Change TEMPO to 121" });
+    EXPECT_TRUE(controller->canUndoFromEditMenu());
+}
+
 TEST_F(DesktopControllerHeaderTest, TheMcpButtonOpensTheDialogAndAHiddenDialogIsNotRefreshed)
 {
     auto& modal = impl().ui->mcpModal;
