@@ -16,11 +16,11 @@ constexpr int bottomBarHeight = 44;
 constexpr int splitterHeight = 6;
 } // namespace
 
-DesktopControllerUi::DesktopControllerUi()
+DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session)
     : header("header"),
       timelineWorkspace("timelineWorkspace"),
       midiClipEditor("midiClipEditor"),
-      lowerWorkspaceHost("lowerWorkspaceHost"),
+      lowerWorkspaceHost(theme, session),
       modeBar("modeBar"),
       keyboardModal("keyboardModal"),
       metronomeModal("metronomeModal"),
@@ -87,7 +87,7 @@ void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& un
 
 void DesktopControllerUi::refreshAfterUndoRedo()
 {
-    for (auto* view : { &header, &lowerWorkspaceHost, &timelineWorkspace })
+    for (auto* view : std::initializer_list<juce::Component*> { &header, &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
 }
 

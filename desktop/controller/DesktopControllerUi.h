@@ -2,6 +2,8 @@
 
 #include "desktop/controller/DesktopControllerView.h"
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
+#include "desktop/workspace/DesktopAutomationFocusRequest.h"
+#include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +33,7 @@ public:
 class DesktopControllerUi final : public DesktopControllerView
 {
 public:
-    DesktopControllerUi();
+    DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session);
     ~DesktopControllerUi() override;
 
     // Adds every component to the controller in the window's z-order: the bars and workspaces
@@ -65,11 +67,16 @@ public:
     std::vector<juce::String> shownProblems;
     // Heading and text of each problem overlay shown.
     std::vector<std::pair<juce::String, juce::String>> shownProblemOverlays;
+    // The song timeline's automation view: whether it shows, how often its track area was told
+    // that it changed, and the lanes it was asked to bring into view, oldest first.
+    bool timelineAutomationView = false;
+    int timelineAutomationModeChanges = 0;
+    std::vector<DesktopAutomationFocusRequest> focusedTimelineAutomationLanes;
 
     DesktopPlaceholderPanel header;
     DesktopPlaceholderPanel timelineWorkspace;
     DesktopPlaceholderPanel midiClipEditor;
-    DesktopPlaceholderPanel lowerWorkspaceHost;
+    DesktopLowerWorkspaceHost lowerWorkspaceHost;
     DesktopPlaceholderPanel modeBar;
     DesktopMidiFooterMonitor midiFooterMonitor;
     DesktopPlaceholderPanel keyboardModal;

@@ -124,7 +124,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                    [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
                    [this] { cancelProjectSnapshotUndoGesture(); },
                    [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
-      ui(std::make_unique<DesktopControllerUi>()),
+      ui(std::make_unique<DesktopControllerUi>(themeSettings, core->session)),
       pluginStateCapture(core->session,
                          [this](const std::string& key) { return core->pluginHost->captureStateForEffectId(key); }),
       projectLifecycle(std::make_unique<DesktopProjectLifecycle>(
@@ -276,6 +276,8 @@ void DesktopPlayerComponent::Impl::addChildComponents()
 
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
+    // The menu overlay arrives with the dropdown menus of the window.
+    configureWorkspaceHost(ui->lowerWorkspaceHost, nullptr);
     refreshMidiMappingPresetList({});
     workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);
     applyWorkspaceWindowState(workspaceWindowState);
@@ -424,6 +426,7 @@ void DesktopPlayerComponent::Impl::applyWorkspaceWindowState(const DesktopWorksp
     workspaceWindowState.splitRatio = clampedWorkspaceSplitRatio(state.splitRatio);
     lowerWorkspaceCollapsed = state.detached || state.collapsed;
     activeLowerPage = state.embeddedPage;
+    ui->lowerWorkspaceHost.setPage(activeLowerPage);
     resized();
 }
 

@@ -221,6 +221,30 @@ public:
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
 
+    // --- Lower workspaces -----------------------------------------------------------------------
+    // The bundle every lower workspace host calls the controller through, and the main
+    // window's host wired to it.
+    DesktopWorkspaceHostCallbacks makeWorkspaceHostCallbacks();
+    void configureWorkspaceHost(DesktopLowerWorkspaceHost& host, ui::DropdownMenuOverlay* menuOverlay);
+    // The song timeline shows the lane, switching its automation view on first.
+    void focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request);
+    // What the workspaces ask for whose handling arrives later: the pad context modal, the file
+    // chooser, instrument editors, stem separation, undoable sample and instrument loads and
+    // the insert choosers and editor. Until then they do nothing or report failure.
+    void openPadContextModal(const ui::PadContextRequest& request);
+    void beginBrowseForPad(const domain::PadTrackId& padTrackId);
+    void openPadInstrumentEditor(const domain::PadTrackId& padTrackId);
+    void requestPadStemSeparation(const domain::PadTrackId& padTrackId, ui::StemSeparationTarget target);
+    runtime::PadSampleReplacementResult replacePadSampleWithUndo(const domain::PadTrackId& padTrackId,
+                                                                 const juce::File& file, const juce::String& name);
+    bool assignInstrumentPluginToPadWithUndo(const domain::PadTrackId& padTrackId,
+                                             const domain::ExternalPluginInsertState& state);
+    void openInsertChooser(const runtime::MixerInsertTarget& target, const juce::String& title);
+    void openInsertEditor(const runtime::MixerInsertTarget& target, const juce::String& title,
+                          const std::string& effectId);
+    void openInsertChanger(const runtime::MixerInsertTarget& target, const juce::String& title,
+                           const std::string& effectId);
+
     // --- MIDI input ---------------------------------------------------------------------------
     // Learn and mapped controls, note routing and instrument-track recording; the queue hands
     // every input message over from the MIDI thread and goes first when the controller goes.

@@ -1,7 +1,5 @@
 #include "desktop/workspace/PadsMixerStripControls.h"
 
-#include "domain/AutomationState.h"
-
 namespace nolk::desktop
 {
 namespace
@@ -75,11 +73,6 @@ domain::AutomationLane defaultMixerAutomationLane(const domain::MixerChannelStat
 juce::String mixerControlUndoName(EditKind kind, const juce::String& targetLabel)
 {
     return "Change " + juce::String(padsStripControl(kind).label) + " for " + targetLabel.toUpperCase();
-}
-
-bool hasAutomationLane(const domain::AutomationState* state, const std::string& parameterId)
-{
-    return state != nullptr && state->laneForParameter(parameterId) != nullptr;
 }
 
 } // namespace nolk::desktop

@@ -9,11 +9,6 @@
 
 #include <string>
 
-namespace nolk::domain
-{
-struct AutomationState;
-}
-
 namespace nolk::desktop
 {
 
@@ -37,8 +32,5 @@ domain::AutomationLane defaultMixerAutomationLane(const domain::MixerChannelStat
 
 // "Change VOLUME for GROUP A": the control's label and the target label upper-cased.
 juce::String mixerControlUndoName(DesktopChannelStripComponent::EditKind kind, const juce::String& targetLabel);
-
-// False for a null state; else whether it holds a lane for the id.
-bool hasAutomationLane(const domain::AutomationState* state, const std::string& parameterId);
 
 } // namespace nolk::desktop

@@ -1,5 +1,6 @@
 #include "desktop/workspace/PadsMixerStripEditing.h"
 
+#include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/PadsMixerStripControls.h"
 #include "desktop/workspace/PadsMixerStripNames.h"
 #include "domain/GroupModel.h"
@@ -24,6 +25,11 @@ Target groupTarget(domain::GroupId groupId)
     target.kind = Target::Kind::Group;
     target.groupId = groupId;
     return target;
+}
+
+bool hasLane(const domain::AutomationState* state, const std::string& parameterId)
+{
+    return DesktopLowerWorkspaceHost::hasAutomationLane(state, parameterId.c_str());
 }
 
 double unitLevel(float value)
@@ -362,7 +368,7 @@ void PadsMixerStripEditing::addGroupMixerAutomation(domain::GroupId groupId, Edi
     const std::string parameterId = padsStripControl(kind).parameterId;
     if (group == nullptr || parameterId.empty())
         return;
-    if (!hasAutomationLane(ports.session.automationStateForGroup(groupId), parameterId))
+    if (!hasLane(ports.session.automationStateForGroup(groupId), parameterId))
     {
         beginGesture("Edit automation " + juce::String(padsStripControl(kind).label) + " for "
                      + padsStripGroupLabel(*group));
@@ -384,7 +390,7 @@ void PadsMixerStripEditing::removeGroupMixerAutomation(domain::GroupId groupId, 
     const auto* group = ports.session.findGroup(groupId);
     const std::string parameterId = padsStripControl(kind).parameterId;
     if (group == nullptr || parameterId.empty()
-        || !hasAutomationLane(ports.session.automationStateForGroup(groupId), parameterId))
+        || !hasLane(ports.session.automationStateForGroup(groupId), parameterId))
         return;
     beginGesture("Remove automation " + juce::String(padsStripControl(kind).label) + " for "
                  + padsStripGroupLabel(*group));
@@ -394,7 +400,7 @@ void PadsMixerStripEditing::removeGroupMixerAutomation(domain::GroupId groupId, 
 bool PadsMixerStripEditing::groupMixerAutomationExists(domain::GroupId groupId, EditKind kind) const
 {
     const std::string parameterId = padsStripControl(kind).parameterId;
-    return !parameterId.empty() && hasAutomationLane(ports.session.automationStateForGroup(groupId), parameterId);
+    return !parameterId.empty() && hasLane(ports.session.automationStateForGroup(groupId), parameterId);
 }
 
 void PadsMixerStripEditing::requestGroupMixerMidiMap(domain::GroupId groupId, EditKind kind)
@@ -444,7 +450,7 @@ void PadsMixerStripEditing::removePadMixerAutomation(const domain::PadTrackId& p
 bool PadsMixerStripEditing::padMixerAutomationExists(const domain::PadTrackId& padTrackId, EditKind kind) const
 {
     const std::string parameterId = padsStripControl(kind).parameterId;
-    return !parameterId.empty() && hasAutomationLane(ports.session.automationStateForPad(padTrackId), parameterId);
+    return !parameterId.empty() && hasLane(ports.session.automationStateForPad(padTrackId), parameterId);
 }
 
 void PadsMixerStripEditing::requestPadMixerMidiMap(const domain::PadTrackId& padTrackId, EditKind kind)
