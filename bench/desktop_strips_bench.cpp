@@ -1,6 +1,5 @@
 #include "audio/engine/MixerMeterSnapshot.h"
-#include "desktop/mixer/DesktopChannelStripComponent.h"
-#include "desktop/workspace/PadsMixerStripDisplay.h"
+#include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/PadsMixerStripMeters.h"
 #include "domain/ProjectModel.h"
 #include "runtime/MixerInsertTarget.h"
@@ -43,19 +42,18 @@ void BM_RefreshPadsMixerStripsUnchanged(benchmark::State& state)
         insert.id += "-pad";
     session.setInsertChain(runtime::MixerInsertTarget::pad(session.selectedPadTrack()->id()), chain);
 
-    desktop::DesktopChannelStripComponent groupStrip { theme };
-    desktop::DesktopChannelStripComponent padStrip { theme };
-    desktop::PadsStripMeterLevels levels {};
-    levels.fill({ 0.5f, 0.25f });
-    desktop::PadsMixerStripDisplay display { session, groupStrip, padStrip, levels };
-    display.configure();
-    display.refresh(true, false, std::nullopt);
-    const auto repaints = groupStrip.totalRepaintCount() + padStrip.totalRepaintCount();
+    desktop::DesktopLowerWorkspaceHost host { theme, session };
+    audio::MixerMeterSnapshot meters;
+    meters.groups.fill({ 0.5f, 0.25f });
+    meters.pads.fill({ 0.5f, 0.25f });
+    host.smoothMeterSnapshot(meters);
+    host.refreshPadsMixerStrips();
+    const auto repaints = host.groupStrip().totalRepaintCount() + host.padStrip().totalRepaintCount();
 
     for (auto _ : state)
-        display.refresh(true, false, std::nullopt);
+        host.refreshPadsMixerStrips();
 
-    if (groupStrip.totalRepaintCount() + padStrip.totalRepaintCount() != repaints)
+    if (host.groupStrip().totalRepaintCount() + host.padStrip().totalRepaintCount() != repaints)
         state.SkipWithError("an unchanged refresh repainted");
 }
 BENCHMARK(BM_RefreshPadsMixerStripsUnchanged);
