@@ -71,53 +71,28 @@ void PadsMixerStripEditing::installCallbacks(DesktopChannelStripComponent& group
         return std::nullopt;
     };
 
-    groupStrip.onChannelNameClicked = nullptr;
-    groupStrip.onRenameChannel = nullptr;
-    groupStrip.onPanChanged = [this](float value) { updateSelectedGroupMix([value](auto& mix) { mix.pan = value; }); };
-    groupStrip.onVolumeChanged = [this](float value) {
-        updateSelectedGroupMix([value](auto& mix) { mix.levelDecibels = value; });
-    };
-    groupStrip.onSendAChanged = [this](float value) {
-        updateSelectedGroupMix([value](auto& mix) { mix.sendALevel = unitLevel(value); });
-    };
-    groupStrip.onSendBChanged = [this](float value) {
-        updateSelectedGroupMix([value](auto& mix) { mix.sendBLevel = unitLevel(value); });
-    };
-    groupStrip.onMuteChanged = [this](bool value) { updateSelectedGroupMix([value](auto& mix) { mix.muted = value; }); };
-    groupStrip.onSoloChanged = [this](bool value) { updateSelectedGroupMix([value](auto& mix) { mix.soloed = value; }); };
+    installValueCallbacks(groupStrip, [this](auto change) { updateSelectedGroupMix(change); });
+    installValueCallbacks(padStrip, [this](auto change) { updateSelectedPadMix(change); });
     groupStrip.onEditGestureBegin = [this, selectedGroupId](EditKind kind) {
         if (selectedGroupId())
             beginControlGesture(kind, selectedGroupTargetLabel());
     };
-    groupStrip.onEditGestureEnd = [this] { endControlGesture(); };
-    groupStrip.onAddInsert = [this, selectedGroupId] {
-        if (const auto id = selectedGroupId())
-            openInsertChooser(groupTarget(*id), groupWord);
+    padStrip.onEditGestureBegin = [this, selectedPadId](EditKind kind) {
+        if (selectedPadId())
+            beginControlGesture(kind, selectedPadTargetLabel());
     };
-    groupStrip.onOpenInsert = [this, selectedGroupId](int index) {
+
+    installInsertCallbacks(groupStrip, groupWord, [selectedGroupId]() -> std::optional<Target> {
         if (const auto id = selectedGroupId())
-            openInsertEditor(groupTarget(*id), groupWord, index);
-    };
-    groupStrip.onToggleInsertBypass = [this, selectedGroupId](int index) {
-        if (const auto id = selectedGroupId())
-            toggleInsertBypassed(groupTarget(*id), index);
-    };
-    groupStrip.onRemoveInsert = [this, selectedGroupId](int index) {
-        if (const auto id = selectedGroupId())
-            removeInsertEffect(groupTarget(*id), index);
-    };
-    groupStrip.onChangeInsert = [this, selectedGroupId](int index) {
-        if (const auto id = selectedGroupId())
-            openInsertChanger(groupTarget(*id), groupWord, index);
-    };
-    groupStrip.onMoveInsert = [this, selectedGroupId](int from, int to) {
-        if (const auto id = selectedGroupId())
-            moveInsertEffect(groupTarget(*id), from, to);
-    };
-    groupStrip.onInsertDropped = [this, selectedGroupId](const InsertDragPayload& payload, int index) {
-        if (const auto id = selectedGroupId())
-            duplicateInsertEffect(payload, groupTarget(*id), index);
-    };
+            return groupTarget(*id);
+        return std::nullopt;
+    });
+    installInsertCallbacks(padStrip, padWord, [selectedPadId]() -> std::optional<Target> {
+        if (const auto id = selectedPadId())
+            return Target::pad(*id);
+        return std::nullopt;
+    });
+
     groupStrip.onAddAutomation = [this, selectedGroupId](EditKind kind) {
         if (const auto id = selectedGroupId())
             addGroupMixerAutomation(*id, kind);
@@ -134,54 +109,6 @@ void PadsMixerStripEditing::installCallbacks(DesktopChannelStripComponent& group
         if (const auto id = selectedGroupId())
             requestGroupMixerMidiMap(*id, kind);
     };
-
-    padStrip.onChannelNameClicked = nullptr;
-    padStrip.onRenameChannel = nullptr;
-    padStrip.onPanChanged = [this](float value) { updateSelectedPadMix([value](auto& mix) { mix.pan = value; }); };
-    padStrip.onVolumeChanged = [this](float value) {
-        updateSelectedPadMix([value](auto& mix) { mix.levelDecibels = value; });
-    };
-    padStrip.onSendAChanged = [this](float value) {
-        updateSelectedPadMix([value](auto& mix) { mix.sendALevel = unitLevel(value); });
-    };
-    padStrip.onSendBChanged = [this](float value) {
-        updateSelectedPadMix([value](auto& mix) { mix.sendBLevel = unitLevel(value); });
-    };
-    padStrip.onMuteChanged = [this](bool value) { updateSelectedPadMix([value](auto& mix) { mix.muted = value; }); };
-    padStrip.onSoloChanged = [this](bool value) { updateSelectedPadMix([value](auto& mix) { mix.soloed = value; }); };
-    padStrip.onEditGestureBegin = [this, selectedPadId](EditKind kind) {
-        if (selectedPadId())
-            beginControlGesture(kind, selectedPadTargetLabel());
-    };
-    padStrip.onEditGestureEnd = [this] { endControlGesture(); };
-    padStrip.onAddInsert = [this, selectedPadId] {
-        if (const auto id = selectedPadId())
-            openInsertChooser(Target::pad(*id), padWord);
-    };
-    padStrip.onOpenInsert = [this, selectedPadId](int index) {
-        if (const auto id = selectedPadId())
-            openInsertEditor(Target::pad(*id), padWord, index);
-    };
-    padStrip.onToggleInsertBypass = [this, selectedPadId](int index) {
-        if (const auto id = selectedPadId())
-            toggleInsertBypassed(Target::pad(*id), index);
-    };
-    padStrip.onRemoveInsert = [this, selectedPadId](int index) {
-        if (const auto id = selectedPadId())
-            removeInsertEffect(Target::pad(*id), index);
-    };
-    padStrip.onChangeInsert = [this, selectedPadId](int index) {
-        if (const auto id = selectedPadId())
-            openInsertChanger(Target::pad(*id), padWord, index);
-    };
-    padStrip.onMoveInsert = [this, selectedPadId](int from, int to) {
-        if (const auto id = selectedPadId())
-            moveInsertEffect(Target::pad(*id), from, to);
-    };
-    padStrip.onInsertDropped = [this, selectedPadId](const InsertDragPayload& payload, int index) {
-        if (const auto id = selectedPadId())
-            duplicateInsertEffect(payload, Target::pad(*id), index);
-    };
     padStrip.onAddAutomation = [this, selectedPadId](EditKind kind) {
         if (const auto id = selectedPadId())
             addPadMixerAutomation(*id, kind);
@@ -197,6 +124,54 @@ void PadsMixerStripEditing::installCallbacks(DesktopChannelStripComponent& group
     padStrip.onRequestMidiMap = [this, selectedPadId](EditKind kind) {
         if (const auto id = selectedPadId())
             requestPadMixerMidiMap(*id, kind);
+    };
+}
+
+template <typename UpdateMix>
+void PadsMixerStripEditing::installValueCallbacks(DesktopChannelStripComponent& strip, UpdateMix update)
+{
+    // A PADS-page strip's name cannot be clicked into or renamed.
+    strip.onChannelNameClicked = nullptr;
+    strip.onRenameChannel = nullptr;
+    strip.onPanChanged = [update](float value) { update([value](auto& mix) { mix.pan = value; }); };
+    strip.onVolumeChanged = [update](float value) { update([value](auto& mix) { mix.levelDecibels = value; }); };
+    strip.onSendAChanged = [update](float value) { update([value](auto& mix) { mix.sendALevel = unitLevel(value); }); };
+    strip.onSendBChanged = [update](float value) { update([value](auto& mix) { mix.sendBLevel = unitLevel(value); }); };
+    strip.onMuteChanged = [update](bool value) { update([value](auto& mix) { mix.muted = value; }); };
+    strip.onSoloChanged = [update](bool value) { update([value](auto& mix) { mix.soloed = value; }); };
+    strip.onEditGestureEnd = [this] { endControlGesture(); };
+}
+
+void PadsMixerStripEditing::installInsertCallbacks(DesktopChannelStripComponent& strip, const char* word,
+                                                   std::function<std::optional<Target>()> selectedTarget)
+{
+    strip.onAddInsert = [this, selectedTarget, word] {
+        if (const auto target = selectedTarget())
+            openInsertChooser(*target, word);
+    };
+    strip.onOpenInsert = [this, selectedTarget, word](int index) {
+        if (const auto target = selectedTarget())
+            openInsertEditor(*target, word, index);
+    };
+    strip.onChangeInsert = [this, selectedTarget, word](int index) {
+        if (const auto target = selectedTarget())
+            openInsertChanger(*target, word, index);
+    };
+    strip.onToggleInsertBypass = [this, selectedTarget](int index) {
+        if (const auto target = selectedTarget())
+            toggleInsertBypassed(*target, index);
+    };
+    strip.onRemoveInsert = [this, selectedTarget](int index) {
+        if (const auto target = selectedTarget())
+            removeInsertEffect(*target, index);
+    };
+    strip.onMoveInsert = [this, selectedTarget](int from, int to) {
+        if (const auto target = selectedTarget())
+            moveInsertEffect(*target, from, to);
+    };
+    strip.onInsertDropped = [this, selectedTarget](const InsertDragPayload& payload, int index) {
+        if (const auto target = selectedTarget())
+            duplicateInsertEffect(payload, *target, index);
     };
 }
 

@@ -12,6 +12,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace nolk::domain
@@ -93,6 +94,11 @@ public:
     void requestPadMixerMidiMap(const domain::PadTrackId& padTrackId, EditKind kind);
 
 private:
+    // The value, name and gesture-end callbacks; `update` takes a change of one mix field.
+    template <typename UpdateMix>
+    void installValueCallbacks(DesktopChannelStripComponent& strip, UpdateMix update);
+    void installInsertCallbacks(DesktopChannelStripComponent& strip, const char* word,
+                                std::function<std::optional<runtime::MixerInsertTarget>()> selectedTarget);
     void beginGesture(const juce::String& name);
     // Finishes the open gesture when the edit changed the project, else cancels it.
     void closeGesture(bool changed);

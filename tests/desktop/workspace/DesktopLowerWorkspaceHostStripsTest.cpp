@@ -1,11 +1,12 @@
 // The lower workspace host's own PADS strips: session notifications refresh them, a strip edit
 // reaches the controller's callbacks bundle, and a drag is not overwritten by the refresh its
 // own session call causes.
+#include "PadsStripFixture.h"
+
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 
 #include "audio/engine/MixerMeterSnapshot.h"
 #include "domain/GroupModel.h"
-#include "project/ProjectLibraryService.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include "tests/support/TemporaryFolder.h"
@@ -38,15 +39,6 @@ protected:
         host.applyCallbacks(std::move(bundle));
     }
 
-    static std::unique_ptr<runtime::ProjectSession> makeSession(const nolk::test::TemporaryFolder& folder)
-    {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-        return std::make_unique<runtime::ProjectSession>(domain::createDefaultDesktopProject(),
-                                                         project::ProjectLibraryService { std::move(options) });
-    }
-
     static runtime::MixerInsertTarget groupA()
     {
         runtime::MixerInsertTarget target;
@@ -58,7 +50,8 @@ protected:
     juce::ScopedJuceInitialiser_GUI juce;
     nolk::test::TemporaryFolder folder;
     ui::ThemeSettings theme;
-    std::unique_ptr<runtime::ProjectSession> session = makeSession(folder);
+    std::unique_ptr<runtime::ProjectSession> session =
+        makePadsStripSession(folder, domain::createDefaultDesktopProject());
     DesktopLowerWorkspaceHost host { theme, *session };
     Strings calls;
 };

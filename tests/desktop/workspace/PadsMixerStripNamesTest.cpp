@@ -146,6 +146,17 @@ TEST_F(PadsMixerStripTargetLabelTest, PadLabelsNameTheGroupByItsIndexWhenTheGrou
     EXPECT_EQ(labels.selectedPadTargetLabel(), "PAD");
     EXPECT_EQ(labels.selectedGroupTargetLabel(), "GROUP");
 
+    // Nothing selected: the strips lose their insert targets and keep what they showed.
+    DesktopChannelStripComponent groupShown { theme };
+    DesktopChannelStripComponent padShown { theme };
+    groupShown.setInsertTarget(groupTarget(5));
+    padShown.setInsertTarget(Target::pad(pad(5, 3)));
+    PadsMixerStripDisplay { *session, groupShown, padShown, meterLevels }.refresh(true, false, std::nullopt);
+    EXPECT_FALSE(groupShown.insertTarget().has_value());
+    EXPECT_FALSE(padShown.insertTarget().has_value());
+    EXPECT_EQ(padShown.channelName(), "PAD");
+    EXPECT_EQ(padShown.totalRepaintCount(), 0);
+
     select(pad(5, 3));
     EXPECT_EQ(labels.selectedPadTargetLabel(), "GROUP B PAD 03");
     EXPECT_EQ(labels.selectedGroupTargetLabel(), "GROUP B");

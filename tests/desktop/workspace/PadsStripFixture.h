@@ -22,6 +22,17 @@
 namespace nolk::desktop::test
 {
 
+// A session over its own library folders in the test's folder.
+inline std::unique_ptr<runtime::ProjectSession> makePadsStripSession(const nolk::test::TemporaryFolder& folder,
+                                                                     domain::ProjectModel project)
+{
+    project::ProjectLibraryOptions options;
+    options.libraryDirectory = folder.file("library");
+    options.operationsDirectory = folder.file("operations");
+    return std::make_unique<runtime::ProjectSession>(std::move(project),
+                                                     project::ProjectLibraryService { std::move(options) });
+}
+
 class PadsStripFixture : public ::testing::Test
 {
 protected:
@@ -31,11 +42,7 @@ protected:
     static std::unique_ptr<runtime::ProjectSession> makeSession(const nolk::test::TemporaryFolder& folder,
                                                                 domain::ProjectModel project)
     {
-        project::ProjectLibraryOptions options;
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-        return std::make_unique<runtime::ProjectSession>(std::move(project),
-                                                         project::ProjectLibraryService { std::move(options) });
+        return makePadsStripSession(folder, std::move(project));
     }
 
     static domain::PadTrackId pad(int group, int number)
