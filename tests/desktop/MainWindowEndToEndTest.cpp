@@ -1,7 +1,8 @@
 // The real application on a private 1440 x 900 virtual X display: stored window
 // bounds open where they were (grown once for the custom chrome), unusable ones
 // are ignored, moves are written to the settings file unless the window hangs
-// off the screen, and stored theme colours paint the window.
+// off the screen, stored theme colours paint the window, and the lower workspace
+// shows the stored page from the start.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
@@ -86,7 +87,8 @@ TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
 
     // Opaque with square corners: on the screen, each corner of the window is
     // its frame's edge colour, whatever lies behind it.
-    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 400).getARGB() == 0xFF10161Au; }, 60s));
+    // (The window has painted once the timeline's area, above the lower workspace, shows its background.)
+    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 200).getARGB() == 0xFF10161Au; }, 60s));
     const auto screen = x->captureScreen({ 90, 90, 1020, 748 });
     saveTestArtifact(screen, "main-window-placed.png");
     const auto edge = screen.getPixelAt(510, 10).getARGB();
@@ -142,6 +144,30 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
     saveTestArtifact(shot, "main-window-light-background.png");
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
+}
+
+// The lower pane is the host's own colour on PADS and the window's on every other page.
+TEST_F(MainWindowEndToEndTest, TheLowerWorkspaceShowsTheStoredPageFromTheStart)
+{
+    const std::vector<std::pair<const char*, juce::uint32>> pages { { "pads", 0xFF0E1519u }, { "steps", 0xFF10161Au } };
+    for (const auto& [page, colour] : pages)
+    {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.embeddedPage", page));
+        const auto window = start();
+        ASSERT_NE(window, 0u) << "the main window was never mapped";
+        juce::Image shot;
+        // Just above the bottom bar, in the middle of the lower pane.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                shot = x->capture(window);
+                return shot.isValid() && shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() - 80).getARGB() == colour;
+            },
+            60s))
+            << "the lower pane never took its colour";
+        saveTestArtifact(shot, juce::String("lower-workspace-") + page + ".png");
+        ASSERT_EQ(quit(), 0);
+    }
 }
 
 } // namespace
