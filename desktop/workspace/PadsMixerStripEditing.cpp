@@ -197,6 +197,7 @@ void PadsMixerStripEditing::updateSelectedGroupMix(const std::function<void(doma
     const auto groupId = group->id();
     auto mix = group->mixState();
     change(mix);
+    // The session would store an equal state again and report it as a change.
     if (mix == group->mixState())
         return;
     applyMixEdit([this, groupId, &mix] { return ports.session.setGroupMixState(groupId, mix); });
@@ -211,7 +212,6 @@ void PadsMixerStripEditing::updateSelectedPadMix(const std::function<void(domain
     // The whole stored state, output route included, goes back with the one field changed.
     auto mix = pad->mixState();
     change(mix);
-    // The session stores an equal state again and reports it as a change.
     if (mix == pad->mixState())
         return;
     applyMixEdit([this, &padTrackId, &mix] { return ports.session.setPadMixState(padTrackId, mix); });
@@ -242,8 +242,8 @@ void PadsMixerStripEditing::endControlGesture()
     if (!controlGestureOpen)
         return;
     controlGestureOpen = false;
-    // A drag back to where it started, or a reset of a control already at its default, leaves
-    // no empty step behind.
+    // A gesture whose values changed nothing (a reset of a control already at its default, a
+    // click that lands on the value it had) leaves no empty step behind.
     closeGesture(controlGestureChanged);
     controlGestureChanged = false;
 }
