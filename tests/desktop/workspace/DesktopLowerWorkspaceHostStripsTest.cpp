@@ -2,6 +2,7 @@
 // reaches the controller's callbacks bundle, and a drag is not overwritten by the refresh its
 // own session call causes.
 #include "PadsStripFixture.h"
+#include "RecordingWorkspaceHostCallbacks.h"
 
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 
@@ -24,20 +25,7 @@ using Strings = std::vector<std::string>;
 class DesktopLowerWorkspaceHostStripsTest : public ::testing::Test
 {
 protected:
-    DesktopLowerWorkspaceHostStripsTest()
-    {
-        DesktopWorkspaceHostCallbacks bundle;
-        bundle.onBeginProjectUndoGesture = [this](juce::String name) { calls.push_back("begin " + name.toStdString()); };
-        bundle.onFinishProjectUndoGesture = [this] { calls.push_back("finish"); };
-        bundle.onCancelProjectUndoGesture = [this] { calls.push_back("cancel"); };
-        bundle.onOpenInsertChooser = [this](runtime::MixerInsertTarget, juce::String word) {
-            calls.push_back("choose " + word.toStdString());
-        };
-        bundle.onFocusAutomationLane = [this](DesktopAutomationFocusRequest request) {
-            calls.push_back("focus " + request.parameterId);
-        };
-        host.applyCallbacks(std::move(bundle));
-    }
+    DesktopLowerWorkspaceHostStripsTest() { host.applyCallbacks(controller.bundle()); }
 
     static runtime::MixerInsertTarget groupA()
     {
@@ -53,7 +41,7 @@ protected:
     std::unique_ptr<runtime::ProjectSession> session =
         makePadsStripSession(folder, domain::createDefaultDesktopProject());
     DesktopLowerWorkspaceHost host { theme, *session };
-    Strings calls;
+    nolk::test::RecordingWorkspaceHostCallbacks controller;
 };
 
 TEST_F(DesktopLowerWorkspaceHostStripsTest, SessionChangesAndMeterUpdatesReachTheStrips)
@@ -102,7 +90,8 @@ TEST_F(DesktopLowerWorkspaceHostStripsTest, ADragWhileAutomationPlaysWritesTheSt
     strip.onVolumeChanged(-3.0f);
     EXPECT_FLOAT_EQ(strip.volumeDecibels(), -3.0f);
     strip.onEditGestureEnd();
-    EXPECT_EQ(calls, (Strings { "begin Change VOLUME for GROUP A", "finish" }));
+    EXPECT_EQ(controller.calls, (Strings { "onBeginProjectUndoGesture", "onFinishProjectUndoGesture" }));
+    EXPECT_EQ(controller.texts, std::vector<juce::String> { "Change VOLUME for GROUP A" });
     EXPECT_DOUBLE_EQ(session->findGroup(domain::GroupId { 1 })->mixState().levelDecibels, -3.0);
 
     // The next refresh shows the automation again; without a tick the stored level returns.
@@ -127,8 +116,13 @@ TEST_F(DesktopLowerWorkspaceHostStripsTest, InsertAndAutomationEditsGoThroughThe
     EXPECT_TRUE(strip.insertRows()[0].bypassed);
     strip.onAddInsert();
     strip.onAddAutomation(EditKind::PAN);
-    EXPECT_EQ(calls, (Strings { "begin Bypass REVERB insert on GROUP A", "finish", "choose GROUP",
-                                "begin Edit automation PAN for GROUP A", "finish", "focus mix.pan" }));
+    EXPECT_EQ(controller.calls, (Strings { "onBeginProjectUndoGesture", "onFinishProjectUndoGesture",
+                                           "onOpenInsertChooser", "onBeginProjectUndoGesture",
+                                           "onFinishProjectUndoGesture", "onFocusAutomationLane" }));
+    EXPECT_EQ(controller.texts,
+              (std::vector<juce::String> { "Bypass REVERB insert on GROUP A", "Edit automation PAN for GROUP A" }));
+    ASSERT_EQ(controller.focusRequests.size(), 1u);
+    EXPECT_EQ(controller.focusRequests[0].parameterId, "mix.pan");
     EXPECT_TRUE(strip.onHasAutomation(EditKind::PAN));
 }
 
