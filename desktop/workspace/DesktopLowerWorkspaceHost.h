@@ -41,8 +41,8 @@ class DesktopLowerWorkspaceHost final : public juce::Component,
 {
 public:
     // Entries 0..127 are the pads ((group - 1) * 16 + pad - 1), 128..135 the groups 1..8.
-    static constexpr std::size_t stripMeterCount = 136;
-    using StripMeterLevels = std::array<audio::MixerStereoPeak, stripMeterCount>;
+    using StripMeterLevels = PadsStripMeterLevels;
+    static constexpr std::size_t stripMeterCount = std::tuple_size_v<StripMeterLevels>;
 
     DesktopLowerWorkspaceHost(ui::ThemeSettings& theme, runtime::ProjectSession& session);
     ~DesktopLowerWorkspaceHost() override;
