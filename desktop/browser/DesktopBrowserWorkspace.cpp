@@ -1,5 +1,7 @@
 #include "desktop/browser/DesktopBrowserWorkspace.h"
 
+#include "desktop/workspace/PadGridRequestForwarding.h"
+
 namespace nolk::desktop
 {
 
@@ -9,22 +11,7 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runti
     setInterceptsMouseClicks(false, true);
     addAndMakeVisible(padsWorkspace);
     addAndMakeVisible(previewPanel);
-    padsWorkspace.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        if (onPadContextRequested)
-            onPadContextRequested(request);
-    };
-    padsWorkspace.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        if (onPadAuditionRequested)
-            onPadAuditionRequested(request);
-    };
-    padsWorkspace.onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        if (onChopSliceAuditionRequested)
-            onChopSliceAuditionRequested(request);
-    };
-    padsWorkspace.onBrowseRequested = [this](domain::PadTrackId padTrackId) {
-        if (onBrowseRequested)
-            onBrowseRequested(std::move(padTrackId));
-    };
+    forwardPadGridRequests(padsWorkspace, *this);
     padsWorkspace.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
         if (onOpenInstrumentRequested)
             onOpenInstrumentRequested(std::move(padTrackId));
@@ -32,10 +19,6 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runti
     padsWorkspace.onLoadInstrumentPlugin = [this](domain::PadTrackId padTrackId,
                                                   domain::ExternalPluginInsertState state) {
         return onLoadInstrumentPlugin ? onLoadInstrumentPlugin(std::move(padTrackId), std::move(state)) : false;
-    };
-    padsWorkspace.onAudioImportFailed = [this](juce::String message) {
-        if (onAudioImportFailed)
-            onAudioImportFailed(std::move(message));
     };
 }
 

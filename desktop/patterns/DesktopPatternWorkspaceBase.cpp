@@ -1,5 +1,7 @@
 #include "desktop/patterns/DesktopPatternWorkspaceBase.h"
 
+#include "desktop/workspace/PadGridRequestForwarding.h"
+
 namespace nolk::desktop
 {
 
@@ -8,26 +10,7 @@ DesktopPatternWorkspaceBase::DesktopPatternWorkspaceBase(ui::ThemeSettings& them
 {
     setInterceptsMouseClicks(false, true);
     addAndMakeVisible(padsWorkspace);
-    padsWorkspace.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        if (onPadContextRequested)
-            onPadContextRequested(request);
-    };
-    padsWorkspace.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        if (onPadAuditionRequested)
-            onPadAuditionRequested(request);
-    };
-    padsWorkspace.onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        if (onChopSliceAuditionRequested)
-            onChopSliceAuditionRequested(request);
-    };
-    padsWorkspace.onBrowseRequested = [this](domain::PadTrackId padTrackId) {
-        if (onBrowseRequested)
-            onBrowseRequested(std::move(padTrackId));
-    };
-    padsWorkspace.onAudioImportFailed = [this](juce::String message) {
-        if (onAudioImportFailed)
-            onAudioImportFailed(std::move(message));
-    };
+    forwardPadGridRequests(padsWorkspace, *this);
 }
 
 DesktopPatternWorkspaceBase::~DesktopPatternWorkspaceBase() = default;

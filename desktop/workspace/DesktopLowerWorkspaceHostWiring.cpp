@@ -13,6 +13,27 @@ void callIfSet(const Function& function, Arguments&&... arguments)
     if (function)
         function(std::forward<Arguments>(arguments)...);
 }
+
+// The five requests every pad grid makes, from a workspace to the bundle.
+template <typename Workspace>
+void forwardPadGridRequestsToCallbacks(Workspace& workspace, const DesktopWorkspaceHostCallbacks& callbacks)
+{
+    workspace.onPadContextRequested = [&callbacks](const ui::PadContextRequest& request) {
+        callIfSet(callbacks.onPadContextRequested, request);
+    };
+    workspace.onPadAuditionRequested = [&callbacks](const ui::PadAuditionRequest& request) {
+        callIfSet(callbacks.onPadAuditionRequested, request);
+    };
+    workspace.onChopSliceAuditionRequested = [&callbacks](const ui::PadChopSliceTriggerRequest& request) {
+        callIfSet(callbacks.onChopSliceAuditionRequested, request);
+    };
+    workspace.onBrowseRequested = [&callbacks](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
+    };
+    workspace.onAudioImportFailed = [&callbacks](juce::String message) {
+        callIfSet(callbacks.onAudioImportFailed, std::move(message));
+    };
+}
 } // namespace
 
 void DesktopLowerWorkspaceHost::wireWorkspaceCallbacks()
@@ -25,15 +46,7 @@ void DesktopLowerWorkspaceHost::wireWorkspaceCallbacks()
 
 void DesktopLowerWorkspaceHost::wirePadsWorkspace()
 {
-    pads.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        callIfSet(callbacks.onPadContextRequested, request);
-    };
-    pads.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        callIfSet(callbacks.onPadAuditionRequested, request);
-    };
-    pads.onBrowseRequested = [this](domain::PadTrackId padTrackId) {
-        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
-    };
+    forwardPadGridRequestsToCallbacks(pads, callbacks);
     pads.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
         callIfSet(callbacks.onOpenPadInstrumentEditor, std::move(padTrackId));
     };
@@ -63,12 +76,6 @@ void DesktopLowerWorkspaceHost::wirePadsWorkspace()
     pads.onStemSeparationRequested = [this](domain::PadTrackId padTrackId, ui::StemSeparationTarget target) {
         callIfSet(callbacks.onPadStemSeparationRequested, std::move(padTrackId), target);
     };
-    pads.onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        callIfSet(callbacks.onChopSliceAuditionRequested, request);
-    };
-    pads.onAudioImportFailed = [this](juce::String message) {
-        callIfSet(callbacks.onAudioImportFailed, std::move(message));
-    };
 }
 
 void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
@@ -77,21 +84,7 @@ void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
                                                     static_cast<DesktopPatternWorkspaceBase*>(&piano),
                                                     static_cast<DesktopPatternWorkspaceBase*>(&sequence) })
     {
-        workspace->onPadContextRequested = [this](const ui::PadContextRequest& request) {
-            callIfSet(callbacks.onPadContextRequested, request);
-        };
-        workspace->onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-            callIfSet(callbacks.onPadAuditionRequested, request);
-        };
-        workspace->onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-            callIfSet(callbacks.onChopSliceAuditionRequested, request);
-        };
-        workspace->onBrowseRequested = [this](domain::PadTrackId padTrackId) {
-            callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
-        };
-        workspace->onAudioImportFailed = [this](juce::String message) {
-            callIfSet(callbacks.onAudioImportFailed, std::move(message));
-        };
+        forwardPadGridRequestsToCallbacks(*workspace, callbacks);
         workspace->onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
         workspace->onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
     }
@@ -106,27 +99,13 @@ void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
 
 void DesktopLowerWorkspaceHost::wireBrowserWorkspace()
 {
-    browser.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        callIfSet(callbacks.onPadContextRequested, request);
-    };
-    browser.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        callIfSet(callbacks.onPadAuditionRequested, request);
-    };
-    browser.onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        callIfSet(callbacks.onChopSliceAuditionRequested, request);
-    };
-    browser.onBrowseRequested = [this](domain::PadTrackId padTrackId) {
-        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
-    };
+    forwardPadGridRequestsToCallbacks(browser, callbacks);
     browser.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
         callIfSet(callbacks.onOpenPadInstrumentEditor, std::move(padTrackId));
     };
     browser.onLoadInstrumentPlugin = [this](domain::PadTrackId padTrackId, domain::ExternalPluginInsertState state) {
         return callbacks.onLoadPadInstrument ? callbacks.onLoadPadInstrument(std::move(padTrackId), std::move(state))
                                              : false;
-    };
-    browser.onAudioImportFailed = [this](juce::String message) {
-        callIfSet(callbacks.onAudioImportFailed, std::move(message));
     };
     // Without a taker the action is destroyed here, unrecorded.
     browser.onRecordUndoableAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {

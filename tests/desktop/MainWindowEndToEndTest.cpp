@@ -64,6 +64,17 @@ protected:
                == 0;
     }
 
+    // Captures the window until the pixel has the colour, and keeps the last capture.
+    bool waitForColourAt(Window window, juce::Point<int> pixel, juce::uint32 colour, juce::Image& shot) const
+    {
+        return waitUntil(
+            [&] {
+                shot = x->capture(window);
+                return shot.isValid() && shot.getPixelAt(pixel.x, pixel.y).getARGB() == colour;
+            },
+            60s);
+    }
+
     bool waitForStoredBounds(const juce::String& text) const
     {
         return waitUntil([&] { return storedApplicationSetting(home, boundsKey) == text; }, 60s);
@@ -134,13 +145,7 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
     const auto window = start();
     ASSERT_NE(window, 0u) << "the main window was never mapped";
     juce::Image shot;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            shot = x->capture(window);
-            return shot.isValid() && shot.getPixelAt(720, 450).getARGB() == 0xFFEFF5F4u;
-        },
-        60s))
-        << "the light background never showed";
+    EXPECT_TRUE(waitForColourAt(window, { 720, 450 }, 0xFFEFF5F4u, shot)) << "the light background never showed";
     saveTestArtifact(shot, "main-window-light-background.png");
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
@@ -156,15 +161,11 @@ TEST_F(MainWindowEndToEndTest, TheLowerWorkspaceShowsTheStoredPageFromTheStart)
         ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.embeddedPage", page));
         const auto window = start();
         ASSERT_NE(window, 0u) << "the main window was never mapped";
+        // The first painted frame (the timeline's area shows the window's background) already
+        // shows the page: just above the bottom bar, in the middle of the lower pane.
         juce::Image shot;
-        // Just above the bottom bar, in the middle of the lower pane.
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                shot = x->capture(window);
-                return shot.isValid() && shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() - 80).getARGB() == colour;
-            },
-            60s))
-            << "the lower pane never took its colour";
+        ASSERT_TRUE(waitForColourAt(window, { 720, 200 }, 0xFF10161Au, shot)) << "the window was never painted";
+        EXPECT_EQ(shot.getPixelAt(720, 820).getARGB(), colour);
         saveTestArtifact(shot, juce::String("lower-workspace-") + page + ".png");
         ASSERT_EQ(quit(), 0);
     }
