@@ -208,6 +208,9 @@ public:
     bool keepInsertsOnNextMixerChange = false;
     bool renderExportRunning = false;
 
+    // Set once the window's components are wired: the mode bar reports its first page while
+    // it is still being built, before `ui` holds anything.
+    bool chromeWired = false;
     std::unique_ptr<DesktopControllerUi> ui;
 
     // Project lifecycle: its overlays, the plug-in state capture before saves, and the flows.
@@ -256,6 +259,17 @@ public:
     DesktopInstrumentTrackRecording instrumentTrackRecording;
     DesktopMidiNoteRouting midiNoteRouting;
     DesktopMidiInputQueue midiInputQueue;
+
+    // --- Chrome: mode bar, transport footer, keyboard panel, metronome dialog -----------------
+    DesktopModeBarHooks makeModeBarHooks();
+    void wireChrome();
+    void selectWorkspacePage(Page page);
+    void toggleWorkspaceVisibilityFromUi();
+    void syncModeBarWithWindowState();
+    void setKeyboardModalShown(bool shown);
+    void setMetronomeModalShown(bool shown);
+    void setMidiMonitorShown(bool shown);
+    void openUndoHistoryModal();
 
 private:
     DesktopControllerView& view();
