@@ -88,13 +88,12 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds)
     keepInside(metronomeModal, bounds);
 
     auto area = bounds;
-    const auto headerArea = area.removeFromTop(
-        ui::calculateDesktopWorkspaceLayoutMetrics(bounds, 0.5f, false).header.getHeight());
+    const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics(bounds, 0.5f, false);
+    const auto headerArea = area.removeFromTop(metrics.header.getHeight());
     if (header != nullptr)
         header->setBounds(headerArea);
     // The bottom bar: mode bar, MIDI monitor and transport footer.
-    const auto bottomBar =
-        calculateDesktopBottomBarLayout(ui::calculateDesktopWorkspaceLayoutMetrics(bounds, 0.5f, false));
+    const auto bottomBar = calculateDesktopBottomBarLayout(metrics);
     area.setBottom(bottomBar.modeBar.getY());
     modeBar.setBounds(bottomBar.modeBar);
     modeBar.setLayoutRectangles(bottomBar.pageButtons, bottomBar.utilityButtons, bottomBar.workspaceToggle);
