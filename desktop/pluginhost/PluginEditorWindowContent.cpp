@@ -243,6 +243,7 @@ void PluginEditorWindow::Content::itemDragExit(const SourceDetails&) {}
 void PluginEditorWindow::Content::itemDropped(const SourceDetails&)
 {
     nativeDragActive = false;
+    nativeDragHold.stopTimer();
 }
 
 bool PluginEditorWindow::Content::shouldDrawDragImageWhenOver()
@@ -265,10 +266,13 @@ void PluginEditorWindow::Content::tryStartNativeAudioDrag(const SourceDetails& d
         nativeDragActive = false;
         return;
     }
-    juce::Timer::callAfterDelay(nativeDragHoldMs, [self = juce::Component::SafePointer<Content>(this)] {
-        if (self != nullptr)
-            self->nativeDragActive = false;
-    });
+    nativeDragHold.startTimer(nativeDragHoldMs);
+}
+
+void PluginEditorWindow::Content::NativeDragHoldTimer::timerCallback()
+{
+    stopTimer();
+    content.nativeDragActive = false;
 }
 
 void PluginEditorWindow::Content::themeChanged()

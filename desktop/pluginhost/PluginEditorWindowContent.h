@@ -102,6 +102,16 @@ private:
     bool headerDragActive { false };
     // From a successful native drag start until a drop here or 5 s later.
     bool nativeDragActive { false };
+
+    // Ends the native-drag hold once, unless a drop ended it first. Owned, so that nothing is
+    // left pending once the content is gone.
+    struct NativeDragHoldTimer final : juce::Timer
+    {
+        explicit NativeDragHoldTimer(Content& owner) : content(owner) {}
+        void timerCallback() override;
+        Content& content;
+    };
+    NativeDragHoldTimer nativeDragHold { *this };
 };
 
 } // namespace nolk::desktop

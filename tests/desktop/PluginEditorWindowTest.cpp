@@ -462,10 +462,6 @@ TEST_F(PluginEditorWindowTest, ARenderableDragStartsOneNativeDragUntilItsDropOrF
     content.itemDropped(fromSource);
     content.itemDragMove(fromSource);
     EXPECT_EQ(events.size(), 6u) << "the drop ended the drag";
-
-    // The 5 s callback of a destroyed content does nothing.
-    window.reset();
-    InProcessGuiTest::pumpPendingMessages();
 }
 
 TEST_F(PluginEditorWindowTest, AnUnnamedPluginIsCalledExternalPlugin)
