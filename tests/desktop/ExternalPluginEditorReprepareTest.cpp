@@ -1,11 +1,9 @@
 // Preparing a hosted plug-in again once its editor window exists: the stored configuration,
-// bounded; the layout tested again; the slot back on the audio path; and the wait for a
-// realtime call still inside the plug-in.
+// bounded; the layout tested again; the slot back on the audio path. (Its wait for a realtime
+// call still inside the plug-in is tested with the host's other thread hand-offs.)
 #include "tests/desktop/PluginEditorWindowFixture.h"
 #include "tests/desktop/PluginInstanceDouble.h"
 
-#include <atomic>
-#include <thread>
 
 namespace nolk::test
 {
@@ -165,31 +163,6 @@ TEST_F(ExternalPluginEditorReprepareTest, FailuresLeaveThePluginOffTheAudioPath)
     EXPECT_EQ(reprepare(""), (ExternalPluginLoadResult { false, "NO EXTERNAL PLUGIN SLOT" }));
     EXPECT_EQ(host.loadStatusForEffectId(""), (ExternalPluginLoadResult { false, "PLUGIN NOT LOADED" }));
     window.reset();
-}
-
-// A realtime call inside the plug-in (300 ms per block) ends before the plug-in is released and
-// prepared again: the statistics the call writes on its way out are those re-preparation
-// resets afterwards.
-TEST_F(ExternalPluginEditorReprepareTest, ReprepareWaitsForTheRealtimeCallInsideThePlugin)
-{
-    const auto slow = knownVariant("Test Gain Slow Process");
-    ASSERT_TRUE(prepareInsert("fx-slow", slow, 0, 0, 256));
-    auto& slot = *slotOf("fx-slow");
-
-    std::atomic<bool> processed { false };
-    std::thread render([&] {
-        auto buffer = filled(2, 256, 0.5f);
-        processed = host.processExternalPluginInsert(0, 0, "fx-slow", buffer);
-    });
-    while (slot.realtimeCallsInside.load() == 0 && ! processed.load())
-        std::this_thread::yield();
-
-    const auto result = reprepare("fx-slow");
-    EXPECT_EQ(slot.realtimeCallsInside.load(), 0);
-    EXPECT_EQ(slot.processCalls.load(), 0u) << "the call's statistics came before the reset";
-    render.join();
-    EXPECT_TRUE(processed);
-    EXPECT_EQ(result, (ExternalPluginLoadResult { true, "PLUGIN READY AFTER EDITOR INIT" }));
 }
 
 } // namespace

@@ -43,6 +43,28 @@ TEST_F(HostedPluginTest, ReleasingASlotWaitsForTheCallInsideIt)
     EXPECT_TRUE(processed);
 }
 
+// Preparing again once an editor exists waits the same way: the statistics the 300 ms call
+// writes on its way out come before re-preparation resets them.
+TEST_F(HostedPluginTest, ReprepareAfterAnEditorWaitsForTheCallInsideThePlugin)
+{
+    ASSERT_TRUE(host.prepareExternalPluginInsert(0, 0, "fx-slow", knownVariant("Test Gain Slow Process"), 1, 48000.0,
+                                                 256, 2));
+    auto* slot = slotOf("fx-slow");
+    auto buffer = filled(2, 256, 0.5f);
+    std::atomic<bool> processed { false };
+    std::thread audio([&] { processed = host.processExternalPluginInsert(0, 0, "fx-slow", buffer); });
+    ASSERT_TRUE(eventually([&] { return slot->realtimeCallsInside.load() > 0; }));
+
+    const auto result = impl().reprepareAfterEditorCreated("fx-slow");
+    EXPECT_EQ(slot->realtimeCallsInside.load(), 0);
+    EXPECT_EQ(slot->processCalls.load(), 0u);
+    EXPECT_EQ(buffer.getSample(1, 255), 0.25f) << "the call had finished its block before the plug-in was released";
+    audio.join();
+    EXPECT_TRUE(processed);
+    EXPECT_EQ(result, (desktop::ExternalPluginLoadResult { true, "PLUGIN READY AFTER EDITOR INIT" }));
+    EXPECT_EQ(slot->realtimeProcessor.load(), slot->instance.get());
+}
+
 TEST_F(HostedPluginTest, AnOfflineHostPrintsWithItsOwnInstanceBesideTheLiveOne)
 {
     // This copy aborts the process when two threads are inside one instance at once.
