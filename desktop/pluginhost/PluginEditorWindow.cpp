@@ -1,6 +1,7 @@
 #include "desktop/pluginhost/PluginEditorWindow.h"
 
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/PluginCallGuard.h"
 #include "desktop/pluginhost/PluginEditorWindowContent.h"
 #include "desktop/pluginhost/PluginEditorWindowPinUndoAction.h"
 #include "desktop/pluginhost/PluginWindowKeys.h"
@@ -107,19 +108,9 @@ PluginEditorWindow::PluginEditorWindow(
 PluginEditorWindow::~PluginEditorWindow()
 {
     // The content goes first, and the plug-in's editor with it.
-    try
-    {
-        clearContentComponent();
-    }
-    catch (const std::exception& exception)
-    {
-        logPluginRuntime("editor window destroy exception effect=" + juce::String::fromUTF8(effectId.c_str())
-                         + " message=" + juce::String(exception.what()));
-    }
-    catch (...)
-    {
-        logPluginRuntime("editor window destroy exception effect=" + juce::String::fromUTF8(effectId.c_str()));
-    }
+    juce::String ignored;
+    callGuarded([this] { clearContentComponent(); }, {},
+                "editor window destroy exception effect=" + juce::String::fromUTF8(effectId.c_str()), ignored);
     content = nullptr;
 }
 

@@ -1,13 +1,13 @@
 #include "desktop/pluginhost/PluginEditorWindowContent.h"
 
-#include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/PluginCallGuard.h"
 #include "desktop/pluginhost/PluginWindowKeys.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
-#include <exception>
+#include <utility>
 
 namespace nolk::desktop
 {
@@ -20,22 +20,13 @@ constexpr int header = PluginEditorWindow::headerHeight;
 // How long a started native drag blocks the next start when no drop ends it.
 constexpr int nativeDragHoldMs = 5000;
 
-// Runs a call into the plug-in's editor; an exception is logged as event (+ " message=" + text).
+// Runs a call into the plug-in's editor; an exception is logged as event (+ " message=" + text)
+// and goes no further.
 template <typename Call>
 void callEditorGuarded(Call&& call, const juce::String& event)
 {
-    try
-    {
-        call();
-    }
-    catch (const std::exception& exception)
-    {
-        logPluginRuntime(event + " message=" + juce::String(exception.what()));
-    }
-    catch (...)
-    {
-        logPluginRuntime(event);
-    }
+    juce::String ignored;
+    callGuarded(std::forward<Call>(call), {}, event, ignored);
 }
 } // namespace
 
