@@ -1,5 +1,6 @@
 #include "mcp/McpClipSilenceAnalysis.h"
 
+#include "audio/samples/AudioFormatRegistry.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpRenderedAudioBlocks.h"
 
@@ -73,7 +74,15 @@ private:
 ClipSilenceAnalysis analyzeRenderedClipSilence(const juce::File& renderedClip, const ClipSilenceMapping& mapping,
                                                const ClipSilenceSettings& settings)
 {
-    RenderedAudioBlocks blocks(renderedClip, 0.01, 64, 4096, "Could not read rendered audio clip for analysis");
+    return analyzeRenderedClipSilence(audio::sharedAudioFormatRegistry().createReaderFor(renderedClip), mapping,
+                                      settings);
+}
+
+ClipSilenceAnalysis analyzeRenderedClipSilence(std::unique_ptr<juce::AudioFormatReader> renderedClip,
+                                               const ClipSilenceMapping& mapping, const ClipSilenceSettings& settings)
+{
+    RenderedAudioBlocks blocks(std::move(renderedClip), 0.01, 64, 4096,
+                               "Could not read rendered audio clip for analysis");
     const std::int64_t length = blocks.length();
     const double sampleRate = blocks.sampleRate();
     const auto minSilence = std::llround(settings.minSilenceMs / 1000.0 * sampleRate);

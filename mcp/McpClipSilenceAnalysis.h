@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nolk::mcp
@@ -52,6 +53,9 @@ struct SilenceRemovalRange
 // ToolError when the file cannot be read. Does not delete the file.
 ClipSilenceAnalysis analyzeRenderedClipSilence(const juce::File& renderedClip, const ClipSilenceMapping& mapping,
                                                const ClipSilenceSettings& settings);
+// The same over a reader already opened on the rendered clip.
+ClipSilenceAnalysis analyzeRenderedClipSilence(std::unique_ptr<juce::AudioFormatReader> renderedClip,
+                                               const ClipSilenceMapping& mapping, const ClipSilenceSettings& settings);
 
 // The removable silences as cuts, in time order; elements without a forward tick and source
 // span are skipped.

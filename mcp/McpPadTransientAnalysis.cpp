@@ -1,5 +1,6 @@
 #include "mcp/McpPadTransientAnalysis.h"
 
+#include "audio/samples/AudioFormatRegistry.h"
 #include "domain/ChopCuePoints.h"
 #include "mcp/McpRenderedAudioBlocks.h"
 
@@ -10,7 +11,14 @@ namespace nolk::mcp
 {
 PadTransientAnalysis analyzeRenderedPadTransients(const juce::File& renderedPad, const PadTransientSettings& settings)
 {
-    RenderedAudioBlocks blocks(renderedPad, 0.005, 64, 2048, "Could not read rendered pad audio for waveform analysis");
+    return analyzeRenderedPadTransients(audio::sharedAudioFormatRegistry().createReaderFor(renderedPad), settings);
+}
+
+PadTransientAnalysis analyzeRenderedPadTransients(std::unique_ptr<juce::AudioFormatReader> renderedPad,
+                                                  const PadTransientSettings& settings)
+{
+    RenderedAudioBlocks blocks(std::move(renderedPad), 0.005, 64, 2048,
+                               "Could not read rendered pad audio for waveform analysis");
 
     PadTransientAnalysis analysis;
     const std::int64_t length = blocks.length();

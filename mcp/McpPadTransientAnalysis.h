@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nolk::mcp
@@ -46,5 +47,8 @@ struct PadTransientAnalysis
 // baseline and the block is loud enough. Throws ToolError when the file cannot be read. Does
 // not delete the file.
 PadTransientAnalysis analyzeRenderedPadTransients(const juce::File& renderedPad, const PadTransientSettings& settings);
+// The same over a reader already opened on the rendered pad.
+PadTransientAnalysis analyzeRenderedPadTransients(std::unique_ptr<juce::AudioFormatReader> renderedPad,
+                                                  const PadTransientSettings& settings);
 
 } // namespace nolk::mcp

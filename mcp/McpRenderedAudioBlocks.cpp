@@ -1,6 +1,5 @@
 #include "mcp/McpRenderedAudioBlocks.h"
 
-#include "audio/samples/AudioFormatRegistry.h"
 #include "mcp/ToolError.h"
 
 #include <algorithm>
@@ -14,9 +13,9 @@ double levelDbFloored(double linear)
     return linear > 0.0 ? std::max(-120.0, 20.0 * std::log10(linear)) : -120.0;
 }
 
-RenderedAudioBlocks::RenderedAudioBlocks(const juce::File& file, double blockSeconds, int minBlock, int maxBlock,
-                                         const char* openError)
-    : reader(audio::sharedAudioFormatRegistry().createReaderFor(file))
+RenderedAudioBlocks::RenderedAudioBlocks(std::unique_ptr<juce::AudioFormatReader> openedReader, double blockSeconds,
+                                         int minBlock, int maxBlock, const char* openError)
+    : reader(std::move(openedReader))
 {
     if (reader == nullptr || reader->lengthInSamples < 1 || ! (reader->sampleRate > 0.0))
         throw ToolError(openError);

@@ -11,14 +11,15 @@ namespace nolk::mcp
 // 20 x log10 of a linear level, floored at -120 dB (also for levels of 0 or less).
 double levelDbFloored(double linear);
 
-// A rendered file streamed in short blocks of at most two channels through one buffer, opened
-// through the shared format registry. Throws ToolError(openError) when the file cannot be read
-// or has no frames or no rate.
+// A rendered file streamed in short blocks of at most two channels through one buffer. Throws
+// ToolError(openError) when there is no reader (the file could not be opened) or the file has no
+// frames or no rate.
 class RenderedAudioBlocks
 {
 public:
     // The block is llround(blockSeconds x rate) frames, kept within minBlock..maxBlock.
-    RenderedAudioBlocks(const juce::File& file, double blockSeconds, int minBlock, int maxBlock, const char* openError);
+    RenderedAudioBlocks(std::unique_ptr<juce::AudioFormatReader> openedReader, double blockSeconds, int minBlock,
+                        int maxBlock, const char* openError);
 
     std::int64_t length() const noexcept { return reader->lengthInSamples; }
     double sampleRate() const noexcept { return reader->sampleRate; }

@@ -1,6 +1,7 @@
-// Silence analysis and a silence-removal job called by the SDK's own client on the headless
-// host: the analysis on the message thread, the job's analysis on the pool, its cuts back on
-// the message thread.
+// Silence analysis, a silence-removal job and the pad transient analysis called by the SDK's
+// own client on the headless host: the analysis on the message thread, the job's analysis on
+// the pool, its cuts back on the message thread. Each runs on the project as built in the
+// session and on the same project saved to its folder and opened again from there.
 #include "McpHostFixture.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpToolArguments.h"
@@ -26,7 +27,13 @@ juce::var clipSchema()
                           { "properties", json::object({ { "audioClipId", json::object({ { "type", "integer" } }) } }) } });
 }
 
-class McpAudioAnalysisSdkTest : public McpHostFixture
+enum class ProjectOrigin
+{
+    BuiltInTheSession,
+    LoadedFromDisk
+};
+
+class McpAudioAnalysisSdkTest : public McpHostFixture, public ::testing::WithParamInterface<ProjectOrigin>
 {
 protected:
     McpAudioAnalysisSdkTest()
@@ -52,11 +59,31 @@ protected:
     {
     }
 
+    // For a project loaded from disk: saves it to its project folder and opens it from there,
+    // checking that the asset the tools will render is the folder's own copy.
+    void reopenWhenLoadedFromDisk(const domain::AudioAssetReference& asset)
+    {
+        if (GetParam() != ProjectOrigin::LoadedFromDisk)
+            return;
+        auto& session = host.session();
+        const auto saved = session.saveCurrentProjectAs("Silence Agent", &host.sequencer());
+        ASSERT_TRUE(saved.ok) << saved.message;
+        const auto folder = session.getCurrentProjectLocation();
+        ASSERT_TRUE(folder.isDirectory());
+        const auto loaded = session.loadProjectFromLocation(folder, &host.sequencer());
+        ASSERT_TRUE(loaded.ok) << loaded.message;
+        ASSERT_EQ(session.getCurrentProjectLocation(), folder);
+
+        const auto file = project::ProjectAssetStore(session.getStagingRoot(), folder).resolveAsset(asset);
+        EXPECT_TRUE(file.existsAsFile()) << file.getFullPathName();
+        EXPECT_TRUE(file.isAChildOf(folder)) << file.getFullPathName();
+    }
+
     const juce::File work { NOLK_MCP_SDK_CLIENT_WORK };
     nolk::test::TemporaryFolder sources;
 };
 
-TEST_F(McpAudioAnalysisSdkTest, TheAnalysisAndARemovalJobSplitTheClipAroundItsGap)
+TEST_P(McpAudioAnalysisSdkTest, TheAnalysisAndARemovalJobSplitTheClipAroundItsGap)
 {
     ASSERT_EQ(nolk::test::prepareMcpSdkClient(juce::File(NOLK_MCP_SDK_CLIENT_SOURCE), work), "");
 
@@ -72,7 +99,13 @@ TEST_F(McpAudioAnalysisSdkTest, TheAnalysisAndARemovalJobSplitTheClipAroundItsGa
     ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(file, audio));
     const auto imported = host.session().importAudioFileToSongTimeline(file, 0, host.sequencer(), 0, 0, "GAP");
     ASSERT_TRUE(imported.ok) << imported.message;
-    const auto clip = json::object({ { "audioClipId", static_cast<juce::int64>(imported.audioClipId) } });
+    sequencer::AudioAssetMetadata asset;
+    ASSERT_TRUE(host.sequencer().sequencerArrangement().getAudioAssetMetadata(imported.audioAssetId, asset));
+    ASSERT_NO_FATAL_FAILURE(reopenWhenLoadedFromDisk(asset.asset));
+
+    const auto clips = host.service().currentAudioClipIdsForTrack(imported.audioTrackId);
+    ASSERT_EQ(clips.size(), 1u);
+    const auto clip = json::object({ { "audioClipId", static_cast<juce::int64>(clips[0]) } });
 
     const auto run = whileDispatching([&] {
         return nolk::test::runMcpSdkClientCalls(work, config.discoveryFile(),
@@ -103,7 +136,7 @@ TEST_F(McpAudioAnalysisSdkTest, TheAnalysisAndARemovalJobSplitTheClipAroundItsGa
             << id;
 }
 
-TEST_F(McpAudioAnalysisSdkTest, ThePadAnalysisProposesCuesAtItsHits)
+TEST_P(McpAudioAnalysisSdkTest, ThePadAnalysisProposesCuesAtItsHits)
 {
     ASSERT_EQ(nolk::test::prepareMcpSdkClient(juce::File(NOLK_MCP_SDK_CLIENT_SOURCE), work), "");
 
@@ -119,6 +152,8 @@ TEST_F(McpAudioAnalysisSdkTest, ThePadAnalysisProposesCuesAtItsHits)
         {});
     ASSERT_TRUE(imported.succeeded) << imported.errorMessage;
     ASSERT_TRUE(host.session().assignAudioSampleToPad(host.service().requirePad(1, 1).id(), imported.sampleSource));
+    ASSERT_NO_FATAL_FAILURE(reopenWhenLoadedFromDisk(imported.sampleSource.asset));
+    ASSERT_NE(host.service().requirePad(1, 1).audioSampleSource(), nullptr);
 
     const auto run = whileDispatching([&] {
         return nolk::test::runMcpSdkClientCalls(
@@ -133,6 +168,13 @@ TEST_F(McpAudioAnalysisSdkTest, ThePadAnalysisProposesCuesAtItsHits)
     for (int index = 0; index < 4; ++index)
         EXPECT_NEAR(static_cast<double>(cues[index]), index * 0.25, oneBlock) << index;
 }
+
+INSTANTIATE_TEST_SUITE_P(Projects, McpAudioAnalysisSdkTest,
+                         ::testing::Values(ProjectOrigin::BuiltInTheSession, ProjectOrigin::LoadedFromDisk),
+                         [](const ::testing::TestParamInfo<ProjectOrigin>& info) {
+                             return info.param == ProjectOrigin::LoadedFromDisk ? "LoadedFromDisk"
+                                                                                : "BuiltInTheSession";
+                         });
 
 } // namespace
 } // namespace nolk::mcp::test

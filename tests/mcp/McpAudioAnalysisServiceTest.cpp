@@ -1,8 +1,8 @@
 // The service's silence removal on timeline clips and transient analysis on pads, over a real
 // session: renders, cuts, refusals, and no temporary file left behind.
+#include "ToolErrorMessage.h"
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "host/HeadlessMcpHost.h"
-#include "mcp/ToolError.h"
 #include "project/ProjectAssetStore.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
@@ -37,19 +37,6 @@ GeneratedAudio toneWhere(std::int64_t frames, std::function<bool(std::int64_t)> 
     const auto sine = GeneratedAudioFiles::sine(440.0, rate, 0.5f);
     audio.sample = [isTone, sine](int channel, std::int64_t frame) { return isTone(frame) ? sine(channel, frame) : 0.0f; };
     return audio;
-}
-
-std::string messageOf(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const ToolError& error)
-    {
-        return error.what();
-    }
-    return "no error";
 }
 
 class McpAudioAnalysisServiceTest : public ::testing::Test
