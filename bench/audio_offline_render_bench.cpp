@@ -8,6 +8,7 @@
 // grow with the length), and 700 s at 44100 Hz, whose file must hold all 30,870,000 frames. Run it on two cores with
 // `taskset -c 0,1`. No figure is a pass/fail threshold.
 
+#include "bench/PeakResidentMemory.h"
 #include "audio/engine/OfflineArrangementRun.h"
 #include "audio/engine/OfflineRenderer.h"
 #include "audio/engine/PadAuditionEngine.h"
@@ -29,22 +30,6 @@ using Scenario = test::BusyProjectScenario;
 
 constexpr std::int64_t ticksPerSecond = 192; // at 120 BPM
 constexpr std::int64_t section = Scenario::loopTicks;
-
-// Lets the kernel start counting the peak resident memory afresh.
-void resetPeakResidentMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
 
 bool failed(std::string& error, const char* reason)
 {
@@ -144,7 +129,7 @@ void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds
             state.SkipWithError(error.c_str());
             break;
         }
-        resetPeakResidentMemory();
+        nolk::bench::resetPeakResidentMemory();
         state.ResumeTiming();
 
         const auto started = std::chrono::steady_clock::now();
@@ -173,7 +158,7 @@ void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds
         state.counters["tailFrames"] = static_cast<double>(result.frames - result.rangeFrames);
         state.counters["wallSeconds"] = wall.count();
         state.counters["realTimeFactor"] = static_cast<double>(result.frames) / sampleRate / wall.count();
-        state.counters["peakRssMiB"] = peakResidentMiB();
+        state.counters["peakRssMiB"] = nolk::bench::peakResidentMiB();
         state.counters["peak"] = result.peak;
         state.counters["callbackMisses"] = static_cast<double>(health.callbackMisses);
         state.counters["voiceExhaustions"] = static_cast<double>(health.voiceExhaustions);

@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
 #include "desktop/controller/DesktopMidiInputQueue.h"
 #include "desktop/controller/DesktopMidiMonitorText.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,8 @@ void BM_MidiInputQueueLatencyUnderCcStream(benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     for (auto _ : state)
     {
-        desktop::DesktopMidiFooterMonitor monitor;
+        ui::ThemeSettings theme;
+        desktop::DesktopMidiFooterMonitor monitor(theme);
         std::vector<double> latenciesMs;
         latenciesMs.reserve(static_cast<std::size_t>(messageCount));
         std::atomic<int> controls { 0 };

@@ -2,10 +2,13 @@
 // the message thread: a read-only tool that lists the project's 128 pads and 64 patterns, and
 // the project state of a large project. Reports the median and the 99th percentile of the call
 // latency in milliseconds.
-// Also: silence analysis of a 10-minute clip and transient analysis of a 1-minute pad.
+// Also: silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the
+// conversion of a 10-minute song render to WAV and MP3.
+#include "bench/PeakResidentMemory.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpPadTransientAnalysis.h"
+#include "mcp/McpRenderedFileConversion.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -22,6 +25,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -270,4 +275,47 @@ void BM_McpPadTransientAnalysisOneMinute(benchmark::State& state)
                                                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_McpPadTransientAnalysisOneMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+// The conversion that ends a song render: a 10-minute stereo 48 kHz float render resampled to
+// 44.1 kHz and written as 24-bit WAV (argument 0) or 320 kb/s MP3 (argument 1). It runs on the
+// message thread inside the tool call, so its wall time is the message thread's block time.
+// Reports that time and the peak resident memory.
+
+namespace
+{
+void BM_McpRenderConversionTenMinutes(benchmark::State& state)
+{
+    const bool mp3 = state.range(0) == 1;
+    nolk::test::TemporaryFolder folder;
+    auto audio = speechLike(600.0);
+    audio.bitsPerSample = 32;
+    const auto source = folder.file("render.wav");
+    if (! nolk::test::GeneratedAudioFiles::writeWav(source, audio))
+    {
+        state.SkipWithError("could not write the render");
+        return;
+    }
+
+    double blockMs = 0.0;
+    for (auto _ : state)
+    {
+        const auto destination = folder.file(mp3 ? "out.mp3" : "out.wav");
+        destination.deleteFile();
+        nolk::bench::resetPeakResidentMemory();
+        juce::String error;
+        const auto started = std::chrono::steady_clock::now();
+        const bool written = nolk::mcp::writeRenderedFile(source, destination, mp3 ? "mp3" : "wav", 44100.0, 24, 320,
+                                                          error);
+        blockMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (! written)
+        {
+            state.SkipWithError(error.toRawUTF8());
+            return;
+        }
+    }
+    state.counters["message_thread_block_ms"] = blockMs;
+    state.counters["peakRssMiB"] = nolk::bench::peakResidentMiB();
+}
+BENCHMARK(BM_McpRenderConversionTenMinutes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -3,10 +3,13 @@
 #include "mcp/DesktopMcpServiceCallbacks.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpAsyncJobTable.h"
+#include "mcp/McpRenderOptions.h"
 #include "mcp/McpToolCallHistory.h"
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolRegistry.h"
 #include "runtime/MixerInsertTarget.h"
+#include "runtime/TimelineBounceRenderRequest.h"
+#include "runtime/TimelineExportRenderRequest.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,7 @@ class ProjectSession;
 namespace nolk::mcp
 {
 class McpDiscoveryFile;
+class McpSongRender;
 class TempFileCleanup;
 class McpHttpServer;
 struct ServerOptions;
@@ -189,7 +194,36 @@ public:
     juce::var analyzePadWaveformTransients(int groupIndex, int padIndex, double sensitivity, double minSliceMs,
                                            int maxSlices) const;
 
+    // --- UI-only tools, bounce and stem-separation requests (message thread) ------------------
+    // The hook's reply; an {"ok": false} reply or an empty hook throws mcp::ToolError.
+    juce::var browserTool(const juce::String& action, const juce::var& arguments) const;
+    juce::var timelineTool(const juce::String& action, const juce::var& arguments) const;
+    // The named items and the range they cover, checked against the arrangement.
+    runtime::TimelineBounceRenderRequest timelineBounceRequestFromArgs(const juce::var& arguments) const;
+    runtime::TimelineBounceRenderRequest stemSeparationRequestFromArgs(const juce::var& arguments) const;
+    std::uint64_t firstTimelineAudioLaneIdForTrack(std::uint64_t audioTrackId) const;
+
+    // --- Song and stem renders to files (message thread; throw mcp::ToolError) ----------------
+    using McpRenderOptions = mcp::McpRenderOptions;
+
+    // Creates the destination folder.
+    McpRenderOptions mcpRenderOptionsFromArgs(const juce::var& arguments, const juce::File& defaultDestination) const;
+    std::int64_t songTimelineContentEndTick() const;
+    runtime::TimelineExportRenderRequest timelineExportRequestForRange(const juce::String& range) const;
+    void addAllRenderableClips(runtime::TimelineExportRenderRequest& request) const;
+    void addClipsForRenderStem(runtime::TimelineExportRenderRequest& request, const std::set<int>& globalPadIndices,
+                               const std::set<std::uint64_t>& audioTrackIds) const;
+    // "<library>/Renders/<name>.wav" (or .mp3), never over an existing file.
+    juce::var renderSongMasterFromArgs(const juce::var& arguments) const;
+    // One stem, into "<library>/Renders/<name>/<name> - <stem>.wav" by default.
+    juce::var renderSongStemsFromArgs(const juce::var& arguments) const;
+    // False with the reason when the destination could not be written.
+    bool writeRenderedFileForMcp(const juce::File& source, const juce::File& destination,
+                                 const juce::String& fileType, double sampleRate, int bitDepth, int mp3BitRateKbps,
+                                 juce::String& errorMessage) const;
+
 private:
+    mcp::McpSongRender songRender() const;
     void registerTools();
     mcp::ServerOptions makeServerOptions();
     void destroyServer();

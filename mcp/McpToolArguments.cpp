@@ -41,6 +41,11 @@ std::optional<std::int64_t> integerValue(const juce::var& value)
 }
 } // namespace
 
+bool hasArgument(const juce::var& arguments, const juce::String& name)
+{
+    return findMember(arguments, name) != nullptr;
+}
+
 const juce::var& requireProperty(const juce::var& arguments, const juce::String& name)
 {
     if (const auto* member = findMember(arguments, name))
@@ -99,6 +104,55 @@ juce::String optionalOneOf(const juce::var& arguments, const juce::String& name,
                            const juce::StringArray& allowed)
 {
     return requireOneOf(optionalString(arguments, name, fallback), allowed, name);
+}
+
+std::set<std::uint64_t> optionalIdSet(const juce::var& arguments, const juce::String& name)
+{
+    std::set<std::uint64_t> ids;
+    const auto* member = findMember(arguments, name);
+    if (member == nullptr)
+        return ids;
+
+    const auto* elements = member->getArray();
+    if (elements == nullptr)
+        throw ToolError((name + " must be an array of ids").toStdString());
+
+    for (const auto& element : *elements)
+    {
+        const auto integer = isNumber(element) ? integerValue(element) : std::nullopt;
+        if (! integer.has_value())
+            throw ToolError((name + " must contain integer ids").toStdString());
+        if (*integer <= 0)
+            throw ToolError((name + " ids must be positive").toStdString());
+        ids.insert(static_cast<std::uint64_t>(*integer));
+    }
+    return ids;
+}
+
+std::set<std::int64_t> optionalIntegerSet(const juce::var& arguments, const juce::String& name, std::int64_t minimum,
+                                          std::int64_t maximum)
+{
+    std::set<std::int64_t> values;
+    const auto* member = findMember(arguments, name);
+    if (member == nullptr)
+        return values;
+
+    const auto* elements = member->getArray();
+    if (elements == nullptr)
+        throw ToolError((name + " must be an array of integers").toStdString());
+
+    for (const auto& element : *elements)
+    {
+        if (! isNumber(element))
+            throw ToolError((name + " must contain integers").toStdString());
+        const auto integer = integerValue(element);
+        if (! integer.has_value() || *integer < minimum || *integer > maximum)
+            throw ToolError((name + " values must be between " + juce::String(minimum) + " and "
+                             + juce::String(maximum))
+                                .toStdString());
+        values.insert(*integer);
+    }
+    return values;
 }
 
 juce::String groupLabel(std::int64_t groupIndex)

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <set>
 
 namespace nolk::domain
 {
@@ -18,6 +19,9 @@ class ProjectSession;
 
 namespace nolk::mcp
 {
+
+// Whether the arguments are an object with the member (null counts as present).
+bool hasArgument(const juce::var& arguments, const juce::String& name);
 
 // The member itself (null counts as present); "Missing required argument: <name>" when the
 // arguments are not an object or lack it.
@@ -41,6 +45,20 @@ juce::String optionalString(const juce::var& arguments, const juce::String& name
 // optionalString, then requireOneOf: the fallback goes through the same check.
 juce::String optionalOneOf(const juce::var& arguments, const juce::String& name, const juce::String& fallback,
                            const juce::StringArray& allowed);
+
+// The ids of an optional array member, as a set (duplicates collapse, the order goes). Absent
+// (or no arguments object): empty. "<name> must be an array of ids" for anything but an array
+// (null included); each element must be a number, truncated toward zero, else "<name> must
+// contain integer ids" (also for a number beyond 64 bits), and above 0, else "<name> ids must be
+// positive". The first bad element stops the reading.
+std::set<std::uint64_t> optionalIdSet(const juce::var& arguments, const juce::String& name);
+
+// The integers of an optional array member, as a set. "<name> must be an array of integers"
+// for a non-array, "<name> must contain integers" for an element that is no number, and
+// "<name> values must be between <minimum> and <maximum>" for one out of bounds (a fraction is
+// truncated toward zero; a number beyond 64 bits is out of bounds).
+std::set<std::int64_t> optionalIntegerSet(const juce::var& arguments, const juce::String& name, std::int64_t minimum,
+                                          std::int64_t maximum);
 
 // "GROUP B": the group as its letter.
 juce::String groupLabel(std::int64_t groupIndex);

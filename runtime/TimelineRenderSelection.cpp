@@ -8,14 +8,16 @@
 namespace nolk::runtime
 {
 
-namespace
-{
-bool overlaps(std::int64_t itemStart, std::int64_t itemLength, std::int64_t startTick, std::int64_t endTick)
+bool timelineItemOverlapsRange(std::int64_t itemStart, std::int64_t itemLength, std::int64_t startTick,
+                               std::int64_t endTick)
 {
     // start < itemStart + length, taken apart so that no sum can overflow (items start at 0 or later).
     const bool endsAfterStart = startTick < itemStart || startTick - itemStart < std::max<std::int64_t>(itemLength, 0);
     return itemStart < endTick && endsAfterStart;
 }
+
+namespace
+{
 
 template <typename Record, typename GetCount, typename GetAt, typename IdOf, typename Keep>
 std::vector<std::uint64_t> idsOutside(GetCount count, GetAt at, IdOf idOf, Keep keep)
@@ -32,22 +34,22 @@ std::vector<std::uint64_t> idsOutside(GetCount count, GetAt at, IdOf idOf, Keep 
 TimelineRenderSelection overlappingTimelineRenderSelection(const sequencer::SequencerArrangementEngine& arrangement,
                                                            std::int64_t startTick, std::int64_t endTick)
 {
+    const auto inRange = [startTick, endTick](const auto* item) {
+        return item != nullptr && timelineItemOverlapsRange(item->timelineStartTick, item->timelineLengthTicks,
+                                                            startTick, endTick);
+    };
     TimelineRenderSelection selection;
     for (int index = 0; index < arrangement.getSequenceBlockCount(); ++index)
-        if (const auto* block = arrangement.getSequenceBlockAt(index);
-            block != nullptr && overlaps(block->timelineStartTick, block->timelineLengthTicks, startTick, endTick))
+        if (const auto* block = arrangement.getSequenceBlockAt(index); inRange(block))
             selection.sequenceBlockIds.insert(block->blockId);
     for (int index = 0; index < arrangement.getPadClipCount(); ++index)
-        if (const auto* clip = arrangement.getPadClipAt(index);
-            clip != nullptr && overlaps(clip->timelineStartTick, clip->timelineLengthTicks, startTick, endTick))
+        if (const auto* clip = arrangement.getPadClipAt(index); inRange(clip))
             selection.padClipIds.insert(clip->clipId);
     for (int index = 0; index < arrangement.getAudioClipCount(); ++index)
-        if (const auto* clip = arrangement.getAudioClipAt(index);
-            clip != nullptr && overlaps(clip->timelineStartTick, clip->timelineLengthTicks, startTick, endTick))
+        if (const auto* clip = arrangement.getAudioClipAt(index); inRange(clip))
             selection.audioClipIds.insert(clip->audioClipId);
     for (int index = 0; index < arrangement.getMidiClipCount(); ++index)
-        if (const auto* clip = arrangement.getMidiClipAt(index);
-            clip != nullptr && overlaps(clip->timelineStartTick, clip->timelineLengthTicks, startTick, endTick))
+        if (const auto* clip = arrangement.getMidiClipAt(index); inRange(clip))
             selection.midiClipIds.insert(clip->midiClipId);
     return selection;
 }

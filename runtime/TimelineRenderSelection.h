@@ -26,7 +26,13 @@ struct TimelineRenderSelection
     }
 };
 
-// Every sequence block, pad clip, audio clip and MIDI clip that overlaps [startTick, endTick):
+// Whether an item starting at itemStart overlaps [startTick, endTick): it starts before the end
+// and ends after the start (a negative length counts as 0), so an item that only touches the
+// range at either end is not taken.
+bool timelineItemOverlapsRange(std::int64_t itemStart, std::int64_t itemLength, std::int64_t startTick,
+                               std::int64_t endTick);
+
+// Every sequence block, audio clip and MIDI clip that overlaps [startTick, endTick):
 // it starts before the end and ends after the start (a negative length counts as 0), so an
 // item that only touches the range at either end is not taken.
 TimelineRenderSelection overlappingTimelineRenderSelection(const sequencer::SequencerArrangementEngine& arrangement,

@@ -10,7 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
-    libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame
+    libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame libmp3lame-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool jackd2
 )

@@ -1,5 +1,9 @@
 #include "desktop/controller/DesktopControllerUi.h"
 
+#include "desktop/controller/DesktopBottomBarLayout.h"
+#include "desktop/shell/DesktopFloatingPanelPlacement.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+
 namespace nolk::desktop
 {
 
@@ -12,26 +16,38 @@ namespace
 {
 // Heights of the bars until the layout metrics arrive.
 constexpr int headerHeight = 56;
-constexpr int bottomBarHeight = 44;
 constexpr int splitterHeight = 6;
+// The monitor line needs this much width to be worth showing.
+constexpr int minimumMidiMonitorWidth = 120;
+
+// A panel that floats over the controller stays wholly inside it.
+void keepInside(juce::Component& panel, juce::Rectangle<int> bounds)
+{
+    if (panel.isVisible())
+        panel.setBounds(panelBoundsInside(panel.getBounds(), bounds));
+}
 } // namespace
 
-DesktopControllerUi::DesktopControllerUi()
+DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session,
+                                         DesktopModeBarHooks hooks)
     : header("header"),
       timelineWorkspace("timelineWorkspace"),
       midiClipEditor("midiClipEditor"),
-      lowerWorkspaceHost("lowerWorkspaceHost"),
-      modeBar("modeBar"),
-      keyboardModal("keyboardModal"),
-      metronomeModal("metronomeModal"),
+      lowerWorkspaceHost(theme, session),
+      modeBar(theme, std::move(hooks.pageSelected), std::move(hooks.toggleLowerWorkspace),
+              std::move(hooks.keyboardToggled), std::move(hooks.metronomeToggled), std::move(hooks.history),
+              std::move(hooks.midiToggled)),
+      midiFooterMonitor(theme),
+      keyboardModal(theme),
+      metronomeModal(theme),
       undoHistoryModal("undoHistoryModal"),
       mcpModal("mcpModal"),
       workspaceSplitter("workspaceSplitter"),
-      transportFooter("transportFooter"),
+      transportFooter(theme, session),
       settingsModal("settingsModal"),
       importFromPhonePanel("importFromPhonePanel"),
       padContextModal("padContextModal"),
-      menuOverlay("menuOverlay"),
+      menuOverlay(theme),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),
       crashRecoveryOverlay("crashRecoveryOverlay"),
       insertEffectChooser("insertEffectChooser"),
@@ -48,12 +64,14 @@ void DesktopControllerUi::addTo(juce::Component& controller)
                                                          &midiFooterMonitor };
     for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
-    for (auto* hidden : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal })
+    for (auto* hidden : std::initializer_list<juce::Component*> { &keyboardModal, &metronomeModal, &undoHistoryModal,
+                                                                  &mcpModal })
         controller.addChildComponent(hidden);
     controller.addAndMakeVisible(lowerWorkspaceHost);
     controller.addChildComponent(midiClipEditor);
     controller.addAndMakeVisible(transportFooter);
-    for (auto* hidden : { &settingsModal, &importFromPhonePanel, &padContextModal, &menuOverlay,
+    for (auto* hidden : std::initializer_list<juce::Component*> { &settingsModal, &importFromPhonePanel,
+                                                                  &padContextModal, &menuOverlay,
                           &aiStemSeparationOverlay, &crashRecoveryOverlay, &insertEffectChooser,
                           &instrumentPluginChooser, &insertEffectEditor })
         controller.addChildComponent(hidden);
@@ -61,18 +79,27 @@ void DesktopControllerUi::addTo(juce::Component& controller)
 
 void DesktopControllerUi::layout(juce::Rectangle<int> bounds)
 {
-    for (auto* whole : { &keyboardModal, &metronomeModal, &undoHistoryModal, &mcpModal, &settingsModal,
-                         &importFromPhonePanel, &padContextModal, &menuOverlay, &aiStemSeparationOverlay,
-                         &crashRecoveryOverlay, &insertEffectChooser, &instrumentPluginChooser,
-                         &insertEffectEditor })
+    for (auto* whole : std::initializer_list<juce::Component*> {
+             &undoHistoryModal, &mcpModal, &settingsModal, &importFromPhonePanel, &padContextModal, &menuOverlay,
+             &aiStemSeparationOverlay, &crashRecoveryOverlay, &insertEffectChooser, &instrumentPluginChooser,
+             &insertEffectEditor })
         whole->setBounds(bounds);
+    keepInside(keyboardModal, bounds);
+    keepInside(metronomeModal, bounds);
 
     auto area = bounds;
     header.setBounds(area.removeFromTop(headerHeight));
-    auto bottomBar = area.removeFromBottom(bottomBarHeight);
-    modeBar.setBounds(bottomBar.removeFromLeft(bottomBar.getWidth() / 3));
-    midiFooterMonitor.setBounds(bottomBar.removeFromLeft(bottomBar.getWidth() / 4));
-    transportFooter.setBounds(bottomBar);
+    // The bottom bar: mode bar, MIDI monitor and transport footer.
+    const auto bottomBar =
+        calculateDesktopBottomBarLayout(ui::calculateDesktopWorkspaceLayoutMetrics(bounds, 0.5f, false));
+    area.setBottom(bottomBar.modeBar.getY());
+    modeBar.setBounds(bottomBar.modeBar);
+    modeBar.setLayoutRectangles(bottomBar.pageButtons, bottomBar.utilityButtons, bottomBar.workspaceToggle);
+    modeBar.layoutButtons();
+    midiFooterMonitor.setBounds(bottomBar.midiMonitor);
+    midiFooterMonitor.setVisible(bottomBar.midiMonitor.getWidth() >= minimumMidiMonitorWidth
+                                 && midiFooterMonitor.isShown());
+    transportFooter.setBounds(bottomBar.transportFooter);
     timelineWorkspace.setBounds(area.removeFromTop((area.getHeight() - splitterHeight) / 2));
     workspaceSplitter.setBounds(area.removeFromTop(splitterHeight));
     lowerWorkspaceHost.setBounds(area);
@@ -87,7 +114,7 @@ void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& un
 
 void DesktopControllerUi::refreshAfterUndoRedo()
 {
-    for (auto* view : { &header, &lowerWorkspaceHost, &timelineWorkspace })
+    for (auto* view : std::initializer_list<juce::Component*> { &header, &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
 }
 

@@ -1,11 +1,22 @@
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
 
+#include "ui/drawing/MonoFont.h"
+#include "ui/drawing/SpacedText.h"
+#include "ui/theme/ThemeSettings.h"
+
 namespace nolk::desktop
 {
 
-DesktopMidiFooterMonitor::DesktopMidiFooterMonitor()
+DesktopMidiFooterMonitor::DesktopMidiFooterMonitor(ui::ThemeSettings& themeSettings) : theme(themeSettings)
 {
     setName("midiFooterMonitor");
+    setInterceptsMouseClicks(false, false);
+    theme.addListener(*this);
+}
+
+DesktopMidiFooterMonitor::~DesktopMidiFooterMonitor()
+{
+    theme.removeListener(*this);
 }
 
 void DesktopMidiFooterMonitor::setMidiText(juce::String newText)
@@ -19,11 +30,25 @@ void DesktopMidiFooterMonitor::setMidiText(juce::String newText)
     repaint();
 }
 
+void DesktopMidiFooterMonitor::setShown(bool shouldShow)
+{
+    if (shown == shouldShow)
+        return;
+    shown = shouldShow;
+    repaint();
+}
+
+bool DesktopMidiFooterMonitor::drawsText() const noexcept
+{
+    return shown && getHeight() - 12 >= 18 && getWidth() >= 72;
+}
+
 void DesktopMidiFooterMonitor::paint(juce::Graphics& g)
 {
-    g.setColour(juce::Colours::white.withAlpha(0.8f));
-    g.setFont(12.0f);
-    g.drawFittedText(text, getLocalBounds().reduced(6, 0), juce::Justification::centredLeft, 1);
+    if (! drawsText())
+        return;
+    g.setColour(theme.colour(ui::ThemeColourRole::secondaryText));
+    drawLeftSpacedText(g, text, getLocalBounds().reduced(0, 6), monoFont(10.5f, juce::Font::bold), 1.0f);
 }
 
 } // namespace nolk::desktop

@@ -54,6 +54,8 @@ public:
     void handleMidiControlMessage(const MidiControlMessage& control);
 
     bool isLearnPending() const noexcept { return midiLearnTarget.has_value(); }
+    // The parameter the next control message will be bound to, while a learn is pending.
+    const std::optional<domain::MidiMappedParameter>& pendingLearnTarget() const noexcept { return midiLearnTarget; }
     // The time of the open value gesture's last value, for the timer.
     std::optional<double> midiMappingGestureLastValueMs() const;
 

@@ -95,18 +95,18 @@ void DesktopPlayerComponent::bounceToNewTrackFromEditMenu() {}
 void DesktopPlayerComponent::bounceInPlaceFromEditMenu() {}
 void DesktopPlayerComponent::reverseAudioClipFromEditMenu() {}
 
-void DesktopPlayerComponent::openPadsFromViewMenu() {}
-void DesktopPlayerComponent::openStepsFromViewMenu() {}
-void DesktopPlayerComponent::openPianoFromViewMenu() {}
-void DesktopPlayerComponent::openSequenceFromViewMenu() {}
-void DesktopPlayerComponent::openPoolFromViewMenu() {}
-void DesktopPlayerComponent::openLiveFromViewMenu() {}
-void DesktopPlayerComponent::openBrowserFromViewMenu() {}
-void DesktopPlayerComponent::toggleWorkspaceFromViewMenu() {}
-void DesktopPlayerComponent::toggleKeyboardFromViewMenu() {}
-void DesktopPlayerComponent::toggleMetronomeFromViewMenu() {}
-void DesktopPlayerComponent::openHistoryFromViewMenu() {}
-void DesktopPlayerComponent::toggleMidiFromViewMenu() {}
+void DesktopPlayerComponent::openPadsFromViewMenu() { impl->ui->modeBar.choosePage(Page::PADS); }
+void DesktopPlayerComponent::openStepsFromViewMenu() { impl->ui->modeBar.choosePage(Page::STEPS); }
+void DesktopPlayerComponent::openPianoFromViewMenu() { impl->ui->modeBar.choosePage(Page::PIANO); }
+void DesktopPlayerComponent::openSequenceFromViewMenu() { impl->ui->modeBar.choosePage(Page::SEQUENCE); }
+void DesktopPlayerComponent::openPoolFromViewMenu() { impl->ui->modeBar.choosePage(Page::POOL); }
+void DesktopPlayerComponent::openLiveFromViewMenu() { impl->ui->modeBar.choosePage(Page::LIVE); }
+void DesktopPlayerComponent::openBrowserFromViewMenu() { impl->ui->modeBar.choosePage(Page::BROWSER); }
+void DesktopPlayerComponent::toggleWorkspaceFromViewMenu() { impl->toggleWorkspaceVisibilityFromUi(); }
+void DesktopPlayerComponent::toggleKeyboardFromViewMenu() { impl->ui->modeBar.toggleKeyboard(); }
+void DesktopPlayerComponent::toggleMetronomeFromViewMenu() { impl->ui->modeBar.toggleMetronome(); }
+void DesktopPlayerComponent::openHistoryFromViewMenu() { impl->openUndoHistoryModal(); }
+void DesktopPlayerComponent::toggleMidiFromViewMenu() { impl->ui->modeBar.toggleMidi(); }
 
 // The controller fills the whole facade and paints everything.
 void DesktopPlayerComponent::paint(juce::Graphics&)

@@ -124,7 +124,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                    [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
                    [this] { cancelProjectSnapshotUndoGesture(); },
                    [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
-      ui(std::make_unique<DesktopControllerUi>()),
+      ui(std::make_unique<DesktopControllerUi>(themeSettings, core->session, makeModeBarHooks())),
       pluginStateCapture(core->session,
                          [this](const std::string& key) { return core->pluginHost->captureStateForEffectId(key); }),
       projectLifecycle(std::make_unique<DesktopProjectLifecycle>(
@@ -155,7 +155,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                   [this] { return core->undoService.undoManager.isPerformingUndoRedo(); }, services.millisecondClock,
                   [this](const juce::String& text) { view().setMidiMonitorText(text); },
                   [this] {
-                      ui->midiFooterMonitor.setVisible(true);
+                      ui->midiFooterMonitor.setShown(true);
                       resized();
                   },
                   {} }), // the settings page's mapping list arrives with the settings dialog
@@ -276,6 +276,8 @@ void DesktopPlayerComponent::Impl::addChildComponents()
 
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
+    wireChrome();
+    configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
     workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);
     applyWorkspaceWindowState(workspaceWindowState);
@@ -424,6 +426,8 @@ void DesktopPlayerComponent::Impl::applyWorkspaceWindowState(const DesktopWorksp
     workspaceWindowState.splitRatio = clampedWorkspaceSplitRatio(state.splitRatio);
     lowerWorkspaceCollapsed = state.detached || state.collapsed;
     activeLowerPage = state.embeddedPage;
+    ui->lowerWorkspaceHost.setPage(activeLowerPage);
+    syncModeBarWithWindowState();
     resized();
 }
 

@@ -208,6 +208,9 @@ public:
     bool keepInsertsOnNextMixerChange = false;
     bool renderExportRunning = false;
 
+    // Set once the window's components are wired: the mode bar reports its first page while
+    // it is still being built, before `ui` holds anything.
+    bool chromeWired = false;
     std::unique_ptr<DesktopControllerUi> ui;
 
     // Project lifecycle: its overlays, the plug-in state capture before saves, and the flows.
@@ -221,6 +224,30 @@ public:
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
 
+    // --- Lower workspaces -----------------------------------------------------------------------
+    // The bundle every lower workspace host calls the controller through, and the main
+    // window's host wired to it.
+    DesktopWorkspaceHostCallbacks makeWorkspaceHostCallbacks();
+    void configureWorkspaceHost(DesktopLowerWorkspaceHost& host, ui::DropdownMenuOverlay* menuOverlay);
+    // The song timeline shows the lane, switching its automation view on first.
+    void focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request);
+    // What the workspaces ask for whose handling arrives later: the pad context modal, the file
+    // chooser, instrument editors, stem separation, undoable sample and instrument loads and
+    // the insert choosers and editor. Until then they do nothing or report failure.
+    void openPadContextModal(const ui::PadContextRequest& request);
+    void beginBrowseForPad(const domain::PadTrackId& padTrackId);
+    void openPadInstrumentEditor(const domain::PadTrackId& padTrackId);
+    void requestPadStemSeparation(const domain::PadTrackId& padTrackId, ui::StemSeparationTarget target);
+    runtime::PadSampleReplacementResult replacePadSampleWithUndo(const domain::PadTrackId& padTrackId,
+                                                                 const juce::File& file, const juce::String& name);
+    bool assignInstrumentPluginToPadWithUndo(const domain::PadTrackId& padTrackId,
+                                             const domain::ExternalPluginInsertState& state);
+    void openInsertChooser(const runtime::MixerInsertTarget& target, const juce::String& title);
+    void openInsertEditor(const runtime::MixerInsertTarget& target, const juce::String& title,
+                          const std::string& effectId);
+    void openInsertChanger(const runtime::MixerInsertTarget& target, const juce::String& title,
+                           const std::string& effectId);
+
     // --- MIDI input ---------------------------------------------------------------------------
     // Learn and mapped controls, note routing and instrument-track recording; the queue hands
     // every input message over from the MIDI thread and goes first when the controller goes.
@@ -232,6 +259,17 @@ public:
     DesktopInstrumentTrackRecording instrumentTrackRecording;
     DesktopMidiNoteRouting midiNoteRouting;
     DesktopMidiInputQueue midiInputQueue;
+
+    // --- Chrome: mode bar, transport footer, keyboard panel, metronome dialog -----------------
+    DesktopModeBarHooks makeModeBarHooks();
+    void wireChrome();
+    void selectWorkspacePage(Page page);
+    void toggleWorkspaceVisibilityFromUi();
+    void syncModeBarWithWindowState();
+    void setKeyboardModalShown(bool shown);
+    void setMetronomeModalShown(bool shown);
+    void setMidiMonitorShown(bool shown);
+    void openUndoHistoryModal();
 
 private:
     DesktopControllerView& view();

@@ -1,6 +1,6 @@
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
 
-#include "desktop/controller/DesktopWorkspacePageIds.h"
+#include "ui/pages/DesktopPages.h"
 #include "ui/window/DesktopWindowBounds.h"
 
 #include <cmath>

@@ -91,7 +91,8 @@ TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCle
     const auto window = paintedMainWindow();
     ASSERT_TRUE(window.isValid());
     saveTestArtifact(window, "main-window.png");
-    EXPECT_EQ(window.getPixelAt(640, 400).getARGB(), 0xFF10161Au) << "the controller paints the app background";
+    EXPECT_EQ(window.getPixelAt(640, 200).getARGB(), 0xFF10161Au) << "the controller paints the app background";
+    EXPECT_EQ(window.getPixelAt(640, 600).getARGB(), 0xFF0E1519u) << "the lower workspace shows PADS";
 
     // Square, opaque corners: each corner pixel is the frame's own edge colour.
     const auto screen = x.captureScreen({ 0, 0, 1280, 720 });

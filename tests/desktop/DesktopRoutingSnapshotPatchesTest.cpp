@@ -5,6 +5,8 @@
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
 #include "desktop/controller/DesktopRoutingPublisher.h"
 #include "desktop/controller/DesktopRoutingSnapshotPatches.h"
+#include "runtime/ProjectSession.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "domain/ProjectModel.h"
@@ -84,7 +86,10 @@ TEST(DesktopRoutingSnapshotPatchesTest, ALiveBounceMutesItsPadAndSolosItsTrackWh
 
 TEST(DesktopRoutingSnapshotPatchesTest, ATrackWithoutAChosenSourceRecordsFromTheFirstDeviceInputs)
 {
-    DesktopControllerUi ui;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    ui::ThemeSettings theme;
+    runtime::ProjectSession session(domain::createDefaultDesktopProject());
+    DesktopControllerUi ui(theme, session);
     ui.trackInputSources[7] = "device-mono:5";
     EXPECT_EQ(ui.audioTrackInputSourceId(7), "device-mono:5");
     EXPECT_EQ(ui.audioTrackInputSourceId(8), "device:0");

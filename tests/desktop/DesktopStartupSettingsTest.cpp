@@ -4,7 +4,7 @@
 #include "desktop/controller/DesktopAudioImportSettings.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
-#include "desktop/controller/DesktopWorkspacePageIds.h"
+#include "ui/pages/DesktopPages.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -1,7 +1,8 @@
 // The real application on a private 1440 x 900 virtual X display: stored window
 // bounds open where they were (grown once for the custom chrome), unusable ones
 // are ignored, moves are written to the settings file unless the window hangs
-// off the screen, and stored theme colours paint the window.
+// off the screen, stored theme colours paint the window, and the lower workspace
+// shows the stored page from the start.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
@@ -63,6 +64,17 @@ protected:
                == 0;
     }
 
+    // Captures the window until the pixel has the colour, and keeps the last capture.
+    bool waitForColourAt(Window window, juce::Point<int> pixel, juce::uint32 colour, juce::Image& shot) const
+    {
+        return waitUntil(
+            [&] {
+                shot = x->capture(window);
+                return shot.isValid() && shot.getPixelAt(pixel.x, pixel.y).getARGB() == colour;
+            },
+            60s);
+    }
+
     bool waitForStoredBounds(const juce::String& text) const
     {
         return waitUntil([&] { return storedApplicationSetting(home, boundsKey) == text; }, 60s);
@@ -86,7 +98,8 @@ TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
 
     // Opaque with square corners: on the screen, each corner of the window is
     // its frame's edge colour, whatever lies behind it.
-    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 400).getARGB() == 0xFF10161Au; }, 60s));
+    // (The window has painted once the timeline's area, above the lower workspace, shows its background.)
+    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 200).getARGB() == 0xFF10161Au; }, 60s));
     const auto screen = x->captureScreen({ 90, 90, 1020, 748 });
     saveTestArtifact(screen, "main-window-placed.png");
     const auto edge = screen.getPixelAt(510, 10).getARGB();
@@ -132,16 +145,30 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
     const auto window = start();
     ASSERT_NE(window, 0u) << "the main window was never mapped";
     juce::Image shot;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            shot = x->capture(window);
-            return shot.isValid() && shot.getPixelAt(720, 450).getARGB() == 0xFFEFF5F4u;
-        },
-        60s))
-        << "the light background never showed";
+    EXPECT_TRUE(waitForColourAt(window, { 720, 450 }, 0xFFEFF5F4u, shot)) << "the light background never showed";
     saveTestArtifact(shot, "main-window-light-background.png");
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
+}
+
+// The lower pane is the host's own colour on PADS and the window's on every other page.
+TEST_F(MainWindowEndToEndTest, TheLowerWorkspaceShowsTheStoredPageFromTheStart)
+{
+    const std::vector<std::pair<const char*, juce::uint32>> pages { { "pads", 0xFF0E1519u }, { "steps", 0xFF10161Au } };
+    for (const auto& [page, colour] : pages)
+    {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.embeddedPage", page));
+        const auto window = start();
+        ASSERT_NE(window, 0u) << "the main window was never mapped";
+        // The first painted frame (the timeline's area shows the window's background) already
+        // shows the page: just above the bottom bar, in the middle of the lower pane.
+        juce::Image shot;
+        ASSERT_TRUE(waitForColourAt(window, { 720, 200 }, 0xFF10161Au, shot)) << "the window was never painted";
+        EXPECT_EQ(shot.getPixelAt(720, 820).getARGB(), colour);
+        saveTestArtifact(shot, juce::String("lower-workspace-") + page + ".png");
+        ASSERT_EQ(quit(), 0);
+    }
 }
 
 } // namespace

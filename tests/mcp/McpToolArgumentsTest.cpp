@@ -124,6 +124,59 @@ TEST(McpToolArgumentsTest, ReadersReturnTheCheckedValueOrTheirExactRefusal)
             << testCase.description;
 }
 
+template <typename Set>
+juce::String joined(const Set& values)
+{
+    juce::StringArray texts;
+    for (const auto value : values)
+        texts.add(juce::String(static_cast<juce::int64>(value)));
+    return "{" + texts.joinIntoString(", ") + "}";
+}
+
+TEST(McpToolArgumentsTest, IdAndIntegerListsReadAsSetsOrFailAtTheFirstBadElement)
+{
+    const auto padClipIds = [](const juce::var& arguments) { return joined(optionalIdSet(arguments, "padClipIds")); };
+    const auto padIndices = [](const juce::var& arguments) {
+        return joined(optionalIntegerSet(arguments, "globalPadIndices", 0, 127));
+    };
+    const juce::String padRange = "error: globalPadIndices values must be between 0 and 127";
+
+    const std::vector<ReaderCase> cases {
+        { "fractions truncate, duplicates collapse, order goes", parsed(R"({"padClipIds": [3, 3.9, 2]})"), padClipIds,
+          "{2, 3}" },
+        { "absent", parsed(R"({"audioClipIds": [1]})"), padClipIds, "{}" },
+        { "no arguments object", juce::var(), padClipIds, "{}" },
+        { "empty", parsed(R"({"padClipIds": []})"), padClipIds, "{}" },
+        { "the largest id", parsed(R"({"padClipIds": [9223372036854775807]})"), padClipIds, "{9223372036854775807}" },
+        { "a text among numbers", parsed(R"({"padClipIds": [3, "4"]})"), padClipIds,
+          "error: padClipIds must contain integer ids" },
+        { "a boolean", parsed(R"({"padClipIds": [true]})"), padClipIds, "error: padClipIds must contain integer ids" },
+        { "beyond 64 bits", parsed(R"({"padClipIds": [1e300]})"), padClipIds,
+          "error: padClipIds must contain integer ids" },
+        { "zero", parsed(R"({"padClipIds": [0]})"), padClipIds, "error: padClipIds ids must be positive" },
+        { "a fraction below one", parsed(R"({"padClipIds": [0.5]})"), padClipIds,
+          "error: padClipIds ids must be positive" },
+        { "the first bad element wins", parsed(R"({"padClipIds": [-1, "x"]})"), padClipIds,
+          "error: padClipIds ids must be positive" },
+        { "a number", parsed(R"({"padClipIds": 7})"), padClipIds, "error: padClipIds must be an array of ids" },
+        { "null", parsed(R"({"padClipIds": null})"), padClipIds, "error: padClipIds must be an array of ids" },
+        { "an object", parsed(R"({"padClipIds": {"id": 1}})"), padClipIds,
+          "error: padClipIds must be an array of ids" },
+        { "pad indices at both ends", parsed(R"({"globalPadIndices": [127, 0, 0, 5.5]})"), padIndices, "{0, 5, 127}" },
+        { "a pad index too high", parsed(R"({"globalPadIndices": [128]})"), padIndices, padRange },
+        { "a pad index far below the range", parsed(R"({"globalPadIndices": [-1e300]})"), padIndices, padRange },
+        { "a pad index far above the range", parsed(R"({"globalPadIndices": [1e300]})"), padIndices, padRange },
+        { "a text pad index", parsed(R"({"globalPadIndices": ["1"]})"), padIndices,
+          "error: globalPadIndices must contain integers" },
+        { "pad indices not in an array", parsed(R"({"globalPadIndices": 1})"), padIndices,
+          "error: globalPadIndices must be an array of integers" },
+    };
+
+    for (const auto& testCase : cases)
+        EXPECT_EQ(outcome([&] { return testCase.read(testCase.arguments); }), testCase.expected)
+            << testCase.description;
+}
+
 TEST(McpToolArgumentsTest, OneOfNormalisesAndNamesOnlyTheAllowedLiterals)
 {
     const juce::StringArray fileTypes { "wav", "mp3" };

@@ -2,7 +2,10 @@
 
 // The eight pages of the lower workspace, shared by the UI kit (their icons)
 // and the desktop shell (the host, the mode bar and the footers).
+#include <juce_core/juce_core.h>
+
 #include <array>
+#include <optional>
 
 namespace nolk::desktop
 {
@@ -36,5 +39,16 @@ inline constexpr std::array<PageInfo, 8> pages { {
     { Page::LIVE, "LIVE" },
     { Page::BROWSER, "BROWSER" },
 } };
+
+// The page's title; "PADS" for a value outside the eight pages.
+juce::String pageTitle(Page page);
+
+// How a page is stored in the settings and named by the MCP tools: its title in lower case,
+// except POOL, which is stored as "song".
+juce::String pageId(Page page);
+
+// Reads a stored page id back, ignoring case and surrounding blanks; "pool" and "song" both
+// name POOL. No value for a text that names no page.
+std::optional<Page> pageFromId(const juce::String& id);
 
 } // namespace nolk::desktop

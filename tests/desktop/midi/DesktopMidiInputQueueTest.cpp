@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
 #include "desktop/controller/DesktopMidiInputQueue.h"
 #include "desktop/controller/DesktopMidiMonitorText.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include "tests/support/MessageLoop.h"
 
@@ -131,7 +132,8 @@ TEST_F(DesktopMidiInputQueueTest, MonitorTextsNameTheMessageAndShowItsBytes)
 
 TEST_F(DesktopMidiInputQueueTest, TheFooterMonitorRepaintsOnlyForANewLine)
 {
-    DesktopMidiFooterMonitor monitor;
+    ui::ThemeSettings theme;
+    DesktopMidiFooterMonitor monitor(theme);
     EXPECT_EQ(monitor.midiText(), "NO SIGNAL");
     monitor.setMidiText("CLOCK | F8");
     monitor.setMidiText("CLOCK | F8");

@@ -27,18 +27,6 @@ domain::AudioSampleSource describedSample(const std::string& name, std::int64_t 
     return sample;
 }
 
-// Asset 1 of the timeline: two seconds of stereo at 48 kHz.
-sequencer::AudioAssetMetadata loopAsset()
-{
-    sequencer::AudioAssetMetadata asset;
-    asset.audioAssetId = 1;
-    asset.sourceLengthSamples = 96000;
-    asset.sourceSampleRate = 48000.0;
-    asset.numChannels = 2;
-    asset.asset = describedSample("Loop", 96000).asset;
-    return asset;
-}
-
 domain::ExternalPluginInsertState synthState(const std::string& name, const std::string& sharedInstanceId)
 {
     domain::ExternalPluginInsertState plugin;
@@ -92,6 +80,17 @@ bool renumberMidiClip(sequencer::SequencerArrangementEngine& arrangement, std::u
 }
 } // namespace
 
+sequencer::AudioAssetMetadata mcpLoopAsset()
+{
+    sequencer::AudioAssetMetadata asset;
+    asset.audioAssetId = 1;
+    asset.sourceLengthSamples = 96000;
+    asset.sourceSampleRate = 48000.0;
+    asset.numChannels = 2;
+    asset.asset = describedSample("Loop", 96000).asset;
+    return asset;
+}
+
 std::string buildMcpFixtureProject(HeadlessMcpHost& host)
 {
     auto& session = host.session();
@@ -142,7 +141,7 @@ std::string buildMcpFixtureProject(HeadlessMcpHost& host)
         return "could not make the tracks";
 
     const auto lane = arrangement.getAudioLaneCount() > 0 ? arrangement.getAudioLaneAt(0)->audioLaneId : 0;
-    if (! arrangement.registerAudioAssetMetadata(loopAsset()) || lane == 0
+    if (! arrangement.registerAudioAssetMetadata(mcpLoopAsset()) || lane == 0
         || arrangement.createAudioClip(lane, 1, 384, 768, 0, 96000) == 0)
         return "could not place the audio clip";
 
@@ -188,7 +187,7 @@ std::string buildMcpLargeProject(HeadlessMcpHost& host)
     std::uint64_t instrumentTrack = 0;
     if (! session.createAudioTrackForSongTimeline(sequencer, audioTrack, domain::AudioTrackChannelMode::stereo)
         || ! session.createInstrumentTrackForSongTimeline(sequencer, instrumentTrack)
-        || ! arrangement.registerAudioAssetMetadata(loopAsset()) || arrangement.getAudioLaneCount() == 0)
+        || ! arrangement.registerAudioAssetMetadata(mcpLoopAsset()) || arrangement.getAudioLaneCount() == 0)
         return "could not make the tracks";
     const auto lane = arrangement.getAudioLaneAt(0)->audioLaneId;
 

@@ -2,12 +2,17 @@
 
 // Projects built on a headless host for the project-state tests and benchmark. Samples are
 // described, not imported, so every id in them is the same on every run.
+#include "sequencer/AudioAssetMetadata.h"
+
 #include <cstdint>
 #include <string>
 
 namespace nolk::mcp::test
 {
 class HeadlessMcpHost;
+
+// Timeline audio asset 1, described only: two seconds of stereo at 48 kHz.
+sequencer::AudioAssetMetadata mcpLoopAsset();
 
 // Group A: a sampled pad with an analysis and chop cues, an instrument pad and a coloured pad;
 // group B: a sampled pad without analysis and a MIDI-instrument pad. Two patterns, one

@@ -1,16 +1,20 @@
-#include "desktop/controller/DesktopWorkspacePageIds.h"
+#include "ui/pages/DesktopPages.h"
 
 namespace nolk::desktop
 {
 
-juce::String pageId(Page page)
+juce::String pageTitle(Page page)
 {
-    if (page == Page::POOL)
-        return "song";
     for (const auto& info : pages)
         if (info.page == page)
-            return juce::String(info.title).toLowerCase();
-    return "pads";
+            return info.title;
+    return pages.front().title;
+}
+
+juce::String pageId(Page page)
+{
+    const auto id = pageTitle(page).toLowerCase();
+    return id == "pool" ? juce::String("song") : id;
 }
 
 std::optional<Page> pageFromId(const juce::String& id)

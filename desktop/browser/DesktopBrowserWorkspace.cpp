@@ -1,0 +1,47 @@
+#include "desktop/browser/DesktopBrowserWorkspace.h"
+
+#include "desktop/workspace/PadGridRequestForwarding.h"
+
+namespace nolk::desktop
+{
+
+DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runtime::ProjectSession& session)
+    : padsWorkspace(theme, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, false)
+{
+    setInterceptsMouseClicks(false, true);
+    addAndMakeVisible(padsWorkspace);
+    addAndMakeVisible(previewPanel);
+    forwardPadGridRequests(padsWorkspace, *this);
+    padsWorkspace.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
+        if (onOpenInstrumentRequested)
+            onOpenInstrumentRequested(std::move(padTrackId));
+    };
+    padsWorkspace.onLoadInstrumentPlugin = [this](domain::PadTrackId padTrackId,
+                                                  domain::ExternalPluginInsertState state) {
+        return onLoadInstrumentPlugin ? onLoadInstrumentPlugin(std::move(padTrackId), std::move(state)) : false;
+    };
+}
+
+DesktopBrowserWorkspace::~DesktopBrowserWorkspace() = default;
+
+void DesktopBrowserWorkspace::setUiActive(bool active)
+{
+    if (uiActive == active)
+        return;
+    uiActive = active;
+    const auto shouldPlayGrid = active && isShowing();
+    if (shouldPlayGrid == gridActive)
+        return;
+    gridActive = shouldPlayGrid;
+    padsWorkspace.setUiActive(gridActive);
+    previewPanel.updateTimerState();
+}
+
+void DesktopBrowserWorkspace::resized()
+{
+    auto area = getLocalBounds();
+    previewPanel.setBounds(area.removeFromBottom(area.getHeight() / 4));
+    padsWorkspace.setBounds(area);
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,122 @@
+// The controller's wiring of its chrome: the mode bar, the transport footer, the computer-
+// keyboard panel, the metronome dialog and the MIDI footer monitor.
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+namespace nolk::desktop
+{
+
+DesktopModeBarHooks DesktopPlayerComponent::Impl::makeModeBarHooks()
+{
+    return { [this](Page page) { selectWorkspacePage(page); },
+             [this] { toggleWorkspaceVisibilityFromUi(); },
+             [this](bool on) { setKeyboardModalShown(on); },
+             [this](bool on) { setMetronomeModalShown(on); },
+             [this] { openUndoHistoryModal(); },
+             [this](bool on) { setMidiMonitorShown(on); } };
+}
+
+void DesktopPlayerComponent::Impl::wireChrome()
+{
+    chromeWired = true;
+    auto& footer = ui->transportFooter;
+    footer.setAuditionEngine(core->engine.get());
+    footer.playbackModeToggle.setMenuOverlay(&ui->menuOverlay);
+    footer.refresh();
+    footer.setActionOverrides([this] { return handleTransportStopOverride(); },
+                              [this] { return handleTransportPlayOverride(); },
+                              [this] { return handleTransportRecordOverride(); });
+    footer.onLoopChanged = [this] { view().repaintTimeline(); };
+
+    ui->modeBar.setMenuOverlay(&ui->menuOverlay);
+
+    auto& keyboard = ui->keyboardModal;
+    keyboard.onNote = [this](int note, std::size_t key, bool down) {
+        handleKeyboardMidiNoteMessage(note, static_cast<unsigned>(key), down);
+    };
+    keyboard.onClose = [this] {
+        ui->modeBar.setKeyboardState(false);
+        setKeyboardModalShown(false);
+    };
+    // An armed instrument track plays the keys as notes whatever the pad grid shows.
+    auto padModeIs = [this](DesktopPadMode mode) {
+        return ! keyboardRoutesToArmedInstrumentTrack() && view().padModeOnScreen() == mode;
+    };
+    keyboard.isNotesModeActive = [this, padModeIs] {
+        return keyboardRoutesToArmedInstrumentTrack() || padModeIs(DesktopPadMode::notes);
+    };
+    keyboard.isSlicesModeActive = [padModeIs] { return padModeIs(DesktopPadMode::slices); };
+    keyboard.isLevelsModeActive = [padModeIs] { return padModeIs(DesktopPadMode::levels); };
+    keyboard.isChordsModeActive = [padModeIs] { return padModeIs(DesktopPadMode::chords); };
+    auto& pads = ui->lowerWorkspaceHost.padsWorkspace();
+    keyboard.currentSlicePage = [&pads] { return pads.currentSlicePage(); };
+    keyboard.currentChordsOctave = [&pads] { return pads.currentChordsOctave(); };
+    keyboard.canStepSlicePage = [&pads](int delta) { return pads.canStepCurrentSlicePage(delta); };
+    keyboard.stepSlicePage = [&pads](int delta) { return pads.stepCurrentSlicePage(delta); };
+    keyboard.canStepChordsOctave = [&pads](int delta) { return pads.canStepCurrentChordsOctave(delta); };
+    keyboard.stepChordsOctave = [&pads](int delta) { return pads.stepCurrentChordsOctave(delta); };
+
+    ui->metronomeModal.metronomeStateProvider = [this] { return metronomeSettings; };
+}
+
+void DesktopPlayerComponent::Impl::selectWorkspacePage(Page page)
+{
+    if (! chromeWired)
+        return;
+    activeLowerPage = page;
+    workspaceWindowState.embeddedPage = page;
+    ui->lowerWorkspaceHost.setPage(page);
+    if (page == Page::STEPS || page == Page::PIANO || page == Page::SEQUENCE)
+        refreshSequencerUndoSnapshots();
+    // Choosing a page shows the lower workspace.
+    if (workspaceWindowState.collapsed)
+    {
+        auto shown = workspaceWindowState;
+        shown.collapsed = false;
+        applyWorkspaceWindowState(shown);
+    }
+    publishDiagnosticsSessionState();
+}
+
+void DesktopPlayerComponent::Impl::toggleWorkspaceVisibilityFromUi()
+{
+    auto toggled = workspaceWindowState;
+    toggled.collapsed = ! toggled.collapsed;
+    applyWorkspaceWindowState(toggled);
+}
+
+void DesktopPlayerComponent::Impl::syncModeBarWithWindowState()
+{
+    ui->modeBar.setSelectedPage(activeLowerPage);
+    ui->modeBar.setWorkspaceDetached(workspaceWindowState.detached);
+    ui->modeBar.setLowerWorkspaceHidden(lowerWorkspaceCollapsed);
+}
+
+void DesktopPlayerComponent::Impl::setKeyboardModalShown(bool shown)
+{
+    if (shown)
+        ui->keyboardModal.open(getLocalBounds());
+    else
+        ui->keyboardModal.close();
+}
+
+void DesktopPlayerComponent::Impl::setMetronomeModalShown(bool shown)
+{
+    if (shown)
+        ui->metronomeModal.open(getLocalBounds());
+    else
+        ui->metronomeModal.dropDragAndHide();
+}
+
+void DesktopPlayerComponent::Impl::setMidiMonitorShown(bool shown)
+{
+    ui->midiFooterMonitor.setShown(shown);
+    resized();
+}
+
+void DesktopPlayerComponent::Impl::openUndoHistoryModal()
+{
+    // The HISTORY dialog itself arrives with the modal dialogs; its place keeps the list.
+    ui->undoHistoryModal.entries = core->undoService.undoNamesNewestFirst();
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,129 @@
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/pluginhost/DesktopExternalPluginHost.h"
+
+namespace nolk::desktop
+{
+
+DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCallbacks()
+{
+    // Every hook holds the controller, which outlives each host it hands a bundle to.
+    DesktopWorkspaceHostCallbacks hooks;
+    hooks.onPadContextRequested = [this](const ui::PadContextRequest& request) { openPadContextModal(request); };
+    hooks.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) { handlePadAuditionRequest(request); };
+    hooks.onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
+        handleChopSliceAuditionRequest(request);
+    };
+    hooks.onBrowseForPadSample = [this](domain::PadTrackId padTrackId) { beginBrowseForPad(padTrackId); };
+    hooks.onOpenPadInstrumentEditor = [this](domain::PadTrackId padTrackId) { openPadInstrumentEditor(padTrackId); };
+    hooks.onPadStemSeparationRequested = [this](domain::PadTrackId padTrackId, ui::StemSeparationTarget target) {
+        requestPadStemSeparation(padTrackId, target);
+    };
+    hooks.onReplacePadSample = [this](domain::PadTrackId padTrackId, const juce::File& file, juce::String name) {
+        return replacePadSampleWithUndo(padTrackId, file, name);
+    };
+    hooks.onLoadPadInstrument = [this](domain::PadTrackId padTrackId, domain::ExternalPluginInsertState state) {
+        return assignInstrumentPluginToPadWithUndo(padTrackId, state);
+    };
+    hooks.onBeginPadUndoGesture = [this] { beginPadUndoGesture(); };
+    // Pad edits during the gesture were recorded as they happened; closing only makes the next
+    // recording start a step of its own.
+    hooks.onEndPadUndoGesture = [this] { endPadUndoGesture(); };
+    hooks.onAudioImportFailed = [this](juce::String message) { view().showImportError(message); };
+    hooks.onBeginSequencerUndoGesture = [this] { beginSequencerUndoGesture({}); };
+    hooks.onBeginNamedSequencerUndoGesture = [this](juce::String name) { beginSequencerUndoGesture(name); };
+    hooks.onFinishSequencerUndoGesture = [this] { finishSequencerUndoGesture(); };
+    hooks.onOpenInsertChooser = [this](runtime::MixerInsertTarget target, juce::String title) {
+        openInsertChooser(target, title);
+    };
+    hooks.onOpenInsertEditor = [this](runtime::MixerInsertTarget target, juce::String title, std::string effectId) {
+        openInsertEditor(target, title, effectId);
+    };
+    hooks.onOpenInsertChanger = [this](runtime::MixerInsertTarget target, juce::String title, std::string effectId) {
+        openInsertChanger(target, title, effectId);
+    };
+    hooks.onBeginProjectUndoGesture = [this](juce::String name) { beginProjectSnapshotUndoGesture(name); };
+    // An empty name keeps the one given at the begin.
+    hooks.onFinishProjectUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
+    hooks.onCancelProjectUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };
+    hooks.onRecordUndoableAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
+        core->undoService.recordAlreadyPerformed(std::move(action), name, true);
+    };
+    hooks.onFocusAutomationLane = [this](DesktopAutomationFocusRequest request) {
+        focusTimelineAutomationLane(request);
+    };
+    hooks.onMidiLearnRequested = [this](domain::MidiMappedParameter parameter) {
+        beginMidiMapLearn(std::move(parameter), false);
+    };
+    return hooks;
+}
+
+void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceHost& host,
+                                                          ui::DropdownMenuOverlay* menuOverlay)
+{
+    host.applyCallbacks(makeWorkspaceHostCallbacks());
+    host.setAuditionEngine(core->engine.get());
+    host.setOptionsMenuOverlay(menuOverlay);
+    host.setInstrumentPluginChoicesProvider([this] {
+        std::vector<domain::ExternalPluginInsertState> choices;
+        if (auto* pluginHost = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
+            for (auto& choice : pluginHost->availableInstrumentPlugins())
+                choices.push_back(std::move(choice.state));
+        return choices;
+    });
+    // The MIDI outputs and audio inputs a pad can play through are listed with the pad's
+    // instrument chooser; until then there are none to offer.
+    host.setMidiInstrumentChoiceProviders([] { return std::vector<juce::String> {}; },
+                                          [] { return std::vector<juce::String> {}; });
+    host.setAudioAssetResolver([this](const domain::AudioSampleSource& sample) {
+        return assetStore != nullptr ? assetStore->resolveAsset(sample.asset) : juce::File();
+    });
+}
+
+void DesktopPlayerComponent::Impl::focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request)
+{
+    if (!request.asksForLane())
+        return;
+    if (!ui->timelineAutomationView)
+    {
+        ui->timelineAutomationView = true;
+        ++ui->timelineAutomationModeChanges;
+    }
+    ui->focusedTimelineAutomationLanes.push_back(request);
+    ui->timelineWorkspace.repaint();
+}
+
+void DesktopPlayerComponent::Impl::openPadContextModal(const ui::PadContextRequest&) {}
+
+void DesktopPlayerComponent::Impl::beginBrowseForPad(const domain::PadTrackId&) {}
+
+void DesktopPlayerComponent::Impl::openPadInstrumentEditor(const domain::PadTrackId&) {}
+
+void DesktopPlayerComponent::Impl::requestPadStemSeparation(const domain::PadTrackId&, ui::StemSeparationTarget) {}
+
+runtime::PadSampleReplacementResult DesktopPlayerComponent::Impl::replacePadSampleWithUndo(const domain::PadTrackId&,
+                                                                                           const juce::File&,
+                                                                                           const juce::String&)
+{
+    return { false, {} };
+}
+
+bool DesktopPlayerComponent::Impl::assignInstrumentPluginToPadWithUndo(const domain::PadTrackId&,
+                                                                       const domain::ExternalPluginInsertState&)
+{
+    return false;
+}
+
+void DesktopPlayerComponent::Impl::openInsertChooser(const runtime::MixerInsertTarget&, const juce::String&) {}
+
+void DesktopPlayerComponent::Impl::openInsertEditor(const runtime::MixerInsertTarget&, const juce::String&,
+                                                    const std::string&)
+{
+}
+
+void DesktopPlayerComponent::Impl::openInsertChanger(const runtime::MixerInsertTarget&, const juce::String&,
+                                                     const std::string&)
+{
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,154 @@
+#include "desktop/shell/DesktopTransportFooter.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <algorithm>
+
+namespace nolk::desktop
+{
+
+DesktopTransportFooter::DesktopTransportFooter(ui::ThemeSettings& themeSettings, runtime::ProjectSession& projectSession,
+                                               MillisecondClock clock)
+    : stopButton(themeSettings, "STOP"),
+      playButton(themeSettings, "PLAY"),
+      recordButton(themeSettings, "REC"),
+      loopButton(themeSettings, "LOOP"),
+      playbackModeToggle(themeSettings, projectSession),
+      theme(themeSettings),
+      session(projectSession),
+      millisecondClock(std::move(clock))
+{
+    setWantsKeyboardFocus(true);
+    theme.addListener(*this);
+    session.addListener(*this);
+
+    stopButton.setIconKind(SettingsUnderlineButton::IconKind::stop);
+    playButton.setIconKind(SettingsUnderlineButton::IconKind::play);
+    recordButton.setIconKind(SettingsUnderlineButton::IconKind::record);
+    recordButton.setUnderlineColourOverride(ui::ThemeColourRole::transportRecordActiveBackground);
+    // The icon buttons keep their captions for screen readers only.
+    for (auto* iconButton : { &stopButton, &playButton, &recordButton })
+    {
+        iconButton->setTitle(iconButton->getButtonText());
+        iconButton->setDescription(iconButton->getButtonText());
+    }
+    loopButton.setTrackingOverride(1.0f);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &stopButton, &playButton, &recordButton, &loopButton,
+                                                                  &playbackModeToggle })
+        addAndMakeVisible(child);
+
+    stopButton.onClick = [this] { clickStop(); };
+    playButton.onClick = [this] { clickPlay(); };
+    recordButton.onClick = [this] { clickRecord(); };
+    loopButton.onClick = [this] { clickLoop(); };
+    refresh();
+}
+
+DesktopTransportFooter::~DesktopTransportFooter()
+{
+    session.removeListener(*this);
+    theme.removeListener(*this);
+}
+
+void DesktopTransportFooter::setAuditionEngine(audio::PadAuditionEngine* newEngine)
+{
+    engine = newEngine;
+    engineSequencer.reset();
+    if (engine != nullptr)
+        engineSequencer.emplace(*engine);
+}
+
+void DesktopTransportFooter::setActionOverrides(ActionOverride stop, ActionOverride play, ActionOverride record)
+{
+    stopOverride = std::move(stop);
+    playOverride = std::move(play);
+    recordOverride = std::move(record);
+}
+
+void DesktopTransportFooter::refresh()
+{
+    const auto state = session.getTransportSnapshot();
+    stopButton.setLit(state == 0);
+    playButton.setLit(state == 1 || state == 3);
+    recordButton.setLit(state == 2 || state == 3);
+    loopButton.setLit(engine != nullptr && engine->getSequencerSongLoopEnabled());
+}
+
+void DesktopTransportFooter::clickStop()
+{
+    const auto now = millisecondClock();
+    if (lastStopMs > 0.0 && now - lastStopMs < doubleStopWindowMs)
+    {
+        lastStopMs = 0.0;
+        if (stopOverride)
+            stopOverride();
+        session.killAllAudioNow(engineSequencer.has_value() ? &*engineSequencer : nullptr);
+        refresh();
+        return;
+    }
+    lastStopMs = now;
+    if (! stopOverride || ! stopOverride())
+        session.stopTransport();
+}
+
+void DesktopTransportFooter::clickPlay()
+{
+    if (! playOverride || ! playOverride())
+        session.playTransport();
+}
+
+void DesktopTransportFooter::clickRecord()
+{
+    if (! recordOverride || ! recordOverride())
+        session.toggleRecordArm();
+}
+
+void DesktopTransportFooter::clickLoop()
+{
+    if (engine == nullptr)
+        return;
+    engine->setSequencerSongLoopEnabled(! engine->getSequencerSongLoopEnabled());
+    refresh();
+    if (onLoopChanged)
+        onLoopChanged();
+}
+
+std::array<juce::Rectangle<int>, 5> DesktopTransportFooter::cellBounds(int width, int height)
+{
+    const auto gap = width < 390 ? 6 : 8;
+    const auto usable = std::max(0, width - 4 * gap);
+    const auto cell = usable / 5;
+    const auto wider = usable % 5;
+    const auto cellHeight = std::max(0, height - 12);
+    std::array<juce::Rectangle<int>, 5> cells;
+    auto x = 0;
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto cellWidth = std::min(cell + (i < wider ? 1 : 0), std::max(0, width - x));
+        cells[static_cast<size_t>(i)] = { x, 6, cellWidth, cellHeight };
+        x += cellWidth + gap;
+    }
+    return cells;
+}
+
+bool DesktopTransportFooter::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::spaceKey)
+        return false;
+    clickPlay();
+    return true;
+}
+
+void DesktopTransportFooter::resized()
+{
+    const auto cells = cellBounds(getWidth(), getHeight());
+    stopButton.setBounds(cells[0]);
+    playButton.setBounds(cells[1]);
+    recordButton.setBounds(cells[2]);
+    loopButton.setBounds(cells[3]);
+    playbackModeToggle.setBounds(cells[4]);
+}
+
+} // namespace nolk::desktop

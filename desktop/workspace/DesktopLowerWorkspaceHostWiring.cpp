@@ -1,0 +1,141 @@
+#include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+
+// Each workspace request looks its callback up when it is made, so that the controller can
+// install or replace the bundle at any time and an empty member simply drops the request.
+
+namespace nolk::desktop
+{
+namespace
+{
+template <typename Function, typename... Arguments>
+void callIfSet(const Function& function, Arguments&&... arguments)
+{
+    if (function)
+        function(std::forward<Arguments>(arguments)...);
+}
+
+// The five requests every pad grid makes, from a workspace to the bundle.
+template <typename Workspace>
+void forwardPadGridRequestsToCallbacks(Workspace& workspace, const DesktopWorkspaceHostCallbacks& callbacks)
+{
+    workspace.onPadContextRequested = [&callbacks](const ui::PadContextRequest& request) {
+        callIfSet(callbacks.onPadContextRequested, request);
+    };
+    workspace.onPadAuditionRequested = [&callbacks](const ui::PadAuditionRequest& request) {
+        callIfSet(callbacks.onPadAuditionRequested, request);
+    };
+    workspace.onChopSliceAuditionRequested = [&callbacks](const ui::PadChopSliceTriggerRequest& request) {
+        callIfSet(callbacks.onChopSliceAuditionRequested, request);
+    };
+    workspace.onBrowseRequested = [&callbacks](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
+    };
+    workspace.onAudioImportFailed = [&callbacks](juce::String message) {
+        callIfSet(callbacks.onAudioImportFailed, std::move(message));
+    };
+}
+} // namespace
+
+void DesktopLowerWorkspaceHost::wireWorkspaceCallbacks()
+{
+    wirePadsWorkspace();
+    wirePatternWorkspaces();
+    wireBrowserWorkspace();
+    wireMixerWorkspace();
+}
+
+void DesktopLowerWorkspaceHost::wirePadsWorkspace()
+{
+    forwardPadGridRequestsToCallbacks(pads, callbacks);
+    pads.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onOpenPadInstrumentEditor, std::move(padTrackId));
+    };
+    pads.onReplacePadSample = [this](domain::PadTrackId padTrackId, const juce::File& file, juce::String name) {
+        if (!callbacks.onReplacePadSample)
+            return runtime::PadSampleReplacementResult { false, {} };
+        return callbacks.onReplacePadSample(std::move(padTrackId), file, std::move(name));
+    };
+    pads.onLoadInstrumentPlugin = [this](domain::PadTrackId padTrackId, domain::ExternalPluginInsertState state) {
+        return callbacks.onLoadPadInstrument ? callbacks.onLoadPadInstrument(std::move(padTrackId), std::move(state))
+                                             : false;
+    };
+    pads.onEditGestureBegin = [this] { callIfSet(callbacks.onBeginPadUndoGesture); };
+    pads.onEditGestureEnd = [this] { callIfSet(callbacks.onEndPadUndoGesture); };
+    pads.onProjectGestureBegin = [this](juce::String name) {
+        callIfSet(callbacks.onBeginProjectUndoGesture, std::move(name));
+    };
+    pads.onProjectGestureFinish = [this] { callIfSet(callbacks.onFinishProjectUndoGesture); };
+    pads.onProjectGestureCancel = [this] { callIfSet(callbacks.onCancelProjectUndoGesture); };
+    pads.onEditAutomation = [this](juce::String label) { addSelectedPadDetailsAutomation(std::move(label)); };
+    pads.hasAutomation = [this](juce::String label) { return selectedPadDetailsAutomationExists(std::move(label)); };
+    pads.onRemoveAutomation = [this](juce::String label) { removeSelectedPadDetailsAutomation(std::move(label)); };
+    pads.canMapMidi = [](juce::String label) {
+        return isMidiMappablePadDetailsParameterId(padDetailsAutomationParameterId(std::move(label)));
+    };
+    pads.onMapMidi = [this](juce::String label) { requestSelectedPadDetailsMidiMap(std::move(label)); };
+    pads.onStemSeparationRequested = [this](domain::PadTrackId padTrackId, ui::StemSeparationTarget target) {
+        callIfSet(callbacks.onPadStemSeparationRequested, std::move(padTrackId), target);
+    };
+}
+
+void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
+{
+    for (DesktopPatternWorkspaceBase* workspace : { static_cast<DesktopPatternWorkspaceBase*>(&steps),
+                                                    static_cast<DesktopPatternWorkspaceBase*>(&piano),
+                                                    static_cast<DesktopPatternWorkspaceBase*>(&sequence) })
+    {
+        forwardPadGridRequestsToCallbacks(*workspace, callbacks);
+        workspace->onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
+        workspace->onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
+    }
+    // Without a named begin the step still opens, under the page's own name.
+    steps.onNamedUndoGestureBegin = [this](juce::String name) {
+        if (callbacks.onBeginNamedSequencerUndoGesture)
+            callbacks.onBeginNamedSequencerUndoGesture(std::move(name));
+        else
+            callIfSet(callbacks.onBeginSequencerUndoGesture);
+    };
+}
+
+void DesktopLowerWorkspaceHost::wireBrowserWorkspace()
+{
+    forwardPadGridRequestsToCallbacks(browser, callbacks);
+    browser.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onOpenPadInstrumentEditor, std::move(padTrackId));
+    };
+    browser.onLoadInstrumentPlugin = [this](domain::PadTrackId padTrackId, domain::ExternalPluginInsertState state) {
+        return callbacks.onLoadPadInstrument ? callbacks.onLoadPadInstrument(std::move(padTrackId), std::move(state))
+                                             : false;
+    };
+    // Without a taker the action is destroyed here, unrecorded.
+    browser.onRecordUndoableAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
+        callIfSet(callbacks.onRecordUndoableAction, std::move(action), std::move(name));
+    };
+}
+
+void DesktopLowerWorkspaceHost::wireMixerWorkspace()
+{
+    mixer.onOpenInsertChooser = [this](runtime::MixerInsertTarget target, juce::String title) {
+        callIfSet(callbacks.onOpenInsertChooser, target, std::move(title));
+    };
+    mixer.onOpenInsertEditor = [this](runtime::MixerInsertTarget target, juce::String title, std::string effectId) {
+        callIfSet(callbacks.onOpenInsertEditor, target, std::move(title), std::move(effectId));
+    };
+    mixer.onOpenInsertChanger = [this](runtime::MixerInsertTarget target, juce::String title, std::string effectId) {
+        callIfSet(callbacks.onOpenInsertChanger, target, std::move(title), std::move(effectId));
+    };
+    mixer.onBeginProjectUndoGesture = [this](juce::String name) {
+        callIfSet(callbacks.onBeginProjectUndoGesture, std::move(name));
+    };
+    mixer.onFinishProjectUndoGesture = [this] { callIfSet(callbacks.onFinishProjectUndoGesture); };
+    mixer.onCancelProjectUndoGesture = [this] { callIfSet(callbacks.onCancelProjectUndoGesture); };
+    // The mixer's own focus requests are passed on as they are.
+    mixer.onFocusAutomationLane = [this](DesktopAutomationFocusRequest request) {
+        callIfSet(callbacks.onFocusAutomationLane, std::move(request));
+    };
+    mixer.onMidiLearnRequested = [this](domain::MidiMappedParameter parameter) {
+        requestMidiMap(std::move(parameter));
+    };
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,179 @@
+#include "mcp/McpSongRender.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "mcp/McpJson.h"
+#include "mcp/McpRenderedFileCleanup.h"
+#include "mcp/McpSongRenderSelection.h"
+#include "mcp/McpToolArguments.h"
+#include "mcp/ToolError.h"
+#include "project/ProjectLibraryService.h"
+#include "runtime/ProjectSession.h"
+
+namespace nolk::mcp
+{
+namespace
+{
+constexpr const char* emptyRange = "There is no song timeline range to render";
+
+juce::String stemNameOf(const juce::var& stem, int number)
+{
+    const auto name = optionalString(stem, "name", {}).trim();
+    return name.isNotEmpty() ? name : "stem " + juce::String(number);
+}
+
+// The library's rule, except that a name of dots alone would name the folder itself or its
+// parent.
+juce::String cleanFileName(const juce::String& name)
+{
+    const auto cleaned = project::ProjectLibraryService::sanitisePackageName(name);
+    return cleaned.containsOnly(".") ? juce::String("render") : cleaned;
+}
+} // namespace
+
+McpSongRender::McpSongRender(const runtime::ProjectSession& sessionToUse, const audio::PadAuditionEngine& engineToUse,
+                             FileWriter writerToUse)
+    : session(sessionToUse), engine(engineToUse), writer(std::move(writerToUse))
+{
+}
+
+McpRenderOptions McpSongRender::options(const juce::var& arguments, const juce::File& defaultDestination) const
+{
+    return readMcpRenderOptions(arguments, defaultDestination, engine.getSequencerSongLoopEnabled());
+}
+
+runtime::TimelineExportRenderRequest McpSongRender::requestForRange(const juce::String& range) const
+{
+    runtime::TimelineExportRenderRequest request;
+    if (range == "loop")
+    {
+        request.startTick = engine.getSequencerSongLoopStartTick();
+        request.endTick = request.startTick + engine.getSequencerSongLoopLengthTicks();
+        request.detectEffectTail = false;
+    }
+    else
+    {
+        request.startTick = 0;
+        request.endTick = songTimelineContentEndTick(engine.getSequencerArrangement());
+        request.detectEffectTail = true;
+    }
+    return request;
+}
+
+juce::String McpSongRender::baseName(const juce::var& arguments) const
+{
+    auto name = optionalString(arguments, "name", juce::String(session.getCurrentProjectDisplayName())).trim();
+    return cleanFileName(name.isNotEmpty() ? name : juce::String("render"));
+}
+
+juce::File McpSongRender::rendersFolder() const
+{
+    return session.libraryService().libraryDirectory().getChildFile("Renders");
+}
+
+runtime::TimelineExportRenderRequest McpSongRender::baseRequest(const McpRenderOptions& options) const
+{
+    auto request = requestForRange(options.range);
+    const double deviceRate = engine.currentSampleRate();
+    request.sampleRate = deviceRate > 0.0 ? deviceRate : options.sampleRate;
+    request.sequencerState = engine.saveSequencerStateJson();
+    request.pluginInsertProcessor = engine.externalPluginInsertProcessor();
+    if (request.startTick >= request.endTick)
+        throw ToolError(emptyRange);
+    return request;
+}
+
+juce::var McpSongRender::renderToFile(const runtime::TimelineExportRenderRequest& request,
+                                      const McpRenderOptions& options, const juce::String& prefix,
+                                      const juce::String& stemName, const char* renderFailed,
+                                      const char* writeFailed) const
+{
+    const auto rendered = session.renderTimelineExportToTemporaryFile(request);
+    const TempFileCleanup temporary(rendered.file); // gone on every path below
+    if (! rendered.ok)
+        throw ToolError(rendered.message.isNotEmpty() ? rendered.message.toStdString() : std::string(renderFailed));
+
+    const bool mp3 = options.fileType == "mp3";
+    const auto file =
+        options.destinationDirectory.getNonexistentChildFile(prefix, mp3 ? ".mp3" : ".wav", true);
+    juce::String error;
+    if (! writer(rendered.file, file, options.fileType, options.sampleRate, options.bitDepth, options.mp3BitRateKbps,
+                 error))
+        throw ToolError(error.isNotEmpty() ? error.toStdString() : std::string(writeFailed));
+
+    auto object = json::object({ { "path", file.getFullPathName() }, { "name", file.getFileName() } });
+    auto* members = object.getDynamicObject();
+    if (stemName.isNotEmpty())
+        members->setProperty("stemName", stemName);
+    members->setProperty("fileType", options.fileType);
+    members->setProperty("sampleRate", options.sampleRate);
+    members->setProperty("bitDepth", mp3 ? 16 : options.bitDepth);
+    members->setProperty("mp3BitRateKbps", mp3 ? options.mp3BitRateKbps : 0);
+    return object;
+}
+
+juce::var McpSongRender::result(const char* type, const McpRenderOptions& options,
+                                const runtime::TimelineExportRenderRequest& request, juce::var file) const
+{
+    return json::object({ { "ok", true },
+                          { "modelGeneration", static_cast<int>(session.getModelGeneration()) },
+                          { "type", type },
+                          { "range", options.range },
+                          { "detectEffectTail", request.detectEffectTail },
+                          { "startTick", static_cast<juce::int64>(request.startTick) },
+                          { "endTick", static_cast<juce::int64>(request.endTick) },
+                          { "directory", options.destinationDirectory.getFullPathName() },
+                          { "files", juce::var(juce::Array<juce::var> { std::move(file) }) } });
+}
+
+juce::var McpSongRender::renderMaster(const juce::var& arguments) const
+{
+    const auto name = baseName(arguments);
+    const auto chosen = options(arguments, rendersFolder());
+    auto request = baseRequest(chosen);
+
+    addAllRenderableClips(engine.getSequencerArrangement(), request);
+    if (request.sequenceBlockIds.empty() && request.padClipIds.empty() && request.audioClipIds.empty()
+        && request.midiClipIds.empty())
+        throw ToolError("There is no song timeline audio to render");
+
+    auto file = renderToFile(request, chosen, name, {}, "Render failed", "Could not write the render file");
+    return result("master", chosen, request, std::move(file));
+}
+
+juce::var McpSongRender::renderStem(const juce::var& arguments) const
+{
+    const auto name = baseName(arguments);
+    const auto chosen = options(arguments, rendersFolder().getChildFile(name));
+
+    const auto* stems = requireProperty(arguments, "stems").getArray();
+    if (stems == nullptr || stems->isEmpty())
+        throw ToolError("stems must be a non-empty array");
+    if (stems->size() > 1)
+        throw ToolError("Render one stem per nolk_render_song_stems call; multi-stem renders can exceed the MCP "
+                        "message-thread timeout");
+
+    const auto base = baseRequest(chosen);
+
+    constexpr int number = 1;
+    const auto& stem = stems->getReference(0);
+    if (stem.getDynamicObject() == nullptr)
+        throw ToolError("Each stem must be an object");
+    const auto stemName = stemNameOf(stem, number);
+    const auto padIndices = optionalIntegerSet(stem, "globalPadIndices", 0, 127);
+    const auto audioTrackIds = optionalIdSet(stem, "audioTrackIds");
+    if (padIndices.empty() && audioTrackIds.empty())
+        throw ToolError(("Stem " + juce::String(number) + " must include globalPadIndices or audioTrackIds")
+                            .toStdString());
+
+    auto request = base;
+    addClipsForRenderStem(engine.getSequencerArrangement(), request,
+                          std::set<int>(padIndices.begin(), padIndices.end()), audioTrackIds);
+    if (request.sequenceBlockIds.empty() && request.padClipIds.empty() && request.audioClipIds.empty())
+        throw ToolError("Selected stems do not contain clips in the selected range");
+
+    auto file = renderToFile(request, chosen, cleanFileName(name + " - " + stemName), stemName,
+                             "Stem render failed", "Could not write the stem render file");
+    return result("stems", chosen, request, std::move(file));
+}
+
+} // namespace nolk::mcp

@@ -1,0 +1,197 @@
+// The real application on a private virtual X display with a JACK server of its own: the mode
+// bar and transport footer as they paint, PLAY and STOP clicked, a page chosen, the
+// lower-workspace toggle's menu, and the KEYBOARD panel lighting a key while Q is held.
+#include "DesktopTestProcesses.h"
+#include "JackTestServer.h"
+#include "ScreenshotBrightRuns.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include "desktop/shell/DesktopTransportFooter.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+
+constexpr juce::uint32 modeBarBorder = 0xFF243138u;
+constexpr juce::uint32 modeBarBody = 0xFF0A1013u;
+constexpr juce::uint32 litUnderline = 0xFF22D3C5u;
+constexpr juce::uint32 lowerWorkspaceBackground = 0xFF0E1519u;
+constexpr juce::uint32 appBackground = 0xFF10161Au;
+constexpr juce::uint32 whiteKey = 0xFFEAF6F6u;
+
+juce::uint32 pixel(const juce::Image& image, juce::Point<int> at)
+{
+    return image.getPixelAt(at.x, at.y).getARGB();
+}
+
+bool containsColour(const juce::Image& image, Box area, juce::uint32 colour)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt(x, y).getARGB() == colour)
+                return true;
+    return false;
+}
+
+class BottomBarEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack.isRunning()) << jack.problem();
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(x) << "cannot connect to the virtual display";
+        ASSERT_TRUE(home.createDirectory());
+        auto environment = applicationEnvironment(home, display.name);
+        environment.push_back(jack.environmentEntry());
+        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
+        window = x.waitForViewableWindow("Nolk Studio", 120s);
+        ASSERT_NE(window, 0u) << "the main window was never mapped";
+        ASSERT_TRUE(waitUntil([&] { return findModeBar(); }, 60s)) << "no mode bar was painted";
+    }
+
+    // The mode bar is the body-coloured band under a one-pixel border row, at the bottom.
+    bool findModeBar()
+    {
+        const auto image = x.capture(window);
+        const auto column = 8;
+        for (int y = image.getHeight() - 2; y > 0; --y)
+        {
+            if (pixel(image, { column, y }) != modeBarBorder || pixel(image, { column, y + 1 }) != modeBarBody)
+                continue;
+            int left = column;
+            while (left > 0 && pixel(image, { left - 1, y + 1 }) == modeBarBody)
+                --left;
+            int right = column;
+            while (right + 1 < image.getWidth() && pixel(image, { right + 1, y + 1 }) == modeBarBody)
+                ++right;
+            int bottom = y + 1;
+            while (bottom + 1 < image.getHeight() && pixel(image, { column, bottom + 1 }) == modeBarBody)
+                ++bottom;
+            modeBar = { left, y, right - left + 1, bottom - y + 1 };
+            // Only the horizontal places of the metrics are used; the bar's own height holds.
+            metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics({ 0, 0, modeBar.getWidth(), 720 }, 0.5f, false);
+            return true;
+        }
+        return false;
+    }
+
+    // A rectangle of the metrics' bottom bar, moved onto the bar found in the window.
+    Box inBar(Box metricsArea) const
+    {
+        return { modeBar.getX() + metricsArea.getX(), modeBar.getY(), metricsArea.getWidth(), modeBar.getHeight() };
+    }
+
+    Box transportCell(int index) const
+    {
+        const auto cells = nolk::desktop::DesktopTransportFooter::cellBounds(metrics.transport.getWidth(),
+                                                                             modeBar.getHeight());
+        return cells[static_cast<std::size_t>(index)] + inBar(metrics.transport).getPosition();
+    }
+
+    // Whether the cell shows its lit 3-pixel underline.
+    bool underlineLit(int index) const
+    {
+        const auto cell = transportCell(index);
+        return pixel(x.capture(window), { cell.getCentreX(), cell.getBottom() - 2 }) == litUnderline;
+    }
+
+    bool click(juce::Point<int> at, int button = 1) const
+    {
+        const auto origin = x.windowBounds(window).getPosition();
+        return runXdotool(display.name, { "mousemove", std::to_string(origin.x + at.x), std::to_string(origin.y + at.y),
+                                          "click", std::to_string(button) })
+               == 0;
+    }
+
+    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
+
+    JackTestServer jack;
+    VirtualDisplay display { "1440x900x24" };
+    XConnection x { display.name };
+    TemporaryFolder folder;
+    juce::File home = folder.file("home");
+    std::unique_ptr<ChildProcess> application;
+    Window window = 0;
+    Box modeBar;
+    nolk::ui::DesktopWorkspaceLayoutMetrics metrics;
+};
+
+TEST_F(BottomBarEndToEndTest, TransportClicksPagesAndTheToggleMenu)
+{
+    EXPECT_TRUE(underlineLit(0)) << "STOP is lit while stopped";
+    EXPECT_FALSE(underlineLit(1));
+
+    ASSERT_TRUE(click(transportCell(1).getCentre()));
+    EXPECT_TRUE(waitUntil([&] { return underlineLit(1) && ! underlineLit(0); }, 60s)) << "PLAY lights, STOP goes out";
+    ASSERT_TRUE(click(transportCell(0).getCentre()));
+    EXPECT_TRUE(waitUntil([&] { return underlineLit(0) && ! underlineLit(1); }, 60s)) << "STOP lights again";
+
+    const juce::Point<int> lowerPane { modeBar.getCentreX(), modeBar.getY() - 40 };
+    const auto steps = inBar(metrics.pageButtons[1]);
+    auto image = x.capture(window);
+    EXPECT_EQ(pixel(image, lowerPane), lowerWorkspaceBackground) << "PADS shows first";
+    EXPECT_FALSE(containsColour(image, steps, litUnderline));
+    ASSERT_TRUE(click(steps.getCentre()));
+    EXPECT_TRUE(waitUntil([&] { return pixel(x.capture(window), lowerPane) == appBackground; }, 60s));
+    EXPECT_TRUE(containsColour(x.capture(window), steps, litUnderline)) << "STEPS is marked selected";
+    saveTestArtifact(x.capture(window), "bottom-bar-steps.png");
+
+    // The menu opens above the toggle, right edges aligned: two rows of text.
+    const auto toggle = metrics.workspaceToggle.translated(modeBar.getX(), modeBar.getY() - metrics.modeBar.getY());
+    ASSERT_TRUE(click(toggle.getCentre(), 3));
+    const Box menuArea { toggle.getRight() - 150, modeBar.getY() - 140, 150, 134 };
+    std::vector<BrightRun> rows;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            rows = brightRuns(x.capture(window), menuArea.reduced(8, 4), true, 4, 2);
+            return rows.size() == 2;
+        },
+        60s))
+        << "TOGGLE and DETACH";
+    saveTestArtifact(x.capture(window), "bottom-bar-toggle-menu.png");
+}
+
+TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld)
+{
+    const auto keyboardButton = Box(modeBar.getX() + 12, modeBar.getY(), metrics.pageButtons[0].getWidth(),
+                                    modeBar.getHeight());
+    ASSERT_TRUE(click(keyboardButton.getCentre()));
+
+    // Below the window's menu bar the white keys are the only areas of their colour above the
+    // bar; the first one's lower part is free of black keys and of its label.
+    juce::Point<int> firstKey;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto image = x.capture(window);
+            int left = image.getWidth();
+            int bottom = 0;
+            for (int y = image.getHeight() / 4; y < modeBar.getY(); ++y)
+                for (int px = 0; px < image.getWidth(); ++px)
+                    if (image.getPixelAt(px, y).getARGB() == whiteKey)
+                    {
+                        left = std::min(left, px);
+                        bottom = std::max(bottom, y);
+                    }
+            firstKey = { left + 8, bottom - 8 };
+            return bottom > 0 && pixel(image, firstKey) == whiteKey;
+        },
+        60s))
+        << "the panel never showed";
+
+    ASSERT_TRUE(xdotool({ "keydown", "q" }));
+    EXPECT_TRUE(waitUntil([&] { return pixel(x.capture(window), firstKey) == litUnderline; }, 60s))
+        << "Q lights its key in the accent colour; " << firstKey.toString() << " shows "
+        << juce::String::toHexString(pixel(x.capture(window), firstKey));
+    saveTestArtifact(x.capture(window), "keyboard-panel-q.png");
+    ASSERT_TRUE(xdotool({ "keyup", "q" }));
+    EXPECT_TRUE(waitUntil([&] { return pixel(x.capture(window), firstKey) == whiteKey; }, 60s));
+}
+
+} // namespace
