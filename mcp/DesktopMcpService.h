@@ -39,6 +39,14 @@ namespace nolk::runtime
 class ProjectSession;
 }
 
+namespace nolk::sequencer
+{
+struct PadEvent;
+struct PadPhrase;
+struct Pattern;
+struct PatternMetrics;
+}
+
 namespace nolk::mcp
 {
 class McpDiscoveryFile;
@@ -143,6 +151,24 @@ public:
     juce::var automationTargetsResult() const;
     juce::var automationParametersResult(const runtime::MixerInsertTarget& target) const;
     juce::var automationLanesResult(const runtime::MixerInsertTarget& target) const;
+
+    // --- Pattern, sequence and song results; song blocks placed by tools (message thread) ------
+    // Throw ToolError "Unknown patternId: <id>" and "Unknown sequenceNumber: <number>".
+    juce::var patternResult(long long patternId) const;
+    juce::var sequenceResult(int sequenceNumber) const;
+    // Never throws; callers that created nothing pass 0 for both.
+    juce::var songArrangementResult(unsigned long long firstCreatedBlockId,
+                                    unsigned long long firstCreatedPadClipId) const;
+    static juce::var eventVar(const sequencer::PadEvent& event);
+    static juce::var activeStepsVar(const sequencer::PadPhrase* phrase, const sequencer::Pattern& pattern,
+                                    const sequencer::PatternMetrics& metrics);
+
+    // One undo step each, appended at the song's content end unless "timelineStartTick" says
+    // where; throw ToolError.
+    juce::var addSongPatternBlockFromArgs(const juce::var& arguments);
+    juce::var addSongSequenceBlockFromArgs(const juce::var& arguments);
+    // The song becomes the playback target, and the engine plays the edited arrangement.
+    void refreshSongPlaybackAfterMcpTimelineEdit() const;
 
     // --- Tool-call history (any thread) -------------------------------------------------------
     // The server's tool-call listener.

@@ -220,12 +220,8 @@ juce::var projectStateResult(const runtime::ProjectSession& session, const audio
     const auto sequences = sequencesVar(engine.sequencerSequenceEngine());
     const auto audioTracks = audioTracksVar(project);
     const auto loadedInstruments = loadedInstrumentsVar(session);
-    const auto blocks = entriesVar<sequencer::SequenceBlock>(
-        [&] { return arrangement.getSequenceBlockCount(); }, [&](int i) { return arrangement.getSequenceBlockAt(i); },
-        [](const auto& block) { return sequenceBlockVar(block); });
-    const auto padClips = entriesVar<sequencer::PadClip>(
-        [&] { return arrangement.getPadClipCount(); }, [&](int i) { return arrangement.getPadClipAt(i); },
-        [](const auto& clip) { return padClipVar(clip); });
+    const auto blocks = sequenceBlocksVar(arrangement);
+    const auto padClips = padClipsVar(arrangement);
     const auto audioClips = entriesVar<sequencer::AudioClip>(
         [&] { return arrangement.getAudioClipCount(); }, [&](int i) { return arrangement.getAudioClipAt(i); },
         [&](const auto& clip) { return audioClipVar(arrangement, clip); });

@@ -196,6 +196,24 @@ juce::var songLayoutAnalysisVar(const sequencer::SongLayoutAnalysis& analysis)
                                { "issueMask", static_cast<juce::int64>(analysis.issueMask) } });
 }
 
+juce::var sequenceBlocksVar(const sequencer::SequencerArrangementEngine& arrangement)
+{
+    juce::Array<juce::var> blocks;
+    for (int index = 0; index < arrangement.getSequenceBlockCount(); ++index)
+        if (const auto* block = arrangement.getSequenceBlockAt(index))
+            blocks.add(sequenceBlockVar(*block));
+    return juce::var(std::move(blocks));
+}
+
+juce::var padClipsVar(const sequencer::SequencerArrangementEngine& arrangement)
+{
+    juce::Array<juce::var> clips;
+    for (int index = 0; index < arrangement.getPadClipCount(); ++index)
+        if (const auto* clip = arrangement.getPadClipAt(index))
+            clips.add(padClipVar(*clip));
+    return juce::var(std::move(clips));
+}
+
 juce::var mixVar(const domain::MixerChannelState& mix)
 {
     return mixMembers(mix.levelDecibels, mix.pan, mix.sendALevel, mix.sendBLevel, mix.muted, mix.soloed);

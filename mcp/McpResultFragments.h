@@ -66,6 +66,10 @@ juce::var sequenceBlockVar(const sequencer::SequenceBlock& block);
 juce::var padClipVar(const sequencer::PadClip& clip);
 juce::var songLayoutAnalysisVar(const sequencer::SongLayoutAnalysis& analysis);
 
+// Every sequence block, or every pad clip, of the arrangement in its stored order.
+juce::var sequenceBlocksVar(const sequencer::SequencerArrangementEngine& arrangement);
+juce::var padClipsVar(const sequencer::SequencerArrangementEngine& arrangement);
+
 // A channel's level, pan, sends, mute and solo.
 juce::var mixVar(const domain::MixerChannelState& mix);
 juce::var mixVar(const domain::PadTrackMixState& mix);

@@ -14,8 +14,7 @@ DesktopPlaceholderPanel::DesktopPlaceholderPanel(const juce::String& name) : juc
 
 namespace
 {
-// Heights of the bars until the layout metrics arrive.
-constexpr int headerHeight = 56;
+// The splitter's height until the main layout arrives.
 constexpr int splitterHeight = 6;
 // The monitor line needs this much width to be worth showing.
 constexpr int minimumMidiMonitorWidth = 120;
@@ -30,8 +29,7 @@ void keepInside(juce::Component& panel, juce::Rectangle<int> bounds)
 
 DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session,
                                          DesktopModeBarHooks hooks)
-    : header("header"),
-      timelineWorkspace("timelineWorkspace"),
+    : timelineWorkspace("timelineWorkspace"),
       midiClipEditor("midiClipEditor"),
       lowerWorkspaceHost(theme, session),
       modeBar(theme, std::move(hooks.pageSelected), std::move(hooks.toggleLowerWorkspace),
@@ -41,7 +39,7 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       keyboardModal(theme),
       metronomeModal(theme),
       undoHistoryModal("undoHistoryModal"),
-      mcpModal("mcpModal"),
+      mcpModal(theme),
       workspaceSplitter("workspaceSplitter"),
       transportFooter(theme, session),
       settingsModal("settingsModal"),
@@ -60,7 +58,9 @@ DesktopControllerUi::~DesktopControllerUi() = default;
 
 void DesktopControllerUi::addTo(juce::Component& controller)
 {
-    const std::initializer_list<juce::Component*> bars { &header, &timelineWorkspace, &workspaceSplitter, &modeBar,
+    if (header != nullptr)
+        controller.addAndMakeVisible(*header);
+    const std::initializer_list<juce::Component*> bars { &timelineWorkspace, &workspaceSplitter, &modeBar,
                                                          &midiFooterMonitor };
     for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
@@ -88,10 +88,12 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds)
     keepInside(metronomeModal, bounds);
 
     auto area = bounds;
-    header.setBounds(area.removeFromTop(headerHeight));
+    const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics(bounds, 0.5f, false);
+    const auto headerArea = area.removeFromTop(metrics.header.getHeight());
+    if (header != nullptr)
+        header->setBounds(headerArea);
     // The bottom bar: mode bar, MIDI monitor and transport footer.
-    const auto bottomBar =
-        calculateDesktopBottomBarLayout(ui::calculateDesktopWorkspaceLayoutMetrics(bounds, 0.5f, false));
+    const auto bottomBar = calculateDesktopBottomBarLayout(metrics);
     area.setBottom(bottomBar.modeBar.getY());
     modeBar.setBounds(bottomBar.modeBar);
     modeBar.setLayoutRectangles(bottomBar.pageButtons, bottomBar.utilityButtons, bottomBar.workspaceToggle);
@@ -114,7 +116,9 @@ void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& un
 
 void DesktopControllerUi::refreshAfterUndoRedo()
 {
-    for (auto* view : std::initializer_list<juce::Component*> { &header, &lowerWorkspaceHost, &timelineWorkspace })
+    if (header != nullptr)
+        header->repaint();
+    for (auto* view : std::initializer_list<juce::Component*> { &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
 }
 

@@ -9,6 +9,8 @@
 #include "desktop/shell/DesktopTransportFooter.h"
 #include "desktop/shell/DesktopWorkspaceModeBar.h"
 #include "ui/menu/DropdownMenuOverlay.h"
+#include "desktop/settings/DesktopMcpModal.h"
+#include "desktop/shell/DesktopHeader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -99,7 +101,8 @@ public:
     int timelineAutomationModeChanges = 0;
     std::vector<DesktopAutomationFocusRequest> focusedTimelineAutomationLanes;
 
-    DesktopPlaceholderPanel header;
+    // Built by the controller (it needs its hooks) before addTo; until then absent.
+    std::unique_ptr<DesktopHeader> header;
     DesktopPlaceholderPanel timelineWorkspace;
     DesktopPlaceholderPanel midiClipEditor;
     DesktopLowerWorkspaceHost lowerWorkspaceHost;
@@ -108,7 +111,7 @@ public:
     DesktopKeyboardModal keyboardModal;
     DesktopMetronomeModal metronomeModal;
     DesktopPlaceholderPanel undoHistoryModal;
-    DesktopPlaceholderPanel mcpModal;
+    DesktopMcpModal mcpModal;
     DesktopPlaceholderPanel workspaceSplitter;
     DesktopTransportFooter transportFooter;
     DesktopPlaceholderPanel settingsModal;

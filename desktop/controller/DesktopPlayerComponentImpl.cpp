@@ -267,6 +267,7 @@ void DesktopPlayerComponent::Impl::publishFirstRouting()
 
 void DesktopPlayerComponent::Impl::addChildComponents()
 {
+    ui->header = makeHeader();
     ui->addTo(*this);
     // Above everything else, hidden until a flow opens them.
     for (auto* overlay : std::initializer_list<juce::Component*> { &projectDecisionOverlay, &projectNameOverlay,
@@ -303,7 +304,7 @@ void DesktopPlayerComponent::Impl::installRecoveryHookAndStatusProvider()
 
 void DesktopPlayerComponent::Impl::refreshTitleAndUndoBaselines()
 {
-    // The header title arrives with the header.
+    updateHeaderProjectTitle();
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
 }
@@ -819,6 +820,7 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     refreshSequencerUndoSnapshots();
     publishProjectPadsToSequencer();
     routingPublisher.publish(true, true);
+    updateHeaderProjectTitle();
 }
 
 void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId padTrackId)
@@ -845,6 +847,7 @@ void DesktopPlayerComponent::Impl::projectOperationChanged(runtime::ProjectSessi
     if (onMenuStateChanged)
         onMenuStateChanged();
     publishDiagnosticsSessionState();
+    updateHeaderProjectTitle();
 }
 
 void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSession&)
@@ -899,6 +902,8 @@ void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaste
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     periodicTasks.timerCallback();
+    // The dirty mark follows every edit; comparing one short text is cheap.
+    updateHeaderProjectTitle();
     // Note-offs the sequencer queued while the output lock was busy go out without waiting
     // for the next note.
     midiInstrumentOutput.flushQueuedNoteOffs();

@@ -30,6 +30,7 @@
 #include "desktop/controller/DesktopTransportReaction.h"
 #include "desktop/controller/DesktopViewSettings.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
+#include "desktop/shell/DesktopDetachedWorkspaceComponent.h"
 #include "desktop/controller/undo/DesktopPadUndoRecorder.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
@@ -247,6 +248,32 @@ public:
                           const std::string& effectId);
     void openInsertChanger(const runtime::MixerInsertTarget& target, const juce::String& title,
                            const std::string& effectId);
+
+    // --- Header and MCP dialog ------------------------------------------------------------------
+    // The header's hooks (DesktopControllerHeader.cpp): TEMPO and SIG go to headerTempoEditor,
+    // the window buttons to the window that holds the controller, MCP to the dialog.
+    std::unique_ptr<DesktopHeader> makeHeader();
+    void updateHeaderProjectTitle();
+    DesktopMcpConnectionInfo currentMcpConnectionInfo() const;
+    // Only while the dialog shows: a fresh value, buttons and fields.
+    void refreshMcpModal();
+    void openMcpModalFromHeader();
+    // The phone import and settings dialogs arrive with their own work; until then these do nothing.
+    void openImportFromPhoneModal();
+    void openSettingsModal();
+
+    // --- Detached workspace window ----------------------------------------------------------------
+    // (DesktopControllerDetachedWorkspace.cpp) The window's content wired to the controller: its
+    // hosts get the host callbacks and providers, its footer the transport overrides; page
+    // choices and splitter drags come back as undo steps.
+    std::unique_ptr<DesktopDetachedWorkspaceComponent> makeDetachedWorkspaceComponent();
+    void setWorkspacePanePageFromUi(DesktopWorkspacePane pane, Page page);
+    void setDetachedWorkspaceSplitRatioFromUi(float oldRatio, float newRatio);
+    void recordWorkspaceWindowStateChange(const DesktopWorkspaceWindowState& before,
+                                          const DesktopWorkspaceWindowState& after, const juce::String& name);
+    void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state, bool persist);
+    void persistWorkspaceWindowState();
+    void closeMidiClipEditorInLowerWorkspace(bool relayout);
 
     // --- MIDI input ---------------------------------------------------------------------------
     // Learn and mapped controls, note routing and instrument-track recording; the queue hands

@@ -42,4 +42,18 @@ DesktopWorkspaceWindowState loadWorkspaceWindowState(const juce::PropertySet* se
     return state;
 }
 
+void storeWorkspaceWindowState(juce::PropertySet& settings, const DesktopWorkspaceWindowState& state)
+{
+    using State = DesktopWorkspaceWindowState;
+    settings.setValue(State::detachedKey, state.detached);
+    settings.setValue(State::collapsedKey, state.collapsed);
+    settings.setValue(State::splitRatioKey, static_cast<double>(clampedWorkspaceSplitRatio(state.splitRatio)));
+    settings.setValue(State::embeddedPageKey, pageId(state.embeddedPage));
+    settings.setValue(State::leftPageKey, pageId(state.leftPage));
+    settings.setValue(State::rightPageKey, pageId(state.rightPage));
+    settings.setValue(State::detachedBoundsKey, state.detachedBounds.isEmpty()
+                                                    ? juce::String()
+                                                    : ui::serialiseDesktopWindowBounds(state.detachedBounds));
+}
+
 } // namespace nolk::desktop

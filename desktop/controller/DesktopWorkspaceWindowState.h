@@ -39,4 +39,7 @@ float clampedWorkspaceSplitRatio(double ratio);
 DesktopWorkspaceWindowState loadWorkspaceWindowState(const juce::PropertySet* settings,
                                                      DesktopWorkspaceWindowState current);
 
+// Writes every key of the state (empty detached bounds as an empty text).
+void storeWorkspaceWindowState(juce::PropertySet& settings, const DesktopWorkspaceWindowState& state);
+
 } // namespace nolk::desktop

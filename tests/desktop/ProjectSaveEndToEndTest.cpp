@@ -2,8 +2,8 @@
 // Save on the fresh project opens "Save Project" with the project's name, Return saves a
 // package into the library, which Load Recent then lists and which loads back equal, and
 // File > Exit quits with 0 without asking (the project is saved).
+#include "ApplicationMenuDriver.h"
 #include "DesktopTestProcesses.h"
-#include "ScreenshotBrightRuns.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
@@ -37,42 +37,16 @@ protected:
     bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
 
     // Opens File and returns the menu's window and its text rows.
-    std::pair<Window, std::vector<BrightRun>> openFileMenu()
+    std::pair<Window, std::vector<BrightRun>> openFileMenu() const
     {
-        const auto words = brightRuns(x.capture(mainWindow), { 4, 6, 600, 18 }, false, 8, 8);
-        EXPECT_EQ(words.size(), 4u);
-        if (words.empty())
-            return {};
-        xdotool({ "mousemove", std::to_string(words[0].centre()), "15", "click", "1" });
-        const auto menu = x.waitForViewableWindow("menu", 60s);
-        std::vector<BrightRun> rows;
-        waitUntil(
-            [&] {
-                const auto popup = x.capture(menu);
-                rows = brightRuns(popup, { 8, 2, popup.getWidth() - 30, popup.getHeight() - 4 }, true, 4, 2);
-                return rows.size() == 10;
-            },
-            60s);
-        return { menu, rows };
+        const ApplicationMenuDriver menus(x, display.name, mainWindow);
+        EXPECT_EQ(menus.menuWordCount(), 4u);
+        return menus.openMenu(0, 10);
     }
 
-    // Points at a row, waits for the highlight, then clicks until the menu goes (it ignores a
-    // release in its first quarter second).
-    bool choose(Window menu, const BrightRun& row)
+    bool choose(Window menu, const BrightRun& row) const
     {
-        const juce::Point<int> inMenu(40, row.centre());
-        const auto before = x.capture(menu).getPixelAt(4, inMenu.y);
-        const auto onScreen = x.windowBounds(menu).getPosition() + inMenu;
-        xdotool({ "mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y) });
-        if (!waitUntil([&] { return x.capture(menu).getPixelAt(4, inMenu.y) != before; }, 60s))
-            return false;
-        return waitUntil(
-            [&] {
-                if (x.findViewableWindow("menu") != 0)
-                    xdotool({ "click", "1" });
-                return x.findViewableWindow("menu") == 0;
-            },
-            60s);
+        return ApplicationMenuDriver(x, display.name, mainWindow).choose(menu, row);
     }
 
     VirtualDisplay display { "1280x720x24" };

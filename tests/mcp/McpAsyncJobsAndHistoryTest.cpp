@@ -1,4 +1,5 @@
 // The service's async-job table and its tool-call history.
+#include "McpResultChecks.h"
 #include "host/HeadlessMcpHost.h"
 #include "mcp/McpJson.h"
 #include "mcp/ToolError.h"
@@ -16,15 +17,6 @@ namespace nolk::mcp::test
 {
 namespace
 {
-juce::StringArray memberNames(const juce::var& object)
-{
-    juce::StringArray names;
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& member : dynamic->getProperties())
-            names.add(member.name.toString());
-    return names;
-}
-
 const juce::StringArray runningJobMembers { "ok",      "jobId",             "operation",       "target",     "status",
                                             "message", "startedGeneration", "modelGeneration", "startedAtMs" };
 

@@ -26,8 +26,9 @@ inline juce::var sdkToolCall(const juce::String& name, const juce::var& argument
 class McpHostFixture : public ::testing::Test
 {
 protected:
-    explicit McpHostFixture(desktop::DesktopMcpService::ToolRegistration extraTools = {})
-        : host(std::move(extraTools))
+    explicit McpHostFixture(desktop::DesktopMcpService::ToolRegistration extraTools = {},
+                            HeadlessMcpHost::CallbackOverrides overrides = {})
+        : host(std::move(extraTools), std::move(overrides))
     {
     }
 

@@ -1,6 +1,7 @@
 // The project state and the pad result read from a live session and engine: what a new project
 // shows, how tracks, clips, hooks and targets appear, the exact text of a fixture project, and
 // the pad result's sources and its refusal.
+#include "McpResultChecks.h"
 #include "host/HeadlessMcpHost.h"
 #include "host/McpProjectScenario.h"
 #include "domain/PadTrackModel.h"
@@ -21,15 +22,6 @@ namespace nolk::mcp::test
 namespace
 {
 using json::toOneLineText;
-
-juce::StringArray memberNames(juce::var object)
-{
-    juce::StringArray names;
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& member : dynamic->getProperties())
-            names.add(member.name.toString());
-    return names;
-}
 
 domain::PadTrackId padId(std::uint16_t group, std::uint16_t pad)
 {

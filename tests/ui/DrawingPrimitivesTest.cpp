@@ -1,5 +1,6 @@
 // The shared text and icon primitives, drawn into images and compared with the
 // same font drawn directly: widths come from the font, never from numbers.
+#include "tests/support/ImageComparison.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/NavIcon.h"
 #include "ui/drawing/SpacedText.h"
@@ -28,16 +29,7 @@ juce::Image render(const std::function<void(juce::Graphics&)>& draw, int width =
     return image;
 }
 
-bool sameImage(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
+using nolk::test::sameImage;
 
 // The smallest rectangle holding every pixel that is not fully transparent.
 juce::Rectangle<int> inkBounds(const juce::Image& image, juce::Rectangle<int> within = {})

@@ -9,7 +9,8 @@
 namespace nolk::mcp::test
 {
 
-HeadlessMcpHost::HeadlessMcpHost(desktop::DesktopMcpService::ToolRegistration extraTools)
+HeadlessMcpHost::HeadlessMcpHost(desktop::DesktopMcpService::ToolRegistration extraTools,
+                                 CallbackOverrides overrides)
     : library(std::make_unique<nolk::test::TemporaryFolder>()),
       engine(std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {})),
       sessionSequencer(std::make_unique<runtime::EngineSessionSequencer>(*engine))
@@ -20,8 +21,11 @@ HeadlessMcpHost::HeadlessMcpHost(desktop::DesktopMcpService::ToolRegistration ex
     projectSession = std::make_unique<runtime::ProjectSession>(domain::createDefaultDesktopProject(),
                                                                project::ProjectLibraryService { std::move(options) });
 
+    auto callbacks = makeCallbacks();
+    if (overrides)
+        overrides(callbacks);
     mcpService = std::make_unique<desktop::DesktopMcpService>(
-        *projectSession, *engine, makeCallbacks(), [this, extra = std::move(extraTools)](ToolRegistry& registry) {
+        *projectSession, *engine, std::move(callbacks), [this, extra = std::move(extraTools)](ToolRegistry& registry) {
             registerMcpTestTools(registry, *projectSession, *sessionSequencer,
                                  [this]() -> desktop::DesktopMcpService& { return *mcpService; });
             if (extra)

@@ -3,6 +3,7 @@
 #include "domain/ProjectModel.h"
 #include "mcp/DesktopMcpService.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,12 @@ namespace nolk::mcp::test
 class HeadlessMcpHost
 {
 public:
-    explicit HeadlessMcpHost(desktop::DesktopMcpService::ToolRegistration extraTools = {});
+    // Replaces hooks of the service before it is made; the hooks it sets may reach members of
+    // the caller that are made after the host, as long as they exist when a tool runs.
+    using CallbackOverrides = std::function<void(desktop::DesktopMcpService::Callbacks&)>;
+
+    explicit HeadlessMcpHost(desktop::DesktopMcpService::ToolRegistration extraTools = {},
+                             CallbackOverrides overrides = {});
     ~HeadlessMcpHost();
 
     runtime::ProjectSession& session() noexcept { return *projectSession; }

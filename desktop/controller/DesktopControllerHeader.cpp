@@ -1,0 +1,69 @@
+// The controller's side of the header and of the MCP dialog.
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/controller/DesktopMcpStartup.h"
+
+namespace nolk::desktop
+{
+
+std::unique_ptr<DesktopHeader> DesktopPlayerComponent::Impl::makeHeader()
+{
+    auto& editor = headerTempoEditor;
+    DesktopHeaderValueCallbacks tempo { [&editor] { return editor.headerTempoText(); },
+                                        [&editor](int steps) { editor.stepTempo(steps); },
+                                        [&editor](int steps) { return editor.canStepTempo(steps); },
+                                        [&editor](const juce::String& text) { editor.typeTempo(text); },
+                                        [this] { beginHeaderTempoUndoGesture(); },
+                                        [this] { finishHeaderTempoUndoGesture(); } };
+    DesktopHeaderValueCallbacks signature { [&editor] { return editor.headerSignatureText(); },
+                                            [&editor](int steps) { editor.stepSignature(steps); },
+                                            [](int) { return true; },
+                                            [&editor](const juce::String& text) { editor.typeSignature(text); },
+                                            [this] { beginHeaderSignatureUndoGesture(); },
+                                            [this] { finishHeaderSignatureUndoGesture(); } };
+    return std::make_unique<DesktopHeader>(
+        themeSettings, performanceStatusProvider, std::move(tempo), std::move(signature),
+        [this] { openImportFromPhoneModal(); }, [this] { openMcpModalFromHeader(); }, [this] { openSettingsModal(); },
+        [this] { closeTopLevelWindow(*this, [this] { projectLifecycle->requestApplicationQuit(); }); },
+        [this] { minimiseTopLevelWindow(*this); }, [this] { toggleTopLevelFullScreen(*this); });
+}
+
+void DesktopPlayerComponent::Impl::updateHeaderProjectTitle()
+{
+    if (ui == nullptr || ui->header == nullptr)
+        return;
+    auto title = juce::String::fromUTF8(core->session.getCurrentProjectDisplayName().c_str()).trim();
+    if (title.isEmpty())
+        title = "NEW PROJECT";
+    if (core->session.getCurrentProjectLocation() != juce::File() && core->session.isDirty())
+        title << " *";
+    ui->header->title().setProjectTitle(title);
+}
+
+DesktopMcpConnectionInfo DesktopPlayerComponent::Impl::currentMcpConnectionInfo() const
+{
+    return readMcpConnectionInfo(mcpServerEnabled(userSettings()), mcpService.get());
+}
+
+void DesktopPlayerComponent::Impl::refreshMcpModal()
+{
+    if (ui != nullptr)
+        ui->mcpModal.refreshIfShown([this] { return currentMcpConnectionInfo(); });
+}
+
+void DesktopPlayerComponent::Impl::openMcpModalFromHeader()
+{
+    refreshMcpModal();
+    if (ui != nullptr)
+        ui->mcpModal.open(currentMcpConnectionInfo());
+}
+
+void DesktopPlayerComponent::Impl::openImportFromPhoneModal()
+{
+}
+
+void DesktopPlayerComponent::Impl::openSettingsModal()
+{
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,258 @@
+// The real application's header on a private 1280 x 720 virtual X display: its colours and
+// brand, TEMPO edited by hovering and clicking its "Next" arrow, the step undone and redone
+// from the Edit menu, the tempo saved into the package, and stored header colours.
+#include "ApplicationMenuDriver.h"
+#include "ApplicationSettingsFile.h"
+#include "DesktopTestProcesses.h"
+#include "tests/support/ImageComparison.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include "domain/ProjectModel.h"
+#include "project/ProjectLibraryService.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+
+constexpr juce::uint32 headerBackground = 0xFF080D10u;
+constexpr juce::uint32 headerBorder = 0xFF243138u;
+constexpr juce::uint32 brandColour = 0xFFEAF6F6u;
+constexpr juce::uint32 accent = 0xFF22D3C5u;
+
+class ApplicationHeaderEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(x) << "cannot connect to the virtual display";
+        ASSERT_TRUE(home.createDirectory());
+    }
+
+    // Waits for the main window and its header in that colour.
+    void start(juce::uint32 header = headerBackground)
+    {
+        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
+                                                     applicationEnvironment(home, display.name));
+        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
+        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
+        waitUntil([&] { return headerRows(x.capture(mainWindow), header).getLength() > 40; }, 60s);
+    }
+
+    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
+
+    // The header's rows in the window: from the first row of its background at x = 640 down to
+    // its bottom line.
+    juce::Range<int> headerRows(const juce::Image& shot, juce::uint32 fill) const
+    {
+        int top = 0;
+        while (top < shot.getHeight() && shot.getPixelAt(640, top).getARGB() != fill)
+            ++top;
+        int bottom = top;
+        while (bottom < shot.getHeight() && shot.getPixelAt(640, bottom).getARGB() == fill)
+            ++bottom;
+        return { top, bottom + 1 };
+    }
+
+    static int count(const juce::Image& shot, juce::Rectangle<int> area, juce::uint32 colour)
+    {
+        return countPixels(shot, area, colour);
+    }
+
+    static bool samePixels(const juce::Image& a, const juce::Image& b) { return sameImage(a, b); }
+
+    juce::Point<int> onScreen(juce::Point<int> inWindow) const
+    {
+        return x.windowBounds(mainWindow).getPosition() + inWindow;
+    }
+
+    bool moveTo(juce::Point<int> inWindow) const
+    {
+        const auto screen = onScreen(inWindow);
+        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
+    }
+
+    VirtualDisplay display { "1280x720x24" };
+    XConnection x { display.name };
+    TemporaryFolder folder;
+    juce::File home = folder.file("home");
+    std::unique_ptr<ChildProcess> application;
+    Window mainWindow = 0;
+};
+
+TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndSaved)
+{
+    start();
+    auto shot = x.capture(mainWindow);
+    saveTestArtifact(shot, "header-at-start.png");
+    const auto rows = headerRows(shot, headerBackground);
+    ASSERT_GT(rows.getLength(), 40) << "no header background at x = 640";
+    const int headerTop = rows.getStart();
+    const int headerBottom = rows.getEnd() - 1;
+    EXPECT_EQ(shot.getPixelAt(640, headerBottom).getARGB(), headerBorder) << "its bottom row";
+    EXPECT_EQ(shot.getPixelAt(640, headerTop + 1).getARGB(), headerBackground);
+    EXPECT_GT(count(shot, { 110, headerTop, 200, headerBottom - headerTop }, brandColour), 20)
+        << "NOLK STUDIO in its colour";
+
+    // TEMPO: the right-aligned display of the stepper 372 pixels from the right edge.
+    const int width = shot.getWidth();
+    const juce::Rectangle<int> tempoStepper(width - 372, headerTop + (headerBottom + 1 - headerTop - 36) / 2, 104, 36);
+    const auto tempoDisplay = tempoStepper.withTrimmedLeft(2);
+    EXPECT_GT(count(shot, tempoDisplay, accent), 5) << "the value in the accent colour";
+    const auto showing120 = shot.getClippedImage(tempoDisplay).createCopy();
+
+    // Hovering turns it into a stepper with two arrows in the accent colour.
+    ASSERT_TRUE(moveTo(tempoDisplay.getCentre()));
+    const auto leftHalf = tempoStepper.withWidth(30);
+    const auto rightHalf = tempoStepper.withTrimmedLeft(74);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shot = x.capture(mainWindow);
+            return count(shot, leftHalf, accent) > 10 && count(shot, rightHalf, accent) > 10;
+        },
+        60s))
+        << "no arrows while hovering";
+    saveTestArtifact(shot.getClippedImage(tempoStepper.expanded(40, 8)), "header-tempo-hovered.png");
+
+    // Click the middle of the right arrow's pixels ("Next").
+    juce::Point<int> sum;
+    int pixels = 0;
+    for (int y = rightHalf.getY(); y < rightHalf.getBottom(); ++y)
+        for (int xx = rightHalf.getX(); xx < rightHalf.getRight(); ++xx)
+            if (shot.getPixelAt(xx, y).getARGB() == accent)
+            {
+                sum += { xx, y };
+                ++pixels;
+            }
+    ASSERT_GT(pixels, 0);
+    ASSERT_TRUE(moveTo(sum / pixels));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+
+    // Away from it, the display shows the new value.
+    const auto showsOtherThan = [&](const juce::Image& old) {
+        return waitUntil(
+            [&] { return !samePixels(x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy(), old); }, 60s);
+    };
+    ASSERT_TRUE(moveTo({ 640, headerTop + 20 }));
+    ASSERT_TRUE(showsOtherThan(showing120)) << "the display still shows 120";
+    // The gesture ends 350 ms after the click; the value it shows is settled by then.
+    const auto showing121 = x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy();
+    saveTestArtifact(showing121, "header-tempo-121.png");
+
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    // The Edit menu once its row (Undo 0, Redo 1) is enabled: the step is recorded when the
+    // stepper's gesture ends, a moment after the click.
+    const auto editMenuWithEnabledRow = [&](size_t row) {
+        std::pair<Window, std::vector<BrightRun>> opened;
+        waitUntil(
+            [&] {
+                opened = menus.openMenu(1, 14);
+                if (opened.second.size() == 14 && opened.second[row].peak > 240)
+                    return true;
+                xdotool({ "key", "Escape" });
+                waitUntil([&] { return x.findViewableWindow("menu") == 0; }, 60s);
+                return false;
+            },
+            60s);
+        return opened;
+    };
+    const auto shows = [&](const juce::Image& expected) {
+        return waitUntil(
+            [&] { return samePixels(x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy(), expected); },
+            60s);
+    };
+
+    auto [menu, items] = editMenuWithEnabledRow(0);
+    ASSERT_EQ(items.size(), 14u);
+    saveTestArtifact(x.capture(menu), "header-edit-menu.png");
+    ASSERT_TRUE(menus.choose(menu, items[0])) << "Undo";
+    EXPECT_TRUE(shows(showing120)) << "undo shows 120 again";
+    std::tie(menu, items) = editMenuWithEnabledRow(1);
+    ASSERT_EQ(items.size(), 14u);
+    ASSERT_TRUE(menus.choose(menu, items[1])) << "Redo";
+    EXPECT_TRUE(shows(showing121)) << "redo shows 121 again";
+
+    // File > Save, Return at the name prompt: the package holds the new tempo.
+    auto [fileMenu, fileItems] = menus.openMenu(0, 10);
+    ASSERT_EQ(fileItems.size(), 10u);
+    ASSERT_TRUE(menus.choose(fileMenu, fileItems[4])) << "Save";
+    const auto package = home.getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    const auto saved = [&] { return package.getChildFile("project.json").existsAsFile(); };
+    for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
+    {
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+        waitUntil(saved, 2s);
+    }
+    ASSERT_TRUE(saved()) << "Return saved no package";
+    const nolk::project::ProjectLibraryService service;
+    const auto loaded = service.loadPackage(package);
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    EXPECT_DOUBLE_EQ(loaded.document.model().tempo(), 121.0);
+
+    application->signal(SIGTERM);
+    EXPECT_EQ(application->waitForExit(120s), 0);
+}
+
+TEST_F(ApplicationHeaderEndToEndTest, TheMcpButtonOpensTheDialogAndTheTokenIsNeverLogged)
+{
+    ASSERT_TRUE(seedApplicationSetting(home, "mcpServerEnabled", "1"));
+    start();
+    const auto folder = home.getChildFile(".config/Nolk Studio");
+    const auto discovery = folder.getChildFile("mcp-server.json");
+    ASSERT_TRUE(waitUntil([&] { return discovery.existsAsFile(); }, 60s)) << "the server did not start";
+    const auto token = juce::JSON::parse(discovery)["token"].toString();
+    ASSERT_GE(token.length(), 16);
+
+    const auto before = x.capture(mainWindow);
+    const auto rows = headerRows(before, headerBackground);
+    ASSERT_TRUE(moveTo({ before.getWidth() - 86, (rows.getStart() + rows.getEnd()) / 2 })) << "the MCP button";
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    juce::Image dialog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            dialog = x.capture(mainWindow);
+            return dialog.getPixelAt(20, 400) != before.getPixelAt(20, 400);
+        },
+        60s))
+        << "nothing covered the window";
+    saveTestArtifact(dialog, "header-mcp-dialog.png");
+
+    application->signal(SIGTERM);
+    EXPECT_EQ(application->waitForExit(120s), 0);
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*.log"))
+        EXPECT_FALSE(file.loadFileAsString().contains(token)) << file.getFullPathName();
+}
+
+TEST_F(ApplicationHeaderEndToEndTest, StoredHeaderColoursApplyOnlyForTheirPaletteVersion)
+{
+    const struct
+    {
+        int version;
+        juce::uint32 expected;
+    } cases[] = { { 1, 0xFFF8FBFAu }, { 2, headerBackground } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        ASSERT_TRUE(seedApplicationSetting(home, "theme.paletteVersion", c.version));
+        ASSERT_TRUE(seedApplicationSetting(home, "theme.colour.headerBackground", "FFF8FBFA"));
+        start(c.expected);
+        juce::Image shot;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                shot = x.capture(mainWindow);
+                return headerRows(shot, c.expected).getLength() > 40;
+            },
+            60s));
+        saveTestArtifact(shot.getClippedImage({ 0, 0, shot.getWidth(), 90 }),
+                         "header-palette-version-" + juce::String(c.version) + ".png");
+        application->signal(SIGTERM);
+        EXPECT_EQ(application->waitForExit(120s), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+
+// Drives the real application's menu bar from outside, through the X server: opens a menu by
+// the position of its word in the bar and chooses one of its text rows.
+#include "ScreenshotBrightRuns.h"
+#include "tests/support/TestProcesses.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nolk::test
+{
+
+class ApplicationMenuDriver
+{
+public:
+    ApplicationMenuDriver(const XConnection& connection, std::string displayName, Window window)
+        : x(connection), display(std::move(displayName)), mainWindow(window)
+    {
+    }
+
+    bool xdotool(const std::vector<std::string>& arguments) const { return runXdotool(display, arguments) == 0; }
+
+    // The words of the menu bar (File, Edit, View, Help).
+    size_t menuWordCount() const { return menuWords().size(); }
+
+    // Opens the menu of the bar's `word`-th word (File 0, Edit 1, ...) and returns its window
+    // and text rows once it shows `rowCount` of them.
+    std::pair<Window, std::vector<BrightRun>> openMenu(size_t word, size_t rowCount) const
+    {
+        return openMenu(word, [rowCount](size_t rows) { return rows == rowCount; });
+    }
+
+    std::pair<Window, std::vector<BrightRun>> openMenu(size_t word, const std::function<bool(size_t)>& rowsShown) const
+    {
+        using namespace std::chrono_literals;
+        const auto words = menuWords();
+        if (words.size() <= word)
+            return {};
+        xdotool({ "mousemove", std::to_string(words[word].centre()), "15", "click", "1" });
+        const auto menu = x.waitForViewableWindow("menu", 60s);
+        std::vector<BrightRun> rows;
+        waitUntil(
+            [&] {
+                const auto popup = x.capture(menu);
+                rows = brightRuns(popup, { 8, 2, popup.getWidth() - 30, popup.getHeight() - 4 }, true, 4, 2);
+                return rowsShown(rows.size());
+            },
+            60s);
+        return { menu, rows };
+    }
+
+    // Points at a row, waits for the highlight, then clicks until the menu goes (it ignores a
+    // release in its first quarter second).
+    bool choose(Window menu, const BrightRun& row) const
+    {
+        using namespace std::chrono_literals;
+        const juce::Point<int> inMenu(40, row.centre());
+        const auto before = x.capture(menu).getPixelAt(4, inMenu.y);
+        const auto onScreen = x.windowBounds(menu).getPosition() + inMenu;
+        xdotool({ "mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y) });
+        if (!waitUntil([&] { return x.capture(menu).getPixelAt(4, inMenu.y) != before; }, 60s))
+            return false;
+        return waitUntil(
+            [&] {
+                if (x.findViewableWindow("menu") != 0)
+                    xdotool({ "click", "1" });
+                return x.findViewableWindow("menu") == 0;
+            },
+            60s);
+    }
+
+private:
+    std::vector<BrightRun> menuWords() const
+    {
+        return brightRuns(x.capture(mainWindow), { 4, 6, 600, 18 }, false, 8, 8);
+    }
+
+    const XConnection& x;
+    std::string display;
+    Window mainWindow;
+};
+
+} // namespace nolk::test
