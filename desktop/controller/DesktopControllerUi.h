@@ -12,6 +12,7 @@
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/settings/DesktopMcpModal.h"
 #include "desktop/shell/DesktopHeader.h"
+#include "desktop/settings/DesktopUndoHistoryModal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -116,7 +117,7 @@ public:
     DesktopMidiFooterMonitor midiFooterMonitor;
     DesktopKeyboardModal keyboardModal;
     DesktopMetronomeModal metronomeModal;
-    DesktopPlaceholderPanel undoHistoryModal;
+    DesktopUndoHistoryModal undoHistoryModal;
     DesktopMcpModal mcpModal;
     DesktopPlaceholderPanel workspaceSplitter;
     DesktopTransportFooter transportFooter;

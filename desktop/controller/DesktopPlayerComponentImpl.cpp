@@ -299,6 +299,7 @@ void DesktopPlayerComponent::Impl::setInitialSize()
 
 void DesktopPlayerComponent::Impl::installRecoveryHookAndStatusProvider()
 {
+    core->audioDeviceCoordinator.onAudioDeviceActive = [this] { audioDeviceRecoverySteps().run(); };
     performanceStatusProvider.setCurrentStatusProvider([this] { return currentPerformanceStatus(); });
 }
 
@@ -344,7 +345,9 @@ void DesktopPlayerComponent::Impl::startPeriodicTimer()
 
 void DesktopPlayerComponent::Impl::startMcpService()
 {
-    mcpService = std::make_unique<DesktopMcpService>(core->session, *core->engine, DesktopMcpService::Callbacks {});
+    mcpHookTarget = makeMcpHookTarget();
+    mcpService = std::make_unique<DesktopMcpService>(core->session, *core->engine,
+                                                     makeDesktopMcpServiceCallbacks(*mcpHookTarget));
     startMcpServerIfEnabled(
         mcpServerEnabled(userSettings()), [this] { return mcpService->start(); }, [this] { return mcpService->port(); });
 }
@@ -361,6 +364,7 @@ void DesktopPlayerComponent::Impl::deleteMcpService()
 {
     auto service = std::move(mcpService);
     service.reset();
+    mcpHookTarget.reset();
 }
 
 void DesktopPlayerComponent::Impl::cancelStemSeparation()

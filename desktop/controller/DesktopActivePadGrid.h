@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ui/pads/PadsWorkspaceComponent.h"
+
+namespace nolk::desktop
+{
+
+class DesktopLowerWorkspaceHost;
+
+// The pad grid the computer keyboard plays on the host's shown page: STEPS, PIANO and BROWSER
+// carry a grid of their own, every other page uses the PADS page's.
+ui::PadsWorkspaceComponent& padGridOfShownPage(DesktopLowerWorkspaceHost& host);
+
+} // namespace nolk::desktop
