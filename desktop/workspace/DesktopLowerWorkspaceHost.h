@@ -11,6 +11,8 @@
 #include "desktop/patterns/DesktopSequenceWorkspace.h"
 #include "desktop/patterns/DesktopStepsWorkspace.h"
 #include "desktop/workspace/DesktopWorkspaceHostCallbacks.h"
+#include "desktop/workspace/PadsMixerStripDisplay.h"
+#include "desktop/workspace/PadsMixerStripEditing.h"
 #include "domain/AutomationState.h"
 #include "runtime/ProjectSession.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
@@ -39,8 +41,8 @@ class DesktopLowerWorkspaceHost final : public juce::Component,
 {
 public:
     // Entries 0..127 are the pads ((group - 1) * 16 + pad - 1), 128..135 the groups 1..8.
-    static constexpr std::size_t stripMeterCount = 136;
-    using StripMeterLevels = std::array<audio::MixerStereoPeak, stripMeterCount>;
+    using StripMeterLevels = PadsStripMeterLevels;
+    static constexpr std::size_t stripMeterCount = std::tuple_size_v<StripMeterLevels>;
 
     DesktopLowerWorkspaceHost(ui::ThemeSettings& theme, runtime::ProjectSession& session);
     ~DesktopLowerWorkspaceHost() override;
@@ -91,6 +93,17 @@ public:
     void smoothMeterSnapshot(const audio::MixerMeterSnapshot& snapshot);
     // "GROUP B PAD 03" for the selected pad; "PAD 03" when its group is gone, "PAD" without one.
     juce::String selectedPadTargetLabel() const;
+    // "GROUP B" for the selected group, "GROUP" without one.
+    juce::String selectedGroupTargetLabel() const;
+    // What the strips show: automation while it plays (or at the timeline's tick), else the
+    // stored mix.
+    domain::MixerChannelState effectiveMixForGroup(const domain::GroupModel& group) const;
+    domain::MixerChannelState effectiveMixForPad(const domain::PadTrackModel& pad) const;
+    static juce::String groupDisplayName(const domain::GroupModel& group);
+    static juce::String padDisplayName(const domain::PadTrackModel& pad);
+    static std::vector<DesktopChannelStripComponent::InsertRowState> insertRowsFor(const domain::InsertEffectChain& chain);
+    // The strips' edits: every callback they report lands here.
+    PadsMixerStripEditing& padsStripEditing() noexcept { return stripEditing; }
 
     ui::PadsWorkspaceComponent& padsWorkspace() noexcept { return pads; }
     DesktopPoolWorkspace& poolWorkspace() noexcept { return pool; }
@@ -131,6 +144,8 @@ private:
     {
     }
     void timerCallback() override;
+    std::optional<std::int64_t> effectiveMixTick() const;
+    PadsMixerStripEditing::Ports makeStripEditingPorts();
 
     DesktopWorkspaceHostCallbacks callbacks;
     ui::ThemeSettings& themeSettings;
@@ -151,6 +166,9 @@ private:
     bool applyingStripEdit = false;
     Page currentPage = Page::PADS;
     juce::Rectangle<int> panelArea;
+    // The PADS-page strips' display and edits, over the members above.
+    PadsMixerStripDisplay stripDisplay { session, groupChannelStrip, padChannelStrip, stripMeterLevels };
+    PadsMixerStripEditing stripEditing { makeStripEditingPorts() };
 };
 
 } // namespace nolk::desktop

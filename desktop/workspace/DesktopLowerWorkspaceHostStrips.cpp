@@ -1,64 +1,106 @@
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 
-#include "desktop/controller/undo/DesktopUndoTargetLabels.h"
-
-#include <cmath>
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/workspace/PadsMixerStripMeters.h"
+#include "desktop/workspace/PadsMixerStripNames.h"
 
 namespace nolk::desktop
 {
-namespace
-{
-float clampedPeak(float value)
-{
-    return std::isnan(value) ? 0.0f : juce::jlimit(0.0f, 1.0f, value);
-}
-
-// A rise shows at once; a fall closes 18 % of the distance per update.
-float smoothedPeak(float stored, float fresh)
-{
-    const auto next = clampedPeak(fresh);
-    const auto previous = clampedPeak(stored);
-    return next >= previous ? next : previous * 0.82f + next * 0.18f;
-}
-} // namespace
 
 void DesktopLowerWorkspaceHost::configurePadsMixerStrips()
 {
-    groupChannelStrip.setMouseCursor(juce::MouseCursor::NormalCursor);
-    padChannelStrip.setMouseCursor(juce::MouseCursor::NormalCursor);
+    stripDisplay.configure();
+    stripEditing.installCallbacks(groupChannelStrip, padChannelStrip);
 }
 
 void DesktopLowerWorkspaceHost::refreshPadsMixerStrips()
 {
-    const auto onPadsPage = currentPage == Page::PADS;
-    groupChannelStrip.setVisible(onPadsPage);
-    padChannelStrip.setVisible(onPadsPage);
-    if (!onPadsPage || applyingStripEdit)
-        return;
-    // The strips have no controls to bring up to date yet.
+    stripDisplay.refresh(currentPage == Page::PADS, applyingStripEdit, effectiveMixTick());
 }
 
 void DesktopLowerWorkspaceHost::smoothMeterSnapshot(const audio::MixerMeterSnapshot& snapshot)
 {
-    const auto smooth = [](audio::MixerStereoPeak& stored, const audio::MixerStereoPeak& fresh) {
-        stored.left = smoothedPeak(stored.left, fresh.left);
-        stored.right = smoothedPeak(stored.right, fresh.right);
-    };
-    for (std::size_t pad = 0; pad < snapshot.pads.size() && pad < 128; ++pad)
-        smooth(stripMeterLevels[pad], snapshot.pads[pad]);
-    for (std::size_t group = 0; group < snapshot.groups.size() && 128 + group < stripMeterCount; ++group)
-        smooth(stripMeterLevels[128 + group], snapshot.groups[group]);
+    desktop::smoothMeterSnapshot(stripMeterLevels, snapshot);
 }
 
 juce::String DesktopLowerWorkspaceHost::selectedPadTargetLabel() const
 {
-    const auto* pad = session.selectedPadTrack();
-    if (pad == nullptr)
-        return "PAD";
-    const auto padLabel = "PAD " + twoDigitNumber(pad->slotIndex());
-    if (const auto* group = session.findGroupForPad(pad->id()))
-        return "GROUP " + groupLetter(group->groupIndex()) + " " + padLabel;
-    return padLabel;
+    return stripEditing.selectedPadTargetLabel();
+}
+
+juce::String DesktopLowerWorkspaceHost::selectedGroupTargetLabel() const
+{
+    return stripEditing.selectedGroupTargetLabel();
+}
+
+std::optional<std::int64_t> DesktopLowerWorkspaceHost::effectiveMixTick() const
+{
+    std::optional<PadsStripTransport> transport;
+    if (auditionEngine != nullptr)
+        transport = PadsStripTransport { auditionEngine->isSequencerTransportPlaying(),
+                                         auditionEngine->isSequencerCountInActive(),
+                                         auditionEngine->getSequencerPlayheadTick() };
+    return PadsMixerStripDisplay::effectiveMixTick(automationPlaybackTick, transport);
+}
+
+domain::MixerChannelState DesktopLowerWorkspaceHost::effectiveMixForGroup(const domain::GroupModel& group) const
+{
+    return stripDisplay.effectiveMixForGroup(group, effectiveMixTick());
+}
+
+domain::MixerChannelState DesktopLowerWorkspaceHost::effectiveMixForPad(const domain::PadTrackModel& pad) const
+{
+    return stripDisplay.effectiveMixForPad(pad, effectiveMixTick());
+}
+
+juce::String DesktopLowerWorkspaceHost::groupDisplayName(const domain::GroupModel& group)
+{
+    return padsStripGroupDisplayName(group);
+}
+
+juce::String DesktopLowerWorkspaceHost::padDisplayName(const domain::PadTrackModel& pad)
+{
+    return padsStripPadDisplayName(pad);
+}
+
+std::vector<DesktopChannelStripComponent::InsertRowState> DesktopLowerWorkspaceHost::insertRowsFor(
+    const domain::InsertEffectChain& chain)
+{
+    return padsStripInsertRows(chain);
+}
+
+PadsMixerStripEditing::Ports DesktopLowerWorkspaceHost::makeStripEditingPorts()
+{
+    // Each hook is looked up when it is called, so a bundle applied later reaches the strips too.
+    return { session,
+             applyingStripEdit,
+             [this] { refreshPadsMixerStrips(); },
+             [this](juce::String name) {
+                 if (callbacks.onBeginProjectUndoGesture)
+                     callbacks.onBeginProjectUndoGesture(std::move(name));
+             },
+             [this] {
+                 if (callbacks.onFinishProjectUndoGesture)
+                     callbacks.onFinishProjectUndoGesture();
+             },
+             [this] {
+                 if (callbacks.onCancelProjectUndoGesture)
+                     callbacks.onCancelProjectUndoGesture();
+             },
+             [this](runtime::MixerInsertTarget target, juce::String word) {
+                 if (callbacks.onOpenInsertChooser)
+                     callbacks.onOpenInsertChooser(std::move(target), std::move(word));
+             },
+             [this](runtime::MixerInsertTarget target, juce::String word, std::string effectId) {
+                 if (callbacks.onOpenInsertEditor)
+                     callbacks.onOpenInsertEditor(std::move(target), std::move(word), std::move(effectId));
+             },
+             [this](runtime::MixerInsertTarget target, juce::String word, std::string effectId) {
+                 if (callbacks.onOpenInsertChanger)
+                     callbacks.onOpenInsertChanger(std::move(target), std::move(word), std::move(effectId));
+             },
+             [this](DesktopAutomationFocusRequest request) { requestAutomationFocus(std::move(request)); },
+             [this](domain::MidiMappedParameter parameter) { requestMidiMap(std::move(parameter)); } };
 }
 
 } // namespace nolk::desktop
