@@ -182,6 +182,12 @@ public:
     // Message thread and render threads.
     audio::ExternalPluginProcessMetrics externalPluginProcessMetrics() const;
 
+    // Message thread, after an editor window was built for the effect id: prepares its plug-in
+    // again with the slot's stored configuration (some plug-ins change their layout once an
+    // editor exists) and puts it back on the audio path. Takes the slots lock and the slot's
+    // lock itself. "PLUGIN READY AFTER EDITOR INIT" on success; every outcome is recorded.
+    ExternalPluginLoadResult reprepareAfterEditorCreated(const std::string& effectId);
+
     // Editor windows do not exist yet: nothing to close.
     void closeEditorForEffectId(const std::string&) {}
     void destroyEditorWindows() {}

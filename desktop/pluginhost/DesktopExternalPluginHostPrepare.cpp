@@ -20,8 +20,6 @@ namespace
 {
 // After this many 1 ms polls the wait is logged once, and goes on.
 constexpr int realtimeWaitsBeforeLog = 200;
-// What one queued note takes in a MIDI buffer: its sample position, its size and three bytes.
-constexpr std::size_t instrumentMidiEventBytes = sizeof(std::int32_t) + sizeof(std::uint16_t) + 3;
 
 juce::String utf8(const std::string& text)
 {
@@ -183,19 +181,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
             return { false, error };
         }
 
-        if (instrument)
-        {
-            slot.instrumentBuffer.setSize(context.outputChannels, context.blockSize, false, true, true);
-            slot.instrumentMidi.ensureSize(static_cast<std::size_t>(Slot::instrumentMidiCapacity)
-                                           * instrumentMidiEventBytes);
-        }
-        else
-            slot.instrumentBuffer.setSize(0, 0);
-        slot.instrumentMidi.clear();
-        slot.instrumentMidiEvents = 0;
-        slot.processBuffer.setSize(std::max(1, context.outputChannels), context.blockSize, false, true, true);
-        slot.processBuffer.clear();
-        slot.resetProcessMetrics();
+        slot.prepareWorkBuffers(context.inputChannels, context.outputChannels, context.blockSize, instrument);
         slot.prepared = true;
         logPluginRuntime("prepare done effect=" + utf8(effectId));
     }

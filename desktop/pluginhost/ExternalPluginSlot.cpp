@@ -3,8 +3,17 @@
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/PluginCallGuard.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace nolk::desktop
 {
+
+namespace
+{
+// What one queued note takes in a MIDI buffer: its sample position, its size and three bytes.
+constexpr std::size_t instrumentMidiEventBytes = sizeof(std::int32_t) + sizeof(std::uint16_t) + 3;
+} // namespace
 
 void ExternalPluginSlot::release()
 {
@@ -43,6 +52,23 @@ void ExternalPluginSlot::release()
         processBuffer.setSize(0, 0);
     if (instrumentBuffer.getNumChannels() != 0 || instrumentBuffer.getNumSamples() != 0)
         instrumentBuffer.setSize(0, 0);
+}
+
+void ExternalPluginSlot::prepareWorkBuffers(int inputChannels, int outputChannels, int blockSize, bool instrument)
+{
+    if (instrument)
+    {
+        instrumentBuffer.setSize(outputChannels, blockSize, false, true, true);
+        instrumentMidi.ensureSize(static_cast<std::size_t>(instrumentMidiCapacity) * instrumentMidiEventBytes);
+    }
+    else
+        instrumentBuffer.setSize(0, 0);
+    instrumentMidi.clear();
+    instrumentMidiEvents = 0;
+    const int channels = std::max(1, instrument ? outputChannels : std::max(outputChannels, inputChannels));
+    processBuffer.setSize(channels, blockSize, false, true, true);
+    processBuffer.clear();
+    resetProcessMetrics();
 }
 
 void ExternalPluginSlot::resetProcessMetrics() noexcept

@@ -89,6 +89,10 @@ struct ExternalPluginSlot
     void release();
     // Zeroes the process statistics.
     void resetProcessMetrics() noexcept;
+    // Sizes the work buffers for a preparation (a render buffer and room for queued notes only
+    // for an instrument), empties them and the note queue, and zeroes the statistics. Called
+    // under the lock while the slot is off the audio path.
+    void prepareWorkBuffers(int inputChannels, int outputChannels, int blockSize, bool instrument);
 };
 
 } // namespace nolk::desktop

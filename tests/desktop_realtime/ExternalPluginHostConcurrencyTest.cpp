@@ -4,6 +4,7 @@
 #include "tests/desktop/HostedPluginFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace nolk::test
@@ -25,22 +26,47 @@ bool eventually(Condition&& condition)
     return true;
 }
 
-TEST_F(HostedPluginTest, ReleasingASlotWaitsForTheCallInsideIt)
+// Releasing a slot, and preparing it again once an editor exists, wait for a call inside the
+// plug-in (300 ms per block): the call finishes its block and writes its statistics first.
+TEST_F(HostedPluginTest, ChangingASlotWaitsForTheCallInsideIt)
 {
-    ASSERT_TRUE(host.prepareExternalPluginInsert(0, 0, "fx-slow", knownVariant("Test Gain Slow Process"), 1, 48000.0,
-                                                 256, 2));
-    auto* slot = slotOf("fx-slow");
-    auto buffer = filled(2, 256, 0.5f);
-    std::atomic<bool> processed { false };
-    std::thread audio([&] { processed = host.processExternalPluginInsert(0, 0, "fx-slow", buffer); });
-    ASSERT_TRUE(eventually([&] { return slot->realtimeCallsInside.load() > 0; }));
+    struct Case
+    {
+        const char* effectId;
+        std::function<void(const std::string&)> change;
+        std::function<void(desktop::ExternalPluginSlot&)> check;
+    };
+    const Case cases[] = {
+        { "fx-released", [this](const std::string&) { host.retainExternalPluginInserts({}); },
+          [](desktop::ExternalPluginSlot& slot) { EXPECT_TRUE(slot.isFree()); } },
+        { "fx-reprepared",
+          [this](const std::string& effectId) {
+              EXPECT_EQ(impl().reprepareAfterEditorCreated(effectId),
+                        (desktop::ExternalPluginLoadResult { true, "PLUGIN READY AFTER EDITOR INIT" }));
+          },
+          [](desktop::ExternalPluginSlot& slot) {
+              EXPECT_EQ(slot.processCalls.load(), 0u) << "reset after the call counted itself";
+              EXPECT_EQ(slot.realtimeProcessor.load(), slot.instance.get());
+          } },
+    };
+    const auto slow = knownVariant("Test Gain Slow Process");
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.effectId);
+        ASSERT_TRUE(host.prepareExternalPluginInsert(0, 0, each.effectId, slow, 1, 48000.0, 256, 2));
+        auto* slot = slotOf(each.effectId);
+        auto buffer = filled(2, 256, 0.5f);
+        std::atomic<bool> processed { false };
+        std::thread audio([&] { processed = host.processExternalPluginInsert(0, 0, each.effectId, buffer); });
+        ASSERT_TRUE(eventually([&] { return slot->realtimeCallsInside.load() > 0; }));
 
-    host.retainExternalPluginInserts({}); // the call takes 300 ms
-    EXPECT_EQ(slot->realtimeCallsInside.load(), 0);
-    EXPECT_TRUE(slot->isFree());
-    EXPECT_EQ(buffer.getSample(1, 255), 0.25f) << "the call had finished its block before the slot went";
-    audio.join();
-    EXPECT_TRUE(processed);
+        each.change(each.effectId); // the call takes 300 ms
+        EXPECT_EQ(slot->realtimeCallsInside.load(), 0);
+        each.check(*slot);
+        EXPECT_EQ(buffer.getSample(1, 255), 0.25f) << "the call had finished its block before the change";
+        audio.join();
+        EXPECT_TRUE(processed);
+    }
 }
 
 TEST_F(HostedPluginTest, AnOfflineHostPrintsWithItsOwnInstanceBesideTheLiveOne)

@@ -81,10 +81,13 @@ TEST_F(MidiInstrumentOutputLockTest, MoreQueuedNoteOffsThanRoomEndInAllNotesOff)
 
 TEST_F(MidiInstrumentOutputLockTest, SendsRacingAuditionsAndSilencingLeaveNothingSounding)
 {
+    // The rendering side is bounded so everything sent fits in the recording device: a
+    // dropped final All Notes Off would look like a note left sounding.
+    constexpr int maximumRenderedPairs = 1500;
     std::atomic<bool> stop { false };
     std::thread rendering([&] {
         int note = 0;
-        while (!stop.load())
+        for (int pair = 0; pair < maximumRenderedPairs && !stop.load(); ++pair)
         {
             output.sendMidiInstrumentSequencerOutput(synth(), 36 + note, 100, true);
             output.sendMidiInstrumentSequencerOutput(synth(), 36 + note, 0, false);
@@ -103,6 +106,7 @@ TEST_F(MidiInstrumentOutputLockTest, SendsRacingAuditionsAndSilencingLeaveNothin
     stop.store(true);
     rendering.join();
     output.silenceAllOutputs();
+    ASSERT_FALSE(system.device("synth").droppedMessages());
     EXPECT_TRUE(system.device("synth").soundingNotes().empty());
 }
 

@@ -23,7 +23,10 @@ public:
     {
         const auto index = count.load();
         if (index >= messages.size())
+        {
+            overflowed.store(true);
             return;
+        }
         const auto* data = message.getRawData();
         for (int byte = 0; byte < std::min(message.getRawDataSize(), 3); ++byte)
             messages[index][static_cast<std::size_t>(byte)] = data[byte];
@@ -55,11 +58,19 @@ public:
         return sounding;
     }
 
-    void clear() noexcept { count.store(0); }
+    // True once a message arrived with no room left: what was received is then incomplete.
+    bool droppedMessages() const noexcept { return overflowed.load(); }
+
+    void clear() noexcept
+    {
+        count.store(0);
+        overflowed.store(false);
+    }
 
 private:
     std::array<std::array<juce::uint8, 3>, 4096> messages {};
     std::atomic<std::size_t> count { 0 };
+    std::atomic<bool> overflowed { false };
 };
 
 // The devices of a test system: only connected identifiers open; each open counts.

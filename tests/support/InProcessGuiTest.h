@@ -22,10 +22,10 @@ namespace nolk::test
 
 class InProcessGuiTest : public ::testing::Test
 {
-protected:
+public:
+    // Public, so that a fixture built on another base can use the display too.
     static void SetUpTestSuite();
     static void TearDownTestSuite();
-    void SetUp() override;
 
     // The private display's name (":N"), empty when Xvfb did not start.
     static const std::string& displayName();
@@ -41,6 +41,9 @@ protected:
 
     // Real input through the X server's test extension ("mousemove", "40", "50", "click", "1").
     static bool xdotool(const std::vector<std::string>& arguments);
+
+protected:
+    void SetUp() override;
 
 private:
     static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;

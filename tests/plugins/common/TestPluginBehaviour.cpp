@@ -38,6 +38,9 @@ const Variant variants[] = {
       } },
     { "No Editor", [](TestPluginBehaviour& b) { b.hasEditor = false; } },
     { "Blank Name", [](TestPluginBehaviour& b) { b.name.clear(); } },
+    // Passes a probe (two creations in its child) and the first window of a process, then
+    // fails while the second window builds its editor.
+    { "Throw On Fourth Editor", [](TestPluginBehaviour& b) { b.throwOnEditorCreation = 4; } },
 };
 
 // The name of the bundle this code was loaded from: the host loads

@@ -34,6 +34,9 @@ struct TestPluginBehaviour
     int latencySamples { 0 };
     int processDelayMs { 0 };
     bool hasEditor { true };
+    // Which editor creation of this process throws (1 = the first); 0 for none. A host's
+    // hasEditor query builds an editor view too, so one window costs two creations.
+    int throwOnEditorCreation { 0 };
 };
 
 const TestPluginBehaviour& testPluginBehaviour();

@@ -56,7 +56,13 @@ bool TestPluginProcessor::hasEditor() const
 
 juce::AudioProcessorEditor* TestPluginProcessor::createEditor()
 {
-    return hasEditor() ? new juce::GenericAudioProcessorEditor(*this) : nullptr;
+    const auto& behaviour = testPluginBehaviour();
+    if (! behaviour.hasEditor)
+        return nullptr;
+    static std::atomic<int> creations { 0 };
+    if (++creations == behaviour.throwOnEditorCreation)
+        act(TestPluginFault::throwError, "createEditor");
+    return new juce::GenericAudioProcessorEditor(*this);
 }
 
 void TestPluginProcessor::getStateInformation(juce::MemoryBlock& destination)

@@ -1,0 +1,105 @@
+#pragma once
+
+// An in-process stand-in for a hosted plug-in, for what no real plug-in does on request: a name
+// that throws, a layout that changes once an editor exists, a preparation that throws. Stereo
+// in and out; it accepts any layout until told otherwise, and records its preparations.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace nolk::test
+{
+
+struct PluginDoubleBehaviour
+{
+    // The name; may throw. Empty: "Plugin Double".
+    std::function<juce::String()> name;
+    // Building an editor turns the plug-in mono, and it accepts nothing else afterwards.
+    bool monoOnceEditorExists { false };
+    bool throwOnPrepare { false };
+    // Its editor reports a size of 0 x 0.
+    bool zeroSizeEditor { false };
+};
+
+class PluginInstanceDouble final : public juce::AudioPluginInstance
+{
+public:
+    using Behaviour = PluginDoubleBehaviour;
+
+    explicit PluginInstanceDouble(Behaviour behaviourToUse = {})
+        : juce::AudioPluginInstance(BusesProperties()
+                                        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                        .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+          behaviour(std::move(behaviourToUse))
+    {
+    }
+
+    void fillInPluginDescription(juce::PluginDescription& description) const override
+    {
+        description.name = "Plugin Double";
+    }
+    const juce::String getName() const override { return behaviour.name ? behaviour.name() : "Plugin Double"; }
+
+    void prepareToPlay(double sampleRate, int blockSize) override
+    {
+        if (behaviour.throwOnPrepare)
+            throw std::runtime_error("prepare refused");
+        preparedSampleRate = sampleRate;
+        preparedBlockSize = blockSize;
+        ++preparations;
+    }
+    void releaseResources() override { ++releases; }
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        if (behaviour.monoOnceEditorExists)
+        {
+            editorBuilt = true;
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add(juce::AudioChannelSet::mono());
+            mono.outputBuses.add(juce::AudioChannelSet::mono());
+            setBusesLayout(mono);
+        }
+        if (behaviour.zeroSizeEditor)
+            return new ZeroSizeEditor(*this);
+        return new juce::GenericAudioProcessorEditor(*this);
+    }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    double preparedSampleRate { 0.0 };
+    int preparedBlockSize { 0 };
+    int preparations { 0 };
+    int releases { 0 };
+
+protected:
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override
+    {
+        if (! editorBuilt)
+            return true;
+        return layouts.getMainInputChannels() == 1 && layouts.getMainOutputChannels() == 1;
+    }
+
+private:
+    struct ZeroSizeEditor final : juce::AudioProcessorEditor
+    {
+        explicit ZeroSizeEditor(juce::AudioProcessor& processor) : juce::AudioProcessorEditor(processor) {}
+    };
+
+    Behaviour behaviour;
+    bool editorBuilt { false };
+};
+
+} // namespace nolk::test
