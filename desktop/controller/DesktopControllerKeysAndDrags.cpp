@@ -15,7 +15,7 @@ bool DesktopPlayerComponent::Impl::keyPressed(const juce::KeyPress& key)
 
 bool DesktopPlayerComponent::Impl::handleDesktopShortcut(const juce::KeyPress& key)
 {
-    if (ui != nullptr && ui->keyboardModal.isVisible() && DesktopKeyHandling::isKeyboardPanelKey(key))
+    if (ui != nullptr && ui->keyboardModal.isVisible() && DesktopKeyboardModal::isPanelKey(key))
     {
         ui->keyboardModal.grabKeyboardFocus();
         return true;

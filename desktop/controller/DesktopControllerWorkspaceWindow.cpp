@@ -70,6 +70,8 @@ void DesktopPlayerComponent::Impl::ensureDetachedWorkspaceWindow()
             workspaceWindowState.detachedBounds = bounds;
             persistWorkspaceWindowState();
         });
+    // Its panes show the automated values the main window shows.
+    detachedWorkspaceWindow->content().setAutomationPlaybackTick(ui->automationPlaybackTick);
 }
 
 // --- Choice providers and the pad context modal ----------------------------------------------

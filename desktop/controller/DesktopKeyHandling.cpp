@@ -9,22 +9,6 @@ DesktopKeyHandling::DesktopKeyHandling(Callbacks callbacksToUse) : callbacks(std
 {
 }
 
-bool DesktopKeyHandling::isKeyboardPanelKey(const juce::KeyPress& key)
-{
-    const auto code = key.getKeyCode();
-    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey || code == juce::KeyPress::tabKey)
-        return true;
-    auto character = static_cast<juce::juce_wchar>(key.getTextCharacter());
-    if (character == 0)
-        character = static_cast<juce::juce_wchar>(code);
-    if (character >= 'a' && character <= 'z')
-        character = character - 'a' + 'A';
-    for (const auto& spec : DesktopKeyboardModal::keySpecs)
-        if (spec.keyCode == static_cast<int>(character))
-            return true;
-    return false;
-}
-
 bool DesktopKeyHandling::keyPressed(const juce::KeyPress& key)
 {
     if (key.isKeyCode(juce::KeyPress::tabKey))
@@ -39,7 +23,7 @@ bool DesktopKeyHandling::keyPressed(const juce::KeyPress& key)
     }
 
     // The panel polls these keys itself; they must not also run shortcuts while it is open.
-    if (callbacks.keyboardPanelShown && callbacks.keyboardPanelShown() && isKeyboardPanelKey(key))
+    if (callbacks.keyboardPanelShown && callbacks.keyboardPanelShown() && DesktopKeyboardModal::isPanelKey(key))
         return true;
 
     if (callbacks.runShortcut && callbacks.runShortcut(key))

@@ -33,9 +33,6 @@ public:
     // True when the key was consumed.
     bool keyPressed(const juce::KeyPress& key);
 
-    // A key the keyboard panel reads by polling: its note keys, Q, the arrows and Tab.
-    static bool isKeyboardPanelKey(const juce::KeyPress& key);
-
     // When Tab last toggled; 0: never.
     double lastKeyboardToggleKeyMs = 0.0;
 

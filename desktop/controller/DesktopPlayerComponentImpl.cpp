@@ -804,6 +804,8 @@ bool DesktopPlayerComponent::Impl::computeProjectHasPlayableAutomation() const
 void DesktopPlayerComponent::Impl::showAutomationPlaybackTick(std::optional<std::int64_t> tick)
 {
     view().setAutomationPlaybackTick(tick);
+    if (detachedWorkspaceWindow != nullptr)
+        detachedWorkspaceWindow->content().setAutomationPlaybackTick(tick);
 }
 
 void DesktopPlayerComponent::Impl::handleAsyncUpdate()

@@ -1,6 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
-
 namespace nolk::desktop
 {
 

@@ -121,10 +121,14 @@ TEST_F(DesktopControllerWorkspaceWindowTest, DetachedTheToggleClosesAndReopensTh
     EXPECT_TRUE(state().collapsed);
     EXPECT_TRUE(impl().lowerWorkspaceCollapsed) << "the main window's lower area stays hidden";
     EXPECT_FALSE(ui().lowerWorkspaceHost.isVisible());
+    ui().setAutomationPlaybackTick(960);
     impl().toggleWorkspaceVisibilityFromUi();
     ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
     EXPECT_TRUE(impl().lowerWorkspaceCollapsed);
     EXPECT_FALSE(ui().lowerWorkspaceHost.isVisible());
+    auto& content = impl().detachedWorkspaceWindow->content();
+    EXPECT_EQ(content.topHost().mixerWorkspace().getAutomationPlaybackTick(), std::optional<std::int64_t>(960))
+        << "a new window shows the automation tick the main window shows";
 
     // Moving the window is kept, but is no step.
     const auto steps = undoNames();
