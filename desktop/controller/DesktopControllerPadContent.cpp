@@ -32,9 +32,7 @@ void DesktopPlayerComponent::Impl::setAiStemsStatus(const juce::String& text, bo
 
 void DesktopPlayerComponent::Impl::publishSequencerPadById(const domain::PadTrackId& padTrackId)
 {
-    const auto group = static_cast<int>(padTrackId.groupNumber());
-    const auto pad = static_cast<int>(padTrackId.padNumber());
-    publishSequencerPad(group == 0 || pad == 0 ? -1 : (group - 1) * 16 + (pad - 1), padTrackId);
+    publishSequencerPad(core->engine->globalPadIndexFromPadTrackId(padTrackId), padTrackId);
 }
 
 void DesktopPlayerComponent::Impl::openInstrumentPluginChooser(const domain::PadTrackId& padTrackId)
