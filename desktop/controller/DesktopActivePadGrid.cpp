@@ -16,4 +16,18 @@ ui::PadsWorkspaceComponent& padGridOfShownPage(DesktopLowerWorkspaceHost& host)
     }
 }
 
+DesktopPadMode desktopPadMode(ui::PadsWorkspaceComponent::PadMode mode)
+{
+    using PadMode = ui::PadsWorkspaceComponent::PadMode;
+    switch (mode)
+    {
+        case PadMode::notes: return DesktopPadMode::notes;
+        case PadMode::chords: return DesktopPadMode::chords;
+        case PadMode::levels: return DesktopPadMode::levels;
+        case PadMode::slices: return DesktopPadMode::slices;
+        case PadMode::pads: break;
+    }
+    return DesktopPadMode::pads;
+}
+
 } // namespace nolk::desktop

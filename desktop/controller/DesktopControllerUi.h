@@ -89,6 +89,9 @@ public:
     }
     void repaintTimeline() override { timelineWorkspace.repaint(); }
     void setMidiMonitorText(const juce::String& text) override { midiFooterMonitor.setMidiText(text); }
+    // The mode of the pad grid the user sees; the controller knows which grid that is.
+    DesktopPadMode padModeOnScreen() const override { return padModeProvider ? padModeProvider() : DesktopPadMode::pads; }
+    std::function<DesktopPadMode()> padModeProvider;
 
     // What the timeline and the mixers will hold once they arrive.
     std::set<std::uint64_t> armedTracks;

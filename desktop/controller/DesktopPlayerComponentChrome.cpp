@@ -43,16 +43,16 @@ void DesktopPlayerComponent::Impl::wireChrome()
     };
     // An armed instrument track plays the keys as notes whatever the pad grid shows; otherwise
     // the grid the user sees decides (the detached window's when it is out).
-    using PadMode = ui::PadsWorkspaceComponent::PadMode;
-    auto padModeIs = [this](PadMode mode) {
-        return ! keyboardRoutesToArmedInstrumentTrack() && activePadGrid().padMode() == mode;
+    ui->padModeProvider = [this] { return desktopPadMode(activePadGrid().padMode()); };
+    auto padModeIs = [this](DesktopPadMode mode) {
+        return ! keyboardRoutesToArmedInstrumentTrack() && view().padModeOnScreen() == mode;
     };
     keyboard.isNotesModeActive = [this, padModeIs] {
-        return keyboardRoutesToArmedInstrumentTrack() || padModeIs(PadMode::notes);
+        return keyboardRoutesToArmedInstrumentTrack() || padModeIs(DesktopPadMode::notes);
     };
-    keyboard.isSlicesModeActive = [padModeIs] { return padModeIs(PadMode::slices); };
-    keyboard.isLevelsModeActive = [padModeIs] { return padModeIs(PadMode::levels); };
-    keyboard.isChordsModeActive = [padModeIs] { return padModeIs(PadMode::chords); };
+    keyboard.isSlicesModeActive = [padModeIs] { return padModeIs(DesktopPadMode::slices); };
+    keyboard.isLevelsModeActive = [padModeIs] { return padModeIs(DesktopPadMode::levels); };
+    keyboard.isChordsModeActive = [padModeIs] { return padModeIs(DesktopPadMode::chords); };
     keyboard.currentSlicePage = [this] { return activePadGrid().currentSlicePage(); };
     keyboard.currentChordsOctave = [this] { return activePadGrid().currentChordsOctave(); };
     keyboard.canStepSlicePage = [this](int delta) { return activePadGrid().canStepCurrentSlicePage(delta); };

@@ -9,6 +9,7 @@
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/controller/DesktopMcpStartup.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
+#include "desktop/settings/SettingsShortcutItems.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"
 #include "desktop/controller/DesktopProjectLibraryList.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
@@ -211,8 +212,8 @@ void DesktopPlayerComponent::Impl::loadStoredTheme()
 
 void DesktopPlayerComponent::Impl::loadShortcutTexts()
 {
-    // The shortcut table arrives with the settings dialog; until then no action has a key.
-    shortcutTexts.fill({});
+    for (const auto& item : settingsShortcutItems)
+        shortcutTexts[static_cast<std::size_t>(item.action)] = loadSettingsShortcutText(userSettings(), item.action);
 }
 
 void DesktopPlayerComponent::Impl::configureAssetStore()

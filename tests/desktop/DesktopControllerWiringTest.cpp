@@ -28,6 +28,7 @@ public:
     void refreshAfterUndoRedo() override {}
     void showCrashRecovery(const juce::String&, const juce::File&) override {}
     std::uint64_t armedInstrumentTrackId() const override { return armedTrack; }
+    DesktopPadMode padModeOnScreen() const override { return DesktopPadMode::chords; }
     std::uint64_t armedTrack = 0;
 };
 
@@ -323,10 +324,10 @@ TEST_F(DesktopControllerArmedTrackTest, AnArmedInstrumentTrackMakesTheKeysPlayNo
     plugin.formatName = "VST3";
     plugin.identifier = "keys.vst3";
     ASSERT_TRUE(session.assignInstrumentPluginToInstrumentTrack(trackId, plugin));
-    impl.ui->lowerWorkspaceHost.padsWorkspace().setPadMode(ui::PadsWorkspaceComponent::PadMode::chords);
+    auto& keyboard = impl.ui->keyboardModal;
+    EXPECT_TRUE(keyboard.isChordsModeActive()) << "nothing armed: the grid decides";
     view.armedTrack = trackId;
 
-    auto& keyboard = impl.ui->keyboardModal;
     EXPECT_TRUE(keyboard.isNotesModeActive());
     EXPECT_FALSE(keyboard.isSlicesModeActive());
     EXPECT_FALSE(keyboard.isLevelsModeActive());
