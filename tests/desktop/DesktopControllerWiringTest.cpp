@@ -9,6 +9,7 @@
 #include "desktop/controller/DesktopPhoneImportPanel.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/undo/DesktopMetronomeSettingsUndoAction.h"
+#include "desktop/settings/SettingsShortcutItems.h"
 
 #include <gtest/gtest.h>
 
@@ -216,8 +217,23 @@ TEST_F(DesktopControllerWiringTest, KeyboardPanelReadsTheGridTheUserSees)
     EXPECT_FALSE(keyboard.isChordsModeActive());
 }
 
+TEST(SettingsShortcutItemsTest, StoredTextsWinOverDefaultsAndTheTableIsInIdOrder)
+{
+    for (std::size_t i = 0; i < settingsShortcutItems.size(); ++i)
+        EXPECT_EQ(static_cast<std::size_t>(settingsShortcutItems[i].action), i);
+    juce::PropertySet settings;
+    settings.setValue("desktop.shortcut.undo", "CMND/CTRL+SHIFT+U");
+    settings.setValue("desktop.shortcut.redo", "");
+    EXPECT_EQ(loadSettingsShortcutText(&settings, SettingsShortcutAction::undo), "CMND/CTRL+SHIFT+U");
+    EXPECT_EQ(loadSettingsShortcutText(&settings, SettingsShortcutAction::redo), "") << "a key cleared on purpose";
+    EXPECT_EQ(loadSettingsShortcutText(&settings, SettingsShortcutAction::toggleWorkspace), "=");
+    EXPECT_EQ(loadSettingsShortcutText(nullptr, SettingsShortcutAction::saveProject), "CMND/CTRL+S");
+    EXPECT_EQ(loadSettingsShortcutText(nullptr, static_cast<SettingsShortcutAction>(28)), "");
+}
+
 TEST_F(DesktopControllerWiringTest, MenuFacadeQueriesAndRefreshes)
 {
+    EXPECT_EQ(controller->shortcutTextForMenuAction(SettingsShortcutAction::undo), "CMND/CTRL+Z") << "the default";
     EXPECT_TRUE(controller->shortcutTextForMenuAction(static_cast<SettingsShortcutAction>(28)).isEmpty());
     EXPECT_TRUE(controller->shortcutTextForMenuAction(static_cast<SettingsShortcutAction>(-1)).isEmpty());
 
