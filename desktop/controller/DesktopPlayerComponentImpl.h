@@ -46,6 +46,21 @@
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
 #include "ui/theme/ThemeSettings.h"
+// Keys, drags out of the window, choice providers and the detached window.
+#include "desktop/controller/DesktopChoiceProviders.h"
+#include "desktop/controller/DesktopDragFileLeases.h"
+#include "desktop/controller/DesktopExternalAudioDrag.h"
+#include "desktop/controller/DesktopKeyHandling.h"
+#include "desktop/controller/DesktopKeyboardPanelTabTap.h"
+#include "desktop/controller/DesktopTopLevelKeyForwarder.h"
+#include "desktop/shell/DesktopDetachedWorkspaceWindow.h"
+// Pad content, insert editors, settings refreshers and pad stem separation.
+#include "desktop/controller/DesktopInsertEditorOpening.h"
+#include "desktop/controller/DesktopPadContentLoading.h"
+#include "desktop/controller/DesktopSettingsRefreshers.h"
+#include "desktop/controller/stems/DesktopLalalSourceDeletes.h"
+#include "desktop/controller/stems/DesktopPadStemSeparation.h"
+#include "desktop/controller/stems/DesktopStemServiceKeyStore.h"
 
 #include <array>
 #include <memory>
@@ -298,7 +313,63 @@ public:
     void setMidiMonitorShown(bool shown);
     void openUndoHistoryModal();
 
+    // --- Keys, drags out of the window, choice providers and the workspace window -------------
+    // (DesktopControllerKeysAndDrags.cpp, DesktopControllerWorkspaceWindow.cpp) Keys no child
+    // took, audio drags that leave the window as leased WAV files, what the lower workspaces
+    // list, and the lower workspace collapsed, detached into its own window or attached back.
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool handleDesktopShortcut(const juce::KeyPress& key);
+    bool performShortcutAction(SettingsShortcutAction action);
+    bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
+                                              juce::StringArray& files, bool& canMoveFiles) override;
+    bool canRenderExternalAudioDragDescription(const juce::var& description) const;
+    std::optional<juce::String> renderAndRetainExternalAudioDragFile(const juce::var& description);
+    void cleanupExternalAudioDragFiles(double nowMs, bool force);
+    DesktopChoiceProviders makeChoiceProviders();
+    void attachWorkspaceFromUi();
+    void detachWorkspaceFromUi();
+    void ensureDetachedWorkspaceWindow();
+    // The detached window exists exactly while the state is detached and not collapsed.
+    void syncDetachedWorkspaceWindow();
+    std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWorkspaceWindow;
+    DesktopKeyHandling keyHandling { { services.millisecondClock,
+                                       [this] { ui->modeBar.toggleKeyboard(); },
+                                       [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
+                                       [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); },
+                                       [this] { handleTransportPlayOverride(); } } };
+    DesktopTopLevelKeyForwarder topLevelKeys { *this, [this](const juce::KeyPress& key) { return keyPressed(key); } };
+    DesktopKeyboardPanelTabTap keyboardPanelTab { ui->keyboardModal,
+                                                  [this](const juce::KeyPress& key) { return keyPressed(key); } };
+    DesktopDragFileLeases dragFileLeases { services.dragExportsParentFolder };
+    DesktopExternalAudioDrag externalAudioDrag { makeExternalAudioDragRenders(), dragFileLeases,
+                                                 services.millisecondClock };
+    // The component that had the focus when the pad context modal opened.
+    juce::Component::SafePointer<juce::Component> padContextReturnFocus;
+
+    // --- Pad content, insert editors, settings refreshers and pad stem separation -------------
+    // (DesktopControllerPadContent.cpp) Files and instruments onto pads, insert choosers and
+    // plug-in windows, the settings dialog's pages, and a pad split into two stems by the
+    // outside service. The key lives in its own private file, moved out of the settings.
+    juce::String aiStemsLicenseKey() const;
+    void setAiStemsStatus(const juce::String& text, bool isError);
+    void openInstrumentPluginChooser(const domain::PadTrackId& padTrackId);
+    void publishSequencerPadById(const domain::PadTrackId& padTrackId);
+    DesktopStemServiceKeyStore makeStemServiceKeyStore();
+    DesktopPadContentLoading::Ports padContentPorts();
+    DesktopInsertEditorOpening::Ports insertEditorPorts();
+    DesktopSettingsRefreshers::Ports settingsRefresherPorts();
+    DesktopLalalSourceDeletes::Ports sourceDeletePorts();
+    DesktopPadStemSeparation::Ports padStemSeparationPorts();
+    DesktopStemServiceKeyStore stemServiceKeyStore = makeStemServiceKeyStore();
+    std::atomic<bool> stemWorkerBusy { false };
+    DesktopPadContentLoading padContentLoading { padContentPorts() };
+    DesktopInsertEditorOpening insertEditorOpening { insertEditorPorts() };
+    DesktopSettingsRefreshers settingsRefreshers { settingsRefresherPorts() };
+    DesktopLalalSourceDeletes lalalSourceDeletes { sourceDeletePorts() };
+    DesktopPadStemSeparation padStemSeparation { padStemSeparationPorts() };
+
 private:
+    DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();
     DesktopControllerView& view();
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);
     void applyMetronomeSettings(const DesktopMetronomeSettings& settings);
