@@ -2,6 +2,7 @@
 // in a child of the real application and creates it, and a repeat that finds both done. Then the
 // audio thread's side: Test Gain through the host against its own processBlock called directly
 // (the host's overhead is the difference), and Test Synth rendering part or all of a 512 block.
+// Last, the 30 Hz parameter-undo poll over every slot, which holds the slots lock meanwhile.
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
@@ -134,5 +135,82 @@ void BM_InstrumentRender(benchmark::State& benchState)
         benchmark::DoNotOptimize(bench.host->processExternalInstrument("inst-1", buffer, 0, frames));
 }
 BENCHMARK(BM_InstrumentRender)->Arg(32)->Arg(512)->Unit(benchmark::kNanosecond);
+
+// A plug-in with many parameters and nothing else, for the undo poll.
+class ManyParametersPlugin final : public juce::AudioPluginInstance
+{
+public:
+    explicit ManyParametersPlugin(int count)
+    {
+        for (int index = 0; index < count; ++index)
+            addHostedParameter(std::make_unique<Parameter>("p" + juce::String(index)));
+    }
+
+    void fillInPluginDescription(juce::PluginDescription& description) const override { description.name = "Many"; }
+    const juce::String getName() const override { return "Many"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+private:
+    struct Parameter final : HostedParameter
+    {
+        explicit Parameter(juce::String parameterId) : id(std::move(parameterId)) {}
+        float getValue() const override { return value; }
+        void setValue(float newValue) override { value = newValue; }
+        float getDefaultValue() const override { return 0.0f; }
+        juce::String getName(int) const override { return id; }
+        juce::String getLabel() const override { return {}; }
+        float getValueForText(const juce::String&) const override { return 0.0f; }
+        juce::String getParameterID() const override { return id; }
+        juce::String id;
+        float value { 0.0f };
+    };
+};
+
+// One housekeeping poll of parameter undo over 32 slots of 200 monitored parameters each. The
+// argument: 0 for a quiet tick (the usual one), 1 when every slot reports one change per tick.
+void BM_ParameterUndoPoll(benchmark::State& benchState)
+{
+    const bool changing = benchState.range(0) != 0;
+    PreparationBench bench;
+    auto& impl = Access::impl(*bench.host);
+    bench.host->setUndoableActionRecordedCallback([](std::unique_ptr<juce::UndoableAction>, juce::String) {});
+    int slotIndex = 0;
+    for (auto& slot : impl.slots)
+    {
+        slot.effectId = "fx-" + std::to_string(slotIndex++);
+        slot.instance = std::make_unique<ManyParametersPlugin>(200);
+        const juce::ScopedLock lock(slot.lock);
+        impl.attachParameterMonitorLocked(slot, slot.effectId);
+    }
+    float value = 0.0f;
+    for (auto _ : benchState)
+    {
+        if (changing)
+        {
+            benchState.PauseTiming();
+            value = value > 0.5f ? 0.1f : 0.9f;
+            for (auto& slot : impl.slots)
+                slot.parameterMonitor->audioProcessorParameterChanged(nullptr, 7, value);
+            benchState.ResumeTiming();
+        }
+        impl.flushPendingParameterUndoChanges();
+    }
+    impl.releaseExternalPluginInserts();
+}
+BENCHMARK(BM_ParameterUndoPoll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
