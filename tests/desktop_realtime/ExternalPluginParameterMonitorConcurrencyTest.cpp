@@ -20,7 +20,7 @@ TEST_F(HostedPluginTest, ParameterCallbacksOnAnotherThreadDuringPollsSettleAtThe
     host.setUndoableActionRecordedCallback([&](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
         names.push_back(name);
         lastStepValues.clear();
-        if (auto* step = dynamic_cast<desktop::DesktopExternalPluginHost::Impl::ParameterUndoAction*>(action.get()))
+        if (auto* step = dynamic_cast<desktop::DesktopExternalPluginHostTestAccess::Impl::ParameterUndoAction*>(action.get()))
             for (const auto& change : step->getChanges())
                 lastStepValues.push_back(change.newValue);
     });
