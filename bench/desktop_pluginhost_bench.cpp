@@ -5,6 +5,7 @@
 // Last, the 30 Hz parameter-undo poll over every slot, which holds the slots lock meanwhile.
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
+#include "tests/desktop/PluginInstanceDouble.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -136,50 +137,6 @@ void BM_InstrumentRender(benchmark::State& benchState)
 }
 BENCHMARK(BM_InstrumentRender)->Arg(32)->Arg(512)->Unit(benchmark::kNanosecond);
 
-// A plug-in with many parameters and nothing else, for the undo poll.
-class ManyParametersPlugin final : public juce::AudioPluginInstance
-{
-public:
-    explicit ManyParametersPlugin(int count)
-    {
-        for (int index = 0; index < count; ++index)
-            addHostedParameter(std::make_unique<Parameter>("p" + juce::String(index)));
-    }
-
-    void fillInPluginDescription(juce::PluginDescription& description) const override { description.name = "Many"; }
-    const juce::String getName() const override { return "Many"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-private:
-    struct Parameter final : HostedParameter
-    {
-        explicit Parameter(juce::String parameterId) : id(std::move(parameterId)) {}
-        float getValue() const override { return value; }
-        void setValue(float newValue) override { value = newValue; }
-        float getDefaultValue() const override { return 0.0f; }
-        juce::String getName(int) const override { return id; }
-        juce::String getLabel() const override { return {}; }
-        float getValueForText(const juce::String&) const override { return 0.0f; }
-        juce::String getParameterID() const override { return id; }
-        juce::String id;
-        float value { 0.0f };
-    };
-};
-
 // One housekeeping poll of parameter undo over 32 slots of 200 monitored parameters each. The
 // argument: 0 for a quiet tick (the usual one), 1 when every slot reports one change per tick.
 void BM_ParameterUndoPoll(benchmark::State& benchState)
@@ -192,7 +149,11 @@ void BM_ParameterUndoPoll(benchmark::State& benchState)
     for (auto& slot : impl.slots)
     {
         slot.effectId = "fx-" + std::to_string(slotIndex++);
-        slot.instance = std::make_unique<ManyParametersPlugin>(200);
+        auto plugin = std::make_unique<nolk::test::PluginInstanceDouble>();
+        for (int index = 0; index < 200; ++index)
+            plugin->addHostedParameter(
+                std::make_unique<nolk::test::PluginParameterDouble>("Parameter", "p" + juce::String(index)));
+        slot.instance = std::move(plugin);
         const juce::ScopedLock lock(slot.lock);
         impl.attachParameterMonitorLocked(slot, slot.effectId);
     }

@@ -8,6 +8,7 @@
 #include "desktop/pluginhost/PluginEditorWindowContent.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -21,6 +22,18 @@ constexpr double audioDragHoldMs = 8000.0;
 juce::String utf8(const std::string& text)
 {
     return juce::String::fromUTF8(text.c_str());
+}
+
+// The slot of the effect id, with the slots lock held; none for an empty id.
+template <std::size_t count>
+ExternalPluginSlot* slotCarrying(std::array<ExternalPluginSlot, count>& slots, const std::string& effectId)
+{
+    if (effectId.empty())
+        return nullptr;
+    for (auto& slot : slots)
+        if (slot.effectId == effectId)
+            return &slot;
+    return nullptr;
 }
 
 bool shiftWithMouseButtonHeld()
@@ -67,9 +80,8 @@ DesktopExternalPluginHost::Impl::ScopedEditorLifecycleProcessingPause::ScopedEdi
     // A call that came in before the flag may still be inside the plug-in; one that comes in
     // now sees the flag. No limit, as for every change of a slot under the audio thread.
     const juce::ScopedLock slotsGuard(host.slotsLock);
-    for (auto& slot : host.slots)
-        if (slot.effectId == effectId)
-            host.waitForRealtimeCalls(slot);
+    if (auto* slot = slotCarrying(host.slots, effectId))
+        host.waitForRealtimeCalls(*slot);
 }
 
 DesktopExternalPluginHost::Impl::ScopedEditorLifecycleProcessingPause::~ScopedEditorLifecycleProcessingPause()
@@ -103,19 +115,17 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId(
         return finish({ false, "INVALID PLUGIN INSERT" });
     }
 
-    const auto existing = std::find_if(editorWindows.begin(), editorWindows.end(), [&](const auto& window) {
-        return window != nullptr && window->getEffectId() == effectId;
-    });
-    if (existing != editorWindows.end())
+    const auto openWindowOf = [this](const std::string& id) -> PluginEditorWindow* {
+        for (auto& window : editorWindows)
+            if (window != nullptr && window->getEffectId() == id)
+                return window.get();
+        return nullptr;
+    };
+    if (openWindowOf(effectId) != nullptr)
     {
         closeUnpinnedEditorsExcept(effectId);
-        // The closing above keeps this window, but may have moved it in the list.
-        auto* window = [&]() -> PluginEditorWindow* {
-            for (auto& each : editorWindows)
-                if (each != nullptr && each->getEffectId() == effectId)
-                    return each.get();
-            return nullptr;
-        }();
+        // Kept by the closing above, though perhaps moved in the list.
+        auto* window = openWindowOf(effectId);
         logPluginRuntime("editor reuse " + named);
         if (auto* content = window->getContent())
             content->replaceHostCallbacks(bypassed, std::move(setBypassed), std::move(transportPlayOverride));
@@ -143,14 +153,13 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId(
     std::unique_ptr<PluginEditorWindow> built;
     {
         const juce::ScopedLock slotsGuard(slotsLock);
-        const auto slotOf = std::find_if(slots.begin(), slots.end(),
-                                         [&](const Slot& slot) { return slot.effectId == effectId; });
-        if (slotOf == slots.end())
+        auto* found = slotCarrying(slots, effectId);
+        if (found == nullptr)
         {
             logPluginRuntime("editor skipped no-slot " + named);
             return finish({ false, "NO EXTERNAL PLUGIN SLOT" });
         }
-        auto& slot = *slotOf;
+        auto& slot = *found;
         // Held while the editor is built, so that no other host operation changes the slot.
         const juce::ScopedLock slotGuard(slot.lock);
         if (slot.instance == nullptr)
@@ -311,14 +320,11 @@ void DesktopExternalPluginHost::Impl::destroyEditorWindows()
 bool DesktopExternalPluginHost::Impl::setEditorProcessingPaused(const std::string& effectId, bool paused,
                                                                 const char* reason, bool onlyIfValid)
 {
-    if (effectId.empty())
-        return false;
     const juce::ScopedLock slotsGuard(slotsLock);
-    const auto slotOf = std::find_if(slots.begin(), slots.end(),
-                                     [&](const Slot& slot) { return slot.effectId == effectId; });
-    if (slotOf == slots.end())
+    auto* found = slotCarrying(slots, effectId);
+    if (found == nullptr)
         return false;
-    auto& slot = *slotOf;
+    auto& slot = *found;
     const juce::ScopedLock slotGuard(slot.lock);
     if (onlyIfValid && ! slot.valid)
         return false;
@@ -335,14 +341,11 @@ bool DesktopExternalPluginHost::Impl::setEditorProcessingPaused(const std::strin
 
 bool DesktopExternalPluginHost::Impl::keepProcessingPausedForEditorClose(const std::string& effectId)
 {
-    if (effectId.empty())
-        return false;
     const juce::ScopedLock slotsGuard(slotsLock);
-    const auto slotOf = std::find_if(slots.begin(), slots.end(),
-                                     [&](const Slot& slot) { return slot.effectId == effectId; });
-    if (slotOf == slots.end())
+    auto* found = slotCarrying(slots, effectId);
+    if (found == nullptr)
         return false;
-    auto& slot = *slotOf;
+    auto& slot = *found;
     const juce::ScopedLock slotGuard(slot.lock);
     if (slot.valid)
     {
@@ -371,17 +374,13 @@ void DesktopExternalPluginHost::Impl::handleEditorCloseRequested(const std::stri
 
 void DesktopExternalPluginHost::Impl::scheduleEditorProcessLogging(const std::string& effectId)
 {
-    if (effectId.empty())
-        return;
     const juce::ScopedLock slotsGuard(slotsLock);
-    for (auto& slot : slots)
-        if (slot.effectId == effectId)
-        {
-            const juce::ScopedLock slotGuard(slot.lock);
-            slot.processLogCountdown = 6;
-            logPluginRuntime("process logging scheduled effect=" + utf8(effectId));
-            return;
-        }
+    if (auto* slot = slotCarrying(slots, effectId))
+    {
+        const juce::ScopedLock slotGuard(slot->lock);
+        slot->processLogCountdown = 6;
+        logPluginRuntime("process logging scheduled effect=" + utf8(effectId));
+    }
 }
 
 } // namespace nolk::desktop

@@ -2,6 +2,8 @@
 // on a second open, the other unpinned windows closed (but not during an audio-drag hold or
 // with Shift and a mouse button held), a close that hides at once and destroys at the next
 // tick, the audio thread kept away from the plug-in while its window is built, and the failures.
+#include "desktop/controller/DesktopHostedPluginEditorWindows.h"
+#include "domain/ProjectModel.h"
 #include "tests/desktop/PluginEditorWindowFixture.h"
 
 #include <thread>
@@ -298,6 +300,27 @@ TEST_F(ExternalPluginEditorWindowsTest, FailedOpensAreReportedAndLeaveNothingBeh
     EXPECT_EQ(log.linesStartingWith("Nolk Studio VST runtime: editor window create exception"),
               std::vector<juce::String> {
                   "Nolk Studio VST runtime: editor window create exception effect=fx-1 message=boom" });
+}
+
+// The controller's openers reach the host through its editor windows; after an undo or redo
+// the open windows show each insert's bypass flag of the project.
+TEST_F(ExternalPluginEditorWindowsTest, TheControllersWindowsOpenThroughTheHostAndFollowTheProjectsBypass)
+{
+    desktop::DesktopHostedPluginEditorWindows windows(host);
+    ASSERT_EQ(windows.showEditorForEffectId("fx-1", gainState, false, [](bool) { return true; }, {}), windowReady);
+    windowOf("fx-1")->setPinnedState(true);
+    ASSERT_EQ(windows.showEditorForInstrument("inst-1", synthState, {}), windowReady);
+
+    auto project = domain::createDefaultDesktopProject();
+    domain::InsertEffectState insert;
+    insert.id = "fx-1";
+    insert.kind = domain::InsertEffectKind::externalPlugin;
+    insert.plugin = gainState;
+    insert.bypassed = true;
+    ASSERT_TRUE(project.setMasterInsertChain({ { insert } }));
+    windows.showBypassStates(project);
+    EXPECT_TRUE(bypassToggleOf(*windowOf("fx-1")).isActive());
+    EXPECT_FALSE(bypassToggleOf(*windowOf("inst-1")).isActive());
 }
 
 } // namespace

@@ -16,36 +16,6 @@ namespace
 using desktop::ExternalPluginLoadResult;
 using Names = std::vector<juce::String>;
 
-// A hosted parameter of the double: its name may be blank, its setter may throw.
-class DoubleParameter final : public juce::AudioPluginInstance::HostedParameter
-{
-public:
-    DoubleParameter(juce::String parameterName, juce::String id, bool throwOnSet = false)
-        : name(std::move(parameterName)), parameterId(std::move(id)), throwing(throwOnSet)
-    {
-    }
-
-    float getValue() const override { return value; }
-    void setValue(float newValue) override
-    {
-        if (throwing)
-            throw std::runtime_error("refused");
-        value = newValue;
-    }
-    float getDefaultValue() const override { return 0.0f; }
-    juce::String getName(int) const override { return name; }
-    juce::String getLabel() const override { return {}; }
-    float getValueForText(const juce::String&) const override { return 0.0f; }
-    juce::String getParameterID() const override { return parameterId; }
-
-    float value { 0.0f };
-
-private:
-    juce::String name;
-    juce::String parameterId;
-    bool throwing;
-};
-
 class ExternalPluginParameterUndoTest : public HostedPluginTest
 {
 protected:
@@ -82,8 +52,8 @@ protected:
     }
 
     // The double in a free slot, monitored as a loaded plug-in is.
-    PluginInstanceDouble& slotWithDouble(const std::string& effectId, std::vector<DoubleParameter*>& parameters,
-                                         std::vector<std::unique_ptr<DoubleParameter>> made,
+    PluginInstanceDouble& slotWithDouble(const std::string& effectId, std::vector<PluginParameterDouble*>& parameters,
+                                         std::vector<std::unique_ptr<PluginParameterDouble>> made,
                                          juce::String pluginName = "Plugin Double")
     {
         auto plugin = std::make_unique<PluginInstanceDouble>(
@@ -196,14 +166,14 @@ TEST_F(ExternalPluginParameterUndoTest, StepsAreOnePerPluginInTheOrderTheyFirstS
 
 TEST_F(ExternalPluginParameterUndoTest, UnnamedParametersAreNumberedAndBlankPluginsNamed)
 {
-    std::vector<DoubleParameter*> parameters;
-    std::vector<std::unique_ptr<DoubleParameter>> made;
+    std::vector<PluginParameterDouble*> parameters;
+    std::vector<std::unique_ptr<PluginParameterDouble>> made;
     for (const auto* name : { "A", "B", "C", "  " })
-        made.push_back(std::make_unique<DoubleParameter>(name, juce::String("p-") + name));
+        made.push_back(std::make_unique<PluginParameterDouble>(name, juce::String("p-") + name));
     slotWithDouble("fx-double", parameters, std::move(made));
-    std::vector<DoubleParameter*> blankParameters;
-    std::vector<std::unique_ptr<DoubleParameter>> blankMade;
-    blankMade.push_back(std::make_unique<DoubleParameter>("Drive", "drive"));
+    std::vector<PluginParameterDouble*> blankParameters;
+    std::vector<std::unique_ptr<PluginParameterDouble>> blankMade;
+    blankMade.push_back(std::make_unique<PluginParameterDouble>("Drive", "drive"));
     slotWithDouble("fx-blank", blankParameters, std::move(blankMade), " ");
 
     parameters[3]->setValueNotifyingHost(0.6f);
@@ -274,10 +244,10 @@ TEST_F(ExternalPluginParameterUndoTest, UndoAfterThePluginWasRemovedChangesNothi
 
 TEST_F(ExternalPluginParameterUndoTest, APluginThatRefusesAValueLeavesProcessingAndTheOtherValuesAreWritten)
 {
-    std::vector<DoubleParameter*> parameters;
-    std::vector<std::unique_ptr<DoubleParameter>> made;
-    made.push_back(std::make_unique<DoubleParameter>("Tone", "tone"));
-    made.push_back(std::make_unique<DoubleParameter>("Mix", "mix", true));
+    std::vector<PluginParameterDouble*> parameters;
+    std::vector<std::unique_ptr<PluginParameterDouble>> made;
+    made.push_back(std::make_unique<PluginParameterDouble>("Tone", "tone"));
+    made.push_back(std::make_unique<PluginParameterDouble>("Mix", "mix", true));
     slotWithDouble("fx-double", parameters, std::move(made));
     auto& slot = *slotOf("fx-double");
     slot.prepared = true;
