@@ -3,6 +3,7 @@
 #include "desktop/pluginhost/ExternalPluginLog.h"
 #include "desktop/pluginhost/SafeProcessorName.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
