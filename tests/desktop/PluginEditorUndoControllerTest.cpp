@@ -10,6 +10,7 @@
 #include "tests/desktop/TestPluginBundles.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/support/XDisplayInspection.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,47 @@ TEST_F(PluginEditorUndoControllerTest, AnUndoneBypassShowsOnTheOpenWindow)
     EXPECT_FALSE(toggle.isActive());
     ASSERT_TRUE(impl().redoFromUi());
     EXPECT_TRUE(toggle.isActive());
+}
+
+// Real mouse events, through the X server, on the Gain slider of Test Gain's own editor.
+TEST_F(PluginEditorUndoControllerTest, AMouseDragOnThePluginsGainSliderIsAStep)
+{
+    ASSERT_FALSE(InProcessGuiTest::displayName().empty()) << "Xvfb did not start";
+    impl().openInsertEditor(target, "PAD INSERT", "fx-gain");
+    ASSERT_NE(window(), nullptr);
+    auto* editor = window()->getContent()->getEditor();
+    ASSERT_NE(editor, nullptr);
+    InProcessGuiTest::pumpUntil([&] { return window()->isShowing(); });
+    InProcessGuiTest::pumpPendingMessages();
+
+    const auto area = editor->getScreenBounds();
+    const auto text = [](int value) { return std::to_string(value); };
+    const int y = area.getY() + 20;
+    const int startX = area.getX() + area.getWidth() / 2;
+    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(startX), text(y) }));
+    InProcessGuiTest::pumpPendingMessages();
+    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+    for (int step = 1; step <= 10; ++step)
+    {
+        InProcessGuiTest::pumpPendingMessages();
+        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(startX + 15 * step), text(y) }));
+    }
+    InProcessGuiTest::pumpPendingMessages();
+    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return gainParameter().getValue() > 0.55f; }, std::chrono::seconds(20)))
+        << gainParameter().getValue();
+    InProcessGuiTest::pumpPendingMessages();
+
+    XConnection x(InProcessGuiTest::displayName());
+    if (x)
+        saveTestArtifact(x.captureScreen(window()->getScreenBounds()), "plugin-editor-gain-drag.png");
+    const float dragged = gainParameter().getValue();
+    ticks(12);
+    EXPECT_EQ(core().undoService.visibleUndoNames(), Names { "Change GAIN for TEST GAIN insert" });
+    ASSERT_TRUE(impl().undoFromUi());
+    EXPECT_FLOAT_EQ(gainParameter().getValue(), 0.5f);
+    ASSERT_TRUE(impl().redoFromUi());
+    EXPECT_FLOAT_EQ(gainParameter().getValue(), dragged);
 }
 
 } // namespace
