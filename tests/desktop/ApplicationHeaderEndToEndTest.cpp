@@ -103,6 +103,7 @@ protected:
                 },
                 60s))
             return false;
+        saveTestArtifact(shot.getClippedImage(stepper.expanded(40, 8)), "header-tempo-hovered.png");
         juce::Point<int> sum;
         int pixels = 0;
         for (int y = rightHalf.getY(); y < rightHalf.getBottom(); ++y)
@@ -154,47 +155,15 @@ TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndS
     EXPECT_GT(count(shot, { 110, headerTop, 200, headerBottom - headerTop }, brandColour), 20)
         << "NOLK STUDIO in its colour";
 
-    // TEMPO: the right-aligned display of the stepper 372 pixels from the right edge.
-    const int width = shot.getWidth();
-    const juce::Rectangle<int> tempoStepper(width - 372, headerTop + (headerBottom + 1 - headerTop - 36) / 2, 104, 36);
-    const auto tempoDisplay = tempoStepper.withTrimmedLeft(2);
+    // TEMPO: the right-aligned display of the stepper.
+    const auto tempoDisplay = tempoStepperArea(shot).withTrimmedLeft(2);
     EXPECT_GT(count(shot, tempoDisplay, accent), 5) << "the value in the accent colour";
     const auto showing120 = shot.getClippedImage(tempoDisplay).createCopy();
 
-    // Hovering turns it into a stepper with two arrows in the accent colour.
-    ASSERT_TRUE(moveTo(tempoDisplay.getCentre()));
-    const auto leftHalf = tempoStepper.withWidth(30);
-    const auto rightHalf = tempoStepper.withTrimmedLeft(74);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            shot = x.capture(mainWindow);
-            return count(shot, leftHalf, accent) > 10 && count(shot, rightHalf, accent) > 10;
-        },
-        60s))
-        << "no arrows while hovering";
-    saveTestArtifact(shot.getClippedImage(tempoStepper.expanded(40, 8)), "header-tempo-hovered.png");
-
-    // Click the middle of the right arrow's pixels ("Next").
-    juce::Point<int> sum;
-    int pixels = 0;
-    for (int y = rightHalf.getY(); y < rightHalf.getBottom(); ++y)
-        for (int xx = rightHalf.getX(); xx < rightHalf.getRight(); ++xx)
-            if (shot.getPixelAt(xx, y).getARGB() == accent)
-            {
-                sum += { xx, y };
-                ++pixels;
-            }
-    ASSERT_GT(pixels, 0);
-    ASSERT_TRUE(moveTo(sum / pixels));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
-
-    // Away from it, the display shows the new value.
-    const auto showsOtherThan = [&](const juce::Image& old) {
-        return waitUntil(
-            [&] { return !samePixels(x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy(), old); }, 60s);
-    };
-    ASSERT_TRUE(moveTo({ 640, headerTop + 20 }));
-    ASSERT_TRUE(showsOtherThan(showing120)) << "the display still shows 120";
+    // Hovering turns it into a stepper with two arrows in the accent colour; a click on the
+    // right one ("Next"), then away from it, the display shows the new value.
+    ASSERT_TRUE(clickTempoNext()) << "no arrows while hovering";
+    ASSERT_TRUE(tempoDisplayLeaves(showing120)) << "the display still shows 120";
     // The gesture ends 350 ms after the click; the value it shows is settled by then.
     const auto showing121 = x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy();
     saveTestArtifact(showing121, "header-tempo-121.png");
