@@ -6,6 +6,7 @@
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
 #include "desktop/controller/mcp/DesktopMetronomeMcp.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
+#include "mcp/McpJson.h"
 
 namespace nolk::desktop
 {
@@ -15,10 +16,7 @@ namespace
 
 juce::var unavailable(const char* error)
 {
-    auto object = juce::DynamicObject::Ptr(new juce::DynamicObject());
-    object->setProperty("ok", false);
-    object->setProperty("error", juce::String(error));
-    return juce::var(object.get());
+    return mcp::json::object({ { "ok", false }, { "error", juce::String(error) } });
 }
 
 } // namespace
@@ -144,15 +142,13 @@ public:
     juce::var workspaceWindowStateForMcp() const override
     {
         const auto& state = controller.workspaceWindowState;
-        auto object = juce::DynamicObject::Ptr(new juce::DynamicObject());
-        object->setProperty("ok", true);
-        object->setProperty("detached", state.detached);
-        object->setProperty("collapsed", state.collapsed);
-        object->setProperty("embeddedPage", pageId(state.embeddedPage));
-        object->setProperty("leftPage", pageId(state.leftPage));
-        object->setProperty("rightPage", pageId(state.rightPage));
-        object->setProperty("splitRatio", state.splitRatio);
-        return juce::var(object.get());
+        return mcp::json::object({ { "ok", true },
+                                   { "detached", state.detached },
+                                   { "collapsed", state.collapsed },
+                                   { "embeddedPage", pageId(state.embeddedPage) },
+                                   { "leftPage", pageId(state.leftPage) },
+                                   { "rightPage", pageId(state.rightPage) },
+                                   { "splitRatio", state.splitRatio } });
     }
     void toggleWorkspaceVisibilityFromUi() override { controller.toggleWorkspaceVisibilityFromUi(); }
     void detachWorkspaceFromUi() override { controller.detachWorkspaceFromUi(); }

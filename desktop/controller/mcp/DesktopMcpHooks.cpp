@@ -1,34 +1,25 @@
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
 
+#include "mcp/McpJson.h"
+
 namespace nolk::desktop
 {
 
-namespace
-{
-
-juce::var makeObject(std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto object = juce::DynamicObject::Ptr(new juce::DynamicObject());
-    for (const auto& [name, value] : properties)
-        object->setProperty(name, value);
-    return juce::var(object.get());
-}
-
-} // namespace
+using mcp::json::object;
 
 juce::var midiOutputsAndAudioInputsVar(const std::vector<DesktopMcpMidiOutput>& outputs,
                                        const std::vector<DesktopMcpAudioInput>& inputs)
 {
     juce::Array<juce::var> outputList;
     for (const auto& output : outputs)
-        outputList.add(makeObject({ { "identifier", output.identifier }, { "displayName", output.displayName } }));
+        outputList.add(object({ { "identifier", output.identifier }, { "displayName", output.displayName } }));
     juce::Array<juce::var> inputList;
     for (const auto& input : inputs)
-        inputList.add(makeObject({ { "identifier", input.identifier },
+        inputList.add(object({ { "identifier", input.identifier },
                                    { "firstChannel", input.firstChannel },
                                    { "channelCount", input.channelCount },
                                    { "displayName", input.displayName } }));
-    return makeObject({ { "ok", true }, { "midiOutputs", outputList }, { "audioInputs", inputList } });
+    return object({ { "ok", true }, { "midiOutputs", outputList }, { "audioInputs", inputList } });
 }
 
 // Filled member by member in the bundle's own order.
@@ -150,7 +141,7 @@ DesktopMcpServiceCallbacks makeDesktopMcpServiceCallbacks(DesktopMcpHookTarget& 
         const auto wasRunning = t->isAudioMidiExtractionRunning();
         if (wasRunning)
             t->requestAudioMidiExtractionCancel();
-        return makeObject({ { "ok", true },
+        return object({ { "ok", true },
                             { "cancelRequested", wasRunning },
                             { "running", t->isAudioMidiExtractionRunning() } });
     };

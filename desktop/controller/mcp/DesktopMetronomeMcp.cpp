@@ -1,31 +1,28 @@
 #include "desktop/controller/mcp/DesktopMetronomeMcp.h"
 
+#include "mcp/McpJson.h"
+
 namespace nolk::desktop
 {
 
 juce::var metronomeStateVar(const DesktopMetronomeSettings& settings, int transportState, std::uint32_t modelGeneration)
 {
-    auto object = juce::DynamicObject::Ptr(new juce::DynamicObject());
-    object->setProperty("ok", true);
-    object->setProperty("division", metronomeDivisionText(settings.division));
-    object->setProperty("type", metronomeTypeText(settings.type));
-    object->setProperty("countIn", metronomeCountInText(settings.countIn));
-    object->setProperty("barAccent", settings.barAccent);
-    object->setProperty("quarterAccent", settings.quarterAccent);
-    object->setProperty("eighthAccent", settings.eighthAccent);
-    object->setProperty("sixteenthAccent", settings.sixteenthAccent);
-    object->setProperty("enabledForCurrentTransport", metronomeClicksInTransportState(settings.type, transportState));
-    object->setProperty("modelGeneration", static_cast<int>(modelGeneration));
-    return juce::var(object.get());
+    return mcp::json::object(
+        { { "ok", true },
+          { "division", metronomeDivisionText(settings.division) },
+          { "type", metronomeTypeText(settings.type) },
+          { "countIn", metronomeCountInText(settings.countIn) },
+          { "barAccent", settings.barAccent },
+          { "quarterAccent", settings.quarterAccent },
+          { "eighthAccent", settings.eighthAccent },
+          { "sixteenthAccent", settings.sixteenthAccent },
+          { "enabledForCurrentTransport", metronomeClicksInTransportState(settings.type, transportState) },
+          { "modelGeneration", static_cast<int>(modelGeneration) } });
 }
 
 juce::var metronomeErrorVar(const juce::String& error, std::uint32_t modelGeneration)
 {
-    auto object = juce::DynamicObject::Ptr(new juce::DynamicObject());
-    object->setProperty("ok", false);
-    object->setProperty("error", error);
-    object->setProperty("modelGeneration", static_cast<int>(modelGeneration));
-    return juce::var(object.get());
+    return mcp::json::object({ { "ok", false }, { "error", error }, { "modelGeneration", static_cast<int>(modelGeneration) } });
 }
 
 DesktopMetronomeMcpRequest parseMetronomeSettingsFromMcp(const juce::var& arguments,
