@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopBackgroundWorkers.h"
+#include "desktop/controller/DesktopDragFileLeases.h"
 #include "desktop/controller/DesktopMidiOutputPort.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -41,6 +42,10 @@ struct DesktopControllerServices
     // own chooser). Tests record the quit and answer the chooser.
     std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
     std::function<void(std::function<void(juce::File)>)> chooseProjectToLoad;
+
+    // The private folder that holds the folder of files dragged out of the window (tests use
+    // their own).
+    juce::File dragExportsParentFolder = DesktopDragFileLeases::defaultParentFolder();
 };
 
 } // namespace nolk::desktop

@@ -14,8 +14,6 @@ DesktopPlaceholderPanel::DesktopPlaceholderPanel(const juce::String& name) : juc
 
 namespace
 {
-// The splitter's height until the main layout arrives.
-constexpr int splitterHeight = 6;
 // The monitor line needs this much width to be worth showing.
 constexpr int minimumMidiMonitorWidth = 120;
 
@@ -44,7 +42,6 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       transportFooter(theme, session),
       settingsModal("settingsModal"),
       importFromPhonePanel("importFromPhonePanel"),
-      padContextModal("padContextModal"),
       menuOverlay(theme),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),
       crashRecoveryOverlay("crashRecoveryOverlay"),
@@ -77,35 +74,44 @@ void DesktopControllerUi::addTo(juce::Component& controller)
         controller.addChildComponent(hidden);
 }
 
-void DesktopControllerUi::layout(juce::Rectangle<int> bounds)
+void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, bool lowerWorkspaceCollapsed)
 {
-    for (auto* whole : std::initializer_list<juce::Component*> {
-             &undoHistoryModal, &mcpModal, &settingsModal, &importFromPhonePanel, &padContextModal, &menuOverlay,
-             &aiStemSeparationOverlay, &crashRecoveryOverlay, &insertEffectChooser, &instrumentPluginChooser,
-             &insertEffectEditor })
-        whole->setBounds(bounds);
-    keepInside(keyboardModal, bounds);
-    keepInside(metronomeModal, bounds);
-
-    auto area = bounds;
-    const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics(bounds, 0.5f, false);
-    const auto headerArea = area.removeFromTop(metrics.header.getHeight());
+    const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics(bounds, splitRatio, lowerWorkspaceCollapsed);
     if (header != nullptr)
-        header->setBounds(headerArea);
+        header->setBounds(metrics.header);
+    timelineWorkspace.setBounds(metrics.timelinePane);
+    workspaceSplitter.setBounds(metrics.splitter);
+    workspaceSplitter.setVisible(!lowerWorkspaceCollapsed);
+
     // The bottom bar: mode bar, MIDI monitor and transport footer.
     const auto bottomBar = calculateDesktopBottomBarLayout(metrics);
-    area.setBottom(bottomBar.modeBar.getY());
     modeBar.setBounds(bottomBar.modeBar);
     modeBar.setLayoutRectangles(bottomBar.pageButtons, bottomBar.utilityButtons, bottomBar.workspaceToggle);
+    modeBar.setLowerWorkspaceHidden(lowerWorkspaceCollapsed);
     modeBar.layoutButtons();
     midiFooterMonitor.setBounds(bottomBar.midiMonitor);
     midiFooterMonitor.setVisible(bottomBar.midiMonitor.getWidth() >= minimumMidiMonitorWidth
                                  && midiFooterMonitor.isShown());
+    keepInside(keyboardModal, bounds);
+    keepInside(metronomeModal, bounds);
+
+    const auto lower = metrics.lowerPane;
+    lowerWorkspaceHost.setBounds(lower);
+    lowerWorkspaceHost.setPanelBounds(lowerWorkspaceCollapsed
+                                          ? juce::Rectangle<int>()
+                                          : juce::Rectangle<int>(24, 18, juce::jmax(0, lower.getWidth() - 48),
+                                                                 juce::jmax(0, lower.getHeight() - 36)));
+    midiClipEditor.setBounds(lower);
+    const auto editorShown = midiClipEditorHasClip && midiClipEditor.isVisible() && !lowerWorkspaceCollapsed;
+    midiClipEditor.setVisible(editorShown);
+    lowerWorkspaceHost.setVisible(!editorShown && !lowerWorkspaceCollapsed);
     transportFooter.setBounds(bottomBar.transportFooter);
-    timelineWorkspace.setBounds(area.removeFromTop((area.getHeight() - splitterHeight) / 2));
-    workspaceSplitter.setBounds(area.removeFromTop(splitterHeight));
-    lowerWorkspaceHost.setBounds(area);
-    midiClipEditor.setBounds(area);
+
+    for (auto* whole : std::initializer_list<juce::Component*> {
+             &settingsModal, &importFromPhonePanel, &mcpModal, &padContextModal, &menuOverlay,
+             &aiStemSeparationOverlay, &crashRecoveryOverlay, &undoHistoryModal, &insertEffectChooser,
+             &instrumentPluginChooser, &insertEffectEditor })
+        whole->setBounds(bounds);
 }
 
 void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst)

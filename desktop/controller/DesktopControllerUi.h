@@ -4,6 +4,7 @@
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+#include "desktop/workspace/PadContextModalComponent.h"
 #include "desktop/settings/DesktopMetronomeModal.h"
 #include "desktop/shell/DesktopKeyboardModal.h"
 #include "desktop/shell/DesktopTransportFooter.h"
@@ -67,7 +68,10 @@ public:
     // Adds every component to the controller in the window's z-order: the bars and workspaces
     // visible, the modals and overlays hidden above them.
     void addTo(juce::Component& controller);
-    void layout(juce::Rectangle<int> bounds);
+    // The main layout: header, timeline, splitter, lower workspace (or the MIDI clip editor in
+    // its place) and the bottom bar; while the lower workspace is collapsed the timeline takes
+    // the whole middle. Modals and overlays cover everything.
+    void layout(juce::Rectangle<int> bounds, float splitRatio, bool lowerWorkspaceCollapsed);
 
     void refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst) override;
     void refreshAfterUndoRedo() override;
@@ -100,6 +104,8 @@ public:
     bool timelineAutomationView = false;
     int timelineAutomationModeChanges = 0;
     std::vector<DesktopAutomationFocusRequest> focusedTimelineAutomationLanes;
+    // Whether the MIDI clip editor has a clip open (the editor arrives with the timeline).
+    bool midiClipEditorHasClip = false;
 
     // Built by the controller (it needs its hooks) before addTo; until then absent.
     std::unique_ptr<DesktopHeader> header;
@@ -116,7 +122,7 @@ public:
     DesktopTransportFooter transportFooter;
     DesktopPlaceholderPanel settingsModal;
     DesktopPlaceholderPanel importFromPhonePanel;
-    DesktopPlaceholderPanel padContextModal;
+    PadContextModalComponent padContextModal;
     ui::DropdownMenuOverlay menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;
     DesktopPlaceholderPanel crashRecoveryOverlay;

@@ -28,6 +28,8 @@ void DesktopPlayerComponent::Impl::wireChrome()
     footer.onLoopChanged = [this] { view().repaintTimeline(); };
 
     ui->modeBar.setMenuOverlay(&ui->menuOverlay);
+    ui->modeBar.onDetach = [this] { detachWorkspaceFromUi(); };
+    ui->modeBar.onAttach = [this] { attachWorkspaceFromUi(); };
 
     auto& keyboard = ui->keyboardModal;
     keyboard.onNote = [this](int note, std::size_t key, bool down) {
@@ -77,17 +79,11 @@ void DesktopPlayerComponent::Impl::selectWorkspacePage(Page page)
     publishDiagnosticsSessionState();
 }
 
-void DesktopPlayerComponent::Impl::toggleWorkspaceVisibilityFromUi()
-{
-    auto toggled = workspaceWindowState;
-    toggled.collapsed = ! toggled.collapsed;
-    applyWorkspaceWindowState(toggled);
-}
-
 void DesktopPlayerComponent::Impl::syncModeBarWithWindowState()
 {
     ui->modeBar.setSelectedPage(activeLowerPage);
     ui->modeBar.setWorkspaceDetached(workspaceWindowState.detached);
+    ui->modeBar.setPageButtonsVisible(!workspaceWindowState.detached);
     ui->modeBar.setLowerWorkspaceHidden(lowerWorkspaceCollapsed);
 }
 

@@ -69,7 +69,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                       [this] { instrumentTrackRecording.updateActiveInstrumentTrackMidiRecordingClipLengths(); },
                       [this] { return midiLearn.midiMappingGestureLastValueMs(); },
                       [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
-                      {}, // dragging files out
+                      [this](double nowMs, bool all) { cleanupExternalAudioDragFiles(nowMs, all); },
                       [this] { runDesktopAudioWatchdog(); } },
                     services.millisecondClock),
       audioDeviceWatch({ [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
@@ -380,7 +380,7 @@ void DesktopPlayerComponent::Impl::stopPeriodicTimer()
 
 void DesktopPlayerComponent::Impl::deleteDragFiles()
 {
-    // Files dragged out of the window arrive with dragging; there are none to delete yet.
+    cleanupExternalAudioDragFiles(0.0, true);
 }
 
 void DesktopPlayerComponent::Impl::dropQueuedRoutingPublication()
@@ -414,6 +414,8 @@ void DesktopPlayerComponent::Impl::saveSettings()
 
 void DesktopPlayerComponent::Impl::releaseMembers()
 {
+    // Its workspaces listen to the session and the theme.
+    detachedWorkspaceWindow.reset();
     projectLifecycle.reset();
     ui.reset();
     core.reset();
@@ -429,6 +431,7 @@ void DesktopPlayerComponent::Impl::applyWorkspaceWindowState(const DesktopWorksp
     activeLowerPage = state.embeddedPage;
     ui->lowerWorkspaceHost.setPage(activeLowerPage);
     syncModeBarWithWindowState();
+    syncDetachedWorkspaceWindow();
     resized();
 }
 
@@ -797,6 +800,8 @@ bool DesktopPlayerComponent::Impl::computeProjectHasPlayableAutomation() const
 void DesktopPlayerComponent::Impl::showAutomationPlaybackTick(std::optional<std::int64_t> tick)
 {
     view().setAutomationPlaybackTick(tick);
+    if (detachedWorkspaceWindow != nullptr)
+        detachedWorkspaceWindow->content().setAutomationPlaybackTick(tick);
 }
 
 void DesktopPlayerComponent::Impl::handleAsyncUpdate()
@@ -1000,7 +1005,7 @@ void DesktopPlayerComponent::Impl::paint(juce::Graphics& g)
 void DesktopPlayerComponent::Impl::resized()
 {
     if (ui != nullptr)
-        ui->layout(getLocalBounds());
+        ui->layout(getLocalBounds(), workspaceSplitRatio, lowerWorkspaceCollapsed);
     projectDecisionOverlay.setBounds(getLocalBounds());
     projectNameOverlay.setBounds(getLocalBounds());
 }

@@ -46,6 +46,14 @@
 #include "mcp/DesktopMcpService.h"
 #include "runtime/PerformanceStatusProvider.h"
 #include "ui/theme/ThemeSettings.h"
+// Keys, drags out of the window, choice providers and the detached window.
+#include "desktop/controller/DesktopChoiceProviders.h"
+#include "desktop/controller/DesktopDragFileLeases.h"
+#include "desktop/controller/DesktopExternalAudioDrag.h"
+#include "desktop/controller/DesktopKeyHandling.h"
+#include "desktop/controller/DesktopKeyboardPanelTabTap.h"
+#include "desktop/controller/DesktopTopLevelKeyForwarder.h"
+#include "desktop/shell/DesktopDetachedWorkspaceWindow.h"
 
 #include <array>
 #include <memory>
@@ -298,7 +306,41 @@ public:
     void setMidiMonitorShown(bool shown);
     void openUndoHistoryModal();
 
+    // --- Keys, drags out of the window, choice providers and the workspace window -------------
+    // (DesktopControllerKeysAndDrags.cpp, DesktopControllerWorkspaceWindow.cpp) Keys no child
+    // took, audio drags that leave the window as leased WAV files, what the lower workspaces
+    // list, and the lower workspace collapsed, detached into its own window or attached back.
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool handleDesktopShortcut(const juce::KeyPress& key);
+    bool performShortcutAction(SettingsShortcutAction action);
+    bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
+                                              juce::StringArray& files, bool& canMoveFiles) override;
+    bool canRenderExternalAudioDragDescription(const juce::var& description) const;
+    std::optional<juce::String> renderAndRetainExternalAudioDragFile(const juce::var& description);
+    void cleanupExternalAudioDragFiles(double nowMs, bool force);
+    DesktopChoiceProviders makeChoiceProviders();
+    void attachWorkspaceFromUi();
+    void detachWorkspaceFromUi();
+    void ensureDetachedWorkspaceWindow();
+    // The detached window exists exactly while the state is detached and not collapsed.
+    void syncDetachedWorkspaceWindow();
+    std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWorkspaceWindow;
+    DesktopKeyHandling keyHandling { { services.millisecondClock,
+                                       [this] { ui->modeBar.toggleKeyboard(); },
+                                       [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
+                                       [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); },
+                                       [this] { handleTransportPlayOverride(); } } };
+    DesktopTopLevelKeyForwarder topLevelKeys { *this, [this](const juce::KeyPress& key) { return keyPressed(key); } };
+    DesktopKeyboardPanelTabTap keyboardPanelTab { ui->keyboardModal,
+                                                  [this](const juce::KeyPress& key) { return keyPressed(key); } };
+    DesktopDragFileLeases dragFileLeases { services.dragExportsParentFolder };
+    DesktopExternalAudioDrag externalAudioDrag { makeExternalAudioDragRenders(), dragFileLeases,
+                                                 services.millisecondClock };
+    // The component that had the focus when the pad context modal opened.
+    juce::Component::SafePointer<juce::Component> padContextReturnFocus;
+
 private:
+    DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();
     DesktopControllerView& view();
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);
     void applyMetronomeSettings(const DesktopMetronomeSettings& settings);

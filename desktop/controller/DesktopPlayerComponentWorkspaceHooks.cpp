@@ -1,7 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
-#include "desktop/pluginhost/DesktopExternalPluginHost.h"
-
 namespace nolk::desktop
 {
 
@@ -64,20 +62,11 @@ void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceH
     host.applyCallbacks(makeWorkspaceHostCallbacks());
     host.setAuditionEngine(core->engine.get());
     host.setOptionsMenuOverlay(menuOverlay);
-    host.setInstrumentPluginChoicesProvider([this] {
-        std::vector<domain::ExternalPluginInsertState> choices;
-        if (auto* pluginHost = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
-            for (auto& choice : pluginHost->availableInstrumentPlugins())
-                choices.push_back(std::move(choice.state));
-        return choices;
-    });
-    // The MIDI outputs and audio inputs a pad can play through are listed with the pad's
-    // instrument chooser; until then there are none to offer.
-    host.setMidiInstrumentChoiceProviders([] { return std::vector<juce::String> {}; },
-                                          [] { return std::vector<juce::String> {}; });
-    host.setAudioAssetResolver([this](const domain::AudioSampleSource& sample) {
-        return assetStore != nullptr ? assetStore->resolveAsset(sample.asset) : juce::File();
-    });
+    const auto providers = makeChoiceProviders();
+    host.setInstrumentPluginChoicesProvider(providers.instrumentPluginChoicesProvider());
+    host.setMidiInstrumentChoiceProviders(providers.midiOutputChoicesProvider(),
+                                          providers.audioInputChoicesProvider());
+    host.setAudioAssetResolver(providers.audioAssetResolver());
 }
 
 void DesktopPlayerComponent::Impl::focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request)
@@ -92,8 +81,6 @@ void DesktopPlayerComponent::Impl::focusTimelineAutomationLane(const DesktopAuto
     ui->focusedTimelineAutomationLanes.push_back(request);
     ui->timelineWorkspace.repaint();
 }
-
-void DesktopPlayerComponent::Impl::openPadContextModal(const ui::PadContextRequest&) {}
 
 void DesktopPlayerComponent::Impl::beginBrowseForPad(const domain::PadTrackId&) {}
 

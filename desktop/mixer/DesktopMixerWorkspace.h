@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/MixerMeterSnapshot.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "domain/MidiMappedParameter.h"
 #include "runtime/MixerInsertTarget.h"
@@ -30,7 +31,7 @@ namespace nolk::desktop
 
 // The MIXER page. Until its strips are built it paints nothing, keeps what its owner handed it
 // and counts how often it re-read the mixer values.
-class DesktopMixerWorkspace final : public juce::Component
+class DesktopMixerWorkspace final : public juce::Component, private juce::Timer
 {
 public:
     DesktopMixerWorkspace(ui::ThemeSettings&, runtime::ProjectSession&) { setInterceptsMouseClicks(false, false); }
@@ -46,7 +47,11 @@ public:
 
     void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay) { optionsMenuOverlay = overlay; }
     ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
-    void setAuditionEngine(audio::PadAuditionEngine* engine) { auditionEngine = engine; }
+    // Its meters run at 24 Hz while it has an engine and shows; without one they read nothing.
+    void setAuditionEngine(audio::PadAuditionEngine* engine);
+    bool meterTimerRunning() const { return isTimerRunning(); }
+    const audio::MixerMeterSnapshot& meterValues() const noexcept { return meters; }
+    void visibilityChanged() override { applyMeterTimerRule(); }
     audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
 
     // The values follow automation played at this tick; a change re-reads them.
@@ -65,6 +70,10 @@ public:
     int mixerValueRefreshes = 0;
 
 private:
+    void applyMeterTimerRule();
+    void timerCallback() override;
+
+    audio::MixerMeterSnapshot meters {};
     ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;
     audio::PadAuditionEngine* auditionEngine = nullptr;
     std::optional<std::int64_t> automationPlaybackTick;

@@ -461,6 +461,11 @@ void DesktopKeyboardModal::mouseUp(const juce::MouseEvent&)
 bool DesktopKeyboardModal::keyPressed(const juce::KeyPress& key)
 {
     // The polling plays the keys; here they are only kept from other components.
+    return isPanelKey(key);
+}
+
+bool DesktopKeyboardModal::isPanelKey(const juce::KeyPress& key)
+{
     const auto code = key.getKeyCode();
     const auto upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
     for (const auto& row : keySpecs)

@@ -114,6 +114,8 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress& key) override;
+    // A key the panel reads by polling: its note keys, Q, the left and right arrows and Tab.
+    static bool isPanelKey(const juce::KeyPress& key);
     void focusLost(FocusChangeType cause) override;
     void resized() override;
 

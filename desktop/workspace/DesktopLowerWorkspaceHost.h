@@ -53,6 +53,14 @@ public:
     void applyCallbacks(DesktopWorkspaceHostCallbacks newCallbacks);
 
     void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay);
+    // The rounded panel it paints, in its own coordinates; empty while the lower workspace is
+    // hidden.
+    void setPanelBounds(juce::Rectangle<int> bounds)
+    {
+        panelArea = bounds;
+        repaint();
+    }
+    juce::Rectangle<int> panelBounds() const noexcept { return panelArea; }
     void setAuditionEngine(audio::PadAuditionEngine* engine);
     void setAutomationPlaybackTick(std::optional<std::int64_t> tick);
     void setAudioAssetResolver(std::function<juce::File(const domain::AudioSampleSource&)> resolver);
@@ -157,6 +165,7 @@ private:
     std::optional<std::int64_t> automationPlaybackTick;
     bool applyingStripEdit = false;
     Page currentPage = Page::PADS;
+    juce::Rectangle<int> panelArea;
     // The PADS-page strips' display and edits, over the members above.
     PadsMixerStripDisplay stripDisplay { session, groupChannelStrip, padChannelStrip, stripMeterLevels };
     PadsMixerStripEditing stripEditing { makeStripEditingPorts() };

@@ -4,6 +4,7 @@
 #include "DesktopTestProcesses.h"
 #include "JackTestServer.h"
 #include "ScreenshotBrightRuns.h"
+#include "ApplicationSettingsFile.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
@@ -11,6 +12,9 @@
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
 
 namespace
 {
@@ -50,6 +54,7 @@ protected:
         ASSERT_TRUE(home.createDirectory());
         auto environment = applicationEnvironment(home, display.name);
         environment.push_back(jack.environmentEntry());
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
         window = x.waitForViewableWindow("Nolk Studio", 120s);
         ASSERT_NE(window, 0u) << "the main window was never mapped";
@@ -118,6 +123,8 @@ protected:
     TemporaryFolder folder;
     juce::File home = folder.file("home");
     std::unique_ptr<ChildProcess> application;
+    // Set before SetUp: more for the application's environment.
+    std::vector<std::string> extraEnvironment;
     Window window = 0;
     Box modeBar;
     nolk::ui::DesktopWorkspaceLayoutMetrics metrics;
@@ -194,4 +201,67 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
     EXPECT_TRUE(waitUntil([&] { return pixel(x.capture(window), firstKey) == whiteKey; }, 60s));
 }
 
+// Started with the workspace detached: its own window is mapped, its close button attaches it
+// and the settings keep that; Tab opens and closes the KEYBOARD panel, Space plays, and an
+// interrupt ends the application cleanly without a drag-out file left behind.
+class DetachedWorkspaceEndToEndTest : public BottomBarEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temporary.createDirectory());
+        extraEnvironment = { "TMPDIR=" + temporary.getFullPathName().toStdString() };
+        // Clear of the main window's bottom bar, which the base finds first.
+        ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.detached", true));
+        ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.detachedBounds", "440,0,1000,560"));
+        BottomBarEndToEndTest::SetUp();
+    }
+
+    bool keyboardPanelShown() const
+    {
+        const auto image = x.capture(window);
+        return containsColour(image, { 0, image.getHeight() / 4, image.getWidth(), modeBar.getY() - image.getHeight() / 4 },
+                              whiteKey);
+    }
+
+    juce::File temporary = folder.file("tmp");
+};
+
+TEST_F(DetachedWorkspaceEndToEndTest, TheWorkspaceWindowAttachesAndTheKeysReachTheController)
+{
+    const auto workspace = x.waitForViewableWindow("Nolk Studio Workspace", 60s);
+    ASSERT_NE(workspace, 0u) << "the detached workspace window was never mapped";
+    EXPECT_EQ(x.windowBounds(workspace), Box(440, 0, 1000, 560));
+    ASSERT_TRUE(waitUntil([&] { return ! x.capture(workspace).isNull(); }, 60s));
+    saveTestArtifact(x.capture(workspace), "detached-workspace-window.png");
+
+    // Its header's close button, the first of the three window controls.
+    ASSERT_TRUE(xdotool({ "mousemove", "470", "24", "click", "1" }));
+    EXPECT_TRUE(waitUntil([&] { return x.findViewableWindow("Nolk Studio Workspace") == 0; }, 60s))
+        << "the close button attaches the workspace";
+    EXPECT_TRUE(waitUntil([&] { return storedApplicationSetting(home, "desktop.workspace.detached") == "0"; }, 60s));
+    EXPECT_EQ(storedApplicationSetting(home, "desktop.workspace.detachedBounds"), "440,0,1000,560");
+    saveTestArtifact(x.capture(window), "detached-workspace-attached.png");
+
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(window) }));
+    ASSERT_FALSE(keyboardPanelShown());
+    ASSERT_TRUE(xdotool({ "key", "Tab" }));
+    EXPECT_TRUE(waitUntil([&] { return keyboardPanelShown(); }, 60s)) << "Tab opens the KEYBOARD panel";
+    saveTestArtifact(x.capture(window), "detached-workspace-keyboard-panel.png");
+    // Well past the guard against a bouncing key.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(xdotool({ "key", "Tab" }));
+    EXPECT_TRUE(waitUntil([&] { return ! keyboardPanelShown(); }, 60s)) << "a second Tab closes it";
+
+    ASSERT_FALSE(underlineLit(1));
+    ASSERT_TRUE(xdotool({ "key", "space" }));
+    EXPECT_TRUE(waitUntil([&] { return underlineLit(1); }, 60s)) << "Space lights PLAY";
+
+    application->signal(SIGINT);
+    EXPECT_EQ(application->waitForExit(120s), std::optional<int>(0));
+    EXPECT_TRUE(temporary.findChildFiles(juce::File::findFiles, true, "*.wav").isEmpty())
+        << "no drag-out file is left";
+}
+
 } // namespace
+

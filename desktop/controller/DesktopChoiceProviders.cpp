@@ -1,0 +1,55 @@
+#include "desktop/controller/DesktopChoiceProviders.h"
+
+#include "project/ProjectAssetStore.h"
+
+namespace nolk::desktop
+{
+
+std::vector<juce::String> inputChannelPairLabels(int channelCount)
+{
+    std::vector<juce::String> labels;
+    for (int first = 1; first <= channelCount; first += 2)
+        labels.push_back(first + 1 <= channelCount ? juce::String(first) + "/" + juce::String(first + 1)
+                                                   : juce::String(first));
+    return labels;
+}
+
+std::function<std::vector<domain::ExternalPluginInsertState>()>
+DesktopChoiceProviders::instrumentPluginChoicesProvider() const
+{
+    return [source = instrumentPlugins] {
+        std::vector<domain::ExternalPluginInsertState> choices;
+        if (source)
+            for (auto& choice : source())
+                choices.push_back(std::move(choice.state));
+        return choices;
+    };
+}
+
+std::function<std::vector<juce::String>()> DesktopChoiceProviders::midiOutputChoicesProvider() const
+{
+    return [source = midiOutputs] {
+        std::vector<juce::String> choices;
+        if (source)
+            for (const auto& device : source())
+                choices.push_back(device.name);
+        return choices;
+    };
+}
+
+std::function<std::vector<juce::String>()> DesktopChoiceProviders::audioInputChoicesProvider() const
+{
+    return [source = inputChannelNames] {
+        return inputChannelPairLabels(source ? source().size() : 0);
+    };
+}
+
+std::function<juce::File(const domain::AudioSampleSource&)> DesktopChoiceProviders::audioAssetResolver() const
+{
+    return [store = assetStore](const domain::AudioSampleSource& sample) {
+        const auto* current = store ? store() : nullptr;
+        return current != nullptr ? current->resolveAsset(sample.asset) : juce::File();
+    };
+}
+
+} // namespace nolk::desktop
