@@ -10,6 +10,7 @@
 
 #include "desktop/mixer/DesktopChannelStripLayout.h"
 #include "domain/ProjectModel.h"
+#include "project/ProjectDocument.h"
 #include "project/ProjectLibraryService.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
@@ -41,6 +42,16 @@ bool near(juce::Colour a, juce::Colour b, int tolerance)
            && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
 
+// Pixels of text drawn over the dark panels.
+int countBright(const juce::Image& shot, Box area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += brightness(shot.getPixelAt(x, y)) > 150 ? 1 : 0;
+    return n;
+}
+
 int countNear(const juce::Image& shot, Box area, juce::Colour colour, int tolerance)
 {
     int n = 0;
@@ -58,6 +69,10 @@ protected:
         ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
         ASSERT_TRUE(x) << "cannot connect to the virtual display";
         ASSERT_TRUE(home.createDirectory());
+    }
+
+    void start()
+    {
         application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
                                                      applicationEnvironment(home, display.name));
         mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
@@ -82,7 +97,7 @@ protected:
         return true;
     }
 
-    // The group strip: the left half of the PADS page's side column, 2 px inside it.
+    // The two strips: the halves of the PADS page's side column, 2 px inside it.
     void locateGroupStrip()
     {
         const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(
@@ -96,6 +111,7 @@ protected:
         const Box groupLocal(side.getX() + (side.getWidth() - half) - half, side.getY() + 2, half,
                              std::max(0, side.getHeight() - 4));
         groupStrip = groupLocal + lower.getPosition() + content.getPosition();
+        padStrip = groupStrip.withX(groupStrip.getRight());
         compact = strip::isCompact(groupStrip.getWidth(), groupStrip.getHeight());
         regions = strip::computeRegions(groupStrip, true, compact);
         fader = strip::faderParts(regions.faderArea, compact);
@@ -141,6 +157,7 @@ protected:
     Window mainWindow = 0;
     Box content;
     Box groupStrip;
+    Box padStrip;
     bool compact = false;
     strip::Regions regions;
     strip::FaderParts fader;
@@ -148,6 +165,7 @@ protected:
 
 TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAutomationMenu)
 {
+    ASSERT_NO_FATAL_FAILURE(start());
     auto shot = x.capture(mainWindow);
     saveTestArtifact(shot, "pads-strips-at-start.png");
     ASSERT_FALSE(fader.readout.isEmpty()) << groupStrip.toString();
@@ -251,6 +269,116 @@ TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAuto
     ASSERT_TRUE(loaded.ok) << loaded.message;
     ASSERT_FALSE(loaded.document.model().groups().empty());
     EXPECT_NEAR(loaded.document.model().groups()[0].mixState().levelDecibels, -6.0, 1.0e-6);
+}
+
+TEST_F(PadsChannelStripEndToEndTest, AGroupInsertDraggedOntoThePadStripIsCopiedWithANewId)
+{
+    // A saved project whose group A holds a REVERB, listed by Load Recent.
+    const auto library = home.getChildFile("Documents/Nolk Studio Projects");
+    const auto package = library.getChildFile("REVERB SET.nolkstudio");
+    {
+        auto model = nolk::domain::createDefaultDesktopProject();
+        model.setName("REVERB SET");
+        nolk::domain::InsertEffectState reverb;
+        reverb.id = "group-a-reverb";
+        reverb.type = nolk::domain::InsertEffectType::reverb;
+        reverb.params = { 0.0f, 0.5f, 0.45f, 1.0f, 0.0f };
+        ASSERT_TRUE(model.groups()[0].setInsertChain({ { reverb } }));
+        ASSERT_TRUE(library.createDirectory());
+        const auto staging = folder.file("staging");
+        ASSERT_TRUE(staging.createDirectory());
+        const nolk::project::ProjectLibraryService service;
+        const auto written = service.savePackage(nolk::project::ProjectDocument(std::move(model)), package, staging, {});
+        ASSERT_TRUE(written.ok) << written.message;
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    // File > Load Recent: pointing at the row opens its list to the right; its one row is the package.
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
+    ASSERT_EQ(fileRows.size(), 10u);
+    const auto menuBounds = x.windowBounds(fileMenu);
+    const juce::Point<int> recentRow(menuBounds.getX() + 40, menuBounds.getY() + fileRows[2].centre());
+    const juce::Point<int> beside(menuBounds.getRight() + 40, recentRow.y);
+    const auto screenBefore = x.captureScreen({ beside.x - 20, beside.y - 10, 40, 20 });
+    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(recentRow.x), std::to_string(recentRow.y) }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto now = x.captureScreen({ beside.x - 20, beside.y - 10, 40, 20 });
+            for (int yy = 0; yy < now.getHeight(); ++yy)
+                for (int xx = 0; xx < now.getWidth(); ++xx)
+                    if (now.getPixelAt(xx, yy) != screenBefore.getPixelAt(xx, yy))
+                        return true;
+            return false;
+        },
+        30s))
+        << "Load Recent opened no list";
+    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(menuBounds.getRight() + 8), std::to_string(recentRow.y) }));
+    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(beside.x), std::to_string(beside.y) }));
+    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "load-recent-open.png");
+    waitUntil(
+        [&] {
+            if (x.findViewableWindow("menu") != 0)
+                xdotool({ "click", "1" });
+            return x.findViewableWindow("menu") == 0;
+        },
+        30s);
+    const auto listOf = [&](const Box& stripBox) {
+        const auto stripRegions = strip::computeRegions(stripBox, true, compact);
+        return strip::insertSectionParts(stripRegions.inserts, false, true, compact).list;
+    };
+    const auto groupList = listOf(groupStrip);
+    const auto padList = listOf(padStrip);
+    const auto firstRow = strip::insertRowBounds(groupList, 0, 0, compact);
+    const auto rowShown = [&] {
+        return countBright(x.capture(mainWindow), firstRow.reduced(3)) > 5;
+    };
+    const auto shown = waitUntil(rowShown, 60s);
+    saveTestArtifact(x.capture(mainWindow), "reverb-project-loaded.png");
+    ASSERT_TRUE(shown) << "the loaded group shows no insert row";
+
+    // Drag the row onto the pad strip's list, in steps, with the button held throughout.
+    const juce::Point<int> from(firstRow.getX() + 12, firstRow.getCentreY());
+    const juce::Point<int> to(padList.getX() + 12, padList.getY() + 6);
+    ASSERT_TRUE(moveTo(from));
+    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+    for (int step = 1; step <= 12; ++step)
+        ASSERT_TRUE(moveTo(from + (to - from) * step / 12));
+    ASSERT_TRUE(moveTo(to));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    const auto padRow = strip::insertRowBounds(padList, 0, 0, compact);
+    ASSERT_TRUE(waitUntil(
+        [&] { return countBright(x.capture(mainWindow), padRow.reduced(3)) > 5; }, 30s))
+        << "the pad strip shows no insert after the drop";
+    saveTestArtifact(x.capture(mainWindow), "reverb-dropped-on-pad.png");
+
+    // File > Save keeps both: the group's reverb and the pad's copy with an id of its own.
+    auto [saveMenu, saveRows] = menus.openMenu(0, 10);
+    ASSERT_EQ(saveRows.size(), 10u);
+    ASSERT_TRUE(menus.choose(saveMenu, saveRows[4])) << "Save";
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    const nolk::project::ProjectLibraryService service;
+    const auto padChain = [&]() -> std::vector<nolk::domain::InsertEffectState> {
+        const auto loaded = service.loadPackage(package);
+        if (!loaded.ok)
+            return {};
+        return loaded.document.model().groups()[0].padTracks()[0].insertChain().effects;
+    };
+    // A project with a package saves in place; should a prompt still ask, Return accepts it.
+    waitUntil([&] { return !padChain().empty(); }, 10s);
+    for (int attempt = 0; attempt < 30 && padChain().empty(); ++attempt)
+    {
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+        waitUntil([&] { return !padChain().empty(); }, 2s);
+    }
+    const auto chain = padChain();
+    ASSERT_EQ(chain.size(), 1u) << "the save kept no pad insert";
+    EXPECT_EQ(chain[0].type, nolk::domain::InsertEffectType::reverb);
+    EXPECT_FALSE(chain[0].id.empty());
+    EXPECT_NE(chain[0].id, "group-a-reverb");
+    const auto loaded = service.loadPackage(package);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.document.model().groups()[0].insertChain().effects.size(), 1u) << "a copy, not a move";
 }
 
 } // namespace
