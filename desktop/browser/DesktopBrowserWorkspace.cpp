@@ -44,4 +44,28 @@ void DesktopBrowserWorkspace::resized()
     padsWorkspace.setBounds(area);
 }
 
+void DesktopBrowserWorkspace::loadFolderSlotsFromConfig(const juce::PropertySet* settings)
+{
+    browserConfiguration.loadFolderSlotsFromConfig(settings);
+    repaint();
+}
+
+void DesktopBrowserWorkspace::loadRemovedDefaultTagsFromConfig(const juce::PropertySet* settings)
+{
+    browserConfiguration.loadRemovedDefaultTagsFromConfig(settings);
+}
+
+void DesktopBrowserWorkspace::loadCustomTagsFromConfig(const juce::PropertySet* settings)
+{
+    browserConfiguration.loadCustomTagsFromConfig(settings);
+    resized();
+    repaint();
+}
+
+void DesktopBrowserWorkspace::loadAudioTagAssignmentsFromConfig(const juce::PropertySet* settings)
+{
+    browserConfiguration.loadAudioTagAssignmentsFromConfig(settings);
+    repaint();
+}
+
 } // namespace nolk::desktop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/browser/DesktopBrowserConfiguration.h"
 #include "desktop/browser/DesktopBrowserSamplePreviewPanel.h"
 #include "domain/ExternalPluginInsertState.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
@@ -46,6 +47,14 @@ public:
     void setUiActive(bool active);
     bool isUiActive() const noexcept { return uiActive; }
 
+    // Folder slots and tags from the user settings (null: none), read in this order when the
+    // host is configured.
+    void loadFolderSlotsFromConfig(const juce::PropertySet* settings);
+    void loadRemovedDefaultTagsFromConfig(const juce::PropertySet* settings);
+    void loadCustomTagsFromConfig(const juce::PropertySet* settings);
+    void loadAudioTagAssignmentsFromConfig(const juce::PropertySet* settings);
+    const DesktopBrowserConfiguration& configuration() const noexcept { return browserConfiguration; }
+
     void paint(juce::Graphics&) override {}
     void resized() override;
 
@@ -56,6 +65,7 @@ private:
     std::function<std::vector<domain::ExternalPluginInsertState>()> instrumentPluginChoices;
     bool uiActive = false;
     bool gridActive = false;
+    DesktopBrowserConfiguration browserConfiguration;
 };
 
 } // namespace nolk::desktop

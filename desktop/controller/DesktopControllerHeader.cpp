@@ -32,12 +32,9 @@ void DesktopPlayerComponent::Impl::updateHeaderProjectTitle()
 {
     if (ui == nullptr || ui->header == nullptr)
         return;
-    auto title = juce::String::fromUTF8(core->session.getCurrentProjectDisplayName().c_str()).trim();
-    if (title.isEmpty())
-        title = "NEW PROJECT";
-    if (core->session.getCurrentProjectLocation() != juce::File() && core->session.isDirty())
-        title << " *";
-    ui->header->title().setProjectTitle(title);
+    ui->header->title().setProjectTitle(DesktopSettingsRefreshers::headerProjectTitle(
+        juce::String::fromUTF8(core->session.getCurrentProjectDisplayName().c_str()),
+        core->session.hasCurrentProjectLocation(), core->session.isDirty()));
 }
 
 DesktopMcpConnectionInfo DesktopPlayerComponent::Impl::currentMcpConnectionInfo() const
@@ -64,6 +61,8 @@ void DesktopPlayerComponent::Impl::openImportFromPhoneModal()
 
 void DesktopPlayerComponent::Impl::openSettingsModal()
 {
+    refreshSettingsProjectList();
+    settingsRefreshers.openSettingsModal(audioImportOptions.sampleRate, audioImportOptions.bitDepth);
 }
 
 } // namespace nolk::desktop

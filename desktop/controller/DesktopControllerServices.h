@@ -3,6 +3,9 @@
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 #include "desktop/controller/DesktopDragFileLeases.h"
 #include "desktop/controller/DesktopMidiOutputPort.h"
+#include "desktop/controller/DesktopPadContentLoading.h"
+#include "desktop/controller/stems/DesktopStemServiceKeyStore.h"
+#include "audio/samples/LalalAiStemSeparationService.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -46,6 +49,15 @@ struct DesktopControllerServices
     // The private folder that holds the folder of files dragged out of the window (tests use
     // their own).
     juce::File dragExportsParentFolder = DesktopDragFileLeases::defaultParentFolder();
+
+    // Pads, plug-in windows and the stem service. The file of the stem-service key; the
+    // service's address (tests point it at a server on this machine; it is no user setting,
+    // so a settings file cannot send the key elsewhere); the plug-in editor windows (null: none
+    // can open); the audio file dialog of a pad (empty: the platform's own).
+    juce::File stemServiceKeyFile = DesktopStemServiceKeyStore::defaultKeyFile();
+    juce::String stemServiceApiBaseUrl = audio::LalalAiStemSeparationService::defaultApiBaseUrl;
+    DesktopPluginEditorWindows* pluginEditorWindows = nullptr;
+    DesktopPadContentLoading::AudioFileChooser chooseAudioFile;
 };
 
 } // namespace nolk::desktop

@@ -144,7 +144,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                   if (onMenuStateChanged)
                       onMenuStateChanged();
               },
-              [this] { ui->settingsModal.setVisible(false); },
+              [this] { settingsRefreshers.close(); },
               [this](const juce::String& heading, const juce::String& message) {
                   showProblemOverlay("NOLK STUDIO", heading, message);
               },
@@ -556,6 +556,10 @@ void DesktopPlayerComponent::Impl::refreshPadUndoSnapshots()
 
 void DesktopPlayerComponent::Impl::capturePadUndoSnapshotChange(const domain::PadTrackId& padTrackId)
 {
+    // An open project gesture makes the whole edit one step and takes the pad baselines again
+    // when it closes; a pad step of its own would split it (and outlive a rolled-back edit).
+    if (projectUndoGesture.isProjectGestureOpen())
+        return;
     padUndoRecorder.capturePadUndoSnapshotChange(padTrackId);
 }
 

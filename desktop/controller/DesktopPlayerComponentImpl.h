@@ -54,6 +54,13 @@
 #include "desktop/controller/DesktopKeyboardPanelTabTap.h"
 #include "desktop/controller/DesktopTopLevelKeyForwarder.h"
 #include "desktop/shell/DesktopDetachedWorkspaceWindow.h"
+// Pad content, insert editors, settings refreshers and pad stem separation.
+#include "desktop/controller/DesktopInsertEditorOpening.h"
+#include "desktop/controller/DesktopPadContentLoading.h"
+#include "desktop/controller/DesktopSettingsRefreshers.h"
+#include "desktop/controller/stems/DesktopLalalSourceDeletes.h"
+#include "desktop/controller/stems/DesktopPadStemSeparation.h"
+#include "desktop/controller/stems/DesktopStemServiceKeyStore.h"
 
 #include <array>
 #include <memory>
@@ -338,6 +345,28 @@ public:
                                                  services.millisecondClock };
     // The component that had the focus when the pad context modal opened.
     juce::Component::SafePointer<juce::Component> padContextReturnFocus;
+
+    // --- Pad content, insert editors, settings refreshers and pad stem separation -------------
+    // (DesktopControllerPadContent.cpp) Files and instruments onto pads, insert choosers and
+    // plug-in windows, the settings dialog's pages, and a pad split into two stems by the
+    // outside service. The key lives in its own private file, moved out of the settings.
+    juce::String aiStemsLicenseKey() const;
+    void setAiStemsStatus(const juce::String& text, bool isError);
+    void openInstrumentPluginChooser(const domain::PadTrackId& padTrackId);
+    void publishSequencerPadById(const domain::PadTrackId& padTrackId);
+    DesktopStemServiceKeyStore makeStemServiceKeyStore();
+    DesktopPadContentLoading::Ports padContentPorts();
+    DesktopInsertEditorOpening::Ports insertEditorPorts();
+    DesktopSettingsRefreshers::Ports settingsRefresherPorts();
+    DesktopLalalSourceDeletes::Ports sourceDeletePorts();
+    DesktopPadStemSeparation::Ports padStemSeparationPorts();
+    DesktopStemServiceKeyStore stemServiceKeyStore = makeStemServiceKeyStore();
+    std::atomic<bool> stemWorkerBusy { false };
+    DesktopPadContentLoading padContentLoading { padContentPorts() };
+    DesktopInsertEditorOpening insertEditorOpening { insertEditorPorts() };
+    DesktopSettingsRefreshers settingsRefreshers { settingsRefresherPorts() };
+    DesktopLalalSourceDeletes lalalSourceDeletes { sourceDeletePorts() };
+    DesktopPadStemSeparation padStemSeparation { padStemSeparationPorts() };
 
 private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();

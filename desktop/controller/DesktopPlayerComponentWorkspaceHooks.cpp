@@ -67,6 +67,11 @@ void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceH
     host.setMidiInstrumentChoiceProviders(providers.midiOutputChoicesProvider(),
                                           providers.audioInputChoicesProvider());
     host.setAudioAssetResolver(providers.audioAssetResolver());
+    auto& browser = host.browserWorkspace();
+    browser.loadFolderSlotsFromConfig(userSettings());
+    browser.loadRemovedDefaultTagsFromConfig(userSettings());
+    browser.loadCustomTagsFromConfig(userSettings());
+    browser.loadAudioTagAssignmentsFromConfig(userSettings());
 }
 
 void DesktopPlayerComponent::Impl::focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request)
@@ -80,37 +85,6 @@ void DesktopPlayerComponent::Impl::focusTimelineAutomationLane(const DesktopAuto
     }
     ui->focusedTimelineAutomationLanes.push_back(request);
     ui->timelineWorkspace.repaint();
-}
-
-void DesktopPlayerComponent::Impl::beginBrowseForPad(const domain::PadTrackId&) {}
-
-void DesktopPlayerComponent::Impl::openPadInstrumentEditor(const domain::PadTrackId&) {}
-
-void DesktopPlayerComponent::Impl::requestPadStemSeparation(const domain::PadTrackId&, ui::StemSeparationTarget) {}
-
-runtime::PadSampleReplacementResult DesktopPlayerComponent::Impl::replacePadSampleWithUndo(const domain::PadTrackId&,
-                                                                                           const juce::File&,
-                                                                                           const juce::String&)
-{
-    return { false, {} };
-}
-
-bool DesktopPlayerComponent::Impl::assignInstrumentPluginToPadWithUndo(const domain::PadTrackId&,
-                                                                       const domain::ExternalPluginInsertState&)
-{
-    return false;
-}
-
-void DesktopPlayerComponent::Impl::openInsertChooser(const runtime::MixerInsertTarget&, const juce::String&) {}
-
-void DesktopPlayerComponent::Impl::openInsertEditor(const runtime::MixerInsertTarget&, const juce::String&,
-                                                    const std::string&)
-{
-}
-
-void DesktopPlayerComponent::Impl::openInsertChanger(const runtime::MixerInsertTarget&, const juce::String&,
-                                                     const std::string&)
-{
 }
 
 } // namespace nolk::desktop

@@ -25,6 +25,12 @@ void DesktopExternalPluginProblemOverlay::open(juce::String caption, juce::Strin
     repaint();
 }
 
+void DesktopExternalPluginProblemOverlay::open(juce::String heading, juce::String message)
+{
+    open("EXTERNAL PLUGIN", heading.isEmpty() ? juce::String("Plugin load problem") : std::move(heading),
+         message.isEmpty() ? juce::String("The plugin could not be loaded.") : std::move(message));
+}
+
 void DesktopExternalPluginProblemOverlay::dismiss()
 {
     setVisible(false);

@@ -14,6 +14,9 @@ public:
     DesktopExternalPluginProblemOverlay();
 
     void open(juce::String caption, juce::String heading, juce::String message);
+    // A hosted plug-in's problem under the caption "EXTERNAL PLUGIN": a blank heading reads
+    // "Plugin load problem", a blank message "The plugin could not be loaded.".
+    void open(juce::String heading, juce::String message);
     void dismiss();
 
     const juce::String& caption() const noexcept { return shownCaption; }

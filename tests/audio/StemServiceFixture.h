@@ -2,7 +2,7 @@
 
 // Shared set-up of the stem-separation client's end-to-end tests: a fake web service, a
 // source WAV, an output folder, recorded progress and a logger that keeps every line.
-#include "FakeLalalServer.h"
+#include "tests/support/FakeLalalServer.h"
 
 #include "audio/samples/LalalAiStemSeparationService.h"
 

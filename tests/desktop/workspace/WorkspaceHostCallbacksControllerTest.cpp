@@ -47,7 +47,7 @@ TEST_F(WorkspaceHostCallbacksControllerTest, TheControllerSetsAllTwentyThreeHook
     };
     EXPECT_EQ(set, std::vector<bool>(23, true));
 
-    // The operations that arrive later answer as failures meanwhile.
+    // A missing file and an incomplete plug-in state are refused.
     const auto replaced = hooks.onReplacePadSample(firstPad, juce::File(), "Kick");
     EXPECT_FALSE(replaced.ok);
     EXPECT_FALSE(hooks.onLoadPadInstrument(firstPad, {}));

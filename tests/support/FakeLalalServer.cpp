@@ -1,4 +1,4 @@
-#include "FakeLalalServer.h"
+#include "tests/support/FakeLalalServer.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,0 +1,210 @@
+// The controller's side of pad content, insert editors, the settings dialog's refreshers and
+// the pad stem separation: each concern's collaborator wired to the controller's parts.
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/shell/DesktopDiagnosticsService.h"
+
+namespace nolk::desktop
+{
+
+DesktopStemServiceKeyStore DesktopPlayerComponent::Impl::makeStemServiceKeyStore()
+{
+    DesktopStemServiceKeyStore store(services.stemServiceKeyFile);
+    if (auto* settings = applicationProperties.getUserSettings())
+    {
+        store.moveKeyOutOfSettings(*settings);
+        settings->saveIfNeeded();
+    }
+    return store;
+}
+
+juce::String DesktopPlayerComponent::Impl::aiStemsLicenseKey() const
+{
+    return stemServiceKeyStore.aiStemsLicenseKey();
+}
+
+void DesktopPlayerComponent::Impl::setAiStemsStatus(const juce::String& text, bool isError)
+{
+    settingsRefreshers.setAiStemsStatus(text, isError);
+    if (ui != nullptr)
+        ui->settingsModal.repaint();
+}
+
+void DesktopPlayerComponent::Impl::publishSequencerPadById(const domain::PadTrackId& padTrackId)
+{
+    publishSequencerPad(core->engine->globalPadIndexFromPadTrackId(padTrackId), padTrackId);
+}
+
+void DesktopPlayerComponent::Impl::openInstrumentPluginChooser(const domain::PadTrackId& padTrackId)
+{
+    padContentLoading.openInstrumentPluginChooser(padTrackId);
+}
+
+DesktopPadContentLoading::Ports DesktopPlayerComponent::Impl::padContentPorts()
+{
+    return { core->session,
+             projectUndoGesture,
+             [this] { return core->engine.get(); },
+             [this] { return core->audioAssetImporter.probe().wildcardForRegisteredFormats(); },
+             services.chooseAudioFile,
+             [this](const domain::PadTrackId& padTrackId) { publishSequencerPadById(padTrackId); },
+             [this](const juce::String& message) { showProblemOverlay("NOLK STUDIO", "Audio import failed", message); },
+             [this](const juce::String& caption, const juce::String& heading, const juce::String& text) {
+                 showProblemOverlay(caption, heading, text);
+             },
+             [this](const domain::PadTrackId& padTrackId, const juce::String& title) {
+                 // The chooser arrives with the plug-in browser; its place remembers the target.
+                 auto& chooser = ui->instrumentPluginChooser;
+                 chooser.entries = { title, juce::String(padTrackId.value()) };
+                 chooser.setBounds(getLocalBounds());
+                 chooser.setVisible(true);
+                 chooser.toFront(true);
+             },
+             [this] { return services.pluginEditorWindows; },
+             [this] { return handleTransportPlayOverride(); } };
+}
+
+DesktopInsertEditorOpening::Ports DesktopPlayerComponent::Impl::insertEditorPorts()
+{
+    // The chooser and the built-in effect editor arrive with the mixer; their places remember
+    // what they were opened for.
+    auto openPlaceholder = [this](DesktopPlaceholderPanel DesktopControllerUi::*panel) {
+        return [this, panel](const runtime::MixerInsertTarget&, const juce::String& title, const std::string& effectId) {
+            auto& modal = ui.get()->*panel;
+            modal.entries = { title, juce::String(effectId) };
+            modal.setBounds(getLocalBounds());
+            modal.setVisible(true);
+            modal.toFront(true);
+        };
+    };
+    return { core->session,
+             projectUndoGesture,
+             openPlaceholder(&DesktopControllerUi::insertEffectChooser),
+             openPlaceholder(&DesktopControllerUi::insertEffectEditor),
+             [this] { return services.pluginEditorWindows; },
+             [this] { return handleTransportPlayOverride(); },
+             [this](const juce::String& heading, const juce::String& message) {
+                 pluginProblemOverlay.setBounds(getLocalBounds());
+                 pluginProblemOverlay.open(heading, message);
+             },
+             {} };
+}
+
+DesktopSettingsRefreshers::Ports DesktopPlayerComponent::Impl::settingsRefresherPorts()
+{
+    return { [this] { return aiStemsLicenseKey(); },
+             [this] { return userSettings(); },
+             [this] { return diagnosticsService.logsDirectory(); },
+             [this] { return diagnosticsService.supportDirectory(); },
+             // The phone import panel arrives with its own work; it has no session to stop yet.
+             [] {},
+             [this](bool visible) {
+                 if (ui == nullptr)
+                     return;
+                 auto& dialog = ui->settingsModal;
+                 dialog.setBounds(getLocalBounds());
+                 dialog.setVisible(visible);
+                 if (visible)
+                     dialog.toFront(true);
+                 dialog.repaint();
+             } };
+}
+
+DesktopLalalSourceDeletes::Ports DesktopPlayerComponent::Impl::sourceDeletePorts()
+{
+    return { [base = services.stemServiceApiBaseUrl](const juce::String& key, const juce::String& sourceId) {
+                 // A client of its own: the separation's client may be busy with the next run.
+                 return audio::LalalAiStemSeparationService().deleteSource(base, key, sourceId);
+             },
+             {},
+             {} };
+}
+
+DesktopPadStemSeparation::Ports DesktopPlayerComponent::Impl::padStemSeparationPorts()
+{
+    auto service = core->stemSeparationService;
+    return { core->session,
+             projectUndoGesture,
+             workers,
+             stemWorkerBusy,
+             [service](const audio::LalalAiStemSeparationService::Request& request,
+                       const audio::LalalAiStemSeparationService::ProgressCallback& progress) {
+                 return service->separate(request, progress);
+             },
+             [service] { service->resetCancel(); },
+             [this] { return services.stemServiceApiBaseUrl; },
+             [this] { return aiStemsLicenseKey(); },
+             [this](const domain::PadTrackId& padTrackId) {
+                 return core->session.renderPadToTemporaryFileForSongTimeline(core->padSampleEdits, padTrackId);
+             },
+             [this](const domain::PadTrackId& padTrackId, const juce::File& file, const juce::String& name) {
+                 return replacePadSampleWithUndo(padTrackId, file, name);
+             },
+             [this](const domain::PadTrackId& padTrackId) { publishSequencerPadById(padTrackId); },
+             // The pad details' running overlay arrives with the pad editor: no token yet.
+             [](const domain::PadTrackId&) { return std::optional<std::uint64_t>(); },
+             [this](const domain::PadTrackId& padTrackId, std::optional<std::uint64_t> token, bool failed,
+                    const juce::String& text) {
+                 if (ui == nullptr)
+                     return;
+                 if (token.has_value())
+                     ui->lowerWorkspaceHost.finishPadStemSeparationOverlay(padTrackId, *token, !failed, text);
+                 else
+                     ui->lowerWorkspaceHost.showPadStemSeparationOverlayMessage(padTrackId, !failed, text);
+             },
+             [this](const juce::String& text, bool isError) { setAiStemsStatus(text, isError); },
+             [this](bool enabled) { settingsRefreshers.setAiStemsButtonsEnabled(enabled); },
+             [this](const juce::String& key, const juce::String& sourceId) {
+                 lalalSourceDeletes.deleteLalalSourceAfterSuccessfulImport(key, sourceId);
+             } };
+}
+
+// --- Facade members ------------------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::beginBrowseForPad(const domain::PadTrackId& padTrackId)
+{
+    padContentLoading.beginBrowseForPad(padTrackId);
+}
+
+void DesktopPlayerComponent::Impl::openPadInstrumentEditor(const domain::PadTrackId& padTrackId)
+{
+    padContentLoading.openPadInstrumentEditor(padTrackId);
+}
+
+runtime::PadSampleReplacementResult DesktopPlayerComponent::Impl::replacePadSampleWithUndo(
+    const domain::PadTrackId& padTrackId, const juce::File& file, const juce::String& name)
+{
+    return padContentLoading.replacePadSampleWithUndo(padTrackId, file, name);
+}
+
+bool DesktopPlayerComponent::Impl::assignInstrumentPluginToPadWithUndo(const domain::PadTrackId& padTrackId,
+                                                                       const domain::ExternalPluginInsertState& state)
+{
+    return padContentLoading.assignInstrumentPluginToPadWithUndo(padTrackId, state);
+}
+
+void DesktopPlayerComponent::Impl::requestPadStemSeparation(const domain::PadTrackId& padTrackId,
+                                                            ui::StemSeparationTarget target)
+{
+    padStemSeparation.requestPadStemSeparation(padTrackId, target);
+}
+
+void DesktopPlayerComponent::Impl::openInsertChooser(const runtime::MixerInsertTarget& target,
+                                                     const juce::String& title)
+{
+    insertEditorOpening.openInsertChooser(target, title);
+}
+
+void DesktopPlayerComponent::Impl::openInsertEditor(const runtime::MixerInsertTarget& target,
+                                                    const juce::String& title, const std::string& effectId)
+{
+    insertEditorOpening.openInsertEditor(target, title, effectId);
+}
+
+void DesktopPlayerComponent::Impl::openInsertChanger(const runtime::MixerInsertTarget& target,
+                                                     const juce::String& title, const std::string& effectId)
+{
+    insertEditorOpening.openInsertChanger(target, title, effectId);
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,226 @@
+// Pads get samples from the file dialog and instruments as undo steps; instrument and insert
+// editors open with the space bar on the transport and an undoable bypass; the problems they
+// meet reach the overlay.
+#include "tests/desktop/stems/PadContentControllerFixture.h"
+
+#include "tests/support/GeneratedAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace nolk::test
+{
+namespace
+{
+
+class PadContentControllerTest : public PadContentControllerFixture
+{
+protected:
+    const domain::PadTrackId padB3 { domain::GroupId { 2 }, 3 };
+    const domain::PadTrackId padA1 { domain::GroupId { 1 }, 1 };
+
+    juce::File writtenWav(const juce::String& name)
+    {
+        const auto file = folder.file(name);
+        GeneratedAudio audio;
+        audio.sample = GeneratedAudioFiles::sine(440.0, audio.sampleRate, 0.5f);
+        EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, audio));
+        return file;
+    }
+    const desktop::DesktopExternalPluginProblemOverlay& overlay() { return impl().pluginProblemOverlay; }
+    std::vector<juce::String> overlayTexts()
+    {
+        return { overlay().caption(), overlay().heading(), overlay().message() };
+    }
+};
+
+TEST_F(PadContentControllerTest, AFileChosenInTheDialogLoadsThePadAndACancelChangesNothing)
+{
+    impl().beginBrowseForPad(domain::PadTrackId(domain::GroupId { 9 }, 1));
+    EXPECT_TRUE(dialogTitles.empty()) << "no dialog for a pad that does not exist";
+
+    impl().beginBrowseForPad(padA1);
+    ASSERT_EQ(dialogTitles, std::vector<juce::String> { "Choose audio file" });
+    EXPECT_TRUE(dialogPatterns.contains("*.wav"));
+    dialogCompletion(juce::File());
+    EXPECT_EQ(session().findPadTrack(padA1)->state(), domain::PadSourceKind::empty);
+    EXPECT_TRUE(undoNames().empty());
+    EXPECT_FALSE(overlay().isVisible());
+
+    impl().beginBrowseForPad(padA1);
+    dialogCompletion(writtenWav("tone.wav"));
+    const auto* loaded = session().findPadTrack(padA1)->audioSampleSource();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->asset.displayName, "tone");
+    EXPECT_EQ(undoNames().size(), 1u);
+}
+
+TEST_F(PadContentControllerTest, AFileThatCannotBeImportedIsReportedAndChangesNothing)
+{
+    const auto notAudio = folder.file("notes.wav");
+    ASSERT_TRUE(notAudio.replaceWithText("not audio"));
+    impl().beginBrowseForPad(padA1);
+    dialogCompletion(notAudio);
+    EXPECT_EQ(session().findPadTrack(padA1)->state(), domain::PadSourceKind::empty);
+    EXPECT_TRUE(undoNames().empty());
+    EXPECT_TRUE(overlay().isVisible());
+    EXPECT_EQ(overlay().caption(), "NOLK STUDIO");
+    EXPECT_EQ(overlay().heading(), "Audio import failed");
+    EXPECT_TRUE(overlay().message().isNotEmpty());
+}
+
+TEST_F(PadContentControllerTest, AnInstrumentIsOneNamedStepWithItsNoteClampedAndAnInstanceOfItsOwn)
+{
+    const struct
+    {
+        int padNote;
+        int stored;
+    } notes[] = { { 20, 36 }, { 120, 96 }, { 60, 60 } };
+    for (const auto& c : notes)
+    {
+        auto state = instrument("Piano Bass");
+        state.padNoteMidi = c.padNote;
+        ASSERT_TRUE(impl().assignInstrumentPluginToPadWithUndo(padB3, state));
+        EXPECT_EQ(session().findPadTrack(padB3)->instrumentPluginSource()->padNoteMidi, c.stored) << c.padNote;
+    }
+    EXPECT_EQ(undoNames(), std::vector<juce::String>(3, "Load instrument PIANO BASS to GROUP B PAD 03"))
+        << "each load is one step, with no pad step of its own";
+
+    // Loaded separately, one plug-in makes two instances; a state with an id keeps it.
+    ASSERT_TRUE(impl().assignInstrumentPluginToPadWithUndo(padA1, instrument("Piano Bass")));
+    const auto first = session().findPadTrack(padA1)->instrumentPluginSource()->sharedInstanceId;
+    const auto second = session().findPadTrack(padB3)->instrumentPluginSource()->sharedInstanceId;
+    EXPECT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    auto shared = instrument("");
+    shared.sharedInstanceId = "shared-1";
+    ASSERT_TRUE(impl().assignInstrumentPluginToPadWithUndo(padA1, shared));
+    EXPECT_EQ(session().findPadTrack(padA1)->instrumentPluginSource()->sharedInstanceId, "shared-1");
+    EXPECT_EQ(undoNames().back(), "Load instrument SYNTH to GROUP A PAD 01");
+
+    // An incomplete state opens no gesture and records nothing.
+    const auto steps = undoNames().size();
+    EXPECT_FALSE(impl().assignInstrumentPluginToPadWithUndo(padA1, {}));
+    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_EQ(undoNames().size(), steps);
+}
+
+TEST_F(PadContentControllerTest, AnInstrumentEditorOpensWithSpaceOnTheTransportAndAFailureIsReported)
+{
+    // A pad without an instrument opens the chooser for it.
+    ASSERT_TRUE(impl().replacePadSampleWithUndo(padA1, writtenWav("kick.wav"), "Kick").ok);
+    impl().openPadInstrumentEditor(padA1);
+    EXPECT_TRUE(impl().ui->instrumentPluginChooser.isVisible());
+    EXPECT_EQ(impl().ui->instrumentPluginChooser.entries,
+              (std::vector<juce::String> { "SELECT INSTRUMENT", juce::String(padA1.value()) }));
+    EXPECT_TRUE(windows.shownSlots.empty());
+
+    auto state = instrument("Piano Bass");
+    state.sharedInstanceId = "instance-7";
+    ASSERT_TRUE(impl().assignInstrumentPluginToPadWithUndo(padB3, state));
+    impl().openPadInstrumentEditor(padB3);
+    EXPECT_EQ(windows.shownSlots, std::vector<std::string> { "pad-instrument:instance-7" });
+    ASSERT_TRUE(windows.spaceKey);
+    windows.spaceKey();
+    EXPECT_EQ(session().getTransportSnapshot(), 1);
+    windows.spaceKey();
+    EXPECT_EQ(session().getTransportSnapshot(), 0);
+
+    for (const auto& [message, shown] : { std::pair<juce::String, juce::String> { "PLUGIN NOT FOUND", "PLUGIN NOT FOUND" },
+                                          { "", "Instrument plugin could not be opened." } })
+    {
+        windows.answer = { false, message };
+        impl().openPadInstrumentEditor(padB3);
+        EXPECT_EQ(overlayTexts(), (std::vector<juce::String> { "EXTERNAL PLUGIN", "Instrument plugin failed", shown }));
+    }
+}
+
+class InsertEditorControllerTest : public PadContentControllerTest
+{
+protected:
+    InsertEditorControllerTest()
+    {
+        auto echo = instrument("");
+        echo.name = "Space Echo";
+        EXPECT_TRUE(session().addExternalPluginInsert(target, echo));
+        EXPECT_TRUE(session().addInsertEffect(target, domain::InsertEffectType::delay));
+        const auto& effects = session().insertChainFor(target)->effects;
+        pluginId = effects.at(0).id;
+        internalId = effects.at(1).id;
+    }
+    const runtime::MixerInsertTarget target = runtime::MixerInsertTarget::pad(domain::PadTrackId(domain::GroupId { 1 }, 1));
+    std::string pluginId;
+    std::string internalId;
+};
+
+TEST_F(InsertEditorControllerTest, ChoosersOpenForNewAndKnownInsertsOnly)
+{
+    impl().openInsertChanger(target, "CHANGE INSERT", "no-such-insert");
+    EXPECT_FALSE(impl().ui->insertEffectChooser.isVisible());
+
+    impl().openInsertChanger(target, "CHANGE INSERT", internalId);
+    EXPECT_TRUE(impl().ui->insertEffectChooser.isVisible());
+    EXPECT_EQ(impl().ui->insertEffectChooser.entries,
+              (std::vector<juce::String> { "CHANGE INSERT", juce::String(internalId) }));
+    impl().openInsertChooser(target, "ADD INSERT");
+    EXPECT_EQ(impl().ui->insertEffectChooser.entries, (std::vector<juce::String> { "ADD INSERT", "" }));
+
+    // A built-in effect, and an id the chain does not hold, go to the built-in editor.
+    for (const auto& id : { internalId, std::string("no-such-insert") })
+    {
+        impl().openInsertEditor(target, "PAD INSERT", id);
+        EXPECT_EQ(impl().ui->insertEffectEditor.entries, (std::vector<juce::String> { "PAD INSERT", juce::String(id) }));
+    }
+    EXPECT_TRUE(windows.shownSlots.empty());
+}
+
+TEST_F(InsertEditorControllerTest, APluginWindowBypassesAsUndoStepsAndPlaysOnSpace)
+{
+    impl().openInsertEditor(target, "PAD INSERT", pluginId);
+    ASSERT_EQ(windows.shownSlots, std::vector<std::string> { pluginId });
+    EXPECT_EQ(windows.shownBypassed, false);
+    EXPECT_FALSE(impl().ui->insertEffectEditor.isVisible());
+    EXPECT_EQ(log.linesStartingWith("Nolk Studio insert load: "),
+              std::vector<juce::String> { "Nolk Studio insert load: external editor result effect="
+                                          + juce::String(pluginId) + " loaded=1 message=" });
+
+    ASSERT_TRUE(windows.bypass(true));
+    EXPECT_TRUE(session().insertChainFor(target)->effects.at(0).bypassed);
+    EXPECT_EQ(undoNames().back(), "Bypass SPACE ECHO insert");
+    ASSERT_TRUE(windows.bypass(false));
+    EXPECT_FALSE(session().insertChainFor(target)->effects.at(0).bypassed);
+    EXPECT_EQ(undoNames().back(), "Enable SPACE ECHO insert");
+
+    // A bypass the session refuses (the insert is gone) leaves no step.
+    ASSERT_TRUE(session().removeInsertEffect(target, pluginId));
+    const auto steps = undoNames().size();
+    EXPECT_FALSE(windows.bypass(true));
+    EXPECT_EQ(undoNames().size(), steps);
+    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+
+    windows.spaceKey();
+    EXPECT_EQ(session().getTransportSnapshot(), 1);
+}
+
+TEST_F(InsertEditorControllerTest, APluginWindowThatCannotOpenIsLoggedAndShownWithDefaults)
+{
+    windows.answer = { false, "" };
+    impl().openInsertEditor(target, "PAD INSERT", pluginId);
+    windows.answer = { false, "PLUGIN NOT FOUND" };
+    impl().openInsertEditor(target, "PAD INSERT", pluginId);
+    EXPECT_EQ(log.linesStartingWith("Nolk Studio insert load: "),
+              (std::vector<juce::String> {
+                  "Nolk Studio insert load: external editor result effect=" + juce::String(pluginId) + " loaded=0 message=",
+                  "Nolk Studio insert load: external editor result effect=" + juce::String(pluginId)
+                      + " loaded=0 message=PLUGIN NOT FOUND" }));
+    EXPECT_EQ(overlay().message(), "PLUGIN NOT FOUND");
+    windows.answer = { false, "" };
+    impl().openInsertEditor(target, "PAD INSERT", pluginId);
+    EXPECT_EQ(overlayTexts(), (std::vector<juce::String> { "EXTERNAL PLUGIN", "Space Echo", "The plugin could not be loaded." }));
+
+    impl().pluginProblemOverlay.open(juce::String(), juce::String());
+    EXPECT_EQ(overlayTexts(),
+              (std::vector<juce::String> { "EXTERNAL PLUGIN", "Plugin load problem", "The plugin could not be loaded." }));
+}
+
+} // namespace
+} // namespace nolk::test
