@@ -178,7 +178,8 @@ void DesktopChannelStripComponent::mouseDown(const juce::MouseEvent& event)
     if (isPopupClick(event))
     {
         const auto row = strip::insertRowAt(stored.insertList, insertCount(), scrollOffset, point, isCompact());
-        if (row >= 0)
+        // Without an overlay no menu opens and the click counts as a plain press.
+        if (row >= 0 && menuOverlay != nullptr)
         {
             showInsertContextMenu(row, point);
             return;

@@ -82,6 +82,13 @@ TEST_F(DesktopChannelStripInsertsTest, ClicksRemoveButtonsAddAndTheContextMenu)
     input->click(window->getLocalArea(change, change->getLocalBounds()).getCentre().toFloat());
     EXPECT_THAT(log, ElementsAre("change 1"));
 
+    // Without an overlay a pop-up click on a row is a plain click.
+    log.clear();
+    strip->setMenuOverlay(nullptr);
+    input->click(at(rowCentre(0)), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE(overlay.isMenuOpen());
+    EXPECT_THAT(log, ElementsAre("clicked 0"));
+
     // Without "+" enabled there is nothing to click.
     strip->setAddInsertEnabled(false);
     layOut(strip->getBounds());
