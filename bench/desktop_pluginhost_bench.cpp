@@ -2,8 +2,10 @@
 // in a child of the real application and creates it, and a repeat that finds both done. Then the
 // audio thread's side: Test Gain through the host against its own processBlock called directly
 // (the host's overhead is the difference), and Test Synth rendering part or all of a 512 block.
+// Last, the 30 Hz parameter-undo poll over every slot, which holds the slots lock meanwhile.
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
+#include "tests/desktop/PluginInstanceDouble.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -134,5 +136,42 @@ void BM_InstrumentRender(benchmark::State& benchState)
         benchmark::DoNotOptimize(bench.host->processExternalInstrument("inst-1", buffer, 0, frames));
 }
 BENCHMARK(BM_InstrumentRender)->Arg(32)->Arg(512)->Unit(benchmark::kNanosecond);
+
+// One housekeeping poll of parameter undo over 32 slots of 200 monitored parameters each. The
+// argument: 0 for a quiet tick (the usual one), 1 when every slot reports one change per tick.
+void BM_ParameterUndoPoll(benchmark::State& benchState)
+{
+    const bool changing = benchState.range(0) != 0;
+    PreparationBench bench;
+    auto& impl = Access::impl(*bench.host);
+    bench.host->setUndoableActionRecordedCallback([](std::unique_ptr<juce::UndoableAction>, juce::String) {});
+    int slotIndex = 0;
+    for (auto& slot : impl.slots)
+    {
+        slot.effectId = "fx-" + std::to_string(slotIndex++);
+        auto plugin = std::make_unique<nolk::test::PluginInstanceDouble>();
+        for (int index = 0; index < 200; ++index)
+            plugin->addHostedParameter(
+                std::make_unique<nolk::test::PluginParameterDouble>("Parameter", "p" + juce::String(index)));
+        slot.instance = std::move(plugin);
+        const juce::ScopedLock lock(slot.lock);
+        impl.attachParameterMonitorLocked(slot, slot.effectId);
+    }
+    float value = 0.0f;
+    for (auto _ : benchState)
+    {
+        if (changing)
+        {
+            benchState.PauseTiming();
+            value = value > 0.5f ? 0.1f : 0.9f;
+            for (auto& slot : impl.slots)
+                slot.parameterMonitor->audioProcessorParameterChanged(nullptr, 7, value);
+            benchState.ResumeTiming();
+        }
+        impl.flushPendingParameterUndoChanges();
+    }
+    impl.releaseExternalPluginInserts();
+}
+BENCHMARK(BM_ParameterUndoPoll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -60,7 +60,7 @@ DesktopPadContentLoading::Ports DesktopPlayerComponent::Impl::padContentPorts()
                  chooser.setVisible(true);
                  chooser.toFront(true);
              },
-             [this] { return services.pluginEditorWindows; },
+             [this] { return pluginEditorWindows(); },
              [this] { return handleTransportPlayOverride(); } };
 }
 
@@ -81,7 +81,7 @@ DesktopInsertEditorOpening::Ports DesktopPlayerComponent::Impl::insertEditorPort
              projectUndoGesture,
              openPlaceholder(&DesktopControllerUi::insertEffectChooser),
              openPlaceholder(&DesktopControllerUi::insertEffectEditor),
-             [this] { return services.pluginEditorWindows; },
+             [this] { return pluginEditorWindows(); },
              [this] { return handleTransportPlayOverride(); },
              [this](const juce::String& heading, const juce::String& message) {
                  pluginProblemOverlay.setBounds(getLocalBounds());

@@ -5,34 +5,60 @@
 namespace nolk::desktop
 {
 
-std::vector<std::string> externalPluginEffectIds(const domain::ProjectModel& project)
+namespace
 {
-    std::vector<std::string> ids;
-    const auto collect = [&ids](const domain::InsertEffectChain& chain) {
-        for (const auto& insert : chain.effects)
-            if (insert.isExternalPlugin())
-                ids.push_back(insert.id);
-    };
-    collect(project.sendAInsertChain());
-    collect(project.sendBInsertChain());
-    collect(project.masterInsertChain());
+// The insert chains in their order, with each hosted instrument's slot after its owner's chain.
+void visitExternalPluginPlaces(const domain::ProjectModel& project,
+                               const std::function<void(const domain::InsertEffectChain&)>& chain,
+                               const std::function<void(const std::string&)>& instrumentSlot)
+{
+    chain(project.sendAInsertChain());
+    chain(project.sendBInsertChain());
+    chain(project.masterInsertChain());
     for (const auto& group : project.groups())
     {
-        collect(group.insertChain());
+        chain(group.insertChain());
         for (const auto& pad : group.padTracks())
         {
-            collect(pad.insertChain());
+            chain(pad.insertChain());
             if (const auto* instrument = pad.instrumentPluginSource())
-                ids.push_back(runtime::padInstrumentSlotId(*instrument, pad.id()));
+                instrumentSlot(runtime::padInstrumentSlotId(*instrument, pad.id()));
         }
     }
     for (const auto& track : project.audioTracks())
     {
-        collect(track.insertChain());
+        chain(track.insertChain());
         if (const auto* instrument = track.instrumentPluginSource())
-            ids.push_back(runtime::instrumentTrackSlotId(track.id(), *instrument));
+            instrumentSlot(runtime::instrumentTrackSlotId(track.id(), *instrument));
     }
+}
+} // namespace
+
+std::vector<std::string> externalPluginEffectIds(const domain::ProjectModel& project)
+{
+    std::vector<std::string> ids;
+    visitExternalPluginPlaces(
+        project,
+        [&ids](const domain::InsertEffectChain& chain) {
+            for (const auto& insert : chain.effects)
+                if (insert.isExternalPlugin())
+                    ids.push_back(insert.id);
+        },
+        [&ids](const std::string& slot) { ids.push_back(slot); });
     return ids;
+}
+
+void forEachExternalPluginInsert(const domain::ProjectModel& project,
+                                 const std::function<void(const domain::InsertEffectState&)>& visit)
+{
+    visitExternalPluginPlaces(
+        project,
+        [&visit](const domain::InsertEffectChain& chain) {
+            for (const auto& insert : chain.effects)
+                if (insert.isExternalPlugin())
+                    visit(insert);
+        },
+        [](const std::string&) {});
 }
 
 } // namespace nolk::desktop

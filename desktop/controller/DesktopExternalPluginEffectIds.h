@@ -2,6 +2,7 @@
 
 #include "domain/ProjectModel.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,9 @@ namespace nolk::desktop
 // each audio track's chain) and the slot of each hosted instrument after its pad's or track's
 // chain. Pads sharing one instance list its slot once each.
 std::vector<std::string> externalPluginEffectIds(const domain::ProjectModel& project);
+
+// Every hosted plug-in insert of the project, in the order above (instruments are no inserts).
+void forEachExternalPluginInsert(const domain::ProjectModel& project,
+                                 const std::function<void(const domain::InsertEffectState&)>& visit);
 
 } // namespace nolk::desktop

@@ -240,6 +240,7 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
                 core->undoService.recordAlreadyPerformed(std::move(action), name, true);
             });
         host->setInsertLockSkippedCallback([this] { core->engine->recordExternalPluginInsertLockSkip(); });
+        hostedPluginEditorWindows = std::make_unique<DesktopHostedPluginEditorWindows>(*host);
         // Audio from an editor window cannot be rendered for a drag yet.
         host->setAudioDragCallbacks([](const juce::var&) { return false; },
                                     [](const juce::var&, juce::Component&) { return false; });
@@ -486,6 +487,16 @@ void DesktopPlayerComponent::Impl::refreshAfterUndoRedo()
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
     view().refreshAfterUndoRedo();
+    // An undone or redone bypass shows on the open plug-in windows too.
+    if (hostedPluginEditorWindows != nullptr)
+        hostedPluginEditorWindows->showBypassStates(core->session.getProject());
+}
+
+DesktopPluginEditorWindows* DesktopPlayerComponent::Impl::pluginEditorWindows()
+{
+    if (services.pluginEditorWindows != nullptr)
+        return services.pluginEditorWindows;
+    return hostedPluginEditorWindows.get();
 }
 
 // --- Project lifecycle ----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "desktop/controller/DesktopControllerUi.h"
 #include "desktop/controller/DesktopHeaderTempoEditor.h"
 #include "desktop/controller/DesktopHeldTempoStretches.h"
+#include "desktop/controller/DesktopHostedPluginEditorWindows.h"
 #include "desktop/controller/DesktopInstrumentTrackRecording.h"
 #include "desktop/controller/DesktopMetronomeSettings.h"
 #include "desktop/controller/DesktopMidiInputQueue.h"
@@ -332,6 +333,13 @@ public:
     // The detached window exists exactly while the state is detached and not collapsed.
     void syncDetachedWorkspaceWindow();
     std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWorkspaceWindow;
+
+    // ---- Plug-in editor windows ----
+    // The windows pads and inserts open: the services' own when given, else the plug-in host's
+    // (none when the host is not the application's own).
+    DesktopPluginEditorWindows* pluginEditorWindows();
+    std::unique_ptr<DesktopHostedPluginEditorWindows> hostedPluginEditorWindows;
+    // ---- end of plug-in editor windows ----
     DesktopKeyHandling keyHandling { { services.millisecondClock,
                                        [this] { ui->modeBar.toggleKeyboard(); },
                                        [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },

@@ -34,6 +34,33 @@ ExternalPluginLoadResult DesktopExternalPluginHost::primeExternalPluginInsert(
     return impl->primeExternalPluginInsert(effectId, state);
 }
 
+// ---- Editor windows ----
+ExternalPluginLoadResult DesktopExternalPluginHost::showEditorForEffectId(
+    const std::string& effectId, const domain::ExternalPluginInsertState& state, bool bypassed,
+    std::function<bool(bool)> setBypassed, std::function<bool()> transportPlayOverride)
+{
+    return impl->showEditorForEffectId(effectId, state, bypassed, std::move(setBypassed),
+                                       std::move(transportPlayOverride), false);
+}
+
+ExternalPluginLoadResult DesktopExternalPluginHost::showEditorForInstrument(
+    const std::string& effectId, const domain::ExternalPluginInsertState& state,
+    std::function<bool()> transportPlayOverride)
+{
+    return impl->showEditorForInstrument(effectId, state, std::move(transportPlayOverride));
+}
+
+void DesktopExternalPluginHost::setOpenEditorBypassed(const std::string& effectId, bool bypassed)
+{
+    impl->setOpenEditorBypassed(effectId, bypassed);
+}
+
+void DesktopExternalPluginHost::preserveUnpinnedEditorsForAudioDrag()
+{
+    impl->preserveUnpinnedEditorsForAudioDrag();
+}
+// ---- end of editor windows ----
+
 ExternalPluginLoadResult DesktopExternalPluginHost::loadStatusForEffectId(const std::string& effectId) const
 {
     return impl->loadStatusForEffectId(effectId);

@@ -99,6 +99,25 @@ public:
     // Every failure the host reports later, always on the message thread.
     void setPluginProblemCallback(std::function<void(std::string effectId, ExternalPluginLoadResult result)> callback);
 
+    // ---- Editor windows (message thread) ----
+    // Opens the insert's editor window, or shows its open one again with the new bypass setter,
+    // state and transport override (the window's space key); loads and prepares the plug-in
+    // first when needed. setBypassed changes the insert's bypass with an undo step and returns
+    // whether it changed. "PLUGIN WINDOW READY" on success; every outcome is recorded.
+    ExternalPluginLoadResult showEditorForEffectId(const std::string& effectId,
+                                                   const domain::ExternalPluginInsertState& state, bool bypassed,
+                                                   std::function<bool(bool)> setBypassed,
+                                                   std::function<bool()> transportPlayOverride);
+    // The same for an instrument, whose window has no BYPASS.
+    ExternalPluginLoadResult showEditorForInstrument(const std::string& effectId,
+                                                     const domain::ExternalPluginInsertState& state,
+                                                     std::function<bool()> transportPlayOverride);
+    // Shows the bypass state on the open window of the effect id, if any; calls no setter.
+    void setOpenEditorBypassed(const std::string& effectId, bool bypassed);
+    // Starts or renews the 8000 ms in which no open closes the unpinned windows, which stay on
+    // top meanwhile.
+    void preserveUnpinnedEditorsForAudioDrag();
+
     // The choosers' lists, rebuilt from the known plug-ins on every call (message thread).
     std::vector<ExternalPluginChoice> availableEffectPlugins() const;
     std::vector<ExternalPluginChoice> availableInstrumentPlugins() const;

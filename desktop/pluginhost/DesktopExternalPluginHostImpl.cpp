@@ -14,7 +14,7 @@ DesktopExternalPluginHost::Impl::Impl(juce::ApplicationProperties& settings, ui:
       theme(themeSettings),
       instanceFactory(formatManager, formatLock,
                       [this](const domain::ExternalPluginInsertState& state) { return descriptionFor(state); }),
-      housekeeping({ [] { return juce::Time::getMillisecondCounterHiRes(); }, [this] { endAudioDragHold(); },
+      housekeeping({ [this] { return editorClockMs(); }, [this] { endAudioDragHold(); },
                      [this] { flushPendingEditorCloses(); }, [this] { flushPendingParameterUndoChanges(); } }),
       scanSettings(settings),
       scanWorkerExecutable(juce::File::getSpecialLocation(juce::File::currentExecutableFile)),

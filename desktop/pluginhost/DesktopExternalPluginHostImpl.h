@@ -3,11 +3,13 @@
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/pluginhost/ExternalPluginHousekeeping.h"
 #include "desktop/pluginhost/ExternalPluginInstanceFactory.h"
+#include "desktop/pluginhost/ExternalPluginParameterUndoQueue.h"
 #include "desktop/pluginhost/ExternalPluginRealtimeSlotTable.h"
 #include "desktop/pluginhost/ExternalPluginScanSettings.h"
 #include "desktop/pluginhost/ExternalPluginScanStatus.h"
 #include "desktop/pluginhost/ExternalPluginSlot.h"
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
+#include "desktop/pluginhost/PluginEditorWindow.h"
 #include "desktop/pluginhost/PluginProbeAudioContext.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -188,15 +190,75 @@ public:
     // lock itself. "PLUGIN READY AFTER EDITOR INIT" on success; every outcome is recorded.
     ExternalPluginLoadResult reprepareAfterEditorCreated(const std::string& effectId);
 
-    // Editor windows do not exist yet: nothing to close.
-    void closeEditorForEffectId(const std::string&) {}
-    void destroyEditorWindows() {}
+    // ---- Editor windows (DesktopExternalPluginHostEditorWindows.cpp). Message thread. ----
+    // At most one window per effect id; an open first loads and prepares the plug-in when it
+    // needs it, and closes the other unpinned windows unless an audio-drag hold is in force or
+    // Shift and a mouse button are held. While a window is created, shown or destroyed, the
+    // audio thread leaves its plug-in alone.
+    ExternalPluginLoadResult showEditorForEffectId(const std::string& effectId,
+                                                   const domain::ExternalPluginInsertState& state, bool bypassed,
+                                                   std::function<bool(bool)> setBypassed,
+                                                   std::function<bool()> transportPlayOverride, bool isInstrument);
+    ExternalPluginLoadResult showEditorForInstrument(const std::string& effectId,
+                                                     const domain::ExternalPluginInsertState& state,
+                                                     std::function<bool()> transportPlayOverride);
+    void setOpenEditorBypassed(const std::string& effectId, bool bypassed);
+    void preserveUnpinnedEditorsForAudioDrag();
+    // Destroys the windows whose close is pending (every open and every tick).
+    void flushPendingEditorCloses();
+    void closeUnpinnedEditorsExcept(const std::string& keepEffectId);
+    void closeEditorForEffectId(const std::string& effectId);
+    void destroyEditorWindow(std::unique_ptr<PluginEditorWindow>& window) noexcept;
+    void destroyEditorWindows();
+    bool setEditorProcessingPaused(const std::string& effectId, bool paused, const char* reason, bool onlyIfValid);
+    bool keepProcessingPausedForEditorClose(const std::string& effectId);
+    void handleEditorCloseRequested(const std::string& effectId);
+    void scheduleEditorProcessLogging(const std::string& effectId);
+    // The timer's end of an expired audio-drag hold: held windows go back to their pin state.
+    void endAudioDragHold();
 
-    // Housekeeping steps. No editor window and no parameter-undo monitor exists yet, so there
-    // is nothing to end or flush.
-    void endAudioDragHold() {}
-    void flushPendingEditorCloses() {}
-    void flushPendingParameterUndoChanges() {}
+    // The plug-in of the effect id is left alone by the audio thread for the scope's life; the
+    // construction returns once no realtime call is inside it any more.
+    class ScopedEditorLifecycleProcessingPause
+    {
+    public:
+        ScopedEditorLifecycleProcessingPause(Impl& host, std::string effectId, const char* reason);
+        ~ScopedEditorLifecycleProcessingPause();
+        ScopedEditorLifecycleProcessingPause(const ScopedEditorLifecycleProcessingPause&) = delete;
+        ScopedEditorLifecycleProcessingPause& operator=(const ScopedEditorLifecycleProcessingPause&) = delete;
+
+    private:
+        Impl& host;
+        std::string effectId;
+        const char* reason;
+        bool engaged { false };
+    };
+
+    // Oldest first; an entry is empty only in the middle of a destruction.
+    std::vector<std::unique_ptr<PluginEditorWindow>> editorWindows;
+    // Closed by the user, destroyed at the next tick or open; each id at most once.
+    std::vector<std::string> pendingEditorCloses;
+    // The clock of the audio-drag hold, in ms; tests step it by hand.
+    std::function<double()> editorClockMs { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    // Builds a new window with the given builder; tests wrap it (a constructor that throws, work
+    // done while the window is built). Empty: the builder alone.
+    std::function<std::unique_ptr<PluginEditorWindow>(const std::function<std::unique_ptr<PluginEditorWindow>()>&)>
+        editorWindowConstruction;
+
+    // ---- Parameter undo (DesktopExternalPluginHostParameterUndo.cpp). Message thread. ----
+    class ParameterUndoAction;
+    // With the slot's lock held, once the slot has an instance without a monitor.
+    void attachParameterMonitorLocked(Slot& slot, const std::string& effectId);
+    // The timer's poll of every monitor, and the quiet commit of the settled changes.
+    void flushPendingParameterUndoChanges();
+    // Undo and redo: writes one value into the live plug-in of the locator's effect id. False
+    // when nothing was written (no such plug-in or parameter, or the plug-in threw, which takes
+    // it out of processing).
+    bool applyParameterUndoValue(const PluginParameterLocator& locator, float value);
+
+    // Set only while undo or redo writes a value: the plug-in's own callbacks are then ignored.
+    std::atomic<bool> applyingParameterUndo { false };
+    ExternalPluginParameterUndoQueue parameterUndo;
 
     juce::ApplicationProperties& properties;
     ui::ThemeSettings& theme;

@@ -135,6 +135,10 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         slot.valid = state.isValid();
     }
 
+    // A live instance's own edits become undo steps; an offline host's instances have no editor.
+    if (liveHost == nullptr && slot.instance != nullptr && slot.parameterMonitor == nullptr)
+        attachParameterMonitorLocked(slot, effectId);
+
     if (slot.instance == nullptr)
     {
         logPluginRuntime("prepare skipped no-instance " + subject(effectId, state));

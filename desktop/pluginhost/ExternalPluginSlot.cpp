@@ -17,6 +17,8 @@ constexpr std::size_t instrumentMidiEventBytes = sizeof(std::int32_t) + sizeof(s
 
 void ExternalPluginSlot::release()
 {
+    // The monitor stops listening before the instance it listens to goes.
+    parameterMonitor.reset();
     if (instance != nullptr)
     {
         juce::String ignored;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/pluginhost/ExternalPluginParameterUndoMonitor.h"
 #include "desktop/pluginhost/ExternalPluginRealtimeReport.h"
 #include "domain/ExternalPluginInsertState.h"
 
@@ -23,6 +24,8 @@ namespace nolk::desktop
 struct ExternalPluginSlot
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    // Listens to the instance's parameters for undo; declared after it, so it goes first.
+    std::unique_ptr<ExternalPluginParameterUndoMonitor> parameterMonitor;
     // The plug-in reference the slot was last prepared with.
     domain::ExternalPluginInsertState state;
     // The owner; empty when the slot is free.

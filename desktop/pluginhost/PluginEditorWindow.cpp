@@ -171,6 +171,14 @@ void PluginEditorWindow::setPinnedState(bool shouldBePinned)
         content->showPinned(pinned);
 }
 
+void PluginEditorWindow::setKeptOnTopForAudioDrag(bool kept)
+{
+    if (keptOnTopForAudioDrag == kept)
+        return;
+    keptOnTopForAudioDrag = kept;
+    applyAlwaysOnTop();
+}
+
 void PluginEditorWindow::applyAlwaysOnTop()
 {
     setAlwaysOnTop(pinned || keptOnTopForAudioDrag);

@@ -69,6 +69,10 @@ public:
     void togglePinnedFromUser();
     // The pin state an undo step restores; on top while pinned.
     void setPinnedState(bool shouldBePinned);
+    // Held on top (and in front) for an audio drag, whatever the pin state; back to the pin
+    // state when the hold ends.
+    void setKeptOnTopForAudioDrag(bool kept);
+    bool isKeptOnTopForAudioDrag() const noexcept { return keptOnTopForAudioDrag; }
 
 private:
     void applyAlwaysOnTop();

@@ -204,6 +204,22 @@ void PluginEditorWindow::Content::showPinned(bool pinned)
     pinToggle.setActive(pinned);
 }
 
+void PluginEditorWindow::Content::replaceHostCallbacks(bool bypassed, std::function<bool(bool)> bypassSetter,
+                                                      std::function<bool()> playOverride)
+{
+    setBypassed = std::move(bypassSetter);
+    transportPlayOverride = std::move(playOverride);
+    bypassToggle.setVisible(static_cast<bool>(setBypassed));
+    bypassToggle.setActive(bypassed);
+    resized();
+    repaint();
+}
+
+void PluginEditorWindow::Content::showBypassed(bool bypassed)
+{
+    bypassToggle.setActive(bypassed);
+}
+
 void PluginEditorWindow::Content::bypassClicked()
 {
     if (! setBypassed)

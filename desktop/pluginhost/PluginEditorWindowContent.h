@@ -72,6 +72,12 @@ public:
     void showPinned(bool pinned);
     // Lays the editor out below the header at the content's size (after a grip resize).
     void commitEditorSize();
+    // A host's open of this window again: the new bypass setter (an empty one hides BYPASS), the
+    // bypass state to show and the new transport override; the old ones are destroyed.
+    void replaceHostCallbacks(bool bypassed, std::function<bool(bool)> setBypassed,
+                              std::function<bool()> transportPlayOverride);
+    // Shows the insert's bypass state on BYPASS without calling the setter.
+    void showBypassed(bool bypassed);
 
 private:
     friend class nolk::desktop::PluginEditorWindowTestAccess;

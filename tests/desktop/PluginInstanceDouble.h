@@ -1,12 +1,14 @@
 #pragma once
 
 // An in-process stand-in for a hosted plug-in, for what no real plug-in does on request: a name
-// that throws, a layout that changes once an editor exists, a preparation that throws. Stereo
+// that throws, a layout that changes once an editor exists, a preparation that throws, and
+// parameters of any number (added with addHostedParameter) that may refuse a value. Stereo
 // in and out; it accepts any layout until told otherwise, and records its preparations.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace nolk::test
 {
@@ -100,6 +102,36 @@ private:
 
     Behaviour behaviour;
     bool editorBuilt { false };
+};
+
+// A hosted parameter for the double: its name may be blank, its setter may throw.
+class PluginParameterDouble final : public juce::AudioPluginInstance::HostedParameter
+{
+public:
+    PluginParameterDouble(juce::String parameterName, juce::String id, bool throwOnSet = false)
+        : name(std::move(parameterName)), parameterId(std::move(id)), throwing(throwOnSet)
+    {
+    }
+
+    float getValue() const override { return value; }
+    void setValue(float newValue) override
+    {
+        if (throwing)
+            throw std::runtime_error("refused");
+        value = newValue;
+    }
+    float getDefaultValue() const override { return 0.0f; }
+    juce::String getName(int) const override { return name; }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText(const juce::String&) const override { return 0.0f; }
+    juce::String getParameterID() const override { return parameterId; }
+
+    float value { 0.0f };
+
+private:
+    juce::String name;
+    juce::String parameterId;
+    bool throwing;
 };
 
 } // namespace nolk::test
