@@ -116,8 +116,8 @@ void DesktopLowerWorkspaceHost::setOptionsMenuOverlay(ui::DropdownMenuOverlay* o
     piano.setOptionsMenuOverlay(overlay);
     browser.setOptionsMenuOverlay(overlay);
     mixer.setOptionsMenuOverlay(overlay);
-    groupChannelStrip.setOptionsMenuOverlay(overlay);
-    padChannelStrip.setOptionsMenuOverlay(overlay);
+    groupChannelStrip.setMenuOverlay(overlay);
+    padChannelStrip.setMenuOverlay(overlay);
 }
 
 void DesktopLowerWorkspaceHost::setAuditionEngine(audio::PadAuditionEngine* engine)

@@ -15,17 +15,17 @@ double storedValue(const domain::MixerChannelState& mix, EditKind kind) noexcept
 {
     switch (kind)
     {
-        case EditKind::PAN:
+        case EditKind::pan:
             return mix.pan;
-        case EditKind::VOLUME:
+        case EditKind::volume:
             return mix.levelDecibels;
-        case EditKind::SEND_A:
+        case EditKind::sendA:
             return mix.sendALevel;
-        case EditKind::SEND_B:
+        case EditKind::sendB:
             return mix.sendBLevel;
-        case EditKind::MUTE:
+        case EditKind::mute:
             return mix.muted ? 1.0 : 0.0;
-        case EditKind::SOLO:
+        case EditKind::solo:
             return mix.soloed ? 1.0 : 0.0;
     }
     return 0.0;
@@ -42,17 +42,17 @@ PadsStripControl padsStripControl(EditKind kind) noexcept
 {
     switch (kind)
     {
-        case EditKind::PAN:
+        case EditKind::pan:
             return { "PAN", "mix.pan", AutomationCurve::linear };
-        case EditKind::VOLUME:
+        case EditKind::volume:
             return { "VOLUME", "mix.levelDecibels", AutomationCurve::linear };
-        case EditKind::SEND_A:
+        case EditKind::sendA:
             return { "SEND A", "mix.sendA", AutomationCurve::linear };
-        case EditKind::SEND_B:
+        case EditKind::sendB:
             return { "SEND B", "mix.sendB", AutomationCurve::linear };
-        case EditKind::MUTE:
+        case EditKind::mute:
             return { "MUTE", "mix.mute", AutomationCurve::step };
-        case EditKind::SOLO:
+        case EditKind::solo:
             return { "SOLO", "mix.solo", AutomationCurve::step };
     }
     return { "MIX", "", AutomationCurve::linear };

@@ -12,8 +12,6 @@ namespace nolk::desktop
 namespace
 {
 
-constexpr int padChannelKind = 0;
-constexpr int groupChannelKind = 1;
 
 void showValues(DesktopChannelStripComponent& strip, const domain::MixerChannelState& mix,
                 const audio::MixerStereoPeak& meter)
@@ -22,7 +20,7 @@ void showValues(DesktopChannelStripComponent& strip, const domain::MixerChannelS
     strip.setPan(static_cast<float>(mix.pan));
     strip.setVolumeDecibels(static_cast<float>(mix.levelDecibels));
     strip.setMuteSolo(mix.muted, mix.soloed);
-    strip.setMeterLevel(meter.left, meter.right);
+    strip.setMeterLevels(meter.left, meter.right);
 }
 
 } // namespace
@@ -36,16 +34,16 @@ PadsMixerStripDisplay::PadsMixerStripDisplay(runtime::ProjectSession& projectSes
 
 void PadsMixerStripDisplay::configure()
 {
-    groupStrip.setChannelKind(groupChannelKind);
+    groupStrip.setChannelKind(DesktopChannelStripComponent::ChannelKind::group);
     groupStrip.setMouseCursor(juce::MouseCursor::NormalCursor);
-    groupStrip.setShowsInsertAddButton(true);
+    groupStrip.setAddInsertEnabled(true);
     // The divider separates the group strip from the pad strip to its right.
-    groupStrip.setDrawsRightDivider(true);
+    groupStrip.setShowsDivider(true);
 
-    padStrip.setChannelKind(padChannelKind);
+    padStrip.setChannelKind(DesktopChannelStripComponent::ChannelKind::pad);
     padStrip.setMouseCursor(juce::MouseCursor::NormalCursor);
-    padStrip.setShowsInsertAddButton(true);
-    padStrip.setHighlighted(true);
+    padStrip.setAddInsertEnabled(true);
+    padStrip.setSelected(true);
 }
 
 std::optional<std::int64_t> PadsMixerStripDisplay::effectiveMixTick(
@@ -101,7 +99,7 @@ void PadsMixerStripDisplay::showGroup(std::optional<std::int64_t> tick)
     target.groupId = group->id();
     groupStrip.setInsertTarget(target);
     groupStrip.setChannelName(padsStripGroupDisplayName(*group));
-    groupStrip.setAutomationTargetLabel(padsStripGroupLabel(*group));
+    groupStrip.setTargetLabel(padsStripGroupLabel(*group));
     groupStrip.setInsertEffects(padsStripInsertRows(group->insertChain()));
     showValues(groupStrip, effectiveMixForGroup(*group, tick), padsStripGroupMeterLevel(meterLevels, group->groupIndex()));
 }
@@ -117,7 +115,7 @@ void PadsMixerStripDisplay::showPad(std::optional<std::int64_t> tick)
 
     padStrip.setInsertTarget(runtime::MixerInsertTarget::pad(pad->id()));
     padStrip.setChannelName(padsStripPadDisplayName(*pad));
-    padStrip.setAutomationTargetLabel(padsStripPadLabel(session, pad->id()));
+    padStrip.setTargetLabel(padsStripPadLabel(session, pad->id()));
     padStrip.setInsertEffects(padsStripInsertRows(pad->insertChain()));
     showValues(padStrip, effectiveMixForPad(*pad, tick), padsStripPadMeterLevel(meterLevels, pad->id()));
 }

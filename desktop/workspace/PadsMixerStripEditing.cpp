@@ -73,11 +73,11 @@ void PadsMixerStripEditing::installCallbacks(DesktopChannelStripComponent& group
 
     installValueCallbacks(groupStrip, [this](auto change) { updateSelectedGroupMix(change); });
     installValueCallbacks(padStrip, [this](auto change) { updateSelectedPadMix(change); });
-    groupStrip.onEditGestureBegin = [this, selectedGroupId](EditKind kind) {
+    groupStrip.onEditGestureStarted = [this, selectedGroupId](EditKind kind) {
         if (selectedGroupId())
             beginControlGesture(kind, selectedGroupTargetLabel());
     };
-    padStrip.onEditGestureBegin = [this, selectedPadId](EditKind kind) {
+    padStrip.onEditGestureStarted = [this, selectedPadId](EditKind kind) {
         if (selectedPadId())
             beginControlGesture(kind, selectedPadTargetLabel());
     };
@@ -93,11 +93,11 @@ void PadsMixerStripEditing::installCallbacks(DesktopChannelStripComponent& group
         return std::nullopt;
     });
 
-    groupStrip.onAddAutomation = [this, selectedGroupId](EditKind kind) {
+    groupStrip.onEditAutomation = [this, selectedGroupId](EditKind kind) {
         if (const auto id = selectedGroupId())
             addGroupMixerAutomation(*id, kind);
     };
-    groupStrip.onHasAutomation = [this, selectedGroupId](EditKind kind) {
+    groupStrip.hasAutomation = [this, selectedGroupId](EditKind kind) {
         const auto id = selectedGroupId();
         return id.has_value() && groupMixerAutomationExists(*id, kind);
     };
@@ -105,15 +105,15 @@ void PadsMixerStripEditing::installCallbacks(DesktopChannelStripComponent& group
         if (const auto id = selectedGroupId())
             removeGroupMixerAutomation(*id, kind);
     };
-    groupStrip.onRequestMidiMap = [this, selectedGroupId](EditKind kind) {
+    groupStrip.onMapMidi = [this, selectedGroupId](EditKind kind) {
         if (const auto id = selectedGroupId())
             requestGroupMixerMidiMap(*id, kind);
     };
-    padStrip.onAddAutomation = [this, selectedPadId](EditKind kind) {
+    padStrip.onEditAutomation = [this, selectedPadId](EditKind kind) {
         if (const auto id = selectedPadId())
             addPadMixerAutomation(*id, kind);
     };
-    padStrip.onHasAutomation = [this, selectedPadId](EditKind kind) {
+    padStrip.hasAutomation = [this, selectedPadId](EditKind kind) {
         const auto id = selectedPadId();
         return id.has_value() && padMixerAutomationExists(*id, kind);
     };
@@ -121,7 +121,7 @@ void PadsMixerStripEditing::installCallbacks(DesktopChannelStripComponent& group
         if (const auto id = selectedPadId())
             removePadMixerAutomation(*id, kind);
     };
-    padStrip.onRequestMidiMap = [this, selectedPadId](EditKind kind) {
+    padStrip.onMapMidi = [this, selectedPadId](EditKind kind) {
         if (const auto id = selectedPadId())
             requestPadMixerMidiMap(*id, kind);
     };
@@ -131,41 +131,41 @@ template <typename UpdateMix>
 void PadsMixerStripEditing::installValueCallbacks(DesktopChannelStripComponent& strip, UpdateMix update)
 {
     // A PADS-page strip's name cannot be clicked into or renamed.
-    strip.onChannelNameClicked = nullptr;
-    strip.onRenameChannel = nullptr;
+    strip.onNameClicked = nullptr;
+    strip.onNameCommitted = nullptr;
     strip.onPanChanged = [update](float value) { update([value](auto& mix) { mix.pan = value; }); };
     strip.onVolumeChanged = [update](float value) { update([value](auto& mix) { mix.levelDecibels = value; }); };
     strip.onSendAChanged = [update](float value) { update([value](auto& mix) { mix.sendALevel = unitLevel(value); }); };
     strip.onSendBChanged = [update](float value) { update([value](auto& mix) { mix.sendBLevel = unitLevel(value); }); };
     strip.onMuteChanged = [update](bool value) { update([value](auto& mix) { mix.muted = value; }); };
     strip.onSoloChanged = [update](bool value) { update([value](auto& mix) { mix.soloed = value; }); };
-    strip.onEditGestureEnd = [this] { endControlGesture(); };
+    strip.onEditGestureEnded = [this] { endControlGesture(); };
 }
 
 void PadsMixerStripEditing::installInsertCallbacks(DesktopChannelStripComponent& strip, const char* word,
                                                    std::function<std::optional<Target>()> selectedTarget)
 {
-    strip.onAddInsert = [this, selectedTarget, word] {
+    strip.onAddInsertClicked = [this, selectedTarget, word] {
         if (const auto target = selectedTarget())
             openInsertChooser(*target, word);
     };
-    strip.onOpenInsert = [this, selectedTarget, word](int index) {
+    strip.onInsertClicked = [this, selectedTarget, word](int index) {
         if (const auto target = selectedTarget())
             openInsertEditor(*target, word, index);
     };
-    strip.onChangeInsert = [this, selectedTarget, word](int index) {
+    strip.onInsertChangeClicked = [this, selectedTarget, word](int index) {
         if (const auto target = selectedTarget())
             openInsertChanger(*target, word, index);
     };
-    strip.onToggleInsertBypass = [this, selectedTarget](int index) {
+    strip.onInsertBypassToggled = [this, selectedTarget](int index) {
         if (const auto target = selectedTarget())
             toggleInsertBypassed(*target, index);
     };
-    strip.onRemoveInsert = [this, selectedTarget](int index) {
+    strip.onInsertRemoveClicked = [this, selectedTarget](int index) {
         if (const auto target = selectedTarget())
             removeInsertEffect(*target, index);
     };
-    strip.onMoveInsert = [this, selectedTarget](int from, int to) {
+    strip.onInsertMoved = [this, selectedTarget](int from, int to) {
         if (const auto target = selectedTarget())
             moveInsertEffect(*target, from, to);
     };

@@ -171,8 +171,18 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
                                     modeBar.getHeight());
     ASSERT_TRUE(click(keyboardButton.getCentre()));
 
-    // Below the window's menu bar the white keys are the only areas of their colour above the
-    // bar; the first one's lower part is free of black keys and of its label.
+    // Below the window's menu bar the white keys are the only wide areas of their colour above
+    // the bar (texts such as the PADS-page strips' readouts share it, in thin strokes); the first
+    // key's lower part is free of black keys and of its label.
+    const auto startsWideRun = [](const juce::Image& image, int px, int y) {
+        constexpr int wide = 16;
+        if (px + wide > image.getWidth())
+            return false;
+        for (int i = 0; i < wide; ++i)
+            if (image.getPixelAt(px + i, y).getARGB() != whiteKey)
+                return false;
+        return true;
+    };
     juce::Point<int> firstKey;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -181,7 +191,7 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
             int bottom = 0;
             for (int y = image.getHeight() / 4; y < modeBar.getY(); ++y)
                 for (int px = 0; px < image.getWidth(); ++px)
-                    if (image.getPixelAt(px, y).getARGB() == whiteKey)
+                    if (startsWideRun(image, px, y))
                     {
                         left = std::min(left, px);
                         bottom = std::max(bottom, y);

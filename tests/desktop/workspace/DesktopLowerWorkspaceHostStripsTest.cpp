@@ -47,11 +47,11 @@ protected:
 TEST_F(DesktopLowerWorkspaceHostStripsTest, SessionChangesAndMeterUpdatesReachTheStrips)
 {
     EXPECT_EQ(host.groupStrip().channelName(), "GROUP A");
-    EXPECT_EQ(host.padStrip().automationTargetLabel(), "GROUP A PAD 01");
+    EXPECT_EQ(host.padStrip().targetLabel(), "GROUP A PAD 01");
 
     ASSERT_TRUE(session->selectPadTrack(domain::PadTrackId { domain::GroupId { 3 }, 12 }));
     EXPECT_EQ(host.groupStrip().channelName(), "GROUP C");
-    EXPECT_EQ(host.padStrip().automationTargetLabel(), "GROUP C PAD 12");
+    EXPECT_EQ(host.padStrip().targetLabel(), "GROUP C PAD 12");
     EXPECT_EQ(host.selectedGroupTargetLabel(), "GROUP C");
 
     auto mix = session->findGroup(domain::GroupId { 3 })->mixState();
@@ -85,11 +85,11 @@ TEST_F(DesktopLowerWorkspaceHostStripsTest, ADragWhileAutomationPlaysWritesTheSt
     EXPECT_FLOAT_EQ(host.effectiveMixForGroup(*session->findGroup(domain::GroupId { 1 })).levelDecibels, -40.0);
 
     // The strip moves its fader itself, then reports the value.
-    strip.onEditGestureBegin(EditKind::VOLUME);
+    strip.onEditGestureStarted(EditKind::volume);
     strip.setVolumeDecibels(-3.0f);
     strip.onVolumeChanged(-3.0f);
     EXPECT_FLOAT_EQ(strip.volumeDecibels(), -3.0f);
-    strip.onEditGestureEnd();
+    strip.onEditGestureEnded();
     EXPECT_EQ(controller.calls, (Strings { "onBeginProjectUndoGesture", "onFinishProjectUndoGesture" }));
     EXPECT_EQ(controller.texts, std::vector<juce::String> { "Change VOLUME for GROUP A" });
     EXPECT_DOUBLE_EQ(session->findGroup(domain::GroupId { 1 })->mixState().levelDecibels, -3.0);
@@ -112,10 +112,10 @@ TEST_F(DesktopLowerWorkspaceHostStripsTest, InsertAndAutomationEditsGoThroughThe
     auto& strip = host.groupStrip();
     ASSERT_EQ(strip.insertRows().size(), 1u);
 
-    strip.onToggleInsertBypass(0);
+    strip.onInsertBypassToggled(0);
     EXPECT_TRUE(strip.insertRows()[0].bypassed);
-    strip.onAddInsert();
-    strip.onAddAutomation(EditKind::PAN);
+    strip.onAddInsertClicked();
+    strip.onEditAutomation(EditKind::pan);
     EXPECT_EQ(controller.calls, (Strings { "onBeginProjectUndoGesture", "onFinishProjectUndoGesture",
                                            "onOpenInsertChooser", "onBeginProjectUndoGesture",
                                            "onFinishProjectUndoGesture", "onFocusAutomationLane" }));
@@ -123,7 +123,7 @@ TEST_F(DesktopLowerWorkspaceHostStripsTest, InsertAndAutomationEditsGoThroughThe
               (std::vector<juce::String> { "Bypass REVERB insert on GROUP A", "Edit automation PAN for GROUP A" }));
     ASSERT_EQ(controller.focusRequests.size(), 1u);
     EXPECT_EQ(controller.focusRequests[0].parameterId, "mix.pan");
-    EXPECT_TRUE(strip.onHasAutomation(EditKind::PAN));
+    EXPECT_TRUE(strip.hasAutomation(EditKind::pan));
 }
 
 } // namespace

@@ -34,13 +34,13 @@ protected:
 
 TEST_F(PadsMixerStripDisplayTest, ConfigurationGivesEachStripItsKindAndLook)
 {
-    EXPECT_EQ(groupStrip.channelKind(), 1);
-    EXPECT_TRUE(groupStrip.showsInsertAddButton());
-    EXPECT_TRUE(groupStrip.drawsRightDivider());
-    EXPECT_FALSE(groupStrip.isHighlighted());
-    EXPECT_EQ(padStrip.channelKind(), 0);
-    EXPECT_TRUE(padStrip.isHighlighted());
-    EXPECT_FALSE(padStrip.drawsRightDivider());
+    EXPECT_EQ(groupStrip.channelKind(), DesktopChannelStripComponent::ChannelKind::group);
+    EXPECT_TRUE(groupStrip.isAddInsertEnabled());
+    EXPECT_TRUE(groupStrip.showsDivider());
+    EXPECT_FALSE(groupStrip.isSelected());
+    EXPECT_EQ(padStrip.channelKind(), DesktopChannelStripComponent::ChannelKind::pad);
+    EXPECT_TRUE(padStrip.isSelected());
+    EXPECT_FALSE(padStrip.showsDivider());
     EXPECT_EQ(groupStrip.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
 }
 
@@ -55,7 +55,7 @@ TEST_F(PadsMixerStripDisplayTest, BothStripsShowTheSelectionWithTargetsLabelsRow
 
     EXPECT_TRUE(groupStrip.isVisible());
     EXPECT_EQ(groupStrip.channelName(), "GROUP B");
-    EXPECT_EQ(groupStrip.automationTargetLabel(), "GROUP B");
+    EXPECT_EQ(groupStrip.targetLabel(), "GROUP B");
     EXPECT_EQ(groupStrip.getComponentID(), "GROUP B");
     EXPECT_EQ(groupStrip.insertTarget(), std::optional<Target>(groupTarget(2)));
     EXPECT_EQ(groupStrip.insertRows(),
@@ -65,7 +65,7 @@ TEST_F(PadsMixerStripDisplayTest, BothStripsShowTheSelectionWithTargetsLabelsRow
     EXPECT_FLOAT_EQ(groupStrip.meterRight(), 0.5f);
 
     EXPECT_EQ(padStrip.channelName(), "Clap");
-    EXPECT_EQ(padStrip.automationTargetLabel(), "GROUP B PAD 05");
+    EXPECT_EQ(padStrip.targetLabel(), "GROUP B PAD 05");
     EXPECT_EQ(padStrip.insertTarget(), std::optional<Target>(Target::pad(pad(2, 5))));
     EXPECT_TRUE(padStrip.insertRows().empty());
     EXPECT_FLOAT_EQ(padStrip.meterLeft(), 0.75f);

@@ -51,10 +51,10 @@ TEST_F(PadsMixerStripEditingTest, AFaderDragIsOneStepThatWritesTheStoredMixEvenW
     MixerChangeWatcher watcher { applyingStripEdit };
     session->addListener(watcher);
 
-    groupStrip.onEditGestureBegin(EditKind::VOLUME);
+    groupStrip.onEditGestureStarted(EditKind::volume);
     groupStrip.onVolumeChanged(-4.0f);
     groupStrip.onVolumeChanged(-5.5f);
-    groupStrip.onEditGestureEnd();
+    groupStrip.onEditGestureEnded();
     session->removeListener(watcher);
 
     EXPECT_EQ(takeCalls(), (Strings { "begin Change VOLUME for GROUP A", "finish" }));
@@ -109,13 +109,13 @@ TEST_F(PadsMixerStripEditingTest, EachValueCallbackChangesOneFieldOfTheSelectedC
 TEST_F(PadsMixerStripEditingTest, AGestureThatChangedNothingIsCancelledAndNothingSelectedDoesNothing)
 {
     // RESET of a control already at its default.
-    padStrip.onEditGestureBegin(EditKind::PAN);
+    padStrip.onEditGestureStarted(EditKind::pan);
     padStrip.onPanChanged(0.0f);
-    padStrip.onEditGestureEnd();
+    padStrip.onEditGestureEnded();
     EXPECT_EQ(takeCalls(), (Strings { "begin Change PAN for GROUP A PAD 01", "cancel" }));
 
     // An end without a begin closes nobody's gesture.
-    groupStrip.onEditGestureEnd();
+    groupStrip.onEditGestureEnded();
     EXPECT_TRUE(takeCalls().empty());
 }
 
@@ -123,11 +123,11 @@ TEST_F(PadsMixerStripEditingTest, BypassToggleRemoveAndReorderAreNamedAfterTheIn
 {
     setChain(groupTarget(1), { insert("fx-r", domain::InsertEffectType::reverb, true),
                                insert("fx-d", domain::InsertEffectType::delay) });
-    groupStrip.onToggleInsertBypass(0);
+    groupStrip.onInsertBypassToggled(0);
     EXPECT_FALSE(session->insertChainFor(groupTarget(1))->effects[0].bypassed);
-    groupStrip.onToggleInsertBypass(0);
+    groupStrip.onInsertBypassToggled(0);
     EXPECT_TRUE(session->insertChainFor(groupTarget(1))->effects[0].bypassed);
-    groupStrip.onRemoveInsert(1);
+    groupStrip.onInsertRemoveClicked(1);
     EXPECT_EQ(chainIds(groupTarget(1)), Strings { "fx-r" });
     EXPECT_EQ(takeCalls(), (Strings { "begin Enable REVERB insert on GROUP A", "finish",
                                       "begin Bypass REVERB insert on GROUP A", "finish",
@@ -138,15 +138,15 @@ TEST_F(PadsMixerStripEditingTest, BypassToggleRemoveAndReorderAreNamedAfterTheIn
     select(pad(1, 5));
     setChain(Target::pad(pad(1, 5)), { insert("p-d", domain::InsertEffectType::delay),
                                        insert("p-r", domain::InsertEffectType::reverb) });
-    padStrip.onMoveInsert(1, 0);
+    padStrip.onInsertMoved(1, 0);
     EXPECT_EQ(chainIds(Target::pad(pad(1, 5))), (Strings { "p-r", "p-d" }));
     EXPECT_EQ(takeCalls(), (Strings { "begin Reorder REVERB insert on GROUP A PAD 05", "finish" }));
 
     // Rows outside the chain are ignored.
     for (int row : { -1, 2 })
     {
-        padStrip.onToggleInsertBypass(row);
-        padStrip.onRemoveInsert(row);
+        padStrip.onInsertBypassToggled(row);
+        padStrip.onInsertRemoveClicked(row);
     }
     EXPECT_TRUE(takeCalls().empty());
 }
@@ -170,7 +170,7 @@ TEST_F(PadsMixerStripEditingTest, MovesThatLeaveTheOrderAsItIsRecordNothing)
         setChain(groupTarget(1), { insert("a", domain::InsertEffectType::delay), insert("b", domain::InsertEffectType::comp),
                                    insert("c", domain::InsertEffectType::limit) });
         takeCalls();
-        groupStrip.onMoveInsert(c.from, c.to);
+        groupStrip.onInsertMoved(c.from, c.to);
         EXPECT_EQ(chainIds(groupTarget(1)), c.order) << c.from << " to " << c.to;
         const bool moved = c.order != Strings { "a", "b", "c" };
         EXPECT_EQ(takeCalls().size(), moved ? 2u : 0u) << c.from << " to " << c.to;
@@ -216,13 +216,13 @@ TEST_F(PadsMixerStripEditingTest, ADroppedCopyGoesInAtItsPositionUpToTheEndOfThe
 TEST_F(PadsMixerStripEditingTest, InsertWindowsGetTheStripsWordAndTheInsertIdOnlyInsideTheChain)
 {
     setChain(Target::pad(pad(1, 1)), { insert("p-1", domain::InsertEffectType::delay) });
-    padStrip.onAddInsert();
-    groupStrip.onAddInsert();
+    padStrip.onAddInsertClicked();
+    groupStrip.onAddInsertClicked();
     for (int row : { 0, 1, -1 })
     {
-        padStrip.onOpenInsert(row);
-        padStrip.onChangeInsert(row);
-        groupStrip.onOpenInsert(row);
+        padStrip.onInsertClicked(row);
+        padStrip.onInsertChangeClicked(row);
+        groupStrip.onInsertClicked(row);
     }
     EXPECT_EQ(takeCalls(), (Strings { "choose PAD 0", "choose GROUP 1", "edit PAD p-1", "change PAD p-1" }));
 }
@@ -232,14 +232,14 @@ TEST_F(PadsMixerStripEditingTest, EditAutomationMakesAFlatLaneAtTheStoredValueOr
     ASSERT_TRUE(session->setGroupMixState(domain::GroupId { 1 }, { -9.0, 0.0, 0.0, 0.0, true, false }));
     ASSERT_TRUE(session->setGroupAutomationLane(domain::GroupId { 1 }, flatLane("mix.levelDecibels", -1.0)));
 
-    EXPECT_TRUE(groupStrip.onHasAutomation(EditKind::VOLUME));
-    groupStrip.onAddAutomation(EditKind::VOLUME);
+    EXPECT_TRUE(groupStrip.hasAutomation(EditKind::volume));
+    groupStrip.onEditAutomation(EditKind::volume);
     EXPECT_EQ(takeCalls(), Strings { "focus 1 mix.levelDecibels" });
 
-    EXPECT_FALSE(groupStrip.onHasAutomation(EditKind::MUTE));
-    groupStrip.onAddAutomation(EditKind::MUTE);
-    padStrip.onAddAutomation(EditKind::SOLO);
-    padStrip.onAddAutomation(EditKind::SEND_B);
+    EXPECT_FALSE(groupStrip.hasAutomation(EditKind::mute));
+    groupStrip.onEditAutomation(EditKind::mute);
+    padStrip.onEditAutomation(EditKind::solo);
+    padStrip.onEditAutomation(EditKind::sendB);
     EXPECT_EQ(takeCalls(), (Strings { "begin Edit automation MUTE for GROUP A", "finish", "focus 1 mix.mute",
                                       "begin Edit automation SOLO for GROUP A PAD 01", "finish", "focus 2 mix.solo",
                                       "begin Edit automation SEND B for GROUP A PAD 01", "finish",
@@ -250,28 +250,28 @@ TEST_F(PadsMixerStripEditingTest, EditAutomationMakesAFlatLaneAtTheStoredValueOr
     const auto& padLanes = session->findPadTrack(pad(1, 1))->automationState();
     EXPECT_EQ(*padLanes.laneForParameter("mix.solo"), solo);
     EXPECT_EQ(*padLanes.laneForParameter("mix.sendB"), flatLane("mix.sendB", 0.0));
-    EXPECT_TRUE(padStrip.onHasAutomation(EditKind::SOLO));
+    EXPECT_TRUE(padStrip.hasAutomation(EditKind::solo));
 
-    padStrip.onRemoveAutomation(EditKind::SOLO);
-    padStrip.onRemoveAutomation(EditKind::SOLO);
-    groupStrip.onRemoveAutomation(EditKind::VOLUME);
+    padStrip.onRemoveAutomation(EditKind::solo);
+    padStrip.onRemoveAutomation(EditKind::solo);
+    groupStrip.onRemoveAutomation(EditKind::volume);
     EXPECT_EQ(takeCalls(), (Strings { "begin Remove automation SOLO for GROUP A PAD 01", "finish",
                                       "begin Remove automation VOLUME for GROUP A", "finish" }));
-    EXPECT_FALSE(padStrip.onHasAutomation(EditKind::SOLO));
+    EXPECT_FALSE(padStrip.hasAutomation(EditKind::solo));
 
     // A kind outside the six controls has no parameter: every automation request ignores it.
     const auto unknown = static_cast<EditKind>(6);
-    groupStrip.onAddAutomation(unknown);
+    groupStrip.onEditAutomation(unknown);
     padStrip.onRemoveAutomation(unknown);
-    padStrip.onRequestMidiMap(unknown);
-    EXPECT_FALSE(padStrip.onHasAutomation(unknown));
+    padStrip.onMapMidi(unknown);
+    EXPECT_FALSE(padStrip.hasAutomation(unknown));
     EXPECT_TRUE(takeCalls().empty());
 }
 
 TEST_F(PadsMixerStripEditingTest, MidiMapsAddressWhicheverGroupOrPadIsCurrentWhenTheyAreUsed)
 {
-    padStrip.onRequestMidiMap(EditKind::VOLUME);
-    groupStrip.onRequestMidiMap(EditKind::SEND_A);
+    padStrip.onMapMidi(EditKind::volume);
+    groupStrip.onMapMidi(EditKind::sendA);
     ASSERT_EQ(learnt.size(), 2u);
 
     domain::MidiMappedParameter padMap;

@@ -51,10 +51,10 @@ TEST_F(PadsStripControllerEndToEndTest, AGroupFaderDragIsOneStepTheEditMenuUndoe
     auto& strip = host.groupStrip();
     const auto& group = *core.session.findGroup(domain::GroupId { 1 });
 
-    strip.onEditGestureBegin(EditKind::VOLUME);
+    strip.onEditGestureStarted(EditKind::volume);
     strip.onVolumeChanged(-3.0f);
     strip.onVolumeChanged(-7.5f);
-    strip.onEditGestureEnd();
+    strip.onEditGestureEnded();
     EXPECT_EQ(core.undoService.visibleUndoNames(), std::vector<juce::String> { "Change VOLUME for GROUP A" });
     EXPECT_DOUBLE_EQ(group.mixState().levelDecibels, -7.5);
     // The meter timer's next refresh shows the stored level.
@@ -75,7 +75,7 @@ TEST_F(PadsStripControllerEndToEndTest, MapMidiOnThePadStripLearnsTheNextControl
 {
     auto& core = DesktopPlayerComponentTestAccess::core(*controller);
     auto& impl = DesktopPlayerComponentTestAccess::controllerImpl(*controller);
-    impl.ui->lowerWorkspaceHost.padStrip().onRequestMidiMap(EditKind::VOLUME);
+    impl.ui->lowerWorkspaceHost.padStrip().onMapMidi(EditKind::volume);
 
     // The control arrives on a thread of its own, as from the MIDI thread.
     auto poster = impl.midiInputQueue.sharedPoster();

@@ -1,0 +1,384 @@
+// The real application with a fresh home on a private 1280 x 720 virtual X display: the PADS
+// page's group strip shows 0 dB with its cap where the fader law puts it, a cap drag is one
+// named undo step, a typed level shows and is saved, and a right-click on the pan slider opens
+// the four-row automation menu that Escape closes. Positions come from the layout metrics the
+// application itself uses and from the strip's own layout.
+#include "ApplicationMenuDriver.h"
+#include "DesktopTestProcesses.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include "desktop/mixer/DesktopChannelStripLayout.h"
+#include "domain/ProjectModel.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectLibraryService.h"
+#include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+#include "ui/theme/ThemePalette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+namespace strip = nolk::desktop::channelstrip;
+using Role = nolk::ui::ThemeColourRole;
+
+constexpr juce::uint32 headerBackground = 0xFF080D10u;
+// The lower workspace host keeps the PADS page this far inside its bounds.
+constexpr int padsPageHorizontalMargin = 14;
+constexpr int padsPageVerticalMargin = 12;
+
+juce::Colour role(Role r)
+{
+    return nolk::ui::ThemePalette::modernDefaults().colour(r);
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// Pixels of text drawn over the dark panels.
+int countBright(const juce::Image& shot, Box area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += brightness(shot.getPixelAt(x, y)) > 150 ? 1 : 0;
+    return n;
+}
+
+int countNear(const juce::Image& shot, Box area, juce::Colour colour, int tolerance)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += near(shot.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
+    return n;
+}
+
+class PadsChannelStripEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(x) << "cannot connect to the virtual display";
+        ASSERT_TRUE(home.createDirectory());
+    }
+
+    void start()
+    {
+        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
+                                                     applicationEnvironment(home, display.name));
+        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
+        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
+        ASSERT_TRUE(waitUntil([&] { return findContent(x.capture(mainWindow)); }, 60s)) << "no header was painted";
+        locateGroupStrip();
+    }
+
+    // The controller's area in the window: the header's first row at x = 640 is its top, the
+    // first header pixel of the row below it its left edge; the frame is as wide on each side.
+    bool findContent(const juce::Image& shot)
+    {
+        int top = 0;
+        while (top < shot.getHeight() && shot.getPixelAt(640, top).getARGB() != headerBackground)
+            ++top;
+        if (top >= shot.getHeight() - 100)
+            return false;
+        int left = 0;
+        while (left < 640 && shot.getPixelAt(left, top + 2).getARGB() != headerBackground)
+            ++left;
+        content = { left, top, shot.getWidth() - 2 * left, shot.getHeight() - top - left };
+        return true;
+    }
+
+    // The two strips: the halves of the PADS page's side column, 2 px inside it.
+    void locateGroupStrip()
+    {
+        const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(
+            { 0, 0, content.getWidth(), content.getHeight() }, 0.5f, false);
+        const auto lower = metrics.lowerPane;
+        const Box padsPage(padsPageHorizontalMargin, padsPageVerticalMargin,
+                           std::max(0, lower.getWidth() - 2 * padsPageHorizontalMargin),
+                           std::max(0, lower.getHeight() - 2 * padsPageVerticalMargin));
+        const auto side = nolk::ui::calculateDesktopPadsWorkspaceLayoutMetrics(padsPage, true).sideColumn;
+        const auto half = side.getWidth() / 2;
+        const Box groupLocal(side.getX() + (side.getWidth() - half) - half, side.getY() + 2, half,
+                             std::max(0, side.getHeight() - 4));
+        groupStrip = groupLocal + lower.getPosition() + content.getPosition();
+        padStrip = groupStrip.withX(groupStrip.getRight());
+        compact = strip::isCompact(groupStrip.getWidth(), groupStrip.getHeight());
+        regions = strip::computeRegions(groupStrip, true, compact);
+        fader = strip::faderParts(regions.faderArea, compact);
+    }
+
+    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
+
+    juce::Point<int> onScreen(juce::Point<int> inWindow) const
+    {
+        return x.windowBounds(mainWindow).getPosition() + inWindow;
+    }
+
+    bool moveTo(juce::Point<int> inWindow) const
+    {
+        const auto screen = onScreen(inWindow);
+        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
+    }
+
+    // The cap's body rows in the column's left part (clear of the grip bar): their middle.
+    std::optional<float> capCentreY(const juce::Image& shot) const
+    {
+        const auto body = role(Role::inactiveControlBackground).interpolatedWith(role(Role::primaryText), 0.3f);
+        const auto cap = strip::faderCapBounds(fader.column, 0.0f, compact);
+        const auto xAt = static_cast<int>(cap.getX()) + 2;
+        int first = -1;
+        int last = -1;
+        for (int y = fader.column.getY(); y < fader.column.getBottom(); ++y)
+            if (near(shot.getPixelAt(xAt, y), body, 6))
+            {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        if (first < 0)
+            return std::nullopt;
+        return (static_cast<float>(first) + static_cast<float>(last)) / 2.0f;
+    }
+
+    VirtualDisplay display { "1280x720x24" };
+    XConnection x { display.name };
+    TemporaryFolder folder;
+    juce::File home = folder.file("home");
+    std::unique_ptr<ChildProcess> application;
+    Window mainWindow = 0;
+    Box content;
+    Box groupStrip;
+    Box padStrip;
+    bool compact = false;
+    strip::Regions regions;
+    strip::FaderParts fader;
+};
+
+TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAutomationMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto shot = x.capture(mainWindow);
+    saveTestArtifact(shot, "pads-strips-at-start.png");
+    ASSERT_FALSE(fader.readout.isEmpty()) << groupStrip.toString();
+
+    // "0dB" in the primary text colour; the cap 15.5 % down the track.
+    EXPECT_GT(countNear(shot, fader.readout, role(Role::primaryText), 8), 10) << "the readout's text";
+    const auto length = static_cast<float>(fader.column.getHeight() - 12);
+    const auto expectedCentre = static_cast<float>(fader.column.getY() + 6) + 12.0f / 62.0f * 0.8f * length;
+    const auto centre = capCentreY(shot);
+    ASSERT_TRUE(centre.has_value()) << "no cap in the fader column";
+    EXPECT_NEAR(*centre, expectedCentre, 1.0f);
+
+    // A 40 px drag of the cap, in steps, with the button held throughout.
+    const juce::Point<int> cap(fader.column.getCentreX(), static_cast<int>(std::lround(*centre)));
+    ASSERT_TRUE(moveTo(cap));
+    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+    for (int dy = 5; dy <= 40; dy += 5)
+        ASSERT_TRUE(moveTo(cap + juce::Point<int>(0, dy)));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(waitUntil([&] { return capCentreY(x.capture(mainWindow)).value_or(0.0f) > *centre + 30.0f; }, 30s))
+        << "the cap did not follow the drag";
+
+    // The whole drag is one undo step: Edit > Undo puts the cap back at 0 dB. (The HISTORY
+    // dialog is still a placeholder that paints nothing; the step's name is checked in process.)
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
+    ASSERT_GE(editRows.size(), 10u);
+    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto c = capCentreY(x.capture(mainWindow));
+            return c.has_value() && std::abs(*c - *centre) <= 0.5f;
+        },
+        30s))
+        << "one Undo did not restore 0 dB";
+
+    // A double-click on the readout, "-6" and Return.
+    shot = x.capture(mainWindow);
+    const auto readoutBefore = shot.getClippedImage(fader.readout).createCopy();
+    ASSERT_TRUE(moveTo(fader.readout.getCentre()));
+    ASSERT_TRUE(xdotool({ "click", "--repeat", "2", "--delay", "80", "1" }));
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    ASSERT_TRUE(xdotool({ "key", "--delay", "60", "minus", "6" }));
+    ASSERT_TRUE(xdotool({ "key", "Return" }));
+    const auto expectedCap = static_cast<float>(fader.column.getY() + 6) + strip::faderFractionForDecibels(-6.0f) * length;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto c = capCentreY(x.capture(mainWindow));
+            return c.has_value() && std::abs(*c - expectedCap) <= 1.5f;
+        },
+        30s))
+        << "the cap did not move to -6 dB";
+    shot = x.capture(mainWindow);
+    saveTestArtifact(shot, "readout-after-typing.png");
+    EXPECT_GT(countNear(shot, fader.readout, role(Role::primaryText), 8), 10);
+
+    // A right-click on the pan slider: four rows; Escape closes the menu.
+    const auto beforeMenu = x.capture(mainWindow);
+    ASSERT_TRUE(moveTo(regions.pan.getCentre()));
+    ASSERT_TRUE(xdotool({ "click", "3" }));
+    // The menu's right edge meets the pointer; it opens below it.
+    const Box menuArea(regions.pan.getCentreX() - 146, regions.pan.getCentreY() + 8, 140, 160);
+    std::vector<BrightRun> rows;
+    waitUntil(
+        [&] {
+            const auto now = x.capture(mainWindow);
+            rows = brightRuns(now, menuArea.getIntersection({ 0, 0, now.getWidth(), now.getHeight() }), true, 4, 2);
+            return rows.size() == 4;
+        },
+        30s);
+    saveTestArtifact(x.capture(mainWindow), "pan-automation-menu.png");
+    EXPECT_EQ(rows.size(), 4u);
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    const auto menuGone = [&] {
+        const auto now = x.capture(mainWindow);
+        for (int y = menuArea.getY(); y < menuArea.getBottom(); y += 4)
+            for (int xx = menuArea.getX(); xx < menuArea.getRight(); xx += 4)
+                if (now.getPixelAt(xx, y) != beforeMenu.getPixelAt(xx, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(menuGone, 30s)) << "Escape left the menu open";
+    saveTestArtifact(x.capture(mainWindow), "pan-menu-after-escape.png");
+
+    // File > Save, Return at "Save Project": group 1 is saved at -6 dB.
+    const auto package = home.getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
+    ASSERT_EQ(fileRows.size(), 10u);
+    ASSERT_TRUE(menus.choose(fileMenu, fileRows[4])) << "Save";
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    const auto saved = [&] { return package.getChildFile("project.json").existsAsFile(); };
+    for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
+    {
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+        waitUntil(saved, 2s);
+    }
+    ASSERT_TRUE(saved()) << "Return saved no package";
+    const nolk::project::ProjectLibraryService service;
+    const auto loaded = service.loadPackage(package);
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    ASSERT_FALSE(loaded.document.model().groups().empty());
+    EXPECT_NEAR(loaded.document.model().groups()[0].mixState().levelDecibels, -6.0, 1.0e-6);
+}
+
+TEST_F(PadsChannelStripEndToEndTest, AGroupInsertDraggedOntoThePadStripIsCopiedWithANewId)
+{
+    // A saved project whose group A holds a REVERB, listed by Load Recent.
+    const auto library = home.getChildFile("Documents/Nolk Studio Projects");
+    const auto package = library.getChildFile("REVERB SET.nolkstudio");
+    {
+        auto model = nolk::domain::createDefaultDesktopProject();
+        model.setName("REVERB SET");
+        nolk::domain::InsertEffectState reverb;
+        reverb.id = "group-a-reverb";
+        reverb.type = nolk::domain::InsertEffectType::reverb;
+        reverb.params = { 0.0f, 0.5f, 0.45f, 1.0f, 0.0f };
+        ASSERT_TRUE(model.groups()[0].setInsertChain({ { reverb } }));
+        ASSERT_TRUE(library.createDirectory());
+        const auto staging = folder.file("staging");
+        ASSERT_TRUE(staging.createDirectory());
+        const nolk::project::ProjectLibraryService service;
+        const auto written = service.savePackage(nolk::project::ProjectDocument(std::move(model)), package, staging, {});
+        ASSERT_TRUE(written.ok) << written.message;
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    // File > Load Recent: pointing at the row opens its list to the right; its one row is the package.
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
+    ASSERT_EQ(fileRows.size(), 10u);
+    const auto menuBounds = x.windowBounds(fileMenu);
+    const juce::Point<int> recentRow(menuBounds.getX() + 40, menuBounds.getY() + fileRows[2].centre());
+    const juce::Point<int> beside(menuBounds.getRight() + 40, recentRow.y);
+    const auto screenBefore = x.captureScreen({ beside.x - 20, beside.y - 10, 40, 20 });
+    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(recentRow.x), std::to_string(recentRow.y) }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto now = x.captureScreen({ beside.x - 20, beside.y - 10, 40, 20 });
+            for (int yy = 0; yy < now.getHeight(); ++yy)
+                for (int xx = 0; xx < now.getWidth(); ++xx)
+                    if (now.getPixelAt(xx, yy) != screenBefore.getPixelAt(xx, yy))
+                        return true;
+            return false;
+        },
+        30s))
+        << "Load Recent opened no list";
+    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(menuBounds.getRight() + 8), std::to_string(recentRow.y) }));
+    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(beside.x), std::to_string(beside.y) }));
+    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "load-recent-open.png");
+    waitUntil(
+        [&] {
+            if (x.findViewableWindow("menu") != 0)
+                xdotool({ "click", "1" });
+            return x.findViewableWindow("menu") == 0;
+        },
+        30s);
+    const auto listOf = [&](const Box& stripBox) {
+        const auto stripRegions = strip::computeRegions(stripBox, true, compact);
+        return strip::insertSectionParts(stripRegions.inserts, false, true, compact).list;
+    };
+    const auto groupList = listOf(groupStrip);
+    const auto padList = listOf(padStrip);
+    const auto firstRow = strip::insertRowBounds(groupList, 0, 0, compact);
+    const auto rowShown = [&] {
+        return countBright(x.capture(mainWindow), firstRow.reduced(3)) > 5;
+    };
+    const auto shown = waitUntil(rowShown, 60s);
+    saveTestArtifact(x.capture(mainWindow), "reverb-project-loaded.png");
+    ASSERT_TRUE(shown) << "the loaded group shows no insert row";
+
+    // Drag the row onto the pad strip's list, in steps, with the button held throughout.
+    const juce::Point<int> from(firstRow.getX() + 12, firstRow.getCentreY());
+    const juce::Point<int> to(padList.getX() + 12, padList.getY() + 6);
+    ASSERT_TRUE(moveTo(from));
+    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+    for (int step = 1; step <= 12; ++step)
+        ASSERT_TRUE(moveTo(from + (to - from) * step / 12));
+    ASSERT_TRUE(moveTo(to));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    const auto padRow = strip::insertRowBounds(padList, 0, 0, compact);
+    ASSERT_TRUE(waitUntil(
+        [&] { return countBright(x.capture(mainWindow), padRow.reduced(3)) > 5; }, 30s))
+        << "the pad strip shows no insert after the drop";
+    saveTestArtifact(x.capture(mainWindow), "reverb-dropped-on-pad.png");
+
+    // File > Save keeps both: the group's reverb and the pad's copy with an id of its own.
+    auto [saveMenu, saveRows] = menus.openMenu(0, 10);
+    ASSERT_EQ(saveRows.size(), 10u);
+    ASSERT_TRUE(menus.choose(saveMenu, saveRows[4])) << "Save";
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    const nolk::project::ProjectLibraryService service;
+    const auto padChain = [&]() -> std::vector<nolk::domain::InsertEffectState> {
+        const auto loaded = service.loadPackage(package);
+        if (!loaded.ok)
+            return {};
+        return loaded.document.model().groups()[0].padTracks()[0].insertChain().effects;
+    };
+    // A project with a package saves in place; should a prompt still ask, Return accepts it.
+    waitUntil([&] { return !padChain().empty(); }, 10s);
+    for (int attempt = 0; attempt < 30 && padChain().empty(); ++attempt)
+    {
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+        waitUntil([&] { return !padChain().empty(); }, 2s);
+    }
+    const auto chain = padChain();
+    ASSERT_EQ(chain.size(), 1u) << "the save kept no pad insert";
+    EXPECT_EQ(chain[0].type, nolk::domain::InsertEffectType::reverb);
+    EXPECT_FALSE(chain[0].id.empty());
+    EXPECT_NE(chain[0].id, "group-a-reverb");
+    const auto loaded = service.loadPackage(package);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.document.model().groups()[0].insertChain().effects.size(), 1u) << "a copy, not a move";
+}
+
+} // namespace
