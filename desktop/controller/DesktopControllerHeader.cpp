@@ -57,6 +57,7 @@ void DesktopPlayerComponent::Impl::openMcpModalFromHeader()
 
 void DesktopPlayerComponent::Impl::openImportFromPhoneModal()
 {
+    phoneImportPanel.open();
 }
 
 void DesktopPlayerComponent::Impl::openSettingsModal()

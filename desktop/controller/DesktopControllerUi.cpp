@@ -36,7 +36,7 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       midiFooterMonitor(theme),
       keyboardModal(theme),
       metronomeModal(theme),
-      undoHistoryModal("undoHistoryModal"),
+      undoHistoryModal(theme),
       mcpModal(theme),
       workspaceSplitter("workspaceSplitter"),
       transportFooter(theme, session),
@@ -117,7 +117,7 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
 void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst)
 {
     if (undoHistoryModal.isVisible())
-        undoHistoryModal.entries = undoNamesNewestFirst;
+        undoHistoryModal.refresh(undoNamesNewestFirst);
 }
 
 void DesktopControllerUi::refreshAfterUndoRedo()

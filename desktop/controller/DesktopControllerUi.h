@@ -12,6 +12,7 @@
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/settings/DesktopMcpModal.h"
 #include "desktop/shell/DesktopHeader.h"
+#include "desktop/settings/DesktopUndoHistoryModal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -88,6 +89,9 @@ public:
     }
     void repaintTimeline() override { timelineWorkspace.repaint(); }
     void setMidiMonitorText(const juce::String& text) override { midiFooterMonitor.setMidiText(text); }
+    // The mode of the pad grid the user sees; the controller knows which grid that is.
+    DesktopPadMode padModeOnScreen() const override { return padModeProvider ? padModeProvider() : DesktopPadMode::pads; }
+    std::function<DesktopPadMode()> padModeProvider;
 
     // What the timeline and the mixers will hold once they arrive.
     std::set<std::uint64_t> armedTracks;
@@ -116,7 +120,7 @@ public:
     DesktopMidiFooterMonitor midiFooterMonitor;
     DesktopKeyboardModal keyboardModal;
     DesktopMetronomeModal metronomeModal;
-    DesktopPlaceholderPanel undoHistoryModal;
+    DesktopUndoHistoryModal undoHistoryModal;
     DesktopMcpModal mcpModal;
     DesktopPlaceholderPanel workspaceSplitter;
     DesktopTransportFooter transportFooter;

@@ -66,34 +66,44 @@ void DesktopPlayerComponent::beginLoadRecentProjectFromMenu(const juce::File& pr
 void DesktopPlayerComponent::beginSaveProjectFromMenu() { impl->projectLifecycle->beginSaveProject({}); }
 void DesktopPlayerComponent::beginSaveProjectAsFromMenu() { impl->projectLifecycle->beginSaveProjectAs({}); }
 
-// Until the workspaces arrive there is nothing to copy or bounce, and the remaining actions
-// have nothing to act on.
-void DesktopPlayerComponent::importFromPhoneFromMenu() {}
+// The render dialog is not built yet.
+void DesktopPlayerComponent::importFromPhoneFromMenu() { impl->openImportFromPhoneModal(); }
 void DesktopPlayerComponent::openRenderFromMenu() {}
-void DesktopPlayerComponent::openPreferencesFromMenu() {}
+void DesktopPlayerComponent::openPreferencesFromMenu() { impl->openSettingsModal(); }
 
 bool DesktopPlayerComponent::canUndoFromEditMenu() const { return impl->core->undoService.canUndo(); }
 bool DesktopPlayerComponent::canRedoFromEditMenu() const { return impl->core->undoService.canRedo(); }
 void DesktopPlayerComponent::undoFromEditMenu() { impl->undoFromUi(); }
 void DesktopPlayerComponent::redoFromEditMenu() { impl->redoFromUi(); }
-void DesktopPlayerComponent::selectTimelineToolFromEditMenu() {}
-void DesktopPlayerComponent::cutTimelineToolFromEditMenu() {}
-void DesktopPlayerComponent::eraseTimelineToolFromEditMenu() {}
-void DesktopPlayerComponent::listenTimelineToolFromEditMenu() {}
-void DesktopPlayerComponent::bendTimelineToolFromEditMenu() {}
-void DesktopPlayerComponent::drawTimelineToolFromEditMenu() {}
+
+// --- Edit menu: the song timeline's tools and clip commands ------------------------------------
+using TimelineTool = DesktopTimelineEditMenu::Tool;
+using TimelineCommand = DesktopTimelineEditMenu::Command;
+void DesktopPlayerComponent::selectTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::select); }
+void DesktopPlayerComponent::cutTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::cut); }
+void DesktopPlayerComponent::eraseTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::erase); }
+void DesktopPlayerComponent::listenTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::listen); }
+void DesktopPlayerComponent::bendTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::bend); }
+void DesktopPlayerComponent::drawTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::draw); }
+// Nothing on the timeline can be selected or held on a clipboard until its track area exists.
 bool DesktopPlayerComponent::canCopyFromEditMenu() const { return false; }
 bool DesktopPlayerComponent::canPasteFromEditMenu() const { return false; }
 bool DesktopPlayerComponent::canDuplicateFromEditMenu() const { return false; }
 bool DesktopPlayerComponent::canBounceFromEditMenu() const { return false; }
 bool DesktopPlayerComponent::canBounceInPlaceFromEditMenu() const { return false; }
 bool DesktopPlayerComponent::canReverseAudioClipFromEditMenu() const { return false; }
-void DesktopPlayerComponent::copyFromEditMenu() {}
-void DesktopPlayerComponent::pasteFromEditMenu() {}
-void DesktopPlayerComponent::duplicateFromEditMenu() {}
-void DesktopPlayerComponent::bounceToNewTrackFromEditMenu() {}
-void DesktopPlayerComponent::bounceInPlaceFromEditMenu() {}
-void DesktopPlayerComponent::reverseAudioClipFromEditMenu() {}
+void DesktopPlayerComponent::copyFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::copy); }
+void DesktopPlayerComponent::pasteFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::paste); }
+void DesktopPlayerComponent::duplicateFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::duplicate); }
+void DesktopPlayerComponent::bounceToNewTrackFromEditMenu()
+{
+    impl->timelineEditMenu.perform(TimelineCommand::bounceToNewTrack);
+}
+void DesktopPlayerComponent::bounceInPlaceFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::bounceInPlace); }
+void DesktopPlayerComponent::reverseAudioClipFromEditMenu()
+{
+    impl->timelineEditMenu.perform(TimelineCommand::reverseAudioClip);
+}
 
 void DesktopPlayerComponent::openPadsFromViewMenu() { impl->ui->modeBar.choosePage(Page::PADS); }
 void DesktopPlayerComponent::openStepsFromViewMenu() { impl->ui->modeBar.choosePage(Page::STEPS); }

@@ -2,6 +2,8 @@
 // keyboard panel, the metronome dialog and the MIDI footer monitor.
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/controller/DesktopActivePadGrid.h"
+
 namespace nolk::desktop
 {
 
@@ -39,7 +41,9 @@ void DesktopPlayerComponent::Impl::wireChrome()
         ui->modeBar.setKeyboardState(false);
         setKeyboardModalShown(false);
     };
-    // An armed instrument track plays the keys as notes whatever the pad grid shows.
+    // An armed instrument track plays the keys as notes whatever the pad grid shows; otherwise
+    // the grid the user sees decides (the detached window's when it is out).
+    ui->padModeProvider = [this] { return desktopPadMode(activePadGrid().padMode()); };
     auto padModeIs = [this](DesktopPadMode mode) {
         return ! keyboardRoutesToArmedInstrumentTrack() && view().padModeOnScreen() == mode;
     };
@@ -49,15 +53,25 @@ void DesktopPlayerComponent::Impl::wireChrome()
     keyboard.isSlicesModeActive = [padModeIs] { return padModeIs(DesktopPadMode::slices); };
     keyboard.isLevelsModeActive = [padModeIs] { return padModeIs(DesktopPadMode::levels); };
     keyboard.isChordsModeActive = [padModeIs] { return padModeIs(DesktopPadMode::chords); };
-    auto& pads = ui->lowerWorkspaceHost.padsWorkspace();
-    keyboard.currentSlicePage = [&pads] { return pads.currentSlicePage(); };
-    keyboard.currentChordsOctave = [&pads] { return pads.currentChordsOctave(); };
-    keyboard.canStepSlicePage = [&pads](int delta) { return pads.canStepCurrentSlicePage(delta); };
-    keyboard.stepSlicePage = [&pads](int delta) { return pads.stepCurrentSlicePage(delta); };
-    keyboard.canStepChordsOctave = [&pads](int delta) { return pads.canStepCurrentChordsOctave(delta); };
-    keyboard.stepChordsOctave = [&pads](int delta) { return pads.stepCurrentChordsOctave(delta); };
+    keyboard.currentSlicePage = [this] { return activePadGrid().currentSlicePage(); };
+    keyboard.currentChordsOctave = [this] { return activePadGrid().currentChordsOctave(); };
+    keyboard.canStepSlicePage = [this](int delta) { return activePadGrid().canStepCurrentSlicePage(delta); };
+    keyboard.stepSlicePage = [this](int delta) { return activePadGrid().stepCurrentSlicePage(delta); };
+    keyboard.canStepChordsOctave = [this](int delta) { return activePadGrid().canStepCurrentChordsOctave(delta); };
+    keyboard.stepChordsOctave = [this](int delta) { return activePadGrid().stepCurrentChordsOctave(delta); };
 
     ui->metronomeModal.metronomeStateProvider = [this] { return metronomeSettings; };
+    ui->undoHistoryModal.onStepChosen = [this](int row) {
+        if (core->undoService.goToUndoStepAt(row))
+            refreshAfterUndoRedo();
+    };
+}
+
+ui::PadsWorkspaceComponent& DesktopPlayerComponent::Impl::activePadGrid()
+{
+    if (detachedWorkspaceWindow != nullptr)
+        return padGridOfShownPage(detachedWorkspaceWindow->content().topHost());
+    return padGridOfShownPage(ui->lowerWorkspaceHost);
 }
 
 void DesktopPlayerComponent::Impl::selectWorkspacePage(Page page)
@@ -111,8 +125,9 @@ void DesktopPlayerComponent::Impl::setMidiMonitorShown(bool shown)
 
 void DesktopPlayerComponent::Impl::openUndoHistoryModal()
 {
-    // The HISTORY dialog itself arrives with the modal dialogs; its place keeps the list.
-    ui->undoHistoryModal.entries = core->undoService.undoNamesNewestFirst();
+    // Row 0 is the step the next undo reverts.
+    ui->undoHistoryModal.setBounds(getLocalBounds());
+    ui->undoHistoryModal.open(core->undoService.undoNamesNewestFirst());
 }
 
 } // namespace nolk::desktop

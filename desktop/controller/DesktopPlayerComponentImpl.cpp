@@ -9,6 +9,7 @@
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/controller/DesktopMcpStartup.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
+#include "desktop/settings/SettingsShortcutItems.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"
 #include "desktop/controller/DesktopProjectLibraryList.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
@@ -211,8 +212,8 @@ void DesktopPlayerComponent::Impl::loadStoredTheme()
 
 void DesktopPlayerComponent::Impl::loadShortcutTexts()
 {
-    // The shortcut table arrives with the settings dialog; until then no action has a key.
-    shortcutTexts.fill({});
+    for (const auto& item : settingsShortcutItems)
+        shortcutTexts[static_cast<std::size_t>(item.action)] = loadSettingsShortcutText(userSettings(), item.action);
 }
 
 void DesktopPlayerComponent::Impl::configureAssetStore()
@@ -300,6 +301,7 @@ void DesktopPlayerComponent::Impl::setInitialSize()
 
 void DesktopPlayerComponent::Impl::installRecoveryHookAndStatusProvider()
 {
+    core->audioDeviceCoordinator.onAudioDeviceActive = [this] { audioDeviceRecoverySteps().run(); };
     performanceStatusProvider.setCurrentStatusProvider([this] { return currentPerformanceStatus(); });
 }
 
@@ -345,7 +347,9 @@ void DesktopPlayerComponent::Impl::startPeriodicTimer()
 
 void DesktopPlayerComponent::Impl::startMcpService()
 {
-    mcpService = std::make_unique<DesktopMcpService>(core->session, *core->engine, DesktopMcpService::Callbacks {});
+    mcpHookTarget = makeMcpHookTarget();
+    mcpService = std::make_unique<DesktopMcpService>(core->session, *core->engine,
+                                                     makeDesktopMcpServiceCallbacks(*mcpHookTarget));
     startMcpServerIfEnabled(
         mcpServerEnabled(userSettings()), [this] { return mcpService->start(); }, [this] { return mcpService->port(); });
 }
@@ -362,6 +366,7 @@ void DesktopPlayerComponent::Impl::deleteMcpService()
 {
     auto service = std::move(mcpService);
     service.reset();
+    mcpHookTarget.reset();
 }
 
 void DesktopPlayerComponent::Impl::cancelStemSeparation()

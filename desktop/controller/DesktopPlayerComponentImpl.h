@@ -62,6 +62,11 @@
 #include "desktop/controller/stems/DesktopLalalSourceDeletes.h"
 #include "desktop/controller/stems/DesktopPadStemSeparation.h"
 #include "desktop/controller/stems/DesktopStemServiceKeyStore.h"
+// MCP hooks, the HISTORY modal, the metronome step and the Edit menu.
+#include "desktop/controller/mcp/DesktopMcpHooks.h"
+#include "desktop/controller/DesktopTimelineEditMenu.h"
+#include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
+#include "desktop/controller/DesktopPhoneImportPanel.h"
 
 #include <array>
 #include <memory>
@@ -313,6 +318,9 @@ public:
     void setMetronomeModalShown(bool shown);
     void setMidiMonitorShown(bool shown);
     void openUndoHistoryModal();
+    // The pad grid the keyboard panel reads: the detached window's first pane when it is out,
+    // else the main host's, each by its shown page.
+    ui::PadsWorkspaceComponent& activePadGrid();
 
     // --- Keys, drags out of the window, choice providers and the workspace window -------------
     // (DesktopControllerKeysAndDrags.cpp, DesktopControllerWorkspaceWindow.cpp) Keys no child
@@ -375,6 +383,43 @@ public:
     DesktopSettingsRefreshers settingsRefreshers { settingsRefresherPorts() };
     DesktopLalalSourceDeletes lalalSourceDeletes { sourceDeletePorts() };
     DesktopPadStemSeparation padStemSeparation { padStemSeparationPorts() };
+
+    // --- MCP hooks, HISTORY modal, metronome step and Edit menu ---------------------------------
+    // (DesktopControllerMcpHooks.cpp, DesktopControllerWiringSteps.cpp) What the MCP
+    // tools reach; created with the service and released after it.
+    class McpHookTarget;
+    std::unique_ptr<DesktopMcpHookTarget> makeMcpHookTarget();
+    std::unique_ptr<DesktopMcpHookTarget> mcpHookTarget;
+    void recordMetronomeSettingsChange(const DesktopMetronomeSettings& before, const DesktopMetronomeSettings& after,
+                                       const juce::String& name);
+    bool applyMetronomeSettings(const DesktopMetronomeSettings& settings, bool updateModal, bool persist);
+    // The main window's splitter (the song timeline `timelineHeight` pixels high); ignored
+    // while the lower workspace is collapsed.
+    void dragWorkspaceSplitter(int timelineHeight);
+    // The timeline's open-clip hook: the MIDI clip editor takes the lower workspace's place,
+    // re-attaching a detached workspace first; a clip the arrangement no longer has opens nothing.
+    void openMidiClipFromTimeline(std::uint64_t midiClipId);
+    // The device coordinator's hook after a device runs again.
+    DesktopAudioDeviceRecoverySteps audioDeviceRecoverySteps();
+    // The import-from-phone panel is still a placeholder with no pairing view, so no transfer
+    // session is started for it: a listener nobody can pair with would only be open to the net.
+    DesktopPhoneImportPanel phoneImportPanel { { [this] { refreshSettingsProjectList(); },
+                                                 [] { return 0; },
+                                                 {},
+                                                 [this] {
+                                                     ui->importFromPhonePanel.setVisible(true);
+                                                     ui->importFromPhonePanel.toFront(true);
+                                                 },
+                                                 [this] { ui->importFromPhonePanel.setVisible(false); },
+                                                 {},
+                                                 {},
+                                                 [this] { ui->importFromPhonePanel.repaint(); } } };
+    // The song timeline's track area and toolbar are not built yet: the tools and commands have
+    // nothing to act on, and the menu is refreshed after each command all the same.
+    DesktopTimelineEditMenu timelineEditMenu { { {}, {}, {}, [this] {
+                                                    if (onMenuStateChanged)
+                                                        onMenuStateChanged();
+                                                } } };
 
 private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();

@@ -16,6 +16,12 @@ DesktopMetronomeModal::DesktopMetronomeModal(ui::ThemeSettings& themeSettings) :
     setVisible(false);
 }
 
+void DesktopMetronomeModal::setShownSettings(const DesktopMetronomeSettings& shown)
+{
+    settings = shown;
+    repaint();
+}
+
 void DesktopMetronomeModal::open(juce::Rectangle<int> hostArea)
 {
     host = hostArea;

@@ -32,6 +32,8 @@ public:
     // The mode bar's hide: a knob drag in progress ends without committing anything.
     void dropDragAndHide();
 
+    // An undo or redo of a settings change shows the restored settings.
+    void setShownSettings(const DesktopMetronomeSettings& shown);
     const DesktopMetronomeSettings& shownSettings() const noexcept { return settings; }
     juce::Rectangle<int> hostArea() const noexcept { return host; }
     int draggedKnob() const noexcept { return draggingKnob; }

@@ -8,6 +8,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
+#include "desktop/settings/DesktopUndoHistoryModal.h"
 #include "domain/ProjectModel.h"
 #include "project/ProjectLibraryService.h"
 
@@ -76,6 +77,62 @@ protected:
         return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
     }
 
+    // TEMPO: the right-aligned stepper 372 pixels from the right edge, and its display.
+    juce::Rectangle<int> tempoStepperArea(const juce::Image& shot) const
+    {
+        const auto rows = headerRows(shot, headerBackground);
+        const int headerTop = rows.getStart();
+        const int headerBottom = rows.getEnd() - 1;
+        return { shot.getWidth() - 372, headerTop + (headerBottom + 1 - headerTop - 36) / 2, 104, 36 };
+    }
+
+    // Hovers TEMPO until its arrows show, clicks the middle of the right arrow's pixels
+    // ("Next") and moves away.
+    bool clickTempoNext() const
+    {
+        auto shot = x.capture(mainWindow);
+        const auto stepper = tempoStepperArea(shot);
+        const auto leftHalf = stepper.withWidth(30);
+        const auto rightHalf = stepper.withTrimmedLeft(74);
+        if (!moveTo(stepper.withTrimmedLeft(2).getCentre()))
+            return false;
+        if (!waitUntil(
+                [&] {
+                    shot = x.capture(mainWindow);
+                    return count(shot, leftHalf, accent) > 10 && count(shot, rightHalf, accent) > 10;
+                },
+                60s))
+            return false;
+        saveTestArtifact(shot.getClippedImage(stepper.expanded(40, 8)), "header-tempo-hovered.png");
+        juce::Point<int> sum;
+        int pixels = 0;
+        for (int y = rightHalf.getY(); y < rightHalf.getBottom(); ++y)
+            for (int xx = rightHalf.getX(); xx < rightHalf.getRight(); ++xx)
+                if (shot.getPixelAt(xx, y).getARGB() == accent)
+                {
+                    sum += { xx, y };
+                    ++pixels;
+                }
+        return pixels > 0 && moveTo(sum / pixels) && xdotool({ "click", "1" })
+               && moveTo({ 640, stepper.getY() - 4 });
+    }
+
+    juce::Image tempoDisplayImage() const
+    {
+        const auto shot = x.capture(mainWindow);
+        return shot.getClippedImage(tempoStepperArea(shot).withTrimmedLeft(2)).createCopy();
+    }
+
+    bool tempoDisplayBecomes(const juce::Image& expected) const
+    {
+        return waitUntil([&] { return samePixels(tempoDisplayImage(), expected); }, 60s);
+    }
+
+    bool tempoDisplayLeaves(const juce::Image& old) const
+    {
+        return waitUntil([&] { return !samePixels(tempoDisplayImage(), old); }, 60s);
+    }
+
     VirtualDisplay display { "1280x720x24" };
     XConnection x { display.name };
     TemporaryFolder folder;
@@ -98,47 +155,15 @@ TEST_F(ApplicationHeaderEndToEndTest, TempoIsEditedFromTheHeaderUndoneRedoneAndS
     EXPECT_GT(count(shot, { 110, headerTop, 200, headerBottom - headerTop }, brandColour), 20)
         << "NOLK STUDIO in its colour";
 
-    // TEMPO: the right-aligned display of the stepper 372 pixels from the right edge.
-    const int width = shot.getWidth();
-    const juce::Rectangle<int> tempoStepper(width - 372, headerTop + (headerBottom + 1 - headerTop - 36) / 2, 104, 36);
-    const auto tempoDisplay = tempoStepper.withTrimmedLeft(2);
+    // TEMPO: the right-aligned display of the stepper.
+    const auto tempoDisplay = tempoStepperArea(shot).withTrimmedLeft(2);
     EXPECT_GT(count(shot, tempoDisplay, accent), 5) << "the value in the accent colour";
     const auto showing120 = shot.getClippedImage(tempoDisplay).createCopy();
 
-    // Hovering turns it into a stepper with two arrows in the accent colour.
-    ASSERT_TRUE(moveTo(tempoDisplay.getCentre()));
-    const auto leftHalf = tempoStepper.withWidth(30);
-    const auto rightHalf = tempoStepper.withTrimmedLeft(74);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            shot = x.capture(mainWindow);
-            return count(shot, leftHalf, accent) > 10 && count(shot, rightHalf, accent) > 10;
-        },
-        60s))
-        << "no arrows while hovering";
-    saveTestArtifact(shot.getClippedImage(tempoStepper.expanded(40, 8)), "header-tempo-hovered.png");
-
-    // Click the middle of the right arrow's pixels ("Next").
-    juce::Point<int> sum;
-    int pixels = 0;
-    for (int y = rightHalf.getY(); y < rightHalf.getBottom(); ++y)
-        for (int xx = rightHalf.getX(); xx < rightHalf.getRight(); ++xx)
-            if (shot.getPixelAt(xx, y).getARGB() == accent)
-            {
-                sum += { xx, y };
-                ++pixels;
-            }
-    ASSERT_GT(pixels, 0);
-    ASSERT_TRUE(moveTo(sum / pixels));
-    ASSERT_TRUE(xdotool({ "click", "1" }));
-
-    // Away from it, the display shows the new value.
-    const auto showsOtherThan = [&](const juce::Image& old) {
-        return waitUntil(
-            [&] { return !samePixels(x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy(), old); }, 60s);
-    };
-    ASSERT_TRUE(moveTo({ 640, headerTop + 20 }));
-    ASSERT_TRUE(showsOtherThan(showing120)) << "the display still shows 120";
+    // Hovering turns it into a stepper with two arrows in the accent colour; a click on the
+    // right one ("Next"), then away from it, the display shows the new value.
+    ASSERT_TRUE(clickTempoNext()) << "no arrows while hovering";
+    ASSERT_TRUE(tempoDisplayLeaves(showing120)) << "the display still shows 120";
     // The gesture ends 350 ms after the click; the value it shows is settled by then.
     const auto showing121 = x.capture(mainWindow).getClippedImage(tempoDisplay).createCopy();
     saveTestArtifact(showing121, "header-tempo-121.png");
@@ -253,6 +278,144 @@ TEST_F(ApplicationHeaderEndToEndTest, StoredHeaderColoursApplyOnlyForTheirPalett
         application->signal(SIGTERM);
         EXPECT_EQ(application->waitForExit(120s), 0);
     }
+}
+
+// The HISTORY modal from View > History: empty at first, then the TEMPO step, which GO TO STEP
+// takes back; Ctrl+Z undoes exactly one step.
+TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneStep)
+{
+    start();
+    const auto showing120 = tempoDisplayImage();
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    auto shot = x.capture(mainWindow);
+    const auto headerTop = headerRows(shot, headerBackground).getStart();
+    // The modal covers the controller, which starts at the header.
+    const auto modal = nolk::desktop::undoHistoryModalLayout(shot.getWidth(), shot.getHeight() - headerTop);
+    const auto listArea = modal.listArea.translated(0, headerTop);
+    const auto goToStep = modal.goToStepButton.translated(0, headerTop);
+    const auto textLines = [&](const juce::Image& image) { return brightRuns(image, listArea, true, 6, 2); };
+    const auto openHistory = [&](const std::function<bool(const std::vector<BrightRun>&)>& shows) {
+        auto [viewMenu, rows] = menus.openMenu(2, 12);
+        if (rows.size() != 12 || !menus.choose(viewMenu, rows[10]))
+            return false;
+        return waitUntil(
+            [&] {
+                shot = x.capture(mainWindow);
+                return shot.getPixelAt(640, headerTop + 1).getARGB() != headerBackground && shows(textLines(shot));
+            },
+            60s);
+    };
+    const auto closeButton = modal.closeButton.translated(0, headerTop);
+    const auto closeHistory = [&] {
+        return moveTo(closeButton.getCentre()) && xdotool({ "click", "1" })
+               && waitUntil(
+                   [&] { return x.capture(mainWindow).getPixelAt(640, headerTop + 1).getARGB() == headerBackground; },
+                   60s);
+    };
+
+    // Empty: one line of text in the middle of the list ("NO HISTORY").
+    ASSERT_TRUE(openHistory([&](const std::vector<BrightRun>& lines) {
+        return lines.size() == 1 && std::abs(lines[0].centre() - listArea.getCentreY()) < 10;
+    })) << "no NO HISTORY line";
+    saveTestArtifact(shot, "history-empty.png");
+    ASSERT_TRUE(closeHistory());
+
+    // One TEMPO step: its name on the first row.
+    ASSERT_TRUE(clickTempoNext());
+    ASSERT_TRUE(tempoDisplayLeaves(showing120));
+    const auto firstRowOnly = [&](const std::vector<BrightRun>& lines) {
+        return lines.size() == 1
+               && lines[0].last < listArea.getY() + nolk::desktop::DesktopUndoHistoryModal::rowHeight;
+    };
+    ASSERT_TRUE(openHistory(firstRowOnly)) << "the step is not listed";
+    saveTestArtifact(shot, "history-tempo-step.png");
+    const auto showing121 = [&] {
+        closeHistory();
+        return tempoDisplayImage();
+    }();
+
+    // GO TO STEP on it brings 120 back.
+    ASSERT_TRUE(openHistory(firstRowOnly));
+    ASSERT_TRUE(moveTo({ listArea.getX() + 40, listArea.getY() + 10 }));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    ASSERT_TRUE(moveTo(goToStep.getCentre()));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    ASSERT_TRUE(waitUntil([&] { return textLines(x.capture(mainWindow)).size() == 1
+                                        && std::abs(textLines(x.capture(mainWindow))[0].centre()
+                                                    - listArea.getCentreY()) < 10; },
+                          60s))
+        << "the list is not empty again";
+    ASSERT_TRUE(closeHistory());
+    EXPECT_TRUE(tempoDisplayBecomes(showing120)) << "GO TO STEP did not bring back 120";
+
+    // Two steps, then Ctrl+Z once: the first step stays.
+    ASSERT_TRUE(clickTempoNext());
+    ASSERT_TRUE(tempoDisplayBecomes(showing121));
+    ASSERT_TRUE(openHistory(firstRowOnly));
+    ASSERT_TRUE(closeHistory());
+    ASSERT_TRUE(clickTempoNext());
+    ASSERT_TRUE(tempoDisplayLeaves(showing121));
+    ASSERT_TRUE(openHistory([](const std::vector<BrightRun>& lines) { return lines.size() == 2; }))
+        << "the second step is not listed";
+    ASSERT_TRUE(closeHistory());
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    ASSERT_TRUE(xdotool({ "key", "ctrl+z" }));
+    EXPECT_TRUE(tempoDisplayBecomes(showing121));
+    ASSERT_TRUE(openHistory(firstRowOnly)) << "Ctrl+Z undid more than one step";
+    saveTestArtifact(shot, "history-after-ctrl-z.png");
+    ASSERT_TRUE(closeHistory());
+
+    // The project has unsaved changes, so a polite quit would ask about them.
+    application->signal(SIGKILL);
+    EXPECT_TRUE(application->waitForExit(120s).has_value());
+}
+
+// View > Steps and View > Pads switch the lower pane, View > Toggle Workspace hides it and
+// Edit > Undo shows it again.
+TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceUndoably)
+{
+    constexpr juce::uint32 padsPane = 0xFF0E1519u;
+    constexpr juce::uint32 stepsPane = 0xFF10161Au;
+    start();
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    auto shot = x.capture(mainWindow);
+    const juce::Point<int> inLowerPane(640, shot.getHeight() - 90);
+    const auto paneShows = [&](juce::uint32 colour) {
+        return waitUntil(
+            [&] {
+                shot = x.capture(mainWindow);
+                return shot.getPixelAt(inLowerPane.x, inLowerPane.y).getARGB() == colour;
+            },
+            60s);
+    };
+    const auto chooseView = [&](size_t row) {
+        auto [viewMenu, rows] = menus.openMenu(2, 12);
+        return rows.size() == 12 && menus.choose(viewMenu, rows[row]);
+    };
+    ASSERT_TRUE(paneShows(padsPane)) << "the PADS page is not shown at start";
+
+    ASSERT_TRUE(chooseView(1)) << "Steps";
+    EXPECT_TRUE(paneShows(stepsPane));
+    saveTestArtifact(shot, "view-steps.png");
+    ASSERT_TRUE(chooseView(0)) << "Pads";
+    EXPECT_TRUE(paneShows(padsPane));
+
+    ASSERT_TRUE(chooseView(7)) << "Toggle Workspace";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shot = x.capture(mainWindow);
+            return shot.getPixelAt(inLowerPane.x, inLowerPane.y).getARGB() != padsPane;
+        },
+        60s))
+        << "the lower workspace still shows";
+    saveTestArtifact(shot, "view-workspace-hidden.png");
+    auto [editMenu, editRows] = menus.openMenu(1, 14);
+    ASSERT_EQ(editRows.size(), 14u);
+    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    EXPECT_TRUE(paneShows(padsPane)) << "undo did not show the workspace again";
+
+    application->signal(SIGTERM);
+    EXPECT_EQ(application->waitForExit(120s), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The controller owns the one live theme: it loads the user's colours when it
 // is built and saves the settings file after every later change.
+#include "desktop/settings/SettingsShortcutItems.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include "DesktopControllerFixture.h"
@@ -65,9 +66,12 @@ TEST_F(DesktopPlayerComponentThemeTest, ThePlaceholderAnswersTheMenuWithDefaults
     DesktopPlayerComponent controller(settings, performanceStatus, diagnostics);
     EXPECT_TRUE(controller.canPerformProjectMenuAction());
     EXPECT_TRUE(controller.recentProjectMenuItems().empty());
+    // Without stored texts every action shows its default key; past the table, nothing.
     for (int action = 0; action < nolk::desktop::settingsShortcutActionCount + 2; ++action)
-        EXPECT_TRUE(
-            controller.shortcutTextForMenuAction(static_cast<nolk::desktop::SettingsShortcutAction>(action)).isEmpty());
+        EXPECT_EQ(controller.shortcutTextForMenuAction(static_cast<nolk::desktop::SettingsShortcutAction>(action)),
+                  action < nolk::desktop::settingsShortcutActionCount
+                      ? juce::String(nolk::desktop::settingsShortcutItems[static_cast<std::size_t>(action)].defaultText)
+                      : juce::String());
     EXPECT_FALSE(controller.canUndoFromEditMenu());
     EXPECT_FALSE(controller.canPasteFromEditMenu());
 }

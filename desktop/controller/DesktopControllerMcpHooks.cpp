@@ -1,0 +1,266 @@
+// What the MCP tools reach in the controller: one controller operation per hook. The settings,
+// diagnostics, browser and timeline commands the tools call arrive with their own work; until
+// then their hooks answer {"ok": false} with the tool's "unavailable" text.
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/controller/mcp/DesktopMcpHooks.h"
+#include "desktop/controller/mcp/DesktopMetronomeMcp.h"
+#include "desktop/pluginhost/DesktopExternalPluginHost.h"
+#include "mcp/McpJson.h"
+
+namespace nolk::desktop
+{
+
+namespace
+{
+
+juce::var unavailable(const char* error)
+{
+    return mcp::json::object({ { "ok", false }, { "error", juce::String(error) } });
+}
+
+} // namespace
+
+class DesktopPlayerComponent::Impl::McpHookTarget final : public DesktopMcpHookTarget
+{
+public:
+    explicit McpHookTarget(DesktopPlayerComponent::Impl& controllerToUse)
+        : controller(controllerToUse)
+    {
+    }
+
+    bool handleTransportPlayOverride() override { return controller.handleTransportPlayOverride(); }
+    bool handleTransportStopOverride() override { return controller.handleTransportStopOverride(); }
+    bool handleTransportRecordOverride() override { return controller.handleTransportRecordOverride(); }
+    void pauseTransport() override
+    {
+        controller.core->engine->pauseSequencerTransport();
+        controller.core->session.stopTransport();
+        controller.syncRecordingMetronomeState();
+    }
+    void killAllAudioNow() override { controller.core->session.killAllAudioNow(&controller.core->sessionSequencer); }
+    juce::var loadProjectFromMcp(const juce::File&, bool) override { return unavailable(unavailableHook::loadProject); }
+
+    bool isUndoManagerPerformingUndoOrRedo() const override
+    {
+        return controller.core->undoService.undoManager.isPerformingUndoRedo();
+    }
+    bool isSequencerUndoGestureOpen() const override
+    {
+        return controller.sequencerUndoRecorder.isSequencerUndoGestureOpen();
+    }
+    void beginSequencerUndoGesture(const juce::String& name) override { controller.beginSequencerUndoGesture(name); }
+    void finishSequencerUndoGesture() override { controller.finishSequencerUndoGesture(); }
+    bool isProjectSnapshotUndoGestureOpen() const override { return controller.projectUndoGesture.isProjectGestureOpen(); }
+    void beginProjectSnapshotUndoGesture(const juce::String& name) override
+    {
+        controller.beginProjectSnapshotUndoGesture(name);
+    }
+    void finishProjectSnapshotUndoGesture(const juce::String& name) override
+    {
+        controller.finishProjectSnapshotUndoGesture(name);
+    }
+    void cancelProjectSnapshotUndoGesture() override { controller.cancelProjectSnapshotUndoGesture(); }
+    void cancelProjectSnapshotUndoGestureAndRestoreStart() override
+    {
+        controller.cancelProjectSnapshotUndoGestureAndRestoreStart();
+    }
+
+    juce::var handleMcpBrowserTool(const juce::String&, const juce::var&) override
+    {
+        return unavailable(unavailableHook::browserTool);
+    }
+    bool openPadInstrumentEditor(const domain::PadTrackId& padTrackId) override
+    {
+        return controller.padContentLoading.openPadInstrumentEditor(padTrackId);
+    }
+    bool openInstrumentTrackEditor(std::uint64_t) override { return false; }
+    std::vector<DesktopMcpMidiOutput> availableMidiOutputs() const override
+    {
+        std::vector<DesktopMcpMidiOutput> outputs;
+        for (const auto& device : juce::MidiOutput::getAvailableDevices())
+            outputs.push_back({ device.identifier, device.name });
+        return outputs;
+    }
+    // The current device's inputs in stereo pairs, as the recording input choices list them.
+    std::vector<DesktopMcpAudioInput> availableAudioInputPairs() const override
+    {
+        std::vector<DesktopMcpAudioInput> inputs;
+        auto* device = controller.core->deviceManager.getCurrentAudioDevice();
+        if (device == nullptr)
+            return inputs;
+        const auto names = device->getInputChannelNames();
+        for (int first = 0; first < names.size(); first += 2)
+        {
+            const auto count = juce::jmin(2, names.size() - first);
+            auto label = count == 2 ? names[first] + " + " + names[first + 1] : names[first];
+            inputs.push_back({ "device:" + juce::String(first), first, count, label });
+        }
+        return inputs;
+    }
+
+    juce::var metronomeSettingsStateVar() const override
+    {
+        return metronomeStateVar(controller.metronomeSettings, controller.core->session.getTransportSnapshot(),
+                                 controller.core->session.getModelGeneration());
+    }
+    juce::var applyMetronomeSettingsFromMcp(const juce::var& arguments) override
+    {
+        const auto before = controller.metronomeSettings;
+        const auto request = parseMetronomeSettingsFromMcp(arguments, before);
+        if (!request.settings)
+            return metronomeErrorVar(request.error, controller.core->session.getModelGeneration());
+        controller.applyMetronomeSettings(*request.settings, true, false);
+        controller.recordMetronomeSettingsChange(before, controller.metronomeSettings, "Change METRONOME settings");
+        return metronomeSettingsStateVar();
+    }
+    juce::var audioDeviceSettingsStateVar() const override
+    {
+        return unavailable(unavailableHook::audioDeviceSettings);
+    }
+    juce::var applyAudioBlockSizeFromMcp(const juce::var&) override
+    {
+        return unavailable(unavailableHook::audioDeviceSettings);
+    }
+    juce::var applyAudioInputChannelFromMcp(const juce::var&) override
+    {
+        return unavailable(unavailableHook::audioDeviceSettings);
+    }
+    juce::var audioImportSettingsStateVar() const override { return unavailable(unavailableHook::audioImportSettings); }
+    juce::var applyAudioImportSettingsFromMcp(const juce::var&) override
+    {
+        return unavailable(unavailableHook::audioImportSettings);
+    }
+    juce::var uiThemePaletteStateForMcp() const override { return unavailable(unavailableHook::themePalette); }
+    juce::var setThemePalettePresetFromMcp(const juce::String&) override
+    {
+        return unavailable(unavailableHook::themePalette);
+    }
+    juce::var uiInvertPadsStateForMcp() const override { return unavailable(unavailableHook::invertPads); }
+    juce::var setInvertPadsFromMcp(bool) override { return unavailable(unavailableHook::invertPads); }
+
+    juce::var workspaceWindowStateForMcp() const override
+    {
+        const auto& state = controller.workspaceWindowState;
+        return mcp::json::object({ { "ok", true },
+                                   { "detached", state.detached },
+                                   { "collapsed", state.collapsed },
+                                   { "embeddedPage", pageId(state.embeddedPage) },
+                                   { "leftPage", pageId(state.leftPage) },
+                                   { "rightPage", pageId(state.rightPage) },
+                                   { "splitRatio", state.splitRatio } });
+    }
+    void toggleWorkspaceVisibilityFromUi() override { controller.toggleWorkspaceVisibilityFromUi(); }
+    void detachWorkspaceFromUi() override { controller.detachWorkspaceFromUi(); }
+    void attachWorkspaceFromUi() override { controller.attachWorkspaceFromUi(); }
+    juce::var setWorkspacePanePageFromMcp(const juce::String&, const juce::String&) override
+    {
+        return unavailable(unavailableHook::setWorkspacePanePage);
+    }
+    juce::var setDetachedWorkspaceSplitRatioFromMcp(float) override
+    {
+        return unavailable(unavailableHook::setWorkspaceSplitRatio);
+    }
+
+    juce::String scanFormatModeId() const override { return host() != nullptr ? host()->scanFormatModeId() : juce::String(); }
+    juce::String scanFormatModeLabel() const override
+    {
+        return host() != nullptr ? host()->scanFormatModeLabel() : juce::String();
+    }
+    bool setScanFormatModeId(const juce::String& id) override
+    {
+        return host() != nullptr && host()->setScanFormatModeId(id);
+    }
+    // The settings dialog is still a placeholder: there is no scan-mode control to update.
+    void showScanFormatModeInSettings() override {}
+    std::vector<McpExternalPluginListItem> scannedPlugins() const override
+    {
+        std::vector<McpExternalPluginListItem> items;
+        if (host() == nullptr)
+            return items;
+        for (const auto& entry : host()->scannedPlugins())
+        {
+            const auto& state = entry.state;
+            items.push_back({ juce::String::fromUTF8(state.identifier.c_str()),
+                              DesktopPlayerComponent::Impl::externalPluginDisplayName(state),
+                              juce::String::fromUTF8(state.formatName.c_str()),
+                              juce::String::fromUTF8(state.manufacturerName.c_str()),
+                              juce::String::fromUTF8(state.category.c_str()),
+                              juce::String::fromUTF8(state.fileOrIdentifier.c_str()), entry.enabled });
+        }
+        return items;
+    }
+    std::vector<domain::ExternalPluginInsertState> availableEffectPlugins() const override
+    {
+        std::vector<domain::ExternalPluginInsertState> states;
+        if (host() != nullptr)
+            for (const auto& choice : host()->availableEffectPlugins())
+                states.push_back(choice.state);
+        return states;
+    }
+    bool setScannedPluginEnabled(const juce::String& identifier, bool enabled) override
+    {
+        return host() != nullptr && host()->setScannedPluginEnabled(identifier, enabled);
+    }
+    void refreshSettingsVstPlugins() override {}
+    juce::Array<juce::File> customScanPaths() const override
+    {
+        juce::Array<juce::File> paths;
+        if (host() != nullptr)
+            for (const auto& path : host()->customScanPaths())
+                paths.add(path);
+        return paths;
+    }
+    bool addCustomScanPath(const juce::File& folder) override
+    {
+        return host() != nullptr && host()->addCustomScanPath(folder);
+    }
+    bool removeCustomScanPath(const juce::File& folder) override
+    {
+        return host() != nullptr && host()->removeCustomScanPath(folder);
+    }
+    void refreshSettingsVstScanPaths() override {}
+
+    juce::var handleTimelineMcpTool(const juce::String&, const juce::var&) override
+    {
+        return unavailable(unavailableHook::timelineTool);
+    }
+    juce::var requestTimelineStemSeparationFromMcp(const juce::String&, const runtime::TimelineBounceRenderRequest&,
+                                                   bool, std::int32_t) override
+    {
+        return unavailable(unavailableHook::requestTimelineStemSeparation);
+    }
+    juce::var timelineStemSeparationJobForMcp(const juce::String&) override
+    {
+        return unavailable(unavailableHook::timelineStemSeparationJob);
+    }
+    juce::var cancelTimelineStemSeparationFromMcp(const juce::String&) override
+    {
+        return unavailable(unavailableHook::cancelTimelineStemSeparation);
+    }
+    // The timeline track area that runs extractions is not built yet: nothing ever runs.
+    bool isAudioMidiExtractionRunning() const override { return false; }
+    bool requestAudioMidiExtractionCancel() override { return false; }
+
+    juce::var desktopDiagnosticsStateForMcp() override { return unavailable(unavailableHook::diagnosticsState); }
+    juce::var exportDesktopSupportBundleForMcp() override { return unavailable(unavailableHook::exportSupportBundle); }
+    juce::var requestDesktopSafeModeForMcp() override { return unavailable(unavailableHook::requestSafeMode); }
+    juce::var listDiagnosticSessionsForMcp() override { return unavailable(unavailableHook::listDiagnosticSessions); }
+    juce::var lastCrashSummaryForMcp() override { return unavailable(unavailableHook::lastCrashSummary); }
+    juce::var clearOldDiagnosticsForMcp() override { return unavailable(unavailableHook::clearOldDiagnostics); }
+
+private:
+    DesktopExternalPluginHost* host() const
+    {
+        return dynamic_cast<DesktopExternalPluginHost*>(controller.core->pluginHost.get());
+    }
+
+    DesktopPlayerComponent::Impl& controller;
+};
+
+std::unique_ptr<DesktopMcpHookTarget> DesktopPlayerComponent::Impl::makeMcpHookTarget()
+{
+    return std::make_unique<McpHookTarget>(*this);
+}
+
+} // namespace nolk::desktop

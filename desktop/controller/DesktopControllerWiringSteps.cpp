@@ -1,0 +1,81 @@
+// The metronome undo step, the splitter drag, opening a MIDI clip and the steps after a
+// device recovery.
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/controller/DesktopWorkspaceSplitterDrag.h"
+#include "desktop/controller/undo/DesktopMetronomeSettingsUndoAction.h"
+
+namespace nolk::desktop
+{
+
+bool DesktopPlayerComponent::Impl::applyMetronomeSettings(const DesktopMetronomeSettings& settings, bool updateModal,
+                                                         bool persist)
+{
+    applyMetronomeSettings(settings);
+    if (updateModal && ui != nullptr)
+        ui->metronomeModal.setShownSettings(metronomeSettings);
+    if (persist)
+    {
+        if (auto* stored = applicationProperties.getUserSettings())
+        {
+            storeMetronomeSettings(*stored, metronomeSettings);
+            stored->saveIfNeeded();
+        }
+    }
+    return true;
+}
+
+void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange(const DesktopMetronomeSettings& before,
+                                                                 const DesktopMetronomeSettings& after,
+                                                                 const juce::String& name)
+{
+    if (metronomeSettingsMatch(before.clamped(), after.clamped()))
+        return;
+    auto apply = [this](const DesktopMetronomeSettings& settings) { return applyMetronomeSettings(settings, true, true); };
+    core->undoService.recordAlreadyPerformed(
+        std::make_unique<DesktopMetronomeSettingsUndoAction>(std::move(apply), before, after),
+        name.isNotEmpty() ? name : juce::String(DesktopMetronomeSettingsUndoAction::defaultName), true);
+    if (auto* stored = applicationProperties.getUserSettings())
+    {
+        storeMetronomeSettings(*stored, metronomeSettings);
+        stored->saveIfNeeded();
+    }
+}
+
+void DesktopPlayerComponent::Impl::dragWorkspaceSplitter(int timelineHeight)
+{
+    if (lowerWorkspaceCollapsed)
+        return;
+    workspaceSplitRatio = splitRatioForSplitterDrag(getLocalBounds(), workspaceSplitRatio, timelineHeight);
+    resized();
+}
+
+void DesktopPlayerComponent::Impl::openMidiClipFromTimeline(std::uint64_t midiClipId)
+{
+    if (core->engine->getSequencerArrangement().findMidiClip(midiClipId) == nullptr)
+        return;
+    if (workspaceWindowState.detached)
+    {
+        auto attached = workspaceWindowState;
+        attached.detached = false;
+        applyWorkspaceWindowState(attached, true);
+    }
+    ui->midiClipEditorHasClip = true;
+    ui->midiClipEditor.setVisible(true);
+    ui->lowerWorkspaceHost.setVisible(false);
+    resized();
+}
+
+DesktopAudioDeviceRecoverySteps DesktopPlayerComponent::Impl::audioDeviceRecoverySteps()
+{
+    return { [this] { syncTimelineHardwareInputs(); },
+             [this] {
+                 setRenderAheadBlockSize();
+                 core->engine->reprepareForProcessBlockSize();
+             },
+             [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
+             [this] { syncRecordingMetronomeState(); },
+             [this] { restorePlaybackAfterAudioDeviceRecovery(); } };
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+namespace nolk::desktop
+{
+
+// The Edit menu's song-timeline entries: the six edit tools and the clip commands. The
+// timeline's track area and toolbar reach it through these hooks; any may stay empty.
+class DesktopTimelineEditMenu
+{
+public:
+    enum class Tool
+    {
+        select = 0,
+        cut = 1,
+        erase = 2,
+        listen = 3,
+        bend = 4,
+        draw = 5
+    };
+
+    enum class Command
+    {
+        copy,
+        paste,
+        duplicate,
+        bounceToNewTrack,
+        bounceInPlace,
+        reverseAudioClip
+    };
+    static constexpr std::size_t commandCount = 6;
+
+    struct Hooks
+    {
+        // The toolbar: it re-lights its tool buttons and repaints, then tells whoever listens.
+        std::function<void()> syncToolButtons;
+        std::function<void(int toolId)> toolChanged;
+        // The track area's command for each Command, in the enum's order.
+        std::array<std::function<void()>, commandCount> commands;
+        // The native menu refreshes what it enables.
+        std::function<void()> menuChanged;
+    };
+
+    explicit DesktopTimelineEditMenu(Hooks hooks);
+
+    Tool activeTool() const noexcept { return tool; }
+    // Choosing the tool already active does nothing at all.
+    void chooseTool(Tool chosen);
+    // Runs the command, then refreshes the menu even when the command had nothing to act on.
+    void perform(Command command);
+
+private:
+    Hooks hooks;
+    Tool tool = Tool::select;
+};
+
+} // namespace nolk::desktop
