@@ -12,6 +12,8 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runti
     addAndMakeVisible(padsWorkspace);
     addAndMakeVisible(previewPanel);
     forwardPadGridRequests(padsWorkspace, *this);
+    // The grid plays only while this page is the current one; it starts out inactive.
+    padsWorkspace.setUiActive(false);
     padsWorkspace.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
         if (onOpenInstrumentRequested)
             onOpenInstrumentRequested(std::move(padTrackId));

@@ -11,6 +11,8 @@ DesktopPatternWorkspaceBase::DesktopPatternWorkspaceBase(ui::ThemeSettings& them
     setInterceptsMouseClicks(false, true);
     addAndMakeVisible(padsWorkspace);
     forwardPadGridRequests(padsWorkspace, *this);
+    // The grid plays only while this page is the current one; it starts out inactive.
+    padsWorkspace.setUiActive(false);
 }
 
 DesktopPatternWorkspaceBase::~DesktopPatternWorkspaceBase() = default;
