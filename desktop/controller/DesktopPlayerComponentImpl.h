@@ -331,6 +331,8 @@ public:
     bool performShortcutAction(SettingsShortcutAction action);
     bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
                                               juce::StringArray& files, bool& canMoveFiles) override;
+    // A Shift-held audio drag keeps the unpinned plug-in windows open and on top while it runs.
+    void dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details) override;
     bool canRenderExternalAudioDragDescription(const juce::var& description) const;
     std::optional<juce::String> renderAndRetainExternalAudioDragFile(const juce::var& description);
     void cleanupExternalAudioDragFiles(double nowMs, bool force);
