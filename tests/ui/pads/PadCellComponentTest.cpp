@@ -1,4 +1,5 @@
 // One pad cell: its text density, accessibility title, repaint discipline and colours.
+#include "domain/PadSource.h"
 #include "domain/PadTrackModel.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "ui/pads/PadCellComponent.h"
@@ -69,7 +70,7 @@ TEST_F(PadCellComponentTest, TheTitleNamesSlotNameAndStateAndANullPadKeepsIt)
 {
     ui::PadCellComponent cell(theme);
     const domain::PadTrackModel kick(domain::PadTrackId { domain::GroupId { 1 }, 3 }, 3, "KICK",
-                                     domain::PadSourceKind::audioSample);
+                                     domain::PadSource::audioSampleSource({}), {});
     const domain::PadTrackModel empty(domain::PadTrackId { domain::GroupId { 1 }, 12 }, 12, "EMPTY",
                                       domain::PadSourceKind::empty);
     cell.setPad(&kick);
@@ -122,7 +123,7 @@ TEST_F(PadCellComponentTest, ASetterGivenItsCurrentValueDoesNotRepaintButSetPadA
 TEST_F(PadCellComponentTest, SelectedAndUnselectedCellsPaintTheirThemeColours)
 {
     const domain::PadTrackModel kick(domain::PadTrackId { domain::GroupId { 1 }, 1 }, 1, "KICK",
-                                     domain::PadSourceKind::audioSample);
+                                     domain::PadSource::audioSampleSource({}), {});
     const struct
     {
         bool selected;

@@ -42,9 +42,16 @@ protected:
         return grid->cell(cell).getBounds().getCentre().toFloat();
     }
 
-    void press(std::size_t cell, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    void press(std::size_t cell) { input->press(centreOf(cell)); }
+
+    // The framework takes the keyboard modifiers of a mouse event from its own record of the
+    // keys held, which the window system keeps; here the test holds Shift itself.
+    void shiftPress(std::size_t cell)
     {
-        input->press(centreOf(cell), mods);
+        const auto before = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = before.withFlags(juce::ModifierKeys::shiftModifier);
+        input->press(centreOf(cell));
+        juce::ModifierKeys::currentModifiers = before;
     }
 
     void release(std::size_t cell) { input->release(centreOf(cell)); }
@@ -83,7 +90,7 @@ TEST_F(PadGridComponentTest, APlainClickSelectsAndPlaysThePadOnceAndAShiftClickO
     EXPECT_TRUE(grid->cell(5).isSelected());
 
     auditions.clear();
-    press(2, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    shiftPress(2);
     release(2);
     EXPECT_TRUE(auditions.empty()) << "a Shift-click does not play";
     EXPECT_EQ(contexts, std::vector<std::string> { "pad-track-1-3" }) << "also on an empty pad";

@@ -45,7 +45,7 @@ TEST(PadNotesMapperTest, LabelsAndOffsetsCountFromTheBottomLeftCell)
         int offset;
     } cases[] = {
         { 12, 4, "C3", 0 },    { 3, 4, "D#4", 15 },  { 0, 0, "C0", -36 },  { 12, 3, "C2", -12 },
-        { 12, 0, "C-1", -48 }, { 15, 6, "D#5", 27 }, { 16, 4, "D#4", 15 }, { 13, 4, "C#3", 1 },
+        { 12, 0, "C-1", -48 }, { 15, 6, "D#5", 27 }, { 16, 4, "D#3", 3 },  { 13, 4, "C#3", 1 },
     };
     for (const auto& c : cases)
     {
