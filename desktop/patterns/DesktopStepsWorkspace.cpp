@@ -281,11 +281,7 @@ int DesktopStepsWorkspace::playheadColumn() const
     const auto tick = patternPlayheadTickForView(session, *engine, editedPatternId);
     if (!tick)
         return -1;
-    const auto metrics = sequencer::patternMetrics(*pattern);
-    if (metrics.lengthTicks <= 0 || metrics.gridTicks <= 0)
-        return -1;
-    const auto column = static_cast<int>((*tick % metrics.lengthTicks) / metrics.gridTicks) - 16 * stepPageIndex;
-    return column >= 0 && column < columnCount ? column : -1;
+    return playheadColumnForTick(*tick, sequencer::patternMetrics(*pattern), stepPageIndex);
 }
 
 sequencer::TimingDivision DesktopStepsWorkspace::timing() const

@@ -58,6 +58,14 @@ const sequencer::PadEvent* noGridEventForStep(const sequencer::PadPhrase& phrase
     return best;
 }
 
+int playheadColumnForTick(std::int64_t tick, const sequencer::PatternMetrics& metrics, int stepPageIndex)
+{
+    if (metrics.lengthTicks <= 0 || metrics.gridTicks <= 0)
+        return -1;
+    const auto column = static_cast<int>((tick % metrics.lengthTicks) / metrics.gridTicks) - 16 * stepPageIndex;
+    return column >= 0 && column < 16 ? column : -1;
+}
+
 sequencer::PadEventDefaults defaultStepValues(std::int64_t gridTicks)
 {
     sequencer::PadEventDefaults values;

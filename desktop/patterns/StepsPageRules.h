@@ -33,6 +33,9 @@ int noGridStepForTick(std::int64_t tick, const sequencer::PatternMetrics& metric
 const sequencer::PadEvent* noGridEventForStep(const sequencer::PadPhrase& phrase, int step,
                                               const sequencer::PatternMetrics& metrics);
 
+// The column of the shown page that holds the playhead's step; -1 on every other page.
+int playheadColumnForTick(std::int64_t tick, const sequencer::PatternMetrics& metrics, int stepPageIndex);
+
 // What the embedded pad grid says about the next step, already turned into values.
 struct StepPadGridChoice
 {
