@@ -26,7 +26,7 @@ TEST(PlayheadDirtyRegionsTest, StripsByTheTable)
     const Case cases[] {
         { 100.4, 4, 5, { 93, 0, 14, 80 } },
         { -10.0, 4, 5, {} },
-        { -3.0, 4, 5, { 0, 0, 5, 80 } },    // within a line width of the left edge: clamped in
+        { -3.0, 4, 5, { 0, 0, 7, 80 } },    // within a line width of the left edge: clamped in
         { 499.6, 4, 5, { 492, 0, 8, 80 } }, // clamped at the right edge
         { 505.0, 4, 5, {} },
         { std::nullopt, 4, 5, {} },

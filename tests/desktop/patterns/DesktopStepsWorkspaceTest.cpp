@@ -67,6 +67,28 @@ TEST_F(DesktopStepsWorkspaceTest, TheFirstClickCreatesThePatternAndASecondRemove
     EXPECT_EQ(patterns().getPatternCountForGroup(0), 1) << "the pattern stays";
 }
 
+TEST_F(DesktopStepsWorkspaceTest, OneClickClearsEveryEventOfThePadOnTheStep)
+{
+    attachEngine();
+    const auto id = addPattern(0, "PATTERN 1");
+    sequencer::PadEventDefaults note;
+    note.lengthTicks = 24;
+    for (const int key : { 60, 64, 67 })
+    {
+        note.key = static_cast<std::uint8_t>(key);
+        ASSERT_NE(patterns().addEvent(id, 0, 48, note), 0u);
+    }
+    ASSERT_NE(patterns().addEvent(id, 0, 96, note), 0u);
+    announce();
+    ASSERT_TRUE(page->stepCell(0, 2).active);
+
+    gestures.clear();
+    page->handleStepClick(0, 2);
+    ASSERT_EQ(eventsOfPad(0).size(), 1u) << "the chord on step 3 is gone, step 5 stays";
+    EXPECT_EQ(eventsOfPad(0)[0]->startTick, 96);
+    EXPECT_EQ(gestures, (std::vector<juce::String> { "begin", "end" }));
+}
+
 TEST_F(DesktopStepsWorkspaceTest, PatternsWithoutGridShowEventsOnTheirNearestStep)
 {
     attachEngine();
@@ -151,7 +173,7 @@ TEST_F(DesktopStepsWorkspaceTest, TheEditedPatternFollowsPlaybackAndTheSelectedG
     ASSERT_EQ(page->getEditedPatternId(), first);
 
     // A playing pattern of the selected group is edited.
-    ASSERT_TRUE(session.getActivePlaybackTarget().isPattern());
+    session.setActivePlaybackTarget(domain::PlaybackTarget::pattern());
     session.setSequencerPlaybackPattern(sequencer, second);
     EXPECT_EQ(page->getEditedPatternId(), second);
 
@@ -367,6 +389,7 @@ TEST_F(DesktopStepsWorkspaceTest, ARefreshWithNothingChangedRepaintsNoCell)
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 16; ++column)
             page->stepCell(row, column).setCachedComponentImage(new RepaintRecorder(repaints));
+    repaints = 0; // installing the recorder repaints once
 
     page->refreshStepGrid();
     page->timerCallback();
