@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/patterns/ViewPlayheads.h"
+#include "desktop/workspace/PadsLeftColumnLayout.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -465,8 +466,7 @@ void DesktopStepsWorkspace::resized()
     const auto local = getLocalBounds();
     const juce::Rectangle<int> area { 14, 12, std::max(local.getWidth() - 28, 0), std::max(local.getHeight() - 24, 0) };
     const auto metrics = ui::calculateDesktopPadsWorkspaceLayoutMetrics(area, false);
-    padsHost.setBounds(metrics.padColumn);
-    padsWorkspace.setBounds(-metrics.padColumn.getX(), -metrics.padColumn.getY(), local.getWidth(), local.getHeight());
+    layoutPadsLeftColumn(padsHost, padsWorkspace, local);
     const juce::Rectangle<int> selectorRow { metrics.padColumn.getX(), metrics.padTopBar.getY(),
                                              metrics.padColumn.getWidth(), metrics.padTopBar.getHeight() };
     layoutFunctionSection(metrics.detailsColumn, selectorRow);
