@@ -4,6 +4,8 @@
 #include "sequencer/realtime/TimeSignature.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <array>
 #include <limits>
 
@@ -58,17 +60,26 @@ std::vector<PatternPreviewNote> patternPreviewNotesForPattern(const sequencer::P
 
 juce::String encodePatternPreviewNotes(const std::vector<PatternPreviewNote>& notes)
 {
-    juce::String text;
-    text.preallocateBytes(notes.size() * 12);
-    bool first = true;
+    // Written into one plain buffer and converted once: a details paint encodes every note of
+    // the pattern, thousands for a long one.
+    std::string text;
+    text.reserve(notes.size() * 14);
+    char number[16];
+    const auto append = [&](std::int32_t value) {
+        const auto written = std::to_chars(number, number + sizeof(number), value);
+        text.append(number, written.ptr);
+    };
     for (const auto& note : notes)
     {
-        if (!first)
-            text << ';';
-        first = false;
-        text << note.tick << ',' << note.length << ',' << note.lane;
+        if (!text.empty())
+            text.push_back(';');
+        append(note.tick);
+        text.push_back(',');
+        append(note.length);
+        text.push_back(',');
+        append(note.lane);
     }
-    return text;
+    return juce::String(text);
 }
 
 juce::String encodePatternPreviewNotes(const sequencer::Pattern& pattern)
