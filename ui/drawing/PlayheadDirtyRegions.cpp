@@ -7,37 +7,35 @@ namespace nolk::ui
 {
 namespace
 {
-juce::Rectangle<int> stripFor(std::optional<double> x, juce::Rectangle<int> bounds, int width, int padding)
+juce::Rectangle<int> stripAt(std::optional<double> x, juce::Rectangle<int> bounds, int lineWidth, int padding)
 {
-    if (!x.has_value() || !std::isfinite(*x) || bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
+    const int w = std::max(1, lineWidth);
+    const int p = std::max(0, padding);
+    if (! x.has_value() || ! std::isfinite(*x) || bounds.isEmpty())
         return {};
-    if (*x < bounds.getX() - width || *x > bounds.getRight() + width)
+    if (*x < static_cast<double>(bounds.getX() - w) || *x > static_cast<double>(bounds.getRight() + w))
         return {};
-    const auto rounded = static_cast<int>(std::lround(*x));
-    const int px = std::clamp(rounded, bounds.getX(), bounds.getRight() - 1) - width / 2;
-    const auto strip = juce::Rectangle<int>(px, bounds.getY(), width, bounds.getHeight()).getIntersection(bounds);
-    return strip.expanded(padding, 0).getIntersection(bounds);
+    const int rounded = static_cast<int>(std::lround(*x));
+    const int px = std::clamp(rounded, bounds.getX(), bounds.getRight() - 1) - w / 2;
+    const auto line = juce::Rectangle<int>(px, bounds.getY(), w, bounds.getHeight()).getIntersection(bounds);
+    return line.expanded(p, 0).getIntersection(bounds);
 }
 } // namespace
 
-std::pair<juce::Rectangle<int>, juce::Rectangle<int>> playheadDirtyRegions(std::optional<double> oldX,
-                                                                           std::optional<double> newX,
-                                                                           juce::Rectangle<int> bounds, int lineWidth,
-                                                                           int padding)
+PlayheadDirtyRegions playheadDirtyRegions(std::optional<double> oldX, std::optional<double> newX,
+                                          juce::Rectangle<int> bounds, int lineWidth, int padding)
 {
-    const int width = std::max(1, lineWidth);
-    const int pad = std::max(0, padding);
-    return { stripFor(oldX, bounds, width, pad), stripFor(newX, bounds, width, pad) };
+    return { stripAt(oldX, bounds, lineWidth, padding), stripAt(newX, bounds, lineWidth, padding) };
 }
 
-void repaintPlayheadDirtyRegions(juce::Component& component, std::optional<double> oldX, std::optional<double> newX,
-                                 int lineWidth, int padding)
+void repaintPlayheadDirtyRegions(juce::Component& component, std::optional<double> oldX,
+                                 std::optional<double> newX, int lineWidth, int padding)
 {
-    const auto [oldStrip, newStrip] = playheadDirtyRegions(oldX, newX, component.getLocalBounds(), lineWidth, padding);
-    if (!oldStrip.isEmpty())
-        component.repaint(oldStrip);
-    if (!newStrip.isEmpty() && newStrip != oldStrip)
-        component.repaint(newStrip);
+    const auto strips = playheadDirtyRegions(oldX, newX, component.getLocalBounds(), lineWidth, padding);
+    if (! strips.oldStrip.isEmpty())
+        component.repaint(strips.oldStrip);
+    if (! strips.newStrip.isEmpty() && strips.newStrip != strips.oldStrip)
+        component.repaint(strips.newStrip);
 }
 
 } // namespace nolk::ui

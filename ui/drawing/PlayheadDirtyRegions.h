@@ -1,23 +1,28 @@
 #pragma once
 
-// A moving playhead line repaints only the thin strips under its old and its new position.
+// The strips a moving playhead line dirties: the one under its old x and the one
+// under its new x. Views repaint only these instead of the whole view.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
-#include <utility>
 
 namespace nolk::ui
 {
 
-// The strip under the old line and the strip under the new one, each empty when its position
-// is absent, not finite, or more than a line width outside the bounds.
-std::pair<juce::Rectangle<int>, juce::Rectangle<int>> playheadDirtyRegions(std::optional<double> oldX,
-                                                                           std::optional<double> newX,
-                                                                           juce::Rectangle<int> bounds, int lineWidth,
-                                                                           int padding);
+struct PlayheadDirtyRegions
+{
+    juce::Rectangle<int> oldStrip;
+    juce::Rectangle<int> newStrip;
+};
 
-// Repaints the two strips of the component's local bounds; an unchanged position repaints once.
-void repaintPlayheadDirtyRegions(juce::Component& component, std::optional<double> oldX, std::optional<double> newX,
-                                 int lineWidth, int padding);
+// Each strip is the line (at least 1 px wide) at the rounded x, widened by the padding on
+// both sides and kept inside the bounds; it is empty for an absent or non-finite x, for
+// empty bounds and for an x more than a line width outside them.
+PlayheadDirtyRegions playheadDirtyRegions(std::optional<double> oldX, std::optional<double> newX,
+                                          juce::Rectangle<int> bounds, int lineWidth, int padding);
+
+// Repaints the two strips of the component's local bounds, once when they coincide.
+void repaintPlayheadDirtyRegions(juce::Component& component, std::optional<double> oldX,
+                                 std::optional<double> newX, int lineWidth, int padding);
 
 } // namespace nolk::ui

@@ -13,7 +13,7 @@ namespace
 {
 using juce::Rectangle;
 
-TEST(PlayheadDirtyRegionsTest, StripsByTheTable)
+TEST(PlayheadStripRepaintTest, StripsByTheTable)
 {
     const Rectangle<int> bounds { 0, 0, 500, 80 };
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -36,11 +36,11 @@ TEST(PlayheadDirtyRegionsTest, StripsByTheTable)
     };
     for (const auto& c : cases)
     {
-        const auto [old, current] = ui::playheadDirtyRegions(c.x, c.x, bounds, c.width, c.padding);
-        EXPECT_EQ(old, c.strip) << (c.x ? *c.x : -1.0);
-        EXPECT_EQ(current, c.strip) << (c.x ? *c.x : -1.0);
+        const auto strips = ui::playheadDirtyRegions(c.x, c.x, bounds, c.width, c.padding);
+        EXPECT_EQ(strips.oldStrip, c.strip) << (c.x ? *c.x : -1.0);
+        EXPECT_EQ(strips.newStrip, c.strip) << (c.x ? *c.x : -1.0);
     }
-    EXPECT_TRUE(ui::playheadDirtyRegions(100.0, 100.0, { 0, 0, 0, 80 }, 4, 5).first.isEmpty());
+    EXPECT_TRUE(ui::playheadDirtyRegions(100.0, 100.0, { 0, 0, 0, 80 }, 4, 5).oldStrip.isEmpty());
 }
 
 // Records the areas its component asks to repaint.
@@ -61,7 +61,7 @@ private:
     std::vector<Rectangle<int>>& areas;
 };
 
-TEST(PlayheadDirtyRegionsTest, RepaintsOnceForAnUnchangedPositionAndTwiceForAMove)
+TEST(PlayheadStripRepaintTest, RepaintsOnceForAnUnchangedPositionAndTwiceForAMove)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Component component;
