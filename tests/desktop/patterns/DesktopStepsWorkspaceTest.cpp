@@ -3,6 +3,7 @@
 // steppers of the details column, and the refresh that repaints only what changed.
 #include "tests/desktop/patterns/StepsWorkspaceFixture.h"
 
+#include "desktop/patterns/PatternDragFormat.h"
 #include "sequencer/realtime/PatternMetrics.h"
 
 namespace nolk::test
@@ -355,6 +356,39 @@ TEST_F(DesktopStepsWorkspaceTest, CellPressesClickDragOrMoveTheStep)
     empty.mouseUp(mouseEventAt(empty, centre, centre));
     EXPECT_TRUE(eventsOfPad(1).empty());
     EXPECT_TRUE(gestures.empty());
+}
+
+TEST_F(DesktopStepsWorkspaceTest, ThePreviewCardArmsADragOnlyForAPatternWithEvents)
+{
+    const auto card = desktop::patternPreviewCardArea(page->getPreviewArea()).getCentre().toFloat();
+    const auto press = [&] {
+        page->mouseDown(mouseEventAt(*page, card, card));
+        const bool armed = page->isPatternDragArmed();
+        page->mouseUp(mouseEventAt(*page, card, card));
+        return armed;
+    };
+    EXPECT_FALSE(press()) << "no engine";
+    EXPECT_EQ(page->patternDragDescription()["type"].toString(), "nolkstudio.desktop.pattern");
+    EXPECT_FALSE(desktop::patternDragInfoFromDescription(page->patternDragDescription()));
+
+    attachEngine();
+    addPattern(0, "PATTERN 1");
+    EXPECT_FALSE(press()) << "a pattern without events";
+    page->handleStepClick(1, 4);
+    EXPECT_TRUE(press());
+    EXPECT_FALSE(page->isPatternDragArmed()) << "the release disarms";
+
+    const auto info = desktop::patternDragInfoFromDescription(page->patternDragDescription());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->patternId, page->getEditedPatternId());
+    EXPECT_EQ(info->name, "PATTERN 01");
+    EXPECT_EQ(info->bars, 2);
+    EXPECT_EQ(info->notes, (std::vector<desktop::PatternPreviewNote> { { 96, 24, 1 } }));
+
+    const auto image = page->createPatternDragImage(desktop::patternDragImageArea(page->getPreviewArea()));
+    EXPECT_TRUE(image.isValid());
+    EXPECT_LE(image.getWidth(), 168);
+    EXPECT_LE(image.getHeight(), 74);
 }
 
 // Records the areas its component asks to repaint.
