@@ -2,7 +2,7 @@
 
 #include "desktop/pluginhost/ExternalPluginChoice.h"
 #include "domain/AudioSampleSource.h"
-#include "ui/pads/PadDetailsComponent.h"
+#include "ui/padeditor/PadDetailsComponent.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

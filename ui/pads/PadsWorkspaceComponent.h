@@ -8,7 +8,7 @@
 #include "runtime/ProjectSession.h"
 #include "ui/pads/GroupSelectorComponent.h"
 #include "ui/pads/PadAuditionRequests.h"
-#include "ui/pads/PadDetailsComponent.h"
+#include "ui/padeditor/PadDetailsComponent.h"
 #include "ui/pads/PadGridComponent.h"
 #include "ui/pads/PadInteraction.h"
 #include "ui/pads/PadWorkspaceRequests.h"
