@@ -80,14 +80,29 @@ void DesktopLowerWorkspaceHost::wirePadsWorkspace()
 
 void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
 {
-    for (DesktopPatternWorkspaceBase* workspace : { static_cast<DesktopPatternWorkspaceBase*>(&steps),
-                                                    static_cast<DesktopPatternWorkspaceBase*>(&piano),
+    for (DesktopPatternWorkspaceBase* workspace : { static_cast<DesktopPatternWorkspaceBase*>(&piano),
                                                     static_cast<DesktopPatternWorkspaceBase*>(&sequence) })
     {
         forwardPadGridRequestsToCallbacks(*workspace, callbacks);
         workspace->onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
         workspace->onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
     }
+
+    steps.onPadContextRequested = [this](const ui::PadContextRequest& request) {
+        callIfSet(callbacks.onPadContextRequested, request);
+    };
+    steps.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
+        callIfSet(callbacks.onPadAuditionRequested, request);
+    };
+    steps.onPadChopSliceTriggerRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
+        callIfSet(callbacks.onChopSliceAuditionRequested, request);
+    };
+    steps.onBrowseForPadAudio = [this](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
+    };
+    steps.onImportFailed = [this](juce::String message) { callIfSet(callbacks.onAudioImportFailed, std::move(message)); };
+    steps.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
+    steps.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
     // Without a named begin the step still opens, under the page's own name.
     steps.onNamedUndoGestureBegin = [this](juce::String name) {
         if (callbacks.onBeginNamedSequencerUndoGesture)

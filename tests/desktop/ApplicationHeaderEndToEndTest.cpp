@@ -6,6 +6,7 @@
 #include "ApplicationPointer.h"
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
+#include "tests/desktop/patterns/StepsPageGeometry.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
@@ -349,7 +350,6 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
 TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceUndoably)
 {
     constexpr juce::uint32 padsPane = 0xFF0E1519u;
-    constexpr juce::uint32 stepsPane = 0xFF10161Au;
     start();
     const ApplicationMenuDriver menus(x, display.name, mainWindow);
     auto shot = x.capture(mainWindow);
@@ -369,7 +369,17 @@ TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceU
     ASSERT_TRUE(paneShows(padsPane)) << "the PADS page is not shown at start";
 
     ASSERT_TRUE(chooseView(1)) << "Steps";
-    EXPECT_TRUE(paneShows(stepsPane));
+    // The STEPS page paints the same background as PADS; its PAGE button shows where its layout
+    // puts it.
+    const auto content = StepsPageGeometry::contentOf(shot);
+    ASSERT_TRUE(content.has_value());
+    const auto pageButton = StepsPageGeometry::inContent(*content).pageButtonPoint();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = x.capture(mainWindow);
+            return shot.getPixelAt(pageButton.x, pageButton.y).getARGB() == 0xFF182126u;
+        },
+        60s));
     saveTestArtifact(shot, "view-steps.png");
     ASSERT_TRUE(chooseView(0)) << "Pads";
     EXPECT_TRUE(paneShows(padsPane));

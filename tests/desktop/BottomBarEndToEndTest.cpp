@@ -26,7 +26,6 @@ constexpr juce::uint32 modeBarBorder = 0xFF243138u;
 constexpr juce::uint32 modeBarBody = 0xFF0A1013u;
 constexpr juce::uint32 litUnderline = 0xFF22D3C5u;
 constexpr juce::uint32 lowerWorkspaceBackground = 0xFF0E1519u;
-constexpr juce::uint32 appBackground = 0xFF10161Au;
 constexpr juce::uint32 whiteKey = 0xFFEAF6F6u;
 
 juce::uint32 pixel(const juce::Image& image, juce::Point<int> at)
@@ -146,8 +145,8 @@ TEST_F(BottomBarEndToEndTest, TransportClicksPagesAndTheToggleMenu)
     EXPECT_EQ(pixel(image, lowerPane), lowerWorkspaceBackground) << "PADS shows first";
     EXPECT_FALSE(containsColour(image, steps, litUnderline));
     ASSERT_TRUE(click(steps.getCentre()));
-    EXPECT_TRUE(waitUntil([&] { return pixel(x.capture(window), lowerPane) == appBackground; }, 60s));
-    EXPECT_TRUE(containsColour(x.capture(window), steps, litUnderline)) << "STEPS is marked selected";
+    EXPECT_TRUE(waitUntil([&] { return containsColour(x.capture(window), steps, litUnderline); }, 60s))
+        << "STEPS is marked selected";
     saveTestArtifact(x.capture(window), "bottom-bar-steps.png");
 
     // The menu opens above the toggle, right edges aligned: two rows of text.

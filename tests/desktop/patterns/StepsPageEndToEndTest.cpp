@@ -1,0 +1,218 @@
+// The real application with a fresh home, a JACK server of its own and a private 1280 x 720
+// virtual X display: View > Steps shows the STEPS page where its layout puts it; a click sets
+// a step, a long press moves it; the saved project holds the pattern with the moved event, and
+// two Edit > Undo and a save leave none.
+#include "ApplicationMenuDriver.h"
+#include "DesktopTestProcesses.h"
+#include "JackTestServer.h"
+#include "tests/desktop/patterns/StepsPageGeometry.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngineOptions.h"
+#include "project/ProjectLibraryService.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "sequencer/Pattern.h"
+#include "sequencer/SequencerPatternEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+
+const juce::Colour pageBackground { 0xFF0E1519u };
+const juce::Colour buttonBackground { 0xFF182126u };
+const juce::Colour cellFill { 0xFF222D33u };
+const juce::Colour cellBorder { 0xFF324047u };
+const juce::Colour accent { 0xFF22D3C5u };
+
+int distance(juce::Colour a, juce::Colour b)
+{
+    return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) + std::abs(a.getBlue() - b.getBlue());
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return distance(a, b) <= tolerance;
+}
+
+// The start ticks of the events of the saved patterns named `name`; nothing when the package
+// cannot be read.
+std::optional<std::vector<std::int64_t>> savedEventTicks(const juce::File& package, const juce::String& name)
+{
+    const nolk::project::ProjectLibraryService service;
+    const auto loaded = service.loadPackage(package);
+    if (!loaded.ok)
+        return std::nullopt;
+    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
+    nolk::runtime::EngineSessionSequencer sequencer { engine };
+    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
+        return std::nullopt;
+    std::vector<std::int64_t> ticks;
+    auto& patterns = engine.sequencerPatternEngine();
+    for (int index = 0; index < patterns.getPatternCount(); ++index)
+    {
+        const auto* pattern = patterns.findPattern(patterns.getPatternIdAt(index));
+        if (pattern == nullptr || pattern->name != name)
+            continue;
+        for (const auto& phrase : pattern->padPhrases)
+            for (const auto& event : phrase.events)
+                ticks.push_back(event.startTick);
+    }
+    return ticks;
+}
+
+class StepsPageEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack.isRunning()) << jack.problem();
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(x) << "cannot connect to the virtual display";
+        ASSERT_TRUE(home.createDirectory());
+        auto environment = applicationEnvironment(home, display.name);
+        environment.push_back(jack.environmentEntry());
+        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
+        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
+        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
+        ASSERT_TRUE(waitUntil([&] { return findContent(x.capture(mainWindow)); }, 60s)) << "no header was painted";
+        geometry = StepsPageGeometry::inContent(content);
+    }
+
+    bool findContent(const juce::Image& shot)
+    {
+        const auto found = StepsPageGeometry::contentOf(shot);
+        if (found)
+            content = *found;
+        return found.has_value();
+    }
+
+    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
+
+    bool moveTo(juce::Point<int> inWindow) const
+    {
+        const auto screen = x.windowBounds(mainWindow).getPosition() + inWindow;
+        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
+    }
+
+    juce::Colour at(const juce::Image& shot, juce::Point<int> point) const { return shot.getPixelAt(point.x, point.y); }
+
+    // Saves with Ctrl+S, accepting the name it offers with Return until the package exists.
+    bool save(const std::function<bool()>& done)
+    {
+        if (!xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }) || !xdotool({ "key", "ctrl+s" }))
+            return false;
+        waitUntil(done, 5s);
+        for (int attempt = 0; attempt < 30 && !done(); ++attempt)
+        {
+            xdotool({ "key", "Return" });
+            waitUntil(done, 2s);
+        }
+        return done();
+    }
+
+    JackTestServer jack;
+    VirtualDisplay display { "1280x720x24" };
+    XConnection x { display.name };
+    TemporaryFolder folder;
+    juce::File home = folder.file("home");
+    std::unique_ptr<ChildProcess> application;
+    Window mainWindow = 0;
+    Box content;
+    StepsPageGeometry geometry;
+};
+
+TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
+{
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    auto [viewMenu, rows] = menus.openMenu(2, 12);
+    ASSERT_EQ(rows.size(), 12u);
+    ASSERT_TRUE(menus.choose(viewMenu, rows[1])) << "Steps";
+
+    // The page: its background, the eight buttons with PAGE 1's faint underline, 128 cells.
+    const auto pageButton = geometry.functions.buttons[0];
+    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), geometry.pageButtonPoint()), buttonBackground, 2); },
+                          60s))
+        << "no PAGE button at " << pageButton.toString();
+    auto shot = x.capture(mainWindow);
+    saveTestArtifact(shot, "steps-page-shown.png");
+    const auto gridArea = geometry.functions.stepGridArea + geometry.lowerPane.getPosition();
+    EXPECT_TRUE(near(at(shot, { gridArea.getX() + 1, gridArea.getBottom() - 2 }), pageBackground, 2));
+    for (const auto& button : geometry.functions.buttons)
+        EXPECT_TRUE(near(at(shot, button.getPosition() + juce::Point<int>(2, 2)), buttonBackground, 2)) << button.toString();
+    const auto underline = at(shot, { pageButton.getX() + 4, pageButton.getBottom() - 1 });
+    EXPECT_TRUE(near(underline, buttonBackground.interpolatedWith(accent, 0.16f), 6)) << underline.toString();
+
+    // Until the first click the group has no pattern: the cells are dimmed. The click creates
+    // it; then every cell is in range and the clicked one lights toward the accent.
+    const auto target = geometry.cell(0, 3);
+    ASSERT_TRUE(moveTo(target.getCentre()));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    ASSERT_TRUE(waitUntil([&] { return distance(at(x.capture(mainWindow), target.getCentre()), accent)
+                                           < distance(cellFill, accent) - 40; },
+                          30s))
+        << "the clicked cell did not light";
+    shot = x.capture(mainWindow);
+    saveTestArtifact(shot, "steps-step-set.png");
+    // Row 0 is the selected pad's (pad 1): its cells are tinted toward the accent.
+    const auto highlighted = cellFill.interpolatedWith(accent, 0.10f);
+    int plainCells = 0;
+    int outlined = 0;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 16; ++column)
+        {
+            if (row == 0 && column == 3)
+                continue;
+            const auto cell = geometry.cell(row, column);
+            plainCells += near(at(shot, cell.getCentre()), row == 0 ? highlighted : cellFill, 6) ? 1 : 0;
+            outlined += near(at(shot, { cell.getCentreX(), cell.getY() }), cellBorder, 40) ? 1 : 0;
+        }
+    EXPECT_EQ(plainCells, 127);
+    EXPECT_GE(outlined, 120);
+
+    // Held 900 ms, slid to column 6 and released.
+    ASSERT_TRUE(moveTo(target.getCentre()));
+    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+    std::this_thread::sleep_for(900ms);
+    const auto destination = geometry.cell(0, 6).getCentre();
+    for (int step = 1; step <= 6; ++step)
+        ASSERT_TRUE(moveTo(target.getCentre() + (destination - target.getCentre()) * step / 6));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = x.capture(mainWindow);
+        return distance(at(now, destination), accent) < distance(cellFill, accent) - 40
+               && near(at(now, target.getCentre()), highlighted, 6);
+    },
+                          30s))
+        << "the step did not move to column 6";
+    saveTestArtifact(x.capture(mainWindow), "steps-step-moved.png");
+
+    // Saved: "PATTERN 1" with the event on step 7 (tick 144).
+    const auto package = home.getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    ASSERT_TRUE(save([&] { return savedEventTicks(package, "PATTERN 1") == std::vector<std::int64_t> { 144 }; }))
+        << "the saved project has no PATTERN 1 with one event at 144";
+
+    // Two undos (the move, then the step) and a save: no event left.
+    for (int undo = 0; undo < 2; ++undo)
+    {
+        auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
+        ASSERT_GE(editRows.size(), 10u);
+        ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+        std::this_thread::sleep_for(300ms);
+    }
+    ASSERT_TRUE(save([&] {
+        const auto ticks = savedEventTicks(package, "PATTERN 1");
+        return ticks.has_value() && ticks->empty();
+    })) << "the undone steps were not saved";
+    saveTestArtifact(x.capture(mainWindow), "steps-after-undo.png");
+}
+
+} // namespace
