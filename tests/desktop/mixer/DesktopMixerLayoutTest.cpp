@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
 namespace layout = nolk::desktop::mixerlayout;

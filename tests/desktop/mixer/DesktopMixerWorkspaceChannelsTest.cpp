@@ -134,7 +134,7 @@ TEST_F(DesktopMixerWorkspaceChannelsTest, AFaderDragRefreshesTheSameStripsAndIsO
     padIn(project, pad(1, 1)).setCustomName("Kick");
     open(std::move(project));
     workspace->toggleGroup(domain::GroupId { 1 });
-    const auto before = stripObjects();
+    markStrips();
     const int kick = stripIndex(ChannelKind::pad, "Kick");
     ASSERT_GE(kick, 0);
     auto& strip = workspace->dynamicStrip(kick);
@@ -145,16 +145,14 @@ TEST_F(DesktopMixerWorkspaceChannelsTest, AFaderDragRefreshesTheSameStripsAndIsO
         strip.onVolumeChanged(-0.5f * static_cast<float>(i));
     strip.onEditGestureEnded();
 
-    EXPECT_EQ(stripObjects(), before) << "a mix edit rebuilt the strips";
+    EXPECT_EQ(markedStrips(), workspace->dynamicStripCount()) << "a mix edit rebuilt the strips";
     EXPECT_EQ(takeCalls(), (std::vector<std::string> { "begin Change VOLUME for PAD KICK", "finish" }));
     EXPECT_DOUBLE_EQ(session->findPadTrack(pad(1, 1))->mixState().levelDecibels, -10.0);
     EXPECT_FLOAT_EQ(strip.volumeDecibels(), -10.0f);
 
     // An insert added with no mix edit open is structural: every strip is built anew.
     ASSERT_TRUE(session->addInsertEffect(Target::pad(pad(1, 1)), domain::InsertEffectType::reverb));
-    const auto after = stripObjects();
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_NE(after[static_cast<std::size_t>(kick)], before[static_cast<std::size_t>(kick)]);
+    EXPECT_EQ(markedStrips(), 0);
     EXPECT_EQ(workspace->dynamicStrip(kick).insertCount(), 1);
 }
 
@@ -171,9 +169,9 @@ TEST_F(DesktopMixerWorkspaceChannelsTest, RebuildsKeepTheScrollPositionClampedTo
     viewport.setViewPosition(300, 0);
     ASSERT_EQ(viewport.getViewPositionX(), 300);
 
-    const auto before = stripObjects();
+    markStrips();
     ASSERT_TRUE(session->selectPadTrack(pad(1, 5)));
-    EXPECT_NE(stripObjects(), before) << "a selection change is structural";
+    EXPECT_EQ(markedStrips(), 0) << "a selection change is structural";
     EXPECT_EQ(viewport.getViewPositionX(), 300);
     EXPECT_TRUE(workspace->dynamicStrip(stripIndex(ChannelKind::pad, "P5")).isSelected());
 

@@ -61,13 +61,17 @@ TEST_F(DesktopMixerWorkspaceEditsTest, AValueEditReplacesExactlyOneFieldOfTheSto
             << c.what;
         EXPECT_EQ(stored.outputRoute, expectedPad.outputRoute) << c.what;
 
-        for (auto [strip, stored] : { std::pair { 0, std::function([&] { return session->findGroup({ 1 })->mixState(); }) },
-                                      std::pair { trackStrip, std::function([&] { return session->findAudioTrack(7)->mixState(); }) } })
+        using Read = std::function<domain::MixerChannelState()>;
+        const std::pair<int, Read> channels[] = {
+            { 0, [&] { return session->findGroup(domain::GroupId { 1 })->mixState(); } },
+            { trackStrip, [&] { return session->findAudioTrack(7)->mixState(); } },
+        };
+        for (const auto& [index, read] : channels)
         {
-            auto expected = stored();
+            auto expected = read();
             c.expected(expected);
-            c.edit(workspace->dynamicStrip(strip));
-            EXPECT_EQ(stored(), expected) << c.what << " on strip " << strip;
+            c.edit(workspace->dynamicStrip(index));
+            EXPECT_EQ(read(), expected) << c.what << " on strip " << index;
         }
     }
     EXPECT_TRUE(takeCalls().empty()) << "value edits name no step of their own";
@@ -225,6 +229,30 @@ TEST_F(DesktopMixerWorkspaceEditsTest, LabelsOfChannelsAndTargets)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.label, c.expected);
+}
+
+TEST_F(DesktopMixerWorkspaceEditsTest, StripGesturesAreNamedAfterTheControlAndTheChannel)
+{
+    const struct
+    {
+        ChannelKind kind;
+        juce::String name;
+        EditKind control;
+        std::string step;
+    } cases[] = {
+        { ChannelKind::audioTrack, "Vocals", EditKind::volume, "begin Change VOLUME for AUDIO TRACK VOCALS" },
+        { ChannelKind::group, "GROUP A", EditKind::mute, "begin Change MUTE for GROUP A" },
+        { ChannelKind::pad, "Kick", EditKind::sendB, "begin Change SEND B for PAD KICK" },
+    };
+    for (const auto& c : cases)
+    {
+        const int index = stripIndex(c.kind, c.name);
+        ASSERT_GE(index, 0) << c.name;
+        auto& strip = workspace->dynamicStrip(index);
+        strip.onEditGestureStarted(c.control);
+        strip.onEditGestureEnded();
+        EXPECT_EQ(takeCalls(), (std::vector<std::string> { c.step, "finish" }));
+    }
 }
 
 TEST_F(DesktopMixerWorkspaceEditsTest, OutputStripsEditTheStoredMasterAndSends)

@@ -143,12 +143,20 @@ protected:
         return result;
     }
 
-    std::vector<const DesktopChannelStripComponent*> stripObjects() const
+    // Marks every strip there is now; a rebuild replaces them with unmarked ones. (A new strip
+    // may well sit at a deleted one's address, so addresses prove nothing.)
+    void markStrips()
     {
-        std::vector<const DesktopChannelStripComponent*> result;
         for (int i = 0; i < workspace->dynamicStripCount(); ++i)
-            result.push_back(&workspace->dynamicStrip(i));
-        return result;
+            workspace->dynamicStrip(i).getProperties().set("seen", true);
+    }
+
+    int markedStrips() const
+    {
+        int marked = 0;
+        for (int i = 0; i < workspace->dynamicStripCount(); ++i)
+            marked += workspace->dynamicStrip(i).getProperties().contains("seen") ? 1 : 0;
+        return marked;
     }
 
     // The index of the first dynamic strip of this kind whose channel name matches.
