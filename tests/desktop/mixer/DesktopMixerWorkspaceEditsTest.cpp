@@ -175,19 +175,19 @@ TEST_F(DesktopMixerWorkspaceEditsTest, RenamesTrimTheTextAndSkipTheShownName)
     {
         const char* typed;
         std::vector<std::string> calls;
-        std::string stored;
+        std::string stored; // empty: unchanged
     } cases[] = {
         { "Kick", {}, "" },
         { "   ", {}, "" },
         { "  Snare  ", { "begin Rename GROUP A PAD 01", "finish" }, "Snare" },
     };
-    const int kick = stripIndex(ChannelKind::pad, "Kick");
-    ASSERT_GE(kick, 0);
+    ASSERT_GE(stripIndex(ChannelKind::pad, "Kick"), 0);
     for (const auto& c : cases)
     {
+        const auto before = session->findPadTrack(pad(1, 1))->name();
         workspace->renamePadChannel(pad(1, 1), c.typed);
         EXPECT_EQ(takeCalls(), c.calls) << c.typed;
-        EXPECT_EQ(session->findPadTrack(pad(1, 1))->name(), c.stored) << c.typed;
+        EXPECT_EQ(session->findPadTrack(pad(1, 1))->name(), c.stored.empty() ? before : c.stored) << c.typed;
     }
     // The rename rebuilt the strips, which show the new name.
     EXPECT_GE(stripIndex(ChannelKind::pad, "Snare"), 0);

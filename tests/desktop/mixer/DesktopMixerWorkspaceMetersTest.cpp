@@ -4,6 +4,8 @@
 
 #include "tests/support/AllocationCounter.h"
 
+#include <optional>
+
 namespace nolk::desktop::test
 {
 namespace
@@ -15,12 +17,13 @@ using audio::MixerStereoPeak;
 class DesktopMixerWorkspaceMetersTest : public MixerWorkspaceFixture
 {
 protected:
-    static MixerMeterSnapshot withTracks(std::vector<std::pair<std::uint64_t, float>> tracks, int count = -1)
+    static MixerMeterSnapshot withTracks(std::vector<std::pair<std::uint64_t, float>> tracks,
+                                         std::optional<int> count = std::nullopt)
     {
         MixerMeterSnapshot snapshot;
         for (std::size_t i = 0; i < tracks.size() && i < snapshot.audioTracks.size(); ++i)
             snapshot.audioTracks[i] = { tracks[i].first, { tracks[i].second, tracks[i].second } };
-        snapshot.audioTrackCount = count >= 0 ? count : static_cast<int>(tracks.size());
+        snapshot.audioTrackCount = count.value_or(static_cast<int>(tracks.size()));
         return snapshot;
     }
 };
@@ -143,7 +146,12 @@ TEST_F(DesktopMixerWorkspaceMetersTest, ATickWithEveryPadAndSixtyFourTracksAlloc
     nolk::test::AllocationCounter counter;
     workspace->smoothMeterSnapshot(snapshot);
     workspace->refreshMeterValues();
-    snapshot = {};
+    // The same tracks, silent: they stay in the list and fall.
+    for (auto& entry : snapshot.audioTracks)
+        entry.peak = {};
+    snapshot.pads.fill({});
+    snapshot.groups.fill({});
+    snapshot.master = {};
     for (int tick = 0; tick < 3; ++tick)
     {
         workspace->smoothMeterSnapshot(snapshot);
