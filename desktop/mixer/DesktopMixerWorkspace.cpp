@@ -42,6 +42,17 @@ void pushMix(DesktopChannelStripComponent& strip, const domain::MixerChannelStat
     strip.setMuteSolo(mix.muted, mix.soloed);
 }
 
+// Whether the strip already shows the track's stored name as it is: true only for a name that
+// needs no trimming, which is the name shown.
+bool showsStoredName(const DesktopChannelStripComponent& strip, const domain::AudioTrackModel& track)
+{
+    const auto& name = track.name();
+    if (name.empty() || juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(name.front()))
+        || juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(name.back())))
+        return false;
+    return strip.channelName() == juce::StringRef(name.c_str());
+}
+
 } // namespace
 
 DesktopMixerWorkspace::DesktopMixerWorkspace(ui::ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse)
@@ -335,8 +346,10 @@ void DesktopMixerWorkspace::refreshChannel(DesktopChannelStripComponent& strip, 
                 std::optional<domain::MixerChannelState> automated;
                 if (tick)
                     automated = session.automatedMixStateForAudioTrack(channel.audioTrackId, *tick);
-                // A rename shows without a rebuild.
-                strip.setChannelName(audioTrackName(*track));
+                // A rename shows without a rebuild; an unchanged name is compared in place, so
+                // a refresh with nothing new builds no text.
+                if (!showsStoredName(strip, *track))
+                    strip.setChannelName(audioTrackName(*track));
                 pushMix(strip, automated ? *automated : track->mixState());
                 strip.setInsertEffects(insertRowsFor(track->insertChain()));
             }
