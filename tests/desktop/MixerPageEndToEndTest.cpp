@@ -119,7 +119,9 @@ void writeMixerProject(const juce::File& library, const TemporaryFolder& folder)
     const auto imported = writer.importAudioFileToSongTimeline(vocalsFile, 0, sequencer, 0, 0, "VOCALS");
     ASSERT_TRUE(imported.ok) << imported.message;
     if (writer.findAudioTrack(imported.audioTrackId)->name() != "VOCALS")
+    {
         ASSERT_TRUE(writer.renameAudioTrack(imported.audioTrackId, "VOCALS"));
+    }
 
     ASSERT_TRUE(writer.addInsertEffect(nolk::runtime::MixerInsertTarget::master(), nolk::domain::InsertEffectType::reverb));
     writer.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
