@@ -322,16 +322,20 @@ TEST_F(MixerPageEndToEndTest, StripsEditsMetersAndSave)
     saveTestArtifact(x.capture(mainWindow), "mixer-group-expanded.png");
     const auto vocals = dynamicStrip(2, 3);
 
-    // A 30 px drag of the VOCALS fader cap, in steps, with the button held throughout.
+    // A 30 px drag of the VOCALS fader cap, in steps, with the button held throughout; Shift makes
+    // it the fine drag (0.1 dB a pixel), which leaves the clip loud enough to light the meters.
     const auto fader = faderOf(vocals, true);
     const auto cap = strip::faderCapBounds(fader.column, 0.0f, strip::isCompact(vocals.getWidth(), vocals.getHeight()));
     const juce::Point<int> grab(fader.column.getCentreX(), static_cast<int>(cap.getCentreY()));
     const auto readoutBefore = textColumns(x.capture(mainWindow), fader.readout);
     ASSERT_TRUE(moveTo(grab));
+    ASSERT_TRUE(focusWindow());
+    ASSERT_TRUE(xdotool({ "keydown", "shift" }));
     ASSERT_TRUE(xdotool({ "mousedown", "1" }));
     for (int dy = 5; dy <= 30; dy += 5)
         ASSERT_TRUE(moveTo(grab + juce::Point<int>(0, dy)));
     ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(xdotool({ "keyup", "shift" }));
     ASSERT_TRUE(waitUntil([&] { return textColumns(x.capture(mainWindow), fader.readout) != readoutBefore; }, 30s))
         << "the VOCALS readout did not change";
 
@@ -378,7 +382,8 @@ TEST_F(MixerPageEndToEndTest, StripsEditsMetersAndSave)
         30s))
         << "the insert's menu did not open";
     saveTestArtifact(x.capture(mainWindow), "mixer-insert-menu.png");
-    ASSERT_TRUE(clickAt({ menuArea.getCentreX(), menuArea.getY() + menuRows[0].centre() }));
+    // The runs' positions are the window's rows.
+    ASSERT_TRUE(clickAt({ menuArea.getCentreX(), menuRows[0].centre() }));
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto now = x.capture(mainWindow).getClippedImage(reverbRow);
@@ -450,7 +455,7 @@ TEST_F(MixerPageEndToEndTest, StripsEditsMetersAndSave)
     const auto loaded = service.loadPackage(package);
     ASSERT_TRUE(loaded.ok) << loaded.message;
     ASSERT_EQ(loaded.document.model().audioTracks().size(), 1u);
-    EXPECT_LT(loaded.document.model().audioTracks()[0].mixState().levelDecibels, -0.5);
+    EXPECT_NEAR(loaded.document.model().audioTracks()[0].mixState().levelDecibels, -3.0, 0.25);
     ASSERT_EQ(loaded.document.model().masterInsertChain().effects.size(), 1u);
     EXPECT_TRUE(loaded.document.model().masterInsertChain().effects[0].bypassed);
 }
