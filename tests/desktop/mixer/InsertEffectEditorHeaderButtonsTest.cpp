@@ -29,7 +29,9 @@ protected:
             theme.setColour(role, juce::Colour(argb));
     }
 
-    juce::Image painted(juce::Button& button, bool over, bool down)
+    // Through the concrete class, whose paintButton is public.
+    template <typename ButtonClass>
+    juce::Image painted(ButtonClass& button, bool over, bool down)
     {
         juce::Image image(juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
         juce::Graphics g(image);

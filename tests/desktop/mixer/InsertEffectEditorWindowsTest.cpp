@@ -175,7 +175,9 @@ TEST_F(InsertEffectEditorWindowsTest, TheContentLaysOutItsHeaderCategoryAndPanel
         if (auto* panel = dynamic_cast<desktop::effects::InsertEffectKnobPanel*>(child))
         {
             if (panel != content.getActivePanel())
+            {
                 EXPECT_TRUE(panel->getBounds().isEmpty());
+            }
             shownPanels += panel->isVisible() ? 1 : 0;
         }
     EXPECT_EQ(shownPanels, 1);
@@ -274,14 +276,12 @@ TEST_F(InsertEffectEditorWindowsTest, PinIsAnUndoStepThatUndoAndRedoFollow)
 
     struct Step
     {
-        bool (desktop::DesktopPlayerComponent::Impl::*action)();
+        bool undo;
         bool pinnedAfter;
     };
-    for (const auto& step : { Step { &desktop::DesktopPlayerComponent::Impl::undoFromUi, false },
-                              Step { &desktop::DesktopPlayerComponent::Impl::redoFromUi, true },
-                              Step { &desktop::DesktopPlayerComponent::Impl::undoFromUi, false } })
+    for (const auto& step : { Step { true, false }, Step { false, true }, Step { true, false } })
     {
-        ASSERT_TRUE((impl().*step.action)());
+        ASSERT_TRUE(step.undo ? impl().undoFromUi() : impl().redoFromUi());
         EXPECT_EQ(window->isPinned(), step.pinnedAfter);
         EXPECT_EQ(window->isAlwaysOnTop(), step.pinnedAfter);
         EXPECT_EQ(toggle.isActive(), step.pinnedAfter);
