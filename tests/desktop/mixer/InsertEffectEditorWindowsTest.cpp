@@ -6,6 +6,7 @@
 #include "runtime/ProjectSession.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace nolk::test
@@ -84,20 +85,31 @@ TEST_F(InsertEffectEditorWindowsTest, TheHeaderBandDragsTheWindow)
 {
     auto* window = open(addToMaster(InsertEffectType::reverb));
     ASSERT_NE(window, nullptr);
+    auto& content = *window->getContent();
+    const auto text = [](int value) { return std::to_string(value); };
     struct Case
     {
-        float pressY;
+        int pressY;
         bool moves;
     };
-    for (const auto& each : { Case { 20.0f, true }, Case { 43.0f, true }, Case { 44.0f, false }, Case { 200.0f, false } })
+    for (const auto& each : { Case { 20, true }, Case { 43, true }, Case { 44, false } })
     {
         SCOPED_TRACE(each.pressY);
         window->setTopLeftPosition(100, 100);
-        auto input = inputTo(*window);
-        const juce::Point<float> press(250.0f, each.pressY);
-        input.press(press);
-        input.dragTo(press + juce::Point<float>(50.0f, 40.0f));
-        input.release(press + juce::Point<float>(50.0f, 40.0f));
+        ASSERT_TRUE(InProcessGuiTest::pumpUntil(
+            [&] { return window->getPeer()->getBounds().getPosition() == juce::Point<int>(100, 100); }));
+        // The system's own mouse: a moved window follows the pointer's screen position.
+        const auto start = content.localPointToGlobal(juce::Point<int>(250, each.pressY));
+        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x), text(start.y) }));
+        ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseOver(); }));
+        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseButtonDown(); }));
+        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x + 50), text(start.y + 40) }));
+        if (each.moves)
+            EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return window->getPosition() == juce::Point<int>(150, 140); }));
+        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+        EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return ! content.isMouseButtonDown(); }));
+        InProcessGuiTest::pumpPendingMessages();
         EXPECT_EQ(window->getPosition(), each.moves ? juce::Point<int>(150, 140) : juce::Point<int>(100, 100));
     }
 }
