@@ -115,7 +115,7 @@ void DesktopLowerWorkspaceHost::setOptionsMenuOverlay(ui::DropdownMenuOverlay* o
     steps.setOptionsMenuOverlay(overlay);
     piano.setOptionsMenuOverlay(overlay);
     browser.setOptionsMenuOverlay(overlay);
-    mixer.setOptionsMenuOverlay(overlay);
+    mixer.setMenuOverlay(overlay);
     groupChannelStrip.setMenuOverlay(overlay);
     padChannelStrip.setMenuOverlay(overlay);
 }

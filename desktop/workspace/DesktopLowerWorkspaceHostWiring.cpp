@@ -130,10 +130,10 @@ void DesktopLowerWorkspaceHost::wireMixerWorkspace()
     mixer.onFinishProjectUndoGesture = [this] { callIfSet(callbacks.onFinishProjectUndoGesture); };
     mixer.onCancelProjectUndoGesture = [this] { callIfSet(callbacks.onCancelProjectUndoGesture); };
     // The mixer's own focus requests are passed on as they are.
-    mixer.onFocusAutomationLane = [this](DesktopAutomationFocusRequest request) {
+    mixer.onFocusAutomation = [this](DesktopAutomationFocusRequest request) {
         callIfSet(callbacks.onFocusAutomationLane, std::move(request));
     };
-    mixer.onMidiLearnRequested = [this](domain::MidiMappedParameter parameter) {
+    mixer.onMidiLearn = [this](domain::MidiMappedParameter parameter) {
         requestMidiMap(std::move(parameter));
     };
 }
