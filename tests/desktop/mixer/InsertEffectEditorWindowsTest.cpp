@@ -343,11 +343,11 @@ TEST_F(InsertEffectEditorWindowsTest, WindowsFollowUndoThatRemovesOrRetypesTheir
     EXPECT_EQ(open(reverb), window);
 
     // The same id changes type: the window shows the new panel and category.
-    auto retyped = session().insertChainFor(master)->effects.front();
-    retyped.type = InsertEffectType::drumCompressor;
-    retyped.params = domain::defaultInsertEffectParams(InsertEffectType::drumCompressor);
+    auto chain = *session().insertChainFor(master);
+    chain.effects.front().type = InsertEffectType::drumCompressor;
+    chain.effects.front().params = domain::defaultInsertEffectParams(InsertEffectType::drumCompressor);
     impl().projectUndoGesture.beginProjectSnapshotUndoGesture("Change insert");
-    ASSERT_TRUE(session().replaceInsertEffect(master, reverb, retyped));
+    ASSERT_TRUE(session().setInsertChain(master, chain));
     impl().projectUndoGesture.finishProjectSnapshotUndoGesture({});
     ASSERT_EQ(session().insertChainFor(master)->effects.front().id, reverb);
 
