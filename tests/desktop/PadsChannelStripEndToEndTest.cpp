@@ -407,7 +407,7 @@ TEST_F(PadsChannelStripEndToEndTest, AnInsertRowOpensItsEditorWhoseBypassIsSaved
     const auto row = insertRowOf(groupStrip);
     ASSERT_TRUE(moveTo({ row.getX() + 12, row.getCentreY() }));
     ASSERT_TRUE(xdotool({ "click", "1" }));
-    const auto editor = x.waitForViewableWindow("GROUP", 30s);
+    auto editor = x.waitForViewableWindow("GROUP", 30s);
     ASSERT_NE(editor, 0u) << "no editor window was mapped";
     const auto bounds = x.windowBounds(editor);
     EXPECT_EQ(bounds.getWidth(), 560);
@@ -478,8 +478,18 @@ TEST_F(PadsChannelStripEndToEndTest, AnInsertRowOpensItsEditorWhoseBypassIsSaved
     EXPECT_TRUE(waitUntil([&] { return near(x.capture(editor).getPixelAt(bypassKnob.x, bypassKnob.y), role(Role::accent), 12); }, 30s))
         << "BYPASS did not switch on";
     ASSERT_TRUE(clickIn({ 474 + 20, 22 }));
-    EXPECT_TRUE(waitUntil([&] { return near(x.capture(editor).getPixelAt(pinKnob.x, pinKnob.y), role(Role::accent), 12); }, 30s))
+    // Keeping a window on top gives it a new X window: look it up again.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            editor = x.findViewableWindow("GROUP");
+            if (editor == 0)
+                return false;
+            const auto now = x.capture(editor);
+            return now.getWidth() > pinKnob.x && near(now.getPixelAt(pinKnob.x, pinKnob.y), role(Role::accent), 12);
+        },
+        30s))
         << "PIN did not switch on";
+    ASSERT_NE(editor, 0u);
     saveTestArtifact(x.capture(editor), "insert-editor-bypassed-and-pinned.png");
 
     // Escape unmaps the window.
