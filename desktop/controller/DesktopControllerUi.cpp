@@ -47,7 +47,7 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       crashRecoveryOverlay("crashRecoveryOverlay"),
       insertEffectChooser("insertEffectChooser"),
       instrumentPluginChooser("instrumentPluginChooser"),
-      insertEffectEditor("insertEffectEditor")
+      insertEffectEditor(theme, session)
 {
 }
 
@@ -126,6 +126,7 @@ void DesktopControllerUi::refreshAfterUndoRedo()
         header->repaint();
     for (auto* view : std::initializer_list<juce::Component*> { &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
+    insertEffectEditor.refreshWindowsFromSession();
 }
 
 void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker)

@@ -2,6 +2,7 @@
 
 #include "desktop/controller/DesktopControllerView.h"
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/PadContextModalComponent.h"
@@ -80,7 +81,11 @@ public:
     std::set<std::uint64_t> armedAudioTrackIds() const override { return armedTracks; }
     // The source chosen for the track, else the default provider's answer, else "device:0".
     juce::String audioTrackInputSourceId(std::uint64_t trackId) const override;
-    void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override { automationPlaybackTick = tick; }
+    void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override
+    {
+        automationPlaybackTick = tick;
+        insertEffectEditor.setAutomationPlaybackTick(tick);
+    }
     void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
     void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
     void showProblem(const juce::String& heading, const juce::String& text) override
@@ -132,7 +137,7 @@ public:
     DesktopPlaceholderPanel crashRecoveryOverlay;
     DesktopPlaceholderPanel insertEffectChooser;
     DesktopPlaceholderPanel instrumentPluginChooser;
-    DesktopPlaceholderPanel insertEffectEditor;
+    DesktopInsertEffectEditorModal insertEffectEditor;
 };
 
 } // namespace nolk::desktop

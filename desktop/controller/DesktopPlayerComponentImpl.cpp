@@ -280,6 +280,7 @@ void DesktopPlayerComponent::Impl::addChildComponents()
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
     wireChrome();
+    wireInsertEffectEditor();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
     workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);

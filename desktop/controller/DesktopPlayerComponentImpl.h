@@ -251,6 +251,8 @@ public:
     // window's host wired to it.
     DesktopWorkspaceHostCallbacks makeWorkspaceHostCallbacks();
     void configureWorkspaceHost(DesktopLowerWorkspaceHost& host, ui::DropdownMenuOverlay* menuOverlay);
+    // Fills the eight callbacks of the built-in insert editors' holder.
+    void wireInsertEffectEditor();
     // The song timeline shows the lane, switching its automation view on first.
     void focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request);
     // What the workspaces ask for whose handling arrives later: the pad context modal, the file
