@@ -2,9 +2,9 @@
 // virtual X display: View > Steps shows the STEPS page where its layout puts it; a click sets
 // a step, a long press moves it; the saved project holds the pattern with the moved event, and
 // two Edit > Undo and a save leave none.
-#include "ApplicationMenuDriver.h"
-#include "DesktopTestProcesses.h"
-#include "JackTestServer.h"
+#include "tests/desktop/ApplicationMenuDriver.h"
+#include "tests/desktop/DesktopTestProcesses.h"
+#include "tests/desktop/JackTestServer.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
