@@ -221,33 +221,7 @@ protected:
     void loadRecent()
     {
         const ApplicationMenuDriver menus(x, display.name, mainWindow);
-        auto [fileMenu, fileRows] = menus.openMenu(0, 10);
-        ASSERT_EQ(fileRows.size(), 10u);
-        const auto menuBounds = x.windowBounds(fileMenu);
-        const juce::Point<int> recentRow(menuBounds.getX() + 40, menuBounds.getY() + fileRows[2].centre());
-        const juce::Point<int> beside(menuBounds.getRight() + 40, recentRow.y);
-        const auto before = x.captureScreen({ beside.x - 20, beside.y - 10, 40, 20 });
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(recentRow.x), std::to_string(recentRow.y) }));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto now = x.captureScreen({ beside.x - 20, beside.y - 10, 40, 20 });
-                for (int yy = 0; yy < now.getHeight(); ++yy)
-                    for (int xx = 0; xx < now.getWidth(); ++xx)
-                        if (now.getPixelAt(xx, yy) != before.getPixelAt(xx, yy))
-                            return true;
-                return false;
-            },
-            30s))
-            << "Load Recent opened no list";
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(menuBounds.getRight() + 8), std::to_string(recentRow.y) }));
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(beside.x), std::to_string(beside.y) }));
-        waitUntil(
-            [&] {
-                if (x.findViewableWindow("menu") != 0)
-                    xdotool({ "click", "1" });
-                return x.findViewableWindow("menu") == 0;
-            },
-            30s);
+        ASSERT_TRUE(menus.loadFirstRecentProject()) << "Load Recent opened no list";
     }
 
     // File > Load Recent, then MIXER in the mode bar until the group and VOCALS strips show:
