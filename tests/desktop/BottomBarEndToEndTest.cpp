@@ -42,6 +42,19 @@ bool containsColour(const juce::Image& image, Box area, juce::uint32 colour)
     return false;
 }
 
+// Whether a run of 16 pixels of the white keys' colour starts here: the keys are the only wide
+// areas of that colour above the bar (texts such as the strips' readouts share it, in thin strokes).
+bool startsWhiteKeyRun(const juce::Image& image, int px, int y)
+{
+    constexpr int wide = 16;
+    if (px + wide > image.getWidth())
+        return false;
+    for (int i = 0; i < wide; ++i)
+        if (image.getPixelAt(px + i, y).getARGB() != whiteKey)
+            return false;
+    return true;
+}
+
 class BottomBarEndToEndTest : public ::testing::Test
 {
 protected:
@@ -170,18 +183,8 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
                                     modeBar.getHeight());
     ASSERT_TRUE(click(keyboardButton.getCentre()));
 
-    // Below the window's menu bar the white keys are the only wide areas of their colour above
-    // the bar (texts such as the PADS-page strips' readouts share it, in thin strokes); the first
-    // key's lower part is free of black keys and of its label.
-    const auto startsWideRun = [](const juce::Image& image, int px, int y) {
-        constexpr int wide = 16;
-        if (px + wide > image.getWidth())
-            return false;
-        for (int i = 0; i < wide; ++i)
-            if (image.getPixelAt(px + i, y).getARGB() != whiteKey)
-                return false;
-        return true;
-    };
+    // Below the window's menu bar the first white key's lower part is free of black keys and of
+    // its label.
     juce::Point<int> firstKey;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -190,7 +193,7 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
             int bottom = 0;
             for (int y = image.getHeight() / 4; y < modeBar.getY(); ++y)
                 for (int px = 0; px < image.getWidth(); ++px)
-                    if (startsWideRun(image, px, y))
+                    if (startsWhiteKeyRun(image, px, y))
                     {
                         left = std::min(left, px);
                         bottom = std::max(bottom, y);
@@ -229,8 +232,11 @@ protected:
     bool keyboardPanelShown() const
     {
         const auto image = x.capture(window);
-        return containsColour(image, { 0, image.getHeight() / 4, image.getWidth(), modeBar.getY() - image.getHeight() / 4 },
-                              whiteKey);
+        for (int y = image.getHeight() / 4; y < modeBar.getY(); ++y)
+            for (int px = 0; px < image.getWidth(); ++px)
+                if (startsWhiteKeyRun(image, px, y))
+                    return true;
+        return false;
     }
 
     juce::File temporary = folder.file("tmp");

@@ -151,10 +151,10 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
     EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
 }
 
-// The lower pane is the host's own colour on PADS and the window's on every other page.
+// PADS shows the pad editor's waveform area where STEPS shows a cell of its step grid.
 TEST_F(MainWindowEndToEndTest, TheLowerWorkspaceShowsTheStoredPageFromTheStart)
 {
-    const std::vector<std::pair<const char*, juce::uint32>> pages { { "pads", 0xFF0E1519u }, { "steps", 0xFF10161Au } };
+    const std::vector<std::pair<const char*, juce::uint32>> pages { { "pads", 0xFF0B1216u }, { "steps", 0xFF172025u } };
     for (const auto& [page, colour] : pages)
     {
         SCOPED_TRACE(page);
@@ -162,10 +162,10 @@ TEST_F(MainWindowEndToEndTest, TheLowerWorkspaceShowsTheStoredPageFromTheStart)
         const auto window = start();
         ASSERT_NE(window, 0u) << "the main window was never mapped";
         // The first painted frame (the timeline's area shows the window's background) already
-        // shows the page: just above the bottom bar, in the middle of the lower pane.
+        // shows the page.
         juce::Image shot;
         ASSERT_TRUE(waitForColourAt(window, { 720, 200 }, 0xFF10161Au, shot)) << "the window was never painted";
-        EXPECT_EQ(shot.getPixelAt(720, 820).getARGB(), colour);
+        EXPECT_EQ(shot.getPixelAt(500, 560).getARGB(), colour);
         saveTestArtifact(shot, juce::String("lower-workspace-") + page + ".png");
         ASSERT_EQ(quit(), 0);
     }
