@@ -202,6 +202,11 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
     {
         SCOPED_TRACE(each.name);
         ASSERT_TRUE(InProcessGuiTest::xdotool({ each.shift ? "keydown" : "keyup", "shift" }));
+        // The toolkit learns of the key from events that reach its windows, whichever has the
+        // keyboard focus: the pointer crossing the editor window carries the key state.
+        const auto centre = window()->getScreenBounds().getCentre();
+        for (const int offset : { 0, 1 })
+            ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", std::to_string(centre.x + offset), std::to_string(centre.y) }));
         ASSERT_TRUE(InProcessGuiTest::pumpUntil(
             [&] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown() == each.shift; }));
         impl().dragOperationStarted({ describing(each.type), &DesktopPlayerComponentTestAccess::content(*controller),

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -178,21 +179,23 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     EXPECT_EQ(plainCells, 127);
     EXPECT_GE(outlined, 120);
 
-    // Held 900 ms, slid to column 6 and released.
-    ASSERT_TRUE(moveTo(target.getCentre()));
-    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
-    std::this_thread::sleep_for(900ms);
+    // A step moves when held 900 ms, slid and released: here from column 4 to column 7.
+    const auto moveStep = [&](juce::Point<int> from, juce::Point<int> to) {
+        ASSERT_TRUE(moveTo(from));
+        ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+        std::this_thread::sleep_for(900ms);
+        for (int step = 1; step <= 6; ++step)
+            ASSERT_TRUE(moveTo(from + (to - from) * step / 6));
+        ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto now = x.capture(mainWindow);
+            return distance(at(now, to), accent) < distance(cellFill, accent) - 40 && near(at(now, from), highlighted, 6);
+        },
+                              30s))
+            << "the step did not move from " << from.toString() << " to " << to.toString();
+    };
     const auto destination = geometry.cell(0, 6).getCentre();
-    for (int step = 1; step <= 6; ++step)
-        ASSERT_TRUE(moveTo(target.getCentre() + (destination - target.getCentre()) * step / 6));
-    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = x.capture(mainWindow);
-        return distance(at(now, destination), accent) < distance(cellFill, accent) - 40
-               && near(at(now, target.getCentre()), highlighted, 6);
-    },
-                          30s))
-        << "the step did not move to column 6";
+    ASSERT_NO_FATAL_FAILURE(moveStep(target.getCentre(), destination));
     saveTestArtifact(x.capture(mainWindow), "steps-step-moved.png");
 
     // Saved: "PATTERN 1" with the event on step 7 (tick 144).
@@ -200,18 +203,24 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     ASSERT_TRUE(save([&] { return savedEventTicks(package, "PATTERN 1") == std::vector<std::int64_t> { 144 }; }))
         << "the saved project has no PATTERN 1 with one event at 144";
 
-    // Two undos (the move, then the step) and a save: no event left.
-    for (int undo = 0; undo < 2; ++undo)
-    {
-        auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
-        ASSERT_GE(editRows.size(), 10u);
-        ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-        std::this_thread::sleep_for(300ms);
-    }
+    // A save empties the history. Then a step on column 13 and the step of column 7 moved to
+    // column 10; Edit > Undo takes the move back, and the save holds steps 7 and 13.
+    const auto added = geometry.cell(0, 12).getCentre();
+    ASSERT_TRUE(moveTo(added));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    ASSERT_TRUE(waitUntil([&] { return distance(at(x.capture(mainWindow), added), accent) < distance(cellFill, accent) - 40; },
+                          30s))
+        << "the step on column 13 did not light";
+    ASSERT_NO_FATAL_FAILURE(moveStep(destination, geometry.cell(0, 9).getCentre()));
+    auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
+    ASSERT_GE(editRows.size(), 10u);
+    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
     ASSERT_TRUE(save([&] {
-        const auto ticks = savedEventTicks(package, "PATTERN 1");
-        return ticks.has_value() && ticks->empty();
-    })) << "the undone steps were not saved";
+        auto ticks = savedEventTicks(package, "PATTERN 1");
+        if (ticks)
+            std::sort(ticks->begin(), ticks->end());
+        return ticks == std::vector<std::int64_t> { 144, 288 };
+    })) << "the undone move was not saved";
     saveTestArtifact(x.capture(mainWindow), "steps-after-undo.png");
 }
 
