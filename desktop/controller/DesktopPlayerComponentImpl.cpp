@@ -222,6 +222,17 @@ void DesktopPlayerComponent::Impl::configureAssetStore()
                                                               core->session.getCurrentProjectLocation());
 }
 
+// A load or save as moves the project before the session's listeners hear of it, and the pages,
+// which hear first, resolve the new project's audio at once: a store kept from before the move
+// would call every asset missing.
+const project::ProjectAssetStore* DesktopPlayerComponent::Impl::currentAssetStore()
+{
+    if (assetStore == nullptr || assetStore->stagingRoot() != core->session.getStagingRoot()
+        || assetStore->packageRoot() != core->session.getCurrentProjectLocation())
+        configureAssetStore();
+    return assetStore.get();
+}
+
 void DesktopPlayerComponent::Impl::installUndoHistoryListener()
 {
     core->undoService.historyChangedCallback = [this] {
@@ -841,6 +852,7 @@ void DesktopPlayerComponent::Impl::themeChanged()
 void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
 {
     routingPublisher.forgetPlayableAutomation();
+    configureAssetStore();
     undoStateReset.resetAfterModelChange();
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();

@@ -440,6 +440,8 @@ private:
     void loadStoredTheme() override;
     void loadShortcutTexts() override;
     void configureAssetStore() override;
+    // The store for the session's present folders, rebuilt first when the project moved.
+    const project::ProjectAssetStore* currentAssetStore();
     void installUndoHistoryListener() override;
     void wireEngineAndPluginHost() override;
     void publishFirstRouting() override;

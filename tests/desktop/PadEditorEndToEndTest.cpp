@@ -1,7 +1,8 @@
 // The real application on a private 1280 x 720 display with a fresh home: a package whose pad A1
 // holds a WAV analysed at 120.04 BPM in C# minor is opened with File > Load Recent. The pad
 // editor shows its title, source, BPM and key, accent peaks on the dark waveform and the stepper
-// row; a real drag of the region start is saved, undone and saved again; a typed BPM is saved.
+// row; real drags of the region start are saved, the second one undone and saved again; a typed
+// BPM is saved.
 #include "ApplicationUnderTest.h"
 
 #include "domain/PadTrackModel.h"
@@ -121,8 +122,10 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
     ASSERT_EQ(accent, juce::Colour(0xFF22D3C5u));
 
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
-    ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), area, accent) > 500; }, 60s))
-        << "no peaks in " << area.toString();
+    const auto peaksShown = waitUntil([&] { return countNear(app.capture(), area, accent) > 500; }, 60s);
+    if (!peaksShown)
+        app.screenshot("pad-editor-without-peaks.png");
+    ASSERT_TRUE(peaksShown) << "no peaks in " << area.toString();
     waitUntil([] { return false; }, 500ms);
     auto shot = app.screenshot("pad-editor-loaded.png");
 
@@ -152,11 +155,15 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
 
     // A real drag of the region start to a quarter of the width, then Ctrl+S.
     const auto y = area.getCentreY();
-    ASSERT_TRUE(app.moveTo({ area.getX() + 1, y }));
-    ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-    for (int step = 1; step <= 10; ++step)
-        ASSERT_TRUE(app.moveTo({ area.getX() + 1 + (area.getWidth() / 4 - 1) * step / 10, y }));
-    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    const auto dragStart = [&](int fromX, int toX) {
+        ASSERT_TRUE(app.moveTo({ fromX, y }));
+        ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
+        for (int step = 1; step <= 10; ++step)
+            ASSERT_TRUE(app.moveTo({ fromX + (toX - fromX) * step / 10, y }));
+        ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    };
+    const auto quarter = area.getX() + area.getWidth() / 4;
+    ASSERT_NO_FATAL_FAILURE(dragStart(area.getX() + 1, quarter));
     app.screenshot("pad-editor-region-dragged.png");
     std::optional<nolk::domain::AudioSampleSource> saved;
     ASSERT_TRUE(waitUntil(
@@ -170,7 +177,9 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
         << "the dragged region was never saved";
     EXPECT_NEAR(saved->playback.region.startNormalized, 0.25, 0.01);
 
-    // Edit > Undo, then Ctrl+S: the start is back at 0.
+    // The save emptied the history. A second drag to the middle, Edit > Undo, then Ctrl+S: the
+    // start is back at a quarter.
+    ASSERT_NO_FATAL_FAILURE(dragStart(quarter, area.getCentreX()));
     const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
     auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
     ASSERT_GE(editRows.size(), 10u);
@@ -180,11 +189,11 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
             if (!save())
                 return false;
             saved = savedSample();
-            return saved.has_value() && saved->playback.region.startNormalized < 0.2;
+            return saved.has_value() && saved->playback.region.startNormalized < 0.4;
         },
         60s))
         << "the undone region was never saved";
-    EXPECT_DOUBLE_EQ(saved->playback.region.startNormalized, 0.0);
+    EXPECT_NEAR(saved->playback.region.startNormalized, 0.25, 0.01);
 
     // "98,5" typed into the BPM field is saved as 98.5.
     const juce::Point<int> bpmValue(bpmX + prefix + value / 2, details.getY() + 23);
