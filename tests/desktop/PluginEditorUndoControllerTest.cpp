@@ -203,10 +203,12 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
         SCOPED_TRACE(each.name);
         ASSERT_TRUE(InProcessGuiTest::xdotool({ each.shift ? "keydown" : "keyup", "shift" }));
         // The toolkit learns of the key from events that reach its windows, whichever has the
-        // keyboard focus: the pointer crossing the editor window carries the key state.
-        const auto centre = window()->getScreenBounds().getCentre();
+        // keyboard focus: the pointer crossing the editor window's header (the plug-in's own
+        // view below it keeps its events) carries the key state.
+        const auto header = window()->getScreenBounds().getCentre().withY(window()->getScreenY() + 20);
         for (const int offset : { 0, 1 })
-            ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", std::to_string(centre.x + offset), std::to_string(centre.y) }));
+            ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", std::to_string(header.x + offset), std::to_string(header.y) }));
+        InProcessGuiTest::pumpPendingMessages();
         ASSERT_TRUE(InProcessGuiTest::pumpUntil(
             [&] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown() == each.shift; }));
         impl().dragOperationStarted({ describing(each.type), &DesktopPlayerComponentTestAccess::content(*controller),
