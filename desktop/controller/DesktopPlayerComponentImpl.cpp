@@ -233,6 +233,20 @@ const project::ProjectAssetStore* DesktopPlayerComponent::Impl::currentAssetStor
     return assetStore.get();
 }
 
+// The engine plays song clips only from a published snapshot, so every change of the project or
+// its arrangement hands it a new one; without a store nothing can be resolved and none plays.
+void DesktopPlayerComponent::Impl::publishTimelineAudioClipsToAuditionEngine()
+{
+    const auto* store = currentAssetStore();
+    if (store == nullptr)
+    {
+        core->engine->clearTimelineAudioClipSnapshot();
+        return;
+    }
+    core->engine->publishTimelineAudioClipSnapshot(
+        [store](const domain::AudioAssetReference& reference) { return store->resolveAsset(reference); });
+}
+
 void DesktopPlayerComponent::Impl::installUndoHistoryListener()
 {
     core->undoService.historyChangedCallback = [this] {
@@ -275,7 +289,7 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
 void DesktopPlayerComponent::Impl::publishFirstRouting()
 {
     routingPublisher.publish(true, true);
-    core->engine->clearTimelineAudioClipSnapshot();
+    publishTimelineAudioClipsToAuditionEngine();
 }
 
 void DesktopPlayerComponent::Impl::addChildComponents()
@@ -858,6 +872,7 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     refreshSequencerUndoSnapshots();
     publishProjectPadsToSequencer();
     routingPublisher.publish(true, true);
+    publishTimelineAudioClipsToAuditionEngine();
     updateHeaderProjectTitle();
 }
 
@@ -872,6 +887,7 @@ void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSessio
 void DesktopPlayerComponent::Impl::projectSequencerChanged(runtime::ProjectSession&)
 {
     captureSequencerUndoSnapshotChange();
+    publishTimelineAudioClipsToAuditionEngine();
     view().repaintTimeline();
 }
 

@@ -7,11 +7,18 @@
 
 #include "domain/AutomationLane.h"
 #include "domain/MidiMapping.h"
+#include "domain/ProjectModel.h"
 #include "runtime/ProjectSession.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "project/ProjectLibraryService.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/PadAuditionEngineTestAccess.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace nolk::test
 {
@@ -176,6 +183,63 @@ TEST_F(DesktopControllerReactionsTest, AMixerChangeAbsorbsAQueuedPublicationAndS
         EXPECT_EQ(publications(), publishedBefore + 1) << insertBeingAdded;
         EXPECT_EQ(*pluginPreparations > preparedBefore, !insertBeingAdded) << insertBeingAdded;
     }
+}
+
+// The engine plays song clips only from a snapshot the controller publishes: an imported clip,
+// a loaded project's clips and a project without any must each reach it.
+TEST_F(DesktopControllerReactionsTest, TheSongsAudioClipsReachTheEngineAfterImportsAndLoads)
+{
+    const auto publishedClipIds = [this] {
+        std::vector<std::uint64_t> ids;
+        const auto snapshot = audio::PadAuditionEngineTestAccess::publishedTimelineClips(*core().engine);
+        if (snapshot != nullptr)
+            for (int index = 0; index < snapshot->clipCount; ++index)
+                ids.push_back(snapshot->clips[static_cast<std::size_t>(index)].audioClipId);
+        return ids;
+    };
+    EXPECT_TRUE(publishedClipIds().empty()) << "a new project has no clips";
+
+    GeneratedAudio tone;
+    tone.numFrames = 4410;
+    tone.sample = GeneratedAudioFiles::sine(220.0, 44100.0, 0.5f);
+    const auto toneFile = folder.file("tone.wav");
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(toneFile, tone));
+    const auto imported = session().importAudioFileToSongTimeline(toneFile, 0, sequencer(), 0, 0, "VOCALS");
+    ASSERT_TRUE(imported.ok) << imported.message;
+    EXPECT_EQ(publishedClipIds(), (std::vector<std::uint64_t> { imported.audioClipId })) << "the imported clip";
+
+    // A project with two clips, saved by another session and loaded into the controller's.
+    project::ProjectLibraryOptions options;
+    options.libraryDirectory = folder.file("library");
+    options.operationsDirectory = folder.file("operations");
+    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    runtime::EngineSessionSequencer writerSequencer { *engine };
+    auto model = domain::createDefaultDesktopProject();
+    model.setName("TWO CLIPS");
+    runtime::ProjectSession writer { std::move(model), project::ProjectLibraryService { options } };
+    std::vector<std::uint64_t> savedClips;
+    for (const std::int64_t start : { 0, 3840 })
+    {
+        const auto clip = writer.importAudioFileToSongTimeline(toneFile, start, writerSequencer, 0, 0, "");
+        ASSERT_TRUE(clip.ok) << clip.message;
+        savedClips.push_back(clip.audioClipId);
+    }
+    writer.markSequencerStateDirty(writerSequencer, false);
+    const auto saved = writer.saveCurrentProjectAs("TWO CLIPS", &writerSequencer);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    const auto package = options.libraryDirectory.getChildFile("TWO CLIPS.nolkstudio");
+    ASSERT_TRUE(package.isDirectory());
+
+    const auto loaded = session().loadProjectFromLocation(package, &sequencer());
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    auto published = publishedClipIds();
+    std::sort(published.begin(), published.end());
+    std::sort(savedClips.begin(), savedClips.end());
+    EXPECT_EQ(published, savedClips) << "the loaded project's clips";
+
+    // A new empty project leaves none playing.
+    ASSERT_TRUE(session().createNewProject(&sequencer()).ok);
+    EXPECT_TRUE(publishedClipIds().empty()) << "clips of the project that was replaced";
 }
 
 TEST(DesktopTransportReactionTest, RecordArmingFinishesInstrumentRecordingsAndEnteringRecordingDoesNot)

@@ -111,9 +111,11 @@ void writeMixerProject(const juce::File& library, const TemporaryFolder& folder)
         nolk::domain::PadTrackId { nolk::domain::GroupId { 1 }, 1 }, hitFile, nullptr, "Hit", true);
     ASSERT_TRUE(replaced.ok) << replaced.message;
 
+    // A tone, not a constant: the output stage blocks DC, so a constant would leave the master
+    // meter dark while the clip plays.
     GeneratedAudio vocals;
     vocals.numFrames = 2 * 44100;
-    vocals.sample = GeneratedAudioFiles::constant(0.5f);
+    vocals.sample = GeneratedAudioFiles::sine(220.0, 44100.0, 0.5f);
     const auto vocalsFile = folder.file("vocals.wav");
     ASSERT_TRUE(GeneratedAudioFiles::writeWav(vocalsFile, vocals));
     const auto imported = writer.importAudioFileToSongTimeline(vocalsFile, 0, sequencer, 0, 0, "VOCALS");
@@ -406,11 +408,7 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     EXPECT_TRUE(loaded.document.model().masterInsertChain().effects[0].bypassed);
 }
 
-// Space plays the song: the VOCALS and MASTER meters light, and go dark after STOP.
-// Disabled: in the run made for it the transport started (PLAY lit) but no meter moved, and the
-// cause (the song's clip not reaching the engine's meters under the JACK dummy device, or the
-// test's clip set-up) was not found in time; see the notes.
-TEST_F(MixerPageEndToEndTest, DISABLED_MetersLightWhileTheSongPlaysAndFallAfterStop)
+TEST_F(MixerPageEndToEndTest, MetersLightWhileTheSongPlaysAndFallAfterStop)
 {
     ASSERT_NO_FATAL_FAILURE(openMixerPage());
     const auto vocals = dynamicStrip(1, 2);
@@ -448,7 +446,6 @@ TEST_F(MixerPageEndToEndTest, DISABLED_MetersLightWhileTheSongPlaysAndFallAfterS
     ASSERT_TRUE(dark) << "the meters stayed lit";
     EXPECT_LT(darkAfter.count(), 3000) << "meters went dark after " << darkAfter.count() << " ms";
     std::cout << "[ mixer ] meters dark " << darkAfter.count() << " ms after STOP\n";
-
 }
 
 } // namespace
