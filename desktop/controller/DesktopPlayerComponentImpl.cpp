@@ -811,6 +811,14 @@ void DesktopPlayerComponent::Impl::publishRoutingSnapshot(const audio::MixerRout
                                                           bool preparePlugins)
 {
     core->engine->publishMixerRoutingSnapshot(snapshot, preparePlugins);
+    // While the transport plays, the pages show values at the playhead: read them again now.
+    view().refreshMixerValues();
+    if (detachedWorkspaceWindow != nullptr)
+    {
+        auto& detached = detachedWorkspaceWindow->content();
+        detached.topHost().mixerWorkspace().refreshMixerValues();
+        detached.bottomHost().mixerWorkspace().refreshMixerValues();
+    }
 }
 
 void DesktopPlayerComponent::Impl::scheduleQueuedPublication()

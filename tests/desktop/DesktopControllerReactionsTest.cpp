@@ -1,17 +1,21 @@
 // The controller's reactions to session notifications: edits in place keep the undo history
 // while a replaced project empties it, bursts of pad and parameter edits make one routing
-// publication that prepares plug-ins when any of them asked for it, and the transport's state
-// decides whether instrument-track recordings end.
+// publication that prepares plug-ins when any of them asked for it, the song's audio clips and
+// the MIXER page follow what is published, and the transport's state decides whether
+// instrument-track recordings end.
 #include "desktop/controller/DesktopTransportReaction.h"
 #include "tests/desktop/undo/ProjectUndoControllerFixture.h"
 
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/controller/DesktopControllerUi.h"
+#include "desktop/mixer/DesktopChannelStripComponent.h"
+#include "desktop/mixer/DesktopMixerWorkspace.h"
 #include "domain/AutomationLane.h"
 #include "domain/MidiMapping.h"
 #include "domain/ProjectModel.h"
-#include "runtime/ProjectSession.h"
-#include "audio/engine/PadAuditionEngine.h"
 #include "project/ProjectLibraryService.h"
 #include "runtime/EngineSessionSequencer.h"
+#include "runtime/ProjectSession.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/PadAuditionEngineTestAccess.h"
@@ -240,6 +244,48 @@ TEST_F(DesktopControllerReactionsTest, TheSongsAudioClipsReachTheEngineAfterImpo
     // A new empty project leaves none playing.
     ASSERT_TRUE(session().createNewProject(&sequencer()).ok);
     EXPECT_TRUE(publishedClipIds().empty()) << "clips of the project that was replaced";
+}
+
+// The main window's MIXER page shows what the engine was last given: a track level automated at
+// a previewed tick or at the playhead of a running transport, the stored level otherwise.
+TEST_F(DesktopControllerReactionsTest, TheMixerPageShowsTheLevelsOfEachRoutingPublication)
+{
+    std::uint64_t trackId = 0;
+    ASSERT_TRUE(session().createAudioTrackForSongTimeline(sequencer(), trackId, domain::AudioTrackChannelMode::stereo));
+    domain::AutomationLane lane;
+    lane.parameterId = "mix.levelDecibels";
+    lane.enabled = true;
+    lane.points = { { 0.0, -20.0 }, { 384.0, -20.0 } };
+    ASSERT_TRUE(session().setAudioTrackAutomationLane(trackId, lane));
+    ASSERT_TRUE(dispatchPendingMessages());
+
+    auto& mixer = impl().ui->lowerWorkspaceHost.mixerWorkspace();
+    ASSERT_EQ(mixer.dynamicStripCount(), 1);
+    const auto shown = [&] { return mixer.dynamicStrip(0).volumeDecibels(); };
+    auto& publisher = desktop::DesktopPlayerComponentTestAccess::routingPublisher(*controller);
+    auto& transport = audio::PadAuditionEngineTestAccess::transport(*core().engine);
+    // What the audio thread does with a posted command at the start of a block.
+    const auto applyTransport = [&] {
+        transport.applyPendingCommand();
+        transport.publishPosition();
+    };
+    EXPECT_FLOAT_EQ(shown(), 0.0f);
+
+    publisher.publishAutomationRoutingSnapshotForTick(960, false);
+    EXPECT_FLOAT_EQ(shown(), -20.0f) << "a preview at a tick";
+    publisher.clearAutomationSnapshotAndUi(true);
+    EXPECT_FLOAT_EQ(shown(), 0.0f) << "the preview cleared";
+
+    transport.playFromTick(960);
+    applyTransport();
+    ASSERT_TRUE(core().engine->isSequencerTransportPlaying());
+    publisher.publish(false, false);
+    EXPECT_FLOAT_EQ(shown(), -20.0f) << "a publication while playing";
+
+    transport.stop();
+    applyTransport();
+    publisher.publish(false, false);
+    EXPECT_FLOAT_EQ(shown(), 0.0f) << "a publication after the stop";
 }
 
 TEST(DesktopTransportReactionTest, RecordArmingFinishesInstrumentRecordingsAndEnteringRecordingDoesNot)
