@@ -558,9 +558,7 @@ TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrl
 // header with the name centred, REVERB in the accent colour and the four knobs' readouts;
 // BYPASS and PIN are listed in View > History, Escape unmaps the window and the saved project
 // keeps the reverb bypassed.
-// Disabled until Escape in a pinned editor of the real application unmaps it (see the notes of
-// this work): everything before that step passes.
-TEST_F(PadsChannelStripEndToEndTest, DISABLED_AnInsertRowOpensItsEditorWhoseBypassIsSaved)
+TEST_F(PadsChannelStripEndToEndTest, AnInsertRowOpensItsEditorWhoseBypassIsSaved)
 {
     const auto package = writeReverbProject();
     ASSERT_NO_FATAL_FAILURE(start());
