@@ -84,8 +84,10 @@ public:
     void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override
     {
         automationPlaybackTick = tick;
+        lowerWorkspaceHost.setAutomationPlaybackTick(tick);
         insertEffectEditor.setAutomationPlaybackTick(tick);
     }
+    void refreshMixerValues() override { lowerWorkspaceHost.mixerWorkspace().refreshMixerValues(); }
     void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
     void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
     void showProblem(const juce::String& heading, const juce::String& text) override

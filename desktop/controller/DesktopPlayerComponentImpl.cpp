@@ -233,6 +233,20 @@ const project::ProjectAssetStore* DesktopPlayerComponent::Impl::currentAssetStor
     return assetStore.get();
 }
 
+// The engine plays song clips only from a published snapshot, so every change of the project or
+// its arrangement hands it a new one; without a store nothing can be resolved and none plays.
+void DesktopPlayerComponent::Impl::publishTimelineAudioClipsToAuditionEngine()
+{
+    const auto* store = currentAssetStore();
+    if (store == nullptr)
+    {
+        core->engine->clearTimelineAudioClipSnapshot();
+        return;
+    }
+    core->engine->publishTimelineAudioClipSnapshot(
+        [store](const domain::AudioAssetReference& reference) { return store->resolveAsset(reference); });
+}
+
 void DesktopPlayerComponent::Impl::installUndoHistoryListener()
 {
     core->undoService.historyChangedCallback = [this] {
@@ -275,7 +289,7 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
 void DesktopPlayerComponent::Impl::publishFirstRouting()
 {
     routingPublisher.publish(true, true);
-    core->engine->clearTimelineAudioClipSnapshot();
+    publishTimelineAudioClipsToAuditionEngine();
 }
 
 void DesktopPlayerComponent::Impl::addChildComponents()
@@ -797,6 +811,14 @@ void DesktopPlayerComponent::Impl::publishRoutingSnapshot(const audio::MixerRout
                                                           bool preparePlugins)
 {
     core->engine->publishMixerRoutingSnapshot(snapshot, preparePlugins);
+    // While the transport plays, the pages show values at the playhead: read them again now.
+    view().refreshMixerValues();
+    if (detachedWorkspaceWindow != nullptr)
+    {
+        auto& detached = detachedWorkspaceWindow->content();
+        detached.topHost().mixerWorkspace().refreshMixerValues();
+        detached.bottomHost().mixerWorkspace().refreshMixerValues();
+    }
 }
 
 void DesktopPlayerComponent::Impl::scheduleQueuedPublication()
@@ -858,6 +880,7 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     refreshSequencerUndoSnapshots();
     publishProjectPadsToSequencer();
     routingPublisher.publish(true, true);
+    publishTimelineAudioClipsToAuditionEngine();
     updateHeaderProjectTitle();
 }
 
@@ -872,6 +895,7 @@ void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSessio
 void DesktopPlayerComponent::Impl::projectSequencerChanged(runtime::ProjectSession&)
 {
     captureSequencerUndoSnapshotChange();
+    publishTimelineAudioClipsToAuditionEngine();
     view().repaintTimeline();
 }
 

@@ -442,6 +442,8 @@ private:
     void configureAssetStore() override;
     // The store for the session's present folders, rebuilt first when the project moved.
     const project::ProjectAssetStore* currentAssetStore();
+    // The arrangement's audio clips, with their files resolved through the asset store.
+    void publishTimelineAudioClipsToAuditionEngine();
     void installUndoHistoryListener() override;
     void wireEngineAndPluginHost() override;
     void publishFirstRouting() override;

@@ -36,6 +36,12 @@ bool DesktopInsertEffectEditorModal::InternalEffectEditorWindow::keyPressed(cons
     return onShortcutKey ? onShortcutKey(key) : false;
 }
 
+void DesktopInsertEffectEditorModal::InternalEffectEditorWindow::focusGained(FocusChangeType)
+{
+    if (content != nullptr && content->isShowing())
+        content->grabKeyboardFocus();
+}
+
 void DesktopInsertEffectEditorModal::InternalEffectEditorWindow::closeButtonPressed()
 {
     closeEditor();

@@ -21,6 +21,9 @@ public:
     // Keys the Content leaves go to the application's shortcuts.
     bool keyPressed(const juce::KeyPress& key) override;
     void closeButtonPressed() override;
+    // The keys belong to the Content. A native window that gets the focus gives it to the
+    // window itself (pinning makes a new one), so the window hands it on.
+    void focusGained(FocusChangeType cause) override;
     // No frame: the Content, header included, is the whole window.
     juce::BorderSize<int> getBorderThickness() override { return {}; }
 

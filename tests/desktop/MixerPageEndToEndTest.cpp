@@ -6,6 +6,7 @@
 #include "ApplicationMenuDriver.h"
 #include "DesktopTestProcesses.h"
 #include "JackTestServer.h"
+#include "ReverbEditorWindowChecks.h"
 #include "ScreenshotBrightRuns.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -111,9 +113,11 @@ void writeMixerProject(const juce::File& library, const TemporaryFolder& folder)
         nolk::domain::PadTrackId { nolk::domain::GroupId { 1 }, 1 }, hitFile, nullptr, "Hit", true);
     ASSERT_TRUE(replaced.ok) << replaced.message;
 
+    // A tone, not a constant: the output stage blocks DC, so a constant would leave the master
+    // meter dark while the clip plays.
     GeneratedAudio vocals;
     vocals.numFrames = 2 * 44100;
-    vocals.sample = GeneratedAudioFiles::constant(0.5f);
+    vocals.sample = GeneratedAudioFiles::sine(220.0, 44100.0, 0.5f);
     const auto vocalsFile = folder.file("vocals.wav");
     ASSERT_TRUE(GeneratedAudioFiles::writeWav(vocalsFile, vocals));
     const auto imported = writer.importAudioFileToSongTimeline(vocalsFile, 0, sequencer, 0, 0, "VOCALS");
@@ -243,6 +247,56 @@ protected:
             << "the MIXER page shows no group and track strips";
     }
 
+    // View > History, until its list shows this many steps; the modal is closed again.
+    bool historyLists(size_t expected, juce::Image& shot)
+    {
+        const ApplicationMenuDriver menus(x, display.name, mainWindow);
+        shot = x.capture(mainWindow);
+        const auto modal = nolk::desktop::undoHistoryModalLayout(shot.getWidth(), shot.getHeight() - content.getY());
+        const auto listArea = modal.listArea.translated(0, content.getY());
+        auto [viewMenu, rows] = menus.openMenu(2, 12);
+        if (rows.size() != 12 || !menus.choose(viewMenu, rows[10]))
+            return false;
+        const bool shown = waitUntil(
+            [&] {
+                shot = x.capture(mainWindow);
+                return brightRuns(shot, listArea, true, 6, 2).size() == expected;
+            },
+            30s);
+        const auto close = modal.closeButton.translated(0, content.getY());
+        clickAt(close.getCentre());
+        waitUntil([&] { return x.capture(mainWindow).getPixelAt(640, content.getY() + 1).getARGB() == headerBackground; },
+                  30s);
+        return shown;
+    }
+
+    // File > Save, confirming with Return until the saved package shows what is expected.
+    void saveUntil(const std::function<bool()>& saved)
+    {
+        const ApplicationMenuDriver menus(x, display.name, mainWindow);
+        auto [fileMenu, fileRows] = menus.openMenu(0, 10);
+        ASSERT_EQ(fileRows.size(), 10u);
+        ASSERT_TRUE(menus.choose(fileMenu, fileRows[4])) << "Save";
+        waitUntil(saved, 10s);
+        for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
+        {
+            ASSERT_TRUE(focusWindow());
+            ASSERT_TRUE(xdotool({ "key", "Return" }));
+            waitUntil(saved, 2s);
+        }
+    }
+
+    // The REVERB row of the MASTER strip, for this many dynamic strips.
+    Box masterReverbRow(int strips) const
+    {
+        const auto masterBox = outputStrip(2, strips);
+        const bool compact = strip::isCompact(masterBox.getWidth(), masterBox.getHeight());
+        const auto list = strip::insertSectionParts(strip::computeRegions(masterBox, false, compact).inserts, false,
+                                                    true, compact)
+                              .list;
+        return strip::insertRowBounds(list, 0, 0, compact);
+    }
+
     // Pixels of the meter's lit colour in a strip's meter.
     int litMeterPixels(const juce::Image& shot, Box stripBox, bool hasSends) const
     {
@@ -320,35 +374,12 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
 
     // View > History lists one step.
     const ApplicationMenuDriver menus(x, display.name, mainWindow);
-    shot = x.capture(mainWindow);
-    const auto modal = nolk::desktop::undoHistoryModalLayout(shot.getWidth(), shot.getHeight() - content.getY());
-    const auto listArea = modal.listArea.translated(0, content.getY());
-    const auto historyLines = [&](size_t expected) {
-        auto [viewMenu, rows] = menus.openMenu(2, 12);
-        if (rows.size() != 12 || !menus.choose(viewMenu, rows[10]))
-            return false;
-        const bool shown = waitUntil(
-            [&] {
-                shot = x.capture(mainWindow);
-                return brightRuns(shot, listArea, true, 6, 2).size() == expected;
-            },
-            30s);
-        const auto close = modal.closeButton.translated(0, content.getY());
-        clickAt(close.getCentre());
-        waitUntil([&] { return x.capture(mainWindow).getPixelAt(640, content.getY() + 1).getARGB() == headerBackground; },
-                  30s);
-        return shown;
-    };
+    const auto historyLines = [&](size_t expected) { return historyLists(expected, shot); };
     EXPECT_TRUE(historyLines(1)) << "the drag is not one step";
     saveTestArtifact(shot, "mixer-history-after-drag.png");
 
     // BYPASS from the REVERB row's context menu: the row reads OFF, and a second step is listed.
-    const auto masterBox = outputStrip(2, 3);
-    const bool compact = strip::isCompact(masterBox.getWidth(), masterBox.getHeight());
-    const auto list = strip::insertSectionParts(strip::computeRegions(masterBox, false, compact).inserts, false, true,
-                                                compact)
-                          .list;
-    const auto reverbRow = strip::insertRowBounds(list, 0, 0, compact);
+    const auto reverbRow = masterReverbRow(3);
     const auto rowBefore = x.capture(mainWindow).getClippedImage(reverbRow).createCopy();
     ASSERT_TRUE(clickAt(reverbRow.getCentre(), 3));
     const Box menuArea(reverbRow.getCentreX() - 146, reverbRow.getCentreY() + 8, 140, 120);
@@ -379,25 +410,15 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     EXPECT_TRUE(historyLines(2)) << "the bypass is not a second step";
 
     // File > Save: the track's new level and the bypassed master reverb are in project.json.
-    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
-    ASSERT_EQ(fileRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(fileMenu, fileRows[4])) << "Save";
     const nolk::project::ProjectLibraryService service;
-    const auto savedEdits = [&] {
+    ASSERT_NO_FATAL_FAILURE(saveUntil([&] {
         const auto loaded = service.loadPackage(package);
         if (!loaded.ok || loaded.document.model().audioTracks().empty()
             || loaded.document.model().masterInsertChain().effects.empty())
             return false;
         return loaded.document.model().audioTracks()[0].mixState().levelDecibels < -0.5
                && loaded.document.model().masterInsertChain().effects[0].bypassed;
-    };
-    waitUntil(savedEdits, 10s);
-    for (int attempt = 0; attempt < 30 && !savedEdits(); ++attempt)
-    {
-        ASSERT_TRUE(focusWindow());
-        ASSERT_TRUE(xdotool({ "key", "Return" }));
-        waitUntil(savedEdits, 2s);
-    }
+    }));
     const auto loaded = service.loadPackage(package);
     ASSERT_TRUE(loaded.ok) << loaded.message;
     ASSERT_EQ(loaded.document.model().audioTracks().size(), 1u);
@@ -406,11 +427,7 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     EXPECT_TRUE(loaded.document.model().masterInsertChain().effects[0].bypassed);
 }
 
-// Space plays the song: the VOCALS and MASTER meters light, and go dark after STOP.
-// Disabled: in the run made for it the transport started (PLAY lit) but no meter moved, and the
-// cause (the song's clip not reaching the engine's meters under the JACK dummy device, or the
-// test's clip set-up) was not found in time; see the notes.
-TEST_F(MixerPageEndToEndTest, DISABLED_MetersLightWhileTheSongPlaysAndFallAfterStop)
+TEST_F(MixerPageEndToEndTest, MetersLightWhileTheSongPlaysAndFallAfterStop)
 {
     ASSERT_NO_FATAL_FAILURE(openMixerPage());
     const auto vocals = dynamicStrip(1, 2);
@@ -448,7 +465,34 @@ TEST_F(MixerPageEndToEndTest, DISABLED_MetersLightWhileTheSongPlaysAndFallAfterS
     ASSERT_TRUE(dark) << "the meters stayed lit";
     EXPECT_LT(darkAfter.count(), 3000) << "meters went dark after " << darkAfter.count() << " ms";
     std::cout << "[ mixer ] meters dark " << darkAfter.count() << " ms after STOP\n";
+}
 
+// A click on the MASTER strip's REVERB row opens its editor window "MASTER": it looks as it
+// should, BYPASS and PIN are two steps in View > History, Escape unmaps the pinned window and
+// the saved project keeps the master reverb bypassed.
+TEST_F(MixerPageEndToEndTest, TheMasterReverbRowOpensItsEditorWhoseBypassIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(openMixerPage());
+    const auto row = masterReverbRow(2);
+    ASSERT_TRUE(clickAt({ row.getX() + 12, row.getCentreY() }));
+    const auto editor = x.waitForViewableWindow("MASTER", 30s);
+    ASSERT_NE(editor, 0u) << "no editor window was mapped";
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::expectReverbEditorLooks(x, editor, "mixer-master-reverb-editor.png"));
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::bypassPinAndEscape(x, display.name, editor, "MASTER",
+                                                             "mixer-master-reverb-editor-pinned.png"));
+
+    juce::Image shot;
+    EXPECT_TRUE(historyLists(2, shot)) << "History does not list BYPASS and PIN";
+    saveTestArtifact(shot, "mixer-master-reverb-history.png");
+
+    const nolk::project::ProjectLibraryService service;
+    const auto bypassed = [&] {
+        const auto loaded = service.loadPackage(package);
+        return loaded.ok && !loaded.document.model().masterInsertChain().effects.empty()
+               && loaded.document.model().masterInsertChain().effects[0].bypassed;
+    };
+    ASSERT_NO_FATAL_FAILURE(saveUntil(bypassed));
+    EXPECT_TRUE(bypassed()) << "the saved master reverb is not bypassed";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
 #include "JackTestServer.h"
+#include "ReverbEditorWindowChecks.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryFolder.h"
@@ -558,9 +559,7 @@ TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrl
 // header with the name centred, REVERB in the accent colour and the four knobs' readouts;
 // BYPASS and PIN are listed in View > History, Escape unmaps the window and the saved project
 // keeps the reverb bypassed.
-// Disabled until Escape in a pinned editor of the real application unmaps it (see the notes of
-// this work): everything before that step passes.
-TEST_F(PadsChannelStripEndToEndTest, DISABLED_AnInsertRowOpensItsEditorWhoseBypassIsSaved)
+TEST_F(PadsChannelStripEndToEndTest, AnInsertRowOpensItsEditorWhoseBypassIsSaved)
 {
     const auto package = writeReverbProject();
     ASSERT_NO_FATAL_FAILURE(start());
@@ -572,94 +571,9 @@ TEST_F(PadsChannelStripEndToEndTest, DISABLED_AnInsertRowOpensItsEditorWhoseBypa
     ASSERT_TRUE(xdotool({ "click", "1" }));
     auto editor = x.waitForViewableWindow("GROUP", 30s);
     ASSERT_NE(editor, 0u) << "no editor window was mapped";
-    const auto bounds = x.windowBounds(editor);
-    EXPECT_EQ(bounds.getWidth(), 560);
-    EXPECT_EQ(bounds.getHeight(), 372);
-
-    const auto header = role(Role::desktopTransportFooterBackground);
-    const auto headerBorder = role(Role::desktopTransportFooterBorder);
-    juce::Image shot;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            shot = x.capture(editor);
-            return near(shot.getPixelAt(4, 20), header, 2) && near(shot.getPixelAt(4, 43), headerBorder, 2);
-        },
-        30s))
-        << "the header was never painted";
-    saveTestArtifact(shot, "insert-editor-open.png");
-    for (const int y : { 0, 10, 30, 42 })
-        EXPECT_TRUE(near(shot.getPixelAt(300, y), header, 2) || near(shot.getPixelAt(200, y), header, 2)) << y;
-    EXPECT_TRUE(near(shot.getPixelAt(4, 44), role(Role::appBackground), 2)) << "the header ends at 44";
-
-    // "Reverb" centred in the title area (x 54, 300 wide).
-    const Box title(54, 0, 300, 44);
-    int left = title.getRight();
-    int right = title.getX();
-    for (int y = title.getY(); y < title.getBottom(); ++y)
-        for (int xx = title.getX(); xx < title.getRight(); ++xx)
-            if (brightness(shot.getPixelAt(xx, y)) > 150)
-            {
-                left = std::min(left, xx);
-                right = std::max(right, xx);
-            }
-    ASSERT_LT(left, right) << "no title";
-    EXPECT_NEAR((left + right) / 2.0, title.getCentreX(), 3.0);
-
-    // "REVERB" in accent from (18, 56).
-    EXPECT_GT(countNear(shot, { 18, 56, 120, 18 }, role(Role::accent), 12), 20);
-    EXPECT_EQ(countNear(shot, { 140, 56, 400, 18 }, role(Role::accent), 12), 0) << "one short word";
-
-    // The readouts above the four knobs: 0%, 50%, 45%, 100% (text widths grow with the digits).
-    std::vector<int> widths;
-    for (const int knobX : { 27, 160, 293, 426 })
-    {
-        int first = -1;
-        int last = -1;
-        for (int xx = knobX; xx < knobX + 104; ++xx)
-            for (int y = 161; y < 172; ++y)
-                if (near(shot.getPixelAt(xx, y), role(Role::primaryText), 40))
-                {
-                    first = first < 0 ? xx : first;
-                    last = xx;
-                }
-        widths.push_back(first < 0 ? 0 : last - first + 1);
-    }
-    ASSERT_EQ(widths.size(), 4u);
-    EXPECT_GT(widths[0], 0) << "no readout";
-    EXPECT_LT(widths[0], widths[1]) << "0% is shorter than 50%";
-    EXPECT_NEAR(widths[1], widths[2], 2) << "50% and 45%";
-    EXPECT_GT(widths[3], widths[1]) << "100% is the longest";
-
-    // BYPASS, then PIN: each switch's knob moves right into the accent colour.
-    const auto clickIn = [&](juce::Point<int> local) {
-        const auto screen = x.windowBounds(editor).getPosition() + local;
-        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) }) && xdotool({ "click", "1" });
-    };
-    const juce::Point<int> bypassKnob(364 + 64 + 16 + 6, 7 + 7 + 8);
-    const juce::Point<int> pinKnob(474 + 36 + 16 + 6, 7 + 7 + 8);
-    ASSERT_TRUE(clickIn({ 364 + 30, 22 }));
-    EXPECT_TRUE(waitUntil([&] { return near(x.capture(editor).getPixelAt(bypassKnob.x, bypassKnob.y), role(Role::accent), 12); }, 30s))
-        << "BYPASS did not switch on";
-    ASSERT_TRUE(clickIn({ 474 + 20, 22 }));
-    // Keeping a window on top gives it a new X window: look it up again.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            editor = x.findViewableWindow("GROUP");
-            if (editor == 0)
-                return false;
-            const auto now = x.capture(editor);
-            return now.getWidth() > pinKnob.x && near(now.getPixelAt(pinKnob.x, pinKnob.y), role(Role::accent), 12);
-        },
-        30s))
-        << "PIN did not switch on";
-    ASSERT_NE(editor, 0u);
-    saveTestArtifact(x.capture(editor), "insert-editor-bypassed-and-pinned.png");
-
-    // Escape unmaps the window (a click below the header gives the editor the keys).
-    ASSERT_TRUE(clickIn({ 300, 64 }));
-    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(editor) }));
-    ASSERT_TRUE(xdotool({ "key", "Escape" }));
-    EXPECT_TRUE(waitUntil([&] { return x.findViewableWindow("GROUP") == 0; }, 30s)) << "Escape left the editor mapped";
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::expectReverbEditorLooks(x, editor, "insert-editor-open.png"));
+    ASSERT_NO_FATAL_FAILURE(
+        reverbeditor::bypassPinAndEscape(x, display.name, editor, "GROUP", "insert-editor-bypassed-and-pinned.png"));
 
     // View > History lists the two steps.
     const auto mainShot = x.capture(mainWindow);

@@ -163,6 +163,28 @@ TEST_F(InsertEffectEditorWindowsTest, KeysGoToTheTransportTheShortcutsOrCloseThe
     EXPECT_FALSE(content.getPinToggle().isActive());
 }
 
+// Pinning gives the window a new native window, whose first focus event focuses the window
+// itself: the Content must still get the keys, so Escape closes the pinned editor.
+TEST_F(InsertEffectEditorWindowsTest, APinnedWindowFocusedAgainStillClosesOnEscape)
+{
+    holder().onShortcutKey = [](const juce::KeyPress&) { return true; };
+    auto* window = open(addToMaster(InsertEffectType::reverb));
+    ASSERT_NE(window, nullptr);
+    auto& content = *window->getContent();
+    ASSERT_TRUE(InProcessGuiTest::focusWindow(*window));
+    clickPin(*window);
+    ASSERT_TRUE(window->isAlwaysOnTop());
+
+    // The new native window's first focus event, as the display sends it.
+    ASSERT_TRUE(InProcessGuiTest::focusWindow(*window));
+    window->getPeer()->handleFocusGain();
+    EXPECT_TRUE(content.hasKeyboardFocus(false));
+
+    EXPECT_TRUE(inputTo(*window).key(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->isPinned());
+}
+
 TEST_F(InsertEffectEditorWindowsTest, TheContentLaysOutItsHeaderCategoryAndPanel)
 {
     auto* window = open(addToMaster(InsertEffectType::reverb));
