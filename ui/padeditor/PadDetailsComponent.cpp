@@ -57,6 +57,7 @@ PadDetailsComponent::PadDetailsComponent(ThemeSettings& themeToUse, runtime::Pro
       muteStepper(themeToUse, timing.timers),
       waveform(themeToUse, timing.clock, timing.timers)
 {
+    instrumentPanel = std::make_unique<InstrumentPanel>(themeToUse);
     refreshTimer = timing.timers([this] { timerCallback(); });
     statusTimer = timing.timers([this] {
         statusTimer->stop();
@@ -84,7 +85,7 @@ PadDetailsComponent::PadDetailsComponent(ThemeSettings& themeToUse, runtime::Pro
                           confirmButton.get() })
         addAndMakeVisible(*button);
     addAndMakeVisible(waveform);
-    addAndMakeVisible(instrumentPanel);
+    addAndMakeVisible(*instrumentPanel);
     for (int column = 0; column < 7; ++column)
     {
         addAndMakeVisible(stepper(column));
@@ -93,32 +94,7 @@ PadDetailsComponent::PadDetailsComponent(ThemeSettings& themeToUse, runtime::Pro
 
     cancelButton->setVisible(false);
     confirmButton->setVisible(false);
-    for (int column = 1; column < 7; ++column)
-    {
-        auto& parameter = stepper(column);
-        parameter.onEditGestureStart = [this] {
-            if (onEditGestureBegin)
-                onEditGestureBegin();
-        };
-        parameter.onEditGestureEnd = [this] {
-            if (onEditGestureEnd)
-                onEditGestureEnd();
-        };
-        parameter.onEditAutomation = [this](juce::String id) {
-            if (onEditAutomation)
-                onEditAutomation(id);
-        };
-        parameter.canRemoveAutomation = [this](juce::String id) { return hasAutomation && hasAutomation(id); };
-        parameter.onRemoveAutomation = [this](juce::String id) {
-            if (onRemoveAutomation)
-                onRemoveAutomation(id);
-        };
-        parameter.canMapMidi = [this](juce::String id) { return ! canMapMidi || canMapMidi(id); };
-        parameter.onMapMidi = [this](juce::String id) {
-            if (onMapMidi)
-                onMapMidi(id);
-        };
-    }
+    connectSteppers();
     pitchStepper.setEditAllowedCharacters("0123456789");
 
     for (const auto* name : sampleActionNames)
@@ -137,7 +113,13 @@ PadDetailsComponent::PadDetailsComponent(ThemeSettings& themeToUse, runtime::Pro
             onBrowseRequested(pad->id());
     };
     sampleActionButtons.front()->onClick = browseButton->onClick;
-    instrumentPanel.setVisible(false);
+    padTypeButton->onClick = [this] { showSourceTypeMenu(*padTypeButton); };
+    instrumentPanel->onClick = [this] {
+        const auto* pad = session.selectedPadTrack();
+        if (pad != nullptr && pad->state() == domain::PadSourceKind::instrumentPlugin && onOpenInstrumentRequested)
+            onOpenInstrumentRequested(pad->id());
+    };
+    instrumentPanel->setVisible(false);
 
     refresh();
 }
@@ -177,7 +159,7 @@ void PadDetailsComponent::connectWaveform()
             return;
         auto loop = sample->playback.loop;
         change(loop);
-        commitLoopSettings(*pad, loop);
+        commitLoopSettings(loop);
     };
     waveform.onLoopRegionChanged = [withLoop](double start, double end) {
         withLoop([&](domain::LoopSettings& loop) {
@@ -231,14 +213,19 @@ void PadDetailsComponent::connectWaveform()
     };
 }
 
-void PadDetailsComponent::commitLoopSettings(const domain::PadTrackModel& pad, domain::LoopSettings loop)
+void PadDetailsComponent::revealActiveChopSlice()
 {
-    session.setPadLoopSettings(pad.id(), loop);
-}
-
-void PadDetailsComponent::refreshParameterSteppers(const domain::PadTrackModel*)
-{
-    // The steppers carry their labels only; their pages come with the parameter editing.
+    const auto* pad = session.selectedPadTrack();
+    const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
+    if (sample == nullptr || ! activeChopSlice.has_value())
+        return;
+    const auto& chop = sample->chop;
+    const auto count = std::clamp(chop.cueCount, 0, domain::ChopCuePoints::maximumCueCount);
+    const auto index = *activeChopSlice - 1;
+    if (index < 0 || index >= count)
+        return;
+    const auto end = index + 1 < count ? chop.cuePositionsNormalized[static_cast<std::size_t>(index + 1)] : 1.0;
+    waveform.revealSliceRange(chop.cuePositionsNormalized[static_cast<std::size_t>(index)], end);
 }
 
 void PadDetailsComponent::refreshActionButtons(const domain::PadTrackModel* pad)
@@ -294,7 +281,7 @@ void PadDetailsComponent::refresh()
         forgetShownSample();
         resetWaveform(false);
         waveform.setVisible(false);
-        instrumentPanel.setVisible(true);
+        instrumentPanel->setVisible(true);
         browseButton->setVisible(false);
         padTypeButton->setVisible(! compact);
         sampleOptionsButton->setVisible(! expanded);
@@ -303,7 +290,7 @@ void PadDetailsComponent::refresh()
     }
 
     waveform.setVisible(true);
-    instrumentPanel.setVisible(false);
+    instrumentPanel->setVisible(false);
 
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
     if (sample == nullptr)

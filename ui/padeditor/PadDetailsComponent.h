@@ -1,9 +1,12 @@
 #pragma once
 
 #include "domain/AudioSampleSource.h"
+#include "domain/GroupId.h"
+#include "domain/PadSource.h"
 #include "domain/PadTrackId.h"
 #include "runtime/ProjectSession.h"
 #include "ui/controls/ValueStepperComponent.h"
+#include "ui/menu/DropdownMenuItem.h"
 #include "ui/padeditor/WaveformPreviewComponent.h"
 #include "ui/pads/PadWorkspaceRequests.h"
 #include "ui/theme/ThemeListener.h"
@@ -56,6 +59,8 @@ public:
 
     // A header or action button: a text label, or the "..." of the options menu.
     class Button;
+    // Stands in for the waveform on instrument and MIDI pads; a click opens the instrument.
+    class InstrumentPanel;
 
     // Numbered as the creation mode stored with a pad's chop cues.
     enum class ChopCreationType : int
@@ -75,7 +80,7 @@ public:
     struct AudioInputChoice
     {
         int firstChannel { 0 }; // counts from 0
-        juce::String label;
+        juce::String name;
     };
 
     // The lowest and highest sample of one block of a recording in progress, each -1..1.
@@ -127,8 +132,43 @@ public:
     // Chop mode shows the cues of the selected pad's sample; the slice is 1-based.
     void setChopModeActive(bool active);
     void setActiveChopSlice(std::optional<int> slice);
-    // Brings the active slice into view once the view can be zoomed; the whole sample shows now.
-    void revealActiveChopSlice() {}
+    // Scrolls the waveform so that the active slice shows, keeping the zoom.
+    void revealActiveChopSlice();
+
+    // --- Source type and instruments -----------------------------------------------------------------
+    // The "Audio Sample" / "VST Instrument" / "Midi Instrument" menu, at a point or under a control.
+    void showSourceTypeMenu(juce::Point<int> position);
+    void showSourceTypeMenu(juce::Component& anchor);
+    static std::vector<DropdownMenuItem> sourceTypeMenuItems(const domain::PadTrackModel* pad);
+    void setSelectedPadSourceType(domain::PadSourceKind kind);
+    void stepInstrumentAssignment(int delta);
+    void stepInstrumentPadNote(int delta);
+    void stepMidiInstrumentOutput(int delta);
+    void stepMidiInstrumentRootNote(int delta);
+    void stepMidiInstrumentAudioInput(int delta);
+    void stepMidiInstrumentLatencyCompensation(int delta);
+    void setMidiInstrumentLatencyCompensation(int milliseconds);
+
+    // --- Parameter pages -------------------------------------------------------------------------------
+    int getParameterPage() const noexcept { return parameterPage; }
+    int parameterPageCount(const domain::PadTrackModel* pad) const;
+    bool isChopParameterPage() const;
+    bool isLoopEditorShown() const noexcept { return loopEditorShown; }
+    bool isAdsrOverlayShown() const noexcept { return adsrOverlayShown; }
+    void toggleLoopEditorVisible();
+    void toggleAdsrOverlayVisible();
+    void commitLoopSettings(domain::LoopSettings settings);
+    void commitCharacterEngineState(domain::CharacterEngineState state);
+
+    // --- Reset and automation ids --------------------------------------------------------------------------
+    // "GROUP A" .. "GROUP Z" for groups 1..26, else the number ("GROUP 27").
+    static juce::String groupAutomationLabel(domain::GroupId group);
+    // "GROUP A PAD 1": what every stepper's and handle's automation id starts with.
+    static juce::String parameterAutomationPrefix(const domain::PadTrackModel& pad);
+    void resetParameterStepper(ValueStepperComponent& stepper);
+    void resetWaveformParameter(juce::String name);
+    // One undo step around the edit; nothing for an empty one.
+    void performResetEdit(const std::function<void()>& edit);
 
     // Stem separation's busy overlay: begin answers its token (none without a selected pad);
     // finish ends that overlay with a text, the message shows one at once.
@@ -171,6 +211,7 @@ public:
     int refreshTimerIntervalMilliseconds() const noexcept { return refreshTimerInterval; }
     bool isPlayheadAnimationRunning() const noexcept { return playheadVBlank != nullptr; }
     ValueStepperComponent& stepper(int column);
+    InstrumentPanel& getInstrumentPanel() noexcept { return *instrumentPanel; }
     Button& getBrowseButton() noexcept { return *browseButton; }
     Button& getPadTypeButton() noexcept { return *padTypeButton; }
     Button& getSampleOptionsButton() noexcept { return *sampleOptionsButton; }
@@ -206,7 +247,18 @@ private:
     void refreshActionButtons(const domain::PadTrackModel* pad);
     void layoutActionButtons(juce::Rectangle<int> column);
     void refreshParameterSteppers(const domain::PadTrackModel* pad);
-    void commitLoopSettings(const domain::PadTrackModel& pad, domain::LoopSettings loop);
+    void refreshParameterAutomationIdPrefix(const domain::PadTrackModel* pad);
+    void refreshInstrumentPage(const domain::PadTrackModel& pad);
+    void refreshMidiInstrumentPage(const domain::PadTrackModel& pad);
+    void refreshSamplePage(const domain::PadTrackModel* pad);
+    void refreshInstrumentPanelText(const domain::PadTrackModel* pad);
+    void stepParameter(int slot, int delta);
+    void stepSampleParameter(const domain::PadTrackModel& pad, const juce::String& name, int delta);
+    void resetSampleParameter(const domain::PadTrackModel& pad, const juce::String& name);
+    // The parameter a slot shows on the current page of a sample pad; empty when hidden or none.
+    juce::String sampleParameterAt(int slot, const domain::PadTrackModel* pad) const;
+    void applyOverlayFlags();
+    void connectSteppers();
     void updateTimerState();
     void updatePlayheadAnimationState();
     void timerCallback();
@@ -228,6 +280,9 @@ private:
     bool stretchEditorActive = false;
     std::optional<WaveformPreviewComponent::StretchTimelineEdit> pendingStretchEdit;
     bool chopModeActive = false;
+    ChopCreationType chopCreationType = ChopCreationType::manual;
+    int chopSplitCount = 16;
+    int chopDetectSensitivity = 50;
     bool uiActive = true;
     bool lowPowerMode = false;
     std::optional<int> activeChopSlice;
@@ -247,7 +302,7 @@ private:
     std::vector<std::unique_ptr<Button>> instrumentActionButtons;
     std::unique_ptr<Button> cancelButton;
     std::unique_ptr<Button> confirmButton;
-    juce::Component instrumentPanel;
+    std::unique_ptr<InstrumentPanel> instrumentPanel;
     ValueStepperComponent pageStepper;
     ValueStepperComponent typeStepper;
     ValueStepperComponent polyStepper;
@@ -288,6 +343,27 @@ public:
 private:
     ThemeSettings& theme;
     Kind buttonKind;
+};
+
+class PadDetailsComponent::InstrumentPanel final : public juce::Button, private ThemeListener
+{
+public:
+    explicit InstrumentPanel(ThemeSettings& theme);
+    ~InstrumentPanel() override;
+
+    // Blank texts fall back to "INSTRUMENT" and "CLICK TO OPEN PLUGIN".
+    void setInstrumentName(juce::String name, juce::String detail);
+    const juce::String& getNameText() const noexcept { return nameText; }
+    const juce::String& getDetailText() const noexcept { return detailText; }
+
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    void themeChanged() override { repaint(); }
+
+    ThemeSettings& theme;
+    juce::String nameText { "INSTRUMENT" };
+    juce::String detailText { "CLICK TO OPEN PLUGIN" };
 };
 
 } // namespace nolk::ui

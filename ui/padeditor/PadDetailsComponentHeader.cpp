@@ -296,8 +296,11 @@ void PadDetailsComponent::textEditorFocusLost(juce::TextEditor& editor)
 
 void PadDetailsComponent::mouseDown(const juce::MouseEvent& event)
 {
-    // A popup click on the source kind opens the source type menu, which arrives with the
-    // instrument assignment; until then the press is the base class's.
+    if (event.mods.isPopupMenu() && sourceLabelArea.contains(event.getPosition()))
+    {
+        showSourceTypeMenu(event.getPosition());
+        return;
+    }
     juce::Component::mouseDown(event);
 }
 

@@ -78,13 +78,13 @@ void PadDetailsComponent::resized()
 
     if (isInstrument)
     {
-        instrumentPanel.setBounds(area);
+        instrumentPanel->setBounds(area);
         waveform.setBounds({});
     }
     else
     {
         waveform.setBounds(area);
-        instrumentPanel.setBounds({});
+        instrumentPanel->setBounds({});
     }
 
     const auto columns = padeditor::stepperColumns(row, expanded ? 7 : 4);

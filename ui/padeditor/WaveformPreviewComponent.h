@@ -125,10 +125,37 @@ public:
     void resetStretchTimelineEdit();
 
     // --- View ------------------------------------------------------------------------------------
+    static constexpr double maximumZoom = 32.0;
+    static constexpr double wheelZoomStep = 1.18;
+    static constexpr float autoPanZone = 18.0f;
+    static constexpr double autoPanFraction = 0.035;
+    static constexpr float minimumThumbWidth = 22.0f;
+
     void resetViewport();
     double visibleLength() const;
     bool isZoomed() const;
+    double getViewStart() const noexcept { return viewStart; }
+    double getViewEnd() const noexcept { return viewEnd; }
+    // Keeps the sample position under x where it is; a factor above 1 zooms in.
+    void zoomAt(float x, double factor);
+    // True while two touches pinch on the component; zooms by how far they moved apart.
+    bool updatePinchGesture();
     void resetPinchGesture();
+    juce::Rectangle<float> scrollbarTrackBounds() const;
+    juce::Rectangle<float> scrollbarThumbBounds() const;
+    void applyScrollbarDrag(float x);
+    bool isScrollbarDragging() const noexcept { return scrollbarDragging; }
+    // Pans a zoomed view while a dragged handle sits in an 18 px edge zone.
+    void autoPanForHandle(float x);
+    // Brings start..end into view at the current zoom; a visible range leaves the view alone.
+    void revealSliceRange(double start, double end);
+
+    // --- Automation menu ---------------------------------------------------------------------------
+    juce::String automationParameterName(DragHandle handle) const;
+    // Prefix + " - " + the upper-case name; empty without either.
+    juce::String automationParameterId(juce::String name) const;
+    bool showAutomationMenuForPosition(juce::Point<float> point);
+    void showAutomationMenu(juce::String name, juce::Point<int> position);
 
     // --- Busy overlay ------------------------------------------------------------------------------
     std::uint64_t beginOperationOverlay(OperationState state);
@@ -205,9 +232,7 @@ private:
     void applyHandleDrag(float x, float y);
     void publishHandleChange(DragHandle handle, bool commit);
     void syncPlaybackOverlay();
-    bool updatePinchGesture();
-    bool showAutomationMenuForPosition(juce::Point<float> point);
-    void autoPanForHandle(float x);
+    void beginScrollbarDrag(float x);
     DragHandle stretchHandleAt(juce::Point<float> point) const;
 
     void paintPeaks(juce::Graphics& g, juce::Rectangle<float> area, const std::vector<audio::WaveformPeak>& peaks);

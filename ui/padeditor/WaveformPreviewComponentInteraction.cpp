@@ -248,23 +248,6 @@ WaveformPreviewComponent::DragHandle WaveformPreviewComponent::stretchHandleAt(j
 
 // --- Mouse -------------------------------------------------------------------------------------------------
 
-bool WaveformPreviewComponent::updatePinchGesture()
-{
-    // Two-finger pinch arrives with the viewport's zoom.
-    return false;
-}
-
-bool WaveformPreviewComponent::showAutomationMenuForPosition(juce::Point<float>)
-{
-    // The handles' automation menu arrives with the viewport's zoom.
-    return false;
-}
-
-void WaveformPreviewComponent::autoPanForHandle(float)
-{
-    // Nothing to pan until the view can be zoomed.
-}
-
 void WaveformPreviewComponent::grab(DragHandle handle)
 {
     activeHandle = handle;
@@ -303,6 +286,12 @@ void WaveformPreviewComponent::mouseDown(const juce::MouseEvent& event)
     padDragPending = false;
     if (! regionEditable || ! isModelReady())
         return;
+
+    if (isZoomed() && scrollbarTrackBounds().expanded(0.0f, 7.0f).contains(point))
+    {
+        beginScrollbarDrag(point.x);
+        return;
+    }
 
     if (stretchTimelineVisible)
     {
@@ -359,6 +348,11 @@ void WaveformPreviewComponent::mouseDrag(const juce::MouseEvent& event)
         }
         return;
     }
+    if (scrollbarDragging)
+    {
+        applyScrollbarDrag(event.position.x);
+        return;
+    }
     if (activeHandle == Handle::none || isStretchTimelineHandle(activeHandle))
         return;
     applyHandleDrag(event.position.x, event.position.y);
@@ -382,16 +376,6 @@ void WaveformPreviewComponent::mouseUp(const juce::MouseEvent&)
     padDragPending = false;
     scrollbarGrabOffset = 0.0f;
     setMouseCursor(juce::MouseCursor::NormalCursor);
-}
-
-void WaveformPreviewComponent::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&)
-{
-    // Wheel zoom and scroll arrive with the viewport.
-}
-
-void WaveformPreviewComponent::mouseMagnify(const juce::MouseEvent&, float)
-{
-    // Magnify zoom arrives with the viewport.
 }
 
 // --- Dragging ------------------------------------------------------------------------------------------------

@@ -447,9 +447,16 @@ void WaveformPreviewComponent::paintHandle(juce::Graphics& g, juce::Rectangle<fl
     g.fillPath(flag);
 }
 
-void WaveformPreviewComponent::paintScrollbar(juce::Graphics&)
+void WaveformPreviewComponent::paintScrollbar(juce::Graphics& g)
 {
-    // Only a zoomed view has a scrollbar; zooming arrives with the viewport.
+    if (! isZoomed())
+        return;
+    const auto track = scrollbarTrackBounds();
+    g.setColour(theme.colour(Role::timelineBorder).withMultipliedAlpha(0.7f));
+    g.fillRoundedRectangle(track, track.getHeight() * 0.5f);
+    const auto thumb = scrollbarThumbBounds();
+    g.setColour(theme.colour(Role::primaryText).withMultipliedAlpha(scrollbarDragging ? 0.95f : 0.78f));
+    g.fillRoundedRectangle(thumb, thumb.getHeight() * 0.5f);
 }
 
 void WaveformPreviewComponent::paintStretchTimeline(juce::Graphics&, juce::Rectangle<float>,
