@@ -1,6 +1,7 @@
 #pragma once
 
 // The small records the track area's hooks and item queries pass around.
+#include "desktop/timeline/TimelineBounceSelection.h"
 #include "ui/pads/PadWorkspaceRequests.h"
 
 #include <juce_core/juce_core.h>
@@ -51,17 +52,6 @@ struct TimelineInputChoice
 {
     juce::String id;
     juce::String label;
-};
-
-// The clips a bounce or stem separation renders, over one tick range.
-struct TimelineBounceSelection
-{
-    std::int64_t startTick = 0;
-    std::int64_t endTick = 0;
-    std::vector<std::uint64_t> sequenceBlockIds;
-    std::vector<std::uint64_t> padClipIds;
-    std::vector<std::uint64_t> audioClipIds;
-    std::vector<std::uint64_t> midiClipIds;
 };
 
 // What the LISTEN tool plays: kind 1 pad clips, 2 an audio clip, 3 a MIDI clip, from a tick.
