@@ -196,6 +196,13 @@ void TimelineTrackArea::paint(juce::Graphics& g)
 void TimelineTrackArea::timerCallback()
 {
     const double now = timing.clock();
+    // A window shown after the area was added tells no child: the display attachment follows
+    // here when showing and attachment disagree.
+    if ((auditionEngine != nullptr && isShowing()) != (playheadVBlank != nullptr))
+    {
+        updatePlayheadAnimationState();
+        syncPlayheadOverlayBounds(now / 1000.0);
+    }
     const bool served = processPendingWaveformModelRequests();
     bool fullRepaintDue = false;
     if (isIdleForRepaint(now))
