@@ -1,6 +1,8 @@
 #pragma once
 
 #include "desktop/controller/DesktopControllerView.h"
+#include "desktop/timeline/TimelineTrackArea.h"
+#include "desktop/timeline/TimelineViewState.h"
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
@@ -88,13 +90,21 @@ public:
         insertEffectEditor.setAutomationPlaybackTick(tick);
     }
     void refreshMixerValues() override { lowerWorkspaceHost.mixerWorkspace().refreshMixerValues(); }
-    void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
+    void setPlayheadVisualReset(bool reset) override
+    {
+        playheadVisualReset = reset;
+        timelineTrackArea.setPlayheadVisualReset(reset);
+    }
     void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
     void showProblem(const juce::String& heading, const juce::String& text) override
     {
         shownProblemOverlays.emplace_back(heading, text);
     }
-    void repaintTimeline() override { timelineWorkspace.repaint(); }
+    void repaintTimeline() override
+    {
+        timelineWorkspace.repaint();
+        timelineTrackArea.repaint();
+    }
     void setMidiMonitorText(const juce::String& text) override { midiFooterMonitor.setMidiText(text); }
     // The mode of the pad grid the user sees; the controller knows which grid that is.
     DesktopPadMode padModeOnScreen() const override { return padModeProvider ? padModeProvider() : DesktopPadMode::pads; }
@@ -121,6 +131,10 @@ public:
     // Built by the controller (it needs its hooks) before addTo; until then absent.
     std::unique_ptr<DesktopHeader> header;
     DesktopPlaceholderPanel timelineWorkspace;
+    // The SONG page's view and its track area, at the layout's timeline body; the workspace with
+    // its toolbar strip and ruler arrives later and will own both.
+    TimelineViewState timelineViewState;
+    TimelineTrackArea timelineTrackArea;
     DesktopPlaceholderPanel midiClipEditor;
     DesktopLowerWorkspaceHost lowerWorkspaceHost;
     DesktopWorkspaceModeBar modeBar;

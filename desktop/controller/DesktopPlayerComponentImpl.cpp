@@ -305,6 +305,7 @@ void DesktopPlayerComponent::Impl::addChildComponents()
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
     wireChrome();
+    wireTimelineTrackArea();
     wireInsertEffectEditor();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});

@@ -313,6 +313,8 @@ public:
     // --- Chrome: mode bar, transport footer, keyboard panel, metronome dialog -----------------
     DesktopModeBarHooks makeModeBarHooks();
     void wireChrome();
+    // The SONG page's track area: the engine and the hooks the controller already serves.
+    void wireTimelineTrackArea();
     void selectWorkspacePage(Page page);
     void toggleWorkspaceVisibilityFromUi();
     void syncModeBarWithWindowState();
