@@ -121,7 +121,7 @@ public:
     double getPlayheadTick() const noexcept { return playheadTick; }
     DragMode getDragMode() const noexcept { return dragMode; }
     bool hasActivePreviewDrag() const noexcept;
-    const PianoRollPlayheadOverlay& playheadOverlay() const noexcept { return overlay; }
+    PianoRollPlayheadOverlay& playheadOverlay() noexcept { return overlay; }
 
     // --- Geometry -------------------------------------------------------------------------------
     juce::Rectangle<int> keyColumnBounds() const;
