@@ -95,21 +95,26 @@ void DesktopMidiClipEditor::refreshToolbar()
     }
 }
 
+std::optional<double> DesktopMidiClipEditor::clipPlayheadTick(double songTick, const sequencer::MidiClip& clip)
+{
+    if (!std::isfinite(songTick) || songTick < 0.0)
+        return std::nullopt;
+    const double local = songTick - static_cast<double>(clip.timelineStartTick);
+    if (local < 0.0 || local > static_cast<double>(clip.timelineLengthTicks))
+        return std::nullopt;
+    return local;
+}
+
 void DesktopMidiClipEditor::refreshPlayhead()
 {
+    // The song playhead as the audio thread last computed it: no loop folding, no
+    // extrapolation, shown at both ends of the clip.
     if (const auto* clip = openClip())
     {
-        // The song playhead as the audio thread last computed it: no loop folding, no
-        // extrapolation, shown at both ends of the clip.
-        const double tick = auditionEngine->getSequencerPlayheadTickExactForAudio();
-        if (std::isfinite(tick) && tick >= 0.0)
+        if (const auto local = clipPlayheadTick(auditionEngine->getSequencerPlayheadTickExactForAudio(), *clip))
         {
-            const double local = tick - static_cast<double>(clip->timelineStartTick);
-            if (local >= 0.0 && local <= static_cast<double>(clip->timelineLengthTicks))
-            {
-                roll.setPlayheadTickExact(local);
-                return;
-            }
+            roll.setPlayheadTickExact(*local);
+            return;
         }
     }
     roll.setPlayheadTickExact(std::nullopt);

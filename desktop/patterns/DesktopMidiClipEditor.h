@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace nolk::audio
 {
@@ -44,6 +45,10 @@ public:
     void refreshFromModel();
     void refreshToolbar();
     void refreshPlayhead();
+
+    // Where a song tick shows in a clip's roll: tick minus the clip's start, from 0 to the
+    // clip's length inclusive; nothing outside that or for a negative or non-finite tick.
+    static std::optional<double> clipPlayheadTick(double songTick, const sequencer::MidiClip& clip);
 
     DesktopPianoRollToolbar& pianoToolbar() noexcept { return toolbar; }
     ui::sequencer::PianoRollComponent& pianoRoll() noexcept { return roll; }
