@@ -18,6 +18,18 @@ DesktopMidiClipEditor::DesktopMidiClipEditor(ui::ThemeSettings& theme)
     addAndMakeVisible(toolbar);
     addAndMakeVisible(roll);
     addAndMakeVisible(lane);
+    toolbar.onToolSelected = [this](DesktopPianoRollToolbar::Tool tool) {
+        roll.setTool(tool);
+        refreshToolbar();
+    };
+    toolbar.onZoomStep = [this](int direction) {
+        roll.stepZoom(direction);
+        refreshToolbar();
+    };
+    roll.onViewChanged = [this] {
+        alignVelocityLane();
+        refreshToolbar();
+    };
     refreshToolbar();
 }
 

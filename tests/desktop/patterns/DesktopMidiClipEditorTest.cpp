@@ -93,9 +93,13 @@ TEST_F(DesktopMidiClipEditorTest, SongGridAndSignatureGiveTheTimebase)
         EXPECT_EQ(editor.pianoRoll().getTicksPerBar(), 288);
         EXPECT_EQ(editor.pianoToolbar().gridValueText, c.text);
     }
+    // The roll's view change reaches the toolbar's texts and the lane's alignment.
     editor.pianoRoll().cycleZoom();
-    editor.refreshToolbar();
     EXPECT_EQ(editor.pianoToolbar().zoomValueText, "2x");
+    EXPECT_DOUBLE_EQ(editor.velocityLane().getPixelsPerTick(), editor.pianoRoll().pixelsPerTick());
+    editor.pianoToolbar().handleButton(desktop::DesktopPianoRollToolbar::ButtonId::Length);
+    EXPECT_EQ(editor.pianoRoll().getTool(), ui::sequencer::PianoRollComponent::Tool::LENGTH);
+    EXPECT_TRUE(editor.pianoToolbar().findButton(desktop::DesktopPianoRollToolbar::ButtonId::Length)->toggledOn);
 }
 
 TEST_F(DesktopMidiClipEditorTest, PlayheadShowsOverTheClipInclusive)
