@@ -73,10 +73,10 @@ public:
             60s);
     }
 
-    // File > Load Recent, then the first project it lists: pointing at the row opens the list
-    // to its right (kept under the artifact name when one is given); the pointer crosses over
-    // to it and clicks until every menu is gone.
-    bool loadFirstRecentProject(const juce::String& artifactName = {}) const
+    // File > Load Recent, then the project in the list's row `index`: pointing at the row opens
+    // the list to its right, its first row level with the pointed one (kept under the artifact
+    // name when one is given); the pointer crosses over to it and clicks until every menu is gone.
+    bool loadRecentProject(int index, const juce::String& artifactName = {}) const
     {
         using namespace std::chrono_literals;
         auto [fileMenu, fileRows] = openMenu(0, 10);
@@ -101,8 +101,11 @@ public:
             30s);
         if (!listOpened)
             return false;
+        const auto rowHeight = fileRows[1].centre() - fileRows[0].centre();
+        const juce::Point<int> target(beside.x, beside.y + index * rowHeight);
+        // Across the menu's edge first, so the list stays open on the way.
         xdotool({ "mousemove", std::to_string(menuBounds.getRight() + 8), std::to_string(recentRow.y) });
-        xdotool({ "mousemove", std::to_string(beside.x), std::to_string(beside.y) });
+        xdotool({ "mousemove", std::to_string(target.x), std::to_string(target.y) });
         if (artifactName.isNotEmpty())
             saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), artifactName);
         return waitUntil(
@@ -112,6 +115,11 @@ public:
                 return x.findViewableWindow("menu") == 0;
             },
             30s);
+    }
+
+    bool loadFirstRecentProject(const juce::String& artifactName = {}) const
+    {
+        return loadRecentProject(0, artifactName);
     }
 
 private:

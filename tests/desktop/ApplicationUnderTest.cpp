@@ -182,44 +182,7 @@ bool ApplicationUnderTest::click(juce::Point<int> inWindow) const
 
 bool ApplicationUnderTest::loadRecent(int index)
 {
-    const ApplicationMenuDriver menus(x, display.name, window);
-    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
-    if (fileRows.size() != 10)
-        return false;
-    const auto menuBounds = x.windowBounds(fileMenu);
-    const juce::Point<int> recentRow(menuBounds.getX() + 40, menuBounds.getY() + fileRows[2].centre());
-    // The list opens to the right of the menu, its first row level with the pointed row.
-    const juce::Point<int> beside(menuBounds.getRight() + 40, recentRow.y);
-    const juce::Rectangle<int> probe(beside.x - 20, beside.y - 10, 40, 20);
-    const auto before = x.captureScreen(probe);
-    if (!xdotool({ "mousemove", std::to_string(recentRow.x), std::to_string(recentRow.y) }))
-        return false;
-    const auto listShown = waitUntil(
-        [&] {
-            const auto now = x.captureScreen(probe);
-            for (int yy = 0; yy < now.getHeight(); ++yy)
-                for (int xx = 0; xx < now.getWidth(); ++xx)
-                    if (now.getPixelAt(xx, yy) != before.getPixelAt(xx, yy))
-                        return true;
-            return false;
-        },
-        30s);
-    if (!listShown)
-        return false;
-    const auto rowHeight = fileRows.size() > 1 ? fileRows[1].centre() - fileRows[0].centre() : 20;
-    const juce::Point<int> target(beside.x, beside.y + index * rowHeight);
-    // Across the menu's edge first, so the submenu stays open on the way.
-    if (!xdotool({ "mousemove", std::to_string(menuBounds.getRight() + 8), std::to_string(recentRow.y) })
-        || !xdotool({ "mousemove", std::to_string(target.x), std::to_string(target.y) }))
-        return false;
-    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "load-recent-open.png");
-    return waitUntil(
-        [&] {
-            if (x.findViewableWindow("menu") != 0)
-                xdotool({ "click", "1" });
-            return x.findViewableWindow("menu") == 0;
-        },
-        30s);
+    return ApplicationMenuDriver(x, display.name, window).loadRecentProject(index, "load-recent-open.png");
 }
 
 } // namespace nolk::test

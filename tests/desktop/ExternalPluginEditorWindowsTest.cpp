@@ -198,9 +198,10 @@ TEST_F(ExternalPluginEditorWindowsTest, AnAudioDragHoldKeepsEveryWindowUntilTheT
 TEST_F(ExternalPluginEditorWindowsTest, ShiftWithAMouseButtonHeldClosesNothing)
 {
     ASSERT_EQ(openInsert("fx-1"), windowReady);
+    ASSERT_TRUE(InProcessGuiTest::xdotool({ "keydown", "shift" }));
+    ASSERT_TRUE(InProcessGuiTest::passPointerOver(windowOf("fx-1")->getScreenBounds().getCentre().withY(windowOf("fx-1")->getScreenY() + 20)));
     // Away from every window, so that the press lands on none of them.
     ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", "1", "1" }));
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "keydown", "shift" }));
     ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([] {
         const auto held = juce::ModifierKeys::getCurrentModifiersRealtime();

@@ -202,13 +202,8 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
     {
         SCOPED_TRACE(each.name);
         ASSERT_TRUE(InProcessGuiTest::xdotool({ each.shift ? "keydown" : "keyup", "shift" }));
-        // The toolkit learns of the key from events that reach its windows, whichever has the
-        // keyboard focus: the pointer crossing the editor window's header (the plug-in's own
-        // view below it keeps its events) carries the key state.
-        const auto header = window()->getScreenBounds().getCentre().withY(window()->getScreenY() + 20);
-        for (const int offset : { 0, 1 })
-            ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", std::to_string(header.x + offset), std::to_string(header.y) }));
-        InProcessGuiTest::pumpPendingMessages();
+        // Over the editor window's header: the plug-in's own view below it keeps its events.
+        ASSERT_TRUE(InProcessGuiTest::passPointerOver(window()->getScreenBounds().getCentre().withY(window()->getScreenY() + 20)));
         ASSERT_TRUE(InProcessGuiTest::pumpUntil(
             [&] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown() == each.shift; }));
         impl().dragOperationStarted({ describing(each.type), &DesktopPlayerComponentTestAccess::content(*controller),

@@ -1,4 +1,5 @@
 #include "ui/pads/GroupSelectorComponent.h"
+#include "ui/pads/GroupTabPainting.h"
 
 #include "domain/GroupModel.h"
 #include "ui/drawing/MonoFont.h"
@@ -51,30 +52,8 @@ void GroupSelectorComponent::GroupButton::paintButton(juce::Graphics& g, bool hi
 
 void GroupSelectorComponent::GroupButton::paintTab(juce::Graphics& g, bool highlighted, bool down)
 {
-    using Role = ThemeColourRole;
-    const auto enabled = isEnabled();
-    const auto selectedText = theme.colour(Role::groupSelectorSelectedText);
-    auto fill = theme.colour(Role::groupSelectorBackground);
-    if (highlighted && enabled)
-        fill = fill.interpolatedWith(selectedText, 0.08f);
-    if (copyDragHovered && ! selected && enabled)
-        fill = fill.interpolatedWith(selectedText, 0.14f);
-    if (down && enabled)
-        fill = fill.interpolatedWith(selectedText, 0.14f);
-    if (! enabled)
-        fill = fill.withAlpha(0.55f);
-    g.setColour(fill);
-    g.fillRect(getLocalBounds());
-
-    const auto hovered = copyDragHovered && enabled;
-    const auto barHeight = std::min(selected ? 3 : hovered ? 2 : 1, getHeight());
-    g.setColour(selectedText.withAlpha(selected ? 1.0f : hovered ? 0.68f : 0.16f));
-    g.fillRect(0, getHeight() - barHeight, getWidth(), barHeight);
-
-    g.setColour(theme.colour(selected ? Role::groupSelectorSelectedText : Role::groupSelectorText)
-                    .withAlpha(enabled ? 1.0f : 0.45f));
-    drawCentredSpacedText(g, getButtonText(), insetHorizontally(getLocalBounds(), 2),
-                          monoFont(11.0f, juce::Font::bold), 1.0f);
+    paintGroupTab(g, theme, getLocalBounds(), getButtonText(),
+                  { highlighted, down, isEnabled(), selected, copyDragHovered }, 11.0f);
 }
 
 void GroupSelectorComponent::GroupButton::paintRounded(juce::Graphics& g, bool highlighted, bool down)

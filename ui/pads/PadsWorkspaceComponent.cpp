@@ -1,8 +1,7 @@
 #include "ui/pads/PadsWorkspaceComponent.h"
+#include "ui/pads/GroupTabPainting.h"
 
 #include "domain/PadTrackModel.h"
-#include "ui/drawing/MonoFont.h"
-#include "ui/drawing/SpacedText.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/theme/ThemeSettings.h"
@@ -15,11 +14,6 @@ namespace nolk::ui
 
 namespace
 {
-
-juce::Font monoFont(float height, int styleFlags)
-{
-    return desktop::monoFont(height, styleFlags);
-}
 
 constexpr std::array<PadMode, 5> desktopPadModes { PadMode::pads, PadMode::notes, PadMode::chords, PadMode::levels,
                                                    PadMode::slices };
@@ -100,31 +94,10 @@ public:
 
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override
     {
-        using Role = ThemeColourRole;
-        const auto enabled = isEnabled();
-        const auto selectedText = theme.colour(Role::groupSelectorSelectedText);
-        auto fill = theme.colour(Role::groupSelectorBackground);
-        if (highlighted && enabled)
-            fill = fill.interpolatedWith(selectedText, 0.08f);
-        if (! selected && copyDragHovered && enabled)
-            fill = fill.interpolatedWith(selectedText, 0.14f);
-        if (down && enabled)
-            fill = fill.interpolatedWith(selectedText, 0.14f);
-        if (! enabled)
-            fill = fill.withAlpha(0.55f);
-        g.setColour(fill);
-        g.fillRect(getLocalBounds());
-
-        const auto hovered = copyDragHovered && enabled;
-        const auto barHeight = std::min(selected ? 3 : hovered ? 2 : 1, getHeight());
-        g.setColour(selectedText.withAlpha(selected ? 1.0f : hovered ? 0.68f : 0.16f));
-        g.fillRect(0, getHeight() - barHeight, getWidth(), barHeight);
-
-        g.setColour(theme.colour(selected ? Role::groupSelectorSelectedText : Role::groupSelectorText)
-                        .withAlpha(enabled ? 1.0f : 0.45f));
         const auto text = getButtonText();
         const auto height = getWidth() < 72 || text.length() >= 8 ? 9.5f : getWidth() < 88 ? 10.0f : 11.0f;
-        drawCentredSpacedText(g, text, shrunk(getLocalBounds(), 2, 0), monoFont(height, juce::Font::bold), 1.0f);
+        paintGroupTab(g, theme, getLocalBounds(), text, { highlighted, down, isEnabled(), selected, copyDragHovered },
+                      height);
     }
 
     std::function<void()> onPress;

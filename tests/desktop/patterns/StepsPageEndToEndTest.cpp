@@ -2,11 +2,8 @@
 // virtual X display: View > Steps shows the STEPS page where its layout puts it; a click sets
 // a step, a long press moves it; the saved project holds the pattern with the moved event, and
 // two Edit > Undo and a save leave none.
-#include "tests/desktop/ApplicationMenuDriver.h"
-#include "tests/desktop/DesktopTestProcesses.h"
-#include "tests/desktop/JackTestServer.h"
+#include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
-#include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -75,41 +72,20 @@ class StepsPageEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack.isRunning()) << jack.problem();
-        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(x) << "cannot connect to the virtual display";
-        ASSERT_TRUE(home.createDirectory());
-        auto environment = applicationEnvironment(home, display.name);
-        environment.push_back(jack.environmentEntry());
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
-        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
-        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
-        ASSERT_TRUE(waitUntil([&] { return findContent(x.capture(mainWindow)); }, 60s)) << "no header was painted";
-        geometry = StepsPageGeometry::inContent(content);
+        ASSERT_EQ(app.problem(), "");
+        ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+        geometry = StepsPageGeometry::inContent(app.content());
     }
 
-    bool findContent(const juce::Image& shot)
-    {
-        const auto found = StepsPageGeometry::contentOf(shot);
-        if (found)
-            content = *found;
-        return found.has_value();
-    }
-
-    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
-
-    bool moveTo(juce::Point<int> inWindow) const
-    {
-        const auto screen = x.windowBounds(mainWindow).getPosition() + inWindow;
-        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
-    }
+    bool xdotool(std::vector<std::string> arguments) const { return app.xdotool(arguments); }
+    bool moveTo(juce::Point<int> inWindow) const { return app.moveTo(inWindow); }
 
     juce::Colour at(const juce::Image& shot, juce::Point<int> point) const { return shot.getPixelAt(point.x, point.y); }
 
     // Saves with Ctrl+S, accepting the name it offers with Return until the package exists.
     bool save(const std::function<bool()>& done)
     {
-        if (!xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }) || !xdotool({ "key", "ctrl+s" }))
+        if (!xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) || !xdotool({ "key", "ctrl+s" }))
             return false;
         waitUntil(done, 5s);
         for (int attempt = 0; attempt < 30 && !done(); ++attempt)
@@ -120,30 +96,23 @@ protected:
         return done();
     }
 
-    JackTestServer jack;
-    VirtualDisplay display { "1280x720x24" };
-    XConnection x { display.name };
-    TemporaryFolder folder;
-    juce::File home = folder.file("home");
-    std::unique_ptr<ChildProcess> application;
-    Window mainWindow = 0;
-    Box content;
+    ApplicationUnderTest app { { "1280x720x24", true } };
     StepsPageGeometry geometry;
 };
 
 TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
 {
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
     auto [viewMenu, rows] = menus.openMenu(2, 12);
     ASSERT_EQ(rows.size(), 12u);
     ASSERT_TRUE(menus.choose(viewMenu, rows[1])) << "Steps";
 
     // The page: its background, the eight buttons with PAGE 1's faint underline, 128 cells.
     const auto pageButton = geometry.functions.buttons[0];
-    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), geometry.pageButtonPoint()), buttonBackground, 2); },
+    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), geometry.pageButtonPoint()), buttonBackground, 2); },
                           60s))
         << "no PAGE button at " << pageButton.toString();
-    auto shot = x.capture(mainWindow);
+    auto shot = app.capture();
     saveTestArtifact(shot, "steps-page-shown.png");
     const auto gridArea = geometry.functions.stepGridArea + geometry.lowerPane.getPosition();
     EXPECT_TRUE(near(at(shot, { gridArea.getX() + 1, gridArea.getBottom() - 2 }), pageBackground, 2));
@@ -157,11 +126,11 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     const auto target = geometry.cell(0, 3);
     ASSERT_TRUE(moveTo(target.getCentre()));
     ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(waitUntil([&] { return distance(at(x.capture(mainWindow), target.getCentre()), accent)
+    ASSERT_TRUE(waitUntil([&] { return distance(at(app.capture(), target.getCentre()), accent)
                                            < distance(cellFill, accent) - 40; },
                           30s))
         << "the clicked cell did not light";
-    shot = x.capture(mainWindow);
+    shot = app.capture();
     saveTestArtifact(shot, "steps-step-set.png");
     // Row 0 is the selected pad's (pad 1): its cells are tinted toward the accent.
     const auto highlighted = cellFill.interpolatedWith(accent, 0.10f);
@@ -188,7 +157,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
             ASSERT_TRUE(moveTo(from + (to - from) * step / 6));
         ASSERT_TRUE(xdotool({ "mouseup", "1" }));
         ASSERT_TRUE(waitUntil([&] {
-            const auto now = x.capture(mainWindow);
+            const auto now = app.capture();
             return distance(at(now, to), accent) < distance(cellFill, accent) - 40 && near(at(now, from), highlighted, 6);
         },
                               30s))
@@ -196,10 +165,10 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     };
     const auto destination = geometry.cell(0, 6).getCentre();
     ASSERT_NO_FATAL_FAILURE(moveStep(target.getCentre(), destination));
-    saveTestArtifact(x.capture(mainWindow), "steps-step-moved.png");
+    saveTestArtifact(app.capture(), "steps-step-moved.png");
 
     // Saved: "PATTERN 1" with the event on step 7 (tick 144).
-    const auto package = home.getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
     ASSERT_TRUE(save([&] { return savedEventTicks(package, "PATTERN 1") == std::vector<std::int64_t> { 144 }; }))
         << "the saved project has no PATTERN 1 with one event at 144";
 
@@ -208,7 +177,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     const auto added = geometry.cell(0, 12).getCentre();
     ASSERT_TRUE(moveTo(added));
     ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(waitUntil([&] { return distance(at(x.capture(mainWindow), added), accent) < distance(cellFill, accent) - 40; },
+    ASSERT_TRUE(waitUntil([&] { return distance(at(app.capture(), added), accent) < distance(cellFill, accent) - 40; },
                           30s))
         << "the step on column 13 did not light";
     ASSERT_NO_FATAL_FAILURE(moveStep(destination, geometry.cell(0, 9).getCentre()));
@@ -221,7 +190,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
             std::sort(ticks->begin(), ticks->end());
         return ticks == std::vector<std::int64_t> { 144, 288 };
     })) << "the undone move was not saved";
-    saveTestArtifact(x.capture(mainWindow), "steps-after-undo.png");
+    saveTestArtifact(app.capture(), "steps-after-undo.png");
 }
 
 } // namespace
