@@ -2,11 +2,8 @@
 // virtual X display: View > Piano shows the PIANO page with its toolbar where its layout puts
 // it; a click in the roll draws a note, the lane's stem is dragged down, ZOOM doubles the
 // roll; the saved project holds the event, and Edit > Undo of a later drag is saved too.
-#include "tests/desktop/ApplicationMenuDriver.h"
-#include "tests/desktop/DesktopTestProcesses.h"
-#include "tests/desktop/JackTestServer.h"
+#include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/patterns/PianoPageGeometry.h"
-#include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -78,33 +75,13 @@ class PianoPageEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack.isRunning()) << jack.problem();
-        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(x) << "cannot connect to the virtual display";
-        ASSERT_TRUE(home.createDirectory());
-        auto environment = applicationEnvironment(home, display.name);
-        environment.push_back(jack.environmentEntry());
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
-        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
-        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
-        ASSERT_TRUE(waitUntil([&] {
-            const auto found = StepsPageGeometry::contentOf(x.capture(mainWindow));
-            if (found)
-                content = *found;
-            return found.has_value();
-        },
-                              60s))
-            << "no header was painted";
-        geometry = PianoPageGeometry::inContent(content);
+        ASSERT_EQ(app.problem(), "");
+        ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+        geometry = PianoPageGeometry::inContent(app.content());
     }
 
-    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
-
-    bool moveTo(juce::Point<int> inWindow) const
-    {
-        const auto screen = x.windowBounds(mainWindow).getPosition() + inWindow;
-        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
-    }
+    bool xdotool(std::vector<std::string> arguments) const { return app.xdotool(arguments); }
+    bool moveTo(juce::Point<int> inWindow) const { return app.moveTo(inWindow); }
     bool clickAt(juce::Point<int> inWindow) const { return moveTo(inWindow) && xdotool({ "click", "1" }); }
     bool dragFromTo(juce::Point<int> from, juce::Point<int> to) const
     {
@@ -124,7 +101,7 @@ protected:
     // Saves with Ctrl+S, accepting the name it offers with Return until the package holds it.
     bool save(const std::function<bool()>& done)
     {
-        if (!xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }) || !xdotool({ "key", "ctrl+s" }))
+        if (!xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) || !xdotool({ "key", "ctrl+s" }))
             return false;
         waitUntil(done, 5s);
         for (int attempt = 0; attempt < 30 && !done(); ++attempt)
@@ -146,30 +123,23 @@ protected:
         return std::nullopt;
     }
 
-    JackTestServer jack;
-    VirtualDisplay display { "1280x720x24" };
-    XConnection x { display.name };
-    TemporaryFolder folder;
-    juce::File home = folder.file("home");
-    std::unique_ptr<ChildProcess> application;
-    Window mainWindow = 0;
-    Box content;
+    ApplicationUnderTest app { { "1280x720x24", true } };
     PianoPageGeometry geometry;
 };
 
 TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
 {
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
     auto [viewMenu, rows] = menus.openMenu(2, 12);
     ASSERT_EQ(rows.size(), 12u);
     ASSERT_TRUE(menus.choose(viewMenu, rows[2])) << "Piano";
 
     // The toolbar: seven buttons, DRAW underlined in full, the others faintly.
-    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), geometry.button(0).getPosition() + juce::Point<int>(2, 2)),
+    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), geometry.button(0).getPosition() + juce::Point<int>(2, 2)),
                                             buttonBackground, 2); },
                           60s))
         << "no DRAW button at " << geometry.button(0).toString();
-    auto shot = x.capture(mainWindow);
+    auto shot = app.capture();
     saveTestArtifact(shot, "piano-page-shown.png");
     for (int index = 0; index < 7; ++index)
     {
@@ -192,22 +162,22 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     const int noteX = PianoPageGeometry::xOfTick(roll, 1.0, 96);
     const juce::Point<int> noteCentre { PianoPageGeometry::xOfTick(roll, 1.0, 108), keyTop + 9 };
     ASSERT_TRUE(clickAt({ noteX + 1, keyTop + 9 }));
-    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), noteCentre), accent, 6); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), noteCentre), accent, 6); }, 30s))
         << "no accent note at " << noteCentre.toString();
-    saveTestArtifact(x.capture(mainWindow), "piano-note-drawn.png");
+    saveTestArtifact(app.capture(), "piano-note-drawn.png");
 
-    const auto package = home.getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    const auto package = app.library().getChildFile("NEW PROJECT.nolkstudio");
     ASSERT_TRUE(save([&] { return savedEvents(package, "PATTERN 1") == std::vector<SavedEvent> { { 96, 24, 60, 100 } }; }))
         << "the saved project has no PATTERN 1 with the drawn note";
 
     // ZOOM doubles the roll: the note is twice as wide, from twice as far.
     ASSERT_TRUE(clickAt(geometry.button(5).getCentre()));
     const juce::Point<int> zoomedCentre { PianoPageGeometry::xOfTick(roll, 2.0, 96 + 20), keyTop + 9 };
-    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), zoomedCentre), accent, 6)
-                                       && !near(at(x.capture(mainWindow), noteCentre), accent, 6); },
+    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), zoomedCentre), accent, 6)
+                                       && !near(at(app.capture(), noteCentre), accent, 6); },
                           30s))
         << "no zoomed note at " << zoomedCentre.toString();
-    saveTestArtifact(x.capture(mainWindow), "piano-zoomed.png");
+    saveTestArtifact(app.capture(), "piano-zoomed.png");
 
     // The toggle shows the lane; its stem at tick 96 is dragged down to velocity 40.
     ASSERT_TRUE(clickAt(PianoPageGeometry::toggleCentre(roll)));
@@ -216,15 +186,15 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     const int span = lane.getHeight() - 16;
     const auto yFor = [&](int velocity) { return baseline - static_cast<int>(std::lround(span * (velocity - 1) / 126.0)); };
     const int stemX = lane.getX() + 44 + static_cast<int>(std::lround(96 * PianoPageGeometry::pixelsPerTick(lane, 2.0)));
-    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), { stemX, yFor(100) }), accent, 40); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), { stemX, yFor(100) }), accent, 40); }, 30s))
         << "no stem at " << stemX << ", " << yFor(100);
     ASSERT_TRUE(dragFromTo({ stemX, yFor(100) }, { stemX, yFor(40) }));
-    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), { stemX, yFor(40) }), accent, 40)
-                                       && !near(at(x.capture(mainWindow), { stemX, yFor(70) }), accent, 60); },
+    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), { stemX, yFor(40) }), accent, 40)
+                                       && !near(at(app.capture(), { stemX, yFor(70) }), accent, 60); },
                           30s))
         << "the stem did not come down";
 
-    shot = x.capture(mainWindow);
+    shot = app.capture();
     saveTestArtifact(shot, "piano-lane-and-zoom.png");
 
     // The lane reads a height as the velocity the stem takes.
@@ -240,20 +210,20 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     // A save empties the history: two drags after it, up to 70 and on to 100; Edit > Undo
     // takes back the second, and the save holds the first.
     ASSERT_TRUE(dragFromTo({ stemX, yFor(40) }, { stemX, yFor(70) }));
-    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), { stemX, yFor(60) }), accent, 40); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), { stemX, yFor(60) }), accent, 40); }, 30s))
         << "the stem did not go up to 70";
     ASSERT_TRUE(dragFromTo({ stemX, yFor(70) }, { stemX, yFor(100) }));
-    ASSERT_TRUE(waitUntil([&] { return near(at(x.capture(mainWindow), { stemX, yFor(90) }), accent, 40); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), { stemX, yFor(90) }), accent, 40); }, 30s))
         << "the stem did not go up to 100";
     auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
     ASSERT_GE(editRows.size(), 10u);
     ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-    ASSERT_TRUE(waitUntil([&] { return !near(at(x.capture(mainWindow), { stemX, yFor(90) }), accent, 60); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return !near(at(app.capture(), { stemX, yFor(90) }), accent, 60); }, 30s))
         << "the undo did not bring the stem down";
     const int first = velocityAt(yFor(70));
     ASSERT_TRUE(save([&] { return savedEvents(package, "PATTERN 1") == std::vector<SavedEvent> { { 96, 24, 60, first } }; }))
         << "the undone drag was not saved";
-    saveTestArtifact(x.capture(mainWindow), "piano-after-undo.png");
+    saveTestArtifact(app.capture(), "piano-after-undo.png");
 }
 
 } // namespace
