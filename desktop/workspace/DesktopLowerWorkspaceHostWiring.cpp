@@ -80,13 +80,26 @@ void DesktopLowerWorkspaceHost::wirePadsWorkspace()
 
 void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
 {
-    for (DesktopPatternWorkspaceBase* workspace : { static_cast<DesktopPatternWorkspaceBase*>(&piano),
-                                                    static_cast<DesktopPatternWorkspaceBase*>(&sequence) })
-    {
-        forwardPadGridRequestsToCallbacks(*workspace, callbacks);
-        workspace->onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
-        workspace->onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
-    }
+    forwardPadGridRequestsToCallbacks(sequence, callbacks);
+    sequence.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
+    sequence.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
+
+    piano.onPadContextRequested = [this](const ui::PadContextRequest& request) {
+        callIfSet(callbacks.onPadContextRequested, request);
+    };
+    piano.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
+        callIfSet(callbacks.onPadAuditionRequested, request);
+    };
+    piano.onPadChopSliceTriggerRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
+        callIfSet(callbacks.onChopSliceAuditionRequested, request);
+    };
+    piano.onBrowseForPadAudio = [this](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
+    };
+    piano.onImportFailed = [this](juce::String message) { callIfSet(callbacks.onAudioImportFailed, std::move(message)); };
+    // The begin passes no name: the controller opens the step under the page's own name.
+    piano.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
+    piano.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
 
     steps.onPadContextRequested = [this](const ui::PadContextRequest& request) {
         callIfSet(callbacks.onPadContextRequested, request);
