@@ -106,7 +106,9 @@ TEST_F(InsertEffectEditorWindowsTest, TheHeaderBandDragsTheWindow)
         ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseButtonDown(); }));
         ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x + 50), text(start.y + 40) }));
         if (each.moves)
+        {
             EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return window->getPosition() == juce::Point<int>(150, 140); }));
+        }
         ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
         EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return ! content.isMouseButtonDown(); }));
         InProcessGuiTest::pumpPendingMessages();
