@@ -1,4 +1,5 @@
 #include "desktop/patterns/DesktopPianoWorkspace.h"
+#include "desktop/patterns/PatternPageSelection.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -210,8 +211,7 @@ void DesktopPianoWorkspace::refreshFromModel()
 {
     if (engine != nullptr)
     {
-        const auto playing = session.getActivePlaybackTarget().isPattern() ? engine->getSequencerPlaybackPatternId()
-                                                                           : std::uint64_t { 0 };
+        const auto playing = playingPatternForPage(session, *engine);
         // While a pattern of the selected group plays, the page follows it.
         if (patternBelongsToSelectedGroup(playing))
         {
@@ -231,27 +231,13 @@ void DesktopPianoWorkspace::refreshFromModel()
 
 bool DesktopPianoWorkspace::selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing)
 {
-    if (engine == nullptr || groupIndex < 0 || groupIndex > 7)
+    if (engine == nullptr)
         return false;
-    slot = std::max(0, slot);
-    auto id = engine->sequencerPatternEngine().getPatternIdForGroupAt(groupIndex, slot);
-    if (id == 0 && createIfMissing)
-    {
-        std::uint64_t created = 0;
-        if (!session.createSequencerPattern(*sessionEngine, "PATTERN " + juce::String(slot + 1), created))
-            return false;
-        const auto* pattern = engine->sequencerPatternEngine().findPattern(created);
-        if (pattern != nullptr && pattern->groupIndex != groupIndex)
-            session.setSequencerPatternGroup(*sessionEngine, created, groupIndex);
-        id = created;
-    }
+    const auto id = findPatternForGroupSlot(session, *sessionEngine, *engine, groupIndex, slot, createIfMissing);
     if (id == 0)
         return false;
     editedPatternId = id;
-    if (session.getActivePlaybackTarget().isPattern())
-        session.setSequencerPlaybackPattern(*sessionEngine, id);
-    else
-        session.setSequencerActivePattern(*sessionEngine, id);
+    playOrActivateChosenPattern(session, *sessionEngine, id);
     return true;
 }
 
