@@ -180,6 +180,19 @@ bool ApplicationUnderTest::click(juce::Point<int> inWindow) const
     return moveTo(inWindow) && xdotool({ "click", "1" });
 }
 
+bool ApplicationUnderTest::saveWithCtrlS(const std::function<bool()>& done) const
+{
+    if (!xdotool({ "windowfocus", "--sync", std::to_string(window) }) || !xdotool({ "key", "ctrl+s" }))
+        return false;
+    waitUntil(done, 5s);
+    for (int attempt = 0; attempt < 30 && !done(); ++attempt)
+    {
+        xdotool({ "key", "Return" });
+        waitUntil(done, 2s);
+    }
+    return done();
+}
+
 bool ApplicationUnderTest::loadRecent(int index)
 {
     return ApplicationMenuDriver(x, display.name, window).loadRecentProject(index, "load-recent-open.png");

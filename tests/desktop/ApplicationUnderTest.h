@@ -14,6 +14,7 @@
 #include "domain/ProjectModel.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,10 @@ public:
     // File > Load Recent: points at the row, waits for its list and clicks the list's row
     // `index` (the most recently changed package first).
     bool loadRecent(int index = 0);
+
+    // Ctrl+S in the main window, then Return (accepting the name a first save offers) until
+    // `done` holds; whether it did.
+    bool saveWithCtrlS(const std::function<bool()>& done) const;
 
     // The controller's area inside the window, found from the header's colour.
     juce::Rectangle<int> content() const noexcept { return contentArea; }

@@ -3,15 +3,9 @@
 // it; a click in the roll draws a note, the lane's stem is dragged down, ZOOM doubles the
 // roll; the saved project holds the event, and Edit > Undo of a later drag is saved too.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/patterns/PianoPageGeometry.h"
 #include "tests/support/XDisplayInspection.h"
-
-#include "audio/engine/PadAuditionEngine.h"
-#include "audio/engine/PadAuditionEngineOptions.h"
-#include "project/ProjectLibraryService.h"
-#include "runtime/EngineSessionSequencer.h"
-#include "sequencer/Pattern.h"
-#include "sequencer/SequencerPatternEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,46 +22,12 @@ using Box = juce::Rectangle<int>;
 const juce::Colour buttonBackground { 0xFF182126u };
 const juce::Colour accent { 0xFF22D3C5u };
 
-int distance(juce::Colour a, juce::Colour b)
-{
-    return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) + std::abs(a.getBlue() - b.getBlue());
-}
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 6)
-{
-    return distance(a, b) <= tolerance;
-}
-
-struct SavedEvent
-{
-    std::int64_t tick, length;
-    int key, velocity;
-    bool operator==(const SavedEvent&) const = default;
-};
+using SavedEvent = SavedPatternEvent;
 
 // The events of the saved pattern named `name`; nothing when the package cannot be read.
 std::optional<std::vector<SavedEvent>> savedEvents(const juce::File& package, const juce::String& name)
 {
-    const nolk::project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    if (!loaded.ok)
-        return std::nullopt;
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
-        return std::nullopt;
-    std::vector<SavedEvent> events;
-    auto& patterns = engine.sequencerPatternEngine();
-    for (int index = 0; index < patterns.getPatternCount(); ++index)
-    {
-        const auto* pattern = patterns.findPattern(patterns.getPatternIdAt(index));
-        if (pattern == nullptr || pattern->name != name)
-            continue;
-        for (const auto& phrase : pattern->padPhrases)
-            for (const auto& event : phrase.events)
-                events.push_back({ event.startTick, event.lengthTicks, event.key, event.velocity });
-    }
-    return events;
+    return savedPatternEvents(package, name);
 }
 
 class PianoPageEndToEndTest : public ::testing::Test
@@ -98,19 +58,7 @@ protected:
 
     juce::Colour at(const juce::Image& shot, juce::Point<int> point) const { return shot.getPixelAt(point.x, point.y); }
 
-    // Saves with Ctrl+S, accepting the name it offers with Return until the package holds it.
-    bool save(const std::function<bool()>& done)
-    {
-        if (!xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) || !xdotool({ "key", "ctrl+s" }))
-            return false;
-        waitUntil(done, 5s);
-        for (int attempt = 0; attempt < 30 && !done(); ++attempt)
-        {
-            xdotool({ "key", "Return" });
-            waitUntil(done, 2s);
-        }
-        return done();
-    }
+    bool save(const std::function<bool()>& done) const { return app.saveWithCtrlS(done); }
 
     // The roll's scrolled rows, from the top of its vertical scroll thumb.
     std::optional<int> scrollRow(const juce::Image& shot, Box roll) const
@@ -118,7 +66,7 @@ protected:
         const int column = roll.getRight() - 13;
         const auto track = at(shot, { column, roll.getBottom() - 28 });
         for (int y = roll.getY() + 21; y < roll.getBottom() - 26; ++y)
-            if (distance(at(shot, { column, y }), track) > 20)
+            if (colourDistance(at(shot, { column, y }), track) > 20)
                 return PianoPageGeometry::scrollRowForThumbTop(roll, y - roll.getY());
         return std::nullopt;
     }
@@ -135,7 +83,7 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     ASSERT_TRUE(menus.choose(viewMenu, rows[2])) << "Piano";
 
     // The toolbar: seven buttons, DRAW underlined in full, the others faintly.
-    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), geometry.button(0).getPosition() + juce::Point<int>(2, 2)),
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), geometry.button(0).getPosition() + juce::Point<int>(2, 2)),
                                             buttonBackground, 2); },
                           60s))
         << "no DRAW button at " << geometry.button(0).toString();
@@ -144,12 +92,12 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     for (int index = 0; index < 7; ++index)
     {
         const auto button = geometry.button(index);
-        EXPECT_TRUE(near(at(shot, button.getPosition() + juce::Point<int>(2, 2)), buttonBackground, 2)) << index;
+        EXPECT_TRUE(coloursNear(at(shot, button.getPosition() + juce::Point<int>(2, 2)), buttonBackground, 2)) << index;
         const auto underline = at(shot, { button.getX() + 4, button.getBottom() - 1 });
         if (index == 0)
-            EXPECT_TRUE(near(underline, accent, 6)) << underline.toString();
+            EXPECT_TRUE(coloursNear(underline, accent, 6)) << underline.toString();
         else
-            EXPECT_TRUE(near(underline, buttonBackground.interpolatedWith(accent, 0.16f), 6)) << index;
+            EXPECT_TRUE(coloursNear(underline, buttonBackground.interpolatedWith(accent, 0.16f), 6)) << index;
     }
 
     // A click at tick 96 on key 60's row draws an accent note there.
@@ -162,7 +110,7 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     const int noteX = PianoPageGeometry::xOfTick(roll, 1.0, 96);
     const juce::Point<int> noteCentre { PianoPageGeometry::xOfTick(roll, 1.0, 108), keyTop + 9 };
     ASSERT_TRUE(clickAt({ noteX + 1, keyTop + 9 }));
-    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), noteCentre), accent, 6); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), noteCentre), accent, 6); }, 30s))
         << "no accent note at " << noteCentre.toString();
     saveTestArtifact(app.capture(), "piano-note-drawn.png");
 
@@ -173,8 +121,8 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     // ZOOM doubles the roll: the note is twice as wide, from twice as far.
     ASSERT_TRUE(clickAt(geometry.button(5).getCentre()));
     const juce::Point<int> zoomedCentre { PianoPageGeometry::xOfTick(roll, 2.0, 96 + 20), keyTop + 9 };
-    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), zoomedCentre), accent, 6)
-                                       && !near(at(app.capture(), noteCentre), accent, 6); },
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), zoomedCentre), accent, 6)
+                                       && !coloursNear(at(app.capture(), noteCentre), accent, 6); },
                           30s))
         << "no zoomed note at " << zoomedCentre.toString();
     saveTestArtifact(app.capture(), "piano-zoomed.png");
@@ -186,11 +134,11 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     const int span = lane.getHeight() - 16;
     const auto yFor = [&](int velocity) { return baseline - static_cast<int>(std::lround(span * (velocity - 1) / 126.0)); };
     const int stemX = lane.getX() + 44 + static_cast<int>(std::lround(96 * PianoPageGeometry::pixelsPerTick(lane, 2.0)));
-    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), { stemX, yFor(100) }), accent, 40); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), { stemX, yFor(100) }), accent, 40); }, 30s))
         << "no stem at " << stemX << ", " << yFor(100);
     ASSERT_TRUE(dragFromTo({ stemX, yFor(100) }, { stemX, yFor(40) }));
-    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), { stemX, yFor(40) }), accent, 40)
-                                       && !near(at(app.capture(), { stemX, yFor(70) }), accent, 60); },
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), { stemX, yFor(40) }), accent, 40)
+                                       && !coloursNear(at(app.capture(), { stemX, yFor(70) }), accent, 60); },
                           30s))
         << "the stem did not come down";
 
@@ -210,15 +158,15 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     // A save empties the history: two drags after it, up to 70 and on to 100; Edit > Undo
     // takes back the second, and the save holds the first.
     ASSERT_TRUE(dragFromTo({ stemX, yFor(40) }, { stemX, yFor(70) }));
-    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), { stemX, yFor(60) }), accent, 40); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), { stemX, yFor(60) }), accent, 40); }, 30s))
         << "the stem did not go up to 70";
     ASSERT_TRUE(dragFromTo({ stemX, yFor(70) }, { stemX, yFor(100) }));
-    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), { stemX, yFor(90) }), accent, 40); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), { stemX, yFor(90) }), accent, 40); }, 30s))
         << "the stem did not go up to 100";
     auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
     ASSERT_GE(editRows.size(), 10u);
     ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-    ASSERT_TRUE(waitUntil([&] { return !near(at(app.capture(), { stemX, yFor(90) }), accent, 60); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), { stemX, yFor(90) }), accent, 60); }, 30s))
         << "the undo did not bring the stem down";
     const int first = velocityAt(yFor(70));
     ASSERT_TRUE(save([&] { return savedEvents(package, "PATTERN 1") == std::vector<SavedEvent> { { 96, 24, 60, first } }; }))

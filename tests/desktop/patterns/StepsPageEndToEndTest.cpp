@@ -1,17 +1,11 @@
 // The real application with a fresh home, a JACK server of its own and a private 1280 x 720
 // virtual X display: View > Steps shows the STEPS page where its layout puts it; a click sets
 // a step, a long press moves it; the saved project holds the pattern with the moved event, and
-// two Edit > Undo and a save leave none.
+// Edit > Undo of a move made after that save is saved too.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
 #include "tests/support/XDisplayInspection.h"
-
-#include "audio/engine/PadAuditionEngine.h"
-#include "audio/engine/PadAuditionEngineOptions.h"
-#include "project/ProjectLibraryService.h"
-#include "runtime/EngineSessionSequencer.h"
-#include "sequencer/Pattern.h"
-#include "sequencer/SequencerPatternEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,39 +25,16 @@ const juce::Colour cellFill { 0xFF222D33u };
 const juce::Colour cellBorder { 0xFF324047u };
 const juce::Colour accent { 0xFF22D3C5u };
 
-int distance(juce::Colour a, juce::Colour b)
-{
-    return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) + std::abs(a.getBlue() - b.getBlue());
-}
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 6)
-{
-    return distance(a, b) <= tolerance;
-}
-
 // The start ticks of the events of the saved patterns named `name`; nothing when the package
 // cannot be read.
 std::optional<std::vector<std::int64_t>> savedEventTicks(const juce::File& package, const juce::String& name)
 {
-    const nolk::project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    if (!loaded.ok)
-        return std::nullopt;
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
+    const auto events = savedPatternEvents(package, name);
+    if (!events)
         return std::nullopt;
     std::vector<std::int64_t> ticks;
-    auto& patterns = engine.sequencerPatternEngine();
-    for (int index = 0; index < patterns.getPatternCount(); ++index)
-    {
-        const auto* pattern = patterns.findPattern(patterns.getPatternIdAt(index));
-        if (pattern == nullptr || pattern->name != name)
-            continue;
-        for (const auto& phrase : pattern->padPhrases)
-            for (const auto& event : phrase.events)
-                ticks.push_back(event.startTick);
-    }
+    for (const auto& event : *events)
+        ticks.push_back(event.tick);
     return ticks;
 }
 
@@ -82,19 +53,7 @@ protected:
 
     juce::Colour at(const juce::Image& shot, juce::Point<int> point) const { return shot.getPixelAt(point.x, point.y); }
 
-    // Saves with Ctrl+S, accepting the name it offers with Return until the package exists.
-    bool save(const std::function<bool()>& done)
-    {
-        if (!xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) || !xdotool({ "key", "ctrl+s" }))
-            return false;
-        waitUntil(done, 5s);
-        for (int attempt = 0; attempt < 30 && !done(); ++attempt)
-        {
-            xdotool({ "key", "Return" });
-            waitUntil(done, 2s);
-        }
-        return done();
-    }
+    bool save(const std::function<bool()>& done) const { return app.saveWithCtrlS(done); }
 
     ApplicationUnderTest app { { "1280x720x24", true } };
     StepsPageGeometry geometry;
@@ -109,25 +68,25 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
 
     // The page: its background, the eight buttons with PAGE 1's faint underline, 128 cells.
     const auto pageButton = geometry.functions.buttons[0];
-    ASSERT_TRUE(waitUntil([&] { return near(at(app.capture(), geometry.pageButtonPoint()), buttonBackground, 2); },
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), geometry.pageButtonPoint()), buttonBackground, 2); },
                           60s))
         << "no PAGE button at " << pageButton.toString();
     auto shot = app.capture();
     saveTestArtifact(shot, "steps-page-shown.png");
     const auto gridArea = geometry.functions.stepGridArea + geometry.lowerPane.getPosition();
-    EXPECT_TRUE(near(at(shot, { gridArea.getX() + 1, gridArea.getBottom() - 2 }), pageBackground, 2));
+    EXPECT_TRUE(coloursNear(at(shot, { gridArea.getX() + 1, gridArea.getBottom() - 2 }), pageBackground, 2));
     for (const auto& button : geometry.functions.buttons)
-        EXPECT_TRUE(near(at(shot, button.getPosition() + juce::Point<int>(2, 2)), buttonBackground, 2)) << button.toString();
+        EXPECT_TRUE(coloursNear(at(shot, button.getPosition() + juce::Point<int>(2, 2)), buttonBackground, 2)) << button.toString();
     const auto underline = at(shot, { pageButton.getX() + 4, pageButton.getBottom() - 1 });
-    EXPECT_TRUE(near(underline, buttonBackground.interpolatedWith(accent, 0.16f), 6)) << underline.toString();
+    EXPECT_TRUE(coloursNear(underline, buttonBackground.interpolatedWith(accent, 0.16f), 6)) << underline.toString();
 
     // Until the first click the group has no pattern: the cells are dimmed. The click creates
     // it; then every cell is in range and the clicked one lights toward the accent.
     const auto target = geometry.cell(0, 3);
     ASSERT_TRUE(moveTo(target.getCentre()));
     ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(waitUntil([&] { return distance(at(app.capture(), target.getCentre()), accent)
-                                           < distance(cellFill, accent) - 40; },
+    ASSERT_TRUE(waitUntil([&] { return colourDistance(at(app.capture(), target.getCentre()), accent)
+                                           < colourDistance(cellFill, accent) - 40; },
                           30s))
         << "the clicked cell did not light";
     shot = app.capture();
@@ -142,8 +101,8 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
             if (row == 0 && column == 3)
                 continue;
             const auto cell = geometry.cell(row, column);
-            plainCells += near(at(shot, cell.getCentre()), row == 0 ? highlighted : cellFill, 6) ? 1 : 0;
-            outlined += near(at(shot, { cell.getCentreX(), cell.getY() }), cellBorder, 40) ? 1 : 0;
+            plainCells += coloursNear(at(shot, cell.getCentre()), row == 0 ? highlighted : cellFill, 6) ? 1 : 0;
+            outlined += coloursNear(at(shot, { cell.getCentreX(), cell.getY() }), cellBorder, 40) ? 1 : 0;
         }
     EXPECT_EQ(plainCells, 127);
     EXPECT_GE(outlined, 120);
@@ -158,7 +117,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
         ASSERT_TRUE(xdotool({ "mouseup", "1" }));
         ASSERT_TRUE(waitUntil([&] {
             const auto now = app.capture();
-            return distance(at(now, to), accent) < distance(cellFill, accent) - 40 && near(at(now, from), highlighted, 6);
+            return colourDistance(at(now, to), accent) < colourDistance(cellFill, accent) - 40 && coloursNear(at(now, from), highlighted, 6);
         },
                               30s))
             << "the step did not move from " << from.toString() << " to " << to.toString();
@@ -177,7 +136,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     const auto added = geometry.cell(0, 12).getCentre();
     ASSERT_TRUE(moveTo(added));
     ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(waitUntil([&] { return distance(at(app.capture(), added), accent) < distance(cellFill, accent) - 40; },
+    ASSERT_TRUE(waitUntil([&] { return colourDistance(at(app.capture(), added), accent) < colourDistance(cellFill, accent) - 40; },
                           30s))
         << "the step on column 13 did not light";
     ASSERT_NO_FATAL_FAILURE(moveStep(destination, geometry.cell(0, 9).getCentre()));
