@@ -180,8 +180,7 @@ void DesktopStepsWorkspace::timerCallback()
 
 int DesktopStepsWorkspace::selectedGroupIndex() const
 {
-    const int number = session.getSelection().groupId.value;
-    return number <= 0 ? 0 : std::min(number, 8) - 1;
+    return selectedPatternGroupIndex(session);
 }
 
 const sequencer::Pattern* DesktopStepsWorkspace::editedPattern() const
@@ -193,25 +192,12 @@ const sequencer::Pattern* DesktopStepsWorkspace::editedPattern() const
 
 int DesktopStepsWorkspace::slotOfPattern(std::uint64_t patternId) const
 {
-    if (engine == nullptr || patternId == 0)
-        return -1;
-    const auto& patterns = engine->sequencerPatternEngine();
-    const auto* pattern = patterns.findPattern(patternId);
-    if (pattern == nullptr)
-        return -1;
-    const int count = patterns.getPatternCountForGroup(pattern->groupIndex);
-    for (int slot = 0; slot < count; ++slot)
-        if (patterns.getPatternIdForGroupAt(pattern->groupIndex, slot) == patternId)
-            return slot;
-    return -1;
+    return engine != nullptr ? patternSlotInGroup(engine->sequencerPatternEngine(), patternId) : -1;
 }
 
 bool DesktopStepsWorkspace::patternBelongsToSelectedGroup(std::uint64_t patternId) const
 {
-    if (engine == nullptr || patternId == 0)
-        return false;
-    const auto* pattern = engine->sequencerPatternEngine().findPattern(patternId);
-    return pattern != nullptr && pattern->groupIndex == selectedGroupIndex();
+    return engine != nullptr && patternBelongsToGroup(engine->sequencerPatternEngine(), patternId, selectedGroupIndex());
 }
 
 int DesktopStepsWorkspace::globalPadIndexForRow(int row) const

@@ -3,11 +3,37 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
+#include "sequencer/Pattern.h"
+#include "sequencer/SequencerPatternEngine.h"
 
 #include <algorithm>
 
 namespace nolk::desktop
 {
+
+int selectedPatternGroupIndex(const runtime::ProjectSession& session)
+{
+    const int number = session.getSelection().groupId.value;
+    return number <= 0 ? 0 : std::min(number, 8) - 1;
+}
+
+int patternSlotInGroup(const sequencer::SequencerPatternEngine& patterns, std::uint64_t patternId)
+{
+    const auto* pattern = patternId != 0 ? patterns.findPattern(patternId) : nullptr;
+    if (pattern == nullptr)
+        return -1;
+    const int count = patterns.getPatternCountForGroup(pattern->groupIndex);
+    for (int slot = 0; slot < count; ++slot)
+        if (patterns.getPatternIdForGroupAt(pattern->groupIndex, slot) == patternId)
+            return slot;
+    return -1;
+}
+
+bool patternBelongsToGroup(const sequencer::SequencerPatternEngine& patterns, std::uint64_t patternId, int groupIndex)
+{
+    const auto* pattern = patternId != 0 ? patterns.findPattern(patternId) : nullptr;
+    return pattern != nullptr && pattern->groupIndex == groupIndex;
+}
 
 std::uint64_t playingPatternForPage(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine)
 {

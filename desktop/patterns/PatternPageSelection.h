@@ -8,6 +8,11 @@ namespace nolk::audio
 class PadAuditionEngine;
 }
 
+namespace nolk::sequencer
+{
+class SequencerPatternEngine;
+}
+
 namespace nolk::runtime
 {
 class ProjectSession;
@@ -16,6 +21,15 @@ class EngineSessionSequencer;
 
 namespace nolk::desktop
 {
+
+// The index (0..7) of the session's selected group; 0 for a selection without a group.
+int selectedPatternGroupIndex(const runtime::ProjectSession& session);
+
+// The pattern's place among its group's patterns; -1 for an unknown pattern or id 0.
+int patternSlotInGroup(const sequencer::SequencerPatternEngine& patterns, std::uint64_t patternId);
+
+// Whether the pattern exists and belongs to the group.
+bool patternBelongsToGroup(const sequencer::SequencerPatternEngine& patterns, std::uint64_t patternId, int groupIndex);
 
 // The engine's playback pattern while the session plays patterns, else 0: while a pattern
 // plays, the page follows it.
