@@ -13,6 +13,9 @@ packages=(
     libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame libmp3lame-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool jackd2
+    # fontconfig's default monospaced face, which every text of the desktop UI uses; the
+    # screenshots the GUI tests look at are made with it.
+    fonts-dejavu-core
 )
 
 # The MCP tests drive the server with the SDK's own Node client. A Node.js installed some

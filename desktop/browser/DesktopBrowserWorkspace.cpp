@@ -1,6 +1,7 @@
 #include "desktop/browser/DesktopBrowserWorkspace.h"
 
 #include "desktop/workspace/PadGridRequestForwarding.h"
+#include "desktop/workspace/PadsLeftColumnLayout.h"
 
 namespace nolk::desktop
 {
@@ -9,9 +10,13 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runti
     : padsWorkspace(theme, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, false)
 {
     setInterceptsMouseClicks(false, true);
-    addAndMakeVisible(padsWorkspace);
+    padColumnClip.setInterceptsMouseClicks(false, true);
+    addAndMakeVisible(padColumnClip);
+    padColumnClip.addAndMakeVisible(padsWorkspace);
     addAndMakeVisible(previewPanel);
     forwardPadGridRequests(padsWorkspace, *this);
+    // The grid plays only while this page is the current one; it starts out inactive.
+    padsWorkspace.setUiActive(false);
     padsWorkspace.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
         if (onOpenInstrumentRequested)
             onOpenInstrumentRequested(std::move(padTrackId));
@@ -41,7 +46,7 @@ void DesktopBrowserWorkspace::resized()
 {
     auto area = getLocalBounds();
     previewPanel.setBounds(area.removeFromBottom(area.getHeight() / 4));
-    padsWorkspace.setBounds(area);
+    layoutPadsLeftColumn(padColumnClip, padsWorkspace, area);
 }
 
 void DesktopBrowserWorkspace::loadFolderSlotsFromConfig(const juce::PropertySet* settings)

@@ -59,6 +59,8 @@ public:
     void resized() override;
 
 private:
+    // Shows only the embedded page's left column.
+    juce::Component padColumnClip;
     ui::PadsWorkspaceComponent padsWorkspace;
     DesktopBrowserSamplePreviewPanel previewPanel;
     ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;

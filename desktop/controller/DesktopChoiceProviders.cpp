@@ -26,21 +26,28 @@ DesktopChoiceProviders::instrumentPluginChoicesProvider() const
     };
 }
 
-std::function<std::vector<juce::String>()> DesktopChoiceProviders::midiOutputChoicesProvider() const
+ui::PadDetailsComponent::MidiOutputChoicesProvider DesktopChoiceProviders::midiOutputChoicesProvider() const
 {
     return [source = midiOutputs] {
-        std::vector<juce::String> choices;
+        std::vector<ui::PadDetailsComponent::MidiOutputChoice> choices;
         if (source)
             for (const auto& device : source())
-                choices.push_back(device.name);
+                choices.push_back({ device.identifier, device.name });
         return choices;
     };
 }
 
-std::function<std::vector<juce::String>()> DesktopChoiceProviders::audioInputChoicesProvider() const
+ui::PadDetailsComponent::AudioInputChoicesProvider DesktopChoiceProviders::audioInputChoicesProvider() const
 {
     return [source = inputChannelNames] {
-        return inputChannelPairLabels(source ? source().size() : 0);
+        std::vector<ui::PadDetailsComponent::AudioInputChoice> choices;
+        int firstChannel = 0;
+        for (auto& label : inputChannelPairLabels(source ? source().size() : 0))
+        {
+            choices.push_back({ firstChannel, std::move(label) });
+            firstChannel += 2;
+        }
+        return choices;
     };
 }
 

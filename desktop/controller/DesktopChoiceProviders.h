@@ -2,6 +2,7 @@
 
 #include "desktop/pluginhost/ExternalPluginChoice.h"
 #include "domain/AudioSampleSource.h"
+#include "ui/padeditor/PadDetailsComponent.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -30,8 +31,8 @@ struct DesktopChoiceProviders
     std::function<const project::ProjectAssetStore*()> assetStore;
 
     std::function<std::vector<domain::ExternalPluginInsertState>()> instrumentPluginChoicesProvider() const;
-    std::function<std::vector<juce::String>()> midiOutputChoicesProvider() const;
-    std::function<std::vector<juce::String>()> audioInputChoicesProvider() const;
+    ui::PadDetailsComponent::MidiOutputChoicesProvider midiOutputChoicesProvider() const;
+    ui::PadDetailsComponent::AudioInputChoicesProvider audioInputChoicesProvider() const;
     std::function<juce::File(const domain::AudioSampleSource&)> audioAssetResolver() const;
 };
 

@@ -2,6 +2,7 @@
 // window as files.
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/shell/DesktopMenuShortcut.h"
 #include "runtime/EnginePadSampleEdits.h"
 
@@ -97,6 +98,17 @@ bool DesktopPlayerComponent::Impl::shouldDropFilesWhenDraggedExternally(
     // The receiver copies: the file stays ours until its lease ends.
     canMoveFiles = false;
     return true;
+}
+
+void DesktopPlayerComponent::Impl::dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details)
+{
+    // Shift turns an audio drag into one that may leave the window, often for a plug-in's own
+    // window: the unpinned ones must stay open and above the application while it runs.
+    if (!juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown()
+        || !canRenderExternalAudioDragDescription(details.description))
+        return;
+    if (auto* host = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
+        host->preserveUnpinnedEditorsForAudioDrag();
 }
 
 } // namespace nolk::desktop

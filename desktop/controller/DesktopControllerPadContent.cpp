@@ -66,8 +66,7 @@ DesktopPadContentLoading::Ports DesktopPlayerComponent::Impl::padContentPorts()
 
 DesktopInsertEditorOpening::Ports DesktopPlayerComponent::Impl::insertEditorPorts()
 {
-    // The chooser and the built-in effect editor arrive with the mixer; their places remember
-    // what they were opened for.
+    // The chooser arrives with the mixer; its place remembers what it was opened for.
     auto openPlaceholder = [this](DesktopPlaceholderPanel DesktopControllerUi::*panel) {
         return [this, panel](const runtime::MixerInsertTarget&, const juce::String& title, const std::string& effectId) {
             auto& modal = ui.get()->*panel;
@@ -80,7 +79,11 @@ DesktopInsertEditorOpening::Ports DesktopPlayerComponent::Impl::insertEditorPort
     return { core->session,
              projectUndoGesture,
              openPlaceholder(&DesktopControllerUi::insertEffectChooser),
-             openPlaceholder(&DesktopControllerUi::insertEffectEditor),
+             [this](const runtime::MixerInsertTarget& target, const juce::String& title, const std::string& effectId) {
+                 auto& editor = ui->insertEffectEditor;
+                 editor.setBounds(getLocalBounds());
+                 editor.open(target, title, effectId);
+             },
              [this] { return pluginEditorWindows(); },
              [this] { return handleTransportPlayOverride(); },
              [this](const juce::String& heading, const juce::String& message) {

@@ -28,6 +28,7 @@ void keepInside(juce::Component& panel, juce::Rectangle<int> bounds)
 DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session,
                                          DesktopModeBarHooks hooks)
     : timelineWorkspace("timelineWorkspace"),
+      timelineTrackArea(theme, session, timelineViewState),
       midiClipEditor("midiClipEditor"),
       lowerWorkspaceHost(theme, session),
       modeBar(theme, std::move(hooks.pageSelected), std::move(hooks.toggleLowerWorkspace),
@@ -47,8 +48,9 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       crashRecoveryOverlay("crashRecoveryOverlay"),
       insertEffectChooser("insertEffectChooser"),
       instrumentPluginChooser("instrumentPluginChooser"),
-      insertEffectEditor("insertEffectEditor")
+      insertEffectEditor(theme, session)
 {
+    timelineTrackArea.setPlayheadVisualReset(playheadVisualReset);
 }
 
 DesktopControllerUi::~DesktopControllerUi() = default;
@@ -57,8 +59,8 @@ void DesktopControllerUi::addTo(juce::Component& controller)
 {
     if (header != nullptr)
         controller.addAndMakeVisible(*header);
-    const std::initializer_list<juce::Component*> bars { &timelineWorkspace, &workspaceSplitter, &modeBar,
-                                                         &midiFooterMonitor };
+    const std::initializer_list<juce::Component*> bars { &timelineWorkspace, &timelineTrackArea, &workspaceSplitter,
+                                                         &modeBar, &midiFooterMonitor };
     for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
     for (auto* hidden : std::initializer_list<juce::Component*> { &keyboardModal, &metronomeModal, &undoHistoryModal,
@@ -80,6 +82,8 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
     if (header != nullptr)
         header->setBounds(metrics.header);
     timelineWorkspace.setBounds(metrics.timelinePane);
+    timelineTrackArea.setBounds(metrics.timelineBody);
+    timelineTrackArea.setTrackListWidth(metrics.trackList.getWidth());
     workspaceSplitter.setBounds(metrics.splitter);
     workspaceSplitter.setVisible(!lowerWorkspaceCollapsed);
 
@@ -124,8 +128,9 @@ void DesktopControllerUi::refreshAfterUndoRedo()
 {
     if (header != nullptr)
         header->repaint();
-    for (auto* view : std::initializer_list<juce::Component*> { &lowerWorkspaceHost, &timelineWorkspace })
+    for (auto* view : std::initializer_list<juce::Component*> { &lowerWorkspaceHost, &timelineWorkspace, &timelineTrackArea })
         view->repaint();
+    insertEffectEditor.refreshWindowsFromSession();
 }
 
 void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "desktop/controller/DesktopControllerView.h"
+#include "desktop/timeline/TimelineTrackArea.h"
+#include "desktop/timeline/TimelineViewState.h"
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
+#include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/workspace/PadContextModalComponent.h"
@@ -80,14 +83,28 @@ public:
     std::set<std::uint64_t> armedAudioTrackIds() const override { return armedTracks; }
     // The source chosen for the track, else the default provider's answer, else "device:0".
     juce::String audioTrackInputSourceId(std::uint64_t trackId) const override;
-    void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override { automationPlaybackTick = tick; }
-    void setPlayheadVisualReset(bool reset) override { playheadVisualReset = reset; }
+    void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override
+    {
+        automationPlaybackTick = tick;
+        lowerWorkspaceHost.setAutomationPlaybackTick(tick);
+        insertEffectEditor.setAutomationPlaybackTick(tick);
+    }
+    void refreshMixerValues() override { lowerWorkspaceHost.mixerWorkspace().refreshMixerValues(); }
+    void setPlayheadVisualReset(bool reset) override
+    {
+        playheadVisualReset = reset;
+        timelineTrackArea.setPlayheadVisualReset(reset);
+    }
     void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
     void showProblem(const juce::String& heading, const juce::String& text) override
     {
         shownProblemOverlays.emplace_back(heading, text);
     }
-    void repaintTimeline() override { timelineWorkspace.repaint(); }
+    void repaintTimeline() override
+    {
+        timelineWorkspace.repaint();
+        timelineTrackArea.repaint();
+    }
     void setMidiMonitorText(const juce::String& text) override { midiFooterMonitor.setMidiText(text); }
     // The mode of the pad grid the user sees; the controller knows which grid that is.
     DesktopPadMode padModeOnScreen() const override { return padModeProvider ? padModeProvider() : DesktopPadMode::pads; }
@@ -114,6 +131,10 @@ public:
     // Built by the controller (it needs its hooks) before addTo; until then absent.
     std::unique_ptr<DesktopHeader> header;
     DesktopPlaceholderPanel timelineWorkspace;
+    // The SONG page's view and its track area, at the layout's timeline body; the workspace with
+    // its toolbar strip and ruler arrives later and will own both.
+    TimelineViewState timelineViewState;
+    TimelineTrackArea timelineTrackArea;
     DesktopPlaceholderPanel midiClipEditor;
     DesktopLowerWorkspaceHost lowerWorkspaceHost;
     DesktopWorkspaceModeBar modeBar;
@@ -132,7 +153,7 @@ public:
     DesktopPlaceholderPanel crashRecoveryOverlay;
     DesktopPlaceholderPanel insertEffectChooser;
     DesktopPlaceholderPanel instrumentPluginChooser;
-    DesktopPlaceholderPanel insertEffectEditor;
+    DesktopInsertEffectEditorModal insertEffectEditor;
 };
 
 } // namespace nolk::desktop

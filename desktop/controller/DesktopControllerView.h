@@ -42,6 +42,8 @@ public:
     // Mixers, pad strips and effect editors show values automated at this tick, or the stored
     // values without one.
     virtual void setAutomationPlaybackTick(std::optional<std::int64_t>) {}
+    // The MIXER page reads the mix values again, after a routing publication.
+    virtual void refreshMixerValues() {}
     // The timeline's playhead shows the stop position (true) or follows playback (false).
     virtual void setPlayheadVisualReset(bool) {}
     // The problem overlay, for a background job that failed.

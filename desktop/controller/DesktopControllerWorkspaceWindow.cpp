@@ -88,7 +88,7 @@ DesktopChoiceProviders DesktopPlayerComponent::Impl::makeChoiceProviders()
                  auto* device = core->deviceManager.getCurrentAudioDevice();
                  return device != nullptr ? device->getInputChannelNames() : juce::StringArray();
              },
-             [this]() -> const project::ProjectAssetStore* { return assetStore.get(); } };
+             [this] { return currentAssetStore(); } };
 }
 
 void DesktopPlayerComponent::Impl::openPadContextModal(const ui::PadContextRequest& request)

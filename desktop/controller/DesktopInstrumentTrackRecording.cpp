@@ -188,4 +188,19 @@ void DesktopInstrumentTrackRecording::releaseActiveInstrumentTrackMidiNote(int n
     record = {};
 }
 
+std::vector<TimelineMidiNotePreview> DesktopInstrumentTrackRecording::activeInstrumentTrackMidiNotePreviews() const
+{
+    std::vector<TimelineMidiNotePreview> previews;
+    const auto now = playheadTick();
+    for (std::size_t key = 0; key < activeInstrumentTrackNotes.size(); ++key)
+    {
+        const auto& note = activeInstrumentTrackNotes[key];
+        if (!note.active || !note.recording || note.clipId == 0 || note.trackId == 0)
+            continue;
+        previews.push_back({ note.clipId, note.trackId, note.startTick, std::max(note.startTick + 1, now),
+                             static_cast<std::int32_t>(key), note.velocity });
+    }
+    return previews;
+}
+
 } // namespace nolk::desktop

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/timeline/TimelineTrackAreaTypes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 #include <string>
 
 namespace nolk::audio
@@ -82,6 +85,10 @@ public:
     // Ends the note held under `note` (any source when `sourceId` is empty): its recording is
     // written, the engine note released and the slot freed.
     void releaseActiveInstrumentTrackMidiNote(int note, const juce::String& sourceId);
+
+    // The notes held right now that are being recorded into a clip, each up to the playhead,
+    // in key order: the song timeline draws them into their clips before they are written.
+    std::vector<TimelineMidiNotePreview> activeInstrumentTrackMidiNotePreviews() const;
 
     std::array<ActiveInstrumentTrackMidiNote, 128> activeInstrumentTrackNotes {};
 

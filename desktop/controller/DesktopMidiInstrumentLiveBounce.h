@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/recording/DesktopTimelineInputRecorder.h"
+#include "desktop/timeline/TimelineBounceSelection.h"
 #include "domain/PadTrackId.h"
 
 #include <juce_core/juce_core.h>
@@ -23,17 +24,6 @@ class SessionSequencerEngine;
 
 namespace nolk::desktop
 {
-
-// The part of the song timeline a bounce renders.
-struct TimelineBounceSelection
-{
-    std::int64_t startTick { 0 };
-    std::int64_t endTick { 0 };
-    std::set<std::uint64_t> sequenceBlockIds;
-    std::set<std::uint64_t> padClipIds;
-    std::set<std::uint64_t> audioClipIds;
-    std::set<std::uint64_t> midiClipIds;
-};
 
 // A running live bounce of a MIDI-instrument pad: the song plays the selection while the
 // instrument's audio return records onto a new track.

@@ -222,6 +222,31 @@ void DesktopPlayerComponent::Impl::configureAssetStore()
                                                               core->session.getCurrentProjectLocation());
 }
 
+// A load or save as moves the project before the session's listeners hear of it, and the pages,
+// which hear first, resolve the new project's audio at once: a store kept from before the move
+// would call every asset missing.
+const project::ProjectAssetStore* DesktopPlayerComponent::Impl::currentAssetStore()
+{
+    if (assetStore == nullptr || assetStore->stagingRoot() != core->session.getStagingRoot()
+        || assetStore->packageRoot() != core->session.getCurrentProjectLocation())
+        configureAssetStore();
+    return assetStore.get();
+}
+
+// The engine plays song clips only from a published snapshot, so every change of the project or
+// its arrangement hands it a new one; without a store nothing can be resolved and none plays.
+void DesktopPlayerComponent::Impl::publishTimelineAudioClipsToAuditionEngine()
+{
+    const auto* store = currentAssetStore();
+    if (store == nullptr)
+    {
+        core->engine->clearTimelineAudioClipSnapshot();
+        return;
+    }
+    core->engine->publishTimelineAudioClipSnapshot(
+        [store](const domain::AudioAssetReference& reference) { return store->resolveAsset(reference); });
+}
+
 void DesktopPlayerComponent::Impl::installUndoHistoryListener()
 {
     core->undoService.historyChangedCallback = [this] {
@@ -264,7 +289,7 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
 void DesktopPlayerComponent::Impl::publishFirstRouting()
 {
     routingPublisher.publish(true, true);
-    core->engine->clearTimelineAudioClipSnapshot();
+    publishTimelineAudioClipsToAuditionEngine();
 }
 
 void DesktopPlayerComponent::Impl::addChildComponents()
@@ -280,6 +305,8 @@ void DesktopPlayerComponent::Impl::addChildComponents()
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
     wireChrome();
+    wireTimelineTrackArea();
+    wireInsertEffectEditor();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
     workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);
@@ -785,6 +812,14 @@ void DesktopPlayerComponent::Impl::publishRoutingSnapshot(const audio::MixerRout
                                                           bool preparePlugins)
 {
     core->engine->publishMixerRoutingSnapshot(snapshot, preparePlugins);
+    // While the transport plays, the pages show values at the playhead: read them again now.
+    view().refreshMixerValues();
+    if (detachedWorkspaceWindow != nullptr)
+    {
+        auto& detached = detachedWorkspaceWindow->content();
+        detached.topHost().mixerWorkspace().refreshMixerValues();
+        detached.bottomHost().mixerWorkspace().refreshMixerValues();
+    }
 }
 
 void DesktopPlayerComponent::Impl::scheduleQueuedPublication()
@@ -840,11 +875,13 @@ void DesktopPlayerComponent::Impl::themeChanged()
 void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
 {
     routingPublisher.forgetPlayableAutomation();
+    configureAssetStore();
     undoStateReset.resetAfterModelChange();
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
     publishProjectPadsToSequencer();
     routingPublisher.publish(true, true);
+    publishTimelineAudioClipsToAuditionEngine();
     updateHeaderProjectTitle();
 }
 
@@ -859,6 +896,7 @@ void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSessio
 void DesktopPlayerComponent::Impl::projectSequencerChanged(runtime::ProjectSession&)
 {
     captureSequencerUndoSnapshotChange();
+    publishTimelineAudioClipsToAuditionEngine();
     view().repaintTimeline();
 }
 

@@ -251,6 +251,8 @@ public:
     // window's host wired to it.
     DesktopWorkspaceHostCallbacks makeWorkspaceHostCallbacks();
     void configureWorkspaceHost(DesktopLowerWorkspaceHost& host, ui::DropdownMenuOverlay* menuOverlay);
+    // Fills the eight callbacks of the built-in insert editors' holder.
+    void wireInsertEffectEditor();
     // The song timeline shows the lane, switching its automation view on first.
     void focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request);
     // What the workspaces ask for whose handling arrives later: the pad context modal, the file
@@ -311,6 +313,8 @@ public:
     // --- Chrome: mode bar, transport footer, keyboard panel, metronome dialog -----------------
     DesktopModeBarHooks makeModeBarHooks();
     void wireChrome();
+    // The SONG page's track area: the engine and the hooks the controller already serves.
+    void wireTimelineTrackArea();
     void selectWorkspacePage(Page page);
     void toggleWorkspaceVisibilityFromUi();
     void syncModeBarWithWindowState();
@@ -331,6 +335,8 @@ public:
     bool performShortcutAction(SettingsShortcutAction action);
     bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
                                               juce::StringArray& files, bool& canMoveFiles) override;
+    // A Shift-held audio drag keeps the unpinned plug-in windows open and on top while it runs.
+    void dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details) override;
     bool canRenderExternalAudioDragDescription(const juce::var& description) const;
     std::optional<juce::String> renderAndRetainExternalAudioDragFile(const juce::var& description);
     void cleanupExternalAudioDragFiles(double nowMs, bool force);
@@ -436,6 +442,10 @@ private:
     void loadStoredTheme() override;
     void loadShortcutTexts() override;
     void configureAssetStore() override;
+    // The store for the session's present folders, rebuilt first when the project moved.
+    const project::ProjectAssetStore* currentAssetStore();
+    // The arrangement's audio clips, with their files resolved through the asset store.
+    void publishTimelineAudioClipsToAuditionEngine();
     void installUndoHistoryListener() override;
     void wireEngineAndPluginHost() override;
     void publishFirstRouting() override;

@@ -56,6 +56,24 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     return hooks;
 }
 
+void DesktopPlayerComponent::Impl::wireInsertEffectEditor()
+{
+    auto& editor = ui->insertEffectEditor;
+    editor.onTogglePlayback = [this] { return handleTransportPlayOverride(); };
+    editor.onBeginUndoGesture = [this](juce::String name) { beginProjectSnapshotUndoGesture(name); };
+    // An empty name keeps the one given at the begin.
+    editor.onFinishUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
+    editor.onCancelUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };
+    editor.onRecordUndoAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
+        core->undoService.recordAlreadyPerformed(std::move(action), name, true);
+    };
+    editor.onShortcutKey = [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); };
+    editor.onFocusAutomation = [this](const DesktopAutomationFocusRequest& request) {
+        focusTimelineAutomationLane(request);
+    };
+    editor.onMidiLearn = [this](const domain::MidiMappedParameter& parameter) { beginMidiMapLearn(parameter, false); };
+}
+
 void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceHost& host,
                                                           ui::DropdownMenuOverlay* menuOverlay)
 {

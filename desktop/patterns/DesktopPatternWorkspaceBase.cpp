@@ -1,6 +1,7 @@
 #include "desktop/patterns/DesktopPatternWorkspaceBase.h"
 
 #include "desktop/workspace/PadGridRequestForwarding.h"
+#include "desktop/workspace/PadsLeftColumnLayout.h"
 
 namespace nolk::desktop
 {
@@ -9,15 +10,19 @@ DesktopPatternWorkspaceBase::DesktopPatternWorkspaceBase(ui::ThemeSettings& them
     : padsWorkspace(theme, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, false)
 {
     setInterceptsMouseClicks(false, true);
-    addAndMakeVisible(padsWorkspace);
+    padColumnClip.setInterceptsMouseClicks(false, true);
+    addAndMakeVisible(padColumnClip);
+    padColumnClip.addAndMakeVisible(padsWorkspace);
     forwardPadGridRequests(padsWorkspace, *this);
+    // The grid plays only while this page is the current one; it starts out inactive.
+    padsWorkspace.setUiActive(false);
 }
 
 DesktopPatternWorkspaceBase::~DesktopPatternWorkspaceBase() = default;
 
 void DesktopPatternWorkspaceBase::resized()
 {
-    padsWorkspace.setBounds(getLocalBounds());
+    layoutPadsLeftColumn(padColumnClip, padsWorkspace, getLocalBounds());
 }
 
 bool DesktopPatternWorkspaceBase::storeUiActive(bool active)

@@ -53,6 +53,8 @@ protected:
     bool storeUiActive(bool active);
 
 private:
+    // Shows only the embedded page's left column.
+    juce::Component padColumnClip;
     ui::PadsWorkspaceComponent padsWorkspace;
     ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;
     audio::PadAuditionEngine* auditionEngine = nullptr;

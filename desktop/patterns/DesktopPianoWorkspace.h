@@ -1,27 +1,159 @@
 #pragma once
 
-#include "desktop/patterns/DesktopPatternWorkspaceBase.h"
+// The PIANO page: one pad's events of the edited pattern as piano-roll notes, beside the
+// group's pads. The edited pattern follows the playing pattern of the selected group; the
+// edited pad is the selected pad when it lies in the shown bank of eight. Every edit is written
+// through the session's sequencer commands, and each roll or lane gesture is bracketed as one
+// undo step.
+#include "desktop/patterns/DesktopPianoRollToolbar.h"
+#include "domain/PadTrackId.h"
+#include "runtime/ProjectSession.h"
+#include "sequencer/PadEventDefaults.h"
+#include "ui/pads/PadsWorkspaceComponent.h"
+#include "ui/sequencer/PianoRollComponent.h"
+#include "ui/sequencer/PianoRollVelocityEditor.h"
+#include "ui/sequencer/PianoRollVelocityToggleButton.h"
+#include "ui/theme/ThemeListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace nolk::audio
+{
+class PadAuditionEngine;
+}
+
+namespace nolk::runtime
+{
+class EngineSessionSequencer;
+}
+
+namespace nolk::sequencer
+{
+struct Pattern;
+}
+
+namespace nolk::ui
+{
+class DropdownMenuOverlay;
+class ThemeSettings;
+} // namespace nolk::ui
 
 namespace nolk::desktop
 {
 
-// The PIANO page.
-class DesktopPianoWorkspace final : public DesktopPatternWorkspaceBase
+class DesktopPianoWorkspace final : public juce::Component,
+                                    private ui::ThemeListener,
+                                    private runtime::ProjectSession::Listener,
+                                    private juce::Timer
 {
 public:
-    using DesktopPatternWorkspaceBase::DesktopPatternWorkspaceBase;
+    DesktopPianoWorkspace(ui::ThemeSettings& theme, runtime::ProjectSession& session);
+    ~DesktopPianoWorkspace() override;
 
-    // On a change the grid follows, the timers are re-evaluated and the playhead redrawn.
-    void setUiActive(bool active)
-    {
-        if (storeUiActive(active))
-        {
-            updateTimerState();
-            refreshPianoPlayhead();
-        }
-    }
-    void updateTimerState() {}
-    void refreshPianoPlayhead() {}
+    std::function<void(const ui::PadContextRequest&)> onPadContextRequested;
+    std::function<void(const ui::PadAuditionRequest&)> onPadAuditionRequested;
+    std::function<void(const ui::PadChopSliceTriggerRequest&)> onPadChopSliceTriggerRequested;
+    std::function<void(domain::PadTrackId)> onBrowseForPadAudio;
+    std::function<void(juce::String message)> onImportFailed;
+    std::function<void()> onUndoGestureBegin;
+    std::function<void()> onUndoGestureEnd;
+
+    // --- What the lower workspace host calls ---------------------------------------------------
+    void setAuditionEngine(audio::PadAuditionEngine* engine);
+    void setUiActive(bool active);
+    void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay);
+    void refreshFromModel();
+
+    ui::PadsWorkspaceComponent& embeddedPadsWorkspace() noexcept { return padsWorkspace; }
+    ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return engine; }
+    bool isUiActive() const noexcept { return uiActive; }
+
+    // --- State and queries -----------------------------------------------------------------------
+    std::uint64_t getEditedPatternId() const noexcept { return editedPatternId; }
+    int getPadBankOffset() const noexcept { return padBankOffset; }
+    bool isVelocityLaneVisible() const noexcept { return velocityLaneVisible; }
+    bool hasPlayheadAttachment() const noexcept { return vblankAttachment != nullptr; }
+    int selectedGroupIndex() const;
+    const sequencer::Pattern* editedPattern() const;
+    int slotOfPattern(std::uint64_t patternId) const;
+    int selectedGlobalPadIndex() const;
+
+    // --- Pattern and pad choice -----------------------------------------------------------------
+    bool ensurePattern();
+    bool selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing);
+    void selectFirstPadInScope();
+
+    // --- Refreshes ------------------------------------------------------------------------------
+    void refreshDetails() {}
+    void refreshFunctionButtons();
+    void refreshPianoRoll();
+    void refreshPianoPlayhead();
+    void updateTimerState();
+
+    // --- Edits ----------------------------------------------------------------------------------
+    sequencer::PadEventDefaults defaultPianoNoteValues(int note) const;
+    void moveSelectedPianoNotesBy(const std::uint64_t* ids, int count, std::int64_t deltaTicks, int deltaKeys);
+    void toggleVelocityLane();
+
+    // A playback tick folded into a pattern of `lengthTicks`: the remainder, raised by the
+    // length when negative.
+    static double wrapPlayheadTick(double tick, std::int64_t lengthTicks);
+
+    // --- Children, for the tests ----------------------------------------------------------------
+    ui::sequencer::PianoRollComponent& pianoRoll() noexcept { return roll; }
+    ui::sequencer::PianoRollVelocityEditor& velocityLane() noexcept { return lane; }
+    ui::sequencer::PianoRollVelocityToggleButton& velocityToggle() noexcept { return toggle; }
+    DesktopPianoRollToolbar& pianoToolbar() noexcept { return toolbar; }
+
+    void mouseDown(const juce::MouseEvent&) override {}
+    void mouseDrag(const juce::MouseEvent&) override {}
+    void mouseUp(const juce::MouseEvent&) override {}
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void projectSelectionChanged(runtime::ProjectSession&) override;
+    void projectPlaybackTargetChanged(runtime::ProjectSession&) override { refreshFromModel(); }
+    void projectModelChanged(runtime::ProjectSession&) override { refreshFromModel(); }
+    void projectSequencerChanged(runtime::ProjectSession&) override { refreshFromModel(); }
+    void themeChanged() override { repaint(); }
+    void timerCallback() override {}
+
+    void forwardPadGridRequests();
+    void wireToolbar();
+    void wireRoll();
+    void wireLane();
+    void syncBankFromRequest(const domain::PadTrackId& padTrackId);
+    void toggleBank();
+    void alignVelocityLane();
+    void layoutPianoRoll(juce::Rectangle<int> middleColumn, juce::Rectangle<int> selectorRow);
+    bool patternBelongsToSelectedGroup(std::uint64_t patternId) const;
+
+    ui::ThemeSettings& theme;
+    runtime::ProjectSession& session;
+    juce::Component padsHost;
+    ui::PadsWorkspaceComponent padsWorkspace;
+    ui::sequencer::PianoRollComponent roll;
+    ui::sequencer::PianoRollVelocityEditor lane;
+    ui::sequencer::PianoRollVelocityToggleButton toggle;
+    DesktopPianoRollToolbar toolbar;
+    audio::PadAuditionEngine* engine = nullptr;
+    std::unique_ptr<runtime::EngineSessionSequencer> sessionEngine;
+    std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
+    ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;
+    std::uint64_t editedPatternId = 0;
+    int padBankOffset = 0;
+    bool uiActive = false;
+    bool velocityLaneVisible = false;
+
+    JUCE_DECLARE_NON_COPYABLE(DesktopPianoWorkspace)
 };
 
 } // namespace nolk::desktop

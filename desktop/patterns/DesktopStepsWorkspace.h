@@ -1,20 +1,243 @@
 #pragma once
 
-#include "desktop/patterns/DesktopPatternWorkspaceBase.h"
+#include "desktop/patterns/DesktopStepCellButton.h"
+#include "desktop/patterns/DesktopStepsFunctionButton.h"
+#include "desktop/patterns/StepsPageLayout.h"
+#include "desktop/patterns/StepsPageRules.h"
+#include "desktop/settings/SettingsUnderlineButton.h"
+#include "domain/PadTrackId.h"
+#include "runtime/ProjectSession.h"
+#include "ui/controls/ValueStepperComponent.h"
+#include "ui/pads/PadsWorkspaceComponent.h"
+#include "ui/theme/ThemeListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace nolk::audio
+{
+class PadAuditionEngine;
+}
+
+namespace nolk::domain
+{
+struct PadTrackModel;
+}
+
+namespace nolk::runtime
+{
+class EngineSessionSequencer;
+}
+
+namespace nolk::sequencer
+{
+struct PadEvent;
+struct Pattern;
+} // namespace nolk::sequencer
+
+namespace nolk::ui
+{
+class DropdownMenuOverlay;
+class ThemeSettings;
+} // namespace nolk::ui
 
 namespace nolk::desktop
 {
 
-// The STEPS page.
-class DesktopStepsWorkspace final : public DesktopPatternWorkspaceBase
+// The STEPS page: one pattern of the selected group as 8 pad rows by 16 steps, beside the
+// group's pads and the pattern's details. A lit cell is an event of the row's pad starting on
+// the column's step. The page shows one bank of eight pads and one page of sixteen steps at a
+// time, follows the playing pattern of the selected group, and writes every edit through the
+// session's sequencer commands.
+class DesktopStepsWorkspace final : public juce::Component,
+                                    private ui::ThemeListener,
+                                    private runtime::ProjectSession::Listener,
+                                    private juce::Timer
 {
 public:
-    using DesktopPatternWorkspaceBase::DesktopPatternWorkspaceBase;
+    static constexpr int rowCount = 8;
+    static constexpr int columnCount = 16;
+    static constexpr int playheadTimerHz = 12;
 
-    // A sequencer edit that names its own undo step.
+    DesktopStepsWorkspace(ui::ThemeSettings& theme, runtime::ProjectSession& session);
+    ~DesktopStepsWorkspace() override;
+
+    std::function<void(const ui::PadContextRequest&)> onPadContextRequested;
+    std::function<void(const ui::PadAuditionRequest&)> onPadAuditionRequested;
+    std::function<void(const ui::PadChopSliceTriggerRequest&)> onPadChopSliceTriggerRequested;
+    std::function<void(domain::PadTrackId)> onBrowseForPadAudio;
+    std::function<void(juce::String message)> onImportFailed;
+    std::function<void()> onUndoGestureBegin;
     std::function<void(juce::String name)> onNamedUndoGestureBegin;
+    std::function<void()> onUndoGestureEnd;
 
-    void setUiActive(bool active) { storeUiActive(active); }
+    // --- What the lower workspace host calls ---------------------------------------------------
+    void setAuditionEngine(audio::PadAuditionEngine* engine);
+    void setUiActive(bool active);
+    void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay);
+    void refreshFromModel();
+
+    ui::PadsWorkspaceComponent& embeddedPadsWorkspace() noexcept { return padsWorkspace; }
+    ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return engine; }
+    bool isUiActive() const noexcept { return uiActive; }
+
+    // --- State and queries -----------------------------------------------------------------------
+    std::uint64_t getEditedPatternId() const noexcept { return editedPatternId; }
+    int getSelectedValueLane() const noexcept { return selectedValueLane; }
+    int getPadBankOffset() const noexcept { return padBankOffset; }
+    int getStepPageIndex() const noexcept { return stepPageIndex; }
+    int getSelectedStepRow() const noexcept { return selectedStepRow; }
+    int getSelectedStepColumn() const noexcept { return selectedStepColumn; }
+
+    int selectedGroupIndex() const;
+    const sequencer::Pattern* editedPattern() const;
+    // The pattern's position among its group's patterns; -1 when it does not exist.
+    int slotOfPattern(std::uint64_t patternId) const;
+    int globalPadIndexForRow(int row) const;
+    int stepCount() const;
+    int pageCount() const;
+    bool columnInRange(int column) const;
+    const domain::PadTrackModel* padTrackForRow(int row) const;
+    int activeGlobalPadIndex() const;
+    int highlightedPadRow() const;
+    int playheadColumn() const;
+    sequencer::TimingDivision timing() const;
+
+    // --- Pattern choice and pages ---------------------------------------------------------------
+    bool ensurePattern();
+    bool selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing);
+    void clampPageIndex();
+    void togglePage();
+    void syncPadScopeFromPad(const domain::PadTrackId& padTrackId);
+
+    // --- The step grid --------------------------------------------------------------------------
+    void refreshStepGrid();
+    const sequencer::PadEvent* eventForStepCell(int globalPadIndex, int stepIndex) const;
+    const sequencer::PadEvent* eventForCell(int row, int column) const;
+    bool stepEnabled(int row, int column) const;
+    void handleStepClick(int row, int column);
+    bool removeStepEvents(int row, int stepIndex);
+    bool addStepEventsForActivePadGrid(int row, int stepIndex);
+    std::vector<sequencer::PadEventDefaults> defaultStepEventsForActivePadGrid() const;
+    sequencer::PadEventDefaults defaultStepValues() const;
+    // The embedded grid's mode and what it last played, as values for a new step.
+    StepPadGridChoice padGridChoice() const;
+
+    bool beginStepMove(int row, int column);
+    void updateStepMove(juce::Point<float> point);
+    void finishStepMove(juce::Point<float> point);
+    juce::String stepMoveUndoName(int sourceColumn, int targetColumn, int globalPadIndex) const;
+    void drawStepMovePreview(juce::Graphics& g);
+    bool isStepMoveActive() const noexcept { return stepMove.active; }
+    int stepMoveTargetColumn() const noexcept { return stepMove.targetColumn; }
+
+    void refreshFunctionButtons();
+    void clickFunctionButton(int index);
+
+    // --- Pattern details ------------------------------------------------------------------------
+    void wireValueSteppers();
+    void refreshDetails();
+    juce::String patternValueText() const;
+    juce::String signatureText() const;
+    juce::String patternTitleText() const;
+    void stepPattern(int delta);
+    void stepSignature(int delta);
+    void stepTiming(int delta);
+    // The handler of stepper `index` (in the order PATTERN, TEMPO, BARS, SIG, TIMING, SWING,
+    // HUMANIZE, PAD PROP).
+    void stepValue(int index, int delta);
+    void showPatternOptions();
+
+    // --- Pattern drag ---------------------------------------------------------------------------
+    juce::var patternDragDescription() const;
+    juce::Image createPatternDragImage(juce::Rectangle<int> area) const;
+    bool patternHasEvents() const;
+
+    // --- Children, for the tests and the host ---------------------------------------------------
+    DesktopStepCellButton& stepCell(int row, int column) { return *stepCells[static_cast<std::size_t>(row * 16 + column)]; }
+    DesktopStepsFunctionButton& functionButton(int index) { return *functionButtons[static_cast<std::size_t>(index)]; }
+    ui::ValueStepperComponent& valueStepper(int index) { return *valueSteppers[static_cast<std::size_t>(index)]; }
+    SettingsUnderlineButton& optionsButton() noexcept { return options; }
+    juce::Rectangle<int> getTitleArea() const noexcept { return titleArea; }
+    juce::Rectangle<int> getPreviewArea() const noexcept { return previewArea; }
+    const std::array<juce::Rectangle<int>, 16>& getStepHeaderAreas() const noexcept { return stepHeaderAreas; }
+    bool isPatternDragArmed() const noexcept { return patternDragArmed; }
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+private:
+    struct StepMoveState
+    {
+        bool active = false;
+        int row = -1;
+        int sourceColumn = -1;
+        int targetColumn = -1;
+        int globalPadIndex = -1;
+        std::uint64_t eventId = 0;
+        float velocityLevel = 1.0f;
+        juce::Point<float> pointer;
+    };
+
+    void projectSelectionChanged(runtime::ProjectSession&) override;
+    void projectPlaybackTargetChanged(runtime::ProjectSession&) override { refreshFromModel(); }
+    void projectModelChanged(runtime::ProjectSession&) override { refreshFromModel(); }
+    void projectSequencerChanged(runtime::ProjectSession&) override { refreshFromModel(); }
+    void themeChanged() override { repaint(); }
+
+    void applyTimerRule();
+    void layoutFunctionSection(juce::Rectangle<int> middleColumn, juce::Rectangle<int> selectorRow);
+    void layoutStepGrid(juce::Rectangle<int> area);
+    void layoutPatternDetails(juce::Rectangle<int> column);
+    void drawPatternPreviewClip(juce::Graphics& g);
+    void forwardPadGridRequests();
+    void selectValueLane(int lane);
+    void toggleBank();
+    bool patternBelongsToSelectedGroup(std::uint64_t patternId) const;
+    void hideValueEditor() {}
+    void refreshStepValueEditor() {}
+    void showStepValueEditor(int, int) {}
+    const sequencer::PadPhrase* phraseForPad(int globalPadIndex) const;
+
+    ui::ThemeSettings& theme;
+    runtime::ProjectSession& session;
+    juce::Component padsHost;
+    ui::PadsWorkspaceComponent padsWorkspace;
+    audio::PadAuditionEngine* engine = nullptr;
+    std::unique_ptr<runtime::EngineSessionSequencer> sessionEngine;
+    ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;
+    std::uint64_t editedPatternId = 0;
+    int selectedValueLane = 0;
+    int padBankOffset = 0;
+    int stepPageIndex = 0;
+    int selectedStepRow = -1;
+    int selectedStepColumn = -1;
+    StepMoveState stepMove;
+    std::vector<std::unique_ptr<DesktopStepsFunctionButton>> functionButtons;
+    std::vector<std::unique_ptr<DesktopStepCellButton>> stepCells;
+    SettingsUnderlineButton options;
+    std::vector<std::unique_ptr<ui::ValueStepperComponent>> valueSteppers;
+    std::array<juce::Rectangle<int>, 16> stepHeaderAreas {};
+    std::array<juce::Rectangle<int>, 3> groupSeparatorAreas {};
+    juce::Rectangle<int> titleArea;
+    juce::Rectangle<int> previewArea;
+    bool uiActive = false;
+    bool patternDragArmed = false;
+    bool patternDragStarted = false;
+
+    JUCE_DECLARE_NON_COPYABLE(DesktopStepsWorkspace)
 };
 
 } // namespace nolk::desktop

@@ -1,9 +1,9 @@
 #include "desktop/pluginhost/PluginEditorWindow.h"
 
+#include "desktop/commands/DesktopWindowPinUndo.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
 #include "desktop/pluginhost/PluginCallGuard.h"
 #include "desktop/pluginhost/PluginEditorWindowContent.h"
-#include "desktop/pluginhost/PluginEditorWindowPinUndoAction.h"
 #include "desktop/pluginhost/PluginWindowKeys.h"
 #include "desktop/pluginhost/SafeProcessorName.h"
 #include "ui/theme/ThemeSettings.h"
@@ -158,7 +158,11 @@ void PluginEditorWindow::togglePinnedFromUser()
         return;
     const juce::String name = "Change PIN to " + juce::String(before ? "OFF" : "ON") + " for "
                             + pluginName.toUpperCase() + " insert";
-    undoableActionRecorded(std::make_unique<PinUndoAction>(*this, before, ! before), name);
+    undoableActionRecorded(makeWindowPinUndoAction(*this, before, ! before,
+                                                   [](juce::Component& window, bool pinned) {
+                                                       static_cast<PluginEditorWindow&>(window).setPinnedState(pinned);
+                                                   }),
+                           name);
 }
 
 void PluginEditorWindow::setPinnedState(bool shouldBePinned)

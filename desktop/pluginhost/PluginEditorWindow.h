@@ -26,7 +26,6 @@ class PluginEditorWindow final : public juce::DocumentWindow
 {
 public:
     class Content;
-    class PinUndoAction;
 
     static constexpr int headerHeight = 44;
     static constexpr int sizeWithoutEditorWidth = 720;

@@ -2,6 +2,7 @@
 
 #include "desktop/pluginhost/PluginCallGuard.h"
 #include "desktop/pluginhost/PluginWindowKeys.h"
+#include "desktop/shell/DesktopFloatingWindowHeader.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -154,25 +155,11 @@ void PluginEditorWindow::Content::resized()
 {
     const int width = getWidth();
     const int height = getHeight();
-    const int headerArea = std::min(height, header);
-    const int innerWidth = std::max(0, width - 20);
-
-    closeButton.setBounds(10, 6, std::min(innerWidth, 28), std::max(0, headerArea - 12));
-
-    const int pinWidth = std::min(innerWidth, 76);
-    const int toggleHeight = std::max(0, headerArea - 14);
-    pinToggle.setBounds(10 + innerWidth - pinWidth, 7, pinWidth, toggleHeight);
-
-    if (bypassToggle.isVisible())
-    {
-        const int room = (innerWidth - pinWidth) - std::min(innerWidth - pinWidth, 6);
-        const int bypassWidth = std::min(room, 104);
-        bypassToggle.setBounds(10 + room - bypassWidth, 7, bypassWidth, toggleHeight);
-    }
-    else
-        bypassToggle.setBounds({});
-
-    titleArea = { 54, 0, std::max(0, width - 54 - (bypassToggle.isVisible() ? 206 : 96)), headerArea };
+    const auto layout = DesktopFloatingWindowHeader::layoutFor(width, height, bypassToggle.isVisible());
+    closeButton.setBounds(layout.closeButton);
+    pinToggle.setBounds(layout.pinToggle);
+    bypassToggle.setBounds(layout.bypassToggle);
+    titleArea = layout.titleArea;
 
     resizeHandle.setBounds(width - std::min(width, 30), height - std::min(height, 30), std::min(width, 30),
                            std::min(height, 30));

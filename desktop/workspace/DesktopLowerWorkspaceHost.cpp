@@ -115,7 +115,7 @@ void DesktopLowerWorkspaceHost::setOptionsMenuOverlay(ui::DropdownMenuOverlay* o
     steps.setOptionsMenuOverlay(overlay);
     piano.setOptionsMenuOverlay(overlay);
     browser.setOptionsMenuOverlay(overlay);
-    mixer.setOptionsMenuOverlay(overlay);
+    mixer.setMenuOverlay(overlay);
     groupChannelStrip.setMenuOverlay(overlay);
     padChannelStrip.setMenuOverlay(overlay);
 }
@@ -176,13 +176,14 @@ void DesktopLowerWorkspaceHost::setMidiInstrumentChoiceProviders(
 void DesktopLowerWorkspaceHost::showPadStemSeparationOverlayMessage(domain::PadTrackId padTrackId, bool success,
                                                                     juce::String message)
 {
-    pads.showStemSeparationOverlayMessage(std::move(padTrackId), success, std::move(message));
+    // The page takes whether the message reports a failure.
+    pads.showStemSeparationOverlayMessage(std::move(padTrackId), !success, std::move(message));
 }
 
 void DesktopLowerWorkspaceHost::finishPadStemSeparationOverlay(domain::PadTrackId padTrackId, std::uint64_t token,
                                                                bool success, juce::String message)
 {
-    pads.finishStemSeparationOverlay(std::move(padTrackId), token, success, std::move(message));
+    pads.finishStemSeparationOverlay(std::move(padTrackId), token, !success, std::move(message));
 }
 
 bool DesktopLowerWorkspaceHost::hasAutomationLane(const domain::AutomationState* state, const char* parameterId)

@@ -80,14 +80,42 @@ void DesktopLowerWorkspaceHost::wirePadsWorkspace()
 
 void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
 {
-    for (DesktopPatternWorkspaceBase* workspace : { static_cast<DesktopPatternWorkspaceBase*>(&steps),
-                                                    static_cast<DesktopPatternWorkspaceBase*>(&piano),
-                                                    static_cast<DesktopPatternWorkspaceBase*>(&sequence) })
-    {
-        forwardPadGridRequestsToCallbacks(*workspace, callbacks);
-        workspace->onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
-        workspace->onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
-    }
+    forwardPadGridRequestsToCallbacks(sequence, callbacks);
+    sequence.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
+    sequence.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
+
+    piano.onPadContextRequested = [this](const ui::PadContextRequest& request) {
+        callIfSet(callbacks.onPadContextRequested, request);
+    };
+    piano.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
+        callIfSet(callbacks.onPadAuditionRequested, request);
+    };
+    piano.onPadChopSliceTriggerRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
+        callIfSet(callbacks.onChopSliceAuditionRequested, request);
+    };
+    piano.onBrowseForPadAudio = [this](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
+    };
+    piano.onImportFailed = [this](juce::String message) { callIfSet(callbacks.onAudioImportFailed, std::move(message)); };
+    // The begin passes no name: the controller opens the step under the page's own name.
+    piano.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
+    piano.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
+
+    steps.onPadContextRequested = [this](const ui::PadContextRequest& request) {
+        callIfSet(callbacks.onPadContextRequested, request);
+    };
+    steps.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
+        callIfSet(callbacks.onPadAuditionRequested, request);
+    };
+    steps.onPadChopSliceTriggerRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
+        callIfSet(callbacks.onChopSliceAuditionRequested, request);
+    };
+    steps.onBrowseForPadAudio = [this](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
+    };
+    steps.onImportFailed = [this](juce::String message) { callIfSet(callbacks.onAudioImportFailed, std::move(message)); };
+    steps.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
+    steps.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
     // Without a named begin the step still opens, under the page's own name.
     steps.onNamedUndoGestureBegin = [this](juce::String name) {
         if (callbacks.onBeginNamedSequencerUndoGesture)
@@ -130,10 +158,10 @@ void DesktopLowerWorkspaceHost::wireMixerWorkspace()
     mixer.onFinishProjectUndoGesture = [this] { callIfSet(callbacks.onFinishProjectUndoGesture); };
     mixer.onCancelProjectUndoGesture = [this] { callIfSet(callbacks.onCancelProjectUndoGesture); };
     // The mixer's own focus requests are passed on as they are.
-    mixer.onFocusAutomationLane = [this](DesktopAutomationFocusRequest request) {
+    mixer.onFocusAutomation = [this](DesktopAutomationFocusRequest request) {
         callIfSet(callbacks.onFocusAutomationLane, std::move(request));
     };
-    mixer.onMidiLearnRequested = [this](domain::MidiMappedParameter parameter) {
+    mixer.onMidiLearn = [this](domain::MidiMappedParameter parameter) {
         requestMidiMap(std::move(parameter));
     };
 }

@@ -122,7 +122,10 @@ TEST(RenderAheadHandoff, ReprepareAndCommandsWhileCallbackAndWorkerRunNeverRende
 
     EXPECT_EQ(engagedRounds, 10);
     EXPECT_EQ(Access::graphRendersPeak(*engine), 1);
-    EXPECT_EQ(Access::renderCallsInFlight(*engine), 0);
+    // The worker may still be filling its queue when the device stops; once the queue is full
+    // it rests, and every render it began has left the count.
+    EXPECT_TRUE(nolk::test::yieldUntil([&] { return Access::renderCallsInFlight(*engine) == 0; }, std::chrono::seconds(30)))
+        << Access::renderCallsInFlight(*engine);
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 // The real application's header on a private 1280 x 720 virtual X display: its colours and
 // brand, TEMPO edited by hovering and clicking its "Next" arrow, the step undone and redone
 // from the Edit menu, the tempo saved into the package, and stored header colours.
+#include "ApplicationHistoryModal.h"
 #include "ApplicationMenuDriver.h"
+#include "ApplicationPointer.h"
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
+#include "tests/desktop/patterns/StepsPageGeometry.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
-#include "desktop/settings/DesktopUndoHistoryModal.h"
 #include "domain/ProjectModel.h"
 #include "project/ProjectLibraryService.h"
 
@@ -44,7 +46,9 @@ protected:
         waitUntil([&] { return headerRows(x.capture(mainWindow), header).getLength() > 40; }, 60s);
     }
 
-    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
+    ApplicationPointer pointer() const { return { x, display.name, mainWindow }; }
+    bool xdotool(std::vector<std::string> arguments) const { return pointer().xdotool(arguments); }
+    bool moveTo(juce::Point<int> inWindow) const { return pointer().moveTo(inWindow); }
 
     // The header's rows in the window: from the first row of its background at x = 640 down to
     // its bottom line.
@@ -65,17 +69,6 @@ protected:
     }
 
     static bool samePixels(const juce::Image& a, const juce::Image& b) { return sameImage(a, b); }
-
-    juce::Point<int> onScreen(juce::Point<int> inWindow) const
-    {
-        return x.windowBounds(mainWindow).getPosition() + inWindow;
-    }
-
-    bool moveTo(juce::Point<int> inWindow) const
-    {
-        const auto screen = onScreen(inWindow);
-        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
-    }
 
     // TEMPO: the right-aligned stepper 372 pixels from the right edge, and its display.
     juce::Rectangle<int> tempoStepperArea(const juce::Image& shot) const
@@ -286,47 +279,29 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
 {
     start();
     const auto showing120 = tempoDisplayImage();
-    const ApplicationMenuDriver menus(x, display.name, mainWindow);
     auto shot = x.capture(mainWindow);
     const auto headerTop = headerRows(shot, headerBackground).getStart();
     // The modal covers the controller, which starts at the header.
-    const auto modal = nolk::desktop::undoHistoryModalLayout(shot.getWidth(), shot.getHeight() - headerTop);
-    const auto listArea = modal.listArea.translated(0, headerTop);
-    const auto goToStep = modal.goToStepButton.translated(0, headerTop);
-    const auto textLines = [&](const juce::Image& image) { return brightRuns(image, listArea, true, 6, 2); };
-    const auto openHistory = [&](const std::function<bool(const std::vector<BrightRun>&)>& shows) {
-        auto [viewMenu, rows] = menus.openMenu(2, 12);
-        if (rows.size() != 12 || !menus.choose(viewMenu, rows[10]))
-            return false;
-        return waitUntil(
-            [&] {
-                shot = x.capture(mainWindow);
-                return shot.getPixelAt(640, headerTop + 1).getARGB() != headerBackground && shows(textLines(shot));
-            },
-            60s);
+    ApplicationHistoryModal history(x, display.name, mainWindow,
+                                    { 0, headerTop, shot.getWidth(), shot.getHeight() - headerTop }, headerBackground);
+    const auto listArea = history.listArea;
+    const auto textLines = [&](const juce::Image& image) { return history.textLines(image); };
+    const auto openHistory = [&](const std::function<bool(const ApplicationHistoryModal::Lines&)>& shows) {
+        const bool opened = history.open(shows);
+        shot = history.shot;
+        return opened;
     };
-    const auto closeButton = modal.closeButton.translated(0, headerTop);
-    const auto closeHistory = [&] {
-        return moveTo(closeButton.getCentre()) && xdotool({ "click", "1" })
-               && waitUntil(
-                   [&] { return x.capture(mainWindow).getPixelAt(640, headerTop + 1).getARGB() == headerBackground; },
-                   60s);
-    };
+    const auto closeHistory = [&] { return history.close(); };
 
     // Empty: one line of text in the middle of the list ("NO HISTORY").
-    ASSERT_TRUE(openHistory([&](const std::vector<BrightRun>& lines) {
-        return lines.size() == 1 && std::abs(lines[0].centre() - listArea.getCentreY()) < 10;
-    })) << "no NO HISTORY line";
+    ASSERT_TRUE(openHistory([&](const auto& lines) { return history.listsNothing(lines); })) << "no NO HISTORY line";
     saveTestArtifact(shot, "history-empty.png");
     ASSERT_TRUE(closeHistory());
 
     // One TEMPO step: its name on the first row.
     ASSERT_TRUE(clickTempoNext());
     ASSERT_TRUE(tempoDisplayLeaves(showing120));
-    const auto firstRowOnly = [&](const std::vector<BrightRun>& lines) {
-        return lines.size() == 1
-               && lines[0].last < listArea.getY() + nolk::desktop::DesktopUndoHistoryModal::rowHeight;
-    };
+    const auto firstRowOnly = [&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); };
     ASSERT_TRUE(openHistory(firstRowOnly)) << "the step is not listed";
     saveTestArtifact(shot, "history-tempo-step.png");
     const auto showing121 = [&] {
@@ -338,7 +313,7 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
     ASSERT_TRUE(openHistory(firstRowOnly));
     ASSERT_TRUE(moveTo({ listArea.getX() + 40, listArea.getY() + 10 }));
     ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(moveTo(goToStep.getCentre()));
+    ASSERT_TRUE(moveTo(history.goToStepButton.getCentre()));
     ASSERT_TRUE(xdotool({ "click", "1" }));
     ASSERT_TRUE(waitUntil([&] { return textLines(x.capture(mainWindow)).size() == 1
                                         && std::abs(textLines(x.capture(mainWindow))[0].centre()
@@ -355,7 +330,7 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
     ASSERT_TRUE(closeHistory());
     ASSERT_TRUE(clickTempoNext());
     ASSERT_TRUE(tempoDisplayLeaves(showing121));
-    ASSERT_TRUE(openHistory([](const std::vector<BrightRun>& lines) { return lines.size() == 2; }))
+    ASSERT_TRUE(openHistory([](const ApplicationHistoryModal::Lines& lines) { return lines.size() == 2; }))
         << "the second step is not listed";
     ASSERT_TRUE(closeHistory());
     ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
@@ -375,7 +350,6 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
 TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceUndoably)
 {
     constexpr juce::uint32 padsPane = 0xFF0E1519u;
-    constexpr juce::uint32 stepsPane = 0xFF10161Au;
     start();
     const ApplicationMenuDriver menus(x, display.name, mainWindow);
     auto shot = x.capture(mainWindow);
@@ -395,7 +369,17 @@ TEST_F(ApplicationHeaderEndToEndTest, ViewMenuSwitchesPagesAndHidesTheWorkspaceU
     ASSERT_TRUE(paneShows(padsPane)) << "the PADS page is not shown at start";
 
     ASSERT_TRUE(chooseView(1)) << "Steps";
-    EXPECT_TRUE(paneShows(stepsPane));
+    // The STEPS page paints the same background as PADS; its PAGE button shows where its layout
+    // puts it.
+    const auto content = StepsPageGeometry::contentOf(shot);
+    ASSERT_TRUE(content.has_value());
+    const auto pageButton = StepsPageGeometry::inContent(*content).pageButtonPoint();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = x.capture(mainWindow);
+            return shot.getPixelAt(pageButton.x, pageButton.y).getARGB() == 0xFF182126u;
+        },
+        60s));
     saveTestArtifact(shot, "view-steps.png");
     ASSERT_TRUE(chooseView(0)) << "Pads";
     EXPECT_TRUE(paneShows(padsPane));

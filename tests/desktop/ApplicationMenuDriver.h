@@ -73,6 +73,55 @@ public:
             60s);
     }
 
+    // File > Load Recent, then the project in the list's row `index`: pointing at the row opens
+    // the list to its right, its first row level with the pointed one (kept under the artifact
+    // name when one is given); the pointer crosses over to it and clicks until every menu is gone.
+    bool loadRecentProject(int index, const juce::String& artifactName = {}) const
+    {
+        using namespace std::chrono_literals;
+        auto [fileMenu, fileRows] = openMenu(0, 10);
+        if (fileRows.size() != 10)
+            return false;
+        const auto menuBounds = x.windowBounds(fileMenu);
+        const juce::Point<int> recentRow(menuBounds.getX() + 40, menuBounds.getY() + fileRows[2].centre());
+        const juce::Point<int> beside(menuBounds.getRight() + 40, recentRow.y);
+        const juce::Rectangle<int> besideArea(beside.x - 20, beside.y - 10, 40, 20);
+        const auto screenBefore = x.captureScreen(besideArea);
+        if (!xdotool({ "mousemove", std::to_string(recentRow.x), std::to_string(recentRow.y) }))
+            return false;
+        const auto listOpened = waitUntil(
+            [&] {
+                const auto now = x.captureScreen(besideArea);
+                for (int yy = 0; yy < now.getHeight(); ++yy)
+                    for (int xx = 0; xx < now.getWidth(); ++xx)
+                        if (now.getPixelAt(xx, yy) != screenBefore.getPixelAt(xx, yy))
+                            return true;
+                return false;
+            },
+            30s);
+        if (!listOpened)
+            return false;
+        const auto rowHeight = fileRows[1].centre() - fileRows[0].centre();
+        const juce::Point<int> target(beside.x, beside.y + index * rowHeight);
+        // Across the menu's edge first, so the list stays open on the way.
+        xdotool({ "mousemove", std::to_string(menuBounds.getRight() + 8), std::to_string(recentRow.y) });
+        xdotool({ "mousemove", std::to_string(target.x), std::to_string(target.y) });
+        if (artifactName.isNotEmpty())
+            saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), artifactName);
+        return waitUntil(
+            [&] {
+                if (x.findViewableWindow("menu") != 0)
+                    xdotool({ "click", "1" });
+                return x.findViewableWindow("menu") == 0;
+            },
+            30s);
+    }
+
+    bool loadFirstRecentProject(const juce::String& artifactName = {}) const
+    {
+        return loadRecentProject(0, artifactName);
+    }
+
 private:
     std::vector<BrightRun> menuWords() const
     {

@@ -91,8 +91,10 @@ TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCle
     const auto window = paintedMainWindow();
     ASSERT_TRUE(window.isValid());
     saveTestArtifact(window, "main-window.png");
-    EXPECT_EQ(window.getPixelAt(640, 200).getARGB(), 0xFF10161Au) << "the controller paints the app background";
-    EXPECT_EQ(window.getPixelAt(640, 600).getARGB(), 0xFF0E1519u) << "the lower workspace shows PADS";
+    // The timeline's toolbar band (its track area lies below it).
+    EXPECT_EQ(window.getPixelAt(640, 110).getARGB(), 0xFF10161Au) << "the controller paints the app background";
+    EXPECT_EQ(window.getPixelAt(640, 650).getARGB(), 0xFF0E1519u) << "the lower workspace shows PADS";
+    EXPECT_EQ(window.getPixelAt(640, 500).getARGB(), 0xFF0B1216u) << "with the pad editor's waveform area";
 
     // Square, opaque corners: each corner pixel is the frame's own edge colour.
     const auto screen = x.captureScreen({ 0, 0, 1280, 720 });

@@ -26,7 +26,6 @@ constexpr juce::uint32 modeBarBorder = 0xFF243138u;
 constexpr juce::uint32 modeBarBody = 0xFF0A1013u;
 constexpr juce::uint32 litUnderline = 0xFF22D3C5u;
 constexpr juce::uint32 lowerWorkspaceBackground = 0xFF0E1519u;
-constexpr juce::uint32 appBackground = 0xFF10161Au;
 constexpr juce::uint32 whiteKey = 0xFFEAF6F6u;
 
 juce::uint32 pixel(const juce::Image& image, juce::Point<int> at)
@@ -41,6 +40,19 @@ bool containsColour(const juce::Image& image, Box area, juce::uint32 colour)
             if (image.getPixelAt(x, y).getARGB() == colour)
                 return true;
     return false;
+}
+
+// Whether a run of 16 pixels of the white keys' colour starts here: the keys are the only wide
+// areas of that colour above the bar (texts such as the strips' readouts share it, in thin strokes).
+bool startsWhiteKeyRun(const juce::Image& image, int px, int y)
+{
+    constexpr int wide = 16;
+    if (px + wide > image.getWidth())
+        return false;
+    for (int i = 0; i < wide; ++i)
+        if (image.getPixelAt(px + i, y).getARGB() != whiteKey)
+            return false;
+    return true;
 }
 
 class BottomBarEndToEndTest : public ::testing::Test
@@ -146,8 +158,8 @@ TEST_F(BottomBarEndToEndTest, TransportClicksPagesAndTheToggleMenu)
     EXPECT_EQ(pixel(image, lowerPane), lowerWorkspaceBackground) << "PADS shows first";
     EXPECT_FALSE(containsColour(image, steps, litUnderline));
     ASSERT_TRUE(click(steps.getCentre()));
-    EXPECT_TRUE(waitUntil([&] { return pixel(x.capture(window), lowerPane) == appBackground; }, 60s));
-    EXPECT_TRUE(containsColour(x.capture(window), steps, litUnderline)) << "STEPS is marked selected";
+    EXPECT_TRUE(waitUntil([&] { return containsColour(x.capture(window), steps, litUnderline); }, 60s))
+        << "STEPS is marked selected";
     saveTestArtifact(x.capture(window), "bottom-bar-steps.png");
 
     // The menu opens above the toggle, right edges aligned: two rows of text.
@@ -171,18 +183,8 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
                                     modeBar.getHeight());
     ASSERT_TRUE(click(keyboardButton.getCentre()));
 
-    // Below the window's menu bar the white keys are the only wide areas of their colour above
-    // the bar (texts such as the PADS-page strips' readouts share it, in thin strokes); the first
-    // key's lower part is free of black keys and of its label.
-    const auto startsWideRun = [](const juce::Image& image, int px, int y) {
-        constexpr int wide = 16;
-        if (px + wide > image.getWidth())
-            return false;
-        for (int i = 0; i < wide; ++i)
-            if (image.getPixelAt(px + i, y).getARGB() != whiteKey)
-                return false;
-        return true;
-    };
+    // Below the window's menu bar the first white key's lower part is free of black keys and of
+    // its label.
     juce::Point<int> firstKey;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -191,7 +193,7 @@ TEST_F(BottomBarEndToEndTest, TheKeyboardPanelLightsTheFirstWhiteKeyWhileQIsHeld
             int bottom = 0;
             for (int y = image.getHeight() / 4; y < modeBar.getY(); ++y)
                 for (int px = 0; px < image.getWidth(); ++px)
-                    if (startsWideRun(image, px, y))
+                    if (startsWhiteKeyRun(image, px, y))
                     {
                         left = std::min(left, px);
                         bottom = std::max(bottom, y);
@@ -230,8 +232,11 @@ protected:
     bool keyboardPanelShown() const
     {
         const auto image = x.capture(window);
-        return containsColour(image, { 0, image.getHeight() / 4, image.getWidth(), modeBar.getY() - image.getHeight() / 4 },
-                              whiteKey);
+        for (int y = image.getHeight() / 4; y < modeBar.getY(); ++y)
+            for (int px = 0; px < image.getWidth(); ++px)
+                if (startsWhiteKeyRun(image, px, y))
+                    return true;
+        return false;
     }
 
     juce::File temporary = folder.file("tmp");

@@ -1,17 +1,28 @@
 // The controller's reactions to session notifications: edits in place keep the undo history
 // while a replaced project empties it, bursts of pad and parameter edits make one routing
-// publication that prepares plug-ins when any of them asked for it, and the transport's state
-// decides whether instrument-track recordings end.
+// publication that prepares plug-ins when any of them asked for it, the song's audio clips and
+// the MIXER page follow what is published, and the transport's state decides whether
+// instrument-track recordings end.
 #include "desktop/controller/DesktopTransportReaction.h"
 #include "tests/desktop/undo/ProjectUndoControllerFixture.h"
 
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/controller/DesktopControllerUi.h"
+#include "desktop/mixer/DesktopChannelStripComponent.h"
+#include "desktop/mixer/DesktopMixerWorkspace.h"
 #include "domain/AutomationLane.h"
 #include "domain/MidiMapping.h"
+#include "domain/ProjectModel.h"
+#include "project/ProjectLibraryService.h"
+#include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
+#include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/PadAuditionEngineTestAccess.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace nolk::test
 {
@@ -176,6 +187,105 @@ TEST_F(DesktopControllerReactionsTest, AMixerChangeAbsorbsAQueuedPublicationAndS
         EXPECT_EQ(publications(), publishedBefore + 1) << insertBeingAdded;
         EXPECT_EQ(*pluginPreparations > preparedBefore, !insertBeingAdded) << insertBeingAdded;
     }
+}
+
+// The engine plays song clips only from a snapshot the controller publishes: an imported clip,
+// a loaded project's clips and a project without any must each reach it.
+TEST_F(DesktopControllerReactionsTest, TheSongsAudioClipsReachTheEngineAfterImportsAndLoads)
+{
+    const auto publishedClipIds = [this] {
+        std::vector<std::uint64_t> ids;
+        const auto snapshot = audio::PadAuditionEngineTestAccess::publishedTimelineClips(*core().engine);
+        if (snapshot != nullptr)
+            for (int index = 0; index < snapshot->clipCount; ++index)
+                ids.push_back(snapshot->clips[static_cast<std::size_t>(index)].audioClipId);
+        return ids;
+    };
+    EXPECT_TRUE(publishedClipIds().empty()) << "a new project has no clips";
+
+    GeneratedAudio tone;
+    tone.numFrames = 4410;
+    tone.sample = GeneratedAudioFiles::sine(220.0, 44100.0, 0.5f);
+    const auto toneFile = folder.file("tone.wav");
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(toneFile, tone));
+    const auto imported = session().importAudioFileToSongTimeline(toneFile, 0, sequencer(), 0, 0, "VOCALS");
+    ASSERT_TRUE(imported.ok) << imported.message;
+    EXPECT_EQ(publishedClipIds(), (std::vector<std::uint64_t> { imported.audioClipId })) << "the imported clip";
+
+    // A project with two clips, saved by another session and loaded into the controller's.
+    project::ProjectLibraryOptions options;
+    options.libraryDirectory = folder.file("library");
+    options.operationsDirectory = folder.file("operations");
+    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    runtime::EngineSessionSequencer writerSequencer { *engine };
+    auto model = domain::createDefaultDesktopProject();
+    model.setName("TWO CLIPS");
+    runtime::ProjectSession writer { std::move(model), project::ProjectLibraryService { options } };
+    std::vector<std::uint64_t> savedClips;
+    for (const std::int64_t start : { 0, 3840 })
+    {
+        const auto clip = writer.importAudioFileToSongTimeline(toneFile, start, writerSequencer, 0, 0, "");
+        ASSERT_TRUE(clip.ok) << clip.message;
+        savedClips.push_back(clip.audioClipId);
+    }
+    writer.markSequencerStateDirty(writerSequencer, false);
+    const auto saved = writer.saveCurrentProjectAs("TWO CLIPS", &writerSequencer);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    const auto package = options.libraryDirectory.getChildFile("TWO CLIPS.nolkstudio");
+    ASSERT_TRUE(package.isDirectory());
+
+    const auto loaded = session().loadProjectFromLocation(package, &sequencer());
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    auto published = publishedClipIds();
+    std::sort(published.begin(), published.end());
+    std::sort(savedClips.begin(), savedClips.end());
+    EXPECT_EQ(published, savedClips) << "the loaded project's clips";
+
+    // A new empty project leaves none playing.
+    ASSERT_TRUE(session().createNewProject(&sequencer()).ok);
+    EXPECT_TRUE(publishedClipIds().empty()) << "clips of the project that was replaced";
+}
+
+// The main window's MIXER page shows what the engine was last given: a track level automated at
+// a previewed tick or at the playhead of a running transport, the stored level otherwise.
+TEST_F(DesktopControllerReactionsTest, TheMixerPageShowsTheLevelsOfEachRoutingPublication)
+{
+    std::uint64_t trackId = 0;
+    ASSERT_TRUE(session().createAudioTrackForSongTimeline(sequencer(), trackId, domain::AudioTrackChannelMode::stereo));
+    domain::AutomationLane lane;
+    lane.parameterId = "mix.levelDecibels";
+    lane.enabled = true;
+    lane.points = { { 0.0, -20.0 }, { 384.0, -20.0 } };
+    ASSERT_TRUE(session().setAudioTrackAutomationLane(trackId, lane));
+    ASSERT_TRUE(dispatchPendingMessages());
+
+    auto& mixer = impl().ui->lowerWorkspaceHost.mixerWorkspace();
+    ASSERT_EQ(mixer.dynamicStripCount(), 1);
+    const auto shown = [&] { return mixer.dynamicStrip(0).volumeDecibels(); };
+    auto& publisher = desktop::DesktopPlayerComponentTestAccess::routingPublisher(*controller);
+    auto& transport = audio::PadAuditionEngineTestAccess::transport(*core().engine);
+    // What the audio thread does with a posted command at the start of a block.
+    const auto applyTransport = [&] {
+        transport.applyPendingCommand();
+        transport.publishPosition();
+    };
+    EXPECT_FLOAT_EQ(shown(), 0.0f);
+
+    publisher.publishAutomationRoutingSnapshotForTick(960, false);
+    EXPECT_FLOAT_EQ(shown(), -20.0f) << "a preview at a tick";
+    publisher.clearAutomationSnapshotAndUi(true);
+    EXPECT_FLOAT_EQ(shown(), 0.0f) << "the preview cleared";
+
+    transport.playFromTick(960);
+    applyTransport();
+    ASSERT_TRUE(core().engine->isSequencerTransportPlaying());
+    publisher.publish(false, false);
+    EXPECT_FLOAT_EQ(shown(), -20.0f) << "a publication while playing";
+
+    transport.stop();
+    applyTransport();
+    publisher.publish(false, false);
+    EXPECT_FLOAT_EQ(shown(), 0.0f) << "a publication after the stop";
 }
 
 TEST(DesktopTransportReactionTest, RecordArmingFinishesInstrumentRecordingsAndEnteringRecordingDoesNot)

@@ -32,8 +32,9 @@ TEST_F(DesktopPlayerComponentThemeTest, StoredColoursApplyWithoutBeingWrittenBac
     EXPECT_EQ(controller.getHeight(), 720);
     EXPECT_EQ(readBack()->getValue("theme.colour.accent"), "1234567") << "loading saved nothing";
 
-    // The stored colour is what it paints (below the header, where no child covers it yet).
-    const auto picture = controller.createComponentSnapshot({ 640, 200, 4, 4 });
+    // The stored colour is what it paints (in the timeline's toolbar band below the header, where
+    // no child covers it yet; the track area lies below the band).
+    const auto picture = controller.createComponentSnapshot({ 640, 80, 4, 4 });
     EXPECT_EQ(picture.getPixelAt(1, 1).getARGB(), 0xFFEFF5F4u);
 }
 

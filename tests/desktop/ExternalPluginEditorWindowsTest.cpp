@@ -1,11 +1,15 @@
 // The host's editor windows over the real test plug-ins: one window per effect id, shown again
 // on a second open, the other unpinned windows closed (but not during an audio-drag hold or
 // with Shift and a mouse button held), a close that hides at once and destroys at the next
-// tick, the audio thread kept away from the plug-in while its window is built, and the failures.
+// tick, the audio thread kept away from the plug-in while its window is built (also with the
+// engine playing through it), and the failures.
+#include "audio/engine/AudioRenderingThread.h"
 #include "desktop/controller/DesktopHostedPluginEditorWindows.h"
 #include "domain/ProjectModel.h"
+#include "tests/desktop/HostedPluginEngine.h"
 #include "tests/desktop/PluginEditorWindowFixture.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace nolk::test
@@ -194,9 +198,10 @@ TEST_F(ExternalPluginEditorWindowsTest, AnAudioDragHoldKeepsEveryWindowUntilTheT
 TEST_F(ExternalPluginEditorWindowsTest, ShiftWithAMouseButtonHeldClosesNothing)
 {
     ASSERT_EQ(openInsert("fx-1"), windowReady);
+    ASSERT_TRUE(InProcessGuiTest::xdotool({ "keydown", "shift" }));
+    ASSERT_TRUE(InProcessGuiTest::passPointerOver(windowOf("fx-1")->getScreenBounds().getCentre().withY(windowOf("fx-1")->getScreenY() + 20)));
     // Away from every window, so that the press lands on none of them.
     ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", "1", "1" }));
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "keydown", "shift" }));
     ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([] {
         const auto held = juce::ModifierKeys::getCurrentModifiersRealtime();
@@ -279,6 +284,75 @@ TEST_F(ExternalPluginEditorWindowsTest, TheInsertPassesDryWhileItsWindowIsBuilt)
     EXPECT_EQ(log.linesStartingWith("Nolk Studio VST runtime: process skipped editor-lifecycle"),
               std::vector<juce::String> { "Nolk Studio VST runtime: process skipped editor-lifecycle effect=fx-1" });
     EXPECT_EQ(processedLevel("fx-1"), 0.25f);
+}
+
+// The engine plays a long sine through Test Gain as the insert "fx-1" of the first pad; the
+// offline driver renders its blocks on a render thread of their own.
+class EditorPauseWithEngineTest : public ExternalPluginEditorWindowsTest
+{
+protected:
+    static constexpr int block = HostedPluginEngine::block;
+
+    // The peak of each block's first channel.
+    std::vector<float> renderPeaksOnRenderThread(int blocks)
+    {
+        std::vector<float> peaks;
+        peaks.reserve(static_cast<std::size_t>(blocks));
+        std::thread render([&] {
+            const audio::ScopedAudioRenderingThread rendering;
+            for (int index = 0; index < blocks; ++index)
+            {
+                playback.driver.renderBlock(block);
+                peaks.push_back(playback.driver.output().getMagnitude(0, 0, block));
+            }
+        });
+        render.join();
+        return peaks;
+    }
+
+    HostedPluginEngine playback { host };
+};
+
+TEST_F(EditorPauseWithEngineTest, TheEnginesInsertPassesDryWhileItsWindowIsBuiltAndTheGainReturns)
+{
+    // The dry level first: the sine without the insert.
+    playback.engine->publishMixerRoutingSnapshot(*playback.routing, true);
+    ASSERT_TRUE(playback.auditionSine(folder.file("sine.wav"), static_cast<std::int64_t>(block) * 400));
+    renderPeaksOnRenderThread(4); // the voice starts within the first block
+    const auto dryPeaks = renderPeaksOnRenderThread(8);
+    const float dry = *std::min_element(dryPeaks.begin(), dryPeaks.end());
+    ASSERT_GT(dry, 0.1f);
+
+    HostedPluginEngine::addInsert(playback.routing->padRoutes[0].route, "fx-1", gainState);
+    playback.engine->publishMixerRoutingSnapshot(*playback.routing, true);
+    ASSERT_TRUE(host.loadStatusForEffectId("fx-1").ok) << host.loadStatusForEffectId("fx-1").message;
+    const auto halved = [dry](const std::vector<float>& peaks) {
+        for (const auto peak : peaks)
+            if (std::abs(peak - 0.5f * dry) > 0.01f * dry)
+                return false;
+        return ! peaks.empty();
+    };
+    renderPeaksOnRenderThread(2); // the new routing takes over
+    const auto before = renderPeaksOnRenderThread(8);
+    EXPECT_TRUE(halved(before)) << ::testing::PrintToString(before) << " dry " << dry;
+
+    std::vector<float> duringConstruction;
+    impl().editorWindowConstruction = [&](const auto& build) {
+        duringConstruction = renderPeaksOnRenderThread(4);
+        return build();
+    };
+    log.clear();
+    ASSERT_EQ(openInsert("fx-1"), windowReady);
+    ASSERT_EQ(duringConstruction.size(), 4u);
+    for (const auto peak : duringConstruction)
+        EXPECT_NEAR(peak, dry, 0.01f * dry) << "the insert did not pass dry";
+
+    tick();
+    const auto after = renderPeaksOnRenderThread(8);
+    EXPECT_TRUE(halved(after)) << ::testing::PrintToString(after) << " dry " << dry;
+    tick();
+    EXPECT_EQ(log.linesStartingWith("Nolk Studio VST runtime: process skipped"),
+              std::vector<juce::String> { "Nolk Studio VST runtime: process skipped editor-lifecycle effect=fx-1" });
 }
 
 TEST_F(ExternalPluginEditorWindowsTest, FailedOpensAreReportedAndLeaveNothingBehind)

@@ -1,16 +1,10 @@
 // Real plug-ins played by the engine through the real host at 48000/256, and the host's audio
 // thread proven to neither allocate nor lock while they play.
 #include "audio/engine/AudioRenderingThread.h"
-#include "audio/engine/MixerInsertDescriptor.h"
-#include "audio/engine/MixerRoutingSnapshot.h"
-#include "audio/engine/PadAuditionEngine.h"
+#include "tests/desktop/HostedPluginEngine.h"
 #include "tests/desktop/HostedPluginFixture.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/FakeAudioIODevice.h"
-#include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/MallocCounter.h"
-#include "tests/support/OfflineAudioDriver.h"
-#include "tests/support/PadAuditionEngineTestAccess.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -20,63 +14,29 @@ namespace nolk::test
 {
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 256;
+constexpr double rate = HostedPluginEngine::rate;
+constexpr int block = HostedPluginEngine::block;
 
 class HostedPluginPlaybackTest : public HostedPluginTest
 {
 protected:
-    HostedPluginPlaybackTest()
+    static void addInsert(audio::MixerChannelRoute& route, const std::string& effectId,
+                          const domain::ExternalPluginInsertState& state)
     {
-        audio::PadAuditionEngineTestAccess::drainAudioCommands(*engine, true);
-        engine->setExternalPluginInsertProcessor(&host);
-        driver.start();
-    }
-
-    ~HostedPluginPlaybackTest() override
-    {
-        driver.stop();
-        engine->setExternalPluginInsertProcessor(nullptr);
-    }
-
-    void addInsert(audio::MixerChannelRoute& route, const std::string& effectId,
-                   const domain::ExternalPluginInsertState& state)
-    {
-        auto& chain = route.inserts;
-        auto& insert = chain.inserts[static_cast<std::size_t>(chain.count)];
-        insert.active = 1;
-        insert.externalPlugin = 1;
-        insert.effectId = effectId;
-        insert.pluginState = state;
-        insert.processorIndex = chain.count;
-        insert.identityKey = audio::mixerInsertIdentityKey(effectId, true, state);
-        ++chain.count;
+        HostedPluginEngine::addInsert(route, effectId, state);
     }
 
     juce::AudioBuffer<float> playSine(int frames)
     {
-        const auto file = folder.file("sine.wav");
-        GeneratedAudio audio;
-        audio.sampleRate = rate;
-        audio.numChannels = 1;
-        audio.numFrames = block * 32; // ends within a recording, so plays never overlap
-        audio.bitsPerSample = 32;
-        audio.sample = GeneratedAudioFiles::sine(1000.0, rate, 0.5f);
-        EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, audio));
-        audio::PadAuditionRequest request;
-        request.padTrackId = domain::PadTrackId("pad-track-1-1");
-        request.sampleFile = file;
-        request.sampleMetadata.lengthInSamples = audio.numFrames;
-        request.sampleMetadata.sampleRate = rate;
-        EXPECT_EQ(engine->audition(request), audio::PadAuditionEngine::auditionPosted);
+        // Ends within a recording, so plays never overlap.
+        EXPECT_TRUE(playback.auditionSine(folder.file("sine.wav"), block * 32));
         return driver.record(frames, block);
     }
 
-    std::unique_ptr<audio::PadAuditionEngine> engine
-        = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    FakeAudioIODevice device { FakeAudioDeviceSetup { rate, block, 2, 0 } };
-    OfflineAudioDriver driver { *engine, device, { 2, 0, block } };
-    std::unique_ptr<audio::MixerRoutingSnapshot> routing = std::make_unique<audio::MixerRoutingSnapshot>();
+    HostedPluginEngine playback { host };
+    std::unique_ptr<audio::PadAuditionEngine>& engine = playback.engine;
+    OfflineAudioDriver& driver = playback.driver;
+    std::unique_ptr<audio::MixerRoutingSnapshot>& routing = playback.routing;
 };
 
 TEST_F(HostedPluginPlaybackTest, TestGainOnAPadPlaysItsSineAtExactlyHalfTheLevel)

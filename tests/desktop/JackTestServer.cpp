@@ -23,7 +23,7 @@ std::string uniqueServerName()
 }
 } // namespace
 
-JackTestServer::JackTestServer() : serverName(uniqueServerName())
+JackTestServer::JackTestServer(int periodFrames) : serverName(uniqueServerName())
 {
     if (!jackd.existsAsFile() || !jackLsp.existsAsFile())
     {
@@ -32,7 +32,7 @@ JackTestServer::JackTestServer() : serverName(uniqueServerName())
     }
     server = std::make_unique<ChildProcess>(
         std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "-d", "dummy", "-r",
-                                   "48000", "-p", "128" },
+                                   "48000", "-p", std::to_string(periodFrames) },
         std::vector<std::string> { environmentEntry() });
     if (!server->isStarted())
     {

@@ -1,8 +1,8 @@
 #pragma once
 
 // A JACK server of the test's own, so that sound really flows on a machine without a sound
-// card: the dummy back end at 48 kHz in blocks of 128 frames, paced at real time, under a
-// server name no other test run shares.
+// card: the dummy back end at 48 kHz in blocks of 128 frames (or the period given), paced at
+// real time, under a server name no other test run shares.
 #include "tests/support/TestProcesses.h"
 
 #include <juce_core/juce_core.h>
@@ -18,7 +18,7 @@ class JackTestServer
 {
 public:
     // Starts the server and waits (with a generous guard) until its playback ports exist.
-    JackTestServer();
+    explicit JackTestServer(int periodFrames = 128);
     // Stops it with SIGTERM, and with SIGKILL when it does not end.
     ~JackTestServer();
 

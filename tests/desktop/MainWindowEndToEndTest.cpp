@@ -98,8 +98,9 @@ TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
 
     // Opaque with square corners: on the screen, each corner of the window is
     // its frame's edge colour, whatever lies behind it.
-    // (The window has painted once the timeline's area, above the lower workspace, shows its background.)
-    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 200).getARGB() == 0xFF10161Au; }, 60s));
+    // (The window has painted once the timeline's toolbar band, above its track area, shows the
+    // window's background.)
+    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 110).getARGB() == 0xFF10161Au; }, 60s));
     const auto screen = x->captureScreen({ 90, 90, 1020, 748 });
     saveTestArtifact(screen, "main-window-placed.png");
     const auto edge = screen.getPixelAt(510, 10).getARGB();
@@ -151,21 +152,21 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
     EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
 }
 
-// The lower pane is the host's own colour on PADS and the window's on every other page.
+// PADS shows the pad editor's waveform area where STEPS shows a cell of its step grid.
 TEST_F(MainWindowEndToEndTest, TheLowerWorkspaceShowsTheStoredPageFromTheStart)
 {
-    const std::vector<std::pair<const char*, juce::uint32>> pages { { "pads", 0xFF0E1519u }, { "steps", 0xFF10161Au } };
+    const std::vector<std::pair<const char*, juce::uint32>> pages { { "pads", 0xFF0B1216u }, { "steps", 0xFF172025u } };
     for (const auto& [page, colour] : pages)
     {
         SCOPED_TRACE(page);
         ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.embeddedPage", page));
         const auto window = start();
         ASSERT_NE(window, 0u) << "the main window was never mapped";
-        // The first painted frame (the timeline's area shows the window's background) already
-        // shows the page: just above the bottom bar, in the middle of the lower pane.
+        // The first painted frame (the timeline's toolbar band shows the window's background) already
+        // shows the page.
         juce::Image shot;
-        ASSERT_TRUE(waitForColourAt(window, { 720, 200 }, 0xFF10161Au, shot)) << "the window was never painted";
-        EXPECT_EQ(shot.getPixelAt(720, 820).getARGB(), colour);
+        ASSERT_TRUE(waitForColourAt(window, { 720, 110 }, 0xFF10161Au, shot)) << "the window was never painted";
+        EXPECT_EQ(shot.getPixelAt(500, 560).getARGB(), colour);
         saveTestArtifact(shot, juce::String("lower-workspace-") + page + ".png");
         ASSERT_EQ(quit(), 0);
     }

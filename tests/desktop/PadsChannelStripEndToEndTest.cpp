@@ -1,22 +1,37 @@
 // The real application with a fresh home on a private 1280 x 720 virtual X display: the PADS
 // page's group strip shows 0 dB with its cap where the fader law puts it, a cap drag is one
 // named undo step, a typed level shows and is saved, and a right-click on the pan slider opens
-// the four-row automation menu that Escape closes. Positions come from the layout metrics the
+// the four-row automation menu that Escape closes; a hosted insert on the pad strip opens its
+// plug-in's editor, whose edits are undo steps. Positions come from the layout metrics the
 // application itself uses and from the strip's own layout.
+#include "ApplicationHistoryModal.h"
 #include "ApplicationMenuDriver.h"
+#include "ApplicationPointer.h"
+#include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
+#include "JackTestServer.h"
+#include "ReverbEditorWindowChecks.h"
+#include "tests/support/DesktopExternalPluginHostTestAccess.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 
 #include "desktop/mixer/DesktopChannelStripLayout.h"
+#include "desktop/pluginhost/DesktopExternalPluginHost.h"
+#include "desktop/pluginhost/PluginEditorWindow.h"
+#include "desktop/settings/DesktopUndoHistoryModal.h"
 #include "domain/ProjectModel.h"
 #include "project/ProjectDocument.h"
 #include "project/ProjectLibraryService.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 #include "ui/theme/ThemePalette.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
 
 namespace
 {
@@ -61,6 +76,74 @@ int countNear(const juce::Image& shot, Box area, juce::Colour colour, int tolera
     return n;
 }
 
+// Scans the folder as the application's own plug-in host does, with the application as its
+// scan worker, into the settings file under the home; what the scan found for Test Gain.
+std::optional<nolk::domain::ExternalPluginInsertState> scanTestGainInto(const juce::File& home,
+                                                                          const juce::File& pluginFolder)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto settingsFolder = applicationSettingsFile(home).getParentDirectory();
+    if (!settingsFolder.createDirectory())
+        return std::nullopt;
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters(settingsOptionsIn(settingsFolder));
+    nolk::ui::ThemeSettings theme;
+    nolk::desktop::DesktopExternalPluginHost host(properties, theme);
+    nolk::desktop::DesktopExternalPluginHostTestAccess::impl(host).scanWorkerExecutable
+        = juce::File(NOLK_STUDIO_EXECUTABLE);
+    if (!host.addCustomScanPath(pluginFolder))
+        return std::nullopt;
+    bool finished = false;
+    host.scanKnownPluginsAsync([&](const nolk::desktop::ExternalPluginScanStatus& status) {
+        finished = finished || !status.active;
+    });
+    // Only a guard against a hang.
+    if (!dispatchMessagesUntil([&] { return finished; }, std::chrono::minutes(3)))
+        return std::nullopt;
+    const auto effects = host.availableEffectPlugins();
+    if (effects.size() != 1)
+        return std::nullopt;
+    return effects[0].state;
+}
+
+// The gain a saved Test Gain state holds: the host keeps the plug-in's component and controller
+// states in XML, and Test Gain's component state starts with its one parameter.
+std::optional<float> savedGain(const nolk::domain::ExternalPluginInsertState& state)
+{
+    juce::MemoryBlock saved;
+    if (!saved.fromBase64Encoding(juce::String(state.stateBase64)))
+        return std::nullopt;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
+    juce::MemoryBlock componentState;
+    if (component == nullptr || !componentState.fromBase64Encoding(component->getAllSubText())
+        || componentState.getSize() < sizeof(float))
+        return std::nullopt;
+    juce::MemoryInputStream stream(componentState, false);
+    return stream.readFloat();
+}
+
+// The middle of the plug-in's own slider thumb in its editor window: the columns painted in the
+// thumb colour of the plug-in's generic editor, along the row of its one parameter.
+std::optional<int> sliderThumbCentre(const juce::Image& window)
+{
+    constexpr int editorTop = nolk::desktop::PluginEditorWindow::headerHeight;
+    const juce::Colour thumb(0xff42a2c8u);
+    int first = -1;
+    int last = -1;
+    for (int xx = 0; xx < window.getWidth(); ++xx)
+        for (int y = editorTop + 10; y < std::min(window.getHeight(), editorTop + 30); ++y)
+            if (near(window.getPixelAt(xx, y), thumb, 12))
+            {
+                first = first < 0 ? xx : first;
+                last = xx;
+                break;
+            }
+    if (first < 0)
+        return std::nullopt;
+    return (first + last) / 2;
+}
+
 class PadsChannelStripEndToEndTest : public ::testing::Test
 {
 protected:
@@ -71,10 +154,11 @@ protected:
         ASSERT_TRUE(home.createDirectory());
     }
 
-    void start()
+    void start(const std::vector<std::string>& extraEnvironment = {})
     {
-        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE },
-                                                     applicationEnvironment(home, display.name));
+        auto environment = applicationEnvironment(home, display.name);
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
         mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
         ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
         ASSERT_TRUE(waitUntil([&] { return findContent(x.capture(mainWindow)); }, 60s)) << "no header was painted";
@@ -117,18 +201,9 @@ protected:
         fader = strip::faderParts(regions.faderArea, compact);
     }
 
-    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
-
-    juce::Point<int> onScreen(juce::Point<int> inWindow) const
-    {
-        return x.windowBounds(mainWindow).getPosition() + inWindow;
-    }
-
-    bool moveTo(juce::Point<int> inWindow) const
-    {
-        const auto screen = onScreen(inWindow);
-        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
-    }
+    ApplicationPointer pointer() const { return { x, display.name, mainWindow }; }
+    bool xdotool(std::vector<std::string> arguments) const { return pointer().xdotool(arguments); }
+    bool moveTo(juce::Point<int> inWindow) const { return pointer().moveTo(inWindow); }
 
     // The cap's body rows in the column's left part (clear of the grip bar): their middle.
     std::optional<float> capCentreY(const juce::Image& shot) const
@@ -148,6 +223,46 @@ protected:
             return std::nullopt;
         return (static_cast<float>(first) + static_cast<float>(last)) / 2.0f;
     }
+
+    // A saved project whose group A holds a REVERB at its reset values, listed by Load Recent.
+    juce::File writeReverbProject()
+    {
+        const auto library = home.getChildFile("Documents/Nolk Studio Projects");
+        const auto package = library.getChildFile("REVERB SET.nolkstudio");
+        auto model = nolk::domain::createDefaultDesktopProject();
+        model.setName("REVERB SET");
+        nolk::domain::InsertEffectState reverb;
+        reverb.id = "group-a-reverb";
+        reverb.type = nolk::domain::InsertEffectType::reverb;
+        reverb.params = { 0.0f, 0.5f, 0.45f, 1.0f, 0.0f };
+        EXPECT_TRUE(model.groups()[0].setInsertChain({ { reverb } }));
+        EXPECT_TRUE(library.createDirectory());
+        const auto staging = folder.file("staging");
+        EXPECT_TRUE(staging.createDirectory());
+        const nolk::project::ProjectLibraryService service;
+        const auto written = service.savePackage(nolk::project::ProjectDocument(std::move(model)), package, staging, {});
+        EXPECT_TRUE(written.ok) << written.message;
+        return package;
+    }
+
+    // File > Load Recent: pointing at the row opens its list to the right; its one row is the
+    // package. Waits until the group strip lists the loaded insert.
+    void loadRecentProject(const ApplicationMenuDriver& menus)
+    {
+        ASSERT_TRUE(menus.loadFirstRecentProject("load-recent-open.png")) << "Load Recent opened no list";
+        const auto firstRow = insertRowOf(groupStrip);
+        const auto shown = waitUntil([&] { return countBright(x.capture(mainWindow), firstRow.reduced(3)) > 5; }, 60s);
+        saveTestArtifact(x.capture(mainWindow), "reverb-project-loaded.png");
+        ASSERT_TRUE(shown) << "the loaded group shows no insert row";
+    }
+
+    Box insertListOf(const Box& stripBox) const
+    {
+        const auto stripRegions = strip::computeRegions(stripBox, true, compact);
+        return strip::insertSectionParts(stripRegions.inserts, false, true, compact).list;
+    }
+
+    Box insertRowOf(const Box& stripBox) const { return strip::insertRowBounds(insertListOf(stripBox), 0, 0, compact); }
 
     VirtualDisplay display { "1280x720x24" };
     XConnection x { display.name };
@@ -180,11 +295,7 @@ TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAuto
 
     // A 40 px drag of the cap, in steps, with the button held throughout.
     const juce::Point<int> cap(fader.column.getCentreX(), static_cast<int>(std::lround(*centre)));
-    ASSERT_TRUE(moveTo(cap));
-    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
-    for (int dy = 5; dy <= 40; dy += 5)
-        ASSERT_TRUE(moveTo(cap + juce::Point<int>(0, dy)));
-    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(pointer().drag(cap, cap + juce::Point<int>(0, 40), 8));
     ASSERT_TRUE(waitUntil([&] { return capCentreY(x.capture(mainWindow)).value_or(0.0f) > *centre + 30.0f; }, 30s))
         << "the cap did not follow the drag";
 
@@ -273,79 +384,17 @@ TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAuto
 
 TEST_F(PadsChannelStripEndToEndTest, AGroupInsertDraggedOntoThePadStripIsCopiedWithANewId)
 {
-    // A saved project whose group A holds a REVERB, listed by Load Recent.
-    const auto library = home.getChildFile("Documents/Nolk Studio Projects");
-    const auto package = library.getChildFile("REVERB SET.nolkstudio");
-    {
-        auto model = nolk::domain::createDefaultDesktopProject();
-        model.setName("REVERB SET");
-        nolk::domain::InsertEffectState reverb;
-        reverb.id = "group-a-reverb";
-        reverb.type = nolk::domain::InsertEffectType::reverb;
-        reverb.params = { 0.0f, 0.5f, 0.45f, 1.0f, 0.0f };
-        ASSERT_TRUE(model.groups()[0].setInsertChain({ { reverb } }));
-        ASSERT_TRUE(library.createDirectory());
-        const auto staging = folder.file("staging");
-        ASSERT_TRUE(staging.createDirectory());
-        const nolk::project::ProjectLibraryService service;
-        const auto written = service.savePackage(nolk::project::ProjectDocument(std::move(model)), package, staging, {});
-        ASSERT_TRUE(written.ok) << written.message;
-    }
+    const auto package = writeReverbProject();
     ASSERT_NO_FATAL_FAILURE(start());
-
-    // File > Load Recent: pointing at the row opens its list to the right; its one row is the package.
     const ApplicationMenuDriver menus(x, display.name, mainWindow);
-    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
-    ASSERT_EQ(fileRows.size(), 10u);
-    const auto menuBounds = x.windowBounds(fileMenu);
-    const juce::Point<int> recentRow(menuBounds.getX() + 40, menuBounds.getY() + fileRows[2].centre());
-    const juce::Point<int> beside(menuBounds.getRight() + 40, recentRow.y);
-    const auto screenBefore = x.captureScreen({ beside.x - 20, beside.y - 10, 40, 20 });
-    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(recentRow.x), std::to_string(recentRow.y) }));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto now = x.captureScreen({ beside.x - 20, beside.y - 10, 40, 20 });
-            for (int yy = 0; yy < now.getHeight(); ++yy)
-                for (int xx = 0; xx < now.getWidth(); ++xx)
-                    if (now.getPixelAt(xx, yy) != screenBefore.getPixelAt(xx, yy))
-                        return true;
-            return false;
-        },
-        30s))
-        << "Load Recent opened no list";
-    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(menuBounds.getRight() + 8), std::to_string(recentRow.y) }));
-    ASSERT_TRUE(xdotool({ "mousemove", std::to_string(beside.x), std::to_string(beside.y) }));
-    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "load-recent-open.png");
-    waitUntil(
-        [&] {
-            if (x.findViewableWindow("menu") != 0)
-                xdotool({ "click", "1" });
-            return x.findViewableWindow("menu") == 0;
-        },
-        30s);
-    const auto listOf = [&](const Box& stripBox) {
-        const auto stripRegions = strip::computeRegions(stripBox, true, compact);
-        return strip::insertSectionParts(stripRegions.inserts, false, true, compact).list;
-    };
-    const auto groupList = listOf(groupStrip);
-    const auto padList = listOf(padStrip);
-    const auto firstRow = strip::insertRowBounds(groupList, 0, 0, compact);
-    const auto rowShown = [&] {
-        return countBright(x.capture(mainWindow), firstRow.reduced(3)) > 5;
-    };
-    const auto shown = waitUntil(rowShown, 60s);
-    saveTestArtifact(x.capture(mainWindow), "reverb-project-loaded.png");
-    ASSERT_TRUE(shown) << "the loaded group shows no insert row";
+    ASSERT_NO_FATAL_FAILURE(loadRecentProject(menus));
+    const auto padList = insertListOf(padStrip);
+    const auto firstRow = insertRowOf(groupStrip);
 
     // Drag the row onto the pad strip's list, in steps, with the button held throughout.
     const juce::Point<int> from(firstRow.getX() + 12, firstRow.getCentreY());
     const juce::Point<int> to(padList.getX() + 12, padList.getY() + 6);
-    ASSERT_TRUE(moveTo(from));
-    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
-    for (int step = 1; step <= 12; ++step)
-        ASSERT_TRUE(moveTo(from + (to - from) * step / 12));
-    ASSERT_TRUE(moveTo(to));
-    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(pointer().drag(from, to, 12));
     const auto padRow = strip::insertRowBounds(padList, 0, 0, compact);
     ASSERT_TRUE(waitUntil(
         [&] { return countBright(x.capture(mainWindow), padRow.reduced(3)) > 5; }, 30s))
@@ -381,4 +430,188 @@ TEST_F(PadsChannelStripEndToEndTest, AGroupInsertDraggedOntoThePadStripIsCopiedW
     EXPECT_EQ(loaded.document.model().groups()[0].insertChain().effects.size(), 1u) << "a copy, not a move";
 }
 
+// Test Gain as the first pad's insert, from a folder the application's host scanned: a click
+// on its row opens the plug-in's own editor through the controller, a drag of its Gain slider
+// becomes one undo step, and Ctrl+Z puts the gain back, in the editor and in the saved package.
+TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrlZTakesBack)
+{
+    const JackTestServer jack(256);
+    ASSERT_TRUE(jack.isRunning()) << jack.problem();
+    const auto pluginFolder = folder.file("custom plugins");
+    ASSERT_TRUE(pluginFolder.createDirectory());
+    ASSERT_TRUE(juce::File(NOLK_TEST_GAIN_VST3).copyDirectoryTo(pluginFolder.getChildFile("Test Gain.vst3")));
+    const auto gain = scanTestGainInto(home, pluginFolder);
+    ASSERT_TRUE(gain.has_value()) << "the scan found no Test Gain";
+
+    // A saved project whose first pad holds Test Gain at its default gain, listed by Load Recent.
+    const auto library = home.getChildFile("Documents/Nolk Studio Projects");
+    const auto package = library.getChildFile("GAIN SET.nolkstudio");
+    {
+        auto model = nolk::domain::createDefaultDesktopProject();
+        model.setName("GAIN SET");
+        nolk::domain::InsertEffectState insert;
+        insert.id = "pad-test-gain";
+        insert.kind = nolk::domain::InsertEffectKind::externalPlugin;
+        insert.plugin = *gain;
+        ASSERT_TRUE(model.groups()[0].padTracks()[0].setInsertChain({ { insert } }));
+        ASSERT_TRUE(library.createDirectory());
+        const auto staging = folder.file("staging");
+        ASSERT_TRUE(staging.createDirectory());
+        const nolk::project::ProjectLibraryService service;
+        const auto written = service.savePackage(nolk::project::ProjectDocument(std::move(model)), package, staging, {});
+        ASSERT_TRUE(written.ok) << written.message;
+    }
+    ASSERT_NO_FATAL_FAILURE(start({ jack.environmentEntry() }));
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    ASSERT_TRUE(menus.loadFirstRecentProject()) << "Load Recent opened no list";
+    const auto padStripRegions = strip::computeRegions(padStrip, true, compact);
+    const auto padList = strip::insertSectionParts(padStripRegions.inserts, false, true, compact).list;
+    const auto insertRow = strip::insertRowBounds(padList, 0, 0, compact);
+    ASSERT_TRUE(waitUntil([&] { return countBright(x.capture(mainWindow), insertRow.reduced(3)) > 5; }, 60s))
+        << "the pad strip shows no insert";
+
+    // A click on the row opens the plug-in's editor window with its slider at the default gain.
+    const auto openEditor = [&] {
+        Window window = 0;
+        waitUntil(
+            [&] {
+                pointer().click({ insertRow.getX() + 12, insertRow.getCentreY() });
+                window = x.waitForViewableWindow("Test Gain", 10s);
+                return window != 0;
+            },
+            120s);
+        return window;
+    };
+    auto editor = openEditor();
+    ASSERT_NE(editor, 0u) << "no editor window";
+    std::optional<int> thumb;
+    ASSERT_TRUE(waitUntil([&] { return (thumb = sliderThumbCentre(x.capture(editor))).has_value(); }, 60s))
+        << "the editor shows no slider";
+    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-open.png");
+    const auto defaultThumb = *thumb;
+
+    // A 60 px drag of the thumb to the right, in steps, with the button held throughout.
+    const ApplicationPointer inEditor(x, display.name, editor);
+    const juce::Point<int> from(defaultThumb, nolk::desktop::PluginEditorWindow::headerHeight + 20);
+    ASSERT_TRUE(inEditor.drag(from, from + juce::Point<int>(60, 0), 10));
+    ASSERT_TRUE(waitUntil([&] { return sliderThumbCentre(x.capture(editor)).value_or(0) > defaultThumb + 40; }, 30s))
+        << "the slider did not follow the drag";
+    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-dragged.png");
+
+    // The editor's own close button; the window would cover the HISTORY modal.
+    ASSERT_TRUE(inEditor.click({ 24, 22 }));
+    ASSERT_TRUE(waitUntil([&] { return x.findViewableWindow("Test Gain") == 0; }, 60s)) << "the editor stayed open";
+
+    // HISTORY lists the one step; Ctrl+Z in the application takes it back.
+    ApplicationHistoryModal history(x, display.name, mainWindow, content, headerBackground);
+    ASSERT_TRUE(history.open([&](const auto& lines) { return history.listsOneStep(lines); }))
+        << "the drag is not listed as one step";
+    saveTestArtifact(history.shot, "test-gain-history-step.png");
+    ASSERT_TRUE(history.close());
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    ASSERT_TRUE(xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(history.open([&](const auto& lines) { return history.listsNothing(lines); }))
+        << "Ctrl+Z left the step in the history";
+    ASSERT_TRUE(history.close());
+
+    // Opened again, the editor shows the default gain.
+    editor = openEditor();
+    ASSERT_NE(editor, 0u) << "no editor window the second time";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            thumb = sliderThumbCentre(x.capture(editor));
+            return thumb.has_value() && std::abs(*thumb - defaultThumb) <= 1;
+        },
+        30s))
+        << "the slider did not return: " << thumb.value_or(-1) << " instead of " << defaultThumb;
+    saveTestArtifact(x.captureScreen({ 0, 0, 1280, 720 }), "test-gain-editor-after-undo.png");
+
+    // File > Save writes the plug-in's live state: the gain is its default again.
+    const auto projectFile = package.getChildFile("project.json");
+    const auto beforeSave = projectFile.loadFileAsString();
+    auto [fileMenu, fileRows] = menus.openMenu(0, 10);
+    ASSERT_EQ(fileRows.size(), 10u);
+    ASSERT_TRUE(menus.choose(fileMenu, fileRows[4])) << "Save";
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    const auto saved = [&] { return projectFile.loadFileAsString() != beforeSave; };
+    // A project with a package saves in place; should a prompt still ask, Return accepts it.
+    waitUntil(saved, 10s);
+    for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
+    {
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+        waitUntil(saved, 2s);
+    }
+    ASSERT_TRUE(saved()) << "the save wrote nothing";
+    const nolk::project::ProjectLibraryService service;
+    const auto loaded = service.loadPackage(package);
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    const auto& effects = loaded.document.model().groups()[0].padTracks()[0].insertChain().effects;
+    ASSERT_EQ(effects.size(), 1u);
+    const auto savedGainValue = savedGain(effects[0].plugin);
+    ASSERT_TRUE(savedGainValue.has_value()) << "no readable Test Gain state was saved";
+    EXPECT_NEAR(*savedGainValue, 0.5f, 1.0e-6f);
+
+    application->signal(SIGTERM);
+    EXPECT_TRUE(application->waitForExit(120s).has_value());
+}
+
+// A click on the group's REVERB row opens its editor as a second 560 x 372 window: the dark
+// header with the name centred, REVERB in the accent colour and the four knobs' readouts;
+// BYPASS and PIN are listed in View > History, Escape unmaps the window and the saved project
+// keeps the reverb bypassed.
+TEST_F(PadsChannelStripEndToEndTest, AnInsertRowOpensItsEditorWhoseBypassIsSaved)
+{
+    const auto package = writeReverbProject();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    ASSERT_NO_FATAL_FAILURE(loadRecentProject(menus));
+
+    const auto row = insertRowOf(groupStrip);
+    ASSERT_TRUE(moveTo({ row.getX() + 12, row.getCentreY() }));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    auto editor = x.waitForViewableWindow("GROUP", 30s);
+    ASSERT_NE(editor, 0u) << "no editor window was mapped";
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::expectReverbEditorLooks(x, editor, "insert-editor-open.png"));
+    ASSERT_NO_FATAL_FAILURE(
+        reverbeditor::bypassPinAndEscape(x, display.name, editor, "GROUP", "insert-editor-bypassed-and-pinned.png"));
+
+    // View > History lists the two steps.
+    const auto mainShot = x.capture(mainWindow);
+    int headerTop = 0;
+    while (headerTop < mainShot.getHeight() && mainShot.getPixelAt(640, headerTop).getARGB() != headerBackground)
+        ++headerTop;
+    // The modal covers the controller, which starts at the header.
+    const auto modal = nolk::desktop::undoHistoryModalLayout(mainShot.getWidth(), mainShot.getHeight() - headerTop);
+    const auto listArea = modal.listArea.translated(0, headerTop);
+    auto [viewMenu, viewRows] = menus.openMenu(2, 12);
+    ASSERT_EQ(viewRows.size(), 12u);
+    ASSERT_TRUE(menus.choose(viewMenu, viewRows[10])) << "History";
+    EXPECT_TRUE(waitUntil([&] { return brightRuns(x.capture(mainWindow), listArea, true, 6, 2).size() == 2; }, 60s))
+        << "History does not list BYPASS and PIN";
+    saveTestArtifact(x.capture(mainWindow), "insert-editor-history.png");
+    ASSERT_TRUE(moveTo(modal.closeButton.translated(0, headerTop).getCentre()));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+
+    // File > Save: the group's reverb is saved bypassed.
+    auto [saveMenu, saveRows] = menus.openMenu(0, 10);
+    ASSERT_EQ(saveRows.size(), 10u);
+    ASSERT_TRUE(menus.choose(saveMenu, saveRows[4])) << "Save";
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }));
+    const nolk::project::ProjectLibraryService service;
+    const auto bypassed = [&] {
+        const auto loaded = service.loadPackage(package);
+        if (!loaded.ok || loaded.document.model().groups()[0].insertChain().effects.empty())
+            return false;
+        return loaded.document.model().groups()[0].insertChain().effects[0].bypassed;
+    };
+    waitUntil(bypassed, 10s);
+    for (int attempt = 0; attempt < 30 && !bypassed(); ++attempt)
+    {
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+        waitUntil(bypassed, 2s);
+    }
+    EXPECT_TRUE(bypassed()) << "the saved reverb is not bypassed";
+}
+
 } // namespace
+

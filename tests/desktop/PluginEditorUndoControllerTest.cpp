@@ -1,6 +1,7 @@
 // The real controller over the real plug-in host and Test Gain as a pad insert: the controller's
 // opener shows the plug-in's window, a move of its Gain becomes an undo step of the controller's
 // undo service, and undoing it writes the gain back; an undone bypass shows on the open window.
+#include "desktop/controller/DesktopExternalAudioDrag.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/PluginEditorWindowContent.h"
@@ -164,6 +165,52 @@ TEST_F(PluginEditorUndoControllerTest, AMouseDragOnThePluginsGainSliderIsAStep)
     EXPECT_FLOAT_EQ(gainParameter().getValue(), 0.5f);
     ASSERT_TRUE(impl().redoFromUi());
     EXPECT_FLOAT_EQ(gainParameter().getValue(), dragged);
+}
+
+// A drag that starts with Shift held and describes audio that can leave the window keeps the
+// unpinned plug-in window open and on top; any other drag leaves it as it is.
+TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWindows)
+{
+    ASSERT_FALSE(InProcessGuiTest::displayName().empty()) << "Xvfb did not start";
+    impl().openInsertEditor(target, "PAD INSERT", "fx-gain");
+    ASSERT_NE(window(), nullptr);
+    const auto describing = [](const char* type) {
+        auto description = std::make_unique<juce::DynamicObject>();
+        description->setProperty("type", type);
+        description->setProperty("audioClipId", 7);
+        return juce::var(description.release());
+    };
+    struct Case
+    {
+        const char* name;
+        bool shift;
+        const char* type;
+        bool held;
+    };
+    // The hold lasts, so the one drag that starts it comes last.
+    const Case cases[] = {
+        { "an audio clip without Shift", false, desktop::DesktopExternalAudioDrag::audioClipType, false },
+        { "a pattern with Shift", true, "nolkstudio.pattern", false },
+        { "an audio clip with Shift", true, desktop::DesktopExternalAudioDrag::audioClipType, true },
+    };
+    // Shift is let go however the test ends.
+    const struct ShiftReleased
+    {
+        ~ShiftReleased() { InProcessGuiTest::xdotool({ "keyup", "shift" }); }
+    } shiftReleased;
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE(each.name);
+        ASSERT_TRUE(InProcessGuiTest::xdotool({ each.shift ? "keydown" : "keyup", "shift" }));
+        // Over the editor window's header: the plug-in's own view below it keeps its events.
+        ASSERT_TRUE(InProcessGuiTest::passPointerOver(window()->getScreenBounds().getCentre().withY(window()->getScreenY() + 20)));
+        ASSERT_TRUE(InProcessGuiTest::pumpUntil(
+            [&] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown() == each.shift; }));
+        impl().dragOperationStarted({ describing(each.type), &DesktopPlayerComponentTestAccess::content(*controller),
+                                      {} });
+        EXPECT_EQ(window()->isKeptOnTopForAudioDrag(), each.held);
+        EXPECT_EQ(HostAccess::impl(host()).preserveUnpinnedEditorsUntilMs > 0.0, each.held);
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/XDisplayInspection.h"
 
-#include "desktop/pluginhost/PluginEditorWindowPinUndoAction.h"
+#include "desktop/commands/DesktopWindowPinUndo.h"
 #include "desktop/pluginhost/SafeProcessorName.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -335,32 +335,47 @@ TEST_F(PluginEditorWindowTest, EveryPinChangeIsAnUndoStepThatRestoresItsState)
     EXPECT_TRUE(window->isAlwaysOnTop());
 }
 
-TEST_F(PluginEditorWindowTest, APinStepOfADestroyedWindowChangesNothing)
+TEST_F(PluginEditorWindowTest, APinStepOfADestroyedWindowChangesNothingAndKeepsTheHistory)
 {
     ASSERT_TRUE(prepareInsert("fx-gain", gainState));
     auto window = openWindow("fx-gain", {});
-    Window::PinUndoAction step(*window, false, true);
-    EXPECT_TRUE(step.perform()) << "recorded after the change";
+    auto step = desktop::makeWindowPinUndoAction(*window, false, true, [](juce::Component& pinned, bool value) {
+        static_cast<Window&>(pinned).setPinnedState(value);
+    });
+    EXPECT_TRUE(step->perform()) << "recorded after the change";
     EXPECT_FALSE(window->isPinned()) << "so recording it changes nothing";
-    EXPECT_TRUE(step.undo());
-    EXPECT_TRUE(step.perform());
+    EXPECT_TRUE(step->undo());
+    EXPECT_TRUE(step->perform());
     EXPECT_TRUE(window->isPinned());
-    EXPECT_EQ(step.getSizeInUnits(), 1);
+    EXPECT_EQ(step->getSizeInUnits(), 1);
 
+    // A failing step would make the undo manager drop the whole history.
     window.reset();
-    EXPECT_FALSE(step.undo());
-    EXPECT_FALSE(step.perform());
+    EXPECT_TRUE(step->undo());
+    EXPECT_TRUE(step->perform());
 
-    // Through the history: the failed undo leaves nothing to redo.
+    // Through the history: the step of the destroyed window undoes as nothing, and the step
+    // below it still undoes.
+    int earlierUndone = 0;
+    undo.recordAlreadyPerformed(std::make_unique<desktop::DesktopCallbackUndoAction>(
+                                    [&] {
+                                        ++earlierUndone;
+                                        return true;
+                                    },
+                                    [] { return true; }),
+                                "Earlier step", true);
     ASSERT_TRUE(prepareInsert("fx-other", gainState, 0, 1));
     auto other = openWindow("fx-other", {});
     other->showFromHost();
     PeerInput input(*other);
     input.click(centreInWindow(*other, *childNamed(*other->getContent(), "PIN")));
-    ASSERT_EQ(undo.visibleUndoNames().size(), 1u);
+    ASSERT_EQ(undo.visibleUndoNames().size(), 2u);
     other.reset();
-    undo.undo();
-    EXPECT_FALSE(undo.canRedo());
+    EXPECT_TRUE(undo.undo());
+    EXPECT_TRUE(undo.canRedo());
+    EXPECT_EQ(undo.visibleUndoNames(), std::vector<juce::String> { "Earlier step" });
+    EXPECT_TRUE(undo.undo());
+    EXPECT_EQ(earlierUndone, 1);
 }
 
 TEST_F(PluginEditorWindowTest, ClosingAPinnedWindowUnpinsItWithoutAStep)

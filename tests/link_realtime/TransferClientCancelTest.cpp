@@ -1,3 +1,4 @@
+#include "link/NolkFrameTransfer.h"
 #include "link/NolkTransferJson.h"
 #include "project/json/JsonValueWriters.h"
 #include "tests/link/TransferClientHarness.h"
@@ -28,7 +29,18 @@ std::string serveUntilTheEnd(DesktopConnection& desktop)
     while (const auto type = desktop.peekFrameType())
     {
         if (*type == static_cast<std::uint32_t>(Frame::cancel))
-            return desktop.takePlainCancel() ? test::plainCancelSeen : "plain cancel without its reason";
+        {
+            // A cancel the phone had to give up (its owner stopped waiting) is cut short by the
+            // close that follows: that is the connection closing, as for any other frame.
+            juce::var message;
+            std::string error;
+            std::atomic<bool> never { false };
+            if (! readJson(desktop.socket(), Frame::cancel, message, test::serverGuardMs, never, error))
+                return error == "socket-read-failed" || error == "payload-read-failed" ? closedConnection
+                                                                                       : "spoiled cancel: " + error;
+            return jsonStringProperty(message, "reason", {}) == "user_cancelled" ? test::plainCancelSeen
+                                                                                 : "plain cancel without its reason";
+        }
 
         NolkTransferFrame frame;
         std::string error;

@@ -91,6 +91,15 @@ bool InProcessGuiTest::xdotool(const std::vector<std::string>& arguments)
     return runXdotool(displayName(), arguments) == 0;
 }
 
+bool InProcessGuiTest::passPointerOver(juce::Point<int> screenPoint)
+{
+    for (const int offset : { 0, 1 })
+        if (!xdotool({ "mousemove", std::to_string(screenPoint.x + offset), std::to_string(screenPoint.y) }))
+            return false;
+    pumpPendingMessages();
+    return true;
+}
+
 TestWindow::TestWindow(juce::Rectangle<int> screenBounds)
 {
     setOpaque(true);

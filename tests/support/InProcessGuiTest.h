@@ -41,6 +41,10 @@ public:
 
     // Real input through the X server's test extension ("mousemove", "40", "50", "click", "1").
     static bool xdotool(const std::vector<std::string>& arguments);
+    // Moves the real pointer across a screen point of one of the framework's windows and
+    // handles the events: the framework learns of held keys (Shift) only from events that
+    // reach its own windows, whichever window has the keyboard focus.
+    static bool passPointerOver(juce::Point<int> screenPoint);
 
 protected:
     void SetUp() override;

@@ -48,6 +48,8 @@ public:
     void setLabel(const juce::String& text);
     void setLabelVisible(bool visible);
     void setValueText(const juce::String& text);
+    const juce::String& getValueText() const noexcept { return valueText; }
+    const juce::String& getLabel() const noexcept { return label; }
     // Until the owner allows them, steps in both directions are refused.
     void setCanStepDown(bool allowed);
     void setCanStepUp(bool allowed);

@@ -46,6 +46,12 @@ void drawRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rect
     drawSpacedLine(g, text, area, font, tracking, juce::Justification::centredRight);
 }
 
+void drawTopRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                            const juce::Font& font, float tracking)
+{
+    drawSpacedLine(g, text, area, font, tracking, juce::Justification::topRight);
+}
+
 } // namespace nolk::ui
 
 namespace nolk::desktop

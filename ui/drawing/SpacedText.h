@@ -22,6 +22,9 @@ void drawCentredSpacedText(juce::Graphics& g, const juce::String& text, juce::Re
                            const juce::Font& font, float tracking);
 void drawRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                          const juce::Font& font, float tracking);
+// Aligned to the area's top-right corner instead of its vertical centre.
+void drawTopRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                            const juce::Font& font, float tracking);
 
 } // namespace nolk::ui
 

@@ -2,25 +2,29 @@
 
 #include "domain/AudioSampleSource.h"
 #include "domain/ExternalPluginInsertState.h"
+#include "domain/GroupId.h"
 #include "domain/PadTrackId.h"
 #include "runtime/PadSampleReplacementResult.h"
+#include "runtime/ProjectSession.h"
+#include "ui/pads/GroupSelectorComponent.h"
 #include "ui/pads/PadAuditionRequests.h"
+#include "ui/padeditor/PadDetailsComponent.h"
+#include "ui/pads/PadGridComponent.h"
+#include "ui/pads/PadInteraction.h"
 #include "ui/pads/PadWorkspaceRequests.h"
+#include "ui/theme/ThemeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace nolk::audio
 {
 class PadAuditionEngine;
-}
-
-namespace nolk::runtime
-{
-class ProjectSession;
 }
 
 namespace nolk::ui
@@ -29,10 +33,16 @@ namespace nolk::ui
 class DropdownMenuOverlay;
 class ThemeSettings;
 
-// The pads page: group tabs, the 4x4 grid, its mode buttons and the pad details editor. Until
-// the grid and the editor are built it paints nothing and keeps what its owner handed it, so
-// that hosts can be built, wired and tested around it.
-class PadsWorkspaceComponent : public juce::Component
+// The PADS page: group tabs, the 4x4 pad grid, the pad mode buttons and the editor of the
+// selected pad. It owns these children, relays their requests to its host through the
+// callbacks below and keeps the pad mode state the grid shows. STEPS, PIANO, SEQUENCE and
+// BROWSER build one without the expanded editor and show only its left column.
+class PadsWorkspaceComponent : public juce::Component,
+                               public juce::DragAndDropTarget,
+                               public juce::FileDragAndDropTarget,
+                               private runtime::ProjectSession::Listener,
+                               private ThemeListener,
+                               private juce::Timer
 {
 public:
     enum class LayoutMode : int
@@ -42,24 +52,24 @@ public:
         desktop = 2,
     };
 
-    enum class PadMode : int
+    using PadMode = ui::PadMode;
+    using MidiOutputChoicesProvider = PadDetailsComponent::MidiOutputChoicesProvider;
+    using AudioInputChoicesProvider = PadDetailsComponent::AudioInputChoicesProvider;
+
+    // A pad seen starting to sound, lit until expiresAtSeconds.
+    struct PadPlaybackFlash
     {
-        pads = 0,
-        notes = 1,
-        chords = 2,
-        levels = 3,
-        slices = 4,
+        domain::PadTrackId padTrackId;
+        int note { 60 };
+        int velocity { 127 };
+        int sliceNumber { 0 };
+        int triggerId { 0 };
+        int triggerSequence { 0 };
+        double expiresAtSeconds { 0.0 };
     };
 
-    using MidiOutputChoicesProvider = std::function<std::vector<juce::String>()>;
-    using AudioInputChoicesProvider = std::function<std::vector<juce::String>()>;
-
-    PadsWorkspaceComponent(ThemeSettings& theme, runtime::ProjectSession& session, LayoutMode layoutMode,
-                           bool compactDetails);
-    ~PadsWorkspaceComponent() override;
-
-    // What the page asks of its host; an unset one is skipped (the predicates answer false and
-    // true, the results a failure).
+    // What the page asks of its host; an unset one is skipped (hasAutomation answers false,
+    // canMapMidi true).
     std::function<void(const PadContextRequest&)> onPadContextRequested;
     std::function<void(const PadAuditionRequest&)> onPadAuditionRequested;
     std::function<void(domain::PadTrackId)> onBrowseRequested;
@@ -81,56 +91,133 @@ public:
     std::function<void(const PadChopSliceTriggerRequest&)> onChopSliceAuditionRequested;
     std::function<void(juce::String)> onAudioImportFailed;
 
-    void setOptionsMenuOverlay(DropdownMenuOverlay* overlay) { optionsMenuOverlay = overlay; }
-    DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
-    void setAuditionEngine(audio::PadAuditionEngine* engine) { auditionEngine = engine; }
-    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
-    void setAudioAssetResolver(std::function<juce::File(const domain::AudioSampleSource&)> resolver);
-    bool hasAudioAssetResolver() const { return static_cast<bool>(audioAssetResolver); }
+    PadsWorkspaceComponent(ThemeSettings& theme, runtime::ProjectSession& session, LayoutMode layoutMode,
+                           bool expandedDetails);
+    ~PadsWorkspaceComponent() override;
+
+    // Handed on to the pad editor.
+    void setAudioAssetResolver(PadDetailsComponent::AssetResolver resolver);
     void setMidiInstrumentChoiceProviders(MidiOutputChoicesProvider midiOutputs, AudioInputChoicesProvider audioInputs);
-    bool hasMidiInstrumentChoiceProviders() const { return midiOutputChoices && audioInputChoices; }
-    void showStemSeparationOverlayMessage(domain::PadTrackId padTrackId, bool success, juce::String message);
-    void finishStemSeparationOverlay(domain::PadTrackId padTrackId, std::uint64_t token, bool success,
+    void setLiveRecordingPeaksProvider(PadDetailsComponent::LiveRecordingPeaksProvider provider);
+    void setLiveRecordingActive(bool active);
+    void setAuditionEngine(audio::PadAuditionEngine* engine);
+    void setOptionsMenuOverlay(DropdownMenuOverlay* overlay);
+    // Whether this page is the one the user plays: with an engine and while showing it polls
+    // the engine for the playback highlights.
+    void setUiActive(bool active);
+    void setLowPowerMode(bool enabled);
+    void setInvertPads(bool invert);
+    std::optional<std::uint64_t> beginStemSeparationOverlay(domain::PadTrackId padTrackId);
+    // `failed` is true for a failure message.
+    void finishStemSeparationOverlay(domain::PadTrackId padTrackId, std::uint64_t token, bool failed,
                                      juce::String message);
-    // The last stem-separation message shown, and whether it reported success.
-    juce::String stemSeparationOverlayMessage() const { return stemSeparationMessage; }
+    void showStemSeparationOverlayMessage(domain::PadTrackId padTrackId, bool failed, juce::String message);
 
-    // Whether this grid is the one the user plays.
-    void setUiActive(bool active) { uiActive = active; }
+    DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
     bool isUiActive() const noexcept { return uiActive; }
-
+    bool isLowPowerMode() const noexcept { return lowPowerMode; }
+    bool getInvertPads() const noexcept { return invertPads; }
     LayoutMode layoutMode() const noexcept { return layout; }
-    bool isCompact() const noexcept { return compact; }
+    bool hasExpandedDetails() const noexcept { return expandedDetails; }
 
-    // The pad modes and their ranges: the chords octave offset moves within -2..+2 in CHORDS,
-    // the SLICES page within 1..4 while the selected pad has more slices than the page shows.
-    PadMode padMode() const noexcept { return mode; }
-    void setPadMode(PadMode newMode);
-    int currentChordsOctave() const noexcept { return chordsOctave; }
+    // The pad mode and its ranges: the chords octave offset moves within -2..+2 in CHORDS, the
+    // SLICES page within 1..4 while the selected pad has more slices than the page shows.
+    PadMode getPadMode() const noexcept { return currentMode; }
+    PadMode padMode() const noexcept { return currentMode; }
+    void setPadMode(PadMode mode);
+    int currentChordsOctave() const noexcept { return chordsOctaveOffset; }
     int currentSlicePage() const noexcept { return slicePage; }
     bool canStepCurrentChordsOctave(int delta) const;
     bool stepCurrentChordsOctave(int delta);
     bool canStepCurrentSlicePage(int delta) const;
     bool stepCurrentSlicePage(int delta);
 
-    void paint(juce::Graphics&) override {}
+    // The playback highlights of the grid; polled on the timer.
+    void refreshPlaybackPadHighlights();
+    // Starts, restarts or stops the timer after any change of its conditions.
+    void updateTimerState();
+    bool isPlaybackTimerRunning() const noexcept { return isTimerRunning(); }
+    int playbackTimerIntervalMs() const noexcept { return getTimerInterval(); }
+
+    GroupSelectorComponent& getGroupSelector() noexcept { return groupSelector; }
+    PadGridComponent& getPadGrid() noexcept { return padGrid; }
+    PadDetailsComponent* getPadDetails() noexcept { return padDetails.get(); }
+    // The mode buttons (PADS .. SLICES on desktop) and the four mode control buttons A..D.
+    std::vector<juce::Button*> padModeButtonComponents() const;
+    std::vector<juce::Button*> modeControlButtonComponents() const;
+    juce::Button* padModeSelectorButtonComponent() const;
+    juce::Button* shiftButtonComponent() const;
+
+    void mouseUp(const juce::MouseEvent& event) override;
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDragEnter(const SourceDetails& details) override;
+    void itemDragMove(const SourceDetails& details) override;
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+    bool shouldDrawDragImageWhenOver() override;
 
 private:
+    class SelectorButton;
+    class PadModeButton;
+
+    void projectSelectionChanged(runtime::ProjectSession&) override;
+    void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId) override;
+    void themeChanged() override;
+    void timerCallback() override;
+
+    void wireGrid();
+    void wirePadDetails();
+    void buildModeButtons();
+    void refreshPadModeControls();
+    void refreshNotesControls();
+    void layoutDesktop();
+    void layoutCompact();
     int selectedPadSliceCount() const;
 
+    ThemeSettings& theme;
     runtime::ProjectSession& session;
     LayoutMode layout;
-    bool compact;
+    bool expandedDetails;
+    PadMode currentMode = PadMode::pads;
+    int notesOctave = 3;
+    int chordsOctaveOffset = 0;
+    std::optional<domain::PadTrackId> chopSourcePad;
+    int slicePage = 1;
+    std::optional<int> activeChopSlice;
+    PadDetailsComponent::ChopCreationType chopCreationType = PadDetailsComponent::ChopCreationType::manual;
+    std::optional<domain::PadTrackId> levelsSourcePad;
+    std::optional<domain::PadTrackId> chordsSourcePad;
+    std::optional<domain::GroupId> copyDragHoveredGroup;
+    juce::Point<int> lastCopyDragPosition;
+    std::int64_t copyDragHoverStartMs = 0;
+    std::vector<PadPlaybackFlash> playbackFlashes;
+    bool uiActive = true;
+    bool lowPowerMode = false;
+    bool padModeMenuOpen = false;
+    bool invertPads = false;
+    bool virtualShiftActive = false;
+    GroupSelectorComponent groupSelector;
+    PadGridComponent padGrid;
+    std::unique_ptr<PadDetailsComponent> padDetails;
+    std::unique_ptr<SelectorButton> padModeSelectorButton;
+    std::unique_ptr<SelectorButton> shiftButton;
+    std::vector<std::unique_ptr<PadModeButton>> padModeButtons;
+    std::vector<std::unique_ptr<SelectorButton>> modeControlButtons;
     DropdownMenuOverlay* optionsMenuOverlay = nullptr;
     audio::PadAuditionEngine* auditionEngine = nullptr;
-    std::function<juce::File(const domain::AudioSampleSource&)> audioAssetResolver;
-    MidiOutputChoicesProvider midiOutputChoices;
-    AudioInputChoicesProvider audioInputChoices;
-    juce::String stemSeparationMessage;
-    bool uiActive = false;
-    PadMode mode = PadMode::pads;
-    int chordsOctave = 0;
-    int slicePage = 1;
 };
+
+// The label of a pad mode on its button: "PADS", "NOTES", "CHORDS", "LEVELS", "SLICES".
+juce::String padModeLabel(PadMode mode);
 
 } // namespace nolk::ui

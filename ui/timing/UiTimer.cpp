@@ -34,4 +34,9 @@ UiTimerFactory messageThreadUiTimers()
     };
 }
 
+UiClock messageThreadUiClock()
+{
+    return [] { return juce::Time::getMillisecondCounterHiRes(); };
+}
+
 } // namespace nolk::ui

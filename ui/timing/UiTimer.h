@@ -27,4 +27,9 @@ using UiTimerFactory = std::function<std::unique_ptr<UiTimer>(std::function<void
 // Framework timers on the message thread.
 UiTimerFactory messageThreadUiTimers();
 
+// A millisecond clock for time stamps (rate limits, expiry times); tests hand in one they move.
+using UiClock = std::function<double()>;
+// The framework's high-resolution millisecond counter.
+UiClock messageThreadUiClock();
+
 } // namespace nolk::ui

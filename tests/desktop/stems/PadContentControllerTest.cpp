@@ -164,12 +164,10 @@ TEST_F(InsertEditorControllerTest, ChoosersOpenForNewAndKnownInsertsOnly)
     impl().openInsertChooser(target, "ADD INSERT");
     EXPECT_EQ(impl().ui->insertEffectChooser.entries, (std::vector<juce::String> { "ADD INSERT", "" }));
 
-    // A built-in effect, and an id the chain does not hold, go to the built-in editor.
-    for (const auto& id : { internalId, std::string("no-such-insert") })
-    {
-        impl().openInsertEditor(target, "PAD INSERT", id);
-        EXPECT_EQ(impl().ui->insertEffectEditor.entries, (std::vector<juce::String> { "PAD INSERT", juce::String(id) }));
-    }
+    // An id the chain does not hold goes to the built-in editors, which open nothing for it
+    // (built-in effects open their windows there: InsertEffectEditorWindowsTest).
+    impl().openInsertEditor(target, "PAD INSERT", "no-such-insert");
+    EXPECT_TRUE(impl().ui->insertEffectEditor.getWindows().empty());
     EXPECT_TRUE(windows.shownSlots.empty());
 }
 

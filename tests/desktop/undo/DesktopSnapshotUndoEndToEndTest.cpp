@@ -1,6 +1,6 @@
 // A project package on disk, loaded into the real controller: a pad edit and a pattern edit
 // become undo steps, the Edit menu's undo reverts both, and the saved project.json holds the
-// pads and sequencer state of the original file again.
+// pads and sequencer state of the project as loaded again.
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "tests/desktop/DesktopControllerFixture.h"
 #include "tests/desktop/DesktopPlayerComponentTestAccess.h"
@@ -76,6 +76,12 @@ TEST_F(DesktopSnapshotUndoEndToEndTest, EditsOfALoadedProjectUndoneFromTheEditMe
     const auto loaded = session.loadProjectFromLocation(package, &core.sessionSequencer);
     ASSERT_TRUE(loaded.ok) << loaded.message;
     EXPECT_FALSE(controller->canUndoFromEditMenu());
+    // The STEPS page makes the pattern it shows the one that plays: that choice is no edit,
+    // so the baseline is the project as saved right after the load.
+    ASSERT_TRUE(session.saveCurrentProject(&core.sessionSequencer).ok);
+    const auto asLoaded = readSavedParts(package);
+    EXPECT_EQ(asLoaded.groups, original.groups);
+    EXPECT_FALSE(controller->canUndoFromEditMenu());
 
     ASSERT_TRUE(session.setPadSampleRegion(kickPad, { 0.2, 0.8 }));
     const auto pattern = core.engine->sequencerPatternEngine().getPatternIdAt(0);
@@ -95,16 +101,16 @@ TEST_F(DesktopSnapshotUndoEndToEndTest, EditsOfALoadedProjectUndoneFromTheEditMe
     const auto saved = session.saveCurrentProject(&core.sessionSequencer);
     ASSERT_TRUE(saved.ok) << saved.message;
     const auto afterUndo = readSavedParts(package);
-    EXPECT_EQ(afterUndo.groups, original.groups);
-    EXPECT_EQ(afterUndo.sequencerState, original.sequencerState);
+    EXPECT_EQ(afterUndo.groups, asLoaded.groups);
+    EXPECT_EQ(afterUndo.sequencerState, asLoaded.sequencerState);
 
     // Redo from the menu brings both edits back, and a save keeps them.
     controller->redoFromEditMenu();
     controller->redoFromEditMenu();
     ASSERT_TRUE(session.saveCurrentProject(&core.sessionSequencer).ok);
     const auto afterRedo = readSavedParts(package);
-    EXPECT_NE(afterRedo.groups, original.groups);
-    EXPECT_NE(afterRedo.sequencerState, original.sequencerState);
+    EXPECT_NE(afterRedo.groups, asLoaded.groups);
+    EXPECT_NE(afterRedo.sequencerState, asLoaded.sequencerState);
     EXPECT_EQ(session.findPadTrack(kickPad)->source().audioSample->playback.region.startNormalized, 0.2);
 }
 

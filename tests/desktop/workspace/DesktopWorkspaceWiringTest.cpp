@@ -63,8 +63,8 @@ std::vector<Route> everyRoute()
         { "steps grid chop",
           [=](auto& h) { h.stepsWorkspace().embeddedPadsWorkspace().onChopSliceAuditionRequested({ pad }); },
           "onChopSliceAuditionRequested" },
-        { "steps browse", [=](auto& h) { h.stepsWorkspace().onBrowseRequested(pad); }, "onBrowseForPadSample" },
-        { "steps import failure", [](auto& h) { h.stepsWorkspace().onAudioImportFailed("bad"); },
+        { "steps browse", [=](auto& h) { h.stepsWorkspace().onBrowseForPadAudio(pad); }, "onBrowseForPadSample" },
+        { "steps import failure", [](auto& h) { h.stepsWorkspace().onImportFailed("bad"); },
           "onAudioImportFailed" },
         { "steps begin", [](auto& h) { h.stepsWorkspace().onUndoGestureBegin(); }, "onBeginSequencerUndoGesture" },
         { "steps named begin", [](auto& h) { h.stepsWorkspace().onNamedUndoGestureBegin("Move note"); },
@@ -105,7 +105,7 @@ std::vector<Route> everyRoute()
           "onFinishProjectUndoGesture" },
         { "mixer cancel", [](auto& h) { h.mixerWorkspace().onCancelProjectUndoGesture(); },
           "onCancelProjectUndoGesture" },
-        { "mixer focus, unchecked", [](auto& h) { h.mixerWorkspace().onFocusAutomationLane({}); },
+        { "mixer focus, unchecked", [](auto& h) { h.mixerWorkspace().onFocusAutomation({}); },
           "onFocusAutomationLane" },
         { "mixer learn",
           [](auto& h) {
@@ -114,7 +114,7 @@ std::vector<Route> everyRoute()
               parameter.parameterId = "mix.levelDecibels";
               parameter.targetLabel = "MASTER";
               parameter.parameterLabel = "VOLUME";
-              h.mixerWorkspace().onMidiLearnRequested(parameter);
+              h.mixerWorkspace().onMidiLearn(parameter);
           },
           "onMidiLearnRequested" },
     };
@@ -187,12 +187,12 @@ TEST_F(DesktopWorkspaceWiringTest, ANamedSequencerGestureOnStepsFallsBackToTheUn
 TEST_F(DesktopWorkspaceWiringTest, TheMixerLearnRequestIsCheckedItsFocusRequestIsNot)
 {
     host->applyCallbacks(recorded.bundle());
-    host->mixerWorkspace().onMidiLearnRequested(domain::MidiMappedParameter {});
+    host->mixerWorkspace().onMidiLearn(domain::MidiMappedParameter {});
     EXPECT_TRUE(recorded.learnRequests.empty()) << "an invalid parameter";
 
     DesktopAutomationFocusRequest noLane;
     noLane.kind = DesktopAutomationFocusRequest::Kind::group;
-    host->mixerWorkspace().onFocusAutomationLane(noLane);
+    host->mixerWorkspace().onFocusAutomation(noLane);
     ASSERT_EQ(recorded.focusRequests.size(), 1u);
     EXPECT_EQ(recorded.focusRequests.front().kind, DesktopAutomationFocusRequest::Kind::group);
 }

@@ -1,0 +1,26 @@
+#include "desktop/effects/DelayEffectModal.h"
+
+#include "audio/effects/kvist/KvistInsertParamReadout.h"
+
+namespace nolk::desktop::effects
+{
+
+bool DelayEffectModal::handlesEffect(domain::InsertEffectType type) noexcept
+{
+    switch (type)
+    {
+    case domain::InsertEffectType::delay:
+    case domain::InsertEffectType::tapeDelay:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DelayEffectModal::configure(domain::InsertEffectType type, const Values& values)
+{
+    // The engine's own readout law, so the knob and an agent's readout never disagree.
+    configureKnobs(type, values, &audio::kvist::formatInsertParamValue);
+}
+
+} // namespace nolk::desktop::effects

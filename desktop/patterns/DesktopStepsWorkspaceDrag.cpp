@@ -1,0 +1,60 @@
+#include "desktop/patterns/DesktopStepsWorkspace.h"
+
+#include "desktop/patterns/PatternDragCard.h"
+#include "desktop/patterns/PatternDragFormat.h"
+#include "sequencer/Pattern.h"
+
+// The preview card is the drag source of the pattern: a press on it arms the drag, a move of
+// 5 px starts it once.
+
+namespace nolk::desktop
+{
+
+void DesktopStepsWorkspace::mouseDown(const juce::MouseEvent& event)
+{
+    patternDragStarted = false;
+    patternDragArmed = patternDragPressHits(previewArea, event.getPosition()) && engine != nullptr
+                       && editedPattern() != nullptr && patternHasEvents();
+}
+
+void DesktopStepsWorkspace::mouseDrag(const juce::MouseEvent& event)
+{
+    if (!patternDragArmed || patternDragStarted || event.getDistanceFromDragStart() < 5)
+        return;
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    if (container == nullptr)
+        return;
+    const auto area = patternDragImageArea(previewArea);
+    const auto image = createPatternDragImage(area);
+    const auto offset = juce::Point<int>(area.getX() - event.getPosition().x, area.getY() - event.getPosition().y);
+    container->startDragging(patternDragDescription(), this, juce::ScaledImage(image, 1.0), false, &offset, &event.source);
+    patternDragStarted = true;
+}
+
+void DesktopStepsWorkspace::mouseUp(const juce::MouseEvent&)
+{
+    patternDragArmed = false;
+    patternDragStarted = false;
+}
+
+juce::Image DesktopStepsWorkspace::createPatternDragImage(juce::Rectangle<int> area) const
+{
+    const auto* pattern = editedPattern();
+    if (pattern == nullptr || area.isEmpty())
+        return {};
+    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g(image);
+    drawPatternDragCard(g, image.getBounds(), patternTitleText(), pattern->bars, pattern->signatureNumerator,
+                        pattern->signatureDenominator, pattern->groupIndex, patternPreviewNotesForPattern(*pattern),
+                        theme, true, std::nullopt);
+    return image;
+}
+
+juce::var DesktopStepsWorkspace::patternDragDescription() const
+{
+    const auto* pattern = editedPattern();
+    return pattern != nullptr ? makePatternDragDescription(*pattern, patternTitleText())
+                              : makeEmptyPatternDragDescription();
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,315 @@
+#include "desktop/timeline/TimelineTrackArea.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "ui/theme/ThemeSettings.h"
+
+namespace nolk::desktop
+{
+
+TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,
+                                     TimelineViewState& viewStateToUse, TimelineTrackAreaTiming timingToUse)
+    : theme(themeToUse),
+      session(sessionToUse),
+      viewState(viewStateToUse),
+      timing(std::move(timingToUse)),
+      sidebarMeterOverlay([this](juce::Graphics& g, juce::Rectangle<int> area) { paintSidebarMeters(g, area); }),
+      interactionOverlays([this](juce::Graphics& g, juce::Rectangle<int> area) { paintTimelineOverlays(g, area); }),
+      songPlayheadOverlay(themeToUse),
+      currentProjectLocation(sessionToUse.getCurrentProjectLocation())
+{
+    if (!timing.clock)
+        timing.clock = ui::messageThreadUiClock();
+    interactionOverlays.setInterceptsMouseClicks(false, false);
+    songPlayheadOverlay.setInterceptsMouseClicks(false, false);
+    sidebarMeterOverlay.setInterceptsMouseClicks(false, false);
+
+    theme.addListener(*this);
+    session.addListener(*this);
+    setWantsKeyboardFocus(true);
+
+    addAndMakeVisible(sidebarMeterOverlay);
+    addAndMakeVisible(interactionOverlays);
+    addChildComponent(songPlayheadOverlay);
+    menuAnchor.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(menuAnchor);
+
+    timer = timing.timers([this] { timerCallback(); });
+    timer->start(1000 / 30);
+
+    updateTimelineScopeFromSelection();
+    rebuildRows();
+    resized();
+}
+
+TimelineTrackArea::~TimelineTrackArea()
+{
+    backgroundCancelFlag->store(true);
+    backgroundJobPool.removeAllJobs(true, 1000);
+    playheadVBlank.reset();
+    if (timer != nullptr)
+        timer->stop();
+    timer.reset();
+    theme.removeListener(*this);
+    session.removeListener(*this);
+}
+
+void TimelineTrackArea::setAuditionEngine(audio::PadAuditionEngine* engine)
+{
+    auditionEngine = engine;
+    invalidateViewCache();
+    currentProjectLocation = session.getCurrentProjectLocation();
+    audioStretchPreviews.clear();
+    nativeAudioDropPreview.reset();
+    patternDropPreviewPadIndices.clear();
+    rebuildRows();
+    updatePlayheadAnimationState();
+    syncPlayheadOverlayBounds(nowSeconds());
+}
+
+void TimelineTrackArea::setTrackListWidth(int width)
+{
+    trackListWidth = std::max(0, width);
+    const auto rects = areaRects();
+    const int meterWidth = std::min(rects.sidebarWidth, 36);
+    const int meterHeight = rects.innerHeight - rects.headerHeight;
+    if (meterHeight <= 0 || rects.sidebarWidth <= 0)
+        sidebarMeterOverlay.setBounds({});
+    else
+        sidebarMeterOverlay.setBounds(rects.sidebarWidth - meterWidth, rects.headerHeight, meterWidth, meterHeight);
+    syncPlayheadOverlayBounds(nowSeconds());
+    requestFullRepaint();
+}
+
+void TimelineTrackArea::setPlayheadVisualReset(bool reset)
+{
+    playheadVisualReset = reset;
+    syncPlayheadOverlayBounds(nowSeconds());
+}
+
+void TimelineTrackArea::notifyViewChanged()
+{
+    const double now = timing.clock();
+    lastViewChangeMs = now;
+    lastInteractionMs = now;
+    idleRepaintPending = true;
+    clampScrollOffsets();
+    syncPlayheadOverlayBounds(now / 1000.0);
+    requestFullRepaint();
+    requestRepaint(sidebarMeterOverlay, sidebarMeterOverlay.getLocalBounds());
+    requestRepaint(interactionOverlays, interactionOverlays.getLocalBounds());
+    if (onViewChanged)
+        onViewChanged();
+}
+
+void TimelineTrackArea::refreshSongPlaybackSnapshotAfterTimelineEdit()
+{
+    if (auditionEngine == nullptr)
+        return;
+    if (session.getActivePlaybackTarget().kind() != domain::PlaybackTargetKind::song)
+        return;
+    const auto transport = session.getTransportSnapshot();
+    if (transport == runtime::TransportState::playing || transport == runtime::TransportState::recording
+        || auditionEngine->isSequencerTransportPlaying())
+        auditionEngine->refreshSequencerPlaybackArrangementSongSnapshot();
+    else
+        auditionEngine->setSequencerPlaybackArrangementSong();
+}
+
+void TimelineTrackArea::activateSongPlaybackAfterTimelineDrop()
+{
+    if (auditionEngine == nullptr)
+        return;
+    session.setActivePlaybackTarget(domain::PlaybackTarget::song());
+    refreshSongPlaybackSnapshotAfterTimelineEdit();
+}
+
+void TimelineTrackArea::updateTimelineScopeFromSelection()
+{
+    const auto& pad = session.getSelection().padTrackId;
+    if (!pad.isValid())
+        return;
+    const auto index = timelineGlobalPadIndex(pad);
+    if (index < 0 || timelinePadIndicesInUse().count(index) == 0)
+        return;
+    if (const auto* group = session.findGroupForPad(pad))
+    {
+        scopeGroupId = group->id();
+        scopePadTrackId = pad;
+    }
+}
+
+void TimelineTrackArea::resized()
+{
+    rebuildRows();
+    clampScrollOffsets();
+    setTrackListWidth(trackListWidth);
+    interactionOverlays.setBounds(getLocalBounds());
+    updatePlayheadAnimationState();
+}
+
+void TimelineTrackArea::paint(juce::Graphics& g)
+{
+    const auto rects = areaRects();
+    const int W = rects.innerWidth;
+    const int H = rects.innerHeight;
+    const int L = rects.sidebarWidth;
+    const juce::Rectangle<int> trackList(0, 0, L, H);
+    g.setColour(theme.colour(ui::ThemeColourRole::timelineTrackListBackground));
+    g.fillRect(trackList);
+    g.setColour(theme.colour(ui::ThemeColourRole::timelineBackground));
+    g.fillRect(rects.canvas);
+
+    const auto clip = g.getClipBounds();
+    const juce::Rectangle<int> trackListRows(0, rects.headerHeight, L, H - rects.headerHeight);
+    if (clip.intersects(trackListRows) || clip.intersects(rects.canvas))
+        drawRows(g, trackListRows, rects.canvas);
+    if (clip.intersects(rects.canvas))
+    {
+        drawGrid(g, rects.canvas);
+        drawArrangementPadClips(g, rects.canvas);
+        drawArrangementAudioClips(g, rects.canvas);
+        drawArrangementMidiClips(g, rects.canvas);
+        drawMidiClipDrawPreview(g, rects.canvas);
+        drawLiveRecordingClips(g, rects.canvas);
+    }
+    if (clip.intersects(rects.headerBand))
+        drawSequenceHeader(g, rects.headerBand);
+    if (clip.intersects(rects.canvas))
+    {
+        drawArrangementPatternClips(g, rects.canvas);
+        drawAutomationLanes(g, rects.canvas);
+    }
+    const juce::Rectangle<int> verticalStrip(W, 0, getWidth() - W, getHeight());
+    const juce::Rectangle<int> horizontalStrip(0, H, getWidth(), getHeight() - H);
+    if (clip.intersects(verticalStrip) || clip.intersects(horizontalStrip))
+        drawScrollbars(g);
+
+    if (L > 0 && H > rects.headerHeight)
+    {
+        g.setColour(theme.colour(ui::ThemeColourRole::timelineTrackListBorder));
+        g.fillRect(L - 1, rects.headerHeight, 1, H - rects.headerHeight);
+    }
+    g.setColour(theme.colour(ui::ThemeColourRole::timelineBorder));
+    g.drawRect(getLocalBounds(), 1);
+}
+
+void TimelineTrackArea::timerCallback()
+{
+    const double now = timing.clock();
+    // A window shown after the area was added tells no child: the display attachment follows
+    // here when showing and attachment disagree.
+    if ((auditionEngine != nullptr && isShowing()) != (playheadVBlank != nullptr))
+    {
+        updatePlayheadAnimationState();
+        syncPlayheadOverlayBounds(now / 1000.0);
+    }
+    const bool served = processPendingWaveformModelRequests();
+    bool fullRepaintDue = false;
+    if (isIdleForRepaint(now))
+    {
+        idleRepaintPending = false;
+        fullRepaintDue = true;
+    }
+    if (refreshTimelineMeters() && !sidebarMeterOverlay.getLocalBounds().isEmpty())
+        requestRepaint(sidebarMeterOverlay, sidebarMeterOverlay.getLocalBounds());
+    if (!audioStretchPreviews.empty() || served || fullRepaintDue)
+        requestFullRepaint();
+}
+
+bool TimelineTrackArea::isIdleForRepaint(double nowMs) const
+{
+    if (!idleRepaintPending)
+        return false;
+    if (scrollDragMode != 0 || moveDrag.active || resizeDrag.active || audioBendDrag.active || midiClipDraw.active
+        || audioFadeDrag.active || audioGainDrag.active || !audioStretchPreviews.empty() || selectBoxActive)
+        return false;
+    if (auditionEngine != nullptr && auditionEngine->isSequencerTransportPlaying())
+        return false;
+    const double last = std::max(lastViewChangeMs, lastInteractionMs);
+    return !(last > 0.0 && nowMs - last < 240.0);
+}
+
+void TimelineTrackArea::requestRepaint(juce::Component& component, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+    if (timing.repaintObserver)
+        timing.repaintObserver(component, area);
+    component.repaint(area);
+}
+
+void TimelineTrackArea::requestFullRepaint()
+{
+    requestRepaint(*this, getLocalBounds());
+}
+
+double TimelineTrackArea::nowSeconds() const
+{
+    return timing.clock() / 1000.0;
+}
+
+const TimelineAreaRects TimelineTrackArea::areaRects() const
+{
+    return timelineAreaRects(getLocalBounds(), trackListWidth);
+}
+
+void TimelineTrackArea::themeChanged()
+{
+    requestFullRepaint();
+    for (auto* overlay : std::initializer_list<juce::Component*> { &sidebarMeterOverlay, &interactionOverlays,
+                                                                   &songPlayheadOverlay })
+        requestRepaint(*overlay, overlay->getLocalBounds());
+}
+
+void TimelineTrackArea::projectSelectionChanged(runtime::ProjectSession&)
+{
+    updateTimelineScopeFromSelection();
+    rebuildRows();
+    notifyViewChanged();
+}
+
+void TimelineTrackArea::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId id)
+{
+    if (id == session.getSelection().padTrackId)
+        updateTimelineScopeFromSelection();
+    rebuildRows();
+    requestFullRepaint();
+}
+
+void TimelineTrackArea::projectSequencerChanged(runtime::ProjectSession&)
+{
+    arrangementViewCache = {};
+    rebuildRows();
+    if (onTimelineStateChanged)
+        onTimelineStateChanged();
+    requestFullRepaint();
+}
+
+void TimelineTrackArea::projectModelChanged(runtime::ProjectSession&)
+{
+    arrangementViewCache = {};
+    if (session.getCurrentProjectLocation() != currentProjectLocation)
+        currentProjectLocation = session.getCurrentProjectLocation();
+    audioStretchPreviews.clear();
+    rebuildRows();
+    notifyViewChanged();
+}
+
+void TimelineTrackArea::projectMixerParametersChanged(runtime::ProjectSession&)
+{
+    if (onTimelineStateChanged)
+        onTimelineStateChanged();
+    requestFullRepaint();
+}
+
+void TimelineTrackArea::projectAutomationChanged(runtime::ProjectSession&)
+{
+    requestFullRepaint();
+}
+
+void TimelineTrackArea::invalidateViewCache()
+{
+    arrangementViewCache = {};
+}
+
+} // namespace nolk::desktop

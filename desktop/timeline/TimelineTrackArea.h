@@ -1,0 +1,353 @@
+#pragma once
+
+// The SONG page's track area: the track list on the left, the clip area on the right with a
+// 42 px band for sequence blocks on top, and two 14 px scroll bars. It shows rows derived from
+// the project, reads the arrangement through one cached view model, maps ticks and rows to
+// pixels and back, hit-tests items and moves the song playhead on every display frame. The
+// drawing passes, drops, waveform models and meters are filled in by the timeline drawing code;
+// the gestures of the editing tools arrive with the input dispatch (their states stay inactive).
+#include "desktop/timeline/DesktopTimelineInteractionOverlays.h"
+#include "desktop/timeline/TimelineArrangementViewModel.h"
+#include "desktop/timeline/TimelineGeometry.h"
+#include "desktop/timeline/TimelineRow.h"
+#include "desktop/timeline/TimelineTrackAreaTypes.h"
+#include "desktop/timeline/TimelineViewState.h"
+#include "runtime/ProjectSession.h"
+#include "sequencer/realtime/SongTimelineGrid.h"
+#include "ui/theme/ThemeListener.h"
+#include "ui/timing/UiFrameCallback.h"
+#include "ui/timing/UiTimer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace nolk::audio
+{
+class PadAuditionEngine;
+}
+
+namespace nolk::sequencer
+{
+struct AudioClip;
+struct MidiClip;
+struct PadClip;
+} // namespace nolk::sequencer
+
+namespace nolk::ui
+{
+class ThemeSettings;
+}
+
+namespace nolk::desktop
+{
+
+// How the track area tells time and repaints; tests hand in a clock, timers and frames they
+// drive, and watch every repaint the area asks for.
+struct TimelineTrackAreaTiming
+{
+    ui::UiClock clock = ui::messageThreadUiClock();
+    ui::UiTimerFactory timers = ui::messageThreadUiTimers();
+    ui::UiFrameCallbackFactory frames = ui::displayFrameCallbacks();
+    // Told of each repaint request: the component (the area or one of its overlays) and the
+    // rectangle in its own coordinates.
+    std::function<void(const juce::Component&, juce::Rectangle<int>)> repaintObserver;
+};
+
+class TimelineTrackArea final : public juce::Component,
+                                public juce::DragAndDropTarget,
+                                public juce::FileDragAndDropTarget,
+                                public ui::ThemeListener,
+                                public runtime::ProjectSession::Listener
+{
+public:
+    using TimelineArrangementViewModel = desktop::TimelineArrangementViewModel;
+    using TimelineCachedSequenceBlock = desktop::TimelineCachedSequenceBlock;
+    using TimelinePadClipAggregateKey = desktop::TimelinePadClipAggregateKey;
+    using TimelinePadClipAggregateKeyHash = desktop::TimelinePadClipAggregateKeyHash;
+    using SelectedTimelineItem = desktop::SelectedTimelineItem;
+
+    // The song playhead: a transparent column over the clip area with one line in it.
+    class TimelineSongPlayheadOverlay final : public juce::Component
+    {
+    public:
+        explicit TimelineSongPlayheadOverlay(ui::ThemeSettings& themeToUse);
+        void paint(juce::Graphics& g) override;
+
+        ui::ThemeSettings& theme;
+        double lineX = 0.0;
+        bool lineShown = false;
+    };
+
+    // What to draw of an audio clip: the drawn tick range, the source window in it and the
+    // linear tick-to-sample mapping that places the waveform.
+    struct AudioClipPaintRange
+    {
+        std::int64_t startTick = 0;
+        std::int64_t lengthTicks = 0;
+        std::int64_t sourceStartSample = 0;
+        std::int64_t sourceLengthSamples = 0;
+        std::int64_t mappedStartTick = 0;
+        std::int64_t mappedLengthTicks = 0;
+        std::int64_t mappedSourceStartSample = 0;
+        std::int64_t mappedSourceLengthSamples = 0;
+        const void* stretchPreview = nullptr;
+        bool bendPreview = false;
+        std::int64_t bendAnchorTick = 0;
+        std::int64_t bendTargetTick = 0;
+        std::int64_t bendTailTicks = 0;
+        std::int64_t bendAnchorSourceSample = 0;
+    };
+
+    struct PadClipPaintRange
+    {
+        std::int64_t startTick = 0;
+        std::int64_t lengthTicks = 0;
+        // The pattern phrase tick drawn at startTick.
+        std::int64_t sourceStartTick = 0;
+    };
+
+    // Audio files dragged in from outside: where they would land.
+    struct NativeAudioDropPreview
+    {
+        std::int64_t dropTick = 0;
+        std::vector<juce::Rectangle<int>> targets;
+        bool emphasis = false;
+    };
+
+    TimelineTrackArea(ui::ThemeSettings& theme, runtime::ProjectSession& session, TimelineViewState& viewState,
+                      TimelineTrackAreaTiming timing = {});
+    ~TimelineTrackArea() override;
+
+    // The workspace hooks, each optional (an empty hook is skipped).
+    std::function<std::vector<RecordingInputSourceChoice>()> inputSourceChoicesProvider;
+    std::function<juce::String()> defaultInputSourceIdProvider;
+    std::function<void(std::uint64_t trackId, const juce::String& sourceId)> onAudioTrackInputSourceChanged;
+    std::function<void()> onArmedAudioTracksChanged;
+    std::function<std::vector<TimelineInputChoice>()> instrumentPluginChoicesProvider;
+    std::function<void(std::uint64_t trackId)> onOpenInstrumentTrackPluginChooser;
+    std::function<void(std::uint64_t trackId, const juce::String& choiceId)> onAssignSharedInstrument;
+    std::function<void(std::uint64_t trackId, const juce::String& sourceId)> onInstrumentTrackMidiInputChanged;
+    std::function<void()> onInstrumentTrackArmChanged;
+    std::function<std::vector<TimelineInputChoice>()> midiInputSourceChoicesProvider;
+    std::function<juce::String()> instrumentMidiInputSourceIdProvider;
+    std::function<void(const juce::String& message)> onShowMessage;
+    std::function<void(const juce::String& undoName)> onBeginSequencerUndoGesture;
+    std::function<void()> onFinishSequencerUndoGesture;
+    std::function<void(const juce::String& undoName)> onBeginProjectUndoGesture;
+    std::function<void()> onFinishProjectUndoGesture;
+    std::function<void()> onCancelProjectUndoGesture;
+    std::function<void()> onCancelProjectUndoGestureAndRestore;
+    std::function<void()> onSelectionChanged;
+    std::function<void()> onTimelineStateChanged;
+    std::function<void(const TimelineBounceSelection&)> onBounceSelectionToNewTrack;
+    std::function<void(const TimelineBounceSelection&, std::uint64_t audioLaneId)> onBounceSelectionInPlace;
+    std::function<void(const TimelineBounceSelection&, ui::StemSeparationTarget)> onSeparateSelectionStems;
+    std::function<void(const TimelineListenRequest&)> onListenStart;
+    std::function<void()> onListenStop;
+    // The notes held right now on the recording instrument track; read only by the MIDI clip
+    // drawing, never called by the area itself.
+    std::function<std::vector<TimelineMidiNotePreview>()> midiNotePreviewsProvider;
+    std::function<void(std::uint64_t trackId)> onOpenInstrumentTrackEditor;
+    std::function<void(std::uint64_t midiClipId)> onOpenMidiClipEditor;
+
+    // Fired by every view change.
+    std::function<void()> onViewChanged;
+
+    // Engine and layout.
+    void setAuditionEngine(audio::PadAuditionEngine* engine);
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
+    void setTrackListWidth(int width);
+    int getTrackListWidth() const noexcept { return trackListWidth; }
+    void setPlayheadVisualReset(bool reset);
+
+    // Every scroll, zoom, row-height and layout change ends here.
+    void notifyViewChanged();
+    void refreshSongPlaybackSnapshotAfterTimelineEdit();
+    void activateSongPlaybackAfterTimelineDrop();
+
+    // Rows.
+    void rebuildRows();
+    const std::vector<TimelineRow>& getRows() const noexcept { return rows; }
+    std::set<std::int32_t> timelinePadIndicesInUse() const;
+    void toggleGroup(domain::GroupId group);
+    std::string timelineRowTargetLabel(const TimelineRow& row) const;
+    bool rowMatchesPadClip(const TimelineRow& row, const sequencer::PadClip& clip) const;
+    void setRowHeightScale(float scale);
+    float getRowHeightScale() const noexcept { return rowHeightScale; }
+    // The user's own height of a track row (the row-height drag).
+    void setAudioTrackRowHeight(std::uint64_t trackId, int height);
+    void setArmedInstrumentTrackId(std::uint64_t trackId) { armedInstrumentTrackId = trackId; }
+    std::uint64_t getArmedInstrumentTrackId() const noexcept { return armedInstrumentTrackId; }
+    domain::GroupId getScopeGroupId() const noexcept { return scopeGroupId; }
+    const domain::PadTrackId& getScopePadTrackId() const noexcept { return scopePadTrackId; }
+    void updateTimelineScopeFromSelection();
+
+    // The arrangement as the timeline reads it: rebuilt when a revision moved. Read it again
+    // after any edit; never keep it across one.
+    const TimelineArrangementViewModel& arrangementViewModel() const;
+    const TimelineArrangementViewModel::PadClipList* cachedPadClipsForRow(const TimelineArrangementViewModel& model,
+                                                                          const TimelineRow& row) const;
+    std::string cachedAudioClipLabel(const TimelineArrangementViewModel& model, std::uint64_t audioClipId) const;
+    // How often the view model was built: a read without an edit never builds.
+    int arrangementViewBuildCount() const noexcept { return viewModelBuilds; }
+
+    // Geometry (local coordinates).
+    juce::Rectangle<int> canvasBounds() const;
+    juce::Rectangle<int> timelineContentBounds() const;
+    TimelineScrollbarLayout scrollbarLayout() const;
+    std::int64_t songTicksPerBar() const;
+    std::int64_t totalSongTicks() const;
+    sequencer::SongTimelineGrid songTimelineGrid() const;
+    std::int64_t rawCanvasTickForPosition(juce::Point<int> position) const;
+    juce::Rectangle<int> audioClipBounds(juce::Rectangle<int> canvas, juce::Rectangle<int> row,
+                                         const sequencer::AudioClip& clip) const;
+    juce::Rectangle<int> midiClipBounds(juce::Rectangle<int> canvas, juce::Rectangle<int> row,
+                                        const sequencer::MidiClip& clip) const;
+    AudioClipPaintRange audioClipPaintRange(const sequencer::AudioClip& clip) const;
+    std::optional<PadClipPaintRange> padClipPaintRange(const sequencer::PadClip& clip) const;
+    std::optional<std::pair<std::int64_t, std::int64_t>> visiblePadClipRange(const sequencer::PadClip& clip) const;
+    void clampScrollOffsets();
+
+    // Hit tests (local coordinates).
+    std::optional<SelectedTimelineItem> timelineItemAt(juce::Point<int> position) const;
+    std::optional<SelectedTimelineItem> sequenceBlockAt(juce::Point<int> position) const;
+    std::optional<SelectedTimelineItem> arrangementItemAt(juce::Point<int> position) const;
+    std::optional<std::pair<std::uint64_t, juce::Rectangle<int>>> instrumentTrackRowAt(juce::Point<int> position) const;
+    std::optional<int> audioTrackRowIndexAt(juce::Point<int> position) const;
+
+    // Playhead.
+    void updatePlayheadAnimationState();
+    void syncPlayheadOverlayBounds(double nowSeconds);
+    std::optional<double> currentPlayheadX(juce::Rectangle<int> column, double nowSeconds) const;
+    const TimelineSongPlayheadOverlay& playheadOverlay() const noexcept { return songPlayheadOverlay; }
+    bool isPlayheadAnimated() const noexcept { return playheadVBlank != nullptr; }
+
+    // Overlays.
+    void paintTimelineOverlays(juce::Graphics& g, juce::Rectangle<int> area);
+    void drawNativeAudioDropPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
+    const juce::Component& sidebarMeters() const noexcept { return sidebarMeterOverlay; }
+
+    // Component.
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    // Drops arrive with the timeline drawing code; until then nothing is taken.
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDragMove(const SourceDetails& details) override;
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    void themeChanged() override;
+
+    void projectSelectionChanged(runtime::ProjectSession&) override;
+    void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId id) override;
+    void projectModelChanged(runtime::ProjectSession&) override;
+    void projectSequencerChanged(runtime::ProjectSession&) override;
+    void projectMixerParametersChanged(runtime::ProjectSession&) override;
+    void projectAutomationChanged(runtime::ProjectSession&) override;
+
+private:
+    // An inactive gesture of the editing tools (move, resize, bend, draw, fade, gain); the input
+    // dispatch makes them live.
+    struct GestureState
+    {
+        bool active = false;
+    };
+
+    void timerCallback();
+    void requestRepaint(juce::Component& component, juce::Rectangle<int> area);
+    void requestFullRepaint();
+    void repaintPlayheadStrips(std::optional<double> oldX, std::optional<double> newX);
+    void clearPlayheadLine();
+    bool isIdleForRepaint(double nowMs) const;
+    double nowSeconds() const;
+    const TimelineAreaRects areaRects() const;
+    void invalidateViewCache();
+
+    // The drawing passes, drops, waveform models and meters of the timeline drawing code.
+    void drawRows(juce::Graphics& g, juce::Rectangle<int> trackList, juce::Rectangle<int> canvas);
+    void drawGrid(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawArrangementPadClips(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawArrangementAudioClips(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawArrangementMidiClips(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawMidiClipDrawPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawLiveRecordingClips(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawSequenceHeader(juce::Graphics& g, juce::Rectangle<int> headerBand);
+    void drawArrangementPatternClips(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawAutomationLanes(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawScrollbars(juce::Graphics& g);
+    void drawCutPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawSelectBox(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void paintSidebarMeters(juce::Graphics& g, juce::Rectangle<int> area);
+    bool processPendingWaveformModelRequests();
+    bool refreshTimelineMeters();
+
+    ui::ThemeSettings& theme;
+    runtime::ProjectSession& session;
+    TimelineViewState& viewState;
+    TimelineTrackAreaTiming timing;
+    TimelineSidebarMeterOverlay sidebarMeterOverlay;
+    DesktopTimelineInteractionOverlays interactionOverlays;
+    TimelineSongPlayheadOverlay songPlayheadOverlay;
+    juce::ThreadPool backgroundJobPool { 1 };
+    audio::PadAuditionEngine* auditionEngine = nullptr;
+    std::shared_ptr<std::atomic<bool>> backgroundCancelFlag = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<ui::UiFrameCallback> playheadVBlank;
+    std::unique_ptr<ui::UiTimer> timer;
+    double lastViewChangeMs = 0.0;
+    double lastInteractionMs = 0.0;
+    bool idleRepaintPending = false;
+    bool waveformDetailTiles = true;
+    bool waveformDetailExact = false;
+    bool waveformDetailOutline = false;
+    bool playheadVisualReset = false;
+    bool sidebarButtonHandled = false;
+    bool listenActive = false;
+    std::vector<TimelineRow> rows;
+    std::optional<NativeAudioDropPreview> nativeAudioDropPreview;
+    mutable TimelineArrangementViewModel arrangementViewCache;
+    mutable int viewModelBuilds = 0;
+    juce::File currentProjectLocation;
+    // Audio clips whose stretch is still being computed: their drawn tick range.
+    std::map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> audioStretchPreviews;
+    SelectedTimelineItem selectedTimelineItem;
+    std::vector<SelectedTimelineItem> selectedTimelineItems;
+    GestureState resizeDrag;
+    GestureState audioBendDrag;
+    GestureState midiClipDraw;
+    GestureState audioFadeDrag;
+    GestureState audioGainDrag;
+    GestureState rowResizeDrag;
+    GestureState moveDrag;
+    bool selectBoxActive = false;
+    TimelineGroupIdSet expandedGroups;
+    std::set<std::int32_t> patternDropPreviewPadIndices;
+    std::set<std::uint64_t> armedAudioTrackIds;
+    std::uint64_t armedInstrumentTrackId = 0;
+    std::map<std::uint64_t, std::int32_t> audioTrackRowHeights;
+    domain::GroupId scopeGroupId {};
+    domain::PadTrackId scopePadTrackId {};
+    std::int32_t scrollDragMode = 0;
+    float rowHeightScale = 1.0f;
+    float rowHeightScaleAtDragStart = 1.0f;
+    std::int32_t trackListWidth = timelineDefaultTrackListWidth;
+    juce::Component menuAnchor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimelineTrackArea)
+};
+
+} // namespace nolk::desktop

@@ -1,0 +1,201 @@
+#include "ApplicationUnderTest.h"
+
+#include "DesktopTestProcesses.h"
+
+#include "project/ProjectDocument.h"
+#include "project/ProjectLibraryService.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace nolk::test
+{
+
+namespace
+{
+using namespace std::chrono_literals;
+
+constexpr juce::uint32 headerBackground = 0xFF080D10u;
+// The lower workspace host keeps the PADS page this far inside its bounds, and the page keeps
+// its content as far inside its own.
+constexpr int padsPageHorizontalMargin = 14;
+constexpr int padsPageVerticalMargin = 12;
+} // namespace
+
+ApplicationUnderTest::ApplicationUnderTest(Options options)
+    : display(options.screen), x(display.name), homeFolder(folder.file("home"))
+{
+    homeFolder.createDirectory();
+    if (options.withJack)
+        jackServer = std::make_unique<JackTestServer>();
+}
+
+ApplicationUnderTest::~ApplicationUnderTest()
+{
+    if (application != nullptr)
+        stop();
+}
+
+std::string ApplicationUnderTest::problem() const
+{
+    if (display.name.empty())
+        return "Xvfb did not start";
+    if (!x)
+        return "cannot connect to the virtual display";
+    if (!homeFolder.isDirectory())
+        return "no home folder";
+    if (jackServer != nullptr && !jackServer->isRunning())
+        return jackServer->problem();
+    return {};
+}
+
+juce::File ApplicationUnderTest::library() const
+{
+    return homeFolder.getChildFile("Documents/Nolk Studio Projects");
+}
+
+domain::AudioSampleSource ApplicationUnderTest::sampleFor(const SeededWav& wav)
+{
+    domain::AudioSampleSource sample;
+    sample.asset.assetId = wav.assetId;
+    sample.asset.packageRelativeAssetPath = "assets/" + wav.assetId + ".wav";
+    sample.asset.displayName = wav.assetId;
+    sample.asset.fileExtension = "wav";
+    sample.metadata.sampleRate = wav.audio.sampleRate;
+    sample.metadata.numChannels = wav.audio.numChannels;
+    sample.metadata.lengthInSamples = wav.audio.numFrames;
+    sample.metadata.durationSeconds = static_cast<double>(wav.audio.numFrames) / wav.audio.sampleRate;
+    return sample;
+}
+
+juce::File ApplicationUnderTest::seedPackage(domain::ProjectModel model, const juce::String& name,
+                                             const std::vector<SeededWav>& wavs)
+{
+    // The assets come from a source package of their own, which the save carries over.
+    const auto source = folder.file("seed-" + name);
+    for (const auto& wav : wavs)
+        if (!GeneratedAudioFiles::writeWav(source.getChildFile("assets/" + wav.assetId + ".wav"), wav.audio))
+            return {};
+    const auto package = library().getChildFile(name + ".nolkstudio");
+    const auto staging = folder.file("staging-" + name);
+    if (!library().createDirectory() || !staging.createDirectory())
+    {
+        ADD_FAILURE() << "cannot make the library or the staging folder";
+        return {};
+    }
+    model.setName(name.toStdString());
+    const project::ProjectLibraryService service;
+    const auto written = service.savePackage(project::ProjectDocument(std::move(model)), package, staging, source);
+    if (!written.ok)
+    {
+        ADD_FAILURE() << "seeding " << name << ": " << written.message;
+        return {};
+    }
+    return package;
+}
+
+bool ApplicationUnderTest::start()
+{
+    auto environment = applicationEnvironment(homeFolder, display.name);
+    if (jackServer != nullptr)
+        environment.push_back(jackServer->environmentEntry());
+    application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
+    if (!application->isStarted())
+        return false;
+    window = x.waitForViewableWindow("Nolk Studio", 120s);
+    if (window == 0)
+        return false;
+    return waitUntil([&] { return findContent(x.capture(window)); }, 60s);
+}
+
+std::optional<int> ApplicationUnderTest::stop()
+{
+    if (application == nullptr)
+        return std::nullopt;
+    application->signal(SIGTERM);
+    auto code = application->waitForExit(120s);
+    if (!code.has_value())
+    {
+        application->signal(SIGKILL);
+        application->waitForExit(60s);
+    }
+    application.reset();
+    return code;
+}
+
+bool ApplicationUnderTest::findContent(const juce::Image& shot)
+{
+    const auto middle = shot.getWidth() / 2;
+    int top = 0;
+    while (top < shot.getHeight() && shot.getPixelAt(middle, top).getARGB() != headerBackground)
+        ++top;
+    if (top >= shot.getHeight() - 100)
+        return false;
+    int left = 0;
+    while (left < middle && shot.getPixelAt(left, top + 2).getARGB() != headerBackground)
+        ++left;
+    contentArea = { left, top, shot.getWidth() - 2 * left, shot.getHeight() - top - left };
+    return true;
+}
+
+ui::DesktopPadsWorkspaceLayoutMetrics ApplicationUnderTest::padsPageLayout() const
+{
+    const auto lower = ui::calculateDesktopWorkspaceLayoutMetrics(
+                           { 0, 0, contentArea.getWidth(), contentArea.getHeight() }, 0.5f, false)
+                           .lowerPane;
+    const juce::Rectangle<int> page(lower.getX() + padsPageHorizontalMargin, lower.getY() + padsPageVerticalMargin,
+                                    std::max(0, lower.getWidth() - 2 * padsPageHorizontalMargin),
+                                    std::max(0, lower.getHeight() - 2 * padsPageVerticalMargin));
+    auto metrics = ui::calculateDesktopPadsWorkspaceLayoutMetrics(page, true);
+    const auto offset = contentArea.getPosition();
+    for (auto* area : { &metrics.bounds, &metrics.padColumn, &metrics.padTopBar, &metrics.padGrid,
+                        &metrics.padBottomBar, &metrics.detailsColumn, &metrics.sideColumn, &metrics.sideTop,
+                        &metrics.sideBottom })
+        *area += offset;
+    return metrics;
+}
+
+juce::Image ApplicationUnderTest::screenshot(const juce::String& artifactName) const
+{
+    auto shot = capture();
+    saveTestArtifact(shot, artifactName);
+    return shot;
+}
+
+bool ApplicationUnderTest::xdotool(const std::vector<std::string>& arguments) const
+{
+    return runXdotool(display.name, arguments) == 0;
+}
+
+bool ApplicationUnderTest::moveTo(juce::Point<int> inWindow) const
+{
+    const auto screen = x.windowBounds(window).getPosition() + inWindow;
+    return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
+}
+
+bool ApplicationUnderTest::click(juce::Point<int> inWindow) const
+{
+    return moveTo(inWindow) && xdotool({ "click", "1" });
+}
+
+bool ApplicationUnderTest::saveWithCtrlS(const std::function<bool()>& done) const
+{
+    if (!xdotool({ "windowfocus", "--sync", std::to_string(window) }) || !xdotool({ "key", "ctrl+s" }))
+        return false;
+    waitUntil(done, 5s);
+    for (int attempt = 0; attempt < 30 && !done(); ++attempt)
+    {
+        xdotool({ "key", "Return" });
+        waitUntil(done, 2s);
+    }
+    return done();
+}
+
+bool ApplicationUnderTest::loadRecent(int index)
+{
+    return ApplicationMenuDriver(x, display.name, window).loadRecentProject(index, "load-recent-open.png");
+}
+
+} // namespace nolk::test

@@ -1,0 +1,101 @@
+#pragma once
+
+// The real application for end-to-end tests: a fresh home on a private virtual X display,
+// optionally with a JACK server of the test's own; packages seeded into its project library
+// (with generated WAV assets), opened through File > Load Recent with real pointer events, the
+// PADS page's areas in window coordinates, and screenshots kept as test artifacts.
+#include "ApplicationMenuDriver.h"
+#include "JackTestServer.h"
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestProcesses.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include "domain/ProjectModel.h"
+#include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nolk::test
+{
+
+class ApplicationUnderTest
+{
+public:
+    struct Options
+    {
+        std::string screen { "1280x720x24" };
+        bool withJack { false };
+    };
+
+    // An asset file to write into a seeded package: "assets/<assetId>.wav".
+    struct SeededWav
+    {
+        std::string assetId;
+        GeneratedAudio audio;
+    };
+
+    explicit ApplicationUnderTest(Options options);
+    ~ApplicationUnderTest();
+
+    // Empty when the display, the connection, the home or the JACK server could not be had.
+    std::string problem() const;
+
+    const juce::File& home() const noexcept { return homeFolder; }
+    // Where the application lists its projects: ~/Documents/Nolk Studio Projects.
+    juce::File library() const;
+    JackTestServer* jack() noexcept { return jackServer.get(); }
+    const std::string& displayName() const noexcept { return display.name; }
+    const XConnection& connection() const noexcept { return x; }
+    Window mainWindow() const noexcept { return window; }
+
+    // The sample source a pad needs to play a seeded WAV (48 kHz stereo of `frames`).
+    static domain::AudioSampleSource sampleFor(const SeededWav& wav);
+    // Writes `model` as the package "<name>.nolkstudio" in the library with the WAVs as its
+    // assets; the package's file. Adds a test failure and returns an empty file when it fails.
+    juce::File seedPackage(domain::ProjectModel model, const juce::String& name, const std::vector<SeededWav>& wavs);
+
+    // Starts the executable and waits for its main window with the header painted.
+    bool start();
+    // Ends the application with SIGTERM; its exit code.
+    std::optional<int> stop();
+
+    // File > Load Recent: points at the row, waits for its list and clicks the list's row
+    // `index` (the most recently changed package first).
+    bool loadRecent(int index = 0);
+
+    // Ctrl+S in the main window, then Return (accepting the name a first save offers) until
+    // `done` holds; whether it did.
+    bool saveWithCtrlS(const std::function<bool()>& done) const;
+
+    // The controller's area inside the window, found from the header's colour.
+    juce::Rectangle<int> content() const noexcept { return contentArea; }
+    // The PADS page's layout in window coordinates, as the page computes it.
+    ui::DesktopPadsWorkspaceLayoutMetrics padsPageLayout() const;
+
+    juce::Image capture() const { return x.capture(window); }
+    // Captures the window and keeps it under the test-artifacts folder.
+    juce::Image screenshot(const juce::String& artifactName) const;
+
+    bool xdotool(const std::vector<std::string>& arguments) const;
+    bool moveTo(juce::Point<int> inWindow) const;
+    bool click(juce::Point<int> inWindow) const;
+
+private:
+    bool findContent(const juce::Image& shot);
+
+    VirtualDisplay display;
+    XConnection x;
+    TemporaryFolder folder;
+    juce::File homeFolder;
+    std::unique_ptr<JackTestServer> jackServer;
+    std::unique_ptr<ChildProcess> application;
+    Window window = 0;
+    juce::Rectangle<int> contentArea;
+};
+
+} // namespace nolk::test

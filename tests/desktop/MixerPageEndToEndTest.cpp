@@ -1,0 +1,498 @@
+// The real application with a fresh home, a JACK server of its own and a private 1280 x 720
+// virtual X display, on the MIXER page of a project loaded with File > Load Recent: the group
+// and track strips and the output section where the layout puts them, a group expanded by a
+// click on its name, a track fader drag and a master insert bypass as undo steps, meters that
+// light while the song plays and go dark after STOP, and both edits in the saved project.
+#include "ApplicationMenuDriver.h"
+#include "DesktopTestProcesses.h"
+#include "JackTestServer.h"
+#include "ReverbEditorWindowChecks.h"
+#include "ScreenshotBrightRuns.h"
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "desktop/mixer/DesktopChannelStripLayout.h"
+#include "desktop/mixer/DesktopMixerLayout.h"
+#include "desktop/settings/DesktopUndoHistoryModal.h"
+#include "domain/PlaybackTarget.h"
+#include "domain/ProjectModel.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectLibraryService.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "runtime/ProjectSession.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+#include "ui/theme/ThemePalette.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+namespace strip = nolk::desktop::channelstrip;
+namespace mixer = nolk::desktop::mixerlayout;
+using Role = nolk::ui::ThemeColourRole;
+using Clock = std::chrono::steady_clock;
+
+constexpr juce::uint32 headerBackground = 0xFF080D10u;
+constexpr const char* projectName = "MIXER SET";
+
+juce::Colour role(Role r)
+{
+    return nolk::ui::ThemePalette::modernDefaults().colour(r);
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+int countNear(const juce::Image& shot, Box area, juce::Colour colour, int tolerance)
+{
+    int n = 0;
+    area = area.getIntersection({ 0, 0, shot.getWidth(), shot.getHeight() });
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += near(shot.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
+    return n;
+}
+
+int countBright(const juce::Image& shot, Box area)
+{
+    int n = 0;
+    area = area.getIntersection({ 0, 0, shot.getWidth(), shot.getHeight() });
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += brightness(shot.getPixelAt(x, y)) > 150 ? 1 : 0;
+    return n;
+}
+
+// The columns that hold text in a readout, as a pattern: two readouts showing the same text
+// give the same pattern.
+std::vector<int> textColumns(const juce::Image& shot, Box area)
+{
+    std::vector<int> columns;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+    {
+        int lit = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            lit += near(shot.getPixelAt(x, y), role(Role::primaryText), 40) ? 1 : 0;
+        if (lit > 0)
+            columns.push_back(x - area.getX());
+    }
+    return columns;
+}
+
+// A saved project in the library: a sample on group A pad 1, a track VOCALS playing a 2 s clip
+// at half amplitude from tick 0, a REVERB on the master, the song as playback target.
+void writeMixerProject(const juce::File& library, const TemporaryFolder& folder)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    nolk::project::ProjectLibraryOptions options;
+    options.libraryDirectory = library;
+    options.operationsDirectory = folder.file("operations");
+    auto engine = std::make_unique<nolk::audio::PadAuditionEngine>(nolk::audio::PadAuditionEngineOptions {});
+    nolk::runtime::EngineSessionSequencer sequencer { *engine };
+    auto model = nolk::domain::createDefaultDesktopProject();
+    model.setName(projectName);
+    nolk::runtime::ProjectSession writer { std::move(model), nolk::project::ProjectLibraryService { options } };
+
+    GeneratedAudio hit;
+    hit.numFrames = 4410;
+    hit.sample = GeneratedAudioFiles::constant(0.5f);
+    const auto hitFile = folder.file("hit.wav");
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(hitFile, hit));
+    const auto replaced = writer.replacePadSampleFromDroppedFile(
+        nolk::domain::PadTrackId { nolk::domain::GroupId { 1 }, 1 }, hitFile, nullptr, "Hit", true);
+    ASSERT_TRUE(replaced.ok) << replaced.message;
+
+    // A tone, not a constant: the output stage blocks DC, so a constant would leave the master
+    // meter dark while the clip plays.
+    GeneratedAudio vocals;
+    vocals.numFrames = 2 * 44100;
+    vocals.sample = GeneratedAudioFiles::sine(220.0, 44100.0, 0.5f);
+    const auto vocalsFile = folder.file("vocals.wav");
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(vocalsFile, vocals));
+    const auto imported = writer.importAudioFileToSongTimeline(vocalsFile, 0, sequencer, 0, 0, "VOCALS");
+    ASSERT_TRUE(imported.ok) << imported.message;
+    if (writer.findAudioTrack(imported.audioTrackId)->name() != "VOCALS")
+    {
+        ASSERT_TRUE(writer.renameAudioTrack(imported.audioTrackId, "VOCALS"));
+    }
+
+    ASSERT_TRUE(writer.addInsertEffect(nolk::runtime::MixerInsertTarget::master(), nolk::domain::InsertEffectType::reverb));
+    writer.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
+    writer.markSequencerStateDirty(sequencer, false);
+    const auto saved = writer.saveCurrentProjectAs(projectName, &sequencer);
+    ASSERT_TRUE(saved.ok) << saved.message;
+}
+
+class MixerPageEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack.isRunning()) << jack.problem();
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(x) << "cannot connect to the virtual display";
+        ASSERT_TRUE(home.createDirectory());
+        ASSERT_TRUE(library.createDirectory());
+        ASSERT_NO_FATAL_FAILURE(writeMixerProject(library, folder));
+        ASSERT_TRUE(package.isDirectory()) << package.getFullPathName();
+
+        auto environment = applicationEnvironment(home, display.name);
+        environment.push_back(jack.environmentEntry());
+        application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
+        mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
+        ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
+        ASSERT_TRUE(waitUntil([&] { return findContent(x.capture(mainWindow)); }, 60s)) << "no header was painted";
+        locatePage();
+    }
+
+    // The controller's area in the window, found from the header's colour.
+    bool findContent(const juce::Image& shot)
+    {
+        int top = 0;
+        while (top < shot.getHeight() && shot.getPixelAt(640, top).getARGB() != headerBackground)
+            ++top;
+        if (top >= shot.getHeight() - 100)
+            return false;
+        int left = 0;
+        while (left < 640 && shot.getPixelAt(left, top + 2).getARGB() != headerBackground)
+            ++left;
+        content = { left, top, shot.getWidth() - 2 * left, shot.getHeight() - top - left };
+        return true;
+    }
+
+    // The MIXER page covers the lower pane; its strips start 6 px inside it.
+    void locatePage()
+    {
+        metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics({ 0, 0, content.getWidth(), content.getHeight() },
+                                                                    0.5f, false);
+        page = metrics.lowerPane + content.getPosition();
+        modeBar = metrics.modeBar + content.getPosition();
+    }
+
+    // The strips' row for this many dynamic strips.
+    mixer::StripRow row(int strips) const { return mixer::stripRow(page, strips); }
+
+    Box dynamicStrip(int index, int strips) const
+    {
+        const auto r = row(strips);
+        return { r.viewportBounds.getX() + mixer::stripWidth * index, r.viewportBounds.getY(), mixer::stripWidth,
+                 r.stripHeight };
+    }
+
+    Box outputStrip(int index, int strips) const
+    {
+        return mixer::outputStripBounds(row(strips).outputBounds)[static_cast<std::size_t>(index)];
+    }
+
+    static strip::FaderParts faderOf(Box stripBox, bool hasSends)
+    {
+        const bool compact = strip::isCompact(stripBox.getWidth(), stripBox.getHeight());
+        return strip::faderParts(strip::computeRegions(stripBox, hasSends, compact).faderArea, compact);
+    }
+
+    static Box nameBoxOf(Box stripBox)
+    {
+        const bool compact = strip::isCompact(stripBox.getWidth(), stripBox.getHeight());
+        return strip::computeRegions(stripBox, true, compact).nameBox;
+    }
+
+    bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }
+
+    bool moveTo(juce::Point<int> inWindow) const
+    {
+        const auto screen = x.windowBounds(mainWindow).getPosition() + inWindow;
+        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
+    }
+
+    bool clickAt(juce::Point<int> inWindow, int button = 1) const
+    {
+        return moveTo(inWindow) && xdotool({ "click", std::to_string(button) });
+    }
+
+    bool focusWindow() const { return xdotool({ "windowfocus", "--sync", std::to_string(mainWindow) }); }
+
+    void loadRecent()
+    {
+        const ApplicationMenuDriver menus(x, display.name, mainWindow);
+        ASSERT_TRUE(menus.loadFirstRecentProject()) << "Load Recent opened no list";
+    }
+
+    // File > Load Recent, then MIXER in the mode bar until the group and VOCALS strips show:
+    // loading replaces the project asynchronously.
+    void openMixerPage()
+    {
+        ASSERT_NO_FATAL_FAILURE(loadRecent());
+        const Box mixerButton(modeBar.getX() + metrics.pageButtons[5].getX(), modeBar.getY(),
+                              metrics.pageButtons[5].getWidth(), modeBar.getHeight());
+        const auto readoutShown = [&](Box stripBox) {
+            return countNear(x.capture(mainWindow), faderOf(stripBox, true).readout, role(Role::primaryText), 40) > 10;
+        };
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                clickAt(mixerButton.getCentre());
+                return readoutShown(dynamicStrip(0, 2)) && readoutShown(dynamicStrip(1, 2));
+            },
+            90s))
+            << "the MIXER page shows no group and track strips";
+    }
+
+    // View > History, until its list shows this many steps; the modal is closed again.
+    bool historyLists(size_t expected, juce::Image& shot)
+    {
+        const ApplicationMenuDriver menus(x, display.name, mainWindow);
+        shot = x.capture(mainWindow);
+        const auto modal = nolk::desktop::undoHistoryModalLayout(shot.getWidth(), shot.getHeight() - content.getY());
+        const auto listArea = modal.listArea.translated(0, content.getY());
+        auto [viewMenu, rows] = menus.openMenu(2, 12);
+        if (rows.size() != 12 || !menus.choose(viewMenu, rows[10]))
+            return false;
+        const bool shown = waitUntil(
+            [&] {
+                shot = x.capture(mainWindow);
+                return brightRuns(shot, listArea, true, 6, 2).size() == expected;
+            },
+            30s);
+        const auto close = modal.closeButton.translated(0, content.getY());
+        clickAt(close.getCentre());
+        waitUntil([&] { return x.capture(mainWindow).getPixelAt(640, content.getY() + 1).getARGB() == headerBackground; },
+                  30s);
+        return shown;
+    }
+
+    // File > Save, confirming with Return until the saved package shows what is expected.
+    void saveUntil(const std::function<bool()>& saved)
+    {
+        const ApplicationMenuDriver menus(x, display.name, mainWindow);
+        auto [fileMenu, fileRows] = menus.openMenu(0, 10);
+        ASSERT_EQ(fileRows.size(), 10u);
+        ASSERT_TRUE(menus.choose(fileMenu, fileRows[4])) << "Save";
+        waitUntil(saved, 10s);
+        for (int attempt = 0; attempt < 30 && !saved(); ++attempt)
+        {
+            ASSERT_TRUE(focusWindow());
+            ASSERT_TRUE(xdotool({ "key", "Return" }));
+            waitUntil(saved, 2s);
+        }
+    }
+
+    // The REVERB row of the MASTER strip, for this many dynamic strips.
+    Box masterReverbRow(int strips) const
+    {
+        const auto masterBox = outputStrip(2, strips);
+        const bool compact = strip::isCompact(masterBox.getWidth(), masterBox.getHeight());
+        const auto list = strip::insertSectionParts(strip::computeRegions(masterBox, false, compact).inserts, false,
+                                                    true, compact)
+                              .list;
+        return strip::insertRowBounds(list, 0, 0, compact);
+    }
+
+    // Pixels of the meter's lit colour in a strip's meter.
+    int litMeterPixels(const juce::Image& shot, Box stripBox, bool hasSends) const
+    {
+        return countNear(shot, faderOf(stripBox, hasSends).meter, role(Role::meterActive), 40);
+    }
+
+    JackTestServer jack;
+    VirtualDisplay display { "1280x720x24" };
+    XConnection x { display.name };
+    TemporaryFolder folder;
+    juce::File home = folder.file("home");
+    juce::File library = home.getChildFile("Documents/Nolk Studio Projects");
+    juce::File package = library.getChildFile(juce::String(projectName) + ".nolkstudio");
+    std::unique_ptr<ChildProcess> application;
+    Window mainWindow = 0;
+    Box content;
+    Box page;
+    Box modeBar;
+    nolk::ui::DesktopWorkspaceLayoutMetrics metrics;
+};
+
+TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
+{
+    ASSERT_NO_FATAL_FAILURE(openMixerPage());
+    const auto groupBox = dynamicStrip(0, 2);
+    const auto vocalsBox = dynamicStrip(1, 2);
+    auto shot = x.capture(mainWindow);
+    saveTestArtifact(shot, "mixer-page.png");
+
+    // Group A at the inner left, 88 px wide, then VOCALS; nothing after them.
+    EXPECT_EQ(groupBox.getX(), page.getX() + 6);
+    EXPECT_GT(countBright(shot, nameBoxOf(groupBox)), 5) << "the group's name";
+    EXPECT_GT(countBright(shot, nameBoxOf(vocalsBox)), 5) << "the track's name";
+    EXPECT_EQ(countBright(shot, nameBoxOf(dynamicStrip(2, 2))), 0) << "a third strip";
+
+    // The output panel at the right, as wide as the layout says, reading -3.0dB, -3.0dB, 0dB.
+    const auto r = row(2);
+    EXPECT_EQ(r.outputBounds.getRight(), page.getRight() - 6);
+    EXPECT_EQ(r.outputWidth, mixer::outputWidth(page.getWidth() - 12));
+    const auto panel = role(Role::panelBackground)
+                           .interpolatedWith(role(Role::timelineBackground), 0.24f)
+                           .interpolatedWith(role(Role::elevatedPanelBackground), 0.18f);
+    EXPECT_TRUE(near(shot.getPixelAt(r.outputBounds.getX() + 4, r.outputBounds.getCentreY()), panel, 12))
+        << "the output panel's left edge";
+    const auto sendA = textColumns(shot, faderOf(outputStrip(0, 2), false).readout);
+    const auto sendB = textColumns(shot, faderOf(outputStrip(1, 2), false).readout);
+    const auto master = textColumns(shot, faderOf(outputStrip(2, 2), false).readout);
+    EXPECT_FALSE(sendA.empty());
+    EXPECT_EQ(sendA, sendB) << "both sends read the same level";
+    EXPECT_LT(master.size(), sendA.size()) << "0dB is shorter than -3.0dB";
+
+    // A click on the group's name box inserts its pad strip before VOCALS.
+    ASSERT_TRUE(clickAt(nameBoxOf(groupBox).getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return countBright(x.capture(mainWindow), nameBoxOf(dynamicStrip(2, 3))) > 5; }, 30s))
+        << "no third strip after expanding the group";
+    saveTestArtifact(x.capture(mainWindow), "mixer-group-expanded.png");
+    const auto vocals = dynamicStrip(2, 3);
+
+    // A 30 px drag of the VOCALS fader cap, in steps, with the button held throughout; Shift makes
+    // it the fine drag (0.1 dB a pixel), which leaves the clip loud enough to light the meters.
+    const auto fader = faderOf(vocals, true);
+    const auto cap = strip::faderCapBounds(fader.column, 0.0f, strip::isCompact(vocals.getWidth(), vocals.getHeight()));
+    const juce::Point<int> grab(fader.column.getCentreX(), static_cast<int>(cap.getCentreY()));
+    const auto readoutBefore = textColumns(x.capture(mainWindow), fader.readout);
+    ASSERT_TRUE(moveTo(grab));
+    ASSERT_TRUE(focusWindow());
+    ASSERT_TRUE(xdotool({ "keydown", "shift" }));
+    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+    for (int dy = 5; dy <= 30; dy += 5)
+        ASSERT_TRUE(moveTo(grab + juce::Point<int>(0, dy)));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(xdotool({ "keyup", "shift" }));
+    ASSERT_TRUE(waitUntil([&] { return textColumns(x.capture(mainWindow), fader.readout) != readoutBefore; }, 30s))
+        << "the VOCALS readout did not change";
+
+    // View > History lists one step.
+    const ApplicationMenuDriver menus(x, display.name, mainWindow);
+    const auto historyLines = [&](size_t expected) { return historyLists(expected, shot); };
+    EXPECT_TRUE(historyLines(1)) << "the drag is not one step";
+    saveTestArtifact(shot, "mixer-history-after-drag.png");
+
+    // BYPASS from the REVERB row's context menu: the row reads OFF, and a second step is listed.
+    const auto reverbRow = masterReverbRow(3);
+    const auto rowBefore = x.capture(mainWindow).getClippedImage(reverbRow).createCopy();
+    ASSERT_TRUE(clickAt(reverbRow.getCentre(), 3));
+    const Box menuArea(reverbRow.getCentreX() - 146, reverbRow.getCentreY() + 8, 140, 120);
+    std::vector<BrightRun> menuRows;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            menuRows = brightRuns(x.capture(mainWindow), menuArea, true, 4, 2);
+            return menuRows.size() == 3;
+        },
+        30s))
+        << "the insert's menu did not open";
+    saveTestArtifact(x.capture(mainWindow), "mixer-insert-menu.png");
+    // The runs' positions are the window's rows.
+    ASSERT_TRUE(clickAt({ menuArea.getCentreX(), menuRows[0].centre() }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto now = x.capture(mainWindow).getClippedImage(reverbRow);
+            for (int yy = 0; yy < now.getHeight(); ++yy)
+                for (int xx = 0; xx < now.getWidth(); ++xx)
+                    if (now.getPixelAt(xx, yy) != rowBefore.getPixelAt(xx, yy))
+                        return true;
+            return false;
+        },
+        30s))
+        << "the REVERB row did not change";
+    shot = x.capture(mainWindow);
+    saveTestArtifact(shot, "mixer-reverb-bypassed.png");
+    EXPECT_TRUE(historyLines(2)) << "the bypass is not a second step";
+
+    // File > Save: the track's new level and the bypassed master reverb are in project.json.
+    const nolk::project::ProjectLibraryService service;
+    ASSERT_NO_FATAL_FAILURE(saveUntil([&] {
+        const auto loaded = service.loadPackage(package);
+        if (!loaded.ok || loaded.document.model().audioTracks().empty()
+            || loaded.document.model().masterInsertChain().effects.empty())
+            return false;
+        return loaded.document.model().audioTracks()[0].mixState().levelDecibels < -0.5
+               && loaded.document.model().masterInsertChain().effects[0].bypassed;
+    }));
+    const auto loaded = service.loadPackage(package);
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    ASSERT_EQ(loaded.document.model().audioTracks().size(), 1u);
+    EXPECT_NEAR(loaded.document.model().audioTracks()[0].mixState().levelDecibels, -3.0, 0.25);
+    ASSERT_EQ(loaded.document.model().masterInsertChain().effects.size(), 1u);
+    EXPECT_TRUE(loaded.document.model().masterInsertChain().effects[0].bypassed);
+}
+
+TEST_F(MixerPageEndToEndTest, MetersLightWhileTheSongPlaysAndFallAfterStop)
+{
+    ASSERT_NO_FATAL_FAILURE(openMixerPage());
+    const auto vocals = dynamicStrip(1, 2);
+    const auto masterBox = outputStrip(2, 2);
+    juce::Image shot;
+    // Space plays the song: the VOCALS and MASTER meters light, and go dark after STOP.
+    ASSERT_TRUE(focusWindow());
+    ASSERT_EQ(litMeterPixels(x.capture(mainWindow), vocals, true), 0);
+    const auto started = Clock::now();
+    ASSERT_TRUE(xdotool({ "key", "space" }));
+    const bool lit = waitUntil(
+        [&] {
+            const auto now = x.capture(mainWindow);
+            return litMeterPixels(now, vocals, true) > 5 && litMeterPixels(now, masterBox, false) > 5;
+        },
+        10s);
+    const auto litAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    shot = x.capture(mainWindow);
+    saveTestArtifact(shot, "mixer-meters-playing.png");
+    ASSERT_TRUE(lit) << "the meters never lit";
+    // Generous against the 500 ms the page is meant to take: the machine is shared.
+    EXPECT_LT(litAfter.count(), 1500) << "meters lit after " << litAfter.count() << " ms";
+    std::cout << "[ mixer ] meters lit " << litAfter.count() << " ms after Space\n";
+
+    ASSERT_TRUE(xdotool({ "key", "space" }));
+    const auto stopped = Clock::now();
+    const bool dark = waitUntil(
+        [&] {
+            const auto now = x.capture(mainWindow);
+            return litMeterPixels(now, vocals, true) == 0 && litMeterPixels(now, masterBox, false) == 0;
+        },
+        10s);
+    const auto darkAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
+    saveTestArtifact(x.capture(mainWindow), "mixer-meters-stopped.png");
+    ASSERT_TRUE(dark) << "the meters stayed lit";
+    EXPECT_LT(darkAfter.count(), 3000) << "meters went dark after " << darkAfter.count() << " ms";
+    std::cout << "[ mixer ] meters dark " << darkAfter.count() << " ms after STOP\n";
+}
+
+// A click on the MASTER strip's REVERB row opens its editor window "MASTER": it looks as it
+// should, BYPASS and PIN are two steps in View > History, Escape unmaps the pinned window and
+// the saved project keeps the master reverb bypassed.
+TEST_F(MixerPageEndToEndTest, TheMasterReverbRowOpensItsEditorWhoseBypassIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(openMixerPage());
+    const auto row = masterReverbRow(2);
+    ASSERT_TRUE(clickAt({ row.getX() + 12, row.getCentreY() }));
+    const auto editor = x.waitForViewableWindow("MASTER", 30s);
+    ASSERT_NE(editor, 0u) << "no editor window was mapped";
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::expectReverbEditorLooks(x, editor, "mixer-master-reverb-editor.png"));
+    ASSERT_NO_FATAL_FAILURE(reverbeditor::bypassPinAndEscape(x, display.name, editor, "MASTER",
+                                                             "mixer-master-reverb-editor-pinned.png"));
+
+    juce::Image shot;
+    EXPECT_TRUE(historyLists(2, shot)) << "History does not list BYPASS and PIN";
+    saveTestArtifact(shot, "mixer-master-reverb-history.png");
+
+    const nolk::project::ProjectLibraryService service;
+    const auto bypassed = [&] {
+        const auto loaded = service.loadPackage(package);
+        return loaded.ok && !loaded.document.model().masterInsertChain().effects.empty()
+               && loaded.document.model().masterInsertChain().effects[0].bypassed;
+    };
+    ASSERT_NO_FATAL_FAILURE(saveUntil(bypassed));
+    EXPECT_TRUE(bypassed()) << "the saved master reverb is not bypassed";
+}
+
+} // namespace

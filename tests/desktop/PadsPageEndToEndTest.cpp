@@ -1,0 +1,203 @@
+// The real application with a JACK server of the test's own on a private 1280 x 720 display:
+// a package seeded into the project library (samples on pads A1 and C12) is opened with File >
+// Load Recent; the PADS page shows the group tabs, the sixteen numbered cells and the mode row;
+// clicks move the tab bar, an empty pad stays silent and a loaded one plays into a probe client.
+#include "ApplicationUnderTest.h"
+#include "tests/support/JackProbeClient.h"
+
+#include "domain/ProjectModel.h"
+#include "ui/pads/PadGridLayout.h"
+#include "ui/theme/ThemePalette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+using Role = nolk::ui::ThemeColourRole;
+
+constexpr juce::uint32 accent = 0xFF22D3C5u;
+
+juce::Colour role(Role r)
+{
+    return nolk::ui::ThemePalette::modernDefaults().colour(r);
+}
+
+bool near(juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// Pixels in the area that are neither of the two fills: the text drawn over them.
+int textPixels(const juce::Image& shot, Box area, juce::Colour fill, juce::Colour otherFill)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = shot.getPixelAt(x, y);
+            n += !near(pixel, fill, 12) && !near(pixel, otherFill, 12) ? 1 : 0;
+        }
+    return n;
+}
+
+// Whether every pixel of the row range at the bottom of the box is the accent.
+bool barRows(const juce::Image& shot, Box box, int rows)
+{
+    for (int y = box.getBottom() - rows; y < box.getBottom(); ++y)
+        for (int x = box.getX() + 1; x < box.getRight() - 1; ++x)
+            if (shot.getPixelAt(x, y).getARGB() != accent)
+                return false;
+    return true;
+}
+
+// The tabs of eight groups across the row: the first ones a pixel wider.
+std::vector<Box> tabBoxes(Box row)
+{
+    std::vector<Box> boxes;
+    const auto base = row.getWidth() / 8;
+    auto spare = row.getWidth() - 8 * base;
+    auto x = row.getX();
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto width = base + (spare-- > 0 ? 1 : 0);
+        boxes.emplace_back(x, row.getY(), width, row.getHeight());
+        x += width;
+    }
+    return boxes;
+}
+
+std::vector<Box> modeButtonBoxes(Box row)
+{
+    std::vector<Box> boxes;
+    const auto gap = std::min(row.getWidth() / 40, 4);
+    const auto base = (row.getWidth() - 4 * gap) / 5;
+    auto spare = row.getWidth() - 4 * gap - 5 * base;
+    auto x = row.getX();
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto width = base + (spare-- > 0 ? 1 : 0);
+        boxes.emplace_back(x, row.getY(), width, row.getHeight());
+        x += width + gap;
+    }
+    return boxes;
+}
+
+bool jackConnect(const JackTestServer& jack, const juce::String& from, const juce::String& to)
+{
+    juce::ChildProcess connect;
+    if (!connect.start(juce::StringArray { "/usr/bin/env", juce::String(jack.environmentEntry()), "/usr/bin/jack_connect",
+                                           from, to }))
+        return false;
+    connect.waitForProcessToFinish(60000);
+    return connect.getExitCode() == 0;
+}
+
+TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyOneStaysSilent)
+{
+    ApplicationUnderTest app({ "1280x720x24", true });
+    ASSERT_EQ(app.problem(), "");
+
+    const ApplicationUnderTest::SeededWav kick { "kick", { 48000.0, 2, 48000, 16,
+                                                           GeneratedAudioFiles::sine(110.0, 48000.0, 0.8f) } };
+    const ApplicationUnderTest::SeededWav tone { "tone", { 48000.0, 2, 48000, 16,
+                                                           GeneratedAudioFiles::sine(440.0, 48000.0, 0.8f) } };
+    auto model = nolk::domain::createDefaultDesktopProject();
+    model.groups()[0].padTracks()[0].setAudioSampleSource(ApplicationUnderTest::sampleFor(kick));
+    model.groups()[2].padTracks()[11].setAudioSampleSource(ApplicationUnderTest::sampleFor(tone));
+    ASSERT_TRUE(app.seedPackage(std::move(model), "PADS SET", { kick, tone }).isDirectory());
+
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    const auto layout = app.padsPageLayout();
+    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
+    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
+    for (auto& cell : cells)
+        cell += layout.padGrid.getPosition();
+    const auto tabs = tabBoxes(layout.padTopBar);
+    const auto modes = modeButtonBoxes(layout.padBottomBar);
+
+    const auto cellA1Before = app.capture().getClippedImage(cells[0]).createCopy();
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto now = app.capture().getClippedImage(cells[0]);
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                    if (now.getPixelAt(x, y) != cellA1Before.getPixelAt(x, y))
+                        return true;
+            return false;
+        },
+        60s))
+        << "pad A1 never showed its sample";
+    // A moment for the last repaints after the load.
+    waitUntil([] { return false; }, 500ms);
+    auto shot = app.screenshot("pads-page-loaded.png");
+
+    // Tabs A..H, each with its letter; a 3 px accent bar under A only.
+    const auto tabFill = role(Role::groupSelectorBackground);
+    const auto hoveredTab = tabFill.interpolatedWith(role(Role::groupSelectorSelectedText), 0.08f);
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        EXPECT_GT(textPixels(shot, tabs[i].withTrimmedBottom(3), tabFill, hoveredTab), 4)
+            << "tab " << i;
+    EXPECT_TRUE(barRows(shot, tabs[0], 3));
+    EXPECT_FALSE(barRows(shot, tabs[0], 4));
+    EXPECT_FALSE(barRows(shot, tabs[1], 1));
+
+    // Sixteen cells, each with its number at the top left; cell 1 (A1, selected) filled.
+    for (std::size_t i = 0; i < cells.size(); ++i)
+    {
+        const auto numberBox = Box(cells[i].getX() + 8, cells[i].getY() + 8, 24, 14);
+        const auto fill = shot.getPixelAt(cells[i].getX() + 4, cells[i].getBottom() - 6);
+        EXPECT_GT(textPixels(shot, numberBox, fill, fill), 4) << "cell " << i;
+    }
+    EXPECT_EQ(shot.getPixelAt(cells[0].getX() + 4, cells[0].getBottom() - 6).getARGB(), accent);
+    EXPECT_TRUE(near(shot.getPixelAt(cells[1].getX() + 4, cells[1].getBottom() - 6), role(Role::padBackground)));
+
+    // The mode row: five labelled buttons, PADS marked.
+    for (std::size_t i = 0; i < modes.size(); ++i)
+        EXPECT_GT(textPixels(shot, modes[i].withTrimmedBottom(3), tabFill, tabFill), 4) << "mode " << i;
+    EXPECT_TRUE(barRows(shot, modes[0], 3));
+    EXPECT_FALSE(barRows(shot, modes[1], 1));
+
+    // Tab C takes the bar.
+    ASSERT_TRUE(app.click(tabs[2].getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return barRows(app.capture(), tabs[2], 3); }, 30s)) << "tab C was not selected";
+    shot = app.screenshot("pads-page-group-c.png");
+    EXPECT_FALSE(barRows(shot, tabs[0], 1));
+
+    // A probe client hears the application's outputs.
+    auto* jack = app.jack();
+    ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
+    JackProbeClient probe([jack] { return jack->portsWithConnections(); });
+    ASSERT_TRUE(probe.isOpen()) << probe.problem();
+    ASSERT_TRUE(jackConnect(*jack, "Nolk Studio:out_1", probe.inputPorts()[0]));
+    ASSERT_TRUE(jackConnect(*jack, "Nolk Studio:out_2", probe.inputPorts()[1]));
+    ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
+
+    // C1 holds nothing: selected, but the output stays silent.
+    probe.resetPeak();
+    ASSERT_TRUE(app.click(cells[0].getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(cells[0].getX() + 4, cells[0].getBottom() - 6).getARGB() == accent; }, 30s));
+    const auto blocksAfterClick = probe.blocksHeard();
+    ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > blocksAfterClick + 200; }, 30s));
+    EXPECT_LT(probe.peak(), 0.01f) << "an empty pad made sound";
+
+    // C12 plays: selected, and the probe hears it within half a second.
+    probe.resetPeak();
+    ASSERT_TRUE(app.click(cells[11].getCentre()));
+    const auto clicked = std::chrono::steady_clock::now();
+    const auto heard = waitUntil([&] { return probe.peak() > 0.01f; }, 500ms);
+    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
+    EXPECT_TRUE(heard) << "peak " << probe.peak() << " after " << latency.count() << " ms";
+    EXPECT_TRUE(waitUntil([&] { return probe.peak() > 0.01f; }, 30s)) << "pad C12 never sounded";
+    ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(cells[11].getX() + 4, cells[11].getBottom() - 6).getARGB() == accent; }, 30s))
+        << "C12 was not selected";
+    app.screenshot("pads-page-c12-played.png");
+
+    EXPECT_EQ(app.stop(), std::optional<int> { 0 });
+}
+
+} // namespace

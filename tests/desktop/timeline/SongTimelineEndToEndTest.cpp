@@ -1,0 +1,146 @@
+// The real application with a JACK server of the test's own on a private 1280 x 720 display: a
+// package with pad clips of a pattern in group A, a stereo audio track with a clip and an
+// instrument track opens through File > Load Recent. The song timeline's track area shows its
+// track list, canvas, divider and border; with the target SONG, PLAY moves its playhead line at
+// the transport's pace.
+#include "tests/desktop/ApplicationUnderTest.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngineOptions.h"
+#include "desktop/controller/DesktopBottomBarLayout.h"
+#include "desktop/shell/DesktopTransportFooter.h"
+#include "domain/ProjectModel.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "runtime/ProjectSession.h"
+#include "sequencer/AudioAssetMetadata.h"
+#include "sequencer/PadEventDefaults.h"
+#include "sequencer/SequencerArrangementEngine.h"
+#include "sequencer/SequencerPatternEngine.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+
+constexpr juce::uint32 trackListFill = 0xFF0E171Cu;
+constexpr juce::uint32 canvasFill = 0xFF0B1216u;
+constexpr juce::uint32 divider = 0xFF243138u;
+
+// The project: a pattern on pads A1 and A2 placed at tick 0, a stereo track playing a one-second
+// loop from tick 0 and an empty instrument track; the playback target is the song.
+struct SeededSong
+{
+    nolk::domain::ProjectModel model;
+    ApplicationUnderTest::SeededWav wav;
+};
+
+SeededSong buildSong(const juce::File& scratch)
+{
+    nolk::audio::PadAuditionEngine engine(nolk::audio::PadAuditionEngineOptions {});
+    nolk::runtime::EngineSessionSequencer sequencer(engine);
+    nolk::runtime::ProjectSession session(nolk::domain::createDefaultDesktopProject());
+    auto& patterns = engine.sequencerPatternEngine();
+    const auto pattern = patterns.createPattern(0, "BEAT");
+    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
+    patterns.addEvent(pattern, 1, 192, nolk::sequencer::PadEventDefaults {});
+    EXPECT_NE(engine.getSequencerArrangement().createDetachedPatternClips(patterns, pattern, 0), 0u);
+    session.markSequencerStateDirty(sequencer, false);
+
+    const GeneratedAudio loop { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
+    const auto file = scratch.getChildFile("loop.wav");
+    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
+    const auto imported = session.importAudioFileToSongTimeline(file, 0, sequencer, 0, 0, "LOOP");
+    EXPECT_TRUE(imported.ok) << imported.message;
+    std::uint64_t instrument = 0;
+    EXPECT_TRUE(session.createInstrumentTrackForSongTimeline(sequencer, instrument));
+
+    nolk::sequencer::AudioAssetMetadata metadata;
+    EXPECT_TRUE(engine.getSequencerArrangement().getAudioAssetMetadata(imported.audioAssetId, metadata));
+    const auto path = juce::String(metadata.asset.packageRelativeAssetPath);
+    auto model = session.getProject();
+    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
+    return { std::move(model), { path.fromFirstOccurrenceOf("assets/", false, false).upToLastOccurrenceOf(".", false, false).toStdString(), loop } };
+}
+
+TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFollowsSongPlayback)
+{
+    ApplicationUnderTest app({ "1280x720x24", true });
+    ASSERT_EQ(app.problem(), "");
+    auto song = buildSong(app.home());
+    ASSERT_EQ(song.model.audioTracks().size(), 2u);
+    ASSERT_FALSE(song.model.sequencerStateJson().empty());
+    ASSERT_TRUE(app.seedPackage(std::move(song.model), "SONG SET", { song.wav }).isDirectory());
+
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+    waitUntil([] { return false; }, 3s);
+
+    const auto content = app.content();
+    const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
+    const auto body = metrics.timelineBody + content.getPosition();
+    const int trackList = metrics.trackList.getWidth();
+    auto shot = app.screenshot("song-timeline-loaded.png");
+
+    // Track list from the top of the area (its rows from 42 px down), canvas right of it below
+    // the 42 px band, the divider in the sidebar's last column and the border around it all.
+    const int rowsTop = body.getY() + 42;
+    const int innerBottom = body.getBottom() - 14;
+    EXPECT_EQ(shot.getPixelAt(body.getX() + 10, body.getY() + 10).getARGB(), trackListFill);
+    EXPECT_EQ(shot.getPixelAt(body.getX() + 10, rowsTop + 5).getARGB(), trackListFill);
+    EXPECT_EQ(shot.getPixelAt(body.getX() + trackList - 2, innerBottom - 3).getARGB(), trackListFill);
+    for (int y = rowsTop; y < innerBottom; y += 7)
+        EXPECT_EQ(shot.getPixelAt(body.getX() + trackList - 1, y).getARGB(), divider) << "divider at y " << y;
+    EXPECT_EQ(shot.getPixelAt(body.getX() + trackList - 1, rowsTop - 3).getARGB(), trackListFill);
+    EXPECT_EQ(shot.getPixelAt(body.getX() + trackList + 60, rowsTop + 20).getARGB(), canvasFill);
+    EXPECT_EQ(shot.getPixelAt(body.getRight() - 40, innerBottom - 5).getARGB(), canvasFill);
+    EXPECT_EQ(shot.getPixelAt(body.getX(), body.getCentreY()).getARGB(), divider);
+    EXPECT_EQ(shot.getPixelAt(body.getRight() - 1, body.getCentreY()).getARGB(), divider);
+    EXPECT_EQ(shot.getPixelAt(body.getCentreX(), body.getBottom() - 1).getARGB(), divider);
+
+    // PLAY in the transport footer.
+    const auto bar = nolk::desktop::calculateDesktopBottomBarLayout(metrics);
+    const auto cells = nolk::desktop::DesktopTransportFooter::cellBounds(bar.transportFooter.getWidth(),
+                                                                         bar.transportFooter.getHeight());
+    const auto play = cells[1] + bar.transportFooter.getPosition() + content.getPosition();
+    const auto lineX = [&](const juce::Image& image) -> std::optional<int> {
+        const int y = rowsTop + 30;
+        for (int x = body.getX() + trackList; x < body.getRight() - 14; ++x)
+        {
+            // The 2 px line lies at fractional x: its pixels are the line colour blended over
+            // its dark outline, bright in every channel where nothing else in the canvas is.
+            const auto pixel = image.getPixelAt(x, y);
+            if (pixel.getRed() > 160 && pixel.getGreen() > 160 && pixel.getBlue() > 160)
+                return x;
+        }
+        return std::nullopt;
+    };
+    const auto canvasLeft = body.getX() + trackList;
+    ASSERT_TRUE(app.click(play.getCentre()));
+    std::optional<int> first;
+    const bool moved = waitUntil([&] { first = lineX(app.capture()); return first && *first > canvasLeft + 4; }, 30s);
+    app.screenshot("song-timeline-after-play.png");
+    ASSERT_TRUE(moved) << "no playhead line moved into the canvas; last at " << first.value_or(-1) << ", canvas at "
+                       << canvasLeft;
+    const auto firstAt = std::chrono::steady_clock::now();
+    waitUntil([] { return false; }, 2s);
+    const auto played = app.screenshot("song-timeline-playing.png");
+    const auto secondAt = std::chrono::steady_clock::now();
+    const auto second = lineX(played);
+    ASSERT_TRUE(second.has_value()) << "the playhead line went away";
+
+    // At 120 BPM the song runs 192 ticks a second: 44 px a second at 88 px a bar. The pace is
+    // checked with a wide margin (screenshots take their time on a shared machine).
+    const double seconds = std::chrono::duration<double>(secondAt - firstAt).count();
+    const double pace = (*second - *first) / seconds;
+    EXPECT_GT(*second, *first) << "the line did not move";
+    EXPECT_GT(pace, 44.0 * 0.5);
+    EXPECT_LT(pace, 44.0 * 1.6);
+
+    EXPECT_EQ(app.stop(), std::optional<int> { 0 });
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+// A JACK client of the test's own, opened through the framework's JACK device: two input ports
+// whose callback keeps the loudest sample heard, so a test can connect the application's
+// outputs to it and hear whether it plays.
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace nolk::test
+{
+
+class JackProbeClient final : private juce::AudioIODeviceCallback
+{
+public:
+    // Opens on the server JACK_DEFAULT_SERVER names in this process. The framework gives every
+    // client of ours the same name, so the probe finds its ports as those `listPorts` (one port
+    // name a line, as `jack_lsp` prints them) shows after opening and not before.
+    explicit JackProbeClient(const std::function<juce::StringArray()>& listPorts);
+    ~JackProbeClient() override;
+
+    JackProbeClient(const JackProbeClient&) = delete;
+    JackProbeClient& operator=(const JackProbeClient&) = delete;
+
+    bool isOpen() const noexcept { return device != nullptr && inputs.size() == 2; }
+    const juce::String& problem() const noexcept { return failure; }
+    // "<client>:in_1" and "<client>:in_2".
+    const juce::StringArray& inputPorts() const noexcept { return inputs; }
+
+    // The largest absolute sample since the last reset, over both inputs.
+    float peak() const noexcept { return loudest.load(); }
+    void resetPeak() noexcept { loudest.store(0.0f); }
+    // Blocks the probe has been given since it started.
+    int blocksHeard() const noexcept { return blocks.load(); }
+
+private:
+    void audioDeviceIOCallbackWithContext(const float* const* input, int inputChannels, float* const* output,
+                                          int outputChannels, int samples,
+                                          const juce::AudioIODeviceCallbackContext&) override;
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    std::unique_ptr<juce::AudioIODeviceType> type;
+    std::unique_ptr<juce::AudioIODevice> device;
+    juce::StringArray inputs;
+    juce::String failure;
+    std::atomic<float> loudest { 0.0f };
+    std::atomic<int> blocks { 0 };
+};
+
+} // namespace nolk::test

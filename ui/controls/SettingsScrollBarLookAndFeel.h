@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace nolk::ui
+{
+
+class ThemeSettings;
+
+// The thin scroll bar of the settings pages and the scrolling workspaces: a rounded track in
+// the border colour, faint, with a rounded accent thumb that brightens under the pointer and
+// more while it is held. Colours are read from the theme at every paint, so a palette change
+// shows at the next repaint without a listener.
+class SettingsScrollBarLookAndFeel final : public juce::LookAndFeel_V4
+{
+public:
+    static constexpr float trackAlpha = 0.24f;
+    static constexpr float thumbAlpha = 0.62f;
+    static constexpr float thumbHoverAlpha = 0.82f;
+    static constexpr float thumbPressedAlpha = 0.96f;
+
+    explicit SettingsScrollBarLookAndFeel(const ThemeSettings& theme);
+
+    // The thumb's alpha for the pointer's state over it.
+    static float thumbAlphaFor(bool isMouseOver, bool isMouseDown) noexcept;
+
+    void drawScrollbar(juce::Graphics& g, juce::ScrollBar& scrollbar, int x, int y, int width, int height,
+                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                       bool isMouseDown) override;
+    bool areScrollbarButtonsVisible() override { return false; }
+    int getMinimumScrollbarThumbSize(juce::ScrollBar& scrollbar) override;
+
+private:
+    const ThemeSettings& theme;
+};
+
+} // namespace nolk::ui

@@ -1,0 +1,369 @@
+#pragma once
+
+#include "domain/AudioSampleSource.h"
+#include "domain/GroupId.h"
+#include "domain/PadSource.h"
+#include "domain/PadTrackId.h"
+#include "runtime/ProjectSession.h"
+#include "ui/controls/ValueStepperComponent.h"
+#include "ui/menu/DropdownMenuItem.h"
+#include "ui/padeditor/WaveformPreviewComponent.h"
+#include "ui/pads/PadWorkspaceRequests.h"
+#include "ui/theme/ThemeListener.h"
+#include "ui/timing/UiFrameCallback.h"
+#include "ui/timing/UiTimer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nolk::audio
+{
+class PadAuditionEngine;
+}
+
+namespace nolk::domain
+{
+class PadTrackModel;
+}
+
+namespace nolk::ui
+{
+
+class DropdownMenuOverlay;
+class ThemeSettings;
+
+// How the pad editor tells time; tests hand in clocks, timers and frames they drive.
+struct PadDetailsTiming
+{
+    UiClock clock = messageThreadUiClock();
+    UiTimerFactory timers = messageThreadUiTimers();
+    UiFrameCallbackFactory frames = displayFrameCallbacks();
+};
+
+// The editor of the selected pad beside the pad grid: a header (number, name, source kind, the
+// sample's BPM and key), an optional column of action buttons, the waveform editor or the
+// instrument panel, and a row of seven steppers. It always shows the session's selected pad and
+// changes the project only through session operations or requests to its host.
+class PadDetailsComponent final : public juce::Component,
+                                  public runtime::ProjectSession::Listener,
+                                  private juce::TextEditor::Listener,
+                                  private ThemeListener
+{
+public:
+    using Timing = PadDetailsTiming;
+
+    // A header or action button: a text label, or the "..." of the options menu.
+    class Button;
+    // Stands in for the waveform on instrument and MIDI pads; a click opens the instrument.
+    class InstrumentPanel;
+
+    // Numbered as the creation mode stored with a pad's chop cues.
+    enum class ChopCreationType : int
+    {
+        manual = 0,
+        split = 1,
+        detect = 2,
+    };
+
+    struct MidiOutputChoice
+    {
+        juce::String identifier;
+        juce::String name;
+    };
+
+    // An input pair (or a mono last channel) of the audio device.
+    struct AudioInputChoice
+    {
+        int firstChannel { 0 }; // counts from 0
+        juce::String name;
+    };
+
+    // The lowest and highest sample of one block of a recording in progress, each -1..1.
+    struct LiveRecordingPeak
+    {
+        float minimum { 0.0f };
+        float maximum { 0.0f };
+    };
+
+    using AssetResolver = std::function<juce::File(const domain::AudioSampleSource&)>;
+    using MidiOutputChoicesProvider = std::function<std::vector<MidiOutputChoice>()>;
+    using AudioInputChoicesProvider = std::function<std::vector<AudioInputChoice>()>;
+    using LiveRecordingPeaksProvider = std::function<const std::vector<LiveRecordingPeak>*()>;
+
+    static constexpr int statusMilliseconds = 1600;
+    static constexpr int lowPowerPlayheadHz = 12;
+    static constexpr int liveRecordingHz = 30;
+
+    PadDetailsComponent(ThemeSettings& theme, runtime::ProjectSession& session, bool framed, bool expanded,
+                        bool compact, Timing timing = {});
+    ~PadDetailsComponent() override;
+
+    // --- Host callbacks; an unset one is skipped (hasAutomation counts as false, canMapMidi as true)
+    std::function<void(domain::PadTrackId)> onBrowseRequested;
+    std::function<void(domain::PadTrackId)> onOpenInstrumentRequested;
+    std::function<void()> onEditGestureBegin;
+    std::function<void()> onEditGestureEnd;
+    std::function<void(juce::String)> onEditAutomation;
+    std::function<bool(juce::String)> hasAutomation;
+    std::function<void(juce::String)> onRemoveAutomation;
+    std::function<bool(juce::String)> canMapMidi;
+    std::function<void(juce::String)> onMapMidi;
+    std::function<void(domain::PadTrackId)> onChopModeRequested;
+    std::function<void(domain::PadTrackId, int slice)> onActiveChopSliceChanged;
+    std::function<void(ChopCreationType)> onChopCreationTypeChanged;
+    std::function<void(domain::PadTrackId, StemSeparationTarget)> onStemSeparationRequested;
+
+    // --- Driven by the host -----------------------------------------------------------------------
+    void refresh();
+    void setAssetResolver(AssetResolver resolver);
+    void setMidiInstrumentChoiceProviders(MidiOutputChoicesProvider midiOutputs, AudioInputChoicesProvider audioInputs);
+    void setOptionsMenuOverlay(DropdownMenuOverlay* overlay);
+    void setAuditionEngine(audio::PadAuditionEngine* engine);
+    void setUiActive(bool active);
+    void setLowPowerMode(bool lowPower);
+    // In the editor's coordinates: left and top edges inside, right and bottom outside.
+    bool hitTestWaveform(juce::Point<int> point) const;
+    void setWaveformFileDropTarget(bool target);
+    // Chop mode shows the cues of the selected pad's sample; the slice is 1-based.
+    void setChopModeActive(bool active);
+    void setActiveChopSlice(std::optional<int> slice);
+    // Scrolls the waveform so that the active slice shows, keeping the zoom.
+    void revealActiveChopSlice();
+
+    // --- Source type and instruments -----------------------------------------------------------------
+    // The "Audio Sample" / "VST Instrument" / "Midi Instrument" menu, at a point or under a control.
+    void showSourceTypeMenu(juce::Point<int> position);
+    void showSourceTypeMenu(juce::Component& anchor);
+    static std::vector<DropdownMenuItem> sourceTypeMenuItems(const domain::PadTrackModel* pad);
+    void setSelectedPadSourceType(domain::PadSourceKind kind);
+    void stepInstrumentAssignment(int delta);
+    void stepInstrumentPadNote(int delta);
+    void stepMidiInstrumentOutput(int delta);
+    void stepMidiInstrumentRootNote(int delta);
+    void stepMidiInstrumentAudioInput(int delta);
+    void stepMidiInstrumentLatencyCompensation(int delta);
+    void setMidiInstrumentLatencyCompensation(int milliseconds);
+
+    // --- Parameter pages -------------------------------------------------------------------------------
+    int getParameterPage() const noexcept { return parameterPage; }
+    int parameterPageCount(const domain::PadTrackModel* pad) const;
+    bool isChopParameterPage() const;
+    bool isLoopEditorShown() const noexcept { return loopEditorShown; }
+    bool isAdsrOverlayShown() const noexcept { return adsrOverlayShown; }
+    void toggleLoopEditorVisible();
+    void toggleAdsrOverlayVisible();
+    void commitLoopSettings(domain::LoopSettings settings);
+    void commitCharacterEngineState(domain::CharacterEngineState state);
+
+    // --- Reset and automation ids --------------------------------------------------------------------------
+    // "GROUP A" .. "GROUP Z" for groups 1..26, else the number ("GROUP 27").
+    static juce::String groupAutomationLabel(domain::GroupId group);
+    // "GROUP A PAD 1": what every stepper's and handle's automation id starts with.
+    static juce::String parameterAutomationPrefix(const domain::PadTrackModel& pad);
+    void resetParameterStepper(ValueStepperComponent& stepper);
+    void resetWaveformParameter(juce::String name);
+    // One undo step around the edit; nothing for an empty one.
+    void performResetEdit(const std::function<void()>& edit);
+
+    // Stem separation's busy overlay: begin answers its token (none without a selected pad);
+    // finish ends that overlay with a text, the message shows one at once.
+    std::optional<std::uint64_t> beginStemSeparationOverlay(domain::PadTrackId padTrackId);
+    void finishStemSeparationOverlay(domain::PadTrackId padTrackId, std::uint64_t token, bool failed,
+                                     juce::String message);
+    void showStemSeparationOverlayMessage(domain::PadTrackId padTrackId, bool failed, juce::String message);
+
+    // --- Status, live recording and BPM entry ------------------------------------------------------
+    void showStatus(juce::String text) { showTransientStatus(std::move(text)); }
+    // Shown over the editor for 1600 ms; a newer one replaces it and gets its own 1600 ms.
+    void showTransientStatus(juce::String text);
+    void setLiveRecordingPeaksProvider(LiveRecordingPeaksProvider provider);
+    void setLiveRecordingActive(bool active);
+    void beginBpmTextEdit();
+    void finishBpmTextEdit(bool commit);
+
+    // --- Reading state ------------------------------------------------------------------------------
+    bool isUiActive() const noexcept { return uiActive; }
+    bool isLowPowerMode() const noexcept { return lowPowerMode; }
+    bool isExpanded() const noexcept { return expanded; }
+    bool isCompact() const noexcept { return compact; }
+    bool isChopModeActive() const noexcept { return chopModeActive; }
+    std::optional<int> getActiveChopSlice() const noexcept { return activeChopSlice; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
+    DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
+    bool hasAssetResolver() const { return static_cast<bool>(assetResolver); }
+    bool hasMidiInstrumentChoiceProviders() const { return midiOutputChoices && audioInputChoices; }
+    // The latest status text, shown or not.
+    const juce::String& getStatusText() const noexcept { return statusText; }
+    WaveformPreviewComponent& getWaveform() noexcept { return waveform; }
+    juce::TextEditor& getBpmEditor() noexcept { return bpmEditor; }
+    bool isBpmEditing() const noexcept { return bpmEditing; }
+    // The status text while it is shown, else empty.
+    juce::String visibleStatusText() const;
+    juce::Rectangle<int> getSourceLabelArea() const noexcept { return sourceLabelArea; }
+    juce::Rectangle<int> getBpmValueArea() const noexcept { return bpmValueArea; }
+    juce::String getLoadedFilePath() const { return loadedFilePath; }
+    bool isRefreshTimerRunning() const;
+    int refreshTimerIntervalMilliseconds() const noexcept { return refreshTimerInterval; }
+    bool isPlayheadAnimationRunning() const noexcept { return playheadVBlank != nullptr; }
+    ValueStepperComponent& stepper(int column);
+    InstrumentPanel& getInstrumentPanel() noexcept { return *instrumentPanel; }
+    Button& getBrowseButton() noexcept { return *browseButton; }
+    Button& getPadTypeButton() noexcept { return *padTypeButton; }
+    Button& getSampleOptionsButton() noexcept { return *sampleOptionsButton; }
+    const std::vector<std::unique_ptr<Button>>& getSampleActionButtons() const noexcept { return sampleActionButtons; }
+    const std::vector<std::unique_ptr<Button>>& getInstrumentActionButtons() const noexcept
+    {
+        return instrumentActionButtons;
+    }
+
+    // --- Juce overrides -------------------------------------------------------------------------------
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+
+    // --- Session notifications -------------------------------------------------------------------------
+    void projectSelectionChanged(runtime::ProjectSession&) override;
+    void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId id) override;
+    void projectSequencerChanged(runtime::ProjectSession&) override;
+    void projectAudioPanicTriggered(runtime::ProjectSession&) override;
+
+private:
+    void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
+    void textEditorFocusLost(juce::TextEditor& editor) override;
+    void themeChanged() override;
+
+    void connectWaveform();
+    void forgetShownSample();
+    void resetWaveform(bool markMissing);
+    void refreshActionButtons(const domain::PadTrackModel* pad);
+    void layoutActionButtons(juce::Rectangle<int> column);
+    void refreshParameterSteppers(const domain::PadTrackModel* pad);
+    void refreshParameterAutomationIdPrefix(const domain::PadTrackModel* pad);
+    void refreshInstrumentPage(const domain::PadTrackModel& pad);
+    void refreshMidiInstrumentPage(const domain::PadTrackModel& pad);
+    void refreshSamplePage(const domain::PadTrackModel* pad);
+    void refreshInstrumentPanelText(const domain::PadTrackModel* pad);
+    void stepParameter(int slot, int delta);
+    void stepSampleParameter(const domain::PadTrackModel& pad, const juce::String& name, int delta);
+    void resetSampleParameter(const domain::PadTrackModel& pad, const juce::String& name);
+    // The parameter a slot shows on the current page of a sample pad; empty when hidden or none.
+    juce::String sampleParameterAt(int slot, const domain::PadTrackModel* pad) const;
+    void applyOverlayFlags();
+    void connectSteppers();
+    void updateTimerState();
+    void updatePlayheadAnimationState();
+    void timerCallback();
+    void refreshWaveformPlayhead();
+    bool hasSelectedSample() const;
+    void refreshBpmEditorColours();
+    void paintHeader(juce::Graphics& g, const domain::PadTrackModel& pad);
+    void paintLiveRecordingOverlay(juce::Graphics& g);
+
+    ThemeSettings& theme;
+    runtime::ProjectSession& session;
+    const bool framed;
+    const bool expanded;
+    const bool compact;
+    Timing timing;
+    int parameterPage = 1;
+    bool adsrOverlayShown = false;
+    bool loopEditorShown = false;
+    bool stretchEditorActive = false;
+    std::optional<WaveformPreviewComponent::StretchTimelineEdit> pendingStretchEdit;
+    bool chopModeActive = false;
+    ChopCreationType chopCreationType = ChopCreationType::manual;
+    int chopSplitCount = 16;
+    int chopDetectSensitivity = 50;
+    bool uiActive = true;
+    bool lowPowerMode = false;
+    std::optional<int> activeChopSlice;
+    AssetResolver assetResolver;
+    MidiOutputChoicesProvider midiOutputChoices;
+    AudioInputChoicesProvider audioInputChoices;
+    audio::PadAuditionEngine* auditionEngine = nullptr;
+    std::unique_ptr<UiFrameCallback> playheadVBlank;
+    std::unique_ptr<UiTimer> refreshTimer;
+    int refreshTimerInterval = 0;
+    std::unique_ptr<UiTimer> statusTimer;
+    DropdownMenuOverlay* optionsMenuOverlay = nullptr;
+    std::unique_ptr<Button> browseButton;
+    std::unique_ptr<Button> padTypeButton;
+    std::unique_ptr<Button> sampleOptionsButton;
+    std::vector<std::unique_ptr<Button>> sampleActionButtons;
+    std::vector<std::unique_ptr<Button>> instrumentActionButtons;
+    std::unique_ptr<Button> cancelButton;
+    std::unique_ptr<Button> confirmButton;
+    std::unique_ptr<InstrumentPanel> instrumentPanel;
+    ValueStepperComponent pageStepper;
+    ValueStepperComponent typeStepper;
+    ValueStepperComponent polyStepper;
+    ValueStepperComponent pitchStepper;
+    ValueStepperComponent loopStepper;
+    ValueStepperComponent adsrStepper;
+    ValueStepperComponent muteStepper;
+    WaveformPreviewComponent waveform;
+    juce::Rectangle<int> sourceLabelArea;
+    juce::Rectangle<int> bpmValueArea;
+    juce::TextEditor bpmEditor;
+    bool bpmEditing = false;
+    juce::String loadedFilePath;
+    juce::String loadedSourceIdentity;
+    juce::String statusText;
+    double statusExpiry = 0.0;
+    LiveRecordingPeaksProvider liveRecordingPeaksProvider;
+    bool liveRecordingActive = false;
+
+    JUCE_DECLARE_NON_COPYABLE(PadDetailsComponent)
+};
+
+// A header or action button of the pad editor; its look is plain until the actions arrive.
+class PadDetailsComponent::Button final : public juce::Button
+{
+public:
+    enum class Kind
+    {
+        label,
+        ellipsis,
+    };
+
+    Button(ThemeSettings& theme, const juce::String& text, Kind kind);
+
+    Kind kind() const noexcept { return buttonKind; }
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    ThemeSettings& theme;
+    Kind buttonKind;
+};
+
+class PadDetailsComponent::InstrumentPanel final : public juce::Button, private ThemeListener
+{
+public:
+    explicit InstrumentPanel(ThemeSettings& theme);
+    ~InstrumentPanel() override;
+
+    // Blank texts fall back to "INSTRUMENT" and "CLICK TO OPEN PLUGIN".
+    void setInstrumentName(juce::String name, juce::String detail);
+    const juce::String& getNameText() const noexcept { return nameText; }
+    const juce::String& getDetailText() const noexcept { return detailText; }
+
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    void themeChanged() override { repaint(); }
+
+    ThemeSettings& theme;
+    juce::String nameText { "INSTRUMENT" };
+    juce::String detailText { "CLICK TO OPEN PLUGIN" };
+};
+
+} // namespace nolk::ui

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ui/theme/ThemeListener.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace nolk::domain
+{
+class PadTrackModel;
+}
+
+namespace nolk::ui
+{
+
+class ThemeSettings;
+
+// How much text a cell shows for its width.
+enum class PadCellDisplayDensity : int
+{
+    full = 0,
+    reduced = 1,
+    minimal = 2,
+};
+
+// full from 64 px, minimal below 50, reduced between.
+PadCellDisplayDensity padCellDisplayDensityForSize(int cellWidth) noexcept;
+
+// One pad button of the 4x4 grid: slot number, name and every highlight the grid sets on it.
+// It takes no decisions: the grid hands it the pad and the states and gets its mouse events.
+class PadCellComponent : public juce::Button, private ThemeListener
+{
+public:
+    explicit PadCellComponent(ThemeSettings& theme);
+    ~PadCellComponent() override;
+
+    // Called after the button's own handling of the event.
+    std::function<void(const juce::MouseEvent&)> onMouseDown;
+    std::function<void(const juce::MouseEvent&)> onMouseDrag;
+    std::function<void(const juce::MouseEvent&)> onMouseUp;
+
+    // The pad lives in the session's model: the owner sets it again after every change that may
+    // move it. Always repaints; a null pad keeps the last accessibility title.
+    void setPad(const domain::PadTrackModel* pad);
+    // Each of these repaints only when the value changes.
+    void setSelected(bool selected);
+    void setCopyDragSource(bool source);
+    void setCopyDragHoveredTarget(bool hovered);
+    void setFileDropTarget(bool target);
+    void setPlaybackActive(bool active);
+    void setPrimaryLabelDimmed(bool dimmed);
+    void setDisplayDensity(PadCellDisplayDensity density);
+    // Replaces both labels while not empty (a note, chord, velocity or slice label).
+    void setPrimaryLabelOverride(juce::String label);
+
+    const domain::PadTrackModel* getPad() const noexcept { return pad; }
+    bool isSelected() const noexcept { return selected; }
+    bool isCopyDragSource() const noexcept { return copyDragSource; }
+    bool isCopyDragHoveredTarget() const noexcept { return copyDragHoveredTarget; }
+    bool isFileDropTarget() const noexcept { return fileDropTarget; }
+    bool isPlaybackActive() const noexcept { return playbackActive; }
+    bool isPrimaryLabelDimmed() const noexcept { return primaryLabelDimmed; }
+    PadCellDisplayDensity getDisplayDensity() const noexcept { return displayDensity; }
+    const juce::String& getPrimaryLabelOverride() const noexcept { return primaryLabelOverride; }
+
+    // Whether painting shows the name label (a minimal cell narrower than 46 px shows only the
+    // index).
+    bool showsNameLabel() const noexcept;
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    void themeChanged() override;
+    juce::Colour fillColour(bool highlighted, bool down) const;
+
+    ThemeSettings& theme;
+    const domain::PadTrackModel* pad = nullptr;
+    bool selected = false;
+    bool copyDragSource = false;
+    bool copyDragHoveredTarget = false;
+    bool fileDropTarget = false;
+    bool playbackActive = false;
+    juce::String primaryLabelOverride;
+    bool primaryLabelDimmed = false;
+    PadCellDisplayDensity displayDensity = PadCellDisplayDensity::full;
+};
+
+} // namespace nolk::ui
