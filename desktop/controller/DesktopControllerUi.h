@@ -109,6 +109,23 @@ public:
     // The mode of the pad grid the user sees; the controller knows which grid that is.
     DesktopPadMode padModeOnScreen() const override { return padModeProvider ? padModeProvider() : DesktopPadMode::pads; }
     std::function<DesktopPadMode()> padModeProvider;
+    // The CHORDS, LEVELS and SLICES cells of the pad grid the user sees, played by MIDI notes.
+    void triggerChordsPadIndex(unsigned cell, bool press) override
+    {
+        if (padCellTrigger)
+            padCellTrigger(DesktopPadMode::chords, cell, press);
+    }
+    void triggerLevelsPadIndex(unsigned cell, bool press) override
+    {
+        if (padCellTrigger)
+            padCellTrigger(DesktopPadMode::levels, cell, press);
+    }
+    void triggerSlicePadIndex(unsigned cell) override
+    {
+        if (padCellTrigger)
+            padCellTrigger(DesktopPadMode::slices, cell, true);
+    }
+    std::function<void(DesktopPadMode, unsigned, bool)> padCellTrigger;
 
     // What the timeline and the mixers will hold once they arrive.
     std::set<std::uint64_t> armedTracks;
