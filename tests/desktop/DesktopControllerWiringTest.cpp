@@ -5,6 +5,7 @@
 #include "DesktopPlayerComponentTestAccess.h"
 
 #include "desktop/controller/DesktopActivePadGrid.h"
+#include "domain/PadSource.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
 #include "desktop/controller/DesktopPhoneImportPanel.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
@@ -200,6 +201,16 @@ TEST_F(DesktopControllerWiringTest, KeyboardPanelReadsTheGridTheUserSees)
     auto& keyboard = impl().ui->keyboardModal;
     using PadMode = ui::PadsWorkspaceComponent::PadMode;
     auto& host = impl().ui->lowerWorkspaceHost;
+    // SLICES opens only on a sample pad with chop cues.
+    auto& session = impl().core->session;
+    const auto first = session.getSelection().padTrackId;
+    domain::AudioSampleSource sample;
+    sample.asset.assetId = "chopped";
+    sample.asset.packageRelativeAssetPath = "assets/chopped.wav";
+    sample.metadata.sampleRate = 48000.0;
+    sample.metadata.lengthInSamples = 48000;
+    sample.chop.cueCount = 1;
+    ASSERT_TRUE(session.setPadSource(first, domain::PadSource::audioSampleSource(sample)));
     host.padsWorkspace().setPadMode(PadMode::slices);
     host.stepsWorkspace().embeddedPadsWorkspace().setPadMode(PadMode::chords);
 

@@ -50,6 +50,18 @@ int brightLabelPixels(const juce::Image& shot, Box cell)
     return n;
 }
 
+// Pixels of a cell's middle band that are not its fill: a label of any colour.
+int labelPixels(const juce::Image& shot, Box cell)
+{
+    const auto fill = shot.getPixelAt(cell.getX() + 4, cell.getBottom() - 6);
+    const Box band(cell.getX() + 8, cell.getCentreY() - 9, cell.getWidth() - 16, 18);
+    int n = 0;
+    for (int y = band.getY(); y < band.getBottom(); ++y)
+        for (int x = band.getX(); x < band.getRight(); ++x)
+            n += near(shot.getPixelAt(x, y), fill, 12) ? 0 : 1;
+    return n;
+}
+
 std::vector<Box> modeButtonBoxes(Box row)
 {
     std::vector<Box> boxes;
@@ -177,7 +189,7 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
     waitUntil([] { return false; }, 300ms);
     auto shot = app.screenshot("pad-modes-notes.png");
     for (std::size_t i = 0; i < cells.size(); ++i)
-        EXPECT_GT(brightLabelPixels(shot, cells[i]), 4) << "NOTES cell " << i;
+        EXPECT_GT(labelPixels(shot, cells[i]), 4) << "NOTES cell " << i;
     probe.resetPeak();
     ASSERT_TRUE(app.click(cells[12].getCentre()));
     EXPECT_TRUE(waitUntil([&] { return probe.peak() > 0.01f; }, 30s)) << "the NOTES cell made no sound";

@@ -8,7 +8,6 @@
 #include "domain/PadTrackModel.h"
 #include "domain/ProjectModel.h"
 #include "ui/menu/DropdownMenuOverlay.h"
-#include "ui/padeditor/PadDetailsParameterText.h"
 #include "ui/pads/PadChordsMapper.h"
 #include "ui/pads/PadLevelsMapper.h"
 #include "ui/pads/PadSlicesMapper.h"
@@ -39,6 +38,13 @@ int cueCountOf(const domain::PadTrackModel* pad)
 bool isInstrumentPad(const domain::PadTrackModel& pad)
 {
     return pad.state() == domain::PadSourceKind::instrumentPlugin || pad.state() == domain::PadSourceKind::midiInstrument;
+}
+
+// The undo name's note: C3 is 48 here (note / 12 - 1), one octave above the pad editor's naming.
+juce::String keyNoteName(int note)
+{
+    static constexpr const char* names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return juce::String(names[note % 12]) + juce::String(note / 12 - 1);
 }
 
 int stepOf(int delta)
@@ -351,7 +357,7 @@ bool PadsWorkspaceComponent::stepCurrentChordsKey(int delta)
     const auto id = pad->id();
     const auto pitch = std::clamp(pad->pitch().value + stepOf(delta), -24, 24);
     const auto note = std::clamp(pitch + 12 * chordsOctaveOffset + 48, 0, 127);
-    const auto name = "Change KEY to " + padeditor::midiNoteName(note) + " for GROUP "
+    const auto name = "Change KEY to " + keyNoteName(note) + " for GROUP "
                       + juce::String::charToString(static_cast<juce::juce_wchar>(64 + id.groupNumber())) + " PAD "
                       + juce::String(static_cast<int>(pad->padIndex()));
     if (onProjectGestureBegin)

@@ -120,7 +120,8 @@ TEST_F(PadPlaybackHighlightsTest, ANewVoiceFlashesFor120MsWhetherItKeepsSounding
     EXPECT_EQ(litCells(), Cells { 1 });
     pollAt(1525);
     EXPECT_EQ(litCells(), Cells {});
-    EXPECT_TRUE(page->getPlaybackFlashes().empty());
+    ASSERT_EQ(page->getPlaybackFlashes().size(), 1u) << "the silent pad's flash is gone";
+    EXPECT_EQ(page->getPlaybackFlashes()[0].padTrackId, pad(1, 1));
 }
 
 TEST_F(PadPlaybackHighlightsTest, EachModeLightsTheCellItsSourceVoiceStandsFor)
@@ -204,11 +205,12 @@ TEST_F(PadPlaybackHighlightsTest, AnEqualActivityListRepaintsNoCell)
     auto* counter = new RepaintCounter();
     auto& cell = page->getPadGrid().cell(0);
     cell.setCachedComponentImage(counter);
+    const auto attached = counter->count;
     pollAt(1050);
     pollAt(1100);
-    EXPECT_EQ(counter->count, 0);
+    EXPECT_EQ(counter->count, attached);
     pollAt(1150);
-    EXPECT_GT(counter->count, 0) << "the flash ended: the cell repaints";
+    EXPECT_GT(counter->count, attached) << "the flash ended: the cell repaints";
     cell.setCachedComponentImage(nullptr);
 }
 
