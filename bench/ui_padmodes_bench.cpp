@@ -21,15 +21,23 @@ namespace
 {
 using namespace nolk;
 
+juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+
 void highlightPoll(benchmark::State& state)
 {
+    // The framework handles the X errors of a display without a window manager itself only when
+    // it believes it runs as an application.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
     const juce::ScopedJuceInitialiser_GUI framework;
     ui::ThemeSettings theme;
     runtime::ProjectSession session(domain::createDefaultDesktopProject());
     audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
     ui::PadsWorkspaceComponent page(theme, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, true);
     page.setBounds(0, 0, 1200, 400);
-    page.addToDesktop(0);
+    page.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
     page.setVisible(true);
     if (! page.isShowing())
     {
