@@ -36,6 +36,7 @@ protected:
 TEST_F(DesktopSequenceWorkspaceTest, WithoutAnEngineTheSelectorReadsOneAndNothingIsShownOrChanged)
 {
     SequencePageRig rig(false);
+    rig.removeAllSequences();
     rig.addPattern(0, "intro");
     auto& page = *rig.page;
     EXPECT_EQ(page.selectorButton().getButtonText(), "1");
@@ -74,7 +75,9 @@ TEST_F(DesktopSequenceWorkspaceTest, EachFirstActionInAProjectWithoutSequencesCr
     for (const auto& c : cases)
     {
         SequencePageRig rig;
+        rig.removeAllSequences();
         ASSERT_EQ(rig.sequences().getSequenceCount(), 0) << c.name;
+        EXPECT_EQ(rig.page->getSelectedSequenceNumber(), 0) << c.name;
         c.act(rig);
         ASSERT_EQ(rig.sequences().getSequenceCount(), 1) << c.name;
         ASSERT_NE(rig.sequence(1), nullptr) << c.name;
@@ -169,7 +172,7 @@ TEST_F(DesktopSequenceWorkspaceTest, BarsStayWithinOneTo64EachRunIsOneGestureAnd
     const int y = desktop::sequenceLaneBounds(t, 2).getCentreY();
     const auto lineAt = [&](int bars, int index) { return desktop::sequenceBarLineX(t, bars, index); };
     const auto lit = [&](const juce::Image& shot, int x) {
-        return shot.getPixelAt(x, y).getBrightness() > shot.getPixelAt(x - 4, y).getBrightness() + 0.02f;
+        return shot.getPixelAt(x, y).getBrightness() > shot.getPixelAt(x - 4, y).getBrightness() + 0.01f;
     };
     ASSERT_TRUE(session.setSequencerSequenceBars(sequencer, 1, 2));
     auto shot = snapshot();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <thread>
@@ -148,10 +149,15 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
     }
     ASSERT_TRUE(app.click(geometry.titleArea().getCentre()));
 
-    // The card dragged onto lane A near the start of bar 2.
+    // The step made PATTERN 1 while sequence 1 was the playback target, so its 2 bars already
+    // fill lane A from bar 1. The pool card dragged onto lane A at bar 3 (the bar after it) is
+    // drawn there, in group A's colour where the lane was empty.
+    const auto card = geometry.slotCard(0, 768, 768, 384, 4 * 384);
+    const auto cardEdgeBox = juce::Rectangle<int> { card.getX() - 1, card.getCentreY() - 2, 3, 5 };
+    ASSERT_GT(nearest(app.capture(), cardEdgeBox, groupA), 100) << "lane A is empty at bar 3 before the drop";
     ASSERT_TRUE(app.moveTo(poolCard.getCentre()));
     ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-    const auto target = geometry.onLane(0, 0.3);
+    const auto target = geometry.onLane(0, 0.55);
     for (int step = 1; step <= 8; ++step)
     {
         ASSERT_TRUE(app.moveTo(poolCard.getCentre() + (target - poolCard.getCentre()) * step / 8));
@@ -161,31 +167,31 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
 
     const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
     std::optional<SavedSequence> saved;
+    const auto holdsDropped = [&] {
+        return saved.has_value() && saved->pattern1 != 0
+               && std::find(saved->slots.begin(), saved->slots.end(), Slot { 0, saved->pattern1, 768 }) != saved->slots.end();
+    };
     ASSERT_TRUE(app.saveWithCtrlS([&] {
         saved = savedSequenceOne(package);
-        return saved.has_value() && saved->slots.size() == 1;
-    })) << "no sequence 1 with one slot was saved";
+        return holdsDropped();
+    })) << "no sequence 1 with PATTERN 1 at tick 768 was saved";
     EXPECT_EQ(saved->name, "SEQUENCE 1");
     EXPECT_EQ(saved->bars, 4);
-    ASSERT_NE(saved->pattern1, 0u);
-    EXPECT_EQ(saved->slots[0], (Slot { 0, saved->pattern1, 384 }));
-
-    // Drawn there: the card's outline in group A's colour on lane A from bar 2.
-    const auto card = geometry.slotCard(0, 384, saved->pattern1Bars * 384, 384, 4 * 384);
+    EXPECT_EQ(saved->pattern1Bars, 2);
+    const auto slotsWithDrop = saved->slots.size();
     shot = app.screenshot("sequence-card-placed.png");
-    EXPECT_LE(nearest(shot, { card.getX() - 1, card.getCentreY() - 2, 3, 5 }, groupA), 40) << card.toString();
-    EXPECT_GT(nearest(shot, { geometry.onLane(0, 0.1).x, card.getCentreY() - 2, 3, 5 }, groupA), 100)
-        << "nothing in bar 1";
+    EXPECT_LE(nearest(shot, cardEdgeBox, groupA), 40) << card.toString();
 
     // The trash icon removes it; saved again.
     const auto trash = geometry.inWindow(nolk::desktop::sequenceTrashIconBounds(card - geometry.lowerPane.getPosition()));
     ASSERT_TRUE(app.click(trash.getCentre()));
     ASSERT_TRUE(app.saveWithCtrlS([&] {
         saved = savedSequenceOne(package);
-        return saved.has_value() && saved->slots.empty();
+        return saved.has_value() && !holdsDropped();
     })) << "the removal was not saved";
+    EXPECT_EQ(saved->slots.size(), slotsWithDrop - 1);
     shot = app.screenshot("sequence-card-removed.png");
-    EXPECT_GT(nearest(shot, { card.getX() - 1, card.getCentreY() - 2, 3, 5 }, groupA), 100);
+    EXPECT_GT(nearest(shot, cardEdgeBox, groupA), 100);
 
     // PLAY: the line moves across the lanes.
     EXPECT_TRUE(playheadColumns(shot, 3).empty()) << "no line before playing";

@@ -67,6 +67,7 @@ TEST_F(SequencePlayheadTest, PlayingForASecondRepaintsOnlyTheStripsAroundTheLine
 
     std::vector<juce::Rectangle<int>> repaints;
     page->setCachedComponentImage(new RepaintRecorder(repaints));
+    repaints.clear(); // installing the recorder repaints the page once
     std::set<int> positions;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     while (juce::Time::getMillisecondCounterHiRes() - started < 1000.0)

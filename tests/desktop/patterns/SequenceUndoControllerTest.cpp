@@ -43,10 +43,13 @@ TEST_F(SequenceUndoControllerTest, PlaceMoveAndRemoveAreOneNamedEntryEach)
 {
     ASSERT_NE(page().getAuditionEngine(), nullptr);
     ASSERT_TRUE(page().ensureSequence(true));
-    ASSERT_TRUE(session().setSequencerSequenceBars(sequencer(), 1, 4));
     std::uint64_t id = 0;
     ASSERT_TRUE(session().createSequencerPattern(sequencer(), "intro", id));
     ASSERT_TRUE(session().setSequencerPatternBars(sequencer(), id, 1));
+    // A new pattern also fills the playing sequence's lane: start from an empty sequence.
+    ASSERT_TRUE(session().clearSequencerSequenceToDefaults(sequencer(), 1));
+    ASSERT_TRUE(session().setSequencerSequenceBars(sequencer(), 1, 4));
+    ASSERT_TRUE(slots().empty());
     const auto before = undoNames().size();
 
     page().dropPatternAt(id, at(0.3, 0));
@@ -67,7 +70,8 @@ TEST_F(SequenceUndoControllerTest, PlaceMoveAndRemoveAreOneNamedEntryEach)
     page().mouseUp(mouseEventOn(page(), trash, trash));
     EXPECT_TRUE(slots().empty());
     ASSERT_EQ(undoNames().size(), before + 3);
-    EXPECT_TRUE(undoNames().back().startsWith("Remove ")) << undoNames().back();
+    // The controller names the removal of a sequence's last slot as clearing it.
+    EXPECT_EQ(undoNames().back(), "Clear SEQUENCE 1");
 
     controller->undoFromEditMenu();
     EXPECT_EQ(slots(), (std::vector<Slot> { { 0, id, 3 * 384 } }));

@@ -41,6 +41,15 @@ struct SequencePageRig
 
     ~SequencePageRig() { page.reset(); }
 
+    // The engine starts with "SEQUENCE 1"; a project can still end up with none (its sequences
+    // deleted), which is what the page's creation rules are about.
+    void removeAllSequences()
+    {
+        while (sequences().getSequenceCount() > 0)
+            sequences().deleteSequence(sequences().getSequenceNumberAt(0));
+        session.markSequencerStateDirty(sequencer, false);
+    }
+
     sequencer::SequencerPatternEngine& patterns() { return engine->sequencerPatternEngine(); }
     sequencer::SequencerSequenceEngine& sequences() { return engine->sequencerSequenceEngine(); }
     const sequencer::Sequence* sequence(std::uint8_t number) { return sequences().findSequence(number); }
