@@ -1,5 +1,6 @@
 // The SEQUENCE page's "..." menu (RENAME, DUPLICATE, DOUBLE, CLEAR) and its rename overlay.
 #include "desktop/patterns/DesktopSequenceWorkspace.h"
+#include "desktop/patterns/PatternOptionsMenu.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -16,28 +17,11 @@ void DesktopSequenceWorkspace::showSequenceOptionsMenu()
     closeSequenceControlsPopup();
     repaint();
 
-    std::vector<ui::DropdownMenuItem> items;
-    for (const auto& [id, text] : { std::pair { renameMenuId, "RENAME" }, std::pair { duplicateMenuId, "DUPLICATE" },
-                                    std::pair { doubleMenuId, "DOUBLE" }, std::pair { clearMenuId, "CLEAR" } })
-    {
-        ui::DropdownMenuItem item;
-        item.id = id;
-        item.text = text;
-        items.push_back(item);
-    }
-    ui::DropdownPlacementOptions placement;
-    placement.verticalPlacement = 0;
-    placement.horizontalAlignment = 1;
-    placement.fixedWidth = 0;
-    placement.minWidth = 128;
-    placement.maxWidth = 180;
-    placement.gap = 6;
-    placement.cornerRadius = 6.0f;
     juce::Component::SafePointer<DesktopSequenceWorkspace> page(this);
-    optionsMenuOverlay->showMenu(options, std::move(items), [page](int id) {
+    showPatternOptionsMenu(*optionsMenuOverlay, options, [page](int id) {
         if (page != nullptr)
             page->handleOptionsMenuChoice(id);
-    }, placement);
+    });
 }
 
 void DesktopSequenceWorkspace::handleOptionsMenuChoice(int id)

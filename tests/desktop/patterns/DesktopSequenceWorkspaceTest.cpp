@@ -491,7 +491,9 @@ TEST(SequenceRenameOverlayTest, OnlyTheLatestHandlerIsCalledOnceWithTheTrimmedTe
     EXPECT_EQ(second, (Strings { "new name" }));
 
     // The panel: 460 wide at most, 206 high, centred; RENAME right-aligned, CANCEL 10 px left.
-    EXPECT_EQ(desktop::DesktopSequenceRenameOverlay::panelBounds({ 0, 0, 1000, 400 }), (juce::Rectangle<int> { 270, 97, 460, 206 }));
+    EXPECT_EQ(overlay.titleText(), "RENAME SEQUENCE");
+    EXPECT_EQ(overlay.labelText(), "SEQUENCE NAME");
+    EXPECT_EQ(desktop::DesktopSequenceRenameOverlay::layoutFor({ 0, 0, 1000, 400 }).panel, (juce::Rectangle<int> { 270, 97, 460, 206 }));
     EXPECT_EQ(overlay.nameEditor().getBounds(), (juce::Rectangle<int> { 298, 183, 404, 38 }));
     EXPECT_EQ(overlay.renameButton().getBounds(), (juce::Rectangle<int> { 578, 241, 124, 40 }));
     EXPECT_EQ(overlay.cancelButton().getBounds(), (juce::Rectangle<int> { 464, 241, 104, 40 }));
