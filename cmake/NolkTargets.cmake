@@ -28,19 +28,3 @@ endfunction()
 function(nolk_add_folder_library target)
     nolk_add_library(${target} "${CMAKE_CURRENT_SOURCE_DIR}" ${ARGN})
 endfunction()
-
-# Parsing JUCE's headers is most of a small file's compile time, and every library file reads
-# some of them: a target reads the modules it names precompiled, built once for that target.
-# nolk_precompile_juce(<target> <module>...), e.g. `core events` for juce_core and juce_events.
-# Only with line-level debug information: with full information the precompiled header grows
-# so large that loading it costs about what it saves.
-function(nolk_precompile_juce target)
-    if(NOT NOLK_PRECOMPILE_HEADERS)
-        return()
-    endif()
-    set(headers)
-    foreach(module IN LISTS ARGN)
-        list(APPEND headers "<juce_${module}/juce_${module}.h>")
-    endforeach()
-    target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()

@@ -21,7 +21,8 @@ DesktopPianoWorkspace::DesktopPianoWorkspace(ui::ThemeSettings& themeToUse, runt
       roll(themeToUse),
       lane(themeToUse),
       toggle(themeToUse),
-      toolbar(themeToUse, DesktopPianoRollToolbar::Mode::Pattern)
+      toolbar(themeToUse, DesktopPianoRollToolbar::Mode::Pattern),
+      patternDetails(*this, *this, themeToUse, sessionToUse)
 {
     theme.addListener(*this);
     session.addListener(*this);
@@ -78,6 +79,18 @@ void DesktopPianoWorkspace::forwardPadGridRequests()
         if (onImportFailed)
             onImportFailed(std::move(message));
     };
+}
+
+void DesktopPianoWorkspace::beginDetailsGesture()
+{
+    if (onUndoGestureBegin)
+        onUndoGestureBegin();
+}
+
+void DesktopPianoWorkspace::endDetailsGesture()
+{
+    if (onUndoGestureEnd)
+        onUndoGestureEnd();
 }
 
 void DesktopPianoWorkspace::syncBankFromRequest(const domain::PadTrackId& padTrackId)

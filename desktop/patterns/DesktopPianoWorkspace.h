@@ -5,7 +5,9 @@
 // edited pad is the selected pad when it lies in the shown bank of eight. Every edit is written
 // through the session's sequencer commands, and each roll or lane gesture is bracketed as one
 // undo step.
+#include "desktop/patterns/DesktopPatternDetailsColumn.h"
 #include "desktop/patterns/DesktopPianoRollToolbar.h"
+#include "desktop/patterns/PatternDetailsHost.h"
 #include "domain/PadTrackId.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/PadEventDefaults.h"
@@ -47,6 +49,7 @@ namespace nolk::desktop
 {
 
 class DesktopPianoWorkspace final : public juce::Component,
+                                    private PatternDetailsHost,
                                     private ui::ThemeListener,
                                     private runtime::ProjectSession::Listener,
                                     private juce::Timer
@@ -67,30 +70,30 @@ public:
     void setAuditionEngine(audio::PadAuditionEngine* engine);
     void setUiActive(bool active);
     void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay);
-    void refreshFromModel();
+    void refreshFromModel() override;
 
     ui::PadsWorkspaceComponent& embeddedPadsWorkspace() noexcept { return padsWorkspace; }
-    ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
-    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return engine; }
+    ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept override { return optionsMenuOverlay; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept override { return engine; }
     bool isUiActive() const noexcept { return uiActive; }
 
     // --- State and queries -----------------------------------------------------------------------
-    std::uint64_t getEditedPatternId() const noexcept { return editedPatternId; }
+    std::uint64_t getEditedPatternId() const noexcept override { return editedPatternId; }
     int getPadBankOffset() const noexcept { return padBankOffset; }
     bool isVelocityLaneVisible() const noexcept { return velocityLaneVisible; }
     bool hasPlayheadAttachment() const noexcept { return vblankAttachment != nullptr; }
-    int selectedGroupIndex() const;
+    int selectedGroupIndex() const override;
     const sequencer::Pattern* editedPattern() const;
     int slotOfPattern(std::uint64_t patternId) const;
     int selectedGlobalPadIndex() const;
 
     // --- Pattern and pad choice -----------------------------------------------------------------
-    bool ensurePattern();
-    bool selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing);
+    bool ensurePattern() override;
+    bool selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing) override;
     void selectFirstPadInScope();
 
     // --- Refreshes ------------------------------------------------------------------------------
-    void refreshDetails() {}
+    void refreshDetails() { patternDetails.refreshDetails(); }
     void refreshFunctionButtons();
     void refreshPianoRoll();
     void refreshPianoPlayhead();
@@ -110,15 +113,24 @@ public:
     ui::sequencer::PianoRollVelocityEditor& velocityLane() noexcept { return lane; }
     ui::sequencer::PianoRollVelocityToggleButton& velocityToggle() noexcept { return toggle; }
     DesktopPianoRollToolbar& pianoToolbar() noexcept { return toolbar; }
+    DesktopPatternDetailsColumn& details() noexcept { return patternDetails; }
 
-    void mouseDown(const juce::MouseEvent&) override {}
-    void mouseDrag(const juce::MouseEvent&) override {}
-    void mouseUp(const juce::MouseEvent&) override {}
+    // The pattern drag from the preview card.
+    void mouseDown(const juce::MouseEvent& event) override { patternDetails.mouseDown(event); }
+    void mouseDrag(const juce::MouseEvent& event) override { patternDetails.mouseDrag(event); }
+    void mouseUp(const juce::MouseEvent& event) override { patternDetails.mouseUp(event); }
     void visibilityChanged() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
 
 private:
+    // The details column's host.
+    runtime::EngineSessionSequencer* sessionSequencer() const noexcept override { return sessionEngine.get(); }
+    int detailsPadIndex() const override { return selectedGlobalPadIndex(); }
+    void editPatternCopy(std::uint64_t patternId) override { editedPatternId = patternId; }
+    void beginDetailsGesture() override;
+    void endDetailsGesture() override;
+
     void projectSelectionChanged(runtime::ProjectSession&) override;
     void projectPlaybackTargetChanged(runtime::ProjectSession&) override { refreshFromModel(); }
     void projectModelChanged(runtime::ProjectSession&) override { refreshFromModel(); }
@@ -152,6 +164,7 @@ private:
     int padBankOffset = 0;
     bool uiActive = false;
     bool velocityLaneVisible = false;
+    DesktopPatternDetailsColumn patternDetails;
 
     JUCE_DECLARE_NON_COPYABLE(DesktopPianoWorkspace)
 };

@@ -26,6 +26,7 @@ void DesktopPianoWorkspace::resized()
     toolbar.setBounds(middle.getX() + 2, selectorRow.getY(), std::max(0, middle.getWidth() - 4),
                       std::max(0, selectorRow.getHeight()));
     layoutPianoRoll(middle, selectorRow);
+    patternDetails.layout(metrics.sideColumn);
 }
 
 void DesktopPianoWorkspace::layoutPianoRoll(juce::Rectangle<int> m, juce::Rectangle<int> s)
@@ -74,6 +75,7 @@ void DesktopPianoWorkspace::toggleVelocityLane()
 void DesktopPianoWorkspace::paint(juce::Graphics& g)
 {
     g.fillAll(theme.colour(ui::ThemeColourRole::desktopLowerWorkspaceBackground));
+    patternDetails.paint(g);
 }
 
 void DesktopPianoWorkspace::refreshPianoPlayhead()

@@ -26,7 +26,8 @@ DesktopStepsWorkspace::DesktopStepsWorkspace(ui::ThemeSettings& themeToUse, runt
     : theme(themeToUse),
       session(sessionToUse),
       padsWorkspace(themeToUse, sessionToUse, ui::PadsWorkspaceComponent::LayoutMode::desktop, false),
-      options(themeToUse, "...")
+      patternDetails(*this, *this, themeToUse, sessionToUse),
+      valueEditorPopup(themeToUse)
 {
     theme.addListener(*this);
     session.addListener(*this);
@@ -62,22 +63,8 @@ DesktopStepsWorkspace::DesktopStepsWorkspace(ui::ThemeSettings& themeToUse, runt
         }
     }
 
-    options.setTrackingOverride(1.0f);
-    options.onClick = [this] { showPatternOptions(); };
-    addAndMakeVisible(options);
-
-    static constexpr std::array<const char*, 8> labels { "PATTERN", "TEMPO", "BARS", "SIG",
-                                                         "TIMING", "SWING", "HUMANIZE", "PAD PROP" };
-    for (const auto* label : labels)
-    {
-        auto stepper = std::make_unique<ui::ValueStepperComponent>(theme);
-        stepper->setLabel(label);
-        addAndMakeVisible(*stepper);
-        valueSteppers.push_back(std::move(stepper));
-    }
-    valueSteppers[1]->setVisible(false);
-    valueSteppers[3]->setVisible(false);
-    wireValueSteppers();
+    wireValueEditor();
+    addChildComponent(valueEditorPopup);
 
     refreshFromModel();
 }
@@ -87,7 +74,6 @@ DesktopStepsWorkspace::~DesktopStepsWorkspace()
     stopTimer();
     session.removeListener(*this);
     theme.removeListener(*this);
-    valueSteppers.clear();
 }
 
 void DesktopStepsWorkspace::forwardPadGridRequests()
@@ -442,7 +428,8 @@ void DesktopStepsWorkspace::resized()
     const juce::Rectangle<int> selectorRow { metrics.padColumn.getX(), metrics.padTopBar.getY(),
                                              metrics.padColumn.getWidth(), metrics.padTopBar.getHeight() };
     layoutFunctionSection(metrics.detailsColumn, selectorRow);
-    layoutPatternDetails(metrics.sideColumn);
+    patternDetails.layout(metrics.sideColumn);
+    valueEditorPopup.setBounds(local);
 }
 
 void DesktopStepsWorkspace::layoutFunctionSection(juce::Rectangle<int> middleColumn, juce::Rectangle<int> selectorRow)
@@ -462,20 +449,10 @@ void DesktopStepsWorkspace::layoutStepGrid(juce::Rectangle<int> area)
         stepCells[index]->setBounds(layout.cells[index]);
 }
 
-void DesktopStepsWorkspace::layoutPatternDetails(juce::Rectangle<int> column)
-{
-    const auto layout = calculatePatternDetailsLayout(column);
-    titleArea = layout.titleArea;
-    previewArea = layout.previewArea;
-    options.setBounds(layout.optionsButton);
-    for (std::size_t index = 0; index < valueSteppers.size(); ++index)
-        valueSteppers[index]->setBounds(layout.steppers[index]);
-}
-
 void DesktopStepsWorkspace::paint(juce::Graphics& g)
 {
     g.fillAll(theme.colour(ui::ThemeColourRole::desktopLowerWorkspaceBackground));
-    drawPatternPreviewClip(g);
+    patternDetails.paint(g);
 
     g.setColour(theme.colour(ui::ThemeColourRole::padBorder).withAlpha(0.55f));
     for (const auto& separator : groupSeparatorAreas)
@@ -490,9 +467,6 @@ void DesktopStepsWorkspace::paint(juce::Graphics& g)
         drawCentredSpacedText(g, juce::String(column + 16 * stepPageIndex + 1),
                               stepHeaderAreas[static_cast<std::size_t>(column)], stepFont, 1.0f);
     }
-
-    g.setColour(theme.colour(ui::ThemeColourRole::desktopWorkspacePrimaryText));
-    drawLeftSpacedText(g, patternTitleText(), titleArea, monoFont(14.0f, 1), 1.0f);
 }
 
 void DesktopStepsWorkspace::paintOverChildren(juce::Graphics& g)

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "desktop/patterns/DesktopPatternDetailsColumn.h"
 #include "desktop/patterns/DesktopStepCellButton.h"
+#include "desktop/patterns/DesktopStepValueEditorPopup.h"
 #include "desktop/patterns/DesktopStepsFunctionButton.h"
+#include "desktop/patterns/PatternDetailsHost.h"
+#include "desktop/patterns/StepValueLanes.h"
 #include "desktop/patterns/StepsPageLayout.h"
 #include "desktop/patterns/StepsPageRules.h"
-#include "desktop/settings/SettingsUnderlineButton.h"
 #include "domain/PadTrackId.h"
 #include "runtime/ProjectSession.h"
-#include "ui/controls/ValueStepperComponent.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 #include "ui/theme/ThemeListener.h"
 
@@ -55,6 +57,7 @@ namespace nolk::desktop
 // time, follows the playing pattern of the selected group, and writes every edit through the
 // session's sequencer commands.
 class DesktopStepsWorkspace final : public juce::Component,
+                                    private PatternDetailsHost,
                                     private ui::ThemeListener,
                                     private runtime::ProjectSession::Listener,
                                     private juce::Timer
@@ -80,22 +83,22 @@ public:
     void setAuditionEngine(audio::PadAuditionEngine* engine);
     void setUiActive(bool active);
     void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay);
-    void refreshFromModel();
+    void refreshFromModel() override;
 
     ui::PadsWorkspaceComponent& embeddedPadsWorkspace() noexcept { return padsWorkspace; }
-    ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
-    audio::PadAuditionEngine* getAuditionEngine() const noexcept { return engine; }
+    ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept override { return optionsMenuOverlay; }
+    audio::PadAuditionEngine* getAuditionEngine() const noexcept override { return engine; }
     bool isUiActive() const noexcept { return uiActive; }
 
     // --- State and queries -----------------------------------------------------------------------
-    std::uint64_t getEditedPatternId() const noexcept { return editedPatternId; }
+    std::uint64_t getEditedPatternId() const noexcept override { return editedPatternId; }
     int getSelectedValueLane() const noexcept { return selectedValueLane; }
     int getPadBankOffset() const noexcept { return padBankOffset; }
     int getStepPageIndex() const noexcept { return stepPageIndex; }
     int getSelectedStepRow() const noexcept { return selectedStepRow; }
     int getSelectedStepColumn() const noexcept { return selectedStepColumn; }
 
-    int selectedGroupIndex() const;
+    int selectedGroupIndex() const override;
     const sequencer::Pattern* editedPattern() const;
     // The pattern's position among its group's patterns; -1 when it does not exist.
     int slotOfPattern(std::uint64_t patternId) const;
@@ -110,8 +113,8 @@ public:
     sequencer::TimingDivision timing() const;
 
     // --- Pattern choice and pages ---------------------------------------------------------------
-    bool ensurePattern();
-    bool selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing);
+    bool ensurePattern() override;
+    bool selectPatternForGroupSlot(int groupIndex, int slot, bool createIfMissing) override;
     void clampPageIndex();
     void togglePage();
     void syncPadScopeFromPad(const domain::PadTrackId& padTrackId);
@@ -140,34 +143,30 @@ public:
     void refreshFunctionButtons();
     void clickFunctionButton(int index);
 
-    // --- Pattern details ------------------------------------------------------------------------
-    void wireValueSteppers();
-    void refreshDetails();
-    juce::String patternValueText() const;
-    juce::String signatureText() const;
-    juce::String patternTitleText() const;
-    void stepPattern(int delta);
-    void stepSignature(int delta);
-    void stepTiming(int delta);
-    // The handler of stepper `index` (in the order PATTERN, TEMPO, BARS, SIG, TIMING, SWING,
-    // HUMANIZE, PAD PROP).
-    void stepValue(int index, int delta);
-    void showPatternOptions();
+    // --- Value lanes -----------------------------------------------------------------------------
+    // The selected lane's label; empty without a lane.
+    juce::String selectedValueLabel() const;
+    juce::String valueTextForEvent(const sequencer::PadEvent& event) const;
+    juce::String lengthLabel(const sequencer::PadEvent& event) const;
+    bool canStepSelectedValue(int delta) const;
+    void stepSelectedValue(int delta);
+    void showStepValueEditor(int row, int column);
+    void refreshStepValueEditor();
+    void hideValueEditor();
+    void auditionSelectedSlice(int sliceNumber);
+    // What the selected lane needs beyond the selected step's event.
+    StepValueContext stepValueContext() const;
 
-    // --- Pattern drag ---------------------------------------------------------------------------
-    juce::var patternDragDescription() const;
-    juce::Image createPatternDragImage(juce::Rectangle<int> area) const;
-    bool patternHasEvents() const;
+    // --- Pattern details ------------------------------------------------------------------------
+    void refreshDetails() { patternDetails.refreshDetails(); }
+    juce::String patternTitleText() const { return patternDetails.patternTitleText(); }
 
     // --- Children, for the tests and the host ---------------------------------------------------
     DesktopStepCellButton& stepCell(int row, int column) { return *stepCells[static_cast<std::size_t>(row * 16 + column)]; }
     DesktopStepsFunctionButton& functionButton(int index) { return *functionButtons[static_cast<std::size_t>(index)]; }
-    ui::ValueStepperComponent& valueStepper(int index) { return *valueSteppers[static_cast<std::size_t>(index)]; }
-    SettingsUnderlineButton& optionsButton() noexcept { return options; }
-    juce::Rectangle<int> getTitleArea() const noexcept { return titleArea; }
-    juce::Rectangle<int> getPreviewArea() const noexcept { return previewArea; }
+    DesktopPatternDetailsColumn& details() noexcept { return patternDetails; }
+    DesktopStepValueEditorPopup& valueEditor() noexcept { return valueEditorPopup; }
     const std::array<juce::Rectangle<int>, 16>& getStepHeaderAreas() const noexcept { return stepHeaderAreas; }
-    bool isPatternDragArmed() const noexcept { return patternDragArmed; }
 
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
@@ -191,6 +190,16 @@ private:
         juce::Point<float> pointer;
     };
 
+    // The details column's host.
+    runtime::EngineSessionSequencer* sessionSequencer() const noexcept override { return sessionEngine.get(); }
+    int detailsPadIndex() const override { return activeGlobalPadIndex(); }
+    void editPatternCopy(std::uint64_t patternId) override;
+    void beginDetailsGesture() override;
+    void endDetailsGesture() override;
+    void patternMenuOpening() override { hideValueEditor(); }
+    void patternCommandStarting(PatternOptionsCommand) override { hideValueEditor(); }
+    void patternCommandDone(PatternOptionsCommand command) override;
+
     void projectSelectionChanged(runtime::ProjectSession&) override;
     void projectPlaybackTargetChanged(runtime::ProjectSession&) override { refreshFromModel(); }
     void projectModelChanged(runtime::ProjectSession&) override { refreshFromModel(); }
@@ -200,15 +209,11 @@ private:
     void applyTimerRule();
     void layoutFunctionSection(juce::Rectangle<int> middleColumn, juce::Rectangle<int> selectorRow);
     void layoutStepGrid(juce::Rectangle<int> area);
-    void layoutPatternDetails(juce::Rectangle<int> column);
-    void drawPatternPreviewClip(juce::Graphics& g);
     void forwardPadGridRequests();
+    void wireValueEditor();
     void selectValueLane(int lane);
     void toggleBank();
     bool patternBelongsToSelectedGroup(std::uint64_t patternId) const;
-    void hideValueEditor() {}
-    void refreshStepValueEditor() {}
-    void showStepValueEditor(int, int) {}
     const sequencer::PadPhrase* phraseForPad(int globalPadIndex) const;
 
     ui::ThemeSettings& theme;
@@ -227,15 +232,11 @@ private:
     StepMoveState stepMove;
     std::vector<std::unique_ptr<DesktopStepsFunctionButton>> functionButtons;
     std::vector<std::unique_ptr<DesktopStepCellButton>> stepCells;
-    SettingsUnderlineButton options;
-    std::vector<std::unique_ptr<ui::ValueStepperComponent>> valueSteppers;
     std::array<juce::Rectangle<int>, 16> stepHeaderAreas {};
     std::array<juce::Rectangle<int>, 3> groupSeparatorAreas {};
-    juce::Rectangle<int> titleArea;
-    juce::Rectangle<int> previewArea;
     bool uiActive = false;
-    bool patternDragArmed = false;
-    bool patternDragStarted = false;
+    DesktopPatternDetailsColumn patternDetails;
+    DesktopStepValueEditorPopup valueEditorPopup;
 
     JUCE_DECLARE_NON_COPYABLE(DesktopStepsWorkspace)
 };

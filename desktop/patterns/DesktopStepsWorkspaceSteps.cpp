@@ -111,6 +111,13 @@ void DesktopStepsWorkspace::handleStepClick(int row, int column)
         finish();
         return;
     }
+    if (valueEditorPopup.isVisible())
+    {
+        // With the popup open a click only closes it.
+        hideValueEditor();
+        finish();
+        return;
+    }
     const int step = column + 16 * stepPageIndex;
     const bool lit = stepEnabled(row, column);
     if (selectedValueLane == 0 || !lit)

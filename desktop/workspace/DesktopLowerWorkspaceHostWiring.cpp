@@ -80,7 +80,22 @@ void DesktopLowerWorkspaceHost::wirePadsWorkspace()
 
 void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
 {
-    forwardPadGridRequestsToCallbacks(sequence, callbacks);
+    sequence.onPadContextRequested = [this](const ui::PadContextRequest& request) {
+        callIfSet(callbacks.onPadContextRequested, request);
+    };
+    sequence.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
+        callIfSet(callbacks.onPadAuditionRequested, request);
+    };
+    sequence.onPadChopSliceTriggerRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
+        callIfSet(callbacks.onChopSliceAuditionRequested, request);
+    };
+    sequence.onBrowseForPadAudio = [this](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
+    };
+    sequence.onImportFailed = [this](juce::String message) {
+        callIfSet(callbacks.onAudioImportFailed, std::move(message));
+    };
+    // A stepper run is one step, named by the controller from what changed.
     sequence.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
     sequence.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
 

@@ -21,15 +21,15 @@ TEST_F(DesktopStepsWorkspaceTest, WithoutAnEngineTheDetailsShowDefaultsAndNothin
     const std::vector<std::pair<int, const char*>> texts { { 0, "--" }, { 2, "2" },  { 4, "1/16" },
                                                            { 5, "50" }, { 6, "0" }, { 7, "0" } };
     for (const auto& [index, text] : texts)
-        EXPECT_EQ(page->valueStepper(index).getValueText(), text) << index;
+        EXPECT_EQ(page->details().valueStepper(index).getValueText(), text) << index;
     for (int index = 0; index < 8; ++index)
     {
-        EXPECT_FALSE(page->valueStepper(index).canStep(-1)) << index;
-        EXPECT_FALSE(page->valueStepper(index).canStep(1)) << index;
+        EXPECT_FALSE(page->details().valueStepper(index).canStep(-1)) << index;
+        EXPECT_FALSE(page->details().valueStepper(index).canStep(1)) << index;
     }
     EXPECT_EQ(page->patternTitleText(), "PATTERN --");
-    EXPECT_FALSE(page->valueStepper(1).isVisible());
-    EXPECT_FALSE(page->valueStepper(3).isVisible());
+    EXPECT_FALSE(page->details().valueStepper(1).isVisible());
+    EXPECT_FALSE(page->details().valueStepper(3).isVisible());
     EXPECT_EQ(page->stepCount(), 16);
     EXPECT_TRUE(page->stepCell(0, 15).inRange);
 
@@ -55,7 +55,7 @@ TEST_F(DesktopStepsWorkspaceTest, TheFirstClickCreatesThePatternAndASecondRemove
     EXPECT_EQ(events[0]->key, 60);
     EXPECT_EQ(events[0]->lengthTicks, 24);
     EXPECT_EQ(page->patternTitleText(), "PATTERN 01");
-    EXPECT_EQ(page->valueStepper(0).getValueText(), "01");
+    EXPECT_EQ(page->details().valueStepper(0).getValueText(), "01");
     EXPECT_TRUE(page->stepCell(0, 3).active);
     EXPECT_NEAR(page->stepCell(0, 3).velocityLevel, 100.0f / 127.0f, 0.001f);
     EXPECT_EQ(gestures, (std::vector<juce::String> { "begin", "end" })) << "one gesture for pattern and step";
@@ -186,7 +186,7 @@ TEST_F(DesktopStepsWorkspaceTest, TheEditedPatternFollowsPlaybackAndTheSelectedG
     EXPECT_EQ(edited()->name, "PATTERN 3");
     EXPECT_EQ(edited()->groupIndex, 2);
     EXPECT_EQ(patterns().getPatternCountForGroup(2), 2);
-    EXPECT_EQ(page->valueStepper(0).getValueText(), "02");
+    EXPECT_EQ(page->details().valueStepper(0).getValueText(), "02");
 
     // With a sequence as the target nothing is created: group 2 has no pattern at slot 1.
     std::uint8_t number = 0;
@@ -247,56 +247,56 @@ TEST_F(DesktopStepsWorkspaceTest, DetailsSteppersByTheTable)
 {
     attachEngine();
     const auto id = addPattern(0, "PATTERN 1");
-    EXPECT_FALSE(page->valueStepper(0).canStep(-1)) << "the first pattern cannot step down";
+    EXPECT_FALSE(page->details().valueStepper(0).canStep(-1)) << "the first pattern cannot step down";
 
     ASSERT_TRUE(patterns().setPatternBars(id, 8));
     announce();
-    EXPECT_FALSE(page->valueStepper(2).canStep(1));
-    page->stepValue(2, 3);
+    EXPECT_FALSE(page->details().valueStepper(2).canStep(1));
+    page->details().stepValue(2, 3);
     EXPECT_EQ(edited()->bars, 8);
 
-    page->stepSignature(3); // 4/4 -> 3/4 -> 7/8 -> 5/4
-    ASSERT_EQ(page->signatureText(), "5/4");
-    page->stepValue(2, -20);
+    page->details().stepSignature(3); // 4/4 -> 3/4 -> 7/8 -> 5/4
+    ASSERT_EQ(page->details().signatureText(), "5/4");
+    page->details().stepValue(2, -20);
     EXPECT_EQ(edited()->bars, 2) << "5/4 needs two bars";
-    EXPECT_FALSE(page->valueStepper(2).canStep(-1));
-    page->stepSignature(1);
-    EXPECT_EQ(page->signatureText(), "6/8");
-    page->stepSignature(1);
-    EXPECT_EQ(page->signatureText(), "4/4");
+    EXPECT_FALSE(page->details().valueStepper(2).canStep(-1));
+    page->details().stepSignature(1);
+    EXPECT_EQ(page->details().signatureText(), "6/8");
+    page->details().stepSignature(1);
+    EXPECT_EQ(page->details().signatureText(), "4/4");
 
-    page->stepValue(5, 40);
-    EXPECT_EQ(page->valueStepper(5).getValueText(), "75");
-    page->stepValue(6, -5);
-    EXPECT_EQ(page->valueStepper(6).getValueText(), "0");
-    page->stepValue(7, 12);
-    EXPECT_EQ(page->valueStepper(7).getValueText(), "12");
+    page->details().stepValue(5, 40);
+    EXPECT_EQ(page->details().valueStepper(5).getValueText(), "75");
+    page->details().stepValue(6, -5);
+    EXPECT_EQ(page->details().valueStepper(6).getValueText(), "0");
+    page->details().stepValue(7, 12);
+    EXPECT_EQ(page->details().valueStepper(7).getValueText(), "12");
     EXPECT_EQ(patterns().findPadPhrase(id, page->activeGlobalPadIndex())->probabilityPercent, 12);
 
     ASSERT_TRUE(patterns().setPatternTiming(id, TimingDivision::EighthTriplet));
     announce();
-    page->stepTiming(1);
-    EXPECT_EQ(page->valueStepper(4).getValueText(), "1/32");
+    page->details().stepTiming(1);
+    EXPECT_EQ(page->details().valueStepper(4).getValueText(), "1/32");
     ASSERT_TRUE(patterns().setPatternTiming(id, TimingDivision::NoGrid));
     announce();
-    page->stepTiming(-1);
-    EXPECT_EQ(page->valueStepper(4).getValueText(), "NO");
+    page->details().stepTiming(-1);
+    EXPECT_EQ(page->details().valueStepper(4).getValueText(), "NO");
 
     // PATTERN + on the last of three makes a fourth and edits it.
     addPattern(0, "PATTERN 2");
     addPattern(0, "PATTERN 3");
-    page->stepPattern(1);
-    page->stepPattern(1);
-    ASSERT_EQ(page->valueStepper(0).getValueText(), "03");
-    page->stepPattern(3);
+    page->details().stepPattern(1);
+    page->details().stepPattern(1);
+    ASSERT_EQ(page->details().valueStepper(0).getValueText(), "03");
+    page->details().stepPattern(3);
     ASSERT_EQ(patterns().getPatternCountForGroup(0), 4);
     EXPECT_EQ(edited()->name, "PATTERN 4");
-    EXPECT_EQ(page->valueStepper(0).getValueText(), "04");
+    EXPECT_EQ(page->details().valueStepper(0).getValueText(), "04");
 
     // Titles: a name of its own in capitals; the default name of another slot reads by slot.
     session.renameSequencerPattern(sequencer, page->getEditedPatternId(), "kick loop");
     EXPECT_EQ(page->patternTitleText(), "KICK LOOP");
-    page->stepPattern(-2);
+    page->details().stepPattern(-2);
     session.renameSequencerPattern(sequencer, page->getEditedPatternId(), "pattern 2");
     EXPECT_EQ(page->patternTitleText(), "PATTERN 02");
 }
@@ -360,32 +360,32 @@ TEST_F(DesktopStepsWorkspaceTest, CellPressesClickDragOrMoveTheStep)
 
 TEST_F(DesktopStepsWorkspaceTest, ThePreviewCardArmsADragOnlyForAPatternWithEvents)
 {
-    const auto card = desktop::patternPreviewCardArea(page->getPreviewArea()).getCentre().toFloat();
+    const auto card = desktop::patternPreviewCardArea(page->details().getPreviewArea()).getCentre().toFloat();
     const auto press = [&] {
         page->mouseDown(mouseEventAt(*page, card, card));
-        const bool armed = page->isPatternDragArmed();
+        const bool armed = page->details().isPatternDragArmed();
         page->mouseUp(mouseEventAt(*page, card, card));
         return armed;
     };
     EXPECT_FALSE(press()) << "no engine";
-    EXPECT_EQ(page->patternDragDescription()["type"].toString(), "nolkstudio.desktop.pattern");
-    EXPECT_FALSE(desktop::patternDragInfoFromDescription(page->patternDragDescription()));
+    EXPECT_EQ(page->details().patternDragDescription()["type"].toString(), "nolkstudio.desktop.pattern");
+    EXPECT_FALSE(desktop::patternDragInfoFromDescription(page->details().patternDragDescription()));
 
     attachEngine();
     addPattern(0, "PATTERN 1");
     EXPECT_FALSE(press()) << "a pattern without events";
     page->handleStepClick(1, 4);
     EXPECT_TRUE(press());
-    EXPECT_FALSE(page->isPatternDragArmed()) << "the release disarms";
+    EXPECT_FALSE(page->details().isPatternDragArmed()) << "the release disarms";
 
-    const auto info = desktop::patternDragInfoFromDescription(page->patternDragDescription());
+    const auto info = desktop::patternDragInfoFromDescription(page->details().patternDragDescription());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->patternId, page->getEditedPatternId());
     EXPECT_EQ(info->name, "PATTERN 01");
     EXPECT_EQ(info->bars, 2);
     EXPECT_EQ(info->notes, (std::vector<desktop::PatternPreviewNote> { { 96, 24, 1 } }));
 
-    const auto image = page->createPatternDragImage(desktop::patternDragImageArea(page->getPreviewArea()));
+    const auto image = page->details().createPatternDragImage(desktop::patternDragImageArea(page->details().getPreviewArea()));
     EXPECT_TRUE(image.isValid());
     EXPECT_LE(image.getWidth(), 168);
     EXPECT_LE(image.getHeight(), 74);

@@ -1,6 +1,8 @@
 #include "LowerWorkspaceHostFixture.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngineOptions.h"
+#include "domain/PlaybackTarget.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 
 #include <functional>
@@ -74,34 +76,42 @@ TEST_F(DesktopLowerWorkspaceHostTest, ChoosingTheCurrentPageAgainResyncsOnlyPool
 {
     auto& pool = host->poolWorkspace();
     auto& sequence = host->sequenceWorkspace();
+    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    host->setAuditionEngine(engine.get());
+    const auto sequenceTarget = [&] {
+        const auto target = session->getActivePlaybackTarget();
+        return target.isSequence() && target.sequenceNumber().has_value() && target.sequenceNumber()->value() == 1;
+    };
 
     host->setPage(Page::POOL);
     EXPECT_EQ(pool.sequencerStateSyncs, 1);
     host->setPage(Page::POOL);
     EXPECT_EQ(pool.sequencerStateSyncs, 2);
 
+    // Shown, the sequence page makes sure a sequence exists and plays; shown again, it takes
+    // the target back from wherever it went meanwhile.
     host->setPage(Page::SEQUENCE);
-    EXPECT_EQ(sequence.ensureSequenceCalls, 1);
-    EXPECT_EQ(sequence.controlRefreshes, 1);
-    sequence.lastPlayheadSyncSeconds.reset();
+    ASSERT_EQ(engine->sequencerSequenceEngine().getSequenceCount(), 1);
+    EXPECT_EQ(sequence.getSelectedSequenceNumber(), 1);
+    EXPECT_TRUE(sequenceTarget());
+    ASSERT_TRUE(session->setActivePlaybackTarget(domain::PlaybackTarget::pattern()));
     host->setPage(Page::SEQUENCE);
-    EXPECT_EQ(sequence.ensureSequenceCalls, 2);
-    EXPECT_EQ(sequence.controlRefreshes, 2);
-    EXPECT_TRUE(sequence.lastPlayheadSyncSeconds.has_value());
+    EXPECT_TRUE(sequenceTarget());
+    EXPECT_EQ(engine->sequencerSequenceEngine().getSequenceCount(), 1);
+    EXPECT_EQ(sequence.selectorButton().getButtonText(), "1");
     EXPECT_EQ(pool.sequencerStateSyncs, 2);
 
     // Again on PADS: no UI-active pass, no strip refresh, and the meter timer keeps running.
-    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
     host->setPage(Page::PADS);
-    host->setAuditionEngine(engine.get());
     host->padsWorkspace().setUiActive(false);
     host->groupStrip().setVisible(false);
+    ASSERT_TRUE(session->setActivePlaybackTarget(domain::PlaybackTarget::pattern()));
     host->setPage(Page::PADS);
     EXPECT_FALSE(host->padsWorkspace().isUiActive());
     EXPECT_FALSE(host->groupStrip().isVisible());
     EXPECT_TRUE(Access::meterTimerRunning(*host));
     EXPECT_EQ(pool.sequencerStateSyncs, 2);
-    EXPECT_EQ(sequence.ensureSequenceCalls, 2);
+    EXPECT_FALSE(sequenceTarget()) << "the sequence page was not resynced";
     host->setAuditionEngine(nullptr);
 }
 

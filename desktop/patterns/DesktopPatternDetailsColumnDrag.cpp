@@ -1,7 +1,8 @@
-#include "desktop/patterns/DesktopStepsWorkspace.h"
+#include "desktop/patterns/DesktopPatternDetailsColumn.h"
 
 #include "desktop/patterns/PatternDragCard.h"
 #include "desktop/patterns/PatternDragFormat.h"
+#include "desktop/patterns/StepsPageLayout.h"
 #include "sequencer/Pattern.h"
 
 // The preview card is the drag source of the pattern: a press on it arms the drag, a move of
@@ -10,34 +11,35 @@
 namespace nolk::desktop
 {
 
-void DesktopStepsWorkspace::mouseDown(const juce::MouseEvent& event)
+void DesktopPatternDetailsColumn::mouseDown(const juce::MouseEvent& event)
 {
-    patternDragStarted = false;
-    patternDragArmed = patternDragPressHits(previewArea, event.getPosition()) && engine != nullptr
-                       && editedPattern() != nullptr && patternHasEvents();
+    dragStarted = false;
+    dragArmed = patternDragPressHits(previewArea, event.getPosition()) && host.getAuditionEngine() != nullptr
+                && editedPattern() != nullptr && patternHasEvents();
 }
 
-void DesktopStepsWorkspace::mouseDrag(const juce::MouseEvent& event)
+void DesktopPatternDetailsColumn::mouseDrag(const juce::MouseEvent& event)
 {
-    if (!patternDragArmed || patternDragStarted || event.getDistanceFromDragStart() < 5)
+    if (!dragArmed || dragStarted || event.getDistanceFromDragStart() < 5)
         return;
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor(&page);
     if (container == nullptr)
         return;
     const auto area = patternDragImageArea(previewArea);
     const auto image = createPatternDragImage(area);
     const auto offset = juce::Point<int>(area.getX() - event.getPosition().x, area.getY() - event.getPosition().y);
-    container->startDragging(patternDragDescription(), this, juce::ScaledImage(image, 1.0), false, &offset, &event.source);
-    patternDragStarted = true;
+    container->startDragging(patternDragDescription(), &page, juce::ScaledImage(image, 1.0), false, &offset,
+                             &event.source);
+    dragStarted = true;
 }
 
-void DesktopStepsWorkspace::mouseUp(const juce::MouseEvent&)
+void DesktopPatternDetailsColumn::mouseUp(const juce::MouseEvent&)
 {
-    patternDragArmed = false;
-    patternDragStarted = false;
+    dragArmed = false;
+    dragStarted = false;
 }
 
-juce::Image DesktopStepsWorkspace::createPatternDragImage(juce::Rectangle<int> area) const
+juce::Image DesktopPatternDetailsColumn::createPatternDragImage(juce::Rectangle<int> area) const
 {
     const auto* pattern = editedPattern();
     if (pattern == nullptr || area.isEmpty())
@@ -50,7 +52,7 @@ juce::Image DesktopStepsWorkspace::createPatternDragImage(juce::Rectangle<int> a
     return image;
 }
 
-juce::var DesktopStepsWorkspace::patternDragDescription() const
+juce::var DesktopPatternDetailsColumn::patternDragDescription() const
 {
     const auto* pattern = editedPattern();
     return pattern != nullptr ? makePatternDragDescription(*pattern, patternTitleText())
