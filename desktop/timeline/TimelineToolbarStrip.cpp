@@ -176,7 +176,7 @@ void TimelineToolbarStrip::paint(juce::Graphics& g)
 
     const auto labelColour = theme.colour(ui::ThemeColourRole::secondaryText).withAlpha(0.72f);
     g.setColour(labelColour);
-    drawCentredSpacedText(g, gridText ? gridText() : juce::String("1/16"), gridLabelArea, monoFont(10.0f, 1), 1.0f);
+    drawCentredSpacedText(g, gridLabelText(), gridLabelArea, monoFont(10.0f, 1), 1.0f);
     paintUnderlineControl(g, gridDownArea, "-", gridStepEnabled(-1));
     paintUnderlineControl(g, gridUpArea, "+", gridStepEnabled(+1));
 

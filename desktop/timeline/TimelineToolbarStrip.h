@@ -47,6 +47,8 @@ public:
     juce::Rectangle<int> gridDownBounds() const noexcept { return gridDownArea; }
     juce::Rectangle<int> gridUpBounds() const noexcept { return gridUpArea; }
     juce::Rectangle<int> gridLabelBounds() const noexcept { return gridLabelArea; }
+    // The grid label: the grid function's text, "1/16" without one.
+    juce::String gridLabelText() const { return gridText ? gridText() : juce::String("1/16"); }
     // Whether a grid stepper is drawn enabled: always without a rule, else as the rule answers.
     bool gridStepEnabled(int delta) const;
 
