@@ -19,6 +19,7 @@ using namespace nolk;
 using desktop::TimelineRuler;
 using Box = juce::Rectangle<int>;
 using Edge = TimelineRuler::LoopDragEdge;
+using LoopRange = std::pair<std::int64_t, std::int64_t>;
 
 class TimelineRulerTest : public test::InProcessGuiTest
 {
@@ -172,7 +173,7 @@ TEST_F(TimelineRulerTest, LoopEdgesStopAStepShortOfEachOtherAndWithinTheSong)
         EXPECT_EQ(begins, std::vector<juce::String> { "Change SONG LOOP range" });
         drag((c.grabX + c.dragX) / 2, mods);
         drag(c.dragX, mods);
-        EXPECT_EQ(engineLoop(), std::make_pair<std::int64_t, std::int64_t>(768, 1536)) << "the engine waits for the release";
+        EXPECT_EQ(engineLoop(), LoopRange(768, 1536)) << "the engine waits for the release";
         EXPECT_EQ(ruler->shownLoopRange(), std::optional(c.expected));
         release(c.dragX);
         EXPECT_EQ(engineLoop(), c.expected);
@@ -188,7 +189,7 @@ TEST_F(TimelineRulerTest, AReleaseWithoutMovementChangesNothingButClosesTheGestu
     attachEngineWithLoop();
     press({ 396, 13 });
     release(396);
-    EXPECT_EQ(engineLoop(), std::make_pair<std::int64_t, std::int64_t>(768, 1536));
+    EXPECT_EQ(engineLoop(), LoopRange(768, 1536));
     EXPECT_EQ(commits, 0);
     EXPECT_EQ(begins.size(), 1u);
     EXPECT_EQ(finishes, 1);
