@@ -1,5 +1,6 @@
 // The real application with a fresh home, a JACK server of its own and a private 1280 x 720
-// display: the SONG page's toolbar strip and ruler over the track area. A click on CUT moves the
+// display, on an empty package whose PLAY plays the song: the SONG page's toolbar strip and ruler
+// over the track area. A click on CUT moves the
 // underline; a click on the ruler moves the transport; with LOOP on, the loop's end edge dragged
 // to bar 9 is saved in the project's sequencer state, and Edit > Undo of a later drag is saved
 // too; zoom "+" reads 1.9x; "+" on the ruler opens the add menu and Escape closes it.
@@ -8,6 +9,7 @@
 
 #include "desktop/controller/DesktopBottomBarLayout.h"
 #include "desktop/shell/DesktopTransportFooter.h"
+#include "domain/ProjectModel.h"
 #include "project/ProjectLibraryService.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 
@@ -81,7 +83,13 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
 {
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
+    // An empty project whose PLAY plays the song, so the song's playhead line shows.
+    auto model = nolk::domain::createDefaultDesktopProject();
+    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
+    const auto package = app.seedPackage(std::move(model), "SONG PAGE", {});
+    ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     const auto content = app.content();
     const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
     const auto origin = content.getPosition();
@@ -156,7 +164,6 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
     EXPECT_TRUE(waitUntil([&] { return loopHandleNear(app.capture(), zoneLeft + 8 * 88, rulerY).has_value(); }, 30s));
     app.screenshot("song-page-loop-bar-9.png");
 
-    const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
     ASSERT_TRUE(app.saveWithCtrlS([&] { return savedLoop(package) == SavedLoop { 0, 3072 }; }))
         << "the saved song loop is not 0 + 3072";
 
