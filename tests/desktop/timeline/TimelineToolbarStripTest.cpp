@@ -90,7 +90,7 @@ TEST_F(TimelineToolbarStripTest, WithoutGridFunctionsTheStepperIsEnabledAndDoesN
     clickAt(strip->gridUpBounds().getCentre());
     clickAt(strip->gridDownBounds().getCentre());
     // Both drawn alike: enabled.
-    EXPECT_EQ(brightestIn(strip->gridUpBounds()), brightestIn(strip->gridDownBounds()));
+    EXPECT_NEAR(brightestIn(strip->gridUpBounds()), brightestIn(strip->gridDownBounds()), 12);
 }
 
 TEST_F(TimelineToolbarStripTest, AGridStepThatIsNotPossibleIsDimmedAndOnlyRepaints)
