@@ -365,6 +365,20 @@ TEST(DesktopTimelineEditMenuTest, ChoosingTheActiveToolDoesNothing)
     EXPECT_EQ(menu.activeTool(), DesktopTimelineEditMenu::Tool::bend);
 }
 
+// The toolbar changes the timeline's tool too: the menu compares with the tool shown, not with
+// the last one it chose itself.
+TEST(DesktopTimelineEditMenuTest, TheToolShownElsewhereIsTheActiveOne)
+{
+    int shown = 1; // CUT, chosen on the toolbar
+    std::vector<int> changed;
+    DesktopTimelineEditMenu menu({ {}, [&](int id) { changed.push_back(id); shown = id; }, {}, {}, [&] { return shown; } });
+    EXPECT_EQ(menu.activeTool(), DesktopTimelineEditMenu::Tool::cut);
+    menu.chooseTool(DesktopTimelineEditMenu::Tool::cut);
+    EXPECT_TRUE(changed.empty());
+    menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
+    EXPECT_EQ(changed, std::vector<int> { 0 }) << "the menu's own last choice was SELECT all along";
+}
+
 TEST(DesktopAudioDeviceRecoveryStepsTest, RunsItsFiveStepsInOrder)
 {
     std::vector<int> order;
