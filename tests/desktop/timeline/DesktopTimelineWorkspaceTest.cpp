@@ -10,6 +10,7 @@
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/OfflineAudioDriver.h"
+#include "tests/support/XDisplayInspection.h"
 #include "tests/support/ManualUiClock.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -310,6 +311,26 @@ TEST_F(DesktopTimelineWorkspaceTest, MuteLightsForAPadWithoutARowAndClearsInOneS
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(cancelled, 0);
     EXPECT_EQ(rulerStateChanges, 0);
+}
+
+// The page as drawn: the strip with SELECT underlined, the ruler with the song loop over bars 3
+// and 4, and the track area below (kept as a test artifact to look at).
+TEST_F(DesktopTimelineWorkspaceTest, ThePageDrawsItsStripRulerAndLoop)
+{
+    engine.setSequencerSongLoopEnabled(true);
+    engine.setSequencerSongLoopRange(768, 768);
+    workspace->setAuditionEngine(&engine);
+    const auto shot = workspace->createComponentSnapshot(workspace->getLocalBounds(), true, 1.0f);
+    test::saveTestArtifact(shot, "song-page-in-process.png");
+    const auto colour = [&](int x, int y) { return shot.getPixelAt(x, y).getARGB(); };
+    EXPECT_EQ(colour(600, 3), 0xFF10181Du) << "strip";
+    EXPECT_EQ(colour(600, 41), 0xFF243138u) << "strip's bottom line";
+    EXPECT_EQ(colour(12 + 35, 6 + 28), 0xFF22D3C5u) << "SELECT's underline";
+    EXPECT_EQ(colour(230, 42 + 3), 0xFF0D151Au) << "ruler";
+    // The loop at 38 % accent over the ruler between its handles.
+    const auto loop = shot.getPixelAt(220 + 200, 42 + 13);
+    const auto expected = juce::Colour(0xFF0D151Au).interpolatedWith(juce::Colour(0xFF22D3C5u), 0.38f);
+    EXPECT_LE(std::abs(loop.getGreen() - expected.getGreen()) + std::abs(loop.getBlue() - expected.getBlue()), 12);
 }
 
 } // namespace
