@@ -328,7 +328,7 @@ TEST_F(DesktopTimelineWorkspaceTest, ThePageDrawsItsStripRulerAndLoop)
     EXPECT_EQ(colour(12 + 35, 6 + 28), 0xFF22D3C5u) << "SELECT's underline";
     EXPECT_EQ(colour(230, 42 + 3), 0xFF0D151Au) << "ruler";
     // The loop at 38 % accent over the ruler between its handles.
-    const auto loop = shot.getPixelAt(220 + 200, 42 + 13);
+    const auto loop = shot.getPixelAt(220 + 240, 42 + 13);
     const auto expected = juce::Colour(0xFF0D151Au).interpolatedWith(juce::Colour(0xFF22D3C5u), 0.38f);
     EXPECT_LE(std::abs(loop.getGreen() - expected.getGreen()) + std::abs(loop.getBlue() - expected.getBlue()), 12);
 }
