@@ -356,6 +356,7 @@ TEST(DesktopTimelineEditMenuTest, ChoosingTheActiveToolDoesNothing)
     DesktopTimelineEditMenu menu({ [&] { calls.push_back("sync"); },
                                    [&](int id) { calls.push_back("changed " + std::to_string(id)); },
                                    {},
+                                   {},
                                    {} });
     menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
     EXPECT_TRUE(calls.empty());
