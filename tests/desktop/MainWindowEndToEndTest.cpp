@@ -144,8 +144,19 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
     ASSERT_TRUE(seedApplicationSetting(home, "theme.colour.appBackground", "FFEFF5F4"));
     const auto window = start();
     ASSERT_NE(window, 0u) << "the main window was never mapped";
+    // It shows where no child covers the controller: the splitter between the timeline (which the
+    // SONG page fills with its own background) and the lower workspace.
     juce::Image shot;
-    EXPECT_TRUE(waitForColourAt(window, { 720, 450 }, 0xFFEFF5F4u, shot)) << "the light background never showed";
+    const auto lightRowInColumn = [&] {
+        shot = x->capture(window);
+        if (!shot.isValid())
+            return false;
+        for (int y = 300; y < 600; ++y)
+            if (shot.getPixelAt(720, y).getARGB() == 0xFFEFF5F4u)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(lightRowInColumn, 60s)) << "the light background never showed";
     saveTestArtifact(shot, "main-window-light-background.png");
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
