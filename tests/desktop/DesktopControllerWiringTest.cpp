@@ -367,6 +367,7 @@ TEST(DesktopTimelineEditMenuTest, ChoosingTheActiveToolDoesNothing)
     DesktopTimelineEditMenu menu({ [&] { calls.push_back("sync"); },
                                    [&](int id) { calls.push_back("changed " + std::to_string(id)); },
                                    {},
+                                   {},
                                    {} });
     menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
     EXPECT_TRUE(calls.empty());
@@ -374,6 +375,20 @@ TEST(DesktopTimelineEditMenuTest, ChoosingTheActiveToolDoesNothing)
     menu.chooseTool(DesktopTimelineEditMenu::Tool::bend);
     EXPECT_EQ(calls, (std::vector<std::string> { "sync", "changed 4" }));
     EXPECT_EQ(menu.activeTool(), DesktopTimelineEditMenu::Tool::bend);
+}
+
+// The toolbar changes the timeline's tool too: the menu compares with the tool shown, not with
+// the last one it chose itself.
+TEST(DesktopTimelineEditMenuTest, TheToolShownElsewhereIsTheActiveOne)
+{
+    int shown = 1; // CUT, chosen on the toolbar
+    std::vector<int> changed;
+    DesktopTimelineEditMenu menu({ {}, [&](int id) { changed.push_back(id); shown = id; }, {}, {}, [&] { return shown; } });
+    EXPECT_EQ(menu.activeTool(), DesktopTimelineEditMenu::Tool::cut);
+    menu.chooseTool(DesktopTimelineEditMenu::Tool::cut);
+    EXPECT_TRUE(changed.empty());
+    menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
+    EXPECT_EQ(changed, std::vector<int> { 0 }) << "the menu's own last choice was SELECT all along";
 }
 
 TEST(DesktopAudioDeviceRecoveryStepsTest, RunsItsFiveStepsInOrder)
