@@ -2,6 +2,7 @@
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "desktop/timeline/TimelineArrangementViewModel.h"
 #include "desktop/timeline/TimelineTrackArea.h"
+#include "desktop/timeline/TimelineWaveformTiles.h"
 #include "domain/ProjectModel.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
@@ -100,4 +101,59 @@ void BM_TimelineArrangementItemAtOnABusyLane(benchmark::State& state)
     state.counters["hit"] = area.arrangementItemAt(point).has_value() ? 1.0 : 0.0;
 }
 BENCHMARK(BM_TimelineArrangementItemAtOnABusyLane)->Unit(benchmark::kMicrosecond);
+
+// A batch of finished waveform tiles as the render worker hands it back: 256 tiles of one row of
+// clips with 512 waiting screen rectangles (two per tile, adjacent), taken into a cache that only
+// counts and merged into the repaint list. One iteration is one batch.
+struct CountingTileCache final : desktop::TimelineWaveformTileCacheOperations
+{
+    void insertOrReplace(const desktop::TimelineWaveformTileIdentity&, desktop::TimelineWaveformTileQuality,
+                         juce::Image) override
+    {
+        ++inserted;
+    }
+    void clearForAsset(const std::string&) override {}
+    void clear() override {}
+    std::size_t inserted = 0;
+};
+
+void BM_TimelineWaveformTileBatch(benchmark::State& state)
+{
+    desktop::TimelineViewState view;
+    std::size_t repaints = 0;
+    desktop::TimelineWaveformTiles tiles(view, { {}, [] { return juce::Rectangle<int>(0, 0, 4000, 800); },
+                                                 [&](juce::Rectangle<int>) { ++repaints; } });
+    CountingTileCache cache;
+    tiles.setServices(&cache, nullptr);
+    std::vector<desktop::TimelineWaveformTileIdentity> identities(256);
+    for (int i = 0; i < 256; ++i)
+    {
+        auto& identity = identities[static_cast<std::size_t>(i)];
+        identity.assetId = "asset-" + std::to_string(i / 16) + "|/package/assets/asset.wav";
+        identity.tileIndex = i % 16;
+        identity.tileWidth = 512;
+        identity.tileHeight = 48;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<desktop::TimelineWaveformCompletedTile> batch(256);
+        for (int i = 0; i < 256; ++i)
+        {
+            const auto& identity = identities[static_cast<std::size_t>(i)];
+            const int x = (i % 16) * 250;
+            const int y = (i / 16) * 48;
+            tiles.addPendingRenderedWaveformTileRepaintHint(identity, { x, y, 125, 48 });
+            tiles.addPendingRenderedWaveformTileRepaintHint(identity, { x + 125, y, 125, 48 });
+            batch[static_cast<std::size_t>(i)].identity = identity;
+            batch[static_cast<std::size_t>(i)].renderGeneration = tiles.renderGeneration();
+        }
+        state.ResumeTiming();
+        tiles.handleTimelineWaveformTileRenderCompleted(std::move(batch));
+    }
+    state.counters["tilesCached"] = static_cast<double>(cache.inserted);
+    state.counters["repaintsPerBatch"] =
+        static_cast<double>(repaints) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_TimelineWaveformTileBatch)->Unit(benchmark::kMicrosecond);
 } // namespace

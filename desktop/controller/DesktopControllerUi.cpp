@@ -27,8 +27,7 @@ void keepInside(juce::Component& panel, juce::Rectangle<int> bounds)
 
 DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session,
                                          DesktopModeBarHooks hooks)
-    : timelineWorkspace("timelineWorkspace"),
-      timelineTrackArea(theme, session, timelineViewState),
+    : timelineWorkspace(theme, session),
       midiClipEditor("midiClipEditor"),
       lowerWorkspaceHost(theme, session),
       modeBar(theme, std::move(hooks.pageSelected), std::move(hooks.toggleLowerWorkspace),
@@ -50,7 +49,7 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       instrumentPluginChooser("instrumentPluginChooser"),
       insertEffectEditor(theme, session)
 {
-    timelineTrackArea.setPlayheadVisualReset(playheadVisualReset);
+    timelineWorkspace.setPlayheadVisualReset(playheadVisualReset);
 }
 
 DesktopControllerUi::~DesktopControllerUi() = default;
@@ -59,7 +58,7 @@ void DesktopControllerUi::addTo(juce::Component& controller)
 {
     if (header != nullptr)
         controller.addAndMakeVisible(*header);
-    const std::initializer_list<juce::Component*> bars { &timelineWorkspace, &timelineTrackArea, &workspaceSplitter,
+    const std::initializer_list<juce::Component*> bars { &timelineWorkspace, &workspaceSplitter,
                                                          &modeBar, &midiFooterMonitor };
     for (auto* visible : bars)
         controller.addAndMakeVisible(visible);
@@ -82,8 +81,14 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
     if (header != nullptr)
         header->setBounds(metrics.header);
     timelineWorkspace.setBounds(metrics.timelinePane);
-    timelineTrackArea.setBounds(metrics.timelineBody);
-    timelineTrackArea.setTrackListWidth(metrics.trackList.getWidth());
+    // The children in the workspace's own coordinates; the ruler's header lines up with the
+    // track area's sidebar.
+    const auto paneOrigin = metrics.timelinePane.getPosition();
+    timelineWorkspace.toolbarStrip().setBounds(metrics.timelineToolbar - paneOrigin);
+    timelineWorkspace.ruler().setBounds(metrics.timelineRuler - paneOrigin);
+    timelineWorkspace.trackArea().setBounds(metrics.timelineBody - paneOrigin);
+    timelineWorkspace.trackArea().setTrackListWidth(metrics.trackList.getWidth());
+    timelineWorkspace.ruler().setHeaderWidth(timelineWorkspace.trackArea().getTrackListWidth());
     workspaceSplitter.setBounds(metrics.splitter);
     workspaceSplitter.setVisible(!lowerWorkspaceCollapsed);
 
@@ -128,7 +133,7 @@ void DesktopControllerUi::refreshAfterUndoRedo()
 {
     if (header != nullptr)
         header->repaint();
-    for (auto* view : std::initializer_list<juce::Component*> { &lowerWorkspaceHost, &timelineWorkspace, &timelineTrackArea })
+    for (auto* view : std::initializer_list<juce::Component*> { &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
     insertEffectEditor.refreshWindowsFromSession();
 }

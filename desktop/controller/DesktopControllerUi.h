@@ -1,8 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopControllerView.h"
-#include "desktop/timeline/TimelineTrackArea.h"
-#include "desktop/timeline/TimelineViewState.h"
+#include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
@@ -93,7 +92,7 @@ public:
     void setPlayheadVisualReset(bool reset) override
     {
         playheadVisualReset = reset;
-        timelineTrackArea.setPlayheadVisualReset(reset);
+        timelineWorkspace.setPlayheadVisualReset(reset);
     }
     void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
     void showProblem(const juce::String& heading, const juce::String& text) override
@@ -103,12 +102,29 @@ public:
     void repaintTimeline() override
     {
         timelineWorkspace.repaint();
-        timelineTrackArea.repaint();
+        timelineWorkspace.trackArea().repaintTimelineArea();
     }
     void setMidiMonitorText(const juce::String& text) override { midiFooterMonitor.setMidiText(text); }
     // The mode of the pad grid the user sees; the controller knows which grid that is.
     DesktopPadMode padModeOnScreen() const override { return padModeProvider ? padModeProvider() : DesktopPadMode::pads; }
     std::function<DesktopPadMode()> padModeProvider;
+    // The CHORDS, LEVELS and SLICES cells of the pad grid the user sees, played by MIDI notes.
+    void triggerChordsPadIndex(unsigned cell, bool press) override
+    {
+        if (padCellTrigger)
+            padCellTrigger(DesktopPadMode::chords, cell, press);
+    }
+    void triggerLevelsPadIndex(unsigned cell, bool press) override
+    {
+        if (padCellTrigger)
+            padCellTrigger(DesktopPadMode::levels, cell, press);
+    }
+    void triggerSlicePadIndex(unsigned cell) override
+    {
+        if (padCellTrigger)
+            padCellTrigger(DesktopPadMode::slices, cell, true);
+    }
+    std::function<void(DesktopPadMode, unsigned, bool)> padCellTrigger;
 
     // What the timeline and the mixers will hold once they arrive.
     std::set<std::uint64_t> armedTracks;
@@ -120,9 +136,9 @@ public:
     std::vector<juce::String> shownProblems;
     // Heading and text of each problem overlay shown.
     std::vector<std::pair<juce::String, juce::String>> shownProblemOverlays;
-    // The song timeline's automation view: whether it shows, how often its track area was told
-    // that it changed, and the lanes it was asked to bring into view, oldest first.
-    bool timelineAutomationView = false;
+    // How often the song timeline's track area was told that its automation view changed by the
+    // focus hook, and the lanes it was asked to bring into view, oldest first (the lanes arrive
+    // with the automation view itself).
     int timelineAutomationModeChanges = 0;
     std::vector<DesktopAutomationFocusRequest> focusedTimelineAutomationLanes;
     // Whether the MIDI clip editor has a clip open (the editor arrives with the timeline).
@@ -130,11 +146,8 @@ public:
 
     // Built by the controller (it needs its hooks) before addTo; until then absent.
     std::unique_ptr<DesktopHeader> header;
-    DesktopPlaceholderPanel timelineWorkspace;
-    // The SONG page's view and its track area, at the layout's timeline body; the workspace with
-    // its toolbar strip and ruler arrives later and will own both.
-    TimelineViewState timelineViewState;
-    TimelineTrackArea timelineTrackArea;
+    // The SONG page: toolbar strip, ruler and track area over one view state.
+    DesktopTimelineWorkspace timelineWorkspace;
     DesktopPlaceholderPanel midiClipEditor;
     DesktopLowerWorkspaceHost lowerWorkspaceHost;
     DesktopWorkspaceModeBar modeBar;

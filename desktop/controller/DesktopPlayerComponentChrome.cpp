@@ -44,6 +44,16 @@ void DesktopPlayerComponent::Impl::wireChrome()
     // An armed instrument track plays the keys as notes whatever the pad grid shows; otherwise
     // the grid the user sees decides (the detached window's when it is out).
     ui->padModeProvider = [this] { return desktopPadMode(activePadGrid().padMode()); };
+    ui->padCellTrigger = [this](DesktopPadMode mode, unsigned cell, bool press) {
+        auto& grid = activePadGrid();
+        const auto gesture = press ? ui::PadAuditionGesture::press : ui::PadAuditionGesture::release;
+        if (mode == DesktopPadMode::chords)
+            grid.triggerChordsPadIndex(cell, gesture);
+        else if (mode == DesktopPadMode::levels)
+            grid.triggerLevelsPadIndex(cell, gesture);
+        else if (mode == DesktopPadMode::slices)
+            grid.triggerSlicePadIndex(cell);
+    };
     auto padModeIs = [this](DesktopPadMode mode) {
         return ! keyboardRoutesToArmedInstrumentTrack() && view().padModeOnScreen() == mode;
     };

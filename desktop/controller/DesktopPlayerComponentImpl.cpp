@@ -305,7 +305,7 @@ void DesktopPlayerComponent::Impl::addChildComponents()
 void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
     wireChrome();
-    wireTimelineTrackArea();
+    wireTimelineWorkspace();
     wireInsertEffectEditor();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});

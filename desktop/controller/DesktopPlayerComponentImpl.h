@@ -314,7 +314,7 @@ public:
     DesktopModeBarHooks makeModeBarHooks();
     void wireChrome();
     // The SONG page's track area: the engine and the hooks the controller already serves.
-    void wireTimelineTrackArea();
+    void wireTimelineWorkspace();
     void selectWorkspacePage(Page page);
     void toggleWorkspaceVisibilityFromUi();
     void syncModeBarWithWindowState();
@@ -420,12 +420,22 @@ public:
                                                  {},
                                                  {},
                                                  [this] { ui->importFromPhonePanel.repaint(); } } };
-    // The song timeline's track area and toolbar are not built yet: the tools and commands have
-    // nothing to act on, and the menu is refreshed after each command all the same.
-    DesktopTimelineEditMenu timelineEditMenu { { {}, {}, {}, [this] {
-                                                    if (onMenuStateChanged)
-                                                        onMenuStateChanged();
-                                                } } };
+    // The tools act on the SONG page's workspace (which re-lights its toolbar itself); the clip
+    // commands arrive with the track area's editing, and the menu is refreshed after each command
+    // all the same.
+    DesktopTimelineEditMenu timelineEditMenu { { {},
+                                                 [this](int toolId) {
+                                                     ui->timelineWorkspace.setEditTool(
+                                                         static_cast<TimelineEditTool>(toolId));
+                                                 },
+                                                 {},
+                                                 [this] {
+                                                     if (onMenuStateChanged)
+                                                         onMenuStateChanged();
+                                                 },
+                                                 [this] {
+                                                     return static_cast<int>(ui->timelineWorkspace.viewState().tool);
+                                                 } } };
 
 private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();

@@ -1,20 +1,53 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "sequencer/SequencerArrangementEngine.h"
+#include "sequencer/realtime/SongTimelineGrid.h"
+
 namespace nolk::desktop
 {
 
-void DesktopPlayerComponent::Impl::wireTimelineTrackArea()
+// The SONG page's requests reach the controller's undo gestures, notices, menus and the MIDI
+// clip editor. Listening, bouncing, stem separation, the grid step with undo and the automation
+// preview of a seek belong to the desktop commands and stay empty until they arrive.
+void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
 {
-    auto& area = ui->timelineTrackArea;
-    area.onBeginSequencerUndoGesture = [this](const juce::String& name) { beginSequencerUndoGesture(name); };
-    area.onFinishSequencerUndoGesture = [this] { finishSequencerUndoGesture(); };
-    area.onBeginProjectUndoGesture = [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); };
-    area.onFinishProjectUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
-    area.onCancelProjectUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };
-    area.onCancelProjectUndoGestureAndRestore = [this] { cancelProjectSnapshotUndoGestureAndRestoreStart(); };
-    area.onOpenMidiClipEditor = [this](std::uint64_t midiClipId) { openMidiClipFromTimeline(midiClipId); };
-    area.midiNotePreviewsProvider = [this] { return instrumentTrackRecording.activeInstrumentTrackMidiNotePreviews(); };
-    area.setAuditionEngine(core->engine.get());
+    auto& workspace = ui->timelineWorkspace;
+    workspace.onImportFailed = [this](const juce::String& message) { view().showImportError(message); };
+    workspace.onBeginSequencerUndoGesture = [this](const juce::String& name) { beginSequencerUndoGesture(name); };
+    workspace.onFinishSequencerUndoGesture = [this] { finishSequencerUndoGesture(); };
+    workspace.onBeginProjectUndoGesture = [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); };
+    workspace.onFinishProjectUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
+    workspace.onCancelProjectUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };
+    workspace.onCancelProjectUndoGestureAndRestore = [this] { cancelProjectSnapshotUndoGestureAndRestoreStart(); };
+    workspace.onSelectionChanged = [this] {
+        if (onMenuStateChanged)
+            onMenuStateChanged();
+    };
+    workspace.onAudioTrackArmChanged = [this] {
+        syncTimelineHardwareInputs();
+        publishMixerRoutingToAuditionEngineNow(true, true);
+    };
+    workspace.onInstrumentArmChanged = [this] { publishMixerRoutingToAuditionEngineNow(true, true); };
+    workspace.onOpenMidiClip = [this](std::uint64_t midiClipId) { openMidiClipFromTimeline(midiClipId); };
+
+    auto* engine = core->engine.get();
+    const auto currentGrid = [engine] {
+        return engine != nullptr ? engine->getSequencerArrangement().songTimelineGrid()
+                                 : sequencer::SongTimelineGrid::Sixteenth;
+    };
+    workspace.setSongGridControls(
+        [currentGrid] { return juce::String(sequencer::songTimelineGridName(currentGrid())); }, {},
+        [currentGrid](int delta) {
+            const auto grid = currentGrid();
+            return delta < 0 ? grid != sequencer::SongTimelineGrid::NoSnap
+                             : grid != sequencer::SongTimelineGrid::ThirtySecond;
+        });
+
+    workspace.trackArea().midiNotePreviewsProvider = [this] {
+        return instrumentTrackRecording.activeInstrumentTrackMidiNotePreviews();
+    };
+    workspace.setAuditionEngine(engine);
+    workspace.setMenuOverlay(&ui->menuOverlay);
 }
 
 } // namespace nolk::desktop

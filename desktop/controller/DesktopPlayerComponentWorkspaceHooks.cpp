@@ -96,9 +96,11 @@ void DesktopPlayerComponent::Impl::focusTimelineAutomationLane(const DesktopAuto
 {
     if (!request.asksForLane())
         return;
-    if (!ui->timelineAutomationView)
+    auto& view = ui->timelineWorkspace.viewState();
+    if (!view.automationMode)
     {
-        ui->timelineAutomationView = true;
+        view.automationMode = true;
+        ui->timelineWorkspace.trackArea().automationModeChanged();
         ++ui->timelineAutomationModeChanges;
     }
     ui->focusedTimelineAutomationLanes.push_back(request);

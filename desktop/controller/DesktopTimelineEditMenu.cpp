@@ -7,9 +7,14 @@ DesktopTimelineEditMenu::DesktopTimelineEditMenu(Hooks hooksToUse) : hooks(std::
 {
 }
 
+DesktopTimelineEditMenu::Tool DesktopTimelineEditMenu::activeTool() const
+{
+    return hooks.currentTool ? static_cast<Tool>(hooks.currentTool()) : tool;
+}
+
 void DesktopTimelineEditMenu::chooseTool(Tool chosen)
 {
-    if (chosen == tool)
+    if (chosen == activeTool())
         return;
     tool = chosen;
     if (hooks.syncToolButtons)

@@ -41,11 +41,14 @@ public:
         std::array<std::function<void()>, commandCount> commands;
         // The native menu refreshes what it enables.
         std::function<void()> menuChanged;
+        // The tool the timeline shows now (the toolbar changes it too); without it the menu
+        // remembers the last tool it chose.
+        std::function<int()> currentTool;
     };
 
     explicit DesktopTimelineEditMenu(Hooks hooks);
 
-    Tool activeTool() const noexcept { return tool; }
+    Tool activeTool() const;
     // Choosing the tool already active does nothing at all.
     void chooseTool(Tool chosen);
     // Runs the command, then refreshes the menu even when the command had nothing to act on.

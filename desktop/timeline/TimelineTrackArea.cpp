@@ -1,6 +1,8 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "project/ProjectAssetStore.h"
+#include "sequencer/SequencerArrangementEngine.h"
 #include "ui/theme/ThemeSettings.h"
 
 namespace nolk::desktop
@@ -15,7 +17,16 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
       sidebarMeterOverlay([this](juce::Graphics& g, juce::Rectangle<int> area) { paintSidebarMeters(g, area); }),
       interactionOverlays([this](juce::Graphics& g, juce::Rectangle<int> area) { paintTimelineOverlays(g, area); }),
       songPlayheadOverlay(themeToUse),
-      currentProjectLocation(sessionToUse.getCurrentProjectLocation())
+      currentProjectLocation(sessionToUse.getCurrentProjectLocation()),
+      waveformTiles(viewStateToUse,
+                    { [this](const domain::AudioAssetReference& reference) {
+                         // Only the package store names files, and only inside the package.
+                         const project::ProjectAssetStore store(session.getStagingRoot(),
+                                                                session.getCurrentProjectLocation());
+                         return store.resolveAsset(reference);
+                     },
+                      [this] { return getLocalBounds(); },
+                      [this](juce::Rectangle<int> area) { requestRepaint(*this, area); } })
 {
     if (!timing.clock)
         timing.clock = ui::messageThreadUiClock();
@@ -46,6 +57,7 @@ TimelineTrackArea::~TimelineTrackArea()
     backgroundCancelFlag->store(true);
     backgroundJobPool.removeAllJobs(true, 1000);
     playheadVBlank.reset();
+    waveformTiles.setServices(nullptr, nullptr);
     if (timer != nullptr)
         timer->stop();
     timer.reset();
@@ -57,6 +69,9 @@ void TimelineTrackArea::setAuditionEngine(audio::PadAuditionEngine* engine)
 {
     auditionEngine = engine;
     invalidateViewCache();
+    waveformTiles.forgetResolvedAssets();
+    waveformTiles.clearAllRenderedWaveformTiles();
+    waveformTiles.invalidateRenderGeneration();
     currentProjectLocation = session.getCurrentProjectLocation();
     audioStretchPreviews.clear();
     nativeAudioDropPreview.reset();
@@ -93,6 +108,7 @@ void TimelineTrackArea::notifyViewChanged()
     lastInteractionMs = now;
     idleRepaintPending = true;
     clampScrollOffsets();
+    waveformTiles.advanceRenderedWaveformViewportEpoch();
     syncPlayheadOverlayBounds(now / 1000.0);
     requestFullRepaint();
     requestRepaint(sidebarMeterOverlay, sidebarMeterOverlay.getLocalBounds());
@@ -144,6 +160,7 @@ void TimelineTrackArea::resized()
     clampScrollOffsets();
     setTrackListWidth(trackListWidth);
     interactionOverlays.setBounds(getLocalBounds());
+    waveformTiles.advanceRenderedWaveformViewportEpoch();
     updatePlayheadAnimationState();
 }
 
@@ -279,6 +296,7 @@ void TimelineTrackArea::projectPadTrackChanged(runtime::ProjectSession&, domain:
 void TimelineTrackArea::projectSequencerChanged(runtime::ProjectSession&)
 {
     arrangementViewCache = {};
+    waveformTiles.forgetResolvedAssets();
     rebuildRows();
     if (onTimelineStateChanged)
         onTimelineStateChanged();
@@ -288,8 +306,14 @@ void TimelineTrackArea::projectSequencerChanged(runtime::ProjectSession&)
 void TimelineTrackArea::projectModelChanged(runtime::ProjectSession&)
 {
     arrangementViewCache = {};
+    // Another package: its assets are other files, so every tile and resolution goes.
     if (session.getCurrentProjectLocation() != currentProjectLocation)
+    {
         currentProjectLocation = session.getCurrentProjectLocation();
+        waveformTiles.forgetResolvedAssets();
+        waveformTiles.clearAllRenderedWaveformTiles();
+        waveformTiles.invalidateRenderGeneration();
+    }
     audioStretchPreviews.clear();
     rebuildRows();
     notifyViewChanged();
@@ -305,6 +329,33 @@ void TimelineTrackArea::projectMixerParametersChanged(runtime::ProjectSession&)
 void TimelineTrackArea::projectAutomationChanged(runtime::ProjectSession&)
 {
     requestFullRepaint();
+}
+
+void TimelineTrackArea::setWaveformTileServices(TimelineWaveformTileCacheOperations* cache,
+                                                TimelineWaveformTileRenderOperations* renderer)
+{
+    waveformTiles.setServices(cache, renderer);
+}
+
+const ResolvedTimelineAudioAssetEntry* TimelineTrackArea::resolvedTimelineAudioAssetForClip(const sequencer::AudioClip& clip)
+{
+    if (auditionEngine == nullptr || clip.audioAssetId == 0)
+        return nullptr;
+    const auto& model = arrangementViewModel();
+    const auto found = model.audioAssetMetadataById.find(clip.audioAssetId);
+    return waveformTiles.resolveAsset(clip.audioAssetId, auditionEngine->getSequencerArrangement().getRevision(),
+                                      found != model.audioAssetMetadataById.end() ? &found->second : nullptr);
+}
+
+std::string TimelineTrackArea::waveformKeyForAudioClipId(std::uint64_t clipId)
+{
+    if (auditionEngine == nullptr || clipId == 0)
+        return {};
+    const auto* clip = auditionEngine->getSequencerArrangement().findAudioClip(clipId);
+    if (clip == nullptr)
+        return {};
+    const auto* entry = resolvedTimelineAudioAssetForClip(*clip);
+    return entry != nullptr ? entry->waveformKey : std::string();
 }
 
 void TimelineTrackArea::invalidateViewCache()

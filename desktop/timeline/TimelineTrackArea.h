@@ -12,6 +12,8 @@
 #include "desktop/timeline/TimelineRow.h"
 #include "desktop/timeline/TimelineTrackAreaTypes.h"
 #include "desktop/timeline/TimelineViewState.h"
+#include "desktop/timeline/TimelineWaveformTiles.h"
+#include "domain/AudioTrackModel.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/realtime/SongTimelineGrid.h"
 #include "ui/theme/ThemeListener.h"
@@ -160,6 +162,45 @@ public:
     // Fired by every view change.
     std::function<void()> onViewChanged;
 
+    // The sidebar's mix buttons; the ruler's "M" and "S" act on all tracks at once.
+    enum class TrackMixButton : std::int32_t
+    {
+        arm = 0,
+        mute = 1,
+        solo = 2,
+    };
+
+    // The workspace's operations: zoom steps, the reaction to a tool change, the mix-flag query
+    // and clear-all, and the add-track menu of the ruler.
+    // Zooms by the factor (24..32768 px per bar), keeping the tick under the middle of the clip
+    // area in place; no change notifies nothing.
+    void zoomBy(float factor);
+    // Reads the view state's tool: leaving LISTEN stops listening, DRAW keeps a MIDI clip draw
+    // under way, any other tool cancels it; the cursor follows the tool.
+    void editToolChanged();
+    // Whether any group, pad (also one without a row) or track has the flag; arm answers false.
+    bool hasTimelineMixFlag(TrackMixButton button) const;
+    // Clears the flag everywhere as one undo step; returns how many channels changed.
+    int clearTimelineMixFlag(TrackMixButton button);
+    void addAudioTrackFromMenu(domain::AudioTrackChannelMode mode);
+    void addInstrumentTrackFromMenu();
+    // The ruler's "A" button changed the view state's automation view.
+    void automationModeChanged();
+    // The recording input of an audio track (no undo, no project change); an empty id takes the
+    // default provider's answer, else "device:0". Track 0 is ignored.
+    void setAudioTrackInputSourceId(std::uint64_t trackId, const juce::String& sourceId);
+    // The stored input of the track, else the default provider's id, else "device:0".
+    juce::String audioTrackInputSourceId(std::uint64_t trackId) const;
+    // The first device channel of the track's chosen input; 0 without a choice.
+    int audioTrackInputChannelStart(std::uint64_t trackId) const;
+    const std::set<std::uint64_t>& getArmedAudioTrackIds() const noexcept { return armedAudioTrackIds; }
+    // Arming an instrument track makes the song play and disarms every audio track; track 0 is
+    // ignored.
+    void setInstrumentTrackArmed(std::uint64_t trackId, bool armed);
+    // The LISTEN press of the input dispatch: listening until the press ends or the tool changes.
+    void setListenActive(bool active) noexcept { listenActive = active; }
+    bool isListenActive() const noexcept { return listenActive; }
+
     // Engine and layout.
     void setAuditionEngine(audio::PadAuditionEngine* engine);
     audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
@@ -167,6 +208,8 @@ public:
     int getTrackListWidth() const noexcept { return trackListWidth; }
     void setPlayheadVisualReset(bool reset);
 
+    // Repaints the whole area (the workspace after a seek or a loop change).
+    void repaintTimelineArea() { requestFullRepaint(); }
     // Every scroll, zoom, row-height and layout change ends here.
     void notifyViewChanged();
     void refreshSongPlaybackSnapshotAfterTimelineEdit();
@@ -228,6 +271,17 @@ public:
     std::optional<double> currentPlayheadX(juce::Rectangle<int> column, double nowSeconds) const;
     const TimelineSongPlayheadOverlay& playheadOverlay() const noexcept { return songPlayheadOverlay; }
     bool isPlayheadAnimated() const noexcept { return playheadVBlank != nullptr; }
+
+    // Waveform tiles: the cache and render worker the tiles go through (absent until the timeline
+    // drawing code brings them), each audio asset's file and key, and the tile bookkeeping.
+    void setWaveformTileServices(TimelineWaveformTileCacheOperations* cache,
+                                 TimelineWaveformTileRenderOperations* renderer);
+    const ResolvedTimelineAudioAssetEntry* resolvedTimelineAudioAssetForClip(const sequencer::AudioClip& clip);
+    std::string waveformKeyForAudioClipId(std::uint64_t clipId);
+    void cancelPendingTilesForAsset(const std::string& waveformKey) { waveformTiles.cancelPendingTilesForAsset(waveformKey); }
+    void invalidateRenderGeneration() { waveformTiles.invalidateRenderGeneration(); }
+    void clearAllRenderedWaveformTiles() { waveformTiles.clearAllRenderedWaveformTiles(); }
+    TimelineWaveformTiles& waveformTileState() noexcept { return waveformTiles; }
 
     // Overlays.
     void paintTimelineOverlays(juce::Graphics& g, juce::Rectangle<int> area);
@@ -339,6 +393,7 @@ private:
     std::set<std::uint64_t> armedAudioTrackIds;
     std::uint64_t armedInstrumentTrackId = 0;
     std::map<std::uint64_t, std::int32_t> audioTrackRowHeights;
+    std::map<std::uint64_t, juce::String> audioTrackInputSourceIds;
     domain::GroupId scopeGroupId {};
     domain::PadTrackId scopePadTrackId {};
     std::int32_t scrollDragMode = 0;
@@ -346,6 +401,7 @@ private:
     float rowHeightScaleAtDragStart = 1.0f;
     std::int32_t trackListWidth = timelineDefaultTrackListWidth;
     juce::Component menuAnchor;
+    TimelineWaveformTiles waveformTiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimelineTrackArea)
 };

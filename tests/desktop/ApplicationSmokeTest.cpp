@@ -91,8 +91,9 @@ TEST_F(ApplicationSmokeTest, FirstStartFillsTheScreenWithAMenuBarAndExitQuitsCle
     const auto window = paintedMainWindow();
     ASSERT_TRUE(window.isValid());
     saveTestArtifact(window, "main-window.png");
-    // The timeline's toolbar band (its track area lies below it).
-    EXPECT_EQ(window.getPixelAt(640, 110).getARGB(), 0xFF10161Au) << "the controller paints the app background";
+    // The SONG page's toolbar strip over the timeline (the app background shows at the window's
+    // centre, between the timeline and the lower workspace).
+    EXPECT_EQ(window.getPixelAt(640, 110).getARGB(), 0xFF10181Du) << "the SONG page's toolbar strip";
     EXPECT_EQ(window.getPixelAt(640, 650).getARGB(), 0xFF0E1519u) << "the lower workspace shows PADS";
     EXPECT_EQ(window.getPixelAt(640, 500).getARGB(), 0xFF0B1216u) << "with the pad editor's waveform area";
 

@@ -5,6 +5,7 @@
 #include "DesktopPlayerComponentTestAccess.h"
 
 #include "desktop/controller/DesktopActivePadGrid.h"
+#include "domain/PadSource.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
 #include "desktop/controller/DesktopPhoneImportPanel.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
@@ -200,6 +201,16 @@ TEST_F(DesktopControllerWiringTest, KeyboardPanelReadsTheGridTheUserSees)
     auto& keyboard = impl().ui->keyboardModal;
     using PadMode = ui::PadsWorkspaceComponent::PadMode;
     auto& host = impl().ui->lowerWorkspaceHost;
+    // SLICES opens only on a sample pad with chop cues.
+    auto& session = impl().core->session;
+    const auto first = session.getSelection().padTrackId;
+    domain::AudioSampleSource sample;
+    sample.asset.assetId = "chopped";
+    sample.asset.packageRelativeAssetPath = "assets/chopped.wav";
+    sample.metadata.sampleRate = 48000.0;
+    sample.metadata.lengthInSamples = 48000;
+    sample.chop.cueCount = 1;
+    ASSERT_TRUE(session.setPadSource(first, domain::PadSource::audioSampleSource(sample)));
     host.padsWorkspace().setPadMode(PadMode::slices);
     host.stepsWorkspace().embeddedPadsWorkspace().setPadMode(PadMode::chords);
 
@@ -356,6 +367,7 @@ TEST(DesktopTimelineEditMenuTest, ChoosingTheActiveToolDoesNothing)
     DesktopTimelineEditMenu menu({ [&] { calls.push_back("sync"); },
                                    [&](int id) { calls.push_back("changed " + std::to_string(id)); },
                                    {},
+                                   {},
                                    {} });
     menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
     EXPECT_TRUE(calls.empty());
@@ -363,6 +375,20 @@ TEST(DesktopTimelineEditMenuTest, ChoosingTheActiveToolDoesNothing)
     menu.chooseTool(DesktopTimelineEditMenu::Tool::bend);
     EXPECT_EQ(calls, (std::vector<std::string> { "sync", "changed 4" }));
     EXPECT_EQ(menu.activeTool(), DesktopTimelineEditMenu::Tool::bend);
+}
+
+// The toolbar changes the timeline's tool too: the menu compares with the tool shown, not with
+// the last one it chose itself.
+TEST(DesktopTimelineEditMenuTest, TheToolShownElsewhereIsTheActiveOne)
+{
+    int shown = 1; // CUT, chosen on the toolbar
+    std::vector<int> changed;
+    DesktopTimelineEditMenu menu({ {}, [&](int id) { changed.push_back(id); shown = id; }, {}, {}, [&] { return shown; } });
+    EXPECT_EQ(menu.activeTool(), DesktopTimelineEditMenu::Tool::cut);
+    menu.chooseTool(DesktopTimelineEditMenu::Tool::cut);
+    EXPECT_TRUE(changed.empty());
+    menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
+    EXPECT_EQ(changed, std::vector<int> { 0 }) << "the menu's own last choice was SELECT all along";
 }
 
 TEST(DesktopAudioDeviceRecoveryStepsTest, RunsItsFiveStepsInOrder)

@@ -1,6 +1,7 @@
 // The controller owns the one live theme: it loads the user's colours when it
 // is built and saves the settings file after every later change.
 #include "desktop/settings/SettingsShortcutItems.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include "DesktopControllerFixture.h"
@@ -32,9 +33,11 @@ TEST_F(DesktopPlayerComponentThemeTest, StoredColoursApplyWithoutBeingWrittenBac
     EXPECT_EQ(controller.getHeight(), 720);
     EXPECT_EQ(readBack()->getValue("theme.colour.accent"), "1234567") << "loading saved nothing";
 
-    // The stored colour is what it paints (in the timeline's toolbar band below the header, where
-    // no child covers it yet; the track area lies below the band).
-    const auto picture = controller.createComponentSnapshot({ 640, 80, 4, 4 });
+    // The stored colour is what it paints: in the splitter between the timeline and the lower
+    // workspace, which no child covers.
+    const auto splitter = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(controller.getLocalBounds(), 0.5f, false).splitter;
+    ASSERT_GE(splitter.getHeight(), 4);
+    const auto picture = controller.createComponentSnapshot({ 640, splitter.getCentreY() - 2, 4, 4 });
     EXPECT_EQ(picture.getPixelAt(1, 1).getARGB(), 0xFFEFF5F4u);
 }
 

@@ -98,9 +98,8 @@ TEST_F(MainWindowEndToEndTest, StoredBoundsGrowOnceForTheChromeAndMovesAreKept)
 
     // Opaque with square corners: on the screen, each corner of the window is
     // its frame's edge colour, whatever lies behind it.
-    // (The window has painted once the timeline's toolbar band, above its track area, shows the
-    // window's background.)
-    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 110).getARGB() == 0xFF10161Au; }, 60s));
+    // (The window has painted once the SONG page's toolbar strip shows.)
+    ASSERT_TRUE(waitUntil([&] { return x->capture(window).getPixelAt(500, 110).getARGB() == 0xFF10181Du; }, 60s));
     const auto screen = x->captureScreen({ 90, 90, 1020, 748 });
     saveTestArtifact(screen, "main-window-placed.png");
     const auto edge = screen.getPixelAt(510, 10).getARGB();
@@ -145,8 +144,19 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
     ASSERT_TRUE(seedApplicationSetting(home, "theme.colour.appBackground", "FFEFF5F4"));
     const auto window = start();
     ASSERT_NE(window, 0u) << "the main window was never mapped";
+    // It shows where no child covers the controller: the splitter between the timeline (which the
+    // SONG page fills with its own background) and the lower workspace.
     juce::Image shot;
-    EXPECT_TRUE(waitForColourAt(window, { 720, 450 }, 0xFFEFF5F4u, shot)) << "the light background never showed";
+    const auto lightRowInColumn = [&] {
+        shot = x->capture(window);
+        if (!shot.isValid())
+            return false;
+        for (int y = 300; y < 600; ++y)
+            if (shot.getPixelAt(720, y).getARGB() == 0xFFEFF5F4u)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(lightRowInColumn, 60s)) << "the light background never showed";
     saveTestArtifact(shot, "main-window-light-background.png");
     ASSERT_EQ(quit(), 0);
     EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
@@ -162,10 +172,9 @@ TEST_F(MainWindowEndToEndTest, TheLowerWorkspaceShowsTheStoredPageFromTheStart)
         ASSERT_TRUE(seedApplicationSetting(home, "desktop.workspace.embeddedPage", page));
         const auto window = start();
         ASSERT_NE(window, 0u) << "the main window was never mapped";
-        // The first painted frame (the timeline's toolbar band shows the window's background) already
-        // shows the page.
+        // The first painted frame (the SONG page's toolbar strip shows) already shows the page.
         juce::Image shot;
-        ASSERT_TRUE(waitForColourAt(window, { 720, 110 }, 0xFF10161Au, shot)) << "the window was never painted";
+        ASSERT_TRUE(waitForColourAt(window, { 720, 110 }, 0xFF10181Du, shot)) << "the window was never painted";
         EXPECT_EQ(shot.getPixelAt(500, 560).getARGB(), colour);
         saveTestArtifact(shot, juce::String("lower-workspace-") + page + ".png");
         ASSERT_EQ(quit(), 0);

@@ -78,6 +78,12 @@ public:
         engine.reprepareInProgress.store(inProgress);
     }
     static bool killAllPending(const PadAuditionEngine& engine) noexcept { return engine.killAllPending.load(); }
+    // Publishes a pad's playhead as the rendering thread would; `currentPlayhead` then reads it.
+    static void publishPlayhead(PadAuditionEngine& engine, const domain::PadTrackId& padTrackId,
+                                const PadPlayheadSnapshot& snapshot) noexcept
+    {
+        engine.padPlayheads.publish(engine.globalPadIndexFromPadTrackId(padTrackId), snapshot);
+    }
     static bool recordingMetronomeEnabled(const PadAuditionEngine& engine) noexcept
     {
         return engine.recordingMetronomeEnabled.load();

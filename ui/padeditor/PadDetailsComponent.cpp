@@ -392,14 +392,6 @@ void PadDetailsComponent::setMidiInstrumentChoiceProviders(MidiOutputChoicesProv
     refresh();
 }
 
-void PadDetailsComponent::setChopModeActive(bool active)
-{
-    if (active == chopModeActive)
-        return;
-    chopModeActive = active;
-    refresh();
-}
-
 void PadDetailsComponent::setActiveChopSlice(std::optional<int> slice)
 {
     if (slice == activeChopSlice)

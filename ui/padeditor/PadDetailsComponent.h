@@ -1,12 +1,14 @@
 #pragma once
 
 #include "domain/AudioSampleSource.h"
+#include "domain/ChopCuePoints.h"
 #include "domain/GroupId.h"
 #include "domain/PadSource.h"
 #include "domain/PadTrackId.h"
 #include "runtime/ProjectSession.h"
 #include "ui/controls/ValueStepperComponent.h"
 #include "ui/menu/DropdownMenuItem.h"
+#include "ui/padeditor/ChopDetectWorker.h"
 #include "ui/padeditor/WaveformPreviewComponent.h"
 #include "ui/pads/PadWorkspaceRequests.h"
 #include "ui/theme/ThemeListener.h"
@@ -70,6 +72,16 @@ public:
         detect = 2,
     };
 
+    // Which sensitivity produced a pad's detected cue set; kept by the editor only.
+    struct ChopDetectSensitivitySnapshot
+    {
+        domain::PadTrackId padTrackId;
+        domain::ChopCuePoints cuePoints;
+        int sensitivity { 50 };
+    };
+
+    static constexpr std::size_t maximumRememberedChopDetections = 128;
+
     struct MidiOutputChoice
     {
         juce::String identifier;
@@ -132,8 +144,30 @@ public:
     // Chop mode shows the cues of the selected pad's sample; the slice is 1-based.
     void setChopModeActive(bool active);
     void setActiveChopSlice(std::optional<int> slice);
+    // As above, only when the pad is the selected one.
+    void setActiveChopSlice(const domain::PadTrackId& pad, std::optional<int> slice);
     // Scrolls the waveform so that the active slice shows, keeping the zoom.
     void revealActiveChopSlice();
+
+    // --- Chop editing ------------------------------------------------------------------------------------
+    // The chop page's TYPE (MANUAL, SPLIT, DETECT) and SLICES / SENS arrows.
+    void stepChopCreationType(int delta);
+    void stepChopDynamicValue(int delta);
+    // Equal slices, 2..64 of them.
+    void applyChopSplit(const domain::PadTrackId& pad, int sliceCount);
+    // Transient detection at 0..100 %. The file is read on a worker; the cues are stored when it
+    // is done, and only while the same pad is selected and holds the same sample.
+    void applyChopDetect(const domain::PadTrackId& pad, int sensitivity);
+    void rememberChopDetectSensitivity(const domain::PadTrackId& pad, const domain::ChopCuePoints& cuePoints,
+                                       int sensitivity);
+    std::optional<int> rememberedChopDetectSensitivity(const domain::PadTrackId& pad,
+                                                       const domain::ChopCuePoints& cuePoints) const;
+    const std::vector<ChopDetectSensitivitySnapshot>& getChopDetectSensitivityMemory() const noexcept
+    {
+        return chopDetectSensitivityMemory;
+    }
+    // Where detections run; tests hand in an executor they hold.
+    void setChopDetectExecutor(ChopDetectWorker::Executor executor);
 
     // --- Source type and instruments -----------------------------------------------------------------
     // The "Audio Sample" / "VST Instrument" / "Midi Instrument" menu, at a point or under a control.
@@ -193,6 +227,9 @@ public:
     bool isCompact() const noexcept { return compact; }
     bool isChopModeActive() const noexcept { return chopModeActive; }
     std::optional<int> getActiveChopSlice() const noexcept { return activeChopSlice; }
+    ChopCreationType getChopCreationType() const noexcept { return chopCreationType; }
+    int getChopSplitCount() const noexcept { return chopSplitCount; }
+    int getChopDetectSensitivity() const noexcept { return chopDetectSensitivity; }
     audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
     DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
     bool hasAssetResolver() const { return static_cast<bool>(assetResolver); }
@@ -255,6 +292,9 @@ private:
     void stepParameter(int slot, int delta);
     void stepSampleParameter(const domain::PadTrackModel& pad, const juce::String& name, int delta);
     void resetSampleParameter(const domain::PadTrackModel& pad, const juce::String& name);
+    void resetChopParameter(const domain::PadTrackModel& pad, int slot);
+    void storeChopCuePoints(const domain::PadTrackId& pad, const domain::ChopCuePoints& cuePoints,
+                            std::optional<int> detectSensitivity);
     // The parameter a slot shows on the current page of a sample pad; empty when hidden or none.
     juce::String sampleParameterAt(int slot, const domain::PadTrackModel* pad) const;
     void applyOverlayFlags();
@@ -286,6 +326,10 @@ private:
     bool uiActive = true;
     bool lowPowerMode = false;
     std::optional<int> activeChopSlice;
+    std::vector<ChopDetectSensitivitySnapshot> chopDetectSensitivityMemory;
+    // The pad whose detection is on the worker: its chop page keeps showing DETECT meanwhile.
+    std::optional<domain::PadTrackId> pendingChopDetectPad;
+    std::unique_ptr<ChopDetectWorker> chopDetectWorker = std::make_unique<ChopDetectWorker>();
     AssetResolver assetResolver;
     MidiOutputChoicesProvider midiOutputChoices;
     AudioInputChoicesProvider audioInputChoices;

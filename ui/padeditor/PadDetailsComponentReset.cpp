@@ -104,7 +104,10 @@ void PadDetailsComponent::resetParameterStepper(ValueStepperComponent& control)
     if (pad->audioSampleSource() == nullptr)
         return;
     if (isChopParameterPage())
-        return; // the chop page's resets belong to chop editing
+    {
+        resetChopParameter(*pad, slot);
+        return;
+    }
     resetSampleParameter(*pad, sampleParameterAt(slot, pad));
 }
 

@@ -218,9 +218,17 @@ void PadDetailsComponent::refreshSamplePage(const domain::PadTrackModel* pad)
 
     if (chopModeActive && sample != nullptr && isChopParameterPage())
     {
-        chopCreationType = static_cast<ChopCreationType>(std::clamp(static_cast<int>(sample->chop.creationMode), 0, 2));
-        if (chopCreationType == ChopCreationType::split)
-            chopSplitCount = std::clamp(sample->chop.cueCount, 2, 64);
+        const auto detecting = pendingChopDetectPad.has_value() && pendingChopDetectPad->value() == pad->id().value();
+        if (! detecting)
+        {
+            chopCreationType
+                = static_cast<ChopCreationType>(std::clamp(static_cast<int>(sample->chop.creationMode), 0, 2));
+            if (chopCreationType == ChopCreationType::split)
+                chopSplitCount = std::clamp(sample->chop.cueCount, 2, 64);
+            else if (chopCreationType == ChopCreationType::detect)
+                if (const auto remembered = rememberedChopDetectSensitivity(pad->id(), sample->chop))
+                    chopDetectSensitivity = *remembered;
+        }
     }
 
     pageStepper.setVisible(true);
@@ -448,6 +456,14 @@ void PadDetailsComponent::stepParameter(int slot, int delta)
         return;
     if (pad == nullptr || pad->audioSampleSource() == nullptr)
         return;
+    if (isChopParameterPage())
+    {
+        if (slot == 1)
+            stepChopCreationType(delta);
+        else if (slot == 2)
+            stepChopDynamicValue(delta);
+        return;
+    }
     stepSampleParameter(*pad, sampleParameterAt(slot, pad), delta);
 }
 
@@ -552,7 +568,6 @@ void PadDetailsComponent::stepSampleParameter(const domain::PadTrackModel& pad, 
         *value = next;
         commitCharacterEngineState(state);
     }
-    // The chop page's steps belong to chop editing.
 }
 
 // --- Overlay toggles and commits ------------------------------------------------------------------------------

@@ -219,11 +219,6 @@ void PadGridComponent::setFillsBounds(bool fills)
     resized();
 }
 
-void PadGridComponent::setPlaybackActivities(std::vector<PadPlaybackActivity> activities)
-{
-    playbackActivities = std::move(activities);
-    refreshPlaybackHighlights();
-}
 
 std::size_t PadGridComponent::padIndexForCell(std::size_t cellIndex) const noexcept
 {

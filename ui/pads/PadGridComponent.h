@@ -89,7 +89,16 @@ public:
     void setPadSelectionHighlightOverride(std::optional<domain::PadTrackId> pad);
     void setFileDropHoveredPad(std::optional<domain::PadTrackId> pad);
     void setFillsBounds(bool fills);
+    // Replaces the sounding pads' activities; an equal list changes and repaints nothing.
     void setPlaybackActivities(std::vector<PadPlaybackActivity> activities);
+    const std::vector<PadPlaybackActivity>& getPlaybackActivities() const noexcept { return playbackActivities; }
+    // Sets every cell's playback flag from the activities and the mode.
+    void refreshPlaybackIndicators();
+    std::optional<PadPlaybackActivity> playbackActivityForPad(const domain::PadTrackId& pad) const;
+    std::optional<std::size_t> notesPlaybackCellFor(const PadPlaybackActivity& activity) const;
+    std::optional<std::size_t> levelsPlaybackCellFor(const PadPlaybackActivity& activity) const;
+    std::optional<std::size_t> chordsPlaybackCellFor(const PadPlaybackActivity& activity) const;
+    bool isPlaybackActiveForCell(std::size_t cell) const;
 
     // Rebuilds every cell's state for the current mode.
     void refreshPads();
@@ -148,7 +157,6 @@ private:
     void refreshSourcePadCells(const std::optional<domain::PadTrackId>& source,
                                const std::optional<std::size_t>& activeCell, bool chords);
     void refreshSliceCells();
-    void refreshPlaybackHighlights();
     void updateCopyDragFeedback();
     void clearCopyGesture();
     void handlePadsModePress(std::size_t cell, const juce::MouseEvent& event);

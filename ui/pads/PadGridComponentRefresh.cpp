@@ -29,7 +29,7 @@ void PadGridComponent::refreshPads()
             refreshSliceCells();
             break;
     }
-    refreshPlaybackHighlights();
+    refreshPlaybackIndicators();
 }
 
 void PadGridComponent::refreshPadsAndNotesCells()
@@ -100,14 +100,6 @@ void PadGridComponent::refreshSliceCells()
         cellComponent.setPrimaryLabelDimmed(true);
         cellComponent.setSelected(false);
     }
-}
-
-void PadGridComponent::refreshPlaybackHighlights()
-{
-    // The playback highlights arrive with the engine polling of the page; until then no cell
-    // is lit.
-    for (auto& cellComponent : cells)
-        cellComponent->setPlaybackActive(false);
 }
 
 void PadGridComponent::updateCopyDragFeedback()

@@ -1,5 +1,5 @@
 #include "ui/pads/PadsWorkspaceComponent.h"
-#include "ui/pads/GroupTabPainting.h"
+#include "ui/pads/PadsWorkspaceComponentButtons.h"
 
 #include "domain/PadTrackModel.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
@@ -44,84 +44,6 @@ juce::String padModeLabel(PadMode mode)
     return {};
 }
 
-// A flat button of the mode rows: a bottom bar marks the selected one.
-class PadsWorkspaceComponent::SelectorButton : public juce::Button, private ThemeListener
-{
-public:
-    SelectorButton(ThemeSettings& themeToUse, const juce::String& label) : juce::Button(label), theme(themeToUse)
-    {
-        setButtonText(label);
-        setTitle(label);
-        setMouseCursor(juce::MouseCursor::PointingHandCursor);
-        theme.addListener(*this);
-    }
-
-    ~SelectorButton() override { theme.removeListener(*this); }
-
-    void setLabel(const juce::String& label)
-    {
-        if (getButtonText() == label)
-            return;
-        setButtonText(label);
-        setTitle(label);
-        repaint();
-    }
-
-    void setSelectedFlag(bool value)
-    {
-        if (selected == value)
-            return;
-        selected = value;
-        setDescription(selected ? "Selected" : "");
-        repaint();
-    }
-
-    bool isSelectedFlag() const noexcept { return selected; }
-
-    void mouseDown(const juce::MouseEvent& event) override
-    {
-        if (onPress)
-            onPress();
-        juce::Button::mouseDown(event);
-    }
-
-    void mouseUp(const juce::MouseEvent& event) override
-    {
-        if (onRelease)
-            onRelease();
-        juce::Button::mouseUp(event);
-    }
-
-    void paintButton(juce::Graphics& g, bool highlighted, bool down) override
-    {
-        const auto text = getButtonText();
-        const auto height = getWidth() < 72 || text.length() >= 8 ? 9.5f : getWidth() < 88 ? 10.0f : 11.0f;
-        paintGroupTab(g, theme, getLocalBounds(), text, { highlighted, down, isEnabled(), selected, copyDragHovered },
-                      height);
-    }
-
-    std::function<void()> onPress;
-    std::function<void()> onRelease;
-    bool copyDragHovered = false;
-
-private:
-    void themeChanged() override { repaint(); }
-
-    ThemeSettings& theme;
-    bool selected = false;
-};
-
-class PadsWorkspaceComponent::PadModeButton : public SelectorButton
-{
-public:
-    PadModeButton(ThemeSettings& themeToUse, PadMode modeToSelect)
-        : SelectorButton(themeToUse, padModeLabel(modeToSelect)), mode(modeToSelect)
-    {
-    }
-
-    PadMode mode;
-};
-
 PadsWorkspaceComponent::PadsWorkspaceComponent(ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,
                                                LayoutMode layoutMode, bool expanded)
     : theme(themeToUse),
@@ -149,6 +71,7 @@ PadsWorkspaceComponent::PadsWorkspaceComponent(ThemeSettings& themeToUse, runtim
     padGrid.setNotesOctave(notesOctave);
     padGrid.setChordsOctaveOffset(chordsOctaveOffset);
     refreshPadModeControls();
+    resized();
 }
 
 PadsWorkspaceComponent::~PadsWorkspaceComponent()
@@ -181,8 +104,7 @@ void PadsWorkspaceComponent::wireGrid()
             onPadAuditionRequested(request);
     };
     padGrid.onChopSliceTriggerRequested = [this](const PadChopSliceTriggerRequest& request) {
-        if (onChopSliceAuditionRequested)
-            onChopSliceAuditionRequested(request);
+        handleChopSliceTrigger(request);
     };
     padGrid.onProjectGestureBegin = [this](juce::String name) {
         if (onProjectGestureBegin)
@@ -237,11 +159,20 @@ void PadsWorkspaceComponent::wirePadDetails()
         if (onMapMidi)
             onMapMidi(std::move(name));
     };
-    // Chop mode, the active slice and the creation type belong to the pad modes.
-    details.onChopModeRequested = [](domain::PadTrackId) {};
-    details.onActiveChopSliceChanged = [](domain::PadTrackId, int) {};
+    details.onChopModeRequested = [this](domain::PadTrackId id) { enterChopMode(std::move(id)); };
+    details.onActiveChopSliceChanged = [this](domain::PadTrackId id, int slice) {
+        if (currentMode != PadMode::slices || ! chopSourcePad.has_value() || chopSourcePad->value() != id.value())
+            return;
+        activeChopSlice = slice;
+        padGrid.setActiveChopSlice(activeChopSlice);
+        if (padDetails != nullptr)
+            padDetails->setActiveChopSlice(id, activeChopSlice);
+        refreshNotesControls();
+    };
     details.onChopCreationTypeChanged = [this](PadDetailsComponent::ChopCreationType type) {
         chopCreationType = type;
+        padGrid.setChopManualCreationEnabled(type == PadDetailsComponent::ChopCreationType::manual);
+        refreshNotesControls();
     };
     details.onStemSeparationRequested = [this](domain::PadTrackId id, StemSeparationTarget target) {
         if (onStemSeparationRequested)
@@ -266,13 +197,29 @@ void PadsWorkspaceComponent::buildModeButtons()
         padModeSelectorButton = std::make_unique<SelectorButton>(theme, padModeLabel(currentMode) + juce::String(" ")
                                                                             + juce::String::fromUTF8("\xe2\x8c\x84"));
         addAndMakeVisible(*padModeSelectorButton);
+        padModeSelectorButton->onClick = [this] { showPadModeMenu(); };
         shiftButton = std::make_unique<SelectorButton>(theme, "SHIFT");
+        // SHIFT holds while pressed in PADS; in the other modes the button reads X and leaves them.
+        shiftButton->onPress = [this] {
+            if (currentMode == PadMode::pads)
+                setVirtualShiftActive(true);
+        };
+        shiftButton->onRelease = [this] {
+            if (currentMode == PadMode::pads)
+                setVirtualShiftActive(false);
+        };
+        shiftButton->onClick = [this] {
+            if (currentMode != PadMode::pads)
+                setPadMode(PadMode::pads);
+        };
         addAndMakeVisible(*shiftButton);
         padGrid.setVirtualShiftActive(virtualShiftActive);
     }
     for (const auto* label : { "A", "B", "C", "D" })
     {
         auto button = std::make_unique<SelectorButton>(theme, label);
+        const auto index = static_cast<int>(modeControlButtons.size());
+        button->onClick = [this, index] { handleModeControlButton(index); };
         addChildComponent(*button);
         modeControlButtons.push_back(std::move(button));
     }
@@ -302,75 +249,6 @@ juce::Button* PadsWorkspaceComponent::padModeSelectorButtonComponent() const
 juce::Button* PadsWorkspaceComponent::shiftButtonComponent() const
 {
     return shiftButton.get();
-}
-
-void PadsWorkspaceComponent::refreshPadModeControls()
-{
-    for (auto& button : padModeButtons)
-        button->setSelectedFlag(button->mode == currentMode);
-    if (padModeSelectorButton != nullptr)
-        padModeSelectorButton->setLabel(padModeLabel(currentMode) + " " + juce::String::fromUTF8("\xe2\x8c\x84"));
-}
-
-void PadsWorkspaceComponent::refreshNotesControls()
-{
-}
-
-void PadsWorkspaceComponent::setPadMode(PadMode mode)
-{
-    if (currentMode == mode)
-        return;
-    currentMode = mode;
-    chordsOctaveOffset = 0;
-    slicePage = 1;
-    padGrid.setChordsOctaveOffset(chordsOctaveOffset);
-    padGrid.setSlicePage(slicePage);
-    padGrid.setPadMode(currentMode);
-    refreshPadModeControls();
-    resized();
-    repaint();
-}
-
-bool PadsWorkspaceComponent::canStepCurrentChordsOctave(int delta) const
-{
-    if (currentMode != PadMode::chords || delta == 0)
-        return false;
-    const auto next = chordsOctaveOffset + (delta > 0 ? 1 : -1);
-    return next >= -2 && next <= 2;
-}
-
-bool PadsWorkspaceComponent::stepCurrentChordsOctave(int delta)
-{
-    if (! canStepCurrentChordsOctave(delta))
-        return false;
-    chordsOctaveOffset += delta > 0 ? 1 : -1;
-    padGrid.setChordsOctaveOffset(chordsOctaveOffset);
-    return true;
-}
-
-bool PadsWorkspaceComponent::canStepCurrentSlicePage(int delta) const
-{
-    if (currentMode != PadMode::slices || delta == 0)
-        return false;
-    if (delta < 0)
-        return slicePage > 1;
-    return slicePage < 4 && selectedPadSliceCount() > slicePage * 16;
-}
-
-bool PadsWorkspaceComponent::stepCurrentSlicePage(int delta)
-{
-    if (! canStepCurrentSlicePage(delta))
-        return false;
-    slicePage += delta > 0 ? 1 : -1;
-    padGrid.setSlicePage(slicePage);
-    return true;
-}
-
-int PadsWorkspaceComponent::selectedPadSliceCount() const
-{
-    const auto* pad = session.selectedPadTrack();
-    const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
-    return sample != nullptr ? sample->chop.cueCount : 0;
 }
 
 void PadsWorkspaceComponent::setAudioAssetResolver(PadDetailsComponent::AssetResolver resolver)
@@ -478,11 +356,6 @@ void PadsWorkspaceComponent::updateTimerState()
     }
 }
 
-void PadsWorkspaceComponent::refreshPlaybackPadHighlights()
-{
-    // Polling the engine's playheads for the highlights comes with the playback highlights.
-}
-
 void PadsWorkspaceComponent::timerCallback()
 {
     refreshPlaybackPadHighlights();
@@ -512,9 +385,6 @@ void PadsWorkspaceComponent::projectSelectionChanged(runtime::ProjectSession&)
     repaint();
 }
 
-void PadsWorkspaceComponent::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId)
-{
-}
 
 void PadsWorkspaceComponent::themeChanged()
 {

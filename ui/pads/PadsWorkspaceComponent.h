@@ -13,6 +13,7 @@
 #include "ui/pads/PadInteraction.h"
 #include "ui/pads/PadWorkspaceRequests.h"
 #include "ui/theme/ThemeListener.h"
+#include "ui/timing/UiTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -121,20 +122,66 @@ public:
     LayoutMode layoutMode() const noexcept { return layout; }
     bool hasExpandedDetails() const noexcept { return expandedDetails; }
 
-    // The pad mode and its ranges: the chords octave offset moves within -2..+2 in CHORDS, the
-    // SLICES page within 1..4 while the selected pad has more slices than the page shows.
+    // The pad mode and its state. NOTES restarts at octave 3 on every entry; CHORDS keeps its
+    // octave offset (-2..+2); CHORDS and LEVELS play the pad selected on entry; SLICES plays and
+    // creates the chop slices of one sample pad, 16 to a page (1..4).
     PadMode getPadMode() const noexcept { return currentMode; }
     PadMode padMode() const noexcept { return currentMode; }
     void setPadMode(PadMode mode);
+    int getNotesOctave() const noexcept { return notesOctave; }
+    int getChordsOctaveOffset() const noexcept { return chordsOctaveOffset; }
     int currentChordsOctave() const noexcept { return chordsOctaveOffset; }
     int currentSlicePage() const noexcept { return slicePage; }
-    bool canStepCurrentChordsOctave(int delta) const;
-    bool stepCurrentChordsOctave(int delta);
+    // The slice last made active in SLICES (played, created or chosen on the waveform).
+    std::optional<int> getActiveChopSlice() const noexcept { return activeChopSlice; }
+    const std::optional<domain::PadTrackId>& getChopSourcePad() const noexcept { return chopSourcePad; }
+    const std::optional<domain::PadTrackId>& getChordsSourcePad() const noexcept { return chordsSourcePad; }
+    const std::optional<domain::PadTrackId>& getLevelsSourcePad() const noexcept { return levelsSourcePad; }
+    PadDetailsComponent::ChopCreationType getChopCreationType() const noexcept { return chopCreationType; }
+    bool isVirtualShiftActive() const noexcept { return virtualShiftActive; }
+    bool isPadModeMenuOpen() const noexcept { return padModeMenuOpen; }
+
+    void showPadModeMenu();
+    void enterChordsModeFromSelector();
+    void enterLevelsModeFromSelector();
+    void enterSlicesModeFromSelector();
+    void activateChordsMode(std::optional<domain::PadTrackId> pad);
+    void activateLevelsMode(std::optional<domain::PadTrackId> pad);
+    void activateSlicesMode(domain::PadTrackId pad);
+    // The pad editor's CHOP action: SLICES on that pad from page 1, slice 1.
+    void enterChopMode(domain::PadTrackId pad);
+    void handleChopSliceTrigger(const PadChopSliceTriggerRequest& request);
+    // The controller's keyboard and MIDI entry points; cells 0..15 in reading order.
+    bool triggerSlicePadIndex(std::size_t cell);
+    bool triggerLevelsPadIndex(std::size_t cell, PadAuditionGesture gesture);
+    bool triggerChordsPadIndex(std::size_t cell, PadAuditionGesture gesture);
+    std::size_t invertiblePadIndexForCell(std::size_t cell) const noexcept;
     bool canStepCurrentSlicePage(int delta) const;
     bool stepCurrentSlicePage(int delta);
+    bool stepSlicePage(int delta);
+    void maybeAutoAdvanceSlicePage(int slice);
+    bool canStepCurrentChordsOctave(int delta) const;
+    bool stepCurrentChordsOctave(int delta);
+    void stepChordsOctave(int delta);
+    bool canStepCurrentChordsKey(int delta) const;
+    bool stepCurrentChordsKey(int delta);
+    void stepNotesOctave(int delta);
+    bool isManualChopCreationActive() const noexcept;
+    void setVirtualShiftActive(bool active);
+    void deactivateVirtualShift();
+    void leaveSlicesModeIfActive();
+    void leaveLevelsModeIfActive() {}
+    void leaveChordsModeIfActive() {}
+    // The click of mode control button 0..3 (octave, key and slice page steps, or a group).
+    void handleModeControlButton(int index);
+    void refreshPadModeControls();
+    void refreshNotesControls();
 
     // The playback highlights of the grid; polled on the timer.
     void refreshPlaybackPadHighlights();
+    // Milliseconds, as the framework's high-resolution counter; tests hand in one they move.
+    void setPlaybackClock(UiClock clock);
+    const std::vector<PadPlaybackFlash>& getPlaybackFlashes() const noexcept { return playbackFlashes; }
     // Starts, restarts or stops the timer after any change of its conditions.
     void updateTimerState();
     bool isPlaybackTimerRunning() const noexcept { return isTimerRunning(); }
@@ -142,6 +189,7 @@ public:
 
     GroupSelectorComponent& getGroupSelector() noexcept { return groupSelector; }
     PadGridComponent& getPadGrid() noexcept { return padGrid; }
+    const PadGridComponent& getPadGrid() const noexcept { return padGrid; }
     PadDetailsComponent* getPadDetails() noexcept { return padDetails.get(); }
     // The mode buttons (PADS .. SLICES on desktop) and the four mode control buttons A..D.
     std::vector<juce::Button*> padModeButtonComponents() const;
@@ -178,11 +226,13 @@ private:
     void wireGrid();
     void wirePadDetails();
     void buildModeButtons();
-    void refreshPadModeControls();
-    void refreshNotesControls();
+    void refreshDesktopControls();
+    void refreshCompactControls();
+    void handOverModeToGrid();
+    void showChopStatus(const juce::String& text);
+    void logChopEntry(int groupNumber, const domain::PadTrackModel& pad) const;
     void layoutDesktop();
     void layoutCompact();
-    int selectedPadSliceCount() const;
 
     ThemeSettings& theme;
     runtime::ProjectSession& session;
@@ -215,6 +265,7 @@ private:
     std::vector<std::unique_ptr<SelectorButton>> modeControlButtons;
     DropdownMenuOverlay* optionsMenuOverlay = nullptr;
     audio::PadAuditionEngine* auditionEngine = nullptr;
+    UiClock playbackClock = messageThreadUiClock();
 };
 
 // The label of a pad mode on its button: "PADS", "NOTES", "CHORDS", "LEVELS", "SLICES".

@@ -1,11 +1,15 @@
 // STEPS edits in the real controller's undo history: a first click that creates the pattern
-// and its step is one entry, undone at once; a step move is one entry under its own name.
+// and its step is one entry, undone at once; so is a CHORDS click that writes a whole chord; a
+// step move is one entry under its own name.
 #include "tests/desktop/undo/ProjectUndoControllerFixture.h"
 
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "sequencer/SequencerPatternEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace nolk::test
 {
@@ -33,6 +37,19 @@ protected:
         }
         return count;
     }
+    std::vector<int> eventKeys()
+    {
+        std::vector<int> keys;
+        for (int index = 0; index < patterns().getPatternCount(); ++index)
+        {
+            const auto id = patterns().getPatternIdAt(index);
+            for (int phrase = 0; phrase < patterns().getPadPhraseCount(id); ++phrase)
+                for (const auto& event : patterns().getPadPhraseAt(id, phrase)->events)
+                    keys.push_back(event.key);
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
 };
 
 TEST_F(StepsUndoControllerTest, TheFirstClickIsOneEntryWhoseUndoRemovesStepAndPattern)
@@ -49,6 +66,24 @@ TEST_F(StepsUndoControllerTest, TheFirstClickIsOneEntryWhoseUndoRemovesStepAndPa
     controller->undoFromEditMenu();
     EXPECT_EQ(patterns().getPatternCountForGroup(0), 0);
     EXPECT_EQ(eventCount(), 0);
+}
+
+TEST_F(StepsUndoControllerTest, AChordsClickIsOneHistoryEntryUndoneAtOnce)
+{
+    auto& pads = steps().embeddedPadsWorkspace();
+    pads.setPadMode(ui::PadMode::chords);
+    ASSERT_EQ(pads.getPadMode(), ui::PadMode::chords);
+    // The grid's last CHORDS cell: cell 0 is the major chord.
+    pads.getPadGrid().setActiveChordsPadIndex(0);
+    const auto before = undoNames().size();
+
+    steps().handleStepClick(0, 3);
+    EXPECT_EQ(eventKeys(), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ(undoNames().size(), before + 1);
+
+    controller->undoFromEditMenu();
+    EXPECT_EQ(eventCount(), 0);
+    EXPECT_EQ(patterns().getPatternCountForGroup(0), 0);
 }
 
 TEST_F(StepsUndoControllerTest, AStepMoveIsOneNamedEntryAndAMoveBackToItsSourceRecordsNothing)

@@ -124,12 +124,12 @@ TEST_F(WorkspaceHostCallbacksControllerTest, AutomationFocusSwitchesTheTimelineT
     none.parameterId = "mix.levelDecibels";
     hooks.onFocusAutomationLane(none);
     hooks.onFocusAutomationLane(DesktopAutomationFocusRequest::pad(firstPad, ""));
-    EXPECT_FALSE(ui().timelineAutomationView);
+    EXPECT_FALSE(ui().timelineWorkspace.viewState().automationMode);
     EXPECT_TRUE(ui().focusedTimelineAutomationLanes.empty());
 
     hooks.onFocusAutomationLane(DesktopAutomationFocusRequest::pad(firstPad, "pad.pitch"));
     hooks.onFocusAutomationLane(DesktopAutomationFocusRequest::pad(secondPad, "mix.pan"));
-    EXPECT_TRUE(ui().timelineAutomationView);
+    EXPECT_TRUE(ui().timelineWorkspace.viewState().automationMode);
     EXPECT_EQ(ui().timelineAutomationModeChanges, 1);
     ASSERT_EQ(ui().focusedTimelineAutomationLanes.size(), 2u);
     EXPECT_EQ(ui().focusedTimelineAutomationLanes[1].parameterId, "mix.pan");
