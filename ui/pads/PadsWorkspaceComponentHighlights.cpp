@@ -53,7 +53,7 @@ void PadsWorkspaceComponent::refreshPlaybackPadHighlights()
                 const auto snapshot = auditionEngine->currentPlayhead(pad.id());
                 if (! snapshot.has_value() || ! snapshot->active || snapshot->triggerSerial == 0)
                     continue;
-                const auto& id = pad.id().value();
+                const std::string id = pad.id().value();
                 sounding.push_back(id);
                 const auto flash = std::find_if(playbackFlashes.begin(), playbackFlashes.end(),
                                                 [&id](const PadPlaybackFlash& f) { return f.padTrackId.value() == id; });
