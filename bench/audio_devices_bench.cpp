@@ -152,9 +152,10 @@ void runJack(benchmark::State& state, Query&& query)
         state.SkipWithError(error.toRawUTF8());
         return;
     }
+    // JACK's devices cannot be counted from outside: with the output open and the input closed,
+    // each input channel-name lookup opens one temporary JACK client (two per snapshot).
     for (auto _ : state)
         query(rig.controller);
-    state.counters["temporaryDevicesPerCall"] = 0; // one device type: no other type to ask
 }
 
 void snapshotOnJackDummy(benchmark::State& state)
