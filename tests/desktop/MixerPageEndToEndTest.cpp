@@ -11,6 +11,7 @@
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/desktop/ScreenshotColourProbes.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/mixer/DesktopChannelStripLayout.h"
@@ -42,27 +43,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr juce::uint32 headerBackground = 0xFF080D10u;
 constexpr const char* projectName = "MIXER SET";
-
-juce::Colour role(Role r)
-{
-    return nolk::ui::ThemePalette::modernDefaults().colour(r);
-}
-
-bool near(juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear(const juce::Image& shot, Box area, juce::Colour colour, int tolerance)
-{
-    int n = 0;
-    area = area.getIntersection({ 0, 0, shot.getWidth(), shot.getHeight() });
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += near(shot.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
-    return n;
-}
 
 int countBright(const juce::Image& shot, Box area)
 {
