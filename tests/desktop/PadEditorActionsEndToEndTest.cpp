@@ -1,7 +1,7 @@
 // The real application on a private 1280 x 720 display with a fresh home: a package whose pad A1
 // holds a 4 s WAV is opened with File > Load Recent. Real drags put the region at 0.25..0.75 and
-// a click on TRUNCATE crops the sample: the saved project points at a new package file of half
-// the frames, and after Edit > Undo at the old one again. RENAME, "kick", Return saves the name;
+// a click on TRUNCATE crops the sample; Edit > Undo and a save keep the old file, a second TRUNCATE
+// and a save point the project at a new package file of half the frames. RENAME, "kick", Return saves the name;
 // CHOP turns the grid to SLICES with slice 1.
 #include "ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
@@ -143,10 +143,31 @@ TEST_F(PadEditorActionsEndToEndTest, TruncateRenameAndChopFromTheActionColumn)
     EXPECT_NEAR(saved->audioSampleSource()->playback.region.startNormalized, 0.25, 0.01);
     EXPECT_NEAR(saved->audioSampleSource()->playback.region.endNormalized, 0.75, 0.01);
 
-    // TRUNCATE: the overlay shows the job, then the saved asset is a new file of half the frames.
+    // TRUNCATE, then Edit > Undo before any save (a save empties the history) and a save: the
+    // old file. The job takes well under a second; the wait before the undo is generous.
+    ASSERT_TRUE(app.click(buttons[3].getCentre()));
+    waitUntil([] { return false; }, 5s);
+    app.screenshot("pad-actions-truncate.png");
+    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
+    ASSERT_GE(editRows.size(), 10u);
+    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    waitUntil([] { return false; }, 1s);
+    app.screenshot("pad-actions-truncate-undone.png");
+    ASSERT_TRUE(saveUntil(
+        [&](const auto& pad) {
+            const auto* sample = pad.audioSampleSource();
+            return sample != nullptr && sample->asset.packageRelativeAssetPath == originalAsset.packageRelativeAssetPath
+                   && sample->playback.region.startNormalized > 0.2;
+        },
+        saved))
+        << "the undo never brought the old sample back";
+    EXPECT_EQ(framesOf(package.getChildFile(juce::String(originalAsset.packageRelativeAssetPath))), 4 * 48000);
+
+    // TRUNCATE again and a save: a new package file of half the frames.
     ASSERT_TRUE(app.click(buttons[3].getCentre()));
     waitUntil([] { return false; }, 150ms);
-    app.screenshot("pad-actions-truncate.png");
+    app.screenshot("pad-actions-truncating.png");
     ASSERT_TRUE(saveUntil(
         [&](const auto& pad) {
             const auto* sample = pad.audioSampleSource();
@@ -157,20 +178,6 @@ TEST_F(PadEditorActionsEndToEndTest, TruncateRenameAndChopFromTheActionColumn)
     const auto truncated = package.getChildFile(juce::String(saved->audioSampleSource()->asset.packageRelativeAssetPath));
     EXPECT_TRUE(truncated.existsAsFile()) << truncated.getFullPathName();
     EXPECT_NEAR(static_cast<double>(framesOf(truncated)), 96000.0, 1000.0);
-
-    // Edit > Undo and a save: the old file again.
-    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-    ASSERT_TRUE(saveUntil(
-        [&](const auto& pad) {
-            const auto* sample = pad.audioSampleSource();
-            return sample != nullptr && sample->asset.packageRelativeAssetPath == originalAsset.packageRelativeAssetPath;
-        },
-        saved))
-        << "the undo never brought the old sample back";
-    EXPECT_EQ(framesOf(package.getChildFile(juce::String(originalAsset.packageRelativeAssetPath))), 4 * 48000);
 
     // RENAME, "kick", Return.
     ASSERT_TRUE(app.click(buttons[1].getCentre()));

@@ -50,7 +50,13 @@ TEST_F(RemoveInstrumentUndoTest, ASharedInstanceLeavesPadAndTrackAsOneUndoStep)
     EXPECT_EQ(undoNames().back(), "Remove instrument from GROUP A PAD 1");
 
     controller->undoFromEditMenu();
-    EXPECT_EQ(projectJson(), before);
+    const auto after = projectJson();
+    std::size_t first = 0;
+    while (first < before.size() && first < after.size() && before[first] == after[first])
+        ++first;
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(first, before.size()) << "before: " << before.substr(first > 80 ? first - 80 : 0, 240)
+                                    << "\nafter: " << after.substr(first > 80 ? first - 80 : 0, 240);
 }
 
 } // namespace
