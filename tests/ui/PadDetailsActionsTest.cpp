@@ -497,3 +497,41 @@ TEST_F(PadDetailsActionsTest, AStretchHandleReleasePublishesOnceAndEStopsAQuarte
 }
 
 } // namespace nolk::test
+
+namespace nolk::test
+{
+namespace
+{
+struct DragHost final : juce::Component, juce::DragAndDropContainer
+{
+};
+} // namespace
+
+TEST_F(PadDetailsActionsTest, AShiftDragOnTheWaveformStartsThePadToSongDrag)
+{
+    build(true);
+    DragHost host;
+    window->addAndMakeVisible(host);
+    host.setBounds(window->getLocalBounds());
+    host.addAndMakeVisible(*editor);
+    giveSample(pad7, { 0.25, 0.75 });
+    auto& waveform = editor->getWaveform();
+    ASSERT_TRUE(pumpUntil([&] { return waveform.model().state() == audio::WaveformPreviewState::ready; }));
+
+    const auto start = window->getLocalPoint(&waveform, waveform.waveformArea().getCentre());
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
+    input->press(start);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    input->dragTo(start.translated(4.0f, 0.0f));
+    EXPECT_FALSE(host.isDragAndDropActive());
+    input->dragTo(start.translated(12.0f, 0.0f));
+    ASSERT_TRUE(host.isDragAndDropActive());
+    const auto description = host.getCurrentDragDescription();
+    EXPECT_EQ(ui::padTimelineRenderDragPadTrackId(description), pad7);
+    EXPECT_EQ(description["label"].toString(), ui::padTimelineRenderDragLabel(*session->findPadTrack(pad7)));
+    input->release(start.translated(12.0f, 0.0f));
+    pumpPendingMessages();
+    window->removeChildComponent(&host);
+}
+
+} // namespace nolk::test

@@ -17,9 +17,15 @@ namespace
 class RemoveInstrumentUndoTest : public ProjectUndoControllerFixture
 {
 protected:
+    // The project as saved, less the sequencer state, which an undo snapshot carries along and
+    // the session's own model only holds once something stored it.
     std::string projectJson()
     {
-        return project::JsonProjectSerializer().serialize(project::ProjectDocument(session().getProject()));
+        auto json = juce::JSON::parse(
+            juce::String(project::JsonProjectSerializer().serialize(project::ProjectDocument(session().getProject()))));
+        if (auto* object = json.getDynamicObject())
+            object->removeProperty("SequencerState");
+        return juce::JSON::toString(json, true).toStdString();
     }
 };
 
