@@ -530,7 +530,8 @@ TEST_F(PadDetailsActionsTest, AShiftDragOnTheWaveformStartsThePadToSongDrag)
     EXPECT_EQ(ui::padTimelineRenderDragPadTrackId(description), pad7);
     EXPECT_EQ(description["label"].toString(), ui::padTimelineRenderDragLabel(*session->findPadTrack(pad7)));
     input->release(start.translated(12.0f, 0.0f));
-    pumpPendingMessages();
+    // The image flies back on its own desktop window; it must be gone before the display is.
+    EXPECT_TRUE(pumpUntil([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
     window->removeChildComponent(&host);
 }
 
