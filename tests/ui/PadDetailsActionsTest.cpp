@@ -1,6 +1,7 @@
 // The pad editor's action column, options menu, destructive jobs with their overlay texts,
 // the RESAMPLE question, the rename dialog, the stem menu and the pad-to-song drag.
 #include "tests/ui/PadDetailsActionsFixture.h"
+#include "tests/support/XDisplayInspection.h"
 
 #include "domain/PadSource.h"
 
@@ -533,6 +534,39 @@ TEST_F(PadDetailsActionsTest, AShiftDragOnTheWaveformStartsThePadToSongDrag)
     // The image flies back on its own desktop window; it must be gone before the display is.
     EXPECT_TRUE(pumpUntil([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
     window->removeChildComponent(&host);
+}
+
+} // namespace nolk::test
+
+namespace nolk::test
+{
+
+TEST_F(PadDetailsActionsTest, TheStretchTimelineDrawsBarsTheBlockAndBothHandles)
+{
+    build(false, true, 700, 320);
+    giveSample(pad1);
+    auto& waveform = editor->getWaveform();
+    ASSERT_TRUE(pumpUntil([&] { return waveform.model().state() == audio::WaveformPreviewState::ready; }));
+    editor->toggleStretchEditor(pad1);
+    ASSERT_TRUE(waveform.isStretchTimelineVisible());
+    const auto shot = waveform.createComponentSnapshot(waveform.getLocalBounds());
+    saveTestArtifact(shot, "pad-editor-stretch-timeline.png");
+
+    const auto accent = theme.colour(ui::ThemeColourRole::accent);
+    const auto block = waveform.stretchSampleBounds(waveform.waveformArea()).toNearestInt();
+    int accentPixels = 0;
+    for (int y = block.getY(); y < block.getBottom(); ++y)
+        for (int x = block.getX(); x < block.getRight(); ++x)
+        {
+            const auto p = shot.getPixelAt(x, y);
+            accentPixels += std::abs(p.getGreen() - accent.getGreen()) < 24 && std::abs(p.getBlue() - accent.getBlue()) < 24
+                                ? 1
+                                : 0;
+        }
+    EXPECT_GT(accentPixels, block.getWidth() * 4) << "peaks in the block";
+    // The S chip at the block's left edge is drawn over the content area's top.
+    const auto content = ui::WaveformPreviewComponent::stretchContentArea(waveform.waveformArea()).toNearestInt();
+    EXPECT_NE(shot.getPixelAt(content.getX() + 1, content.getY() + 10), shot.getPixelAt(content.getCentreX(), content.getY() + 3));
 }
 
 } // namespace nolk::test
