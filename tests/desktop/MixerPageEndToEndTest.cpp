@@ -517,12 +517,14 @@ class MixerAutomationEndToEndTest : public MixerPageEndToEndTest
 protected:
     MixerAutomationEndToEndTest() { kickWithReverb = true; }
 
-    // The smallest rectangle holding every pixel that differs between two captures.
-    static Box changedArea(const juce::Image& before, const juce::Image& after)
+    // The smallest rectangle holding every pixel of `near` that differs between two captures.
+    static Box changedArea(const juce::Image& before, const juce::Image& after, Box near)
     {
+        near = near.getIntersection({ 0, 0, std::min(before.getWidth(), after.getWidth()),
+                                      std::min(before.getHeight(), after.getHeight()) });
         int left = after.getWidth(), top = after.getHeight(), right = -1, bottom = -1;
-        for (int yy = 0; yy < std::min(before.getHeight(), after.getHeight()); ++yy)
-            for (int xx = 0; xx < std::min(before.getWidth(), after.getWidth()); ++xx)
+        for (int yy = near.getY(); yy < near.getBottom(); ++yy)
+            for (int xx = near.getX(); xx < near.getRight(); ++xx)
                 if (before.getPixelAt(xx, yy) != after.getPixelAt(xx, yy))
                 {
                     left = std::min(left, xx);
@@ -551,14 +553,16 @@ protected:
         ASSERT_TRUE(waitUntil(
             [&] {
                 const auto now = x.capture(window);
-                menu = changedArea(before, now);
+                // Meters and the playhead change elsewhere; the menu opens next to the click.
+                menu = changedArea(before, now, Box(at.x - 240, at.y - 240, 480, 480));
                 if (menu.getWidth() < 60 || menu.getHeight() < 40)
                     return false;
                 entries = brightRuns(now, menu.reduced(4), true, 4, 2);
                 return entries.size() >= 3;
             },
             30s))
-            << "no menu opened";
+            << "no menu opened in " << menu.toString() << ", " << entries.size() << " entries; see "
+            << saveTestArtifact(x.capture(window), artifact).getFullPathName();
         saveTestArtifact(x.capture(window), artifact);
         ASSERT_TRUE(moveIn(window, { menu.getCentreX(), entries.front().centre() }));
         ASSERT_TRUE(xdotool({ "click", "1" }));
@@ -601,7 +605,13 @@ TEST_F(MixerAutomationEndToEndTest, PadVolumeLaneReverbMixDragAndLaneAreSaved)
 
     // EDIT AUTOMATION from the fader's menu: one step, and the timeline in automation view.
     const auto fader = faderOf(kick, true);
+    // The ruler's "A" is drawn in the accent colour while the timeline shows automation.
+    const Box rulerButtons(content.getX(), content.getY() + 80, 160, 40);
+    const auto accentInRuler = [&] { return countNear(x.capture(mainWindow), rulerButtons, role(Role::accent), 30); };
+    const int accentBefore = accentInRuler();
     ASSERT_NO_FATAL_FAILURE(chooseFirstMenuEntry(mainWindow, fader.column.getCentre(), "mixer-fader-menu.png"));
+    EXPECT_TRUE(waitUntil([&] { return accentInRuler() > accentBefore + 10; }, 30s))
+        << "the SONG timeline did not turn to automation view";
     juce::Image shot;
     EXPECT_TRUE(historyLists(1, shot)) << "EDIT AUTOMATION is not one step";
     saveTestArtifact(shot, "mixer-volume-lane-history.png");
