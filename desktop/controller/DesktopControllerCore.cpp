@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopControllerServices.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "domain/ProjectModel.h"
+#include "runtime/PadSampleEditJobBody.h"
 
 namespace nolk::desktop
 {
@@ -47,6 +48,8 @@ DesktopControllerCore::DesktopControllerCore(juce::ApplicationProperties& settin
       audioDeviceCoordinator(settings, prepared(deviceManager, services)),
       inputRecorder(*engine, systemAudioCapture)
 {
+    // The pad editor's TRUNCATE, NORMALIZE, REMOVE, RESAMPLE and stretch run these renderers.
+    session.setPadSampleJobBody(std::make_shared<runtime::PadSampleEditJobBody>());
 }
 
 DesktopControllerCore::~DesktopControllerCore() = default;

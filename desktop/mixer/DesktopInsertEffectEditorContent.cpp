@@ -64,6 +64,8 @@ Content::Content(ui::ThemeSettings& themeSettings, InternalEffectEditorWindow& o
 
 Content::~Content()
 {
+    // A value still waiting for its commit window is stored now: the timer finds no Content.
+    flushPendingParamChanges();
     automationMenuOverlay.closeMenu();
     theme.removeListener(*this);
 }
@@ -72,14 +74,6 @@ std::vector<effects::InsertEffectKnobPanel*> Content::panels()
 {
     return { &filterPanel, &equalizerPanel, &compressorPanel, &delayPanel,
              &vinylSimPanel, &reverbPanel, &modulationPanel };
-}
-
-void Content::bindEffectModal(effects::InsertEffectKnobPanel& panel)
-{
-    // The knobs' edits reach the session through the panel's hooks once parameter editing is
-    // wired; until then a knob moves only itself.
-    panel.setAutomationMenuOverlay(&automationMenuOverlay);
-    addChildComponent(panel);
 }
 
 bool Content::reloadEffect()
@@ -99,9 +93,7 @@ bool Content::reloadEffect()
 template <typename Layout>
 void Content::configureInternalEffectModal(Layout& panel)
 {
-    // The knobs' automation ids arrive with parameter editing; without a prefix no knob opens
-    // its automation menu.
-    panel.setAutomationParameterPrefix({});
+    panel.setAutomationParameterPrefix(effectAutomationPrefix());
     panel.configure(effect.type, effect.params);
     panel.setDisplayedValues(effect.params, automationValuesForEffectParams());
 }
@@ -140,12 +132,6 @@ void Content::showDisplayedValues()
 {
     if (activePanel != nullptr && effect.isInternal())
         activePanel->setDisplayedValues(effect.params, automationValuesForEffectParams());
-}
-
-effects::InsertEffectKnobPanel::AutomationValues Content::automationValuesForEffectParams() const
-{
-    // Effect parameters have no automation lanes to read yet: every knob shows its own value.
-    return {};
 }
 
 void Content::takeAutomationPlaybackTick(std::optional<std::int64_t> tick)
@@ -328,6 +314,7 @@ void Content::bypassClicked()
     }
     effect.bypassed = ! bypassed;
     bypassToggle.setActive(! bypassed);
+    flushPendingParamChanges();
     if (callbacks.onFinishUndoGesture)
         callbacks.onFinishUndoGesture();
 }

@@ -11,6 +11,8 @@
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/theme/ThemeListener.h"
 
+#include <array>
+
 namespace nolk::desktop
 {
 
@@ -43,6 +45,27 @@ public:
     // Shows the window's pin state on PIN.
     void showPinned(bool pinned);
 
+    // --- Parameter edits ------------------------------------------------------------------------
+    // Knob values go to the effect copy at once and to the session at most once per commit
+    // window, the latest value of each changed parameter, in index order.
+    static constexpr int commitDelayMs = 33;
+    void paramValueChanged(int index, float value);
+    void paramGestureBegin(int index);
+    // Commits what is pending, then closes the gesture: one step whose last value is stored.
+    void paramGestureEnd();
+    void requestPendingParamCommit();
+    void flushPendingParamChanges();
+    bool hasPendingParamChanges() const noexcept;
+    bool isCommitScheduled() const noexcept { return commitScheduled; }
+    void beginProjectSnapshotUndoEdit(const juce::String& name);
+    // "GROUP A PAD 3 - Reverb": what the knobs' automation menus are labelled with.
+    juce::String effectAutomationPrefix() const;
+    effects::InsertEffectKnobPanel::AutomationValues automationValuesForEffectParams() const;
+    void addAutomationForEffectParam(int index);
+    bool effectParamAutomationExists(int index) const;
+    void removeAutomationForEffectParam(int index);
+    void requestMidiMapForEffectParam(int index);
+
     // The category word above the knobs ("REVERB", "DYNAMICS", ..., "INSERT EFFECT").
     static juce::String categoryText(domain::InsertEffectType type);
 
@@ -71,8 +94,11 @@ private:
     void bindEffectModal(effects::InsertEffectKnobPanel& panel);
     template <typename Layout>
     void configureInternalEffectModal(Layout& panel);
-    effects::InsertEffectKnobPanel::AutomationValues automationValuesForEffectParams() const;
     void showDisplayedValues();
+    // True for an index 0..4 below the effect's slot count, on a built-in effect.
+    bool isEditableParam(int index) const;
+    void finishUndoGesture();
+    void cancelUndoGesture();
     void bypassClicked();
     void pinClicked();
     void recordPinUndo(bool pinnedBefore, bool pinnedAfter);
@@ -102,6 +128,9 @@ private:
     juce::Rectangle<int> titleArea;
     juce::Rectangle<int> categoryArea;
     bool draggingWindow { false };
+    effects::InsertEffectKnobPanel::Values pendingValues {};
+    std::array<bool, effects::InsertEffectKnobPanel::slotCount> pendingDirty {};
+    bool commitScheduled { false };
 };
 
 } // namespace nolk::desktop

@@ -3,6 +3,8 @@
 #include "desktop/pluginhost/PluginWindowControlButton.h"
 #include "desktop/pluginhost/PluginWindowToggle.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
+#include "domain/AutomationLane.h"
+#include "domain/AutomationState.h"
 #include "domain/InsertEffectState.h"
 #include "domain/MidiMappedParameter.h"
 #include "runtime/MixerInsertTarget.h"
@@ -90,6 +92,37 @@ public:
 
     // The plug-in's descriptive name (else its name), or the built-in type's display name.
     static juce::String effectDisplayName(const domain::InsertEffectState& effect);
+
+    // --- Automation and MIDI learn of effect parameters; none keeps state ---------------------
+    // The slot's name in upper case, or "PARAMETER " + (index + 1) for a slot without one.
+    static juce::String effectParamName(const domain::InsertEffectState& effect, int index);
+    // "insert:" + effect id + ":param:" + index: the lane's id and the MIDI target's.
+    static std::string insertEffectParamAutomationId(const std::string& effectId, int index);
+    static juce::String insertTargetAutomationLabel(const runtime::MixerInsertTarget& target,
+                                                    const runtime::ProjectSession& session);
+    static juce::String padAutomationLabel(const domain::PadTrackId& id);
+    static juce::String groupAutomationLabel(domain::GroupId id);
+    // Pads, groups and audio tracks hold lanes; sends and master have none (null, empty, false).
+    static const domain::AutomationState* automationStateForInsertTarget(const runtime::ProjectSession& session,
+                                                                         const runtime::MixerInsertTarget& target);
+    static std::optional<double> automationValueForInsertTarget(const runtime::ProjectSession& session,
+                                                                const runtime::MixerInsertTarget& target,
+                                                                const std::string& parameterId, std::int64_t tick);
+    static std::optional<DesktopAutomationFocusRequest>
+    automationFocusRequestForInsertTarget(const runtime::MixerInsertTarget& target, const std::string& parameterId);
+    static bool setAutomationLaneForInsertTarget(runtime::ProjectSession& session,
+                                                 const runtime::MixerInsertTarget& target, domain::AutomationLane lane);
+    static bool removeAutomationLaneForInsertTarget(runtime::ProjectSession& session,
+                                                    const runtime::MixerInsertTarget& target,
+                                                    const std::string& parameterId);
+    // Flat at the parameter's value (within 0..1) from position 0 to 384; empty outside 0..4.
+    static domain::AutomationLane defaultInsertEffectAutomationLane(const domain::InsertEffectState& effect,
+                                                                    int index);
+    static domain::MidiMappedParameter midiMappedParameterForInsertParam(const runtime::MixerInsertTarget& target,
+                                                                         const runtime::ProjectSession& session,
+                                                                         const domain::InsertEffectState& effect,
+                                                                         int index, const juce::String& effectName,
+                                                                         const juce::String& parameterName);
 
     // Every window, shown or hidden, in creation order. The controller refreshes them after
     // undo and redo.

@@ -4,6 +4,7 @@
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 #include "desktop/mixer/DesktopMixerOutputSection.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
+#include "domain/AutomationLane.h"
 #include "domain/GroupId.h"
 #include "domain/InsertEffectChain.h"
 #include "domain/MidiMappedParameter.h"
@@ -177,6 +178,27 @@ public:
     void moveInsertEffect(runtime::MixerInsertTarget target, int fromRow, int insertionIndex);
     void duplicateInsertEffect(const InsertDragPayload& payload, runtime::MixerInsertTarget destination, int position);
 
+    // --- Automation lanes of the strips' mix parameters -------------------------------------------
+    // Flat at the stored value from beat 0 to beat 384; MUTE and SOLO as 1 or 0 on a step curve.
+    static domain::AutomationLane defaultMixerAutomationLane(const domain::MixerChannelState& mix, EditKind kind);
+    // Hands a sendable request to the timeline; drops any other.
+    void requestAutomationFocus(DesktopAutomationFocusRequest request);
+    // Add makes the default lane as one named step (an existing lane is only shown), then asks
+    // the timeline to show it; remove is one named step and shows nothing. Ids are taken by
+    // value: the lane change rebuilds the strip whose callback holds them.
+    void addGroupMixerAutomation(domain::GroupId id, EditKind kind);
+    void removeGroupMixerAutomation(domain::GroupId id, EditKind kind);
+    bool groupMixerAutomationExists(domain::GroupId id, EditKind kind) const;
+    void requestGroupMixerMidiMap(domain::GroupId id, EditKind kind);
+    void addPadMixerAutomation(domain::PadTrackId id, EditKind kind);
+    void removePadMixerAutomation(domain::PadTrackId id, EditKind kind);
+    bool padMixerAutomationExists(domain::PadTrackId id, EditKind kind) const;
+    void requestPadMixerMidiMap(domain::PadTrackId id, EditKind kind);
+    void addAudioTrackMixerAutomation(std::uint64_t trackId, EditKind kind);
+    void removeAudioTrackMixerAutomation(std::uint64_t trackId, EditKind kind);
+    bool audioTrackMixerAutomationExists(std::uint64_t trackId, EditKind kind) const;
+    void requestAudioTrackMixerMidiMap(std::uint64_t trackId, EditKind kind);
+
     // --- MIDI learn --------------------------------------------------------------------------------
     void requestMidiMap(domain::MidiMappedParameter parameter);
     void requestSendMixerMidiMap(int send, EditKind kind);
@@ -219,6 +241,13 @@ private:
     void finishGesture();
     void cancelGesture();
     juce::String audioTrackWindowLabel(std::uint64_t trackId) const;
+    struct LaneOwner;
+    std::optional<LaneOwner> groupLaneOwner(domain::GroupId id) const;
+    std::optional<LaneOwner> padLaneOwner(const domain::PadTrackId& id) const;
+    std::optional<LaneOwner> audioTrackLaneOwner(std::uint64_t trackId) const;
+    void addMixerAutomation(const std::optional<LaneOwner>& owner, EditKind kind);
+    void removeMixerAutomation(const std::optional<LaneOwner>& owner, EditKind kind);
+    void requestOwnerMidiMap(const std::optional<LaneOwner>& owner, EditKind kind);
 
     ui::ThemeSettings& theme;
     runtime::ProjectSession& session;

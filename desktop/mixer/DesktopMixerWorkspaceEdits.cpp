@@ -90,6 +90,10 @@ void DesktopMixerWorkspace::bindStripCallbacks(DesktopChannelStripComponent& str
             strip.onAddInsertClicked = [this, target] { openInsertChooser(target, "GROUP"); };
             strip.onInsertClicked = [this, target](int row) { openInsertEditor(target, "GROUP", row); };
             strip.onInsertChangeClicked = [this, target](int row) { openInsertChanger(target, "GROUP", row); };
+            strip.onEditAutomation = [this, id](EditKind kind) { addGroupMixerAutomation(id, kind); };
+            strip.hasAutomation = [this, id](EditKind kind) { return groupMixerAutomationExists(id, kind); };
+            strip.onRemoveAutomation = [this, id](EditKind kind) { removeGroupMixerAutomation(id, kind); };
+            strip.onMapMidi = [this, id](EditKind kind) { requestGroupMixerMidiMap(id, kind); };
             break;
         }
         case ChannelKind::pad:
@@ -106,6 +110,10 @@ void DesktopMixerWorkspace::bindStripCallbacks(DesktopChannelStripComponent& str
             strip.onAddInsertClicked = [this, target] { openInsertChooser(target, "PAD"); };
             strip.onInsertClicked = [this, target](int row) { openInsertEditor(target, "PAD", row); };
             strip.onInsertChangeClicked = [this, target](int row) { openInsertChanger(target, "PAD", row); };
+            strip.onEditAutomation = [this, id](EditKind kind) { addPadMixerAutomation(id, kind); };
+            strip.hasAutomation = [this, id](EditKind kind) { return padMixerAutomationExists(id, kind); };
+            strip.onRemoveAutomation = [this, id](EditKind kind) { removePadMixerAutomation(id, kind); };
+            strip.onMapMidi = [this, id](EditKind kind) { requestPadMixerMidiMap(id, kind); };
             break;
         }
         case ChannelKind::audioTrack:
@@ -130,6 +138,10 @@ void DesktopMixerWorkspace::bindStripCallbacks(DesktopChannelStripComponent& str
             strip.onInsertChangeClicked = [this, target, id](int row) {
                 openInsertChanger(target, audioTrackWindowLabel(id), row);
             };
+            strip.onEditAutomation = [this, id](EditKind kind) { addAudioTrackMixerAutomation(id, kind); };
+            strip.hasAutomation = [this, id](EditKind kind) { return audioTrackMixerAutomationExists(id, kind); };
+            strip.onRemoveAutomation = [this, id](EditKind kind) { removeAudioTrackMixerAutomation(id, kind); };
+            strip.onMapMidi = [this, id](EditKind kind) { requestAudioTrackMixerMidiMap(id, kind); };
             break;
         }
         default:

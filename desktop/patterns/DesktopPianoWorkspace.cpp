@@ -1,4 +1,5 @@
 #include "desktop/patterns/DesktopPianoWorkspace.h"
+#include "desktop/patterns/EmbeddedPadGridForwarding.h"
 #include "desktop/patterns/PatternPageSelection.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -30,7 +31,9 @@ DesktopPianoWorkspace::DesktopPianoWorkspace(ui::ThemeSettings& themeToUse, runt
     padsHost.setInterceptsMouseClicks(false, true);
     addAndMakeVisible(padsHost);
     padsHost.addAndMakeVisible(padsWorkspace);
-    forwardPadGridRequests();
+    // Playing or opening a pad brings its bank into view before the request goes on.
+    forwardEmbeddedPadGridRequests(padsWorkspace, *this,
+                                   [this](const domain::PadTrackId& pad) { syncBankFromRequest(pad); });
 
     addAndMakeVisible(toolbar);
     wireToolbar();
@@ -52,33 +55,6 @@ DesktopPianoWorkspace::~DesktopPianoWorkspace()
     stopTimer();
     session.removeListener(*this);
     theme.removeListener(*this);
-}
-
-void DesktopPianoWorkspace::forwardPadGridRequests()
-{
-    // Playing or opening a pad brings its bank into view before the request goes on.
-    padsWorkspace.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        syncBankFromRequest(request.padTrackId);
-        if (onPadContextRequested)
-            onPadContextRequested(request);
-    };
-    padsWorkspace.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        syncBankFromRequest(request.padTrackId);
-        if (onPadAuditionRequested)
-            onPadAuditionRequested(request);
-    };
-    padsWorkspace.onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        if (onPadChopSliceTriggerRequested)
-            onPadChopSliceTriggerRequested(request);
-    };
-    padsWorkspace.onBrowseRequested = [this](domain::PadTrackId padTrackId) {
-        if (onBrowseForPadAudio)
-            onBrowseForPadAudio(std::move(padTrackId));
-    };
-    padsWorkspace.onAudioImportFailed = [this](juce::String message) {
-        if (onImportFailed)
-            onImportFailed(std::move(message));
-    };
 }
 
 void DesktopPianoWorkspace::beginDetailsGesture()

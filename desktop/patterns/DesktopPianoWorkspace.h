@@ -138,7 +138,6 @@ private:
     void themeChanged() override { repaint(); }
     void timerCallback() override {}
 
-    void forwardPadGridRequests();
     void wireToolbar();
     void wireRoll();
     void wireLane();

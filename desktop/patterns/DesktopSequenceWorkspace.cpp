@@ -1,6 +1,7 @@
 // The SEQUENCE page: construction, the host's operations, the sequence selection, the controls
 // popup with its two steppers, and the session's notifications.
 #include "desktop/patterns/DesktopSequenceWorkspace.h"
+#include "desktop/patterns/EmbeddedPadGridForwarding.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -58,7 +59,7 @@ DesktopSequenceWorkspace::DesktopSequenceWorkspace(ui::ThemeSettings& themeToUse
     padsHost.setInterceptsMouseClicks(false, true);
     addAndMakeVisible(padsHost);
     padsHost.addAndMakeVisible(padsWorkspace);
-    forwardPadGridRequests();
+    forwardEmbeddedPadGridRequests(padsWorkspace, *this);
     // The grid plays only while this page is the current one.
     padsWorkspace.setUiActive(false);
 
@@ -71,30 +72,6 @@ DesktopSequenceWorkspace::~DesktopSequenceWorkspace()
     stopTimer();
     session.removeListener(*this);
     theme.removeListener(*this);
-}
-
-void DesktopSequenceWorkspace::forwardPadGridRequests()
-{
-    padsWorkspace.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        if (onPadContextRequested)
-            onPadContextRequested(request);
-    };
-    padsWorkspace.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        if (onPadAuditionRequested)
-            onPadAuditionRequested(request);
-    };
-    padsWorkspace.onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        if (onPadChopSliceTriggerRequested)
-            onPadChopSliceTriggerRequested(request);
-    };
-    padsWorkspace.onBrowseRequested = [this](domain::PadTrackId padTrackId) {
-        if (onBrowseForPadAudio)
-            onBrowseForPadAudio(std::move(padTrackId));
-    };
-    padsWorkspace.onAudioImportFailed = [this](juce::String message) {
-        if (onImportFailed)
-            onImportFailed(std::move(message));
-    };
 }
 
 void DesktopSequenceWorkspace::createValueSteppers()

@@ -178,7 +178,6 @@ private:
     void themeChanged() override { repaint(); }
     void timerCallback() override {}
 
-    void forwardPadGridRequests();
     void createValueSteppers();
     void stepBars(int delta);
     void layoutPools(juce::Rectangle<int> right);

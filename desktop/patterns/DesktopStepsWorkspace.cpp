@@ -1,4 +1,5 @@
 #include "desktop/patterns/DesktopStepsWorkspace.h"
+#include "desktop/patterns/EmbeddedPadGridForwarding.h"
 #include "desktop/patterns/PatternPageSelection.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -35,7 +36,9 @@ DesktopStepsWorkspace::DesktopStepsWorkspace(ui::ThemeSettings& themeToUse, runt
     padsHost.setInterceptsMouseClicks(false, true);
     addAndMakeVisible(padsHost);
     padsHost.addAndMakeVisible(padsWorkspace);
-    forwardPadGridRequests();
+    // Playing or opening a pad also brings its bank into view.
+    forwardEmbeddedPadGridRequests(padsWorkspace, *this,
+                                   [this](const domain::PadTrackId& pad) { syncPadScopeFromPad(pad); });
 
     for (int index = 0; index < 8; ++index)
     {
@@ -74,33 +77,6 @@ DesktopStepsWorkspace::~DesktopStepsWorkspace()
     stopTimer();
     session.removeListener(*this);
     theme.removeListener(*this);
-}
-
-void DesktopStepsWorkspace::forwardPadGridRequests()
-{
-    // Playing or opening a pad also brings its bank into view.
-    padsWorkspace.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        syncPadScopeFromPad(request.padTrackId);
-        if (onPadContextRequested)
-            onPadContextRequested(request);
-    };
-    padsWorkspace.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        syncPadScopeFromPad(request.padTrackId);
-        if (onPadAuditionRequested)
-            onPadAuditionRequested(request);
-    };
-    padsWorkspace.onChopSliceAuditionRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        if (onPadChopSliceTriggerRequested)
-            onPadChopSliceTriggerRequested(request);
-    };
-    padsWorkspace.onBrowseRequested = [this](domain::PadTrackId padTrackId) {
-        if (onBrowseForPadAudio)
-            onBrowseForPadAudio(std::move(padTrackId));
-    };
-    padsWorkspace.onAudioImportFailed = [this](juce::String message) {
-        if (onImportFailed)
-            onImportFailed(std::move(message));
-    };
 }
 
 // --- Host operations ----------------------------------------------------------------------------

@@ -209,7 +209,6 @@ private:
     void applyTimerRule();
     void layoutFunctionSection(juce::Rectangle<int> middleColumn, juce::Rectangle<int> selectorRow);
     void layoutStepGrid(juce::Rectangle<int> area);
-    void forwardPadGridRequests();
     void wireValueEditor();
     void selectValueLane(int lane);
     void toggleBank();

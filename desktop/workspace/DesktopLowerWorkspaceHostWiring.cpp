@@ -34,6 +34,31 @@ void forwardPadGridRequestsToCallbacks(Workspace& workspace, const DesktopWorksp
         callIfSet(callbacks.onAudioImportFailed, std::move(message));
     };
 }
+
+// The same requests from a pattern page's embedded grid, under the pattern pages' names, and the
+// page's undo gestures: the begin passes no name, so the controller opens the step under the
+// page's own name or one it names from what changed.
+template <typename Page>
+void forwardPatternPageRequestsToCallbacks(Page& page, const DesktopWorkspaceHostCallbacks& callbacks)
+{
+    page.onPadContextRequested = [&callbacks](const ui::PadContextRequest& request) {
+        callIfSet(callbacks.onPadContextRequested, request);
+    };
+    page.onPadAuditionRequested = [&callbacks](const ui::PadAuditionRequest& request) {
+        callIfSet(callbacks.onPadAuditionRequested, request);
+    };
+    page.onPadChopSliceTriggerRequested = [&callbacks](const ui::PadChopSliceTriggerRequest& request) {
+        callIfSet(callbacks.onChopSliceAuditionRequested, request);
+    };
+    page.onBrowseForPadAudio = [&callbacks](domain::PadTrackId padTrackId) {
+        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
+    };
+    page.onImportFailed = [&callbacks](juce::String message) {
+        callIfSet(callbacks.onAudioImportFailed, std::move(message));
+    };
+    page.onUndoGestureBegin = [&callbacks] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
+    page.onUndoGestureEnd = [&callbacks] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
+}
 } // namespace
 
 void DesktopLowerWorkspaceHost::wireWorkspaceCallbacks()
@@ -80,57 +105,9 @@ void DesktopLowerWorkspaceHost::wirePadsWorkspace()
 
 void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
 {
-    sequence.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        callIfSet(callbacks.onPadContextRequested, request);
-    };
-    sequence.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        callIfSet(callbacks.onPadAuditionRequested, request);
-    };
-    sequence.onPadChopSliceTriggerRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        callIfSet(callbacks.onChopSliceAuditionRequested, request);
-    };
-    sequence.onBrowseForPadAudio = [this](domain::PadTrackId padTrackId) {
-        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
-    };
-    sequence.onImportFailed = [this](juce::String message) {
-        callIfSet(callbacks.onAudioImportFailed, std::move(message));
-    };
-    // A stepper run is one step, named by the controller from what changed.
-    sequence.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
-    sequence.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
-
-    piano.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        callIfSet(callbacks.onPadContextRequested, request);
-    };
-    piano.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        callIfSet(callbacks.onPadAuditionRequested, request);
-    };
-    piano.onPadChopSliceTriggerRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        callIfSet(callbacks.onChopSliceAuditionRequested, request);
-    };
-    piano.onBrowseForPadAudio = [this](domain::PadTrackId padTrackId) {
-        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
-    };
-    piano.onImportFailed = [this](juce::String message) { callIfSet(callbacks.onAudioImportFailed, std::move(message)); };
-    // The begin passes no name: the controller opens the step under the page's own name.
-    piano.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
-    piano.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
-
-    steps.onPadContextRequested = [this](const ui::PadContextRequest& request) {
-        callIfSet(callbacks.onPadContextRequested, request);
-    };
-    steps.onPadAuditionRequested = [this](const ui::PadAuditionRequest& request) {
-        callIfSet(callbacks.onPadAuditionRequested, request);
-    };
-    steps.onPadChopSliceTriggerRequested = [this](const ui::PadChopSliceTriggerRequest& request) {
-        callIfSet(callbacks.onChopSliceAuditionRequested, request);
-    };
-    steps.onBrowseForPadAudio = [this](domain::PadTrackId padTrackId) {
-        callIfSet(callbacks.onBrowseForPadSample, std::move(padTrackId));
-    };
-    steps.onImportFailed = [this](juce::String message) { callIfSet(callbacks.onAudioImportFailed, std::move(message)); };
-    steps.onUndoGestureBegin = [this] { callIfSet(callbacks.onBeginSequencerUndoGesture); };
-    steps.onUndoGestureEnd = [this] { callIfSet(callbacks.onFinishSequencerUndoGesture); };
+    forwardPatternPageRequestsToCallbacks(sequence, callbacks);
+    forwardPatternPageRequestsToCallbacks(piano, callbacks);
+    forwardPatternPageRequestsToCallbacks(steps, callbacks);
     // Without a named begin the step still opens, under the page's own name.
     steps.onNamedUndoGestureBegin = [this](juce::String name) {
         if (callbacks.onBeginNamedSequencerUndoGesture)

@@ -11,6 +11,7 @@
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/desktop/ScreenshotColourProbes.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/mixer/DesktopChannelStripLayout.h"
@@ -29,6 +30,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -42,27 +45,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr juce::uint32 headerBackground = 0xFF080D10u;
 constexpr const char* projectName = "MIXER SET";
-
-juce::Colour role(Role r)
-{
-    return nolk::ui::ThemePalette::modernDefaults().colour(r);
-}
-
-bool near(juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear(const juce::Image& shot, Box area, juce::Colour colour, int tolerance)
-{
-    int n = 0;
-    area = area.getIntersection({ 0, 0, shot.getWidth(), shot.getHeight() });
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += near(shot.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
-    return n;
-}
 
 int countBright(const juce::Image& shot, Box area)
 {
@@ -91,8 +73,9 @@ std::vector<int> textColumns(const juce::Image& shot, Box area)
 }
 
 // A saved project in the library: a sample on group A pad 1, a track VOCALS playing a 2 s clip
-// at half amplitude from tick 0, a REVERB on the master, the song as playback target.
-void writeMixerProject(const juce::File& library, const TemporaryFolder& folder)
+// at half amplitude from tick 0, a REVERB on the master, the song as playback target. With
+// `kickWithReverb` the sample sits on pad 3 instead, named Kick, with a REVERB of its own.
+void writeMixerProject(const juce::File& library, const TemporaryFolder& folder, bool kickWithReverb)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     nolk::project::ProjectLibraryOptions options;
@@ -109,9 +92,17 @@ void writeMixerProject(const juce::File& library, const TemporaryFolder& folder)
     hit.sample = GeneratedAudioFiles::constant(0.5f);
     const auto hitFile = folder.file("hit.wav");
     ASSERT_TRUE(GeneratedAudioFiles::writeWav(hitFile, hit));
-    const auto replaced = writer.replacePadSampleFromDroppedFile(
-        nolk::domain::PadTrackId { nolk::domain::GroupId { 1 }, 1 }, hitFile, nullptr, "Hit", true);
+    const nolk::domain::PadTrackId hitPad { nolk::domain::GroupId { 1 },
+                                            static_cast<std::uint16_t>(kickWithReverb ? 3 : 1) };
+    const auto replaced = writer.replacePadSampleFromDroppedFile(hitPad, hitFile, nullptr,
+                                                                 kickWithReverb ? "Kick" : "Hit", true);
     ASSERT_TRUE(replaced.ok) << replaced.message;
+    if (kickWithReverb)
+    {
+        ASSERT_TRUE(writer.renamePadTrack(hitPad, "Kick"));
+        ASSERT_TRUE(writer.addInsertEffect(nolk::runtime::MixerInsertTarget::pad(hitPad),
+                                           nolk::domain::InsertEffectType::reverb));
+    }
 
     // A tone, not a constant: the output stage blocks DC, so a constant would leave the master
     // meter dark while the clip plays.
@@ -144,7 +135,7 @@ protected:
         ASSERT_TRUE(x) << "cannot connect to the virtual display";
         ASSERT_TRUE(home.createDirectory());
         ASSERT_TRUE(library.createDirectory());
-        ASSERT_NO_FATAL_FAILURE(writeMixerProject(library, folder));
+        ASSERT_NO_FATAL_FAILURE(writeMixerProject(library, folder, kickWithReverb));
         ASSERT_TRUE(package.isDirectory()) << package.getFullPathName();
 
         auto environment = applicationEnvironment(home, display.name);
@@ -303,6 +294,7 @@ protected:
         return countNear(shot, faderOf(stripBox, hasSends).meter, role(Role::meterActive), 40);
     }
 
+    bool kickWithReverb = false;
     JackTestServer jack;
     VirtualDisplay display { "1280x720x24" };
     XConnection x { display.name };
@@ -493,6 +485,177 @@ TEST_F(MixerPageEndToEndTest, TheMasterReverbRowOpensItsEditorWhoseBypassIsSaved
     };
     ASSERT_NO_FATAL_FAILURE(saveUntil(bypassed));
     EXPECT_TRUE(bypassed()) << "the saved master reverb is not bypassed";
+}
+
+
+// Group A's pad 3, Kick, with a sample and a REVERB: EDIT AUTOMATION from the pad strip's fader
+// menu makes a step and turns the SONG timeline to automation view; the REVERB row's editor
+// takes a 60 px drag on MIX as one step reading 50%, and EDIT AUTOMATION on that knob; the save
+// holds the new MIX and both lanes.
+class MixerAutomationEndToEndTest : public MixerPageEndToEndTest
+{
+protected:
+    MixerAutomationEndToEndTest() { kickWithReverb = true; }
+
+    // The smallest rectangle holding every pixel of `near` that differs between two captures.
+    static Box changedArea(const juce::Image& before, const juce::Image& after, Box near)
+    {
+        near = near.getIntersection({ 0, 0, std::min(before.getWidth(), after.getWidth()),
+                                      std::min(before.getHeight(), after.getHeight()) });
+        int left = after.getWidth(), top = after.getHeight(), right = -1, bottom = -1;
+        for (int yy = near.getY(); yy < near.getBottom(); ++yy)
+            for (int xx = near.getX(); xx < near.getRight(); ++xx)
+                if (before.getPixelAt(xx, yy) != after.getPixelAt(xx, yy))
+                {
+                    left = std::min(left, xx);
+                    right = std::max(right, xx);
+                    top = std::min(top, yy);
+                    bottom = std::max(bottom, yy);
+                }
+        return right < 0 ? Box() : Box(left, top, right - left + 1, bottom - top + 1);
+    }
+
+    bool moveIn(Window window, juce::Point<int> local) const
+    {
+        const auto screen = x.windowBounds(window).getPosition() + local;
+        return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
+    }
+
+    // A right-click at a point of the window opens a menu; a click on its first entry.
+    void chooseFirstMenuEntry(Window window, juce::Point<int> at, const juce::String& artifact)
+    {
+        ASSERT_TRUE(moveIn(window, at));
+        std::this_thread::sleep_for(300ms);
+        const auto before = x.capture(window);
+        ASSERT_TRUE(xdotool({ "click", "3" }));
+        Box menu;
+        std::vector<BrightRun> entries;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto now = x.capture(window);
+                // Meters and the playhead change elsewhere; the menu opens next to the click.
+                menu = changedArea(before, now, Box(at.x - 240, at.y - 240, 480, 480));
+                if (menu.getWidth() < 60 || menu.getHeight() < 40)
+                    return false;
+                entries = brightRuns(now, menu.reduced(4), true, 4, 2);
+                return entries.size() >= 3;
+            },
+            30s))
+            << "no menu opened in " << menu.toString() << ", " << entries.size() << " entries; see "
+            << saveTestArtifact(x.capture(window), artifact).getFullPathName();
+        saveTestArtifact(x.capture(window), artifact);
+        ASSERT_TRUE(moveIn(window, { menu.getCentreX(), entries.front().centre() }));
+        ASSERT_TRUE(xdotool({ "click", "1" }));
+    }
+
+    // The REVERB row of a strip with sends.
+    static Box padReverbRow(Box stripBox)
+    {
+        const bool compact = strip::isCompact(stripBox.getWidth(), stripBox.getHeight());
+        const auto list = strip::insertSectionParts(strip::computeRegions(stripBox, true, compact).inserts, false, true,
+                                                    compact)
+                              .list;
+        return strip::insertRowBounds(list, 0, 0, compact);
+    }
+
+    // The width of the text in the readout above the knob in column `column` of the editor.
+    int readoutWidth(Window editor, int column) const
+    {
+        const auto shot = x.capture(editor);
+        const int knobX = 27 + 133 * column;
+        int first = -1, last = -1;
+        for (int xx = knobX; xx < knobX + 104; ++xx)
+            for (int yy = 161; yy < 172; ++yy)
+                if (near(shot.getPixelAt(xx, yy), role(Role::primaryText), 40))
+                {
+                    first = first < 0 ? xx : first;
+                    last = xx;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    }
+};
+
+TEST_F(MixerAutomationEndToEndTest, PadVolumeLaneReverbMixDragAndLaneAreSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(openMixerPage());
+    ASSERT_TRUE(clickAt(nameBoxOf(dynamicStrip(0, 2)).getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return countBright(x.capture(mainWindow), nameBoxOf(dynamicStrip(2, 3))) > 5; }, 30s))
+        << "no pad strip after expanding group A";
+    const auto kick = dynamicStrip(1, 3);
+
+    // EDIT AUTOMATION from the fader's menu: one step, and the timeline in automation view.
+    const auto fader = faderOf(kick, true);
+    // The ruler's "A" is drawn in the accent colour while the timeline shows automation.
+    const Box rulerButtons(content.getX(), content.getY() + 80, 160, 40);
+    const auto accentInRuler = [&] { return countNear(x.capture(mainWindow), rulerButtons, role(Role::accent), 30); };
+    const int accentBefore = accentInRuler();
+    ASSERT_NO_FATAL_FAILURE(chooseFirstMenuEntry(mainWindow, fader.column.getCentre(), "mixer-fader-menu.png"));
+    EXPECT_TRUE(waitUntil([&] { return accentInRuler() > accentBefore + 10; }, 30s))
+        << "the SONG timeline did not turn to automation view";
+    juce::Image shot;
+    EXPECT_TRUE(historyLists(1, shot)) << "EDIT AUTOMATION is not one step";
+    saveTestArtifact(shot, "mixer-volume-lane-history.png");
+    saveTestArtifact(x.capture(mainWindow), "mixer-volume-lane-timeline.png");
+
+    // The REVERB row opens the pad's editor; a 60 px drag up on MIX reads 50%, as SIZE does.
+    const auto reverbRow = padReverbRow(kick);
+    ASSERT_TRUE(clickAt({ reverbRow.getX() + 12, reverbRow.getCentreY() }));
+    const auto editor = x.waitForViewableWindow("PAD", 30s);
+    ASSERT_NE(editor, 0u) << "no editor window was mapped";
+    ASSERT_TRUE(waitUntil([&] { return readoutWidth(editor, 1) > 0; }, 30s)) << "the editor was never painted";
+    const int sizeWidth = readoutWidth(editor, 1);
+    ASSERT_LT(readoutWidth(editor, 0), sizeWidth) << "MIX starts at 0%";
+    const juce::Point<int> mixKnob(79, 220);
+    ASSERT_TRUE(moveIn(editor, mixKnob));
+    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+    for (int dy = 10; dy <= 60; dy += 10)
+        ASSERT_TRUE(moveIn(editor, mixKnob - juce::Point<int>(0, dy)));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(readoutWidth(editor, 0) - sizeWidth) <= 1; }, 30s))
+        << "MIX does not read 50%";
+    saveTestArtifact(x.capture(editor), "mixer-reverb-mix-dragged.png");
+
+    // EDIT AUTOMATION from the MIX knob's menu.
+    ASSERT_NO_FATAL_FAILURE(chooseFirstMenuEntry(editor, mixKnob, "mixer-reverb-knob-menu.png"));
+    saveTestArtifact(x.capture(mainWindow), "mixer-reverb-lane-timeline.png");
+    ASSERT_TRUE(moveIn(editor, { 300, 64 }));
+    ASSERT_TRUE(xdotool({ "click", "1" }));
+    ASSERT_TRUE(xdotool({ "windowfocus", "--sync", std::to_string(editor) }));
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    EXPECT_TRUE(waitUntil([&] { return x.findViewableWindow("PAD") == 0; }, 30s)) << "the editor stayed mapped";
+    EXPECT_TRUE(historyLists(3, shot)) << "the lane, the drag and the knob's lane are not three steps";
+    saveTestArtifact(shot, "mixer-three-steps-history.png");
+
+    // File > Save: MIX at 0.5 and both lanes from position 0 to 384.
+    const nolk::domain::PadTrackId kickId { nolk::domain::GroupId { 1 }, 3 };
+    const nolk::project::ProjectLibraryService service;
+    const auto savedPad = [&]() -> std::optional<nolk::domain::PadTrackModel> {
+        const auto loaded = service.loadPackage(package);
+        if (!loaded.ok)
+            return std::nullopt;
+        const auto& pads = loaded.document.model().groups()[0].padTracks();
+        return pads[2];
+    };
+    const auto complete = [&] {
+        const auto pad = savedPad();
+        return pad && !pad->insertChain().effects.empty() && pad->automationState().lanes.size() == 2;
+    };
+    ASSERT_NO_FATAL_FAILURE(saveUntil(complete));
+    const auto pad = savedPad();
+    ASSERT_TRUE(pad.has_value());
+    ASSERT_EQ(pad->id(), kickId);
+    ASSERT_EQ(pad->insertChain().effects.size(), 1u);
+    const auto& reverb = pad->insertChain().effects[0];
+    EXPECT_NEAR(reverb.params[0], 0.5f, 0.01f);
+    const std::string lanes[] = { "mix.levelDecibels", "insert:" + reverb.id + ":param:0" };
+    for (const auto& id : lanes)
+    {
+        const auto* lane = pad->automationState().laneForParameter(id);
+        ASSERT_NE(lane, nullptr) << id;
+        ASSERT_EQ(lane->points.size(), 2u) << id;
+        EXPECT_DOUBLE_EQ(lane->points[0].beat, 0.0) << id;
+        EXPECT_DOUBLE_EQ(lane->points[1].beat, 384.0) << id;
+    }
 }
 
 } // namespace

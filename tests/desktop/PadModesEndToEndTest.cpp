@@ -6,6 +6,7 @@
 #include "ApplicationHistoryModal.h"
 #include "ApplicationUnderTest.h"
 #include "tests/support/JackProbeClient.h"
+#include "tests/desktop/ScreenshotColourProbes.h"
 
 #include "domain/ProjectModel.h"
 #include "ui/controls/ValueStepperComponent.h"
@@ -25,17 +26,6 @@ using Role = nolk::ui::ThemeColourRole;
 
 constexpr juce::uint32 headerBackground = 0xFF080D10u;
 
-juce::Colour role(Role r)
-{
-    return nolk::ui::ThemePalette::modernDefaults().colour(r);
-}
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 6)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
 // Pixels of a cell's middle band drawn in a bright label colour: a label that is not dimmed.
 int brightLabelPixels(const juce::Image& shot, Box cell)
 {
@@ -45,7 +35,7 @@ int brightLabelPixels(const juce::Image& shot, Box cell)
         for (int x = band.getX(); x < band.getRight(); ++x)
         {
             const auto p = shot.getPixelAt(x, y);
-            n += near(p, role(Role::desktopWorkspacePrimaryText)) || near(p, role(Role::padSelectedText)) ? 1 : 0;
+            n += near(p, role(Role::desktopWorkspacePrimaryText), 6) || near(p, role(Role::padSelectedText), 6) ? 1 : 0;
         }
     return n;
 }

@@ -15,6 +15,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/desktop/ScreenshotColourProbes.h"
 
 #include "desktop/mixer/DesktopChannelStripLayout.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
@@ -46,17 +47,6 @@ constexpr juce::uint32 headerBackground = 0xFF080D10u;
 constexpr int padsPageHorizontalMargin = 14;
 constexpr int padsPageVerticalMargin = 12;
 
-juce::Colour role(Role r)
-{
-    return nolk::ui::ThemePalette::modernDefaults().colour(r);
-}
-
-bool near(juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
 // Pixels of text drawn over the dark panels.
 int countBright(const juce::Image& shot, Box area)
 {
@@ -64,15 +54,6 @@ int countBright(const juce::Image& shot, Box area)
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
             n += brightness(shot.getPixelAt(x, y)) > 150 ? 1 : 0;
-    return n;
-}
-
-int countNear(const juce::Image& shot, Box area, juce::Colour colour, int tolerance)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += near(shot.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
     return n;
 }
 

@@ -4,6 +4,7 @@
 // clicks move the tab bar, an empty pad stays silent and a loaded one plays into a probe client.
 #include "ApplicationUnderTest.h"
 #include "tests/support/JackProbeClient.h"
+#include "tests/desktop/ScreenshotColourProbes.h"
 
 #include "domain/ProjectModel.h"
 #include "ui/pads/PadGridLayout.h"
@@ -19,17 +20,6 @@ using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
 constexpr juce::uint32 accent = 0xFF22D3C5u;
-
-juce::Colour role(Role r)
-{
-    return nolk::ui::ThemePalette::modernDefaults().colour(r);
-}
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 3)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
 
 // Pixels in the area that are neither of the two fills: the text drawn over them.
 int textPixels(const juce::Image& shot, Box area, juce::Colour fill, juce::Colour otherFill)
@@ -154,7 +144,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
         EXPECT_GT(textPixels(shot, numberBox, fill, fill), 4) << "cell " << i;
     }
     EXPECT_EQ(shot.getPixelAt(cells[0].getX() + 4, cells[0].getBottom() - 6).getARGB(), accent);
-    EXPECT_TRUE(near(shot.getPixelAt(cells[1].getX() + 4, cells[1].getBottom() - 6), role(Role::padBackground)));
+    EXPECT_TRUE(near(shot.getPixelAt(cells[1].getX() + 4, cells[1].getBottom() - 6), role(Role::padBackground), 3));
 
     // The mode row: five labelled buttons, PADS marked.
     for (std::size_t i = 0; i < modes.size(); ++i)

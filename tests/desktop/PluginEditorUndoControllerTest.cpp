@@ -193,10 +193,17 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
         { "a pattern with Shift", true, "nolkstudio.pattern", false },
         { "an audio clip with Shift", true, desktop::DesktopExternalAudioDrag::audioClipType, true },
     };
-    // Shift is let go however the test ends.
+    // Shift is let go however the test ends, also in the toolkit's own record of the modifiers,
+    // which otherwise keeps Shift down for the tests that follow in this process.
     const struct ShiftReleased
     {
-        ~ShiftReleased() { InProcessGuiTest::xdotool({ "keyup", "shift" }); }
+        ~ShiftReleased()
+        {
+            InProcessGuiTest::xdotool({ "keyup", "shift" });
+            // Only a key event in one of its windows would update that record.
+            juce::ModifierKeys::currentModifiers =
+                juce::ModifierKeys::currentModifiers.withoutFlags(juce::ModifierKeys::shiftModifier);
+        }
     } shiftReleased;
     for (const auto& each : cases)
     {

@@ -50,6 +50,9 @@ void InProcessGuiTest::SetUp()
 {
     ASSERT_FALSE(displayName().empty()) << "Xvfb did not start";
     ASSERT_NE(juceInitialiser, nullptr);
+    // The toolkit's modifier state is process-wide: a key a test held (with xdotool, say) would
+    // otherwise still be down for the next test's synthetic mouse events.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 }
 
 const std::string& InProcessGuiTest::displayName()

@@ -5,7 +5,10 @@
 #include "domain/ChopCuePoints.h"
 #include "domain/PadTrackModel.h"
 #include "ui/drawing/MonoFont.h"
+#include "runtime/EnginePadSampleEdits.h"
 #include "ui/menu/DropdownMenuOverlay.h"
+#include "ui/padeditor/PadDetailsRenameOverlay.h"
+#include "ui/padeditor/PadDetailsResampleConfirmOverlay.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
@@ -112,7 +115,7 @@ PadDetailsComponent::PadDetailsComponent(ThemeSettings& themeToUse, runtime::Pro
         if (const auto* pad = session.selectedPadTrack(); pad != nullptr && onBrowseRequested)
             onBrowseRequested(pad->id());
     };
-    sampleActionButtons.front()->onClick = browseButton->onClick;
+    connectActions();
     padTypeButton->onClick = [this] { showSourceTypeMenu(*padTypeButton); };
     instrumentPanel->onClick = [this] {
         const auto* pad = session.selectedPadTrack();
@@ -144,6 +147,10 @@ ValueStepperComponent& PadDetailsComponent::stepper(int column)
 
 void PadDetailsComponent::connectWaveform()
 {
+    waveform.onPadDragStart = [this](const juce::MouseEvent& event) { startPadTimelineRenderDragFromWaveform(event); };
+    waveform.onStretchTimelineEdit = [this](WaveformPreviewComponent::StretchTimelineEdit edit) {
+        updateStretchPendingEdit(edit);
+    };
     waveform.onRegionChanged = [this](domain::SampleRegion region) {
         if (const auto* pad = session.selectedPadTrack())
             session.requestPadSampleRegionSnap(pad->id(), region);
@@ -226,15 +233,6 @@ void PadDetailsComponent::revealActiveChopSlice()
         return;
     const auto end = index + 1 < count ? chop.cuePositionsNormalized[static_cast<std::size_t>(index + 1)] : 1.0;
     waveform.revealSliceRange(chop.cuePositionsNormalized[static_cast<std::size_t>(index)], end);
-}
-
-void PadDetailsComponent::refreshActionButtons(const domain::PadTrackModel* pad)
-{
-    const auto hasSample = pad != nullptr && pad->audioSampleSource() != nullptr;
-    for (auto& button : sampleActionButtons)
-        button->setVisible(expanded && hasSample);
-    for (auto& button : instrumentActionButtons)
-        button->setVisible(expanded && isInstrumentKind(pad));
 }
 
 // --- Refresh -----------------------------------------------------------------------------------------------
@@ -345,7 +343,10 @@ void PadDetailsComponent::refresh()
         else
         {
             waveform.setChopEditorVisible(false);
-            waveform.setStretchTimelineVisible(false);
+            if (stretchEditorActive)
+                showStretchTimeline(*sample);
+            else
+                waveform.setStretchTimelineVisible(false);
         }
 
         const auto identity = sourceIdentity(*sample);
@@ -400,27 +401,6 @@ void PadDetailsComponent::setActiveChopSlice(std::optional<int> slice)
     refresh();
 }
 
-std::optional<std::uint64_t> PadDetailsComponent::beginStemSeparationOverlay(domain::PadTrackId)
-{
-    if (session.selectedPadTrack() == nullptr)
-        return std::nullopt;
-    return waveform.beginOperationOverlay(WaveformPreviewComponent::OperationState::separatingStems);
-}
-
-void PadDetailsComponent::finishStemSeparationOverlay(domain::PadTrackId, std::uint64_t token, bool failed,
-                                                      juce::String message)
-{
-    using State = WaveformPreviewComponent::OperationState;
-    waveform.finishOperationOverlay(token, failed ? State::failed : State::succeeded, std::move(message));
-}
-
-void PadDetailsComponent::showStemSeparationOverlayMessage(domain::PadTrackId padTrackId, bool failed,
-                                                           juce::String message)
-{
-    if (const auto token = beginStemSeparationOverlay(padTrackId))
-        finishStemSeparationOverlay(padTrackId, *token, failed, std::move(message));
-}
-
 void PadDetailsComponent::setOptionsMenuOverlay(DropdownMenuOverlay* overlay)
 {
     optionsMenuOverlay = overlay;
@@ -443,6 +423,7 @@ void PadDetailsComponent::setWaveformFileDropTarget(bool target)
 
 void PadDetailsComponent::projectSelectionChanged(runtime::ProjectSession&)
 {
+    closeOverlays();
     if (optionsMenuOverlay != nullptr)
         optionsMenuOverlay->closeMenu();
     finishBpmTextEdit(false);
@@ -490,6 +471,8 @@ void PadDetailsComponent::themeChanged()
 void PadDetailsComponent::setAuditionEngine(audio::PadAuditionEngine* engine)
 {
     auditionEngine = engine;
+    padSampleEdits = engine != nullptr ? std::make_unique<runtime::EnginePadSampleEdits>(*engine) : nullptr;
+    refreshActionButtons(session.selectedPadTrack());
     if (engine == nullptr)
         waveform.clearPlaybackPlayhead();
     updateTimerState();

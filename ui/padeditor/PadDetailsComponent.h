@@ -28,6 +28,11 @@ namespace nolk::audio
 class PadAuditionEngine;
 }
 
+namespace nolk::runtime
+{
+class EnginePadSampleEdits;
+}
+
 namespace nolk::domain
 {
 class PadTrackModel;
@@ -63,6 +68,35 @@ public:
     class Button;
     // Stands in for the waveform on instrument and MIDI pads; a click opens the instrument.
     class InstrumentPanel;
+    // Full-window question before RESAMPLE prints the pad's inserts and live effects.
+    class ResampleConfirmOverlay;
+    // Full-window card with a text field that gives a pad a new name.
+    class RenameOverlay;
+
+    // The sample actions: button identities and options menu ids alike.
+    enum class SampleAction : int
+    {
+        browse = 0,
+        rename = 1,
+        analyze = 2,
+        truncate = 3,
+        normalize = 4,
+        stretch = 5,
+        undo = 6,
+        separateStems = 7,
+        chop = 8,
+        resample = 9,
+        remove = 10,
+        clearPad = 11,
+    };
+
+    // The actions of instrument and MIDI-instrument pads, as menu ids.
+    enum class InstrumentAction : int
+    {
+        rename = 201,
+        removeInstrument = 202,
+        clearPad = 203,
+    };
 
     // Numbered as the creation mode stored with a pad's chop cues.
     enum class ChopCreationType : int
@@ -129,6 +163,10 @@ public:
     std::function<void(domain::PadTrackId, int slice)> onActiveChopSliceChanged;
     std::function<void(ChopCreationType)> onChopCreationTypeChanged;
     std::function<void(domain::PadTrackId, StemSeparationTarget)> onStemSeparationRequested;
+    // One undo step around edits that pad undo does not cover (REMOVE INSTRUMENT).
+    std::function<void(juce::String)> onProjectGestureBegin;
+    std::function<void()> onProjectGestureFinish;
+    std::function<void()> onProjectGestureCancel;
 
     // --- Driven by the host -----------------------------------------------------------------------
     void refresh();
@@ -204,6 +242,41 @@ public:
     // One undo step around the edit; nothing for an empty one.
     void performResetEdit(const std::function<void()>& edit);
 
+    // --- Actions and destructive sample operations -----------------------------------------------------
+    // Each runs on the given pad; the jobs answer later on the waveform's busy overlay.
+    void performTruncate(domain::PadTrackId padTrackId);
+    void performNormalize(domain::PadTrackId padTrackId);
+    void performAnalyze(domain::PadTrackId padTrackId);
+    void performRemove(domain::PadTrackId padTrackId);
+    void performResample(domain::PadTrackId padTrackId);
+    void performUndo(domain::PadTrackId padTrackId);
+    // Asks first; RESAMPLE there resamples the pad the question was opened for.
+    void confirmResample(domain::PadTrackId padTrackId);
+    void showStemSeparationMenu(domain::PadTrackId padTrackId, juce::Component& anchor);
+    static std::vector<DropdownMenuItem> padStemSeparationMenuItems();
+    void runSampleAction(SampleAction action, const domain::PadTrackId& padTrackId, juce::Component& anchor);
+    void runInstrumentAction(InstrumentAction action, const domain::PadTrackId& padTrackId,
+                             const juce::String& instrumentKey);
+    // The "..." menu of editors without the action column; its rows for a pad.
+    void showOptionsMenu();
+    std::vector<DropdownMenuItem> optionsMenuItems(const domain::PadTrackModel& pad) const;
+    void openRename(domain::PadTrackId padTrackId);
+    // Pad-to-song drag from a shift-dragged waveform.
+    void startPadTimelineRenderDragFromWaveform(const juce::MouseEvent& event);
+    juce::Image createPadTimelineRenderDragImage(const domain::PadTrackModel& pad) const;
+
+    // --- Stretch editor (compact editors only) --------------------------------------------------------
+    void toggleStretchEditor(domain::PadTrackId padTrackId);
+    void updateStretchPendingEdit(WaveformPreviewComponent::StretchTimelineEdit edit);
+    void cancelStretchEdit();
+    void confirmStretchEdit();
+    void commitStretchEdit(domain::PadTrackId padTrackId, WaveformPreviewComponent::StretchTimelineEdit edit);
+    bool isStretchEditorActive() const noexcept { return stretchEditorActive; }
+    std::optional<WaveformPreviewComponent::StretchTimelineEdit> getPendingStretchEdit() const noexcept
+    {
+        return pendingStretchEdit;
+    }
+
     // Stem separation's busy overlay: begin answers its token (none without a selected pad);
     // finish ends that overlay with a text, the message shows one at once.
     std::optional<std::uint64_t> beginStemSeparationOverlay(domain::PadTrackId padTrackId);
@@ -257,6 +330,15 @@ public:
     {
         return instrumentActionButtons;
     }
+    // The sample action button of an id (none for STRETCH and UNDO).
+    Button* sampleActionButton(SampleAction action) const;
+    Button* instrumentActionButton(InstrumentAction action) const;
+    Button& getStretchCancelButton() noexcept { return *cancelButton; }
+    Button& getStretchConfirmButton() noexcept { return *confirmButton; }
+    ResampleConfirmOverlay& getResampleConfirmOverlay() noexcept { return *resampleConfirmOverlay; }
+    RenameOverlay& getRenameOverlay() noexcept { return *renameOverlay; }
+    // What the jobs are handed: the audition engine seen as the session wants it, or null.
+    runtime::EnginePadSampleEdits* getPadSampleEditEngine() const noexcept { return padSampleEdits.get(); }
 
     // --- Juce overrides -------------------------------------------------------------------------------
     void mouseDown(const juce::MouseEvent& event) override;
@@ -278,7 +360,33 @@ private:
     void textEditorFocusLost(juce::TextEditor& editor) override;
     void themeChanged() override;
 
+    void connectActions();
     void connectWaveform();
+    bool isSelectedPad(const domain::PadTrackId& padTrackId) const;
+    // How a started job's overlay ends: the texts of its three outcomes.
+    struct JobTexts
+    {
+        const char* succeeded;
+        const char* failed;
+        const char* cancelled;
+    };
+    void finishJobOverlay(const domain::PadTrackId& padTrackId, std::uint64_t token, runtime::PadSampleJobStatus status,
+                          const juce::String& message, const JobTexts& texts);
+    void handleTruncateCompletion(domain::PadTrackId padTrackId, std::uint64_t token,
+                                  runtime::PadTruncateCompletion completion);
+    void handleNormalizeCompletion(domain::PadTrackId padTrackId, std::uint64_t token,
+                                   runtime::PadNormalizeCompletion completion);
+    void handleAnalyzeCompletion(domain::PadTrackId padTrackId, std::uint64_t token,
+                                 runtime::PadAnalyzeCompletion completion);
+    void handleRemoveCompletion(domain::PadTrackId padTrackId, std::uint64_t token,
+                                runtime::PadRemoveCompletion completion);
+    void handleResampleCompletion(domain::PadTrackId padTrackId, std::uint64_t token,
+                                  runtime::PadResampleCompletion completion);
+    void handleStretchCompletion(domain::PadTrackId padTrackId, std::uint64_t token,
+                                 runtime::PadStretchCompletion completion);
+    void closeOverlays();
+    double stretchTempoBpm() const;
+    void showStretchTimeline(const domain::AudioSampleSource& sample);
     void forgetShownSample();
     void resetWaveform(bool markMissing);
     void refreshActionButtons(const domain::PadTrackModel* pad);
@@ -334,6 +442,7 @@ private:
     MidiOutputChoicesProvider midiOutputChoices;
     AudioInputChoicesProvider audioInputChoices;
     audio::PadAuditionEngine* auditionEngine = nullptr;
+    std::unique_ptr<runtime::EnginePadSampleEdits> padSampleEdits;
     std::unique_ptr<UiFrameCallback> playheadVBlank;
     std::unique_ptr<UiTimer> refreshTimer;
     int refreshTimerInterval = 0;
@@ -347,6 +456,8 @@ private:
     std::unique_ptr<Button> cancelButton;
     std::unique_ptr<Button> confirmButton;
     std::unique_ptr<InstrumentPanel> instrumentPanel;
+    std::unique_ptr<ResampleConfirmOverlay> resampleConfirmOverlay;
+    std::unique_ptr<RenameOverlay> renameOverlay;
     ValueStepperComponent pageStepper;
     ValueStepperComponent typeStepper;
     ValueStepperComponent polyStepper;
@@ -369,8 +480,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE(PadDetailsComponent)
 };
 
-// A header or action button of the pad editor; its look is plain until the actions arrive.
-class PadDetailsComponent::Button final : public juce::Button
+// A header or action button of the pad editor: its text (or "...") on a flat fill with a thin
+// bottom line; a text too wide shrinks down to 7 px.
+class PadDetailsComponent::Button final : public juce::Button, private ThemeListener
 {
 public:
     enum class Kind
@@ -380,11 +492,17 @@ public:
     };
 
     Button(ThemeSettings& theme, const juce::String& text, Kind kind);
+    ~Button() override;
 
     Kind kind() const noexcept { return buttonKind; }
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+    // The font size the text is drawn at in the current width: 11 (10 below 96 px), less by 0.5
+    // while too wide, 7 at the least.
+    float textFontSize() const;
 
 private:
+    void themeChanged() override { repaint(); }
+
     ThemeSettings& theme;
     Kind buttonKind;
 };

@@ -314,26 +314,4 @@ void PadDetailsComponent::mouseDoubleClick(const juce::MouseEvent& event)
     juce::Component::mouseDoubleClick(event);
 }
 
-// --- Button ---------------------------------------------------------------------------------------------------
-
-PadDetailsComponent::Button::Button(ThemeSettings& themeToUse, const juce::String& text, Kind kind)
-    : juce::Button(text), theme(themeToUse), buttonKind(kind)
-{
-}
-
-void PadDetailsComponent::Button::paintButton(juce::Graphics& g, bool highlighted, bool down)
-{
-    const auto bounds = getLocalBounds().toFloat().reduced(0.5f);
-    auto fill = theme.colour(Role::inactiveControlBackground);
-    if (down || highlighted)
-        fill = fill.brighter(down ? 0.2f : 0.1f);
-    g.setColour(fill);
-    g.fillRoundedRectangle(bounds, 4.0f);
-    g.setColour(theme.colour(Role::inactiveControlBorder));
-    g.drawRoundedRectangle(bounds, 4.0f, 1.0f);
-    g.setColour(theme.colour(isEnabled() ? Role::primaryText : Role::inactiveControlText));
-    drawCentredSpacedText(g, buttonKind == Kind::ellipsis ? juce::String("...") : getName(), getLocalBounds(),
-                          boldMono(10.0f), 1.0f);
-}
-
 } // namespace nolk::ui

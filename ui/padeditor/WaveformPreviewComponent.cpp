@@ -236,22 +236,6 @@ void WaveformPreviewComponent::setStretchTimelineVisible(bool visible)
     repaint();
 }
 
-void WaveformPreviewComponent::setStretchTimeline(double sampleBeats, int numerator, int denominator)
-{
-    stretchSampleBeats = sampleBeats;
-    stretchNumerator = numerator;
-    stretchDenominator = denominator;
-    repaint();
-}
-
-void WaveformPreviewComponent::resetStretchTimelineEdit()
-{
-    if (activeHandle == DragHandle::stretchStart || activeHandle == DragHandle::stretchEnd)
-        dropActiveHandle();
-    syncPlaybackOverlay();
-    repaint();
-}
-
 // --- View --------------------------------------------------------------------------------------------
 
 double WaveformPreviewComponent::visibleLength() const

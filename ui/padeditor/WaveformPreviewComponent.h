@@ -182,6 +182,22 @@ public:
     bool isLoopEditorVisible() const noexcept { return loopEditorVisible; }
     bool isChopEditorVisible() const noexcept { return chopEditorVisible; }
     bool isStretchTimelineVisible() const noexcept { return stretchTimelineVisible; }
+    double getStretchSampleBeats() const noexcept { return stretchSampleBeats; }
+    double getStretchStartBeat() const noexcept { return stretchStartBeat; }
+    double getStretchEndBeat() const noexcept { return stretchEndBeat; }
+
+    // --- Stretch timeline geometry (quarter-note beats) ----------------------------------------------
+    double stretchBeatsPerBar() const;
+    double stretchTimelineStartBeat() const;
+    double stretchTimelineEndBeat() const;
+    double stretchNormalizedToBeat(double normalized) const;
+    double stretchBeatToNormalized(double beat) const;
+    float stretchBeatToX(double beat) const;
+    double xToStretchBeat(float x) const;
+    static juce::Rectangle<float> stretchContentArea(juce::Rectangle<float> area);
+    juce::Rectangle<float> stretchSampleBounds(juce::Rectangle<float> area) const;
+    DragHandle stretchHandleAt(juce::Point<float> point) const;
+    void applyStretchTimelineDrag(float x);
     bool isFileDropTarget() const noexcept { return fileDropTarget; }
     const std::vector<double>& getChopCuePoints() const noexcept { return chopCuePoints; }
     std::optional<int> getChopActiveSliceIndex() const noexcept { return chopActiveSliceIndex; }
@@ -233,7 +249,6 @@ private:
     void publishHandleChange(DragHandle handle, bool commit);
     void syncPlaybackOverlay();
     void beginScrollbarDrag(float x);
-    DragHandle stretchHandleAt(juce::Point<float> point) const;
 
     void paintPeaks(juce::Graphics& g, juce::Rectangle<float> area, const std::vector<audio::WaveformPeak>& peaks);
     void paintChopActiveSliceOverlay(juce::Graphics& g, juce::Rectangle<float> area);
@@ -292,7 +307,9 @@ private:
     double chopMinimumSpacing = 0.0001;
     std::optional<int> chopActiveSliceIndex;
     bool stretchTimelineVisible = false;
-    double stretchSampleBeats = 0.0;
+    double stretchSampleBeats = 1.0;
+    double stretchStartBeat = 0.0;
+    double stretchEndBeat = 1.0;
     int stretchNumerator = 4;
     int stretchDenominator = 4;
     OperationState operationState = OperationState::none;

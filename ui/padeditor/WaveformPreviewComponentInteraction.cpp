@@ -240,12 +240,6 @@ std::optional<int> WaveformPreviewComponent::chopCueIndexAt(juce::Point<float> p
     return best;
 }
 
-WaveformPreviewComponent::DragHandle WaveformPreviewComponent::stretchHandleAt(juce::Point<float>) const
-{
-    // The stretch timeline's handles come with its editor.
-    return Handle::none;
-}
-
 // --- Mouse -------------------------------------------------------------------------------------------------
 
 void WaveformPreviewComponent::grab(DragHandle handle)
@@ -353,8 +347,14 @@ void WaveformPreviewComponent::mouseDrag(const juce::MouseEvent& event)
         applyScrollbarDrag(event.position.x);
         return;
     }
-    if (activeHandle == Handle::none || isStretchTimelineHandle(activeHandle))
+    if (activeHandle == Handle::none)
         return;
+    if (isStretchTimelineHandle(activeHandle))
+    {
+        if (stretchTimelineVisible)
+            applyStretchTimelineDrag(event.position.x);
+        return;
+    }
     applyHandleDrag(event.position.x, event.position.y);
 }
 
@@ -511,7 +511,12 @@ void WaveformPreviewComponent::publishHandleChange(DragHandle handle, bool commi
         return;
     }
     if (isStretchTimelineHandle(handle))
-        return; // The stretch edit is reported by its own editor.
+    {
+        // Only the release tells the pad editor the new length.
+        if (commit && onStretchTimelineEdit)
+            onStretchTimelineEdit({ std::max(stretchEndBeat - stretchStartBeat, 0.25) });
+        return;
+    }
 
     if (! commit && lastPublishTime > 0.0 && now - lastPublishTime < livePublishIntervalMilliseconds)
         return;

@@ -459,12 +459,6 @@ void WaveformPreviewComponent::paintScrollbar(juce::Graphics& g)
     g.fillRoundedRectangle(thumb, thumb.getHeight() * 0.5f);
 }
 
-void WaveformPreviewComponent::paintStretchTimeline(juce::Graphics&, juce::Rectangle<float>,
-                                                    const std::vector<audio::WaveformPeak>&)
-{
-    // The stretch timeline is drawn by its own editor, which is not here yet.
-}
-
 void WaveformPreviewComponent::paintOperationOverlay(juce::Graphics& g)
 {
     if (operationState == OperationState::none)

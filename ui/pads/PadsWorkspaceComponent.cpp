@@ -178,6 +178,18 @@ void PadsWorkspaceComponent::wirePadDetails()
         if (onStemSeparationRequested)
             onStemSeparationRequested(std::move(id), target);
     };
+    details.onProjectGestureBegin = [this](juce::String name) {
+        if (onProjectGestureBegin)
+            onProjectGestureBegin(std::move(name));
+    };
+    details.onProjectGestureFinish = [this] {
+        if (onProjectGestureFinish)
+            onProjectGestureFinish();
+    };
+    details.onProjectGestureCancel = [this] {
+        if (onProjectGestureCancel)
+            onProjectGestureCancel();
+    };
 }
 
 void PadsWorkspaceComponent::buildModeButtons()

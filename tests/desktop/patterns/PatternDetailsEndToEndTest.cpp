@@ -27,16 +27,11 @@ const juce::Colour panelBorder { 0xFF324047u };
 // cannot be read.
 std::optional<std::vector<std::pair<juce::String, std::vector<int>>>> savedPatterns(const juce::File& package)
 {
-    const nolk::project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    if (!loaded.ok)
-        return std::nullopt;
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
+    const auto engine = loadSavedSequencerState(package);
+    if (engine == nullptr)
         return std::nullopt;
     std::vector<std::pair<juce::String, std::vector<int>>> patterns;
-    auto& store = engine.sequencerPatternEngine();
+    auto& store = engine->sequencerPatternEngine();
     for (int index = 0; index < store.getPatternCount(); ++index)
     {
         const auto* pattern = store.findPattern(store.getPatternIdAt(index));

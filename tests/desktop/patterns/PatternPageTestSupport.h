@@ -2,10 +2,8 @@
 
 // What the pattern pages' end-to-end tests share: colour distances for screenshot probes and the
 // events of a pattern as a saved package holds them.
-#include "audio/engine/PadAuditionEngine.h"
-#include "audio/engine/PadAuditionEngineOptions.h"
-#include "project/ProjectLibraryService.h"
-#include "runtime/EngineSessionSequencer.h"
+#include "tests/desktop/SavedSequencerState.h"
+
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
 
@@ -40,16 +38,11 @@ struct SavedPatternEvent
 // package cannot be read.
 inline std::optional<std::vector<SavedPatternEvent>> savedPatternEvents(const juce::File& package, const juce::String& name)
 {
-    const project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    if (!loaded.ok)
-        return std::nullopt;
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
-    runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
+    const auto engine = loadSavedSequencerState(package);
+    if (engine == nullptr)
         return std::nullopt;
     std::vector<SavedPatternEvent> events;
-    auto& patterns = engine.sequencerPatternEngine();
+    auto& patterns = engine->sequencerPatternEngine();
     for (int index = 0; index < patterns.getPatternCount(); ++index)
     {
         const auto* pattern = patterns.findPattern(patterns.getPatternIdAt(index));

@@ -41,19 +41,14 @@ struct SavedSequence
 // read or has no sequence 1.
 std::optional<SavedSequence> savedSequenceOne(const juce::File& package)
 {
-    const nolk::project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    if (!loaded.ok)
+    const auto engine = loadSavedSequencerState(package);
+    if (engine == nullptr)
         return std::nullopt;
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
-        return std::nullopt;
-    const auto* sequence = engine.sequencerSequenceEngine().findSequence(1);
+    const auto* sequence = engine->sequencerSequenceEngine().findSequence(1);
     if (sequence == nullptr)
         return std::nullopt;
     SavedSequence saved { sequence->patternSlots, sequence->name, sequence->bars };
-    auto& patterns = engine.sequencerPatternEngine();
+    auto& patterns = engine->sequencerPatternEngine();
     for (int index = 0; index < patterns.getPatternCount(); ++index)
         if (const auto* pattern = patterns.findPattern(patterns.getPatternIdAt(index)); pattern != nullptr && pattern->name == "PATTERN 1")
         {

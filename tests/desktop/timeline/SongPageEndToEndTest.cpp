@@ -6,6 +6,7 @@
 // too; zoom "+" reads 1.9x; "+" on the ruler opens the add menu and Escape closes it.
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/desktop/SavedSequencerState.h"
 
 #include "desktop/controller/DesktopBottomBarLayout.h"
 #include "desktop/shell/DesktopTransportFooter.h"
@@ -43,15 +44,10 @@ struct SavedLoop
 // The song loop of the package's saved sequencer state.
 std::optional<SavedLoop> savedLoop(const juce::File& package)
 {
-    const nolk::project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    if (!loaded.ok)
+    const auto engine = loadSavedSequencerState(package);
+    if (engine == nullptr)
         return std::nullopt;
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
-        return std::nullopt;
-    return SavedLoop { engine.getSequencerSongLoopStartTick(), engine.getSequencerSongLoopLengthTicks() };
+    return SavedLoop { engine->getSequencerSongLoopStartTick(), engine->getSequencerSongLoopLengthTicks() };
 }
 
 // Columns of the area holding pixels brighter than the background: the drawn text's extent.
