@@ -23,9 +23,6 @@ protected:
     void SetUp() override
     {
         InProcessGuiTest::SetUp();
-        // The modifier state is global to the process: a key an earlier test (or its display)
-        // left held would turn these drags into fine-step drags.
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
         window = std::make_unique<TestWindow>(juce::Rectangle<int>(0, 0, 420, 520));
         strip = std::make_unique<Strip>(theme);
         window->addAndMakeVisible(*strip);
