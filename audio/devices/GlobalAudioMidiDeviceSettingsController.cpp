@@ -1,35 +1,59 @@
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
-#include <array>
-#include <cstdlib>
+#include "audio/devices/AudioDeviceSetupChanges.h"
 
 namespace nolk::audio
 {
 
-namespace
-{
-constexpr int maximumInputChannels = 64;
-constexpr std::array<int, 4> processBlockSizes { 512, 1024, 2048, 4096 };
-
-int snappedProcessBlockSize(int size)
-{
-    int best = processBlockSizes.front();
-    for (const int candidate : processBlockSizes)
-        if (std::abs(candidate - size) < std::abs(best - size))
-            best = candidate;
-    return best;
-}
-} // namespace
-
 GlobalAudioMidiDeviceSettingsController::GlobalAudioMidiDeviceSettingsController(
-    juce::ApplicationProperties& settingsToUse, juce::AudioDeviceManager& deviceManagerToUse)
-    : settings(settingsToUse), deviceManager(deviceManagerToUse)
+    juce::ApplicationProperties& propertiesToUse, juce::AudioDeviceManager& deviceManagerToUse,
+    MidiDevicePorts* midiPortsToUse)
+    : properties(propertiesToUse),
+      deviceManager(deviceManagerToUse),
+      systemMidiPorts(midiPortsToUse == nullptr ? std::make_unique<SystemMidiDevicePorts>(deviceManagerToUse) : nullptr),
+      midiPorts(midiPortsToUse != nullptr ? *midiPortsToUse : *systemMidiPorts)
 {
 }
+
+// --- Stored keys ---------------------------------------------------------------------------
 
 juce::PropertiesFile* GlobalAudioMidiDeviceSettingsController::userSettings() const
 {
-    return settings.getUserSettings();
+    return properties.getUserSettings();
+}
+
+int GlobalAudioMidiDeviceSettingsController::storedInt(const juce::String& key, int fallback) const
+{
+    auto* stored = userSettings();
+    return stored != nullptr ? stored->getIntValue(key, fallback) : fallback;
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::storedString(const juce::String& key) const
+{
+    auto* stored = userSettings();
+    return stored != nullptr ? stored->getValue(key) : juce::String();
+}
+
+bool GlobalAudioMidiDeviceSettingsController::hasStoredKey(const juce::String& key) const
+{
+    auto* stored = userSettings();
+    return stored != nullptr && stored->containsKey(key);
+}
+
+void GlobalAudioMidiDeviceSettingsController::storeString(const juce::String& key, const juce::String& value)
+{
+    auto* stored = userSettings();
+    if (stored == nullptr)
+        return;
+    if (stored->containsKey(key) && stored->getValue(key) == value)
+        return;
+    stored->setValue(key, value);
+    stored->saveIfNeeded();
+}
+
+void GlobalAudioMidiDeviceSettingsController::storeInt(const juce::String& key, int value)
+{
+    storeString(key, juce::String(value));
 }
 
 bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
@@ -38,136 +62,191 @@ bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
     return device != nullptr && device->isOpen() && !device->getActiveOutputChannels().isZero();
 }
 
-int GlobalAudioMidiDeviceSettingsController::currentBufferSize() const
-{
-    if (auto* device = deviceManager.getCurrentAudioDevice())
-        return device->getCurrentBufferSizeSamples();
-    const auto setup = deviceManager.getAudioDeviceSetup();
-    if (setup.bufferSize >= 1)
-        return setup.bufferSize;
-    auto* stored = userSettings();
-    return stored != nullptr ? stored->getIntValue(bufferSizeKey, 0) : 0;
-}
+// --- Device names --------------------------------------------------------------------------
 
-int GlobalAudioMidiDeviceSettingsController::currentProcessBlockSize() const
+juce::StringArray GlobalAudioMidiDeviceSettingsController::availableAudioDeviceNames(bool input)
 {
-    auto* stored = userSettings();
-    const int size = stored != nullptr ? stored->getIntValue(processBlockSizeKey, 0) : 0;
-    return size <= 0 ? 0 : snappedProcessBlockSize(size);
-}
-
-juce::String GlobalAudioMidiDeviceSettingsController::applyOutputDeviceRecoverySetup(const juce::String& name,
-                                                                                     bool closeInput)
-{
-    auto setup = deviceManager.getAudioDeviceSetup();
-    setup.outputDeviceName = name;
-    setup.sampleRate = 0.0;
-    setup.bufferSize = 0;
-    setup.useDefaultOutputChannels = false;
-    setup.outputChannels.clear();
-    setup.outputChannels.setRange(0, 2, true);
-    if (closeInput)
-    {
-        setup.inputDeviceName = {};
-        setup.useDefaultInputChannels = false;
-        setup.inputChannels.clear();
-    }
-    const auto error = deviceManager.setAudioDeviceSetup(setup, false);
-    if (error.isNotEmpty())
-        return error;
-    if (auto* stored = userSettings())
-    {
-        stored->setValue(outputDeviceNameKey, name);
-        stored->setValue(outputChannelStartKey, 0);
-    }
-    return {};
-}
-
-juce::String GlobalAudioMidiDeviceSettingsController::applyFirstAvailableOutputDevice(bool openInput)
-{
-    juce::String lastError;
-    bool anyTried = false;
+    juce::StringArray names;
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         if (type == nullptr)
             continue;
         type->scanForDevices();
-        const auto names = type->getDeviceNames(false);
-        if (names.isEmpty())
-            continue;
-        if (deviceManager.getCurrentAudioDeviceType() != type->getTypeName())
-            deviceManager.setCurrentAudioDeviceType(type->getTypeName(), false);
-        for (const auto& name : names)
-        {
-            if (name.isEmpty())
-                continue;
-            anyTried = true;
-            if (applyOutputDeviceRecoverySetup(name, !openInput).isEmpty())
-                return {};
-            lastError = applyOutputDeviceRecoverySetup(name, true);
-            if (lastError.isEmpty())
-            {
-                if (auto* stored = userSettings())
-                    stored->setValue(inputDeviceNameKey, juce::String());
-                return {};
-            }
-        }
+        names.addArray(type->getDeviceNames(input));
     }
-    return anyTried ? lastError : juce::String(noOutputDeviceError);
+    juce::StringArray result;
+    for (const auto& name : names)
+        if (!name.trim().isEmpty() && !result.contains(name))
+            result.add(name);
+    return result;
 }
 
-bool GlobalAudioMidiDeviceSettingsController::inputChannelsMatchActive(bool active) const
+juce::String GlobalAudioMidiDeviceSettingsController::firstAvailableAudioDeviceName(bool input)
+{
+    const auto names = availableAudioDeviceNames(input);
+    return names.isEmpty() ? juce::String() : names[0];
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::defaultInputDeviceNameFromCurrentSetup()
+{
+    const auto output = deviceManager.getAudioDeviceSetup().outputDeviceName;
+    if (output.isNotEmpty() && availableAudioDeviceNames(true).contains(output))
+        return output;
+    return firstAvailableAudioDeviceName(true);
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::selectedAudioDeviceName(bool input)
 {
     const auto setup = deviceManager.getAudioDeviceSetup();
-    const bool inputClosed = setup.inputDeviceName.isEmpty() && setup.inputChannels.isZero()
-                             && !setup.useDefaultInputChannels;
-    return active ? !inputClosed : inputClosed;
+    auto name = input ? setup.inputDeviceName : setup.outputDeviceName;
+    if (name.isEmpty())
+        name = storedString(input ? inputDeviceNameKey : outputDeviceNameKey);
+    if (name.isEmpty() && input)
+        name = defaultInputDeviceNameFromCurrentSetup();
+    return name;
 }
 
-bool GlobalAudioMidiDeviceSettingsController::inputChannelsMatchActiveRange(int count) const
+bool GlobalAudioMidiDeviceSettingsController::audioDeviceNameMatches(const juce::String& a, const juce::String& b)
 {
-    auto* device = deviceManager.getCurrentAudioDevice();
-    if (device == nullptr || count <= 0)
-        return false;
-    juce::BigInteger wanted;
-    wanted.setRange(0, juce::jmin(count, maximumInputChannels), true);
-    return device->getActiveInputChannels() == wanted;
+    if (a == b)
+        return true;
+    const auto upperA = a.toUpperCase();
+    const auto upperB = b.toUpperCase();
+    return upperA.contains(upperB) || upperB.contains(upperA);
 }
 
-juce::String GlobalAudioMidiDeviceSettingsController::setInputChannelsActive(bool active)
+juce::String GlobalAudioMidiDeviceSettingsController::matchingAudioDeviceName(const juce::StringArray& names,
+                                                                              const juce::String& wanted)
 {
-    if (inputChannelsMatchActive(active))
+    if (wanted.isEmpty())
         return {};
-    auto setup = deviceManager.getAudioDeviceSetup();
-    setup.inputChannels.clear();
-    setup.useDefaultInputChannels = active;
-    if (!active)
-        setup.inputDeviceName = {};
-    return deviceManager.setAudioDeviceSetup(setup, false);
+    if (names.contains(wanted))
+        return wanted;
+    for (const auto& name : names)
+        if (audioDeviceNameMatches(name, wanted))
+            return name;
+    return {};
 }
 
-juce::String GlobalAudioMidiDeviceSettingsController::setInputChannelsActiveRange(int count)
-{
-    if (count <= 0)
-        return setInputChannelsActive(false);
-    if (inputChannelsMatchActiveRange(count))
-        return {};
+// --- MIDI ports ----------------------------------------------------------------------------
 
-    auto setup = deviceManager.getAudioDeviceSetup();
-    setup.useDefaultInputChannels = false;
-    setup.sampleRate = 0.0;
-    setup.bufferSize = 0;
-    if (setup.inputDeviceName.isEmpty())
-        if (auto* stored = userSettings())
-            setup.inputDeviceName = stored->getValue(inputDeviceNameKey);
-    if (setup.inputDeviceName.isEmpty())
-        if (auto* type = deviceManager.getCurrentDeviceTypeObject())
-            setup.inputDeviceName = type->getDeviceNames(true)[0];
-    if (setup.inputDeviceName.isEmpty())
-        return noInputDeviceError;
-    setup.inputChannels.clear();
-    setup.inputChannels.setRange(0, juce::jmin(count, maximumInputChannels), true);
-    return deviceManager.setAudioDeviceSetup(setup, false);
+std::vector<MidiInputDeviceChoice> GlobalAudioMidiDeviceSettingsController::availableMidiInputs() const
+{
+    std::vector<MidiInputDeviceChoice> choices;
+    for (const auto& port : midiPorts.availableInputs())
+        choices.push_back({ port.identifier, port.name });
+    return choices;
+}
+
+std::vector<MidiOutputDeviceChoice> GlobalAudioMidiDeviceSettingsController::availableMidiOutputs() const
+{
+    std::vector<MidiOutputDeviceChoice> choices;
+    for (const auto& port : midiPorts.availableOutputs())
+        choices.push_back({ port.identifier, port.name });
+    return choices;
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::midiInputNameForIdentifier(const juce::String& identifier) const
+{
+    if (identifier.isEmpty())
+        return {};
+    for (const auto& port : midiPorts.availableInputs())
+        if (port.identifier == identifier)
+            return port.name;
+    return {};
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::currentMidiInputIdentifier() const
+{
+    return storedString(midiInputIdentifierKey);
+}
+
+// --- Snapshot ------------------------------------------------------------------------------
+
+AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::snapshot()
+{
+    AudioMidiDeviceSettingsSnapshot result;
+    result.inputDeviceNames = availableAudioDeviceNames(true);
+    result.outputDeviceNames = availableAudioDeviceNames(false);
+    result.inputChannelChoices = availableInputChannelChoices();
+    result.outputChannelPairs = availableChannelPairs(false);
+    result.bufferSizeChoices = availableBufferSizes(false);
+    result.processBlockSizeChoices = processBlockSizes();
+    result.midiInputs = availableMidiInputs();
+    result.midiOutputs = availableMidiOutputs();
+
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    result.inputDeviceName = setup.inputDeviceName.isNotEmpty() ? setup.inputDeviceName : selectedAudioDeviceName(true);
+    result.outputDeviceName = setup.outputDeviceName;
+
+    const int wantedStart = storedInt(inputChannelStartKey, firstEnabledChannelPair(setup.inputChannels));
+    const int wantedCount = storedInputChannelCount(result.inputChannelChoices, wantedStart);
+    const auto [start, count] = normalisedInputChannelChoice(wantedStart, wantedCount, channelNames(true).size());
+    result.inputChannelStart = start;
+    result.inputChannelCount = count;
+    result.outputChannelStart = storedInt(outputChannelStartKey, firstEnabledChannelPair(setup.outputChannels));
+
+    result.midiInputIdentifier = currentMidiInputIdentifier();
+    result.midiInputName = midiInputNameForIdentifier(result.midiInputIdentifier);
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+    {
+        result.deviceName = device->getName();
+        result.sampleRate = device->getCurrentSampleRate();
+        result.bufferSize = device->getCurrentBufferSizeSamples();
+        result.inputLatencySamples = device->getInputLatencyInSamples();
+        result.outputLatencySamples = device->getOutputLatencyInSamples();
+        if (result.sampleRate > 0.0)
+        {
+            result.inputLatencyMs = result.inputLatencySamples * 1000.0 / result.sampleRate;
+            result.outputLatencyMs = result.outputLatencySamples * 1000.0 / result.sampleRate;
+        }
+        result.audioDeviceOpen = device->isOpen();
+    }
+
+    result.processBlockSize = currentProcessBlockSize();
+    result.effectiveProcessBlockSize = effectiveProcessBlockSize(result.processBlockSize, result.bufferSize);
+    result.processLatencySamples = result.effectiveProcessBlockSize;
+    if (result.sampleRate > 0.0)
+    {
+        result.processLatencyMs = result.effectiveProcessBlockSize * 1000.0 / result.sampleRate;
+        result.pluginCompensationMs = result.pluginCompensationSamples * 1000.0 / result.sampleRate;
+    }
+    return result;
+}
+
+// --- Recording input sources ---------------------------------------------------------------
+
+std::vector<RecordingInputSourceChoice> GlobalAudioMidiDeviceSettingsController::recordingInputSources()
+{
+    std::vector<RecordingInputSourceChoice> sources;
+    for (const auto& choice : availableInputChannelChoices())
+    {
+        RecordingInputSourceChoice source;
+        const bool mono = choice.channelCount < 2;
+        source.id = juce::String(mono ? "device-mono:" : "device:") + juce::String(juce::jmax(choice.firstChannel, 0));
+        source.kind = "device";
+        source.firstChannel = choice.firstChannel;
+        source.channelCount = choice.channelCount;
+        source.shortLabel = mono ? juce::String(choice.firstChannel + 1) + "M"
+                                 : juce::String(choice.firstChannel + 1) + "/" + juce::String(choice.firstChannel + 2);
+        source.label = "DEVICE " + source.shortLabel;
+        if (const int separator = choice.label.indexOf(" - "); separator >= 0)
+            source.label += choice.label.substring(separator);
+        source.available = true;
+        sources.push_back(source);
+    }
+    sources.push_back({ "system:audio", "system_audio", -1, 2, "SYSTEM AUDIO", "SYSTEM", false });
+    return sources;
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::defaultRecordingInputSourceId() const
+{
+    if (userSettings() == nullptr)
+        return "device:0";
+    const int start = juce::jmax(storedInt(inputChannelStartKey, 0), 0);
+    const int count = storedInt(inputChannelCountKey, 2);
+    return juce::String(count < 2 ? "device-mono:" : "device:") + juce::String(start);
 }
 
 } // namespace nolk::audio

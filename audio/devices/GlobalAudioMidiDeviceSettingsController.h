@@ -1,55 +1,156 @@
 #pragma once
 
+#include "audio/devices/AudioDeviceSettingsChoices.h"
+#include "audio/devices/AudioMidiDeviceSettingsSnapshot.h"
+#include "audio/devices/MidiDevicePorts.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace nolk::audio
 {
 
-// The user's audio device settings over the device manager: what is stored, what runs, and
-// the few changes the start-up and the recovery make. Message thread only.
+// The settings-facing view of the application's one device manager and of the audio and MIDI
+// keys in the user settings: what can be chosen, what is stored, and the operations that change
+// the device and store the user's choices. Every query reads the device manager and the settings
+// afresh; only the buffer sizes of other device types are cached. Message thread only.
 class GlobalAudioMidiDeviceSettingsController
 {
 public:
     static constexpr const char* inputDeviceNameKey = "audio.inputDeviceName";
     static constexpr const char* outputDeviceNameKey = "audio.outputDeviceName";
+    static constexpr const char* inputChannelStartKey = "audio.inputChannelStart";
+    static constexpr const char* inputChannelCountKey = "audio.inputChannelCount";
     static constexpr const char* outputChannelStartKey = "audio.outputChannelStart";
     static constexpr const char* bufferSizeKey = "audio.bufferSize";
     static constexpr const char* processBlockSizeKey = "audio.processBlockSize";
-    static constexpr const char* noOutputDeviceError = "NO OUTPUT DEVICE";
-    static constexpr const char* noInputDeviceError = "NO INPUT DEVICE";
+    static constexpr const char* midiInputIdentifierKey = "midi.inputIdentifier";
 
-    GlobalAudioMidiDeviceSettingsController(juce::ApplicationProperties& settings,
-                                            juce::AudioDeviceManager& deviceManager);
+    static constexpr const char* noInputDeviceError = "NO INPUT DEVICE";
+    static constexpr const char* noOutputDeviceError = "NO OUTPUT DEVICE";
+    static constexpr const char* noInputChannelsError = "NO INPUT CHANNELS";
+    static constexpr const char* noOutputChannelsError = "NO OUTPUT CHANNELS";
+    static constexpr const char* blockSizeUnavailableError = "BLOCK SIZE UNAVAILABLE";
+    static constexpr const char* midiInputUnavailableError = "MIDI INPUT UNAVAILABLE";
+
+    // A device type that reaches the devices of a setup, with the names it lists them under.
+    struct CompatibleAudioDeviceTypeChoice
+    {
+        juce::AudioIODeviceType* type = nullptr;
+        juce::String inputDeviceName;
+        juce::String outputDeviceName;
+    };
+
+    // Without ports of its own the controller uses the system's MIDI ports.
+    GlobalAudioMidiDeviceSettingsController(juce::ApplicationProperties& properties,
+                                            juce::AudioDeviceManager& deviceManager,
+                                            MidiDevicePorts* midiPorts = nullptr);
+
+    GlobalAudioMidiDeviceSettingsController(const GlobalAudioMidiDeviceSettingsController&) = delete;
+    GlobalAudioMidiDeviceSettingsController& operator=(const GlobalAudioMidiDeviceSettingsController&) = delete;
+
+    AudioMidiDeviceSettingsSnapshot snapshot();
+
+    // --- Devices ---------------------------------------------------------------------------
+    juce::StringArray availableAudioDeviceNames(bool input);
+    juce::String selectedAudioDeviceName(bool input);
+    juce::String firstAvailableAudioDeviceName(bool input);
+    juce::String defaultInputDeviceNameFromCurrentSetup();
+    static juce::String matchingAudioDeviceName(const juce::StringArray& names, const juce::String& wanted);
+    static bool audioDeviceNameMatches(const juce::String& a, const juce::String& b);
+
+    // --- Channels --------------------------------------------------------------------------
+    juce::StringArray channelNames(bool input);
+    juce::StringArray channelNamesForDevice(bool input, const juce::String& deviceName);
+    std::vector<AudioChannelPairChoice> availableInputChannelChoices();
+    std::vector<AudioChannelPairChoice> availableChannelPairs(bool input);
+    static AudioChannelPairChoice monoChoice(const juce::StringArray& names, int index);
+    static AudioChannelPairChoice stereoChoice(const juce::StringArray& names, int index);
+    static void sortInputChannelChoices(std::vector<AudioChannelPairChoice>& choices);
+    static int inputChoiceNumberKey(const AudioChannelPairChoice& choice);
+    static int numberAfterAdat(const juce::String& text, int fallback);
+    static int firstNumberInText(const juce::String& text, int fallback);
+    int storedInputChannelCount(const std::vector<AudioChannelPairChoice>& choices, int start) const;
+    // A wanted input (start, count) made valid for a device with channelCount inputs.
+    static std::pair<int, int> normalisedInputChannelChoice(int start, int count, int channelCount);
+
+    // --- Buffer and process block sizes ----------------------------------------------------
+    std::vector<AudioBufferSizeChoice> availableBufferSizes(bool withCompatibleDeviceTypes) const;
+    static void addBufferSizeIfValid(std::vector<int>& sizes, int size);
+    static void addDefaultBufferSizeIfValid(std::vector<int>& sizes, int size);
+    void addBufferSizesForCompatibleDeviceTypes(std::vector<int>& sizes,
+                                                const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
+    juce::String compatibleBufferSizesCacheKey(const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
+    void addCompatibleDeviceTypeBufferSizes(std::vector<int>& sizes,
+                                            const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
+    CompatibleAudioDeviceTypeChoice compatibleDeviceTypeChoice(
+        juce::AudioIODeviceType& type, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
+    // Forgets the other device types' sizes, so the next list asks the devices again.
+    void clearCompatibleBufferSizeCache();
+    int currentBufferSize() const;
+    static std::vector<AudioProcessBlockSizeChoice> processBlockSizes();
+    int currentProcessBlockSize() const;
+    juce::String applyProcessBlockSize(int size);
+    // 512, 1024, 2048 or 4096 by the buffer size when the process block size is AUTO (0).
+    static int effectiveProcessBlockSize(int processBlockSize, int bufferSize);
+    static juce::String sizeLabel(int size);
+
+    // --- MIDI ports ------------------------------------------------------------------------
+    std::vector<MidiInputDeviceChoice> availableMidiInputs() const;
+    std::vector<MidiOutputDeviceChoice> availableMidiOutputs() const;
+    juce::String midiInputNameForIdentifier(const juce::String& identifier) const;
+    juce::String currentMidiInputIdentifier() const;
+
+    // --- Recording input sources -----------------------------------------------------------
+    std::vector<RecordingInputSourceChoice> recordingInputSources();
+    juce::String defaultRecordingInputSourceId() const;
+
+    // --- Device changes (each returns an error text, empty on success) -----------------------
+    juce::String applyAudioDeviceName(bool input, const juce::String& name, bool openInput);
+    juce::String applyChannelStart(bool input, int start, bool openInput, int count);
+    juce::String setInputChannelsActive(bool active);
+    juce::String setInputChannelsActiveRange(int count);
+    bool inputChannelsMatchActive(bool active) const;
+    bool inputChannelsMatchActiveRange(int count) const;
+    static void setInputChannelRange(juce::BigInteger& inputChannels, int count);
+    juce::String applyBufferSize(int size);
+    juce::String applyBufferSizeUsingCompatibleDeviceType(int size, const juce::String& typeToLeaveOut,
+                                                          const juce::AudioDeviceManager::AudioDeviceSetup& setup);
+    bool audioDeviceTypeSupportsBufferSize(const CompatibleAudioDeviceTypeChoice& choice, int size) const;
+    void restoreAudioDeviceSetup(const juce::String& deviceTypeName,
+                                 const juce::AudioDeviceManager::AudioDeviceSetup& setup);
+    void storeCurrentBufferSize(int size);
+    juce::String applyMidiInput(const juce::String& identifier, bool store);
+    juce::String restoreStoredMidiInput();
+    juce::String restoreStoredSettings(bool openInput);
+    // Recovery: the first output device that opens. Its name is not stored, so a device the user
+    // chose is taken again once it is back.
+    juce::String applyFirstAvailableOutputDevice(bool openInput);
+    juce::String applyOutputDeviceRecoverySetup(const juce::String& name, bool closeInput);
+    void storeString(const juce::String& key, const juce::String& value);
+    void storeInt(const juce::String& key, int value);
 
     // A current device that is open with at least one active output.
     bool deviceRuns() const;
 
-    // Frames per buffer of the open device; without one the setup's size, else the stored one.
-    int currentBufferSize() const;
-    // The stored render-ahead process block size: 0 (automatic), 512, 1024, 2048 or 4096.
-    int currentProcessBlockSize() const;
-
-    // Opens the first output device of the first device type that has one, with its first
-    // output pair; stores the device reached. The error of the last device tried, or
-    // "NO OUTPUT DEVICE" when there was none to try.
-    juce::String applyFirstAvailableOutputDevice(bool openInput);
-
-    // For false: the setup has no input device and no input channel.
-    bool inputChannelsMatchActive(bool active) const;
-    // The open device's enabled inputs are exactly channels 0..count-1.
-    bool inputChannelsMatchActiveRange(int count) const;
-    // Closes the input (false) or opens its default channels (true).
-    juce::String setInputChannelsActive(bool active);
-    // Opens input channels 0..count-1 of the setup's input device, or of the first one there is.
-    juce::String setInputChannelsActiveRange(int count);
-
 private:
     juce::PropertiesFile* userSettings() const;
-    juce::String applyOutputDeviceRecoverySetup(const juce::String& name, bool closeInput);
+    int storedInt(const juce::String& key, int fallback) const;
+    juce::String storedString(const juce::String& key) const;
+    bool hasStoredKey(const juce::String& key) const;
+    // Snaps to the list with compatible device types: 0 when the list is empty.
+    int snappedBufferSize(int size) const;
 
-    juce::ApplicationProperties& settings;
+    juce::ApplicationProperties& properties;
     juce::AudioDeviceManager& deviceManager;
+    std::unique_ptr<MidiDevicePorts> systemMidiPorts;
+    MidiDevicePorts& midiPorts;
+    mutable juce::String cachedCompatibleBufferSizesKey;
+    mutable std::vector<int> cachedCompatibleBufferSizes;
 };
 
 } // namespace nolk::audio

@@ -1,12 +1,23 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 
+#include "audio/devices/AudioDeviceSetupChanges.h"
+
 namespace nolk::audio
 {
 
-SafeAudioDeviceCoordinator::SafeAudioDeviceCoordinator(juce::ApplicationProperties& settings,
-                                                       juce::AudioDeviceManager& deviceManagerToUse)
-    : controller(settings, deviceManagerToUse), deviceManager(deviceManagerToUse)
+using Controller = GlobalAudioMidiDeviceSettingsController;
+
+SafeAudioDeviceCoordinator::SafeAudioDeviceCoordinator(juce::ApplicationProperties& settingsToUse,
+                                                       juce::AudioDeviceManager& deviceManagerToUse,
+                                                       MidiDevicePorts* midiPorts)
+    : properties(settingsToUse), controller(settingsToUse, deviceManagerToUse, midiPorts), deviceManager(deviceManagerToUse)
 {
+}
+
+int SafeAudioDeviceCoordinator::storedInt(const juce::String& key, int fallback) const
+{
+    auto* stored = properties.getUserSettings();
+    return stored != nullptr ? stored->getIntValue(key, fallback) : fallback;
 }
 
 juce::String SafeAudioDeviceCoordinator::initialiseAudioDevice(int inputChannels, int outputChannels,
@@ -33,13 +44,15 @@ juce::String SafeAudioDeviceCoordinator::recoverFromStoredSettings(const juce::S
     currentStatus.error = {};
     currentStatus.recovering = true;
 
+    juce::String message = controller.restoreStoredSettings(false);
     if (controller.deviceRuns())
     {
-        finishRecovery({});
-        return {};
+        finishRecovery(message);
+        return message;
     }
+    if (message.isEmpty())
+        message = noActiveAudioDeviceError;
 
-    juce::String message = noActiveAudioDeviceError;
     const auto setup = deviceManager.getAudioDeviceSetup();
     if (setup.inputDeviceName.isNotEmpty() || setup.outputDeviceName.isNotEmpty())
     {
@@ -56,16 +69,27 @@ juce::String SafeAudioDeviceCoordinator::recoverFromStoredSettings(const juce::S
         const auto error = controller.applyFirstAvailableOutputDevice(false);
         if (controller.deviceRuns())
         {
-            finishRecovery({});
-            return {};
+            const auto midi = controller.restoreStoredMidiInput();
+            finishRecovery(midi);
+            return midi;
         }
-        // With no output device anywhere, "no active device" says more than "no output device".
-        if (error.isNotEmpty() && error != GlobalAudioMidiDeviceSettingsController::noOutputDeviceError)
+        if (error.isNotEmpty())
             message = error;
     }
 
-    finishRecovery(message);
-    return message;
+    if (deviceManager.initialiseWithDefaultDevices(0, 2).isNotEmpty())
+    {
+        finishRecovery(message);
+        return message;
+    }
+    const auto midi = controller.restoreStoredMidiInput();
+    if (controller.deviceRuns())
+    {
+        finishRecovery(midi);
+        return midi;
+    }
+    finishRecovery(defaultAudioDeviceUnavailableError);
+    return defaultAudioDeviceUnavailableError;
 }
 
 void SafeAudioDeviceCoordinator::finishRecovery(const juce::String& message)
@@ -101,6 +125,77 @@ juce::String SafeAudioDeviceCoordinator::applyWithRecovery(Operation&& operation
     }
     const auto recovered = recoverFromStoredSettings(name + "-recovery", false);
     return error.isNotEmpty() ? error : recovered;
+}
+
+// --- Checks --------------------------------------------------------------------------------
+
+bool SafeAudioDeviceCoordinator::currentAudioDeviceNameMatches(bool input, const juce::String& name) const
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    return (input ? setup.inputDeviceName : setup.outputDeviceName) == name;
+}
+
+bool SafeAudioDeviceCoordinator::currentInputChannelChoiceMatches(int start, int count) const
+{
+    return juce::jmax(storedInt(Controller::inputChannelStartKey, 0), 0) == juce::jmax(start, 0)
+           && (storedInt(Controller::inputChannelCountKey, 2) < 2) == (count < 2);
+}
+
+bool SafeAudioDeviceCoordinator::currentChannelStartMatches(bool input, int start) const
+{
+    if (input)
+        return juce::jmax(start, 0) == juce::jmax(storedInt(Controller::inputChannelStartKey, 0), 0);
+    return juce::jmax(start, 0) == firstEnabledChannelPair(deviceManager.getAudioDeviceSetup().outputChannels);
+}
+
+// --- Changes -------------------------------------------------------------------------------
+
+juce::String SafeAudioDeviceCoordinator::applyInputDevice(const juce::String& name)
+{
+    if (currentAudioDeviceNameMatches(true, name))
+        return {};
+    return applyWithRecovery([this, name] { return controller.applyAudioDeviceName(true, name, false); },
+                             "input-device");
+}
+
+juce::String SafeAudioDeviceCoordinator::applyOutputDevice(const juce::String& name)
+{
+    if (currentAudioDeviceNameMatches(false, name))
+        return {};
+    return applyWithRecovery([this, name] { return controller.applyAudioDeviceName(false, name, true); },
+                             "output-device");
+}
+
+juce::String SafeAudioDeviceCoordinator::applyInputChannelChoice(int start, int count)
+{
+    if (currentInputChannelChoiceMatches(start, count))
+        return {};
+    return applyWithRecovery([this, start, count] { return controller.applyChannelStart(true, start, false, count); },
+                             "input-channel");
+}
+
+juce::String SafeAudioDeviceCoordinator::applyOutputChannelStart(int start)
+{
+    if (currentChannelStartMatches(false, start))
+        return {};
+    return applyWithRecovery([this, start] { return controller.applyChannelStart(false, start, true, 2); },
+                             "output-channel");
+}
+
+juce::String SafeAudioDeviceCoordinator::applyBufferSize(int size)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (size > 0 && device != nullptr && device->getCurrentBufferSizeSamples() == size)
+        return {};
+    return applyWithRecovery([this, size] { return controller.applyBufferSize(size); }, "buffer-size");
+}
+
+juce::String SafeAudioDeviceCoordinator::applyMidiInput(const juce::String& identifier)
+{
+    if (controller.currentMidiInputIdentifier() == identifier)
+        return {};
+    return applyWithRecovery([this, identifier] { return controller.applyMidiInput(identifier, true); },
+                             "midi-input");
 }
 
 juce::String SafeAudioDeviceCoordinator::setInputChannelsActiveRange(int count)

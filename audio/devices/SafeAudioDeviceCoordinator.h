@@ -8,32 +8,49 @@
 namespace nolk::audio
 {
 
-// Opens the audio device and brings it back when it fails, keeping a status that says what
+// The one path that opens or changes the audio device. It opens the device at start-up, applies
+// every change a user, a settings page, a tool or the song timeline asks for, and whenever no
+// device runs afterwards it recovers: the stored settings, the last device, any output device,
+// the system's defaults. It owns the device settings controller and keeps a status of what
 // happened. Every text it returns is an error or warning, empty on success. Message thread only.
 class SafeAudioDeviceCoordinator
 {
 public:
     static constexpr const char* noActiveAudioDeviceError = "NO ACTIVE AUDIO DEVICE";
+    static constexpr const char* defaultAudioDeviceUnavailableError = "DEFAULT AUDIO DEVICE UNAVAILABLE";
 
-    SafeAudioDeviceCoordinator(juce::ApplicationProperties& settings, juce::AudioDeviceManager& deviceManager);
+    // Without MIDI ports of its own the controller uses the system's.
+    SafeAudioDeviceCoordinator(juce::ApplicationProperties& settings, juce::AudioDeviceManager& deviceManager,
+                               MidiDevicePorts* midiPorts = nullptr);
 
     SafeAudioDeviceCoordinator(const SafeAudioDeviceCoordinator&) = delete;
     SafeAudioDeviceCoordinator& operator=(const SafeAudioDeviceCoordinator&) = delete;
 
-    // Called after an operation or a recovery that leaves the device running.
+    // Called after an operation or a recovery that leaves the device running. It may call the
+    // coordinator again.
     std::function<void()> onAudioDeviceActive;
 
-    // The framework's own choice of device with these channel counts; when that reports no
-    // error, the recovery for the reason "initialise" decides what runs. A framework error is
-    // final: status "ERROR", no recovery.
+    // The framework's own choice of device with these channel counts, then the stored settings
+    // over it (a recovery for the reason "initialise"). A framework error is final: status
+    // "ERROR", no recovery.
     juce::String initialiseAudioDevice(int inputChannels, int outputChannels, bool allowFirstAvailableOutputDevice);
 
-    // Leaves a running device alone; otherwise restarts the last device and then, when
-    // allowed, tries the first output device there is.
+    // Rebuilds the device from the stored settings, then the last device, then (when allowed)
+    // the first output device that opens, then the system's defaults.
     juce::String recoverFromStoredSettings(const juce::String& reason, bool allowFirstAvailableOutputDevice);
 
+    juce::String applyInputDevice(const juce::String& name);
+    juce::String applyOutputDevice(const juce::String& name);
+    juce::String applyInputChannelChoice(int start, int count);
+    juce::String applyOutputChannelStart(int start);
+    juce::String applyBufferSize(int size);
+    juce::String applyMidiInput(const juce::String& identifier);
     juce::String setInputChannelsActiveRange(int count);
     juce::String setInputChannelsActive(bool active);
+
+    bool currentAudioDeviceNameMatches(bool input, const juce::String& name) const;
+    bool currentInputChannelChoiceMatches(int start, int count) const;
+    bool currentChannelStartMatches(bool input, int start) const;
 
     SafeAudioDeviceStatus status() const { return currentStatus; }
     GlobalAudioMidiDeviceSettingsController& settings() noexcept { return controller; }
@@ -44,7 +61,9 @@ private:
     template <typename Operation>
     juce::String applyWithRecovery(Operation&& operation, const juce::String& name);
     void finishRecovery(const juce::String& message);
+    int storedInt(const juce::String& key, int fallback) const;
 
+    juce::ApplicationProperties& properties;
     GlobalAudioMidiDeviceSettingsController controller;
     juce::AudioDeviceManager& deviceManager;
     SafeAudioDeviceStatus currentStatus;

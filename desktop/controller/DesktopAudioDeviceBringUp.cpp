@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopAudioDeviceBringUp.h"
 
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
+#include "audio/engine/RecordingInputSource.h"
 
 namespace nolk::desktop
 {
@@ -36,6 +37,23 @@ int automaticRenderAheadBlockSize(int deviceBufferSize)
 int effectiveRenderAheadBlockSize(int storedProcessBlockSize, int deviceBufferSize)
 {
     return storedProcessBlockSize > 0 ? storedProcessBlockSize : automaticRenderAheadBlockSize(deviceBufferSize);
+}
+
+int requiredHardwareInputChannels(const std::set<std::uint64_t>& armedTrackIds,
+                                  const std::function<juce::String(std::uint64_t trackId)>& inputSourceId)
+{
+    constexpr int maximumRecordedInputs = 16;
+    int required = 0;
+    for (const auto trackId : armedTrackIds)
+    {
+        const auto source = inputSourceId(trackId);
+        const int channel = audio::deviceRecordingInputSourceChannel(source);
+        if (channel < 0)
+            continue;
+        const int count = audio::deviceRecordingInputSourceChannelCount(source);
+        required = juce::jmax(required, juce::jmin(channel, maximumRecordedInputs) + count);
+    }
+    return juce::jmin(required, maximumRecordedInputs);
 }
 
 HardwareInputSyncResult syncTimelineHardwareInputs(audio::SafeAudioDeviceCoordinator& coordinator,

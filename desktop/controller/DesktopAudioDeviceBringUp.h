@@ -2,6 +2,10 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <cstdint>
+#include <functional>
+#include <set>
+
 namespace nolk::audio
 {
 class SafeAudioDeviceCoordinator;
@@ -19,6 +23,11 @@ juce::String openDesktopAudioDevice(audio::SafeAudioDeviceCoordinator& coordinat
 int automaticRenderAheadBlockSize(int deviceBufferSize);
 // The stored size when there is one (above 0), else the automatic one.
 int effectiveRenderAheadBlockSize(int storedProcessBlockSize, int deviceBufferSize);
+
+// The device inputs the armed audio tracks need: for each armed track recording from the device,
+// its channel + 1 (mono) or + 2 (pair); the highest of these, at most 16; 0 when none does.
+int requiredHardwareInputChannels(const std::set<std::uint64_t>& armedTrackIds,
+                                  const std::function<juce::String(std::uint64_t trackId)>& inputSourceId);
 
 struct HardwareInputSyncResult
 {

@@ -16,6 +16,7 @@ void DesktopAudioDeviceWatch::handleDeviceChanged()
 
     if (ports.deviceIsUsable())
     {
+        echoOfFailedRecoveryPending = false;
         ports.syncTimelineHardwareInputState();
         ports.publishRoutingNow();
         ports.syncRecordingMetronomeState();
@@ -24,6 +25,14 @@ void DesktopAudioDeviceWatch::handleDeviceChanged()
         ports.refreshSettingsAudioPage();
         ports.logDeviceState("device-change");
         ports.publishDiagnosticsSessionState();
+        return;
+    }
+
+    // A recovery that opened nothing still changed the setup, and so posted a change message of
+    // its own: recovering again for it would loop for as long as no device exists.
+    if (echoOfFailedRecoveryPending)
+    {
+        echoOfFailedRecoveryPending = false;
         return;
     }
 
@@ -92,6 +101,9 @@ void DesktopAudioDeviceWatch::rebaseline()
 void DesktopAudioDeviceWatch::reportRecovery(const juce::String& error, const juce::String& failureKind,
                                              const juce::String& failureReason, const juce::String& recoveredReason)
 {
+    echoOfFailedRecoveryPending =
+        ports.coordinatorStatus().state == audio::SafeAudioDeviceStatus::errorState;
+
     // A recovery with a warning (non-empty text) is reported like a failure, with its state.
     if (error.isNotEmpty())
     {

@@ -72,6 +72,8 @@ private:
     Ports ports;
     WatchdogState watchdog;
     bool recovering = false;
+    // The change message a failed recovery posts is its own echo, not news about the devices.
+    bool echoOfFailedRecoveryPending = false;
 };
 
 } // namespace nolk::desktop

@@ -197,6 +197,14 @@ DesktopControllerView& DesktopPlayerComponent::Impl::view()
     return services.view != nullptr ? *services.view : static_cast<DesktopControllerView&>(*ui);
 }
 
+int DesktopPlayerComponent::Impl::requiredHardwareInputChannelCount() const
+{
+    const DesktopControllerView& shown =
+        services.view != nullptr ? *services.view : static_cast<const DesktopControllerView&>(*ui);
+    return requiredHardwareInputChannels(shown.armedAudioTrackIds(),
+                                         [&shown](std::uint64_t trackId) { return shown.audioTrackInputSourceId(trackId); });
+}
+
 // --- Construction ---------------------------------------------------------------------------
 
 void DesktopPlayerComponent::Impl::registerAsThemeAndSessionListener()

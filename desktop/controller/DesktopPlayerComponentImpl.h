@@ -445,7 +445,8 @@ private:
     void refreshMidiMappingPresetList(const juce::String& presetToSelect);
     void showCrashRecoveryOverlayIfNeeded();
     // How many device inputs the armed timeline tracks need; none until tracks can be armed.
-    int requiredHardwareInputChannelCount() const { return 0; }
+    // The device inputs the armed audio tracks record from.
+    int requiredHardwareInputChannelCount() const;
 
     // Construction, after the members exist.
     void registerAsThemeAndSessionListener() override;

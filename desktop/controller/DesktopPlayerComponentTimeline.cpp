@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/controller/DesktopRecordingInputChoices.h"
+
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/realtime/SongTimelineGrid.h"
 
@@ -45,6 +47,16 @@ void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
 
     workspace.trackArea().midiNotePreviewsProvider = [this] {
         return instrumentTrackRecording.activeInstrumentTrackMidiNotePreviews();
+    };
+    // Input sources come from the device settings at every call, so the menus follow the device.
+    workspace.setInputSourceProviders(
+        [this] {
+            return timelineRecordingInputChoices(core->audioDeviceCoordinator.settings().recordingInputSources(),
+                                                 systemAudioCapture.isSupported());
+        },
+        [this] { return core->audioDeviceCoordinator.settings().defaultRecordingInputSourceId(); });
+    ui->defaultInputSourceProvider = [this](std::uint64_t) {
+        return core->audioDeviceCoordinator.settings().defaultRecordingInputSourceId();
     };
     workspace.setAuditionEngine(engine);
     workspace.setMenuOverlay(&ui->menuOverlay);

@@ -228,6 +228,32 @@ TEST_F(DesktopAudioDeviceWatchTest, ALostDeviceIsRecoveredAndAnyTextIsLoggedWith
     }
 }
 
+TEST_F(DesktopAudioDeviceWatchTest, TheChangeMessageAFailedRecoveryPostsDoesNotStartAnother)
+{
+    side.usable = false;
+    side.stateAfterRecovery = Status::errorState;
+    side.recoveryError = "DEFAULT AUDIO DEVICE UNAVAILABLE";
+    watch.handleDeviceChanged();
+    watch.handleDeviceChanged(); // the failed recovery's own message
+    EXPECT_EQ(side.recoveries(), 1);
+    watch.handleDeviceChanged(); // news after it: a device may have come
+    EXPECT_EQ(side.recoveries(), 2);
+
+    // A failed watchdog recovery posts one as well.
+    side.needed = true;
+    side.nowMs += 60000.0;
+    check();
+    const int afterWatchdog = side.recoveries();
+    watch.handleDeviceChanged();
+    EXPECT_EQ(side.recoveries(), afterWatchdog);
+
+    // A recovery that leaves a device running has no echo to skip.
+    side.stateAfterRecovery = Status::activeState;
+    watch.handleDeviceChanged();
+    watch.handleDeviceChanged();
+    EXPECT_EQ(side.recoveries(), afterWatchdog + 2);
+}
+
 TEST_F(DesktopAudioDeviceWatchTest, ChangeMessagesDuringTheHandlingAreDroppedAndTheFlagClearsOnEveryWayOut)
 {
     side.usable = false;

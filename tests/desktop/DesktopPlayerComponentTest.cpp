@@ -75,7 +75,7 @@ TEST_F(DesktopPlayerComponentTest, WithoutAnOutputDeviceItReportsWhyAndStillCome
     EXPECT_EQ(status.state, "ERROR");
     EXPECT_EQ(status.reason, "initialise");
     EXPECT_EQ(log.linesStartingWith("Nolk Studio desktop audio: "),
-              (std::vector<juce::String> { "Nolk Studio desktop audio: device initialise failed error=NO ACTIVE AUDIO DEVICE" }));
+              (std::vector<juce::String> { "Nolk Studio desktop audio: device initialise failed error=DEFAULT AUDIO DEVICE UNAVAILABLE" }));
     EXPECT_EQ(log.linesStartingWith("Nolk Studio MCP server"),
               (std::vector<juce::String> { "Nolk Studio MCP server disabled in app settings" }));
 

@@ -17,6 +17,7 @@ public:
     {
         return controller.impl->routingPublisher;
     }
+    static DesktopControllerUi& ui(DesktopPlayerComponent& controller) { return *controller.impl->ui; }
     static juce::Component& content(DesktopPlayerComponent& controller) { return *controller.impl; }
     static DesktopPlayerComponent::Impl& controllerImpl(DesktopPlayerComponent& controller) { return *controller.impl; }
 };
