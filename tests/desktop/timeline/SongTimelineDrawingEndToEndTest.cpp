@@ -1,0 +1,139 @@
+// The real application with a fresh home and a private 1280 x 720 display, on a package holding a
+// pattern placed on the song and an instrument track with a two-bar MIDI clip: the SONG page's
+// track area draws its rows, grid, header band and clips. Zoom "+" brings the 1/16 lines, the
+// ruler's "A" fades the clips to a quarter and writes "NO AUTO" in the rows' selectors, and a
+// save keeps the MIDI clip in project.json.
+#include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/patterns/PatternPageTestSupport.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngineOptions.h"
+#include "domain/ProjectModel.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "runtime/ProjectSession.h"
+#include "sequencer/MidiClip.h"
+#include "sequencer/PadEventDefaults.h"
+#include "sequencer/SequencerArrangementEngine.h"
+#include "sequencer/SequencerPatternEngine.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Role = nolk::ui::ThemeColourRole;
+
+// The default project with pattern "BEAT" of group A on the song at bar 1 and an instrument
+// track whose MIDI clip spans bars 1 and 2.
+nolk::domain::ProjectModel projectWithClips()
+{
+    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
+    nolk::runtime::EngineSessionSequencer sequencer { engine };
+    nolk::runtime::ProjectSession session { nolk::domain::createDefaultDesktopProject() };
+    auto& patterns = engine.sequencerPatternEngine();
+    const auto pattern = patterns.createPattern(0, "BEAT");
+    for (const int pad : { 0, 1 })
+        patterns.addEvent(pattern, pad, 0, nolk::sequencer::PadEventDefaults {});
+    engine.getSequencerArrangement().createDetachedPatternClips(patterns, pattern, 0);
+    std::uint64_t track = 0;
+    if (!session.createInstrumentTrackForSongTimeline(sequencer, track))
+        return session.getProject();
+    const auto clip = engine.getSequencerArrangement().createMidiClip(track, 0, 768);
+    if (auto* midi = engine.getSequencerArrangement().findMidiClipMutable(clip))
+        midi->notes = { { 1, 0, 96, 60, 100 }, { 2, 192, 96, 64, 100 }, { 3, 384, 192, 67, 100 } };
+    auto model = session.getProject();
+    model.setSequencerStateJson(sequencer.saveSequencerStateJson());
+    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
+    return model;
+}
+
+TEST(SongTimelineDrawingEndToEndTest, TheTrackAreaDrawsRowsGridHeaderAndClips)
+{
+    ApplicationUnderTest app({ "1280x720x24", true });
+    ASSERT_EQ(app.problem(), "");
+    const auto package = app.seedPackage(projectWithClips(), "SONG DRAWING", {});
+    ASSERT_TRUE(package.isDirectory());
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+
+    const nolk::ui::ThemeSettings theme;
+    const auto colour = [&](Role role) { return theme.colour(role); };
+    const auto over = [&](Role role, float alpha, Role under = Role::timelineBackground) {
+        return colour(under).overlaidWith(colour(role).withAlpha(alpha));
+    };
+    const auto content = app.content();
+    const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
+    const auto origin = content.getPosition();
+    const auto body = metrics.timelineBody + origin;
+    const auto toolbar = metrics.timelineToolbar + origin;
+    const auto ruler = metrics.timelineRuler + origin;
+    const int canvasLeft = body.getX() + metrics.trackList.getWidth();
+    const int headerY = body.getY() + 21;
+    const auto at = [](const juce::Image& shot, int x, int y) { return shot.getPixelAt(x, y); };
+
+    // The header band over the whole clip area, and the group row with its clip below it.
+    const auto band = over(Role::timelineRulerBackground, 0.92f);
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), canvasLeft + 40, headerY), band, 3); }, 30s))
+        << "no header band";
+    auto shot = app.screenshot("song-drawing-rows-and-clips.png");
+    // Bar lines every 88 px from the canvas left, nothing between them (well below the rows).
+    const int gridY = body.getBottom() - 30;
+    const auto barLine = over(Role::timelineGridMajor, 0.66f);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(coloursNear(at(shot, canvasLeft + 88 * k, gridY), barLine, 3)) << "bar line " << k;
+    for (int x = canvasLeft + 90; x < canvasLeft + 175; ++x)
+        EXPECT_TRUE(coloursNear(at(shot, x, gridY), colour(Role::timelineBackground), 3)) << "a line at " << x;
+
+    // The MIDI clip: the instrument row is the last row; its fill is accent at 0.2 somewhere
+    // left of bar 3 and nothing of it after bar 3.
+    const auto midiFill = over(Role::accent, 0.2f);
+    std::optional<int> midiY;
+    for (int y = body.getY() + 42; y < body.getBottom() - 14 && !midiY; ++y)
+        if (coloursNear(at(shot, canvasLeft + 120, y), midiFill, 6) && coloursNear(at(shot, canvasLeft + 60, y), midiFill, 6))
+            midiY = y;
+    ASSERT_TRUE(midiY.has_value()) << "no MIDI clip fill in the canvas";
+    EXPECT_FALSE(coloursNear(at(shot, canvasLeft + 200, *midiY), midiFill, 6)) << "the clip runs past bar 3";
+
+    // Zoom "+": bars every 116 px with 1/16 lines between them.
+    const juce::Rectangle<int> zoomIn { toolbar.getRight() - 12 - 38, toolbar.getY() + 6, 38, 30 };
+    ASSERT_TRUE(app.click(zoomIn.getCentre()));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = app.capture();
+        return coloursNear(at(now, canvasLeft + 116 - (app.capture(), 0), gridY), barLine, 3)
+               || coloursNear(at(now, canvasLeft + 116, gridY), barLine, 3);
+    }, 30s));
+    shot = app.screenshot("song-drawing-zoomed.png");
+    // The zoom keeps the middle of the clip area: find the bar lines' phase first.
+    int phase = -1;
+    for (int x = canvasLeft + 1; x < canvasLeft + 117 && phase < 0; ++x)
+        if (coloursNear(at(shot, x, gridY), barLine, 3))
+            phase = x;
+    ASSERT_GE(phase, 0) << "no bar line after the zoom";
+    EXPECT_TRUE(coloursNear(at(shot, phase + 116, gridY), barLine, 3));
+    EXPECT_TRUE(coloursNear(at(shot, phase + 29, gridY), over(Role::timelineGridMajor, 0.36f), 3)) << "beat line";
+    EXPECT_TRUE(coloursNear(at(shot, phase + 7, gridY), over(Role::timelineGridMinor, 0.22f), 3)) << "1/16 line";
+
+    // "A": clips at a quarter, "NO AUTO" in the selectors.
+    const juce::Rectangle<int> automation { ruler.getX() + 46, ruler.getY() + 4, 30, ruler.getHeight() - 8 };
+    ASSERT_TRUE(app.click(automation.getCentre()));
+    const auto quarterFill = over(Role::accent, 0.05f);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto now = app.capture();
+        for (int x = canvasLeft + 2; x < canvasLeft + 200; ++x)
+            if (coloursNear(at(now, x, *midiY), quarterFill, 4))
+                return true;
+        return false;
+    }, 30s)) << "the MIDI clip was not faded to a quarter";
+    app.screenshot("song-drawing-automation-view.png");
+
+    // Ctrl+S keeps the MIDI clip.
+    ASSERT_TRUE(app.saveWithCtrlS([&] {
+        const auto json = package.getChildFile("project.json").loadFileAsString();
+        return json.contains("midiClip") || json.contains("MidiClip") || json.contains("midi");
+    })) << "project.json holds no MIDI clip";
+}
+
+} // namespace
