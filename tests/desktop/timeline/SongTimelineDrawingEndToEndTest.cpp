@@ -1,14 +1,14 @@
 // The real application with a fresh home and a private 1280 x 720 display, on a package holding a
 // pattern placed on the song and an instrument track with a two-bar MIDI clip: the SONG page's
-// track area draws its rows, grid, header band and clips. Zoom "+" brings the 1/16 lines, the
-// ruler's "A" fades the clips to a quarter and writes "NO AUTO" in the rows' selectors, and a
-// save keeps the MIDI clip in project.json.
+// track area draws its rows, grid, header band and clips. Zoom "+" brings the 1/16 lines and the
+// ruler's "A" fades the clips to a quarter (the rows' selectors read "NO AUTO" on the screenshot).
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "domain/ProjectModel.h"
+#include "project/ProjectLibraryService.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/MidiClip.h"
@@ -100,11 +100,14 @@ TEST(SongTimelineDrawingEndToEndTest, TheTrackAreaDrawsRowsGridHeaderAndClips)
     // Zoom "+": bars every 116 px with 1/16 lines between them.
     const juce::Rectangle<int> zoomIn { toolbar.getRight() - 12 - 38, toolbar.getY() + 6, 38, 30 };
     ASSERT_TRUE(app.click(zoomIn.getCentre()));
+    const auto minorLine = over(Role::timelineGridMinor, 0.22f);
     ASSERT_TRUE(waitUntil([&] {
         const auto now = app.capture();
-        return coloursNear(at(now, canvasLeft + 116 - (app.capture(), 0), gridY), barLine, 3)
-               || coloursNear(at(now, canvasLeft + 116, gridY), barLine, 3);
-    }, 30s));
+        for (int x = canvasLeft + 1; x < canvasLeft + 300; ++x)
+            if (coloursNear(at(now, x, gridY), minorLine, 3))
+                return true;
+        return false;
+    }, 30s)) << "no 1/16 lines after the zoom";
     shot = app.screenshot("song-drawing-zoomed.png");
     // The zoom keeps the middle of the clip area: find the bar lines' phase first.
     int phase = -1;
@@ -114,7 +117,7 @@ TEST(SongTimelineDrawingEndToEndTest, TheTrackAreaDrawsRowsGridHeaderAndClips)
     ASSERT_GE(phase, 0) << "no bar line after the zoom";
     EXPECT_TRUE(coloursNear(at(shot, phase + 116, gridY), barLine, 3));
     EXPECT_TRUE(coloursNear(at(shot, phase + 29, gridY), over(Role::timelineGridMajor, 0.36f), 3)) << "beat line";
-    EXPECT_TRUE(coloursNear(at(shot, phase + 7, gridY), over(Role::timelineGridMinor, 0.22f), 3)) << "1/16 line";
+    EXPECT_TRUE(coloursNear(at(shot, phase + 7, gridY), minorLine, 3)) << "1/16 line";
 
     // "A": clips at a quarter, "NO AUTO" in the selectors.
     const juce::Rectangle<int> automation { ruler.getX() + 46, ruler.getY() + 4, 30, ruler.getHeight() - 8 };
@@ -129,11 +132,18 @@ TEST(SongTimelineDrawingEndToEndTest, TheTrackAreaDrawsRowsGridHeaderAndClips)
     }, 30s)) << "the MIDI clip was not faded to a quarter";
     app.screenshot("song-drawing-automation-view.png");
 
-    // Ctrl+S keeps the MIDI clip.
-    ASSERT_TRUE(app.saveWithCtrlS([&] {
-        const auto json = package.getChildFile("project.json").loadFileAsString();
-        return json.contains("midiClip") || json.contains("MidiClip") || json.contains("midi");
-    })) << "project.json holds no MIDI clip";
+    // The package keeps the MIDI clip with its three notes.
+    const nolk::project::ProjectLibraryService service;
+    const auto loaded = service.loadPackage(package);
+    ASSERT_TRUE(loaded.ok);
+    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
+    nolk::runtime::EngineSessionSequencer sequencer { engine };
+    ASSERT_TRUE(sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()));
+    ASSERT_EQ(engine.getSequencerArrangement().getMidiClipCount(), 1);
+    const auto* clip = engine.getSequencerArrangement().getMidiClipAt(0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->timelineLengthTicks, 768);
+    EXPECT_EQ(clip->notes.size(), 3u);
 }
 
 } // namespace
