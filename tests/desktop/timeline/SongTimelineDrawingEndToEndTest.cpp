@@ -1,7 +1,8 @@
 // The real application with a fresh home and a private 1280 x 720 display, on a package holding a
 // pattern placed on the song and an instrument track with a two-bar MIDI clip: the SONG page's
 // track area draws its rows, grid, header band and clips. Zoom "+" brings the 1/16 lines and the
-// ruler's "A" fades the clips to a quarter (the rows' selectors read "NO AUTO" on the screenshot).
+// ruler's "A" fades the clips to a quarter (the rows' selectors read "NO AUTO" on the screenshot),
+// the ruler's "+" adds a MIDI track whose row appears, and Ctrl+S saves it with the MIDI clip.
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
@@ -132,13 +133,54 @@ TEST(SongTimelineDrawingEndToEndTest, TheTrackAreaDrawsRowsGridHeaderAndClips)
     }, 30s)) << "the MIDI clip was not faded to a quarter";
     app.screenshot("song-drawing-automation-view.png");
 
-    // The package keeps the MIDI clip with its three notes.
-    const nolk::project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    ASSERT_TRUE(loaded.ok);
+    // The ruler's "+" and its third row, "ADD MIDI TRACK": a second instrument row appears below
+    // the first one (its sidebar fill where the empty track list was).
+    const juce::Rectangle<int> plus { ruler.getX() + 12, ruler.getY() + 4, 30, ruler.getHeight() - 8 };
+    const int emptyListY = *midiY + 60;
+    const auto emptyList = at(app.capture(), body.getX() + 60, emptyListY);
+    ASSERT_TRUE(app.click(plus.getCentre()));
+    std::vector<int> lines;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = app.capture();
+        lines.clear();
+        bool inLine = false;
+        for (int y = plus.getBottom() + 6; y < plus.getBottom() + 140; ++y)
+        {
+            bool bright = false;
+            for (int x = plus.getX() + 8; x < plus.getX() + 140 && !bright; ++x)
+                bright = now.getPixelAt(x, y).getBrightness() > 0.55f;
+            if (bright && !inLine)
+                lines.push_back(y);
+            inLine = bright;
+        }
+        return lines.size() >= 3;
+    }, 30s)) << "the add menu shows no three rows";
+    app.screenshot("song-drawing-add-menu.png");
+    ASSERT_TRUE(app.click({ plus.getX() + 40, lines[2] + 4 }));
+    EXPECT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), body.getX() + 60, emptyListY), emptyList, 2); }, 30s))
+        << "no new row below the instrument track";
+    app.screenshot("song-drawing-added-midi-track.png");
+
+    // Ctrl+S: the package holds both instrument tracks and the MIDI clip with its three notes.
+    const auto savedState = [&]() -> std::optional<std::pair<int, std::string>> {
+        const nolk::project::ProjectLibraryService service;
+        const auto loaded = service.loadPackage(package);
+        if (!loaded.ok)
+            return std::nullopt;
+        int instruments = 0;
+        for (const auto& track : loaded.document.model().audioTracks())
+            instruments += track.isInstrumentTrack() ? 1 : 0;
+        return std::make_pair(instruments, loaded.document.model().sequencerStateJson());
+    };
+    ASSERT_TRUE(app.saveWithCtrlS([&] {
+        const auto state = savedState();
+        return state && state->first == 2;
+    })) << "the saved package does not hold two instrument tracks";
+    const auto state = savedState();
+    ASSERT_TRUE(state.has_value());
     nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
     nolk::runtime::EngineSessionSequencer sequencer { engine };
-    ASSERT_TRUE(sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()));
+    ASSERT_TRUE(sequencer.loadSequencerStateJson(state->second));
     ASSERT_EQ(engine.getSequencerArrangement().getMidiClipCount(), 1);
     const auto* clip = engine.getSequencerArrangement().getMidiClipAt(0);
     ASSERT_NE(clip, nullptr);
