@@ -69,6 +69,17 @@ struct TimelineTrackAreaPaintProbe
         area.drawMidiClipNotes(g, canvas, notes, clip, { clip.timelineStartTick, clip.timelineLengthTicks, 0 }, {},
                                juce::Colours::white);
     }
+    void drawPadEvents(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> rect,
+                       const sequencer::PadClip& clip, std::int64_t length)
+    {
+        area.drawPadClipEvents(g, canvas, rect, clip, nullptr, false, { clip.timelineStartTick, length, clip.sourceStartTick });
+    }
+    void drawMidiClip(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> row,
+                      const sequencer::MidiClip& clip)
+    {
+        area.drawMidiClip(g, canvas, row, 1, clip, false);
+    }
+    void expand(domain::GroupId group) { area.expandedGroups.insert(group); }
     void addJob(juce::ThreadPoolJob* job) { area.backgroundJobPool.addJob(job, true); }
     std::shared_ptr<std::atomic<bool>> cancelFlag() const { return area.backgroundCancelFlag; }
 };
@@ -347,6 +358,79 @@ TEST_F(TimelineTrackAreaPaintingTest, MidiNotesOfOneKeyLieOnTheBottomLineAndNoNo
     EXPECT_LT(image.getPixelAt(10, 38).getBrightness(), 0.05f);
 }
 
+TEST_F(TimelineTrackAreaPaintingTest, ALinkedClipFourBarsLongRepeatsItsOneBarPatternsEvents)
+{
+    attachEngine();
+    const auto pattern = addPattern(0, "ONE", { 0 });
+    ASSERT_TRUE(patterns().setPatternBars(pattern, 1));
+    ASSERT_NE(arrangement().createDetachedPatternClips(patterns(), pattern, 0), 0u);
+    const auto* clip = arrangement().getPadClipAt(0);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(clip->contentKind, sequencer::PadClipContentKind::linkedPatternPhrase);
+    view.pixelsPerBar = 96;
+    const juce::Rectangle<int> canvas(0, 0, 500, 40);
+    // Drawn as four bars: the event at tick 0 shows at each bar start and nowhere past the clip.
+    const auto image = paintOn(500, 40, [&](juce::Graphics& g) {
+        probe().drawPadEvents(g, canvas, { 0, 0, 500, 20 }, *clip, 4 * 384);
+    });
+    std::vector<int> starts;
+    bool inRun = false;
+    for (int x = 0; x < 500; ++x)
+    {
+        const bool ink = image.getPixelAt(x, 10).getBrightness() > 0.3f;
+        if (ink && !inRun)
+            starts.push_back(x);
+        inRun = ink;
+    }
+    EXPECT_EQ(starts, (std::vector<int> { 0, 96, 192, 288 }));
+}
+
+TEST_F(TimelineTrackAreaPaintingTest, GroupRowsOfExpandedGroupsShowNoClipsTheirPadRowsDo)
+{
+    attachEngine();
+    const auto pattern = addPattern(0, "BEAT", { 0, 1 });
+    ASSERT_NE(arrangement().createDetachedPatternClips(patterns(), pattern, 0), 0u);
+    announce();
+    probe().expand(area->getRows().front().groupId);
+    area->rebuildRows();
+    ASSERT_EQ(area->getRows().size(), 3u);
+    const auto canvas = area->canvasBounds();
+    const auto image = render();
+    int y = canvas.getY();
+    std::vector<bool> filled;
+    for (const auto& row : area->getRows())
+    {
+        const auto inside = image.getPixelAt(canvas.getX() + 60, y + row.height / 2 - 2);
+        const auto beyond = image.getPixelAt(canvas.getX() + 300, y + row.height / 2 - 2);
+        filled.push_back(!near(inside, beyond, 2));
+        y += row.height;
+    }
+    EXPECT_EQ(filled, (std::vector<bool> { false, true, true }));
+}
+
+TEST_F(TimelineTrackAreaPaintingTest, AMutedMidiClipReadsMidiMute)
+{
+    view.pixelsPerBar = 384;
+    sequencer::MidiClip clip;
+    clip.midiClipId = 3;
+    clip.timelineLengthTicks = 200;
+    const juce::Rectangle<int> canvas(0, 0, 220, 44);
+    const auto labelWidth = [&](bool muted) {
+        clip.muted = muted;
+        const auto image = paintOn(220, 44, [&](juce::Graphics& g) { probe().drawMidiClip(g, canvas, { 0, 0, 220, 44 }, clip); });
+        int last = -1;
+        for (int x = 8; x < 190; ++x)
+            for (int yy = 6; yy < 15; ++yy)
+                if (image.getPixelAt(x, yy).getBrightness() > 0.3f)
+                    last = x;
+        return last;
+    };
+    const int plain = labelWidth(false);
+    const int muted = labelWidth(true);
+    EXPECT_GT(plain, 10) << "MIDI";
+    EXPECT_GT(muted, plain + 20) << "MIDI MUTE is longer";
+}
+
 TEST_F(TimelineTrackAreaPaintingTest, PadAndMidiClipsFadeToAQuarterInAutomationView)
 {
     attachEngine();
@@ -444,8 +528,11 @@ public:
                 ++count;
         });
         cancelled = result.cancelled;
+        outcome = result.success ? juce::String("finished") : result.message;
         return jobHasFinished;
     }
+
+    static inline juce::String outcome;
 
 private:
     std::atomic<bool>& cancelled;
@@ -459,13 +546,13 @@ private:
 TEST_F(TimelineTrackAreaPaintingTest, DestroyingTheAreaDuringAFifteenMinuteAnalysisStopsItWithinASecond)
 {
     const auto wav = juce::File::createTempFile(".wav");
-    constexpr double rate = 8000.0;
+    constexpr double rate = 44100.0;
     const std::int64_t frames = static_cast<std::int64_t>(15 * 60 * rate);
     GeneratedAudio audio;
     audio.sampleRate = rate;
     audio.numChannels = 1;
     audio.numFrames = frames;
-    audio.sample = [](int, std::int64_t frame) { return frame % 4000 < 200 ? 0.8f : 0.0f; };
+    audio.sample = [](int, std::int64_t frame) { return frame % 22050 < 400 ? 0.8f : 0.0f; };
     ASSERT_TRUE(GeneratedAudioFiles::writeWav(wav, audio));
 
     runtime::TimelineAudioMidiExtractionSource source;
@@ -485,14 +572,14 @@ TEST_F(TimelineTrackAreaPaintingTest, DestroyingTheAreaDuringAFifteenMinuteAnaly
     probe().addJob(new ExtractionJob(source, flag, alive, started, completions, cancelled));
     while (!started)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     const auto before = std::chrono::steady_clock::now();
     alive.reset();
     area.reset();
     const auto took = std::chrono::steady_clock::now() - before;
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
-    EXPECT_TRUE(cancelled) << "the analysis ended before the area went";
+    EXPECT_TRUE(cancelled) << "the analysis ended before the area went: " << ExtractionJob::outcome;
     // What the job posted finds no area.
     for (int turn = 0; turn < 20; ++turn)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
