@@ -5,7 +5,9 @@
 
 #include "desktop/timeline/TimelineWaveformTileServices.h"
 #include "tests/support/GeneratedAudioFiles.h"
+#include "sequencer/AudioAssetMetadata.h"
 #include "sequencer/AudioClip.h"
+#include "sequencer/AudioLane.h"
 #include "sequencer/MidiClip.h"
 #include "sequencer/PadClip.h"
 #include "sequencer/SequenceBlock.h"
@@ -80,6 +82,20 @@ struct TimelineTrackAreaPaintProbe
         area.drawMidiClip(g, canvas, row, 1, clip, false);
     }
     void expand(domain::GroupId group) { area.expandedGroups.insert(group); }
+    void moveAudioClip(std::uint64_t clipId, int laneIndex, int laneDelta)
+    {
+        area.moveDrag.active = true;
+        area.moveDrag.laneDelta = laneDelta;
+        TimelineTrackArea::MoveDragItem moved;
+        moved.item.kind = 4;
+        moved.item.audioClipId = clipId;
+        moved.laneIndex = laneIndex;
+        area.moveDrag.items = { moved };
+    }
+    void showAutomation(const TimelineRow& row, const std::string& parameterId)
+    {
+        area.activeAutomationParameterIds[area.automationTargetForRow(row).key()] = parameterId;
+    }
     void addJob(juce::ThreadPoolJob* job) { area.backgroundJobPool.addJob(job, true); }
     std::shared_ptr<std::atomic<bool>> cancelFlag() const { return area.backgroundCancelFlag; }
 };
@@ -429,6 +445,127 @@ TEST_F(TimelineTrackAreaPaintingTest, AMutedMidiClipReadsMidiMute)
     const int muted = labelWidth(true);
     EXPECT_GT(plain, 10) << "MIDI";
     EXPECT_GT(muted, plain + 20) << "MIDI MUTE is longer";
+}
+
+// Two stereo audio tracks with their lanes; a one-bar clip on the first one.
+class TimelineTrackAreaAudioPaintingTest : public TimelineTrackAreaPaintingTest
+{
+protected:
+    void SetUp() override
+    {
+        TimelineTrackAreaPaintingTest::SetUp();
+        attachEngine();
+        for (auto* id : { &first, &second })
+            ASSERT_TRUE(session.createAudioTrackForSongTimeline(sequencer, *id, domain::AudioTrackChannelMode::stereo));
+        sequencer::AudioAssetMetadata metadata;
+        metadata.audioAssetId = 1;
+        metadata.sourceLengthSamples = 48000;
+        metadata.sourceSampleRate = 48000.0;
+        metadata.numChannels = 2;
+        ASSERT_TRUE(arrangement().registerAudioAssetMetadata(metadata));
+        std::uint64_t lane = 0;
+        for (int index = 0; index < arrangement().getAudioLaneCount(); ++index)
+            if (arrangement().getAudioLaneAt(index)->outputRouteId == first)
+                lane = arrangement().getAudioLaneAt(index)->audioLaneId;
+        clip = arrangement().createAudioClip(lane, 1, 0, 384, 0, 48000);
+        ASSERT_NE(clip, 0u);
+        announce();
+        area->rebuildRows();
+        ASSERT_EQ(area->getRows().size(), 2u);
+    }
+
+    // Whether row i shows clip fill at x (canvas-relative) compared with the same row further right.
+    bool clipShownOnRow(const juce::Image& image, std::size_t row, int x = 40)
+    {
+        const auto canvas = area->canvasBounds();
+        const auto bounds = desktop::timelineRowBounds(canvas, area->getRows(), view.scrollY, row);
+        const int y = bounds.getY() + 8;
+        return !near(image.getPixelAt(canvas.getX() + x, y), image.getPixelAt(canvas.getX() + 300, y), 2);
+    }
+
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::uint64_t clip = 0;
+};
+
+TEST_F(TimelineTrackAreaAudioPaintingTest, AClipDraggedOneLaneDownShowsOnTheNextLaneAndPastTheLastItStays)
+{
+    auto image = render();
+    EXPECT_TRUE(clipShownOnRow(image, 0));
+    EXPECT_FALSE(clipShownOnRow(image, 1));
+    probe().moveAudioClip(clip, 0, 1);
+    image = render();
+    EXPECT_FALSE(clipShownOnRow(image, 0)) << "hidden on its own lane";
+    EXPECT_TRUE(clipShownOnRow(image, 1)) << "shown on the next lane";
+    probe().moveAudioClip(clip, 0, 2);
+    image = render();
+    EXPECT_TRUE(clipShownOnRow(image, 0)) << "past the last lane it stays";
+    EXPECT_FALSE(clipShownOnRow(image, 1));
+}
+
+TEST_F(TimelineTrackAreaAudioPaintingTest, AMutedClipIsVeiledAndCarriesAnMBadge)
+{
+    const auto canvas = area->canvasBounds();
+    const auto row = desktop::timelineRowBounds(canvas, area->getRows(), view.scrollY, 0);
+    // The clip spans 88 px from the canvas left, row top + 4 to row bottom - 4; the badge box
+    // sits 18 px from its right edge, 3 below its top.
+    const juce::Point<int> badge(canvas.getX() + 88 - 16, row.getY() + 4 + 13);
+    const juce::Point<int> body(canvas.getX() + 30, row.getY() + row.getHeight() / 2);
+    auto image = render();
+    const auto plainBody = image.getPixelAt(body.x, body.y);
+    const auto plainBadge = image.getPixelAt(badge.x, badge.y);
+    ASSERT_TRUE(arrangement().setAudioClipMuted(clip, true));
+    announce();
+    image = render();
+    const auto background = theme.colour(Role::timelineBackground);
+    // The muted body: paler fill under a 0.36 veil, nearer the background than before.
+    const auto distance = [&](juce::Colour c) {
+        return std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen())
+               + std::abs(c.getBlue() - background.getBlue());
+    };
+    EXPECT_LT(distance(image.getPixelAt(body.x, body.y)), distance(plainBody) / 2);
+    // The badge box is the background at 0.88 over the clip: close to the background.
+    EXPECT_LE(distance(image.getPixelAt(badge.x, badge.y)), 6);
+    EXPECT_GT(distance(plainBadge), 6);
+    int bright = 0;
+    for (int x = badge.x - 2; x < badge.x + 12; ++x)
+        for (int y = badge.y - 10; y < badge.y + 3; ++y)
+            bright += image.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+    EXPECT_GT(bright, 8) << "the M and the badge's outline";
+}
+
+TEST_F(TimelineTrackAreaAudioPaintingTest, AutomationLanesDrawAtFullOpacityAboveTheFadedClips)
+{
+    domain::AutomationLane lane;
+    lane.parameterId = "mix.levelDecibels";
+    lane.points = { { 0.0, 0.0 }, { 16.0, 0.0 } };
+    ASSERT_TRUE(session.setAudioTrackAutomationLane(first, lane));
+    const auto& row = area->getRows().front();
+    probe().showAutomation(row, "mix.levelDecibels");
+    view.automationMode = true;
+    const auto image = render();
+
+    const auto canvas = area->canvasBounds();
+    const auto rowRect = desktop::timelineRowBounds(canvas, area->getRows(), view.scrollY, 0);
+    const auto descriptor = area->automationDescriptorForTarget(area->automationTargetForRow(row), "mix.levelDecibels");
+    ASSERT_TRUE(descriptor.has_value());
+    const int y = area->automationYForValue(rowRect, *descriptor, 0.0);
+    // The lane's fill (accent at 0.08) where no clip lies, and the curve in full accent.
+    const auto accent = theme.colour(Role::accent);
+    EXPECT_TRUE(near(image.getPixelAt(canvas.getX() + 300, rowRect.getBottom() - 3),
+                     theme.colour(Role::timelineBackground).overlaidWith(accent.withAlpha(0.08f)), 3));
+    // The 1.6 px stroke centred on the row's top edge covers it by 0.8: at least 0.7 of the
+    // accent's contrast to the background (a quarter-opacity curve would give at most 0.25).
+    const auto curve = image.getPixelAt(canvas.getX() + 300, y);
+    const auto background = theme.colour(Role::timelineBackground);
+    EXPECT_GE(curve.getGreen() - background.getGreen(), 0.7 * (accent.getGreen() - background.getGreen()))
+        << "curve pixel " << curve.toDisplayString(false).toStdString();
+    // Over the faded clip the curve is just as strong.
+    EXPECT_TRUE(near(image.getPixelAt(canvas.getX() + 40, y), curve, 12));
+    // The second row has no lane: no fill.
+    const auto second = desktop::timelineRowBounds(canvas, area->getRows(), view.scrollY, 1);
+    EXPECT_FALSE(near(image.getPixelAt(canvas.getX() + 300, second.getY() + 10),
+                      theme.colour(Role::timelineBackground).overlaidWith(accent.withAlpha(0.08f)), 0));
 }
 
 TEST_F(TimelineTrackAreaPaintingTest, PadAndMidiClipsFadeToAQuarterInAutomationView)
