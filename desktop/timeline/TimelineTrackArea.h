@@ -3,9 +3,9 @@
 // The SONG page's track area: the track list on the left, the clip area on the right with a
 // 42 px band for sequence blocks on top, and two 14 px scroll bars. It shows rows derived from
 // the project, reads the arrangement through one cached view model, maps ticks and rows to
-// pixels and back, hit-tests items and moves the song playhead on every display frame. The
-// drawing passes, drops, waveform models and meters are filled in by the timeline drawing code;
-// the gestures of the editing tools arrive with the input dispatch (their states stay inactive).
+// pixels and back, hit-tests items, moves the song playhead on every display frame and paints
+// rows, grid, header, clips and automation lanes. Waveforms, drops and meters come later; the
+// gestures of the editing tools arrive with the input dispatch (their states stay inactive).
 #include "desktop/timeline/DesktopTimelineInteractionOverlays.h"
 #include "desktop/timeline/TimelineArrangementViewModel.h"
 #include "desktop/timeline/TimelineGeometry.h"
@@ -357,7 +357,7 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
-    // Drops arrive with the timeline drawing code; until then nothing is taken.
+    // Drops arrive later; until then nothing is taken.
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDragMove(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
@@ -456,7 +456,8 @@ private:
     const TimelineAreaRects areaRects() const;
     void invalidateViewCache();
 
-    // The drawing passes, drops, waveform models and meters of the timeline drawing code.
+    // The drawing passes (paint order and painters in the TimelineTrackArea*Painting files), then the
+    // waveform models and meters.
     void drawRows(juce::Graphics& g, juce::Rectangle<int> trackList, juce::Rectangle<int> canvas);
     void drawGrid(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawArrangementPadClips(juce::Graphics& g, juce::Rectangle<int> canvas);
