@@ -193,10 +193,17 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
         { "a pattern with Shift", true, "nolkstudio.pattern", false },
         { "an audio clip with Shift", true, desktop::DesktopExternalAudioDrag::audioClipType, true },
     };
-    // Shift is let go however the test ends.
+    // Shift is let go however the test ends, on the display and in the toolkit's remembered
+    // modifiers (no later event of this test reaches a window to update them, and the next test
+    // in this process would otherwise drag with Shift held).
     const struct ShiftReleased
     {
-        ~ShiftReleased() { InProcessGuiTest::xdotool({ "keyup", "shift" }); }
+        ~ShiftReleased()
+        {
+            InProcessGuiTest::xdotool({ "keyup", "shift" });
+            juce::ModifierKeys::currentModifiers =
+                juce::ModifierKeys::currentModifiers.withoutFlags(juce::ModifierKeys::shiftModifier);
+        }
     } shiftReleased;
     for (const auto& each : cases)
     {
