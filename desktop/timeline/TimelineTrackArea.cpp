@@ -54,15 +54,17 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
 
 TimelineTrackArea::~TimelineTrackArea()
 {
+    // A running extraction job reads the cancel flag in its read and analysis loops; the area
+    // waits for it without a time limit, since a job left running would use a destroyed area.
     backgroundCancelFlag->store(true);
-    backgroundJobPool.removeAllJobs(true, 1000);
+    backgroundJobPool.removeAllJobs(true, -1);
     playheadVBlank.reset();
-    waveformTiles.setServices(nullptr, nullptr);
+    waveformTiles.shutDownServices();
     if (timer != nullptr)
         timer->stop();
     timer.reset();
-    theme.removeListener(*this);
     session.removeListener(*this);
+    theme.removeListener(*this);
 }
 
 void TimelineTrackArea::setAuditionEngine(audio::PadAuditionEngine* engine)
@@ -174,7 +176,7 @@ void TimelineTrackArea::paint(juce::Graphics& g)
     g.setColour(theme.colour(ui::ThemeColourRole::timelineTrackListBackground));
     g.fillRect(trackList);
     g.setColour(theme.colour(ui::ThemeColourRole::timelineBackground));
-    g.fillRect(rects.canvas);
+    g.fillRect(rects.content);
 
     const auto clip = g.getClipBounds();
     const juce::Rectangle<int> trackListRows(0, rects.headerHeight, L, H - rects.headerHeight);
@@ -189,8 +191,9 @@ void TimelineTrackArea::paint(juce::Graphics& g)
         drawMidiClipDrawPreview(g, rects.canvas);
         drawLiveRecordingClips(g, rects.canvas);
     }
-    if (clip.intersects(rects.headerBand))
-        drawSequenceHeader(g, rects.headerBand);
+    const juce::Rectangle<int> corner(0, 0, L, rects.headerHeight);
+    if (clip.intersects(rects.headerBand) || clip.intersects(corner))
+        drawSequenceHeader(g, corner, rects.headerBand);
     if (clip.intersects(rects.canvas))
     {
         drawArrangementPatternClips(g, rects.canvas);
@@ -199,7 +202,7 @@ void TimelineTrackArea::paint(juce::Graphics& g)
     const juce::Rectangle<int> verticalStrip(W, 0, getWidth() - W, getHeight());
     const juce::Rectangle<int> horizontalStrip(0, H, getWidth(), getHeight() - H);
     if (clip.intersects(verticalStrip) || clip.intersects(horizontalStrip))
-        drawScrollbars(g);
+        drawScrollbars(g, horizontalStrip, verticalStrip);
 
     if (L > 0 && H > rects.headerHeight)
     {

@@ -3,9 +3,9 @@
 // The SONG page's track area: the track list on the left, the clip area on the right with a
 // 42 px band for sequence blocks on top, and two 14 px scroll bars. It shows rows derived from
 // the project, reads the arrangement through one cached view model, maps ticks and rows to
-// pixels and back, hit-tests items and moves the song playhead on every display frame. The
-// drawing passes, drops, waveform models and meters are filled in by the timeline drawing code;
-// the gestures of the editing tools arrive with the input dispatch (their states stay inactive).
+// pixels and back, hit-tests items, moves the song playhead on every display frame and paints
+// rows, grid, header, clips and automation lanes. Waveforms, drops and meters come later; the
+// gestures of the editing tools arrive with the input dispatch (their states stay inactive).
 #include "desktop/timeline/DesktopTimelineInteractionOverlays.h"
 #include "desktop/timeline/TimelineArrangementViewModel.h"
 #include "desktop/timeline/TimelineGeometry.h"
@@ -13,6 +13,8 @@
 #include "desktop/timeline/TimelineTrackAreaTypes.h"
 #include "desktop/timeline/TimelineViewState.h"
 #include "desktop/timeline/TimelineWaveformTiles.h"
+#include "desktop/patterns/PatternDragFormat.h"
+#include "domain/AutomationState.h"
 #include "domain/AudioTrackModel.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/realtime/SongTimelineGrid.h"
@@ -40,6 +42,7 @@ namespace nolk::sequencer
 struct AudioClip;
 struct MidiClip;
 struct PadClip;
+struct SequenceBlock;
 } // namespace nolk::sequencer
 
 namespace nolk::ui
@@ -113,6 +116,34 @@ public:
         std::int64_t lengthTicks = 0;
         // The pattern phrase tick drawn at startTick.
         std::int64_t sourceStartTick = 0;
+    };
+
+    // A sequence dragged over the header band: where its block would start.
+    struct SequenceDropPreview
+    {
+        std::uint8_t sequenceNumber = 0;
+        juce::String name;
+        std::int32_t bars = 1;
+        std::int32_t signatureNumerator = 4;
+        std::int32_t signatureDenominator = 4;
+        std::int64_t startTick = 0;
+    };
+
+    // A pattern dragged over the rows: its card at the snapped tick in the target row's band.
+    struct ArrangementPatternClip : PatternDragInfo
+    {
+        std::int64_t startTick = 0;
+        juce::Rectangle<int> bounds;
+    };
+
+    // Whose automation a row shows: a group, a pad or a track.
+    struct AutomationTarget
+    {
+        std::int32_t kind = 0; // 0 none, 1 group, 2 pad, 3 track
+        domain::GroupId groupId {};
+        domain::PadTrackId padTrackId {};
+        std::uint64_t trackId = 0;
+        std::string key() const;
     };
 
     // Audio files dragged in from outside: where they would land.
@@ -283,6 +314,38 @@ public:
     void clearAllRenderedWaveformTiles() { waveformTiles.clearAllRenderedWaveformTiles(); }
     TimelineWaveformTiles& waveformTileState() noexcept { return waveformTiles; }
 
+    // Painting helpers the painters share.
+    // The mix state a row's M and S buttons show; empty when the session has no such channel.
+    struct RowMixFlags
+    {
+        bool muted = false;
+        bool soloed = false;
+    };
+    std::optional<RowMixFlags> mixStateForRow(const TimelineRow& row) const;
+    juce::String trackInputSelectorLabelForAudioTrack(std::uint64_t trackId) const;
+    juce::Colour sidebarRowFill(const TimelineRow& row, int rowIndex) const;
+    juce::Rectangle<int> trackMixButtonBounds(juce::Rectangle<int> rowRect, const TimelineRow& row,
+                                              TrackMixButton button) const;
+    juce::Rectangle<int> audioTrackControlGridBounds(juce::Rectangle<int> rowRect) const;
+    juce::String sequenceBlockLabel(const sequencer::SequenceBlock& block) const;
+    bool isTimelineItemSelected(const SelectedTimelineItem& item) const;
+    juce::Colour colourForPadTrack(const domain::PadTrackId& id) const;
+    juce::Colour colourForPadClip(int globalPadIndex, bool isGroupRow) const;
+    domain::PadTrackId padTrackIdForGlobalPadIndex(int index) const;
+    juce::Colour groupColour(int groupNumber) const;
+    juce::Colour trackColour(std::uint64_t trackId) const;
+    static juce::String audioClipGainText(float gainDb);
+    static juce::String automationValueText(const domain::AutomationParameterDescriptor& descriptor, double value);
+    AutomationTarget automationTargetForRow(const TimelineRow& row) const;
+    std::string activeAutomationParameterForRow(const TimelineRow& row) const;
+    const domain::AutomationLane* activeAutomationLaneForRow(const TimelineRow& row) const;
+    std::optional<domain::AutomationParameterDescriptor> automationDescriptorForTarget(const AutomationTarget& target,
+                                                                                       const std::string& parameterId) const;
+    juce::String automationParameterLabel(const AutomationTarget& target, const std::string& parameterId) const;
+    std::optional<juce::Rectangle<int>> rowBoundsForAutomationTarget(const AutomationTarget& target) const;
+    int automationYForValue(juce::Rectangle<int> laneRect, const domain::AutomationParameterDescriptor& descriptor,
+                            double value) const;
+
     // Overlays.
     void paintTimelineOverlays(juce::Graphics& g, juce::Rectangle<int> area);
     void drawNativeAudioDropPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
@@ -294,7 +357,7 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
-    // Drops arrive with the timeline drawing code; until then nothing is taken.
+    // Drops arrive later; until then nothing is taken.
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDragMove(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
@@ -321,6 +384,68 @@ private:
         bool active = false;
     };
 
+    // What the painters read of the editing gestures while they run.
+    struct MoveDragItem
+    {
+        SelectedTimelineItem item;
+        std::int64_t startTick = 0;
+        std::int64_t lengthTicks = 0;
+        std::int32_t laneIndex = -1;
+    };
+    struct MoveDragState
+    {
+        bool active = false;
+        std::int64_t tickDelta = 0;
+        std::int32_t laneDelta = 0;
+        std::vector<MoveDragItem> items;
+    };
+    struct ResizeDragState
+    {
+        bool active = false;
+        SelectedTimelineItem item;
+        std::int64_t previewStartTick = 0;
+        std::int64_t previewEndTick = 0;
+    };
+    struct MidiClipDrawState
+    {
+        bool active = false;
+        std::int64_t startTick = 0;
+        std::int64_t endTick = 0;
+        std::uint64_t trackId = 0;
+        juce::Rectangle<int> row;
+    };
+    struct AudioFadeDragState
+    {
+        bool active = false;
+        std::uint64_t clipId = 0;
+        std::int64_t fadeInTicks = 0;
+        std::int64_t fadeOutTicks = 0;
+    };
+    struct AudioGainDragState
+    {
+        bool active = false;
+        std::uint64_t clipId = 0;
+        float gainDb = 0.0f;
+    };
+    struct AutomationPointDragState
+    {
+        bool active = false;
+        AutomationTarget target;
+        std::string parameterId;
+        juce::String parameterLabel;
+        int pointIndex = -1;
+        std::vector<domain::AutomationPoint> points;
+    };
+    struct TrackColourPreview
+    {
+        bool active = false;
+        bool group = false;
+        std::uint64_t targetId = 0;
+        juce::Colour colour;
+    };
+
+    friend struct TimelineTrackAreaPaintProbe;
+
     void timerCallback();
     void requestRepaint(juce::Component& component, juce::Rectangle<int> area);
     void requestFullRepaint();
@@ -331,7 +456,8 @@ private:
     const TimelineAreaRects areaRects() const;
     void invalidateViewCache();
 
-    // The drawing passes, drops, waveform models and meters of the timeline drawing code.
+    // The drawing passes (paint order and painters in the TimelineTrackArea*Painting files), then the
+    // waveform models and meters.
     void drawRows(juce::Graphics& g, juce::Rectangle<int> trackList, juce::Rectangle<int> canvas);
     void drawGrid(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawArrangementPadClips(juce::Graphics& g, juce::Rectangle<int> canvas);
@@ -339,10 +465,55 @@ private:
     void drawArrangementMidiClips(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawMidiClipDrawPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawLiveRecordingClips(juce::Graphics& g, juce::Rectangle<int> canvas);
-    void drawSequenceHeader(juce::Graphics& g, juce::Rectangle<int> headerBand);
+    void drawSequenceHeader(juce::Graphics& g, juce::Rectangle<int> corner, juce::Rectangle<int> header);
+    void drawHeaderGrid(juce::Graphics& g, juce::Rectangle<int> header);
+    void drawGridLines(juce::Graphics& g, juce::Rectangle<int> area, float barAlpha, float beatAlpha, float gridAlpha);
+    void drawSequenceHeaderBlocks(juce::Graphics& g, juce::Rectangle<int> header);
+    void drawSequenceHeaderBlock(juce::Graphics& g, juce::Rectangle<int> header, const DesktopTimelineItemView& itemView,
+                                 const sequencer::SequenceBlock& block, const juce::String& label, bool isDropPreview,
+                                 bool isSelected);
+    void drawSequenceDropPreview(juce::Graphics& g, juce::Rectangle<int> header, const SequenceDropPreview& preview);
+    void drawSidebarRowBackground(juce::Graphics& g, const TimelineRow& row, juce::Rectangle<int> rowRect, int rowIndex);
+    void drawAutomationSelector(juce::Graphics& g, const TimelineRow& row, juce::Rectangle<int> rowRect);
+    void drawTrackMixButtons(juce::Graphics& g, const TimelineRow& row, juce::Rectangle<int> rowRect);
+    void drawGroupDisclosureButton(juce::Graphics& g, juce::Rectangle<int> rect, bool expanded);
+    void drawTrackRecordArmButton(juce::Graphics& g, juce::Rectangle<int> rect, bool armed);
+    void drawTrackInputSelector(juce::Graphics& g, juce::Rectangle<int> rect, const juce::String& label);
+    void drawTrackMixButton(juce::Graphics& g, juce::Rectangle<int> rect, const char* text, bool active);
+    void drawRowTexts(juce::Graphics& g, const TimelineRow& row, juce::Rectangle<int> rowRect, int textLeft,
+                      int textWidth, int nameWidth);
+    void drawPadClip(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> rowRect,
+                     const sequencer::PadClip& clip, const juce::String& label, const std::vector<std::int32_t>* lanes,
+                     bool isGroupRow, bool selected);
+    void drawPadClipEvents(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> eventsRect,
+                           const sequencer::PadClip& clip, const std::vector<std::int32_t>* lanes, bool isGroupRow,
+                           const PadClipPaintRange& range);
+    void drawAudioClip(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> rowRect,
+                       std::uint64_t audioTrackId, const sequencer::AudioClip& clip, const juce::String& label,
+                       bool selected);
+    void drawAudioClipWaveform(juce::Graphics& g, juce::Rectangle<int> waveformArea, juce::Rectangle<int> fullArea,
+                               const sequencer::AudioClip& clip, const AudioClipPaintRange& range, juce::Colour colour);
+    void drawAudioClipFadeVisualization(juce::Graphics& g, juce::Rectangle<int> area, const sequencer::AudioClip& clip,
+                                        std::int64_t lengthTicks, juce::Colour colour);
+    void drawAudioClipMuteBadge(juce::Graphics& g, juce::Rectangle<int> bounds);
+    void drawAudioClipGainOverlay(juce::Graphics& g, juce::Rectangle<int> bounds, float gainDb);
+    void drawAudioStretchPendingOverlay(juce::Graphics& g, juce::Rectangle<int> bounds);
+    void drawMidiClip(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> rowRect,
+                      std::uint64_t trackId, const sequencer::MidiClip& clip, bool selected);
+    void drawMidiClipNotes(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> notesRect,
+                           const sequencer::MidiClip& clip, const PadClipPaintRange& range,
+                           const std::vector<TimelineMidiNotePreview>& previews, juce::Colour colour);
+    void drawArrangementPatternClip(juce::Graphics& g, juce::Rectangle<int> canvas, const ArrangementPatternClip& clip,
+                                    bool isDragPreview);
+    std::int64_t patternTimelineLength(const PatternDragInfo& info) const;
+    void drawAutomationLaneForRow(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> laneRect,
+                                  const TimelineRow& row);
+    void drawAutomationPointDragLabel(juce::Graphics& g, juce::Rectangle<int> canvas);
+    int tickX(juce::Rectangle<int> canvas, double tick) const;
+    int tickWidth(std::int64_t ticks) const;
     void drawArrangementPatternClips(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawAutomationLanes(juce::Graphics& g, juce::Rectangle<int> canvas);
-    void drawScrollbars(juce::Graphics& g);
+    void drawScrollbars(juce::Graphics& g, juce::Rectangle<int> horizontalStrip, juce::Rectangle<int> verticalStrip);
     void drawCutPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawSelectBox(juce::Graphics& g, juce::Rectangle<int> canvas);
@@ -380,13 +551,20 @@ private:
     std::map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> audioStretchPreviews;
     SelectedTimelineItem selectedTimelineItem;
     std::vector<SelectedTimelineItem> selectedTimelineItems;
-    GestureState resizeDrag;
+    ResizeDragState resizeDrag;
     GestureState audioBendDrag;
-    GestureState midiClipDraw;
-    GestureState audioFadeDrag;
-    GestureState audioGainDrag;
+    MidiClipDrawState midiClipDraw;
+    AudioFadeDragState audioFadeDrag;
+    AudioGainDragState audioGainDrag;
     GestureState rowResizeDrag;
-    GestureState moveDrag;
+    MoveDragState moveDrag;
+    AutomationPointDragState automationPointDrag;
+    TrackColourPreview trackColourPreview;
+    // The parameter each automation target shows, by target key.
+    std::map<std::string, std::string> activeAutomationParameterIds;
+    // Filled by the drops: the previews the header and the canvas draw while a drag hovers.
+    std::optional<SequenceDropPreview> sequenceDropPreview;
+    std::optional<ArrangementPatternClip> patternDropPreview;
     bool selectBoxActive = false;
     TimelineGroupIdSet expandedGroups;
     std::set<std::int32_t> patternDropPreviewPadIndices;

@@ -40,6 +40,8 @@ public:
     virtual void setRenderGeneration(std::uint64_t generation) = 0;
     // Batches of finished tiles arrive through it on the message thread.
     virtual void setCompletionCallback(CompletionCallback callback) = 0;
+    // Stops the worker; no batch arrives afterwards. A service without a worker has nothing to do.
+    virtual void shutdown() {}
 };
 
 } // namespace nolk::desktop

@@ -43,6 +43,18 @@ void TimelineWaveformTiles::setServices(TimelineWaveformTileCacheOperations* cac
     }
 }
 
+void TimelineWaveformTiles::shutDownServices()
+{
+    if (renderer != nullptr)
+    {
+        renderer->setCompletionCallback({});
+        renderer->shutdown();
+    }
+    renderer = nullptr;
+    cache = nullptr;
+    pendingTileRepaintHints.clear();
+}
+
 std::int32_t TimelineWaveformTiles::detailBucketForPixelsPerBar(std::int32_t pixelsPerBar)
 {
     const double ratio = static_cast<double>(std::max(pixelsPerBar, 1)) / neutralPixelsPerBar;

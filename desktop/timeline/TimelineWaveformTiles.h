@@ -48,6 +48,9 @@ public:
     // The cache and the render worker; either may be absent. The worker's batches come back
     // through handleTimelineWaveformTileRenderCompleted.
     void setServices(TimelineWaveformTileCacheOperations* cache, TimelineWaveformTileRenderOperations* renderer);
+    // Teardown: the render service loses its completion callback and shuts down, then both
+    // services and every repaint hint are forgotten.
+    void shutDownServices();
 
     // The asset's entry for this revision, resolving it on the first request of the revision;
     // null without metadata or a usable key.

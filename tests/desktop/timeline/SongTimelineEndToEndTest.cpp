@@ -4,6 +4,7 @@
 // track list, canvas, divider and border; with the target SONG, PLAY moves its playhead line at
 // the transport's pace.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/patterns/PatternPageTestSupport.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -17,6 +18,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -85,17 +87,25 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
     const int trackList = metrics.trackList.getWidth();
     auto shot = app.screenshot("song-timeline-loaded.png");
 
-    // Track list from the top of the area (its rows from 42 px down), canvas right of it below
-    // the 42 px band, the divider in the sidebar's last column and the border around it all.
+    // Track list from the top of the area (the corner of the header band at 0.94 of its own
+    // colour, its rows from 42 px down, each in its row fill), canvas right of it below the 42 px
+    // band, the divider in the sidebar's last column and the border around it all.
     const int rowsTop = body.getY() + 42;
     const int innerBottom = body.getBottom() - 14;
-    EXPECT_EQ(shot.getPixelAt(body.getX() + 10, body.getY() + 10).getARGB(), trackListFill);
-    EXPECT_EQ(shot.getPixelAt(body.getX() + 10, rowsTop + 5).getARGB(), trackListFill);
+    const nolk::ui::ThemeSettings theme;
+    const auto role = [&](nolk::ui::ThemeColourRole r) { return theme.colour(r); };
+    // The first row (group A) at an even index: the list fill mixed 0.36 toward the ruler's,
+    // then 0.04 toward the group text.
+    const auto groupRowFill = role(nolk::ui::ThemeColourRole::timelineTrackListBackground)
+                                  .interpolatedWith(role(nolk::ui::ThemeColourRole::timelineRulerBackground), 0.36f)
+                                  .interpolatedWith(role(nolk::ui::ThemeColourRole::timelineGroupText), 0.04f);
+    EXPECT_TRUE(coloursNear(shot.getPixelAt(body.getX() + 10, body.getY() + 10), juce::Colour(trackListFill), 2));
+    EXPECT_TRUE(coloursNear(shot.getPixelAt(body.getX() + 5, rowsTop + 5), groupRowFill, 2));
     EXPECT_EQ(shot.getPixelAt(body.getX() + trackList - 2, innerBottom - 3).getARGB(), trackListFill);
     for (int y = rowsTop; y < innerBottom; y += 7)
         EXPECT_EQ(shot.getPixelAt(body.getX() + trackList - 1, y).getARGB(), divider) << "divider at y " << y;
-    EXPECT_EQ(shot.getPixelAt(body.getX() + trackList - 1, rowsTop - 3).getARGB(), trackListFill);
-    EXPECT_EQ(shot.getPixelAt(body.getX() + trackList + 60, rowsTop + 20).getARGB(), canvasFill);
+    EXPECT_EQ(shot.getPixelAt(body.getX() + trackList - 1, rowsTop - 3).getARGB(), divider) << "the corner's edge";
+    EXPECT_EQ(shot.getPixelAt(body.getX() + trackList + 60, innerBottom - 20).getARGB(), canvasFill);
     EXPECT_EQ(shot.getPixelAt(body.getRight() - 40, innerBottom - 5).getARGB(), canvasFill);
     EXPECT_EQ(shot.getPixelAt(body.getX(), body.getCentreY()).getARGB(), divider);
     EXPECT_EQ(shot.getPixelAt(body.getRight() - 1, body.getCentreY()).getARGB(), divider);
