@@ -521,8 +521,10 @@ protected:
         return xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y) });
     }
 
-    // A right-click at a point of the window opens a menu; a click on its first entry.
-    void chooseFirstMenuEntry(Window window, juce::Point<int> at, const juce::String& artifact)
+    // A right-click at a point of the window opens a menu; a click on its first entry. The menu is
+    // looked for only inside `within` when it is given (the main window's SONG timeline above the
+    // page repaints on its own, and a change there is no menu).
+    void chooseFirstMenuEntry(Window window, juce::Point<int> at, const juce::String& artifact, Box within = {})
     {
         ASSERT_TRUE(moveIn(window, at));
         std::this_thread::sleep_for(300ms);
@@ -534,7 +536,10 @@ protected:
             [&] {
                 const auto now = x.capture(window);
                 // Meters and the playhead change elsewhere; the menu opens next to the click.
-                menu = changedArea(before, now, Box(at.x - 240, at.y - 240, 480, 480));
+                auto around = Box(at.x - 240, at.y - 240, 480, 480);
+                if (!within.isEmpty())
+                    around = around.getIntersection(within);
+                menu = changedArea(before, now, around);
                 if (menu.getWidth() < 60 || menu.getHeight() < 40)
                     return false;
                 entries = brightRuns(now, menu.reduced(4), true, 4, 2);
@@ -589,7 +594,7 @@ TEST_F(MixerAutomationEndToEndTest, PadVolumeLaneReverbMixDragAndLaneAreSaved)
     const Box rulerButtons(content.getX(), content.getY() + 80, 160, 40);
     const auto accentInRuler = [&] { return countNear(x.capture(mainWindow), rulerButtons, role(Role::accent), 30); };
     const int accentBefore = accentInRuler();
-    ASSERT_NO_FATAL_FAILURE(chooseFirstMenuEntry(mainWindow, fader.column.getCentre(), "mixer-fader-menu.png"));
+    ASSERT_NO_FATAL_FAILURE(chooseFirstMenuEntry(mainWindow, fader.column.getCentre(), "mixer-fader-menu.png", page));
     EXPECT_TRUE(waitUntil([&] { return accentInRuler() > accentBefore + 10; }, 30s))
         << "the SONG timeline did not turn to automation view";
     juce::Image shot;
