@@ -88,6 +88,16 @@ bool JackTestServer::isConnected(const juce::String& from, const juce::String& t
     return false;
 }
 
+bool JackTestServer::connect(const juce::String& from, const juce::String& to) const
+{
+    juce::ChildProcess connect;
+    if (!connect.start(juce::StringArray { "/usr/bin/env", juce::String(environmentEntry()), "/usr/bin/jack_connect",
+                                           from, to }))
+        return false;
+    connect.waitForProcessToFinish(60000);
+    return connect.getExitCode() == 0;
+}
+
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value) : variable(name)
 {
     if (const char* old = std::getenv(name))

@@ -37,6 +37,8 @@ public:
     juce::StringArray portsWithConnections() const;
     // Whether `from` is connected to `to`.
     bool isConnected(const juce::String& from, const juce::String& to) const;
+    // Connects `from` to `to` with jack_connect; whether it succeeded.
+    bool connect(const juce::String& from, const juce::String& to) const;
 
 private:
     std::string serverName;

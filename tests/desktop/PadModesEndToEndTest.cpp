@@ -7,6 +7,8 @@
 #include "ApplicationUnderTest.h"
 #include "tests/support/JackProbeClient.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/desktop/PadModeRowGeometry.h"
+#include "tests/support/ImageComparison.h"
 
 #include "domain/ProjectModel.h"
 #include "ui/controls/ValueStepperComponent.h"
@@ -52,22 +54,6 @@ int labelPixels(const juce::Image& shot, Box cell)
     return n;
 }
 
-std::vector<Box> modeButtonBoxes(Box row)
-{
-    std::vector<Box> boxes;
-    const auto gap = std::min(row.getWidth() / 40, 4);
-    const auto base = (row.getWidth() - 4 * gap) / 5;
-    auto spare = row.getWidth() - 4 * gap - 5 * base;
-    auto x = row.getX();
-    for (int i = 0; i < 5; ++i)
-    {
-        const auto width = base + (spare-- > 0 ? 1 : 0);
-        boxes.emplace_back(x, row.getY(), width, row.getHeight());
-        x += width + gap;
-    }
-    return boxes;
-}
-
 // The four mode control buttons of CHORDS over the group row.
 std::vector<Box> controlButtonBoxes(Box row)
 {
@@ -76,27 +62,6 @@ std::vector<Box> controlButtonBoxes(Box row)
     for (int i = 0; i < 4; ++i)
         boxes.emplace_back(row.getX() + i * (width + 4), row.getY(), width, row.getHeight());
     return boxes;
-}
-
-bool jackConnect(const JackTestServer& jack, const juce::String& from, const juce::String& to)
-{
-    juce::ChildProcess connect;
-    if (! connect.start(juce::StringArray { "/usr/bin/env", juce::String(jack.environmentEntry()),
-                                            "/usr/bin/jack_connect", from, to }))
-        return false;
-    connect.waitForProcessToFinish(60000);
-    return connect.getExitCode() == 0;
-}
-
-bool sameImage(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
 }
 
 // The first object in the JSON tree that has a "cueCount" property.
@@ -166,8 +131,8 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe([jack] { return jack->portsWithConnections(); });
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    ASSERT_TRUE(jackConnect(*jack, "Nolk Studio:out_1", probe.inputPorts()[0]));
-    ASSERT_TRUE(jackConnect(*jack, "Nolk Studio:out_2", probe.inputPorts()[1]));
+    ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
+    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
 
     // NOTES: every cell is labelled by its note (the bottom-left one "C2"); a click plays A1.

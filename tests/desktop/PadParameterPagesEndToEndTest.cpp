@@ -4,6 +4,7 @@
 // both; the pitch is saved. On empty pad A2, PAD TYPE > "VST Instrument" shows the instrument
 // panel and is saved as an instrument pad. A wheel step over A1's waveform shows the scrollbar.
 #include "ApplicationUnderTest.h"
+#include "tests/support/ImageComparison.h"
 
 #include "domain/PadTrackModel.h"
 #include "domain/ProjectModel.h"
@@ -23,17 +24,6 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
 constexpr juce::uint32 menuOutline = 0xFF324047u;
-
-bool sameImage(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
 
 // The top and bottom of a dropdown panel that opened over column x: the rows where its outline
 // colour appears in `after` but not in `before`.

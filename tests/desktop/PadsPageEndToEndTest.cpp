@@ -5,6 +5,7 @@
 #include "ApplicationUnderTest.h"
 #include "tests/support/JackProbeClient.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/desktop/PadModeRowGeometry.h"
 
 #include "domain/ProjectModel.h"
 #include "ui/pads/PadGridLayout.h"
@@ -58,32 +59,6 @@ std::vector<Box> tabBoxes(Box row)
         x += width;
     }
     return boxes;
-}
-
-std::vector<Box> modeButtonBoxes(Box row)
-{
-    std::vector<Box> boxes;
-    const auto gap = std::min(row.getWidth() / 40, 4);
-    const auto base = (row.getWidth() - 4 * gap) / 5;
-    auto spare = row.getWidth() - 4 * gap - 5 * base;
-    auto x = row.getX();
-    for (int i = 0; i < 5; ++i)
-    {
-        const auto width = base + (spare-- > 0 ? 1 : 0);
-        boxes.emplace_back(x, row.getY(), width, row.getHeight());
-        x += width + gap;
-    }
-    return boxes;
-}
-
-bool jackConnect(const JackTestServer& jack, const juce::String& from, const juce::String& to)
-{
-    juce::ChildProcess connect;
-    if (!connect.start(juce::StringArray { "/usr/bin/env", juce::String(jack.environmentEntry()), "/usr/bin/jack_connect",
-                                           from, to }))
-        return false;
-    connect.waitForProcessToFinish(60000);
-    return connect.getExitCode() == 0;
 }
 
 TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyOneStaysSilent)
@@ -163,8 +138,8 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe([jack] { return jack->portsWithConnections(); });
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    ASSERT_TRUE(jackConnect(*jack, "Nolk Studio:out_1", probe.inputPorts()[0]));
-    ASSERT_TRUE(jackConnect(*jack, "Nolk Studio:out_2", probe.inputPorts()[1]));
+    ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
+    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
 
     // C1 holds nothing: selected, but the output stays silent.
