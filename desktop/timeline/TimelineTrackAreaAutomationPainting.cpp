@@ -1,4 +1,5 @@
 #include "desktop/timeline/TimelineTrackArea.h"
+#include "desktop/timeline/TimelineCanvasRows.h"
 
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
@@ -28,15 +29,9 @@ void TimelineTrackArea::drawAutomationLanes(juce::Graphics& g, juce::Rectangle<i
         return;
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(canvas);
-    int rowY = canvas.getY() - viewState.scrollY;
-    for (const auto& row : rows)
-    {
-        const int y = rowY;
-        rowY += row.height;
-        if (row.height <= 0 || y >= canvas.getBottom() || y + row.height <= canvas.getY())
-            continue;
-        drawAutomationLaneForRow(g, canvas, { canvas.getX(), y, canvas.getWidth(), row.height }, row);
-    }
+    forEachRowOnCanvas(rows, viewState.scrollY, canvas, [&](const TimelineRow& row, juce::Rectangle<int> rowRect) {
+        drawAutomationLaneForRow(g, canvas, rowRect, row);
+    });
     drawAutomationPointDragLabel(g, canvas);
 }
 

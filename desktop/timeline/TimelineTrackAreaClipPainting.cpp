@@ -1,4 +1,5 @@
 #include "desktop/timeline/TimelineTrackArea.h"
+#include "desktop/timeline/TimelineCanvasRows.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/patterns/PatternDragCard.h"
@@ -63,23 +64,16 @@ void TimelineTrackArea::drawArrangementPadClips(juce::Graphics& g, juce::Rectang
     ClipPass pass(g, canvas, viewState.automationMode);
     const auto& model = arrangementViewModel();
     model.checkCurrent();
-    int rowY = canvas.getY() - viewState.scrollY;
-    for (const auto& row : rows)
-    {
-        const int y = rowY;
-        rowY += row.height;
-        if (row.height <= 0 || y >= canvas.getBottom() || y + row.height <= canvas.getY())
-            continue;
+    forEachRowOnCanvas(rows, viewState.scrollY, canvas, [&](const TimelineRow& row, juce::Rectangle<int> rowRect) {
         const bool groupRow = row.type == TimelineRowType::group;
         if (!groupRow && row.type != TimelineRowType::padTrack)
-            continue;
+            return;
         // An expanded group's pads have rows of their own.
         if (groupRow && expandedGroups.count(row.groupId) != 0)
-            continue;
+            return;
         const auto* clips = cachedPadClipsForRow(model, row);
         if (clips == nullptr)
-            continue;
-        const juce::Rectangle<int> rowRect(canvas.getX(), y, canvas.getWidth(), row.height);
+            return;
         for (const auto* clip : *clips)
         {
             if (clip == nullptr)
@@ -98,7 +92,7 @@ void TimelineTrackArea::drawArrangementPadClips(juce::Graphics& g, juce::Rectang
                         lanes != model.patternInstancePadIndices.end() ? &lanes->second : nullptr, groupRow,
                         isTimelineItemSelected(item));
         }
-    }
+    });
 }
 
 void TimelineTrackArea::drawPadClip(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> rowRect,
@@ -238,15 +232,9 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
         return clip.audioLaneId;
     };
 
-    int rowY = canvas.getY() - viewState.scrollY;
-    for (const auto& row : rows)
-    {
-        const int y = rowY;
-        rowY += row.height;
-        if (row.type != TimelineRowType::audioTrack || row.audioLaneId == 0 || row.height <= 0
-            || y >= canvas.getBottom() || y + row.height <= canvas.getY())
-            continue;
-        const juce::Rectangle<int> rowRect(canvas.getX(), y, canvas.getWidth(), row.height);
+    forEachRowOnCanvas(rows, viewState.scrollY, canvas, [&](const TimelineRow& row, juce::Rectangle<int> rowRect) {
+        if (row.type != TimelineRowType::audioTrack || row.audioLaneId == 0)
+            return;
         std::vector<const sequencer::AudioClip*> drawn;
         if (const auto lane = model.audioClipsByLane.find(row.audioLaneId); lane != model.audioClipsByLane.end())
             for (const auto* clip : lane->second)
@@ -267,7 +255,7 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
             drawAudioClip(g, canvas, rowRect, row.audioTrackId, *clip,
                           juce::String(cachedAudioClipLabel(model, clip->audioClipId)), isTimelineItemSelected(item));
         }
-    }
+    });
 }
 
 void TimelineTrackArea::drawAudioClip(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> rowRect,
@@ -425,18 +413,12 @@ void TimelineTrackArea::drawArrangementMidiClips(juce::Graphics& g, juce::Rectan
     ClipPass pass(g, canvas, viewState.automationMode);
     const auto& model = arrangementViewModel();
     model.checkCurrent();
-    int rowY = canvas.getY() - viewState.scrollY;
-    for (const auto& row : rows)
-    {
-        const int y = rowY;
-        rowY += row.height;
-        if (row.type != TimelineRowType::instrumentTrack || row.audioTrackId == 0 || row.height <= 0
-            || y >= canvas.getBottom() || y + row.height <= canvas.getY())
-            continue;
+    forEachRowOnCanvas(rows, viewState.scrollY, canvas, [&](const TimelineRow& row, juce::Rectangle<int> rowRect) {
+        if (row.type != TimelineRowType::instrumentTrack || row.audioTrackId == 0)
+            return;
         const auto track = model.midiClipsByTrack.find(row.audioTrackId);
         if (track == model.midiClipsByTrack.end())
-            continue;
-        const juce::Rectangle<int> rowRect(canvas.getX(), y, canvas.getWidth(), row.height);
+            return;
         for (const auto* clip : track->second)
         {
             if (clip == nullptr)
@@ -446,7 +428,7 @@ void TimelineTrackArea::drawArrangementMidiClips(juce::Graphics& g, juce::Rectan
             item.midiClipId = clip->midiClipId;
             drawMidiClip(g, canvas, rowRect, row.audioTrackId, *clip, isTimelineItemSelected(item));
         }
-    }
+    });
 }
 
 void TimelineTrackArea::drawMidiClip(juce::Graphics& g, juce::Rectangle<int> canvas, juce::Rectangle<int> rowRect,
