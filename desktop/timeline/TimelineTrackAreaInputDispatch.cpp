@@ -319,8 +319,10 @@ void TimelineTrackArea::releaseOnTrackList(juce::Point<int> position)
         return;
     }
     int top = timelineHeaderBandHeight - viewState.scrollY;
-    for (const auto& row : rows)
+    for (std::size_t index = 0; index < rows.size(); ++index)
     {
+        // A copy: toggling the group rebuilds the rows.
+        const auto row = rows[index];
         const int bottom = top + row.height;
         if (position.y >= top && position.y < bottom)
         {

@@ -153,12 +153,25 @@ protected:
         return item;
     }
 
-    void drag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys extra = {})
+    // The framework reads held keys from its process-wide modifier state, which the X server's
+    // events would set: the test sets it around the press and clears it after the release.
+    void holding(juce::ModifierKeys keys) { juce::ModifierKeys::currentModifiers = keys; }
+
+    void drag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys keys = {})
     {
-        input->press(from, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | extra.getRawFlags()));
+        holding(keys);
+        input->press(from);
         input->dragTo({ (from.x + to.x) / 2, (from.y + to.y) / 2 });
         input->dragTo(to);
         input->release(to);
+        holding({});
+    }
+
+    void click(juce::Point<float> at, juce::ModifierKeys keys = {})
+    {
+        holding(keys);
+        input->click(at);
+        holding({});
     }
 
     std::unique_ptr<TestWindow> window;

@@ -2,6 +2,8 @@
 // where pastes and duplicates land, what a delete removes, where a cut is possible, and the
 // undo step of each edit.
 #include "tests/desktop/timeline/TimelineEditingFixture.h"
+#include "tests/support/FakeAudioIODevice.h"
+#include "tests/support/OfflineAudioDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +59,29 @@ protected:
         std::sort(starts.begin(), starts.end());
         return starts;
     }
-    void playheadAt(std::int64_t tick) { engine->seekSequencerTransportToTick(tick); }
+    void TearDown() override
+    {
+        if (driver)
+            driver->stop();
+        driver.reset();
+        TimelineEditingFixture::TearDown();
+    }
+
+    // The engine takes a seek on its audio thread: one rendered block places the playhead.
+    void playheadAt(std::int64_t tick)
+    {
+        if (!driver)
+        {
+            driver = std::make_unique<OfflineAudioDriver>(*engine, device, OfflineDriverBuffers { 2, 0, 64 });
+            driver->start();
+        }
+        engine->seekSequencerTransportToTick(tick);
+        driver->renderBlock(64);
+    }
 
     std::uint64_t instrument = 0;
+    FakeAudioIODevice device;
+    std::unique_ptr<OfflineAudioDriver> driver;
 };
 
 TEST_F(TimelineTrackAreaClipboardTest, CtrlCWithNothingCopyableKeepsTheClipboardAndIsNotConsumed)

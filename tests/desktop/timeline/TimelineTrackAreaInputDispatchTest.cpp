@@ -41,10 +41,10 @@ TEST_F(TimelineTrackAreaInputDispatchTest, AShiftClickTogglesAnItemAndAShiftDrag
     ASSERT_EQ(selection().size(), 1u);
     EXPECT_TRUE(selected(audioItem(first)));
 
-    input->click(at(audioRow, 768), Mods(Mods::leftButtonModifier | Mods::shiftModifier));
+    click(at(audioRow, 768), Mods::shiftModifier);
     EXPECT_TRUE(selected(audioItem(first)));
     EXPECT_TRUE(selected(audioItem(second))) << "a Shift-click adds an unselected clip";
-    input->click(at(audioRow, 0), Mods(Mods::leftButtonModifier | Mods::shiftModifier));
+    click(at(audioRow, 0), Mods::shiftModifier);
     EXPECT_FALSE(selected(audioItem(first))) << "and removes a selected one";
     EXPECT_TRUE(selected(audioItem(second)));
 
@@ -62,11 +62,11 @@ TEST_F(TimelineTrackAreaInputDispatchTest, ACtrlPressOnASelectedClipMovesTheSele
     EXPECT_EQ(steps, std::vector<std::string> { "Move timeline clip" });
     EXPECT_EQ(openGestures, 0);
 
-    input->click(at(audioRow, 384), Mods(Mods::leftButtonModifier | Mods::ctrlModifier));
+    click(at(audioRow, 384), Mods::ctrlModifier);
     EXPECT_FALSE(selected(audioItem(first))) << "a Ctrl-click without a drag deselects";
     EXPECT_TRUE(selected(audioItem(second)));
     EXPECT_EQ(startOf(first), 384);
-    input->click(at(audioRow, 384), Mods(Mods::leftButtonModifier | Mods::ctrlModifier));
+    click(at(audioRow, 384), Mods::ctrlModifier);
     EXPECT_TRUE(selected(audioItem(first))) << "and one on an unselected clip adds it";
     EXPECT_TRUE(sameTimelineItem(area->getSelectedTimelineItem(), audioItem(first))) << "as the primary item";
 }
@@ -88,11 +88,13 @@ TEST_F(TimelineTrackAreaInputDispatchTest, APressOnEmptyCanvasStartsASelectBoxTh
 
     // From the gap between the two clips back over the end of the first one.
     const float gap = at(audioRow, 384 + 96).x;
-    input->press({ gap, empty.y - 2 }, Mods(Mods::leftButtonModifier | Mods::shiftModifier));
+    holding(Mods::shiftModifier);
+    input->press({ gap, empty.y - 2 });
     EXPECT_TRUE(area->isSelectBoxActive());
     EXPECT_EQ(selection().size(), 1u) << "Shift keeps the selection";
     input->dragTo({ at(audioRow, 384).x - 30, empty.y + 2 });
     input->release({ at(audioRow, 384).x - 30, empty.y + 2 });
+    holding({});
     ASSERT_EQ(selection().size(), 2u);
     EXPECT_TRUE(sameTimelineItem(selection()[0], audioItem(second))) << "the old items first";
     EXPECT_TRUE(sameTimelineItem(selection()[1], audioItem(first)));
@@ -163,8 +165,7 @@ TEST_F(TimelineTrackAreaInputDispatchTest, AShiftPressOnTheVerticalTrackStepsThe
     ASSERT_GT(bars.verticalThumb.getHeight(), 0);
     ASSERT_GT(bars.verticalThumb.getY(), bars.verticalTrack.getY() + 2);
     const auto shiftClick = [&](int y) {
-        input->click({ static_cast<float>(bars.verticalTrack.getCentreX()), static_cast<float>(y) },
-                     Mods(Mods::leftButtonModifier | Mods::shiftModifier));
+        click({ static_cast<float>(bars.verticalTrack.getCentreX()), static_cast<float>(y) }, Mods::shiftModifier);
         bars = area->scrollbarLayout();
     };
     shiftClick(bars.verticalTrack.getY() + 1);
@@ -229,6 +230,7 @@ TEST_F(TimelineTrackAreaInputDispatchTest, TheCursorFollowsTheToolAndWhatLiesUnd
     for (const auto& c : cases)
     {
         view.tool = c.tool;
+        input->move({ 5.0f, 5.0f });
         input->move(c.point);
         EXPECT_TRUE(area->getMouseCursor() == Cursor(c.expected))
             << static_cast<int>(c.tool) << " at " << c.point.x << "," << c.point.y;
