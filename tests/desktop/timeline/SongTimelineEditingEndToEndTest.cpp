@@ -1,4 +1,5 @@
-// The real application with a fresh home on a private 1280 x 720 display, on a package holding
+// The real application with a fresh home and a JACK server of its own (the ruler's seek moves the
+// playhead on the audio thread) on a private 1280 x 720 display, on a package holding
 // pattern "BEAT" of group A as a sequence block at bar 1 and an audio track with a two-bar clip
 // at bar 1, the target SONG. On the SONG page: a drag on empty canvas shows the select box, the
 // audio clip dragged 88 px right moves one bar, the CUT tool shows its line over the clip and a
@@ -107,7 +108,7 @@ std::string describe(const std::optional<SavedClips>& clips)
 
 TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPageAreUndoableSteps)
 {
-    ApplicationUnderTest app({ "1280x720x24", false });
+    ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
     auto song = buildSong(app.home());
     const auto package = app.seedPackage(std::move(song.model), "SONG EDITS", { song.wav });
@@ -186,14 +187,18 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         ASSERT_TRUE(pointer.moveTo({ cutX - 20, audioY }) && pointer.moveTo({ cutX, audioY }));
         if (look)
         {
-            const auto line = colour(Role::accent);
+            // The 1 px line starts half a pixel left of its x: it lights the two columns it
+            // straddles, each far brighter than the clip's body beside them.
+            const auto lit = [&](const juce::Image& image, int x) {
+                return image.getPixelAt(x, audioY).getGreen() > image.getPixelAt(cutX + 6, audioY).getGreen() + 50;
+            };
             const bool shown = waitUntil([&] {
                 const auto now = app.capture();
-                return coloursNear(now.getPixelAt(cutX, audioY - 12), line, 40)
-                       && !coloursNear(now.getPixelAt(cutX + 2, audioY - 12), line, 40);
+                return lit(now, cutX - 1) && lit(now, cutX) && !lit(now, cutX - 3) && !lit(now, cutX + 2);
             }, 30s);
             const auto shot = app.screenshot("song-editing-cut-line.png");
-            EXPECT_TRUE(shown) << "no cut line at " << cutX << ": " << shot.getPixelAt(cutX, audioY - 12).toDisplayString(false);
+            EXPECT_TRUE(shown) << "no cut line at " << cutX << ": " << shot.getPixelAt(cutX, audioY).toDisplayString(false)
+                               << " beside " << shot.getPixelAt(cutX + 6, audioY).toDisplayString(false);
         }
         ASSERT_TRUE(pointer.xdotool({ "click", "1" }));
         pause();
@@ -209,7 +214,10 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         ASSERT_TRUE(app.click({ xOfTick(384) + 20, audioY + 60 })); // the canvas takes the keys again
         pause();
         ASSERT_TRUE(key("ctrl+v"));
-        ASSERT_TRUE(waitUntil([&] { return clipShownAt(app.capture(), 8 * 384); }, 30s)) << "nothing pasted at bar 9";
+        const bool pasted = waitUntil([&] { return clipShownAt(app.capture(), 8 * 384); }, 30s);
+        if (look)
+            app.screenshot("song-editing-pasted.png");
+        ASSERT_TRUE(pasted) << "nothing pasted at bar 9";
 
         // The pattern instance on group A's row, Delete.
         ASSERT_TRUE(app.click({ xOfTick(96), groupY }));
