@@ -212,6 +212,12 @@ TEST_F(TimelineTrackAreaClipboardTest, ACutExactlyOnAClipEdgeIsImpossible)
     input->click(at(row, 384 + 192, 0));
     EXPECT_EQ(midiStarts(), (std::vector<std::int64_t> { 384, 576 }));
     EXPECT_EQ(steps, std::vector<std::string> { "Split timeline clip" });
+
+    input->move(at(row, 384 + 96, 0));
+    ASSERT_TRUE(area->currentCutPreview().has_value());
+    view.tool = desktop::TimelineEditTool::SELECT;
+    area->editToolChanged();
+    EXPECT_FALSE(area->currentCutPreview().has_value()) << "another tool hides the cut line";
 }
 
 TEST_F(TimelineTrackAreaClipboardTest, AnAudioClipWithAPendingStretchCannotBeCopiedDuplicatedOrCut)
