@@ -85,10 +85,19 @@ void DesktopPlayerComponent::eraseTimelineToolFromEditMenu() { impl->timelineEdi
 void DesktopPlayerComponent::listenTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::listen); }
 void DesktopPlayerComponent::bendTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::bend); }
 void DesktopPlayerComponent::drawTimelineToolFromEditMenu() { impl->timelineEditMenu.chooseTool(TimelineTool::draw); }
-// Nothing on the timeline can be selected or held on a clipboard until its track area exists.
-bool DesktopPlayerComponent::canCopyFromEditMenu() const { return false; }
-bool DesktopPlayerComponent::canPasteFromEditMenu() const { return false; }
-bool DesktopPlayerComponent::canDuplicateFromEditMenu() const { return false; }
+bool DesktopPlayerComponent::canCopyFromEditMenu() const
+{
+    return impl->ui->timelineWorkspace.trackArea().canCopyFromEditMenu();
+}
+bool DesktopPlayerComponent::canPasteFromEditMenu() const
+{
+    const auto& area = impl->ui->timelineWorkspace.trackArea();
+    return area.getAuditionEngine() != nullptr && area.hasTimelineClipboard();
+}
+bool DesktopPlayerComponent::canDuplicateFromEditMenu() const
+{
+    return impl->ui->timelineWorkspace.trackArea().canDuplicateSelectedTimelineItem();
+}
 bool DesktopPlayerComponent::canBounceFromEditMenu() const { return false; }
 bool DesktopPlayerComponent::canBounceInPlaceFromEditMenu() const { return false; }
 bool DesktopPlayerComponent::canReverseAudioClipFromEditMenu() const { return false; }

@@ -420,22 +420,24 @@ public:
                                                  {},
                                                  {},
                                                  [this] { ui->importFromPhonePanel.repaint(); } } };
-    // The tools act on the SONG page's workspace (which re-lights its toolbar itself); the clip
-    // commands arrive with the track area's editing, and the menu is refreshed after each command
-    // all the same.
-    DesktopTimelineEditMenu timelineEditMenu { { {},
-                                                 [this](int toolId) {
-                                                     ui->timelineWorkspace.setEditTool(
-                                                         static_cast<TimelineEditTool>(toolId));
-                                                 },
-                                                 {},
-                                                 [this] {
-                                                     if (onMenuStateChanged)
-                                                         onMenuStateChanged();
-                                                 },
-                                                 [this] {
-                                                     return static_cast<int>(ui->timelineWorkspace.viewState().tool);
-                                                 } } };
+    // The tools act on the SONG page's workspace (which re-lights its toolbar itself); copy,
+    // paste and duplicate go to its track area, the bounces and reverse arrive with their own
+    // editing, and the menu is refreshed after each command all the same.
+    DesktopTimelineEditMenu timelineEditMenu {
+        { {},
+          [this](int toolId) { ui->timelineWorkspace.setEditTool(static_cast<TimelineEditTool>(toolId)); },
+          { [this] { ui->timelineWorkspace.trackArea().copySelectedTimelineItem(); },
+            [this] { ui->timelineWorkspace.trackArea().pasteTimelineClipboardAtPlayhead(); },
+            [this] { ui->timelineWorkspace.trackArea().duplicateSelectedTimelineItem(); },
+            {},
+            {},
+            {} },
+          [this] {
+              if (onMenuStateChanged)
+                  onMenuStateChanged();
+          },
+          [this] { return static_cast<int>(ui->timelineWorkspace.viewState().tool); } }
+    };
 
 private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();

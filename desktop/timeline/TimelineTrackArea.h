@@ -346,6 +346,104 @@ public:
     int automationYForValue(juce::Rectangle<int> laneRect, const domain::AutomationParameterDescriptor& descriptor,
                             double value) const;
 
+    // Pointer, wheel and keys: which gesture a press starts, where drags and releases go, the
+    // scroll bars, row scaling, the shortcuts and the cursor (TimelineTrackAreaInputDispatch.cpp).
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void mouseMagnify(const juce::MouseEvent& event, float scaleFactor) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void updateTimelineMouseCursor(juce::Point<int> position);
+
+    // Selection: the area's own list of items and its primary item, never saved nor undone
+    // (TimelineTrackAreaSelection.cpp). Notifies onSelectionChanged only when the primary or
+    // the list (order counts) differs.
+    void setTimelineSelection(const std::vector<SelectedTimelineItem>& items, const SelectedTimelineItem& primary);
+    void setTimelineSelection(const std::vector<SelectedTimelineItem>& items);
+    bool timelineSelectionChanged(const SelectedTimelineItem& oldPrimary,
+                                  const std::vector<SelectedTimelineItem>& oldItems) const;
+    void toggleTimelineItemSelection(const SelectedTimelineItem& item);
+    void clearTimelineSelection();
+    const SelectedTimelineItem& getSelectedTimelineItem() const noexcept { return selectedTimelineItem; }
+    const std::vector<SelectedTimelineItem>& getSelectedTimelineItems() const noexcept { return selectedTimelineItems; }
+    // Without empty items, repeats and items a listed block or pattern instance already covers.
+    std::vector<SelectedTimelineItem> normalizedTimelineItems(const std::vector<SelectedTimelineItem>& items) const;
+    std::optional<std::pair<std::int64_t, std::int64_t>> selectedItemRange(const SelectedTimelineItem& item) const;
+    std::optional<juce::Rectangle<int>> selectedItemBounds(const SelectedTimelineItem& item) const;
+    std::optional<juce::Rectangle<int>> rowBoundsForSelectedArrangementItem(const SelectedTimelineItem& item) const;
+    std::vector<std::uint64_t> clipIdsForPatternInstance(const SelectedTimelineItem& item) const;
+    const sequencer::PadClip* firstClipForPatternInstance(const SelectedTimelineItem& item) const;
+    void beginSelectBox(juce::Point<int> position, bool additive);
+    void updateSelectBox(juce::Point<int> position);
+    void finishSelectBox();
+    bool isSelectBoxActive() const noexcept { return selectBoxActive; }
+    std::vector<SelectedTimelineItem> timelineItemsIntersecting(juce::Rectangle<int> box) const;
+    void appendItemIfIntersects(std::vector<SelectedTimelineItem>& items, const SelectedTimelineItem& item,
+                                juce::Rectangle<int> box) const;
+
+    // Moving clips in time, audio clips also between audio rows; one undo step per drag
+    // (TimelineTrackAreaMoveDrag.cpp).
+    bool tryBeginMoveDragFromMouseDown(const juce::MouseEvent& event);
+    void beginMoveDrag(const SelectedTimelineItem& grabbed, juce::Point<int> pressPosition);
+    void updateMoveDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
+    bool applyMoveDrag(std::int64_t deltaTicks, std::int32_t rowDelta);
+    void updateSelectionAfterCommittedMove(std::int64_t deltaTicks);
+    std::optional<std::pair<std::int64_t, std::int64_t>> movePreviewRangeForItem(const SelectedTimelineItem& item) const;
+    std::int64_t tickForTimelineItemPosition(float x, const SelectedTimelineItem& item, bool free) const;
+    bool isMoveDragActive() const noexcept { return moveDrag.active; }
+    std::int64_t moveDragTickDelta() const noexcept { return moveDrag.tickDelta; }
+
+    // The area's clipboard (ids, not data) and the edits on the selection
+    // (TimelineTrackAreaClipboard.cpp); each edit is one undo step.
+    struct TimelineClipboardEntry
+    {
+        SelectedTimelineItem item;
+        std::int64_t relativeStartTick = 0;
+        bool wasPrimary = false;
+    };
+    bool copySelectedTimelineItem();
+    bool canCopyFromEditMenu() const;
+    bool canCopyTimelineItem(const SelectedTimelineItem& item) const;
+    std::optional<std::int64_t> clipboardStartTickForItem(const SelectedTimelineItem& item) const;
+    bool hasTimelineClipboard() const noexcept { return timelineClipboard && !timelineClipboard->empty(); }
+    bool pasteTimelineClipboardAtPlayhead();
+    // Each appends what it made: one item, or for a pattern instance its copied pad clips (the
+    // copies belong to no block, so they are selected one by one).
+    bool pasteTimelineClipboardItem(const TimelineClipboardEntry& entry, std::int64_t tick,
+                                    std::vector<SelectedTimelineItem>& newItems);
+    bool pastePatternInstanceAtTick(const SelectedTimelineItem& item, std::int64_t tick,
+                                    std::vector<SelectedTimelineItem>& newItems);
+    std::int64_t currentSongTimelinePlayheadTick() const;
+    bool duplicateSelectedTimelineItem();
+    bool canDuplicateSelectedTimelineItem() const;
+    bool deleteSelectedTimelineItem();
+    bool eraseTimelineItemAt(juce::Point<int> position);
+
+    // The CUT tool: its hover line and the split (TimelineTrackAreaCut.cpp).
+    struct TimelineCutPreview
+    {
+        SelectedTimelineItem item;
+        std::int64_t cutTick = 0;
+        std::int64_t sourceSample = 0;
+        bool hasSourceSample = false;
+        float pointerX = 0.0f;
+        bool followsPointer = false;
+    };
+    std::optional<std::int64_t> audioClipSourceSampleAtTick(const sequencer::AudioClip& clip, std::int64_t tick) const;
+    std::optional<std::int64_t> audioClipSourceSampleAtPosition(const sequencer::AudioClip& clip, std::int64_t tick,
+                                                                juce::Point<float> position) const;
+    std::optional<TimelineCutPreview> cutPreviewForPosition(juce::Point<float> position,
+                                                            juce::ModifierKeys modifiers) const;
+    void updateCutPreview(juce::Point<float> position, juce::ModifierKeys modifiers);
+    void clearCutPreview();
+    const std::optional<TimelineCutPreview>& currentCutPreview() const noexcept { return cutPreview; }
+    bool tryCutAtPosition(juce::Point<float> position, juce::ModifierKeys modifiers);
+    bool canCutTimelineItemAtTick(const SelectedTimelineItem& item, std::int64_t tick) const;
+    bool splitTimelineItemAtTick(const SelectedTimelineItem& item, std::int64_t tick);
+
     // Overlays.
     void paintTimelineOverlays(juce::Graphics& g, juce::Rectangle<int> area);
     void drawNativeAudioDropPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
@@ -385,19 +483,43 @@ private:
     };
 
     // What the painters read of the editing gestures while they run.
+    // One moved item of a move drag: where it was, and for audio clips its lane and its place
+    // among the audio rows with a lane (-1 when none); a pattern instance keeps its clips' starts.
     struct MoveDragItem
     {
         SelectedTimelineItem item;
         std::int64_t startTick = 0;
         std::int64_t lengthTicks = 0;
         std::int32_t laneIndex = -1;
+        std::uint64_t audioLaneId = 0;
+        std::vector<std::pair<std::uint64_t, std::int64_t>> padClipStarts;
     };
+    // The live move drag: the offset in ticks and in audio rows, and their limits.
     struct MoveDragState
     {
         bool active = false;
+        juce::Point<int> mouseDownPosition;
         std::int64_t tickDelta = 0;
+        std::int64_t minTickDelta = 0;
+        std::int64_t maxTickDelta = 0;
+        std::int32_t anchorLaneIndex = -1;
         std::int32_t laneDelta = 0;
+        std::int32_t minLaneDelta = 0;
+        std::int32_t maxLaneDelta = 0;
         std::vector<MoveDragItem> items;
+    };
+    // A Shift-press on an item: a drag may take it out of the area, a release toggles it.
+    struct AudioExportDragCandidate
+    {
+        bool active = false;
+        bool dragStarted = false;
+        SelectedTimelineItem item;
+    };
+    // A Ctrl-press on a selected item: a drag moves the selection, a release deselects it.
+    struct PendingCommandClick
+    {
+        SelectedTimelineItem item;
+        bool pending = false;
     };
     struct ResizeDragState
     {
@@ -445,6 +567,7 @@ private:
     };
 
     friend struct TimelineTrackAreaPaintProbe;
+    friend struct TimelineTrackAreaEditingProbe;
 
     void timerCallback();
     void requestRepaint(juce::Component& component, juce::Rectangle<int> area);
@@ -517,6 +640,17 @@ private:
     void drawCutPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawSelectBox(juce::Graphics& g, juce::Rectangle<int> canvas);
+    // Input dispatch helpers (TimelineTrackAreaInputDispatch.cpp).
+    bool pressScrollBars(const juce::MouseEvent& event);
+    bool pressToolAction(const juce::MouseEvent& event);
+    void pressItem(const SelectedTimelineItem& item, const juce::MouseEvent& event);
+    void releaseOnTrackList(juce::Point<int> position);
+    void stepRowHeightScale(float newScale);
+    // Publishing an edit: playback snapshot, sequencer state into the project, rows, view.
+    void publishTimelineEdit(bool rebuild);
+    void beginSequencerUndoGesture(const juce::String& name);
+    void finishSequencerUndoGesture();
+    void recordInteraction();
     void paintSidebarMeters(juce::Graphics& g, juce::Rectangle<int> area);
     bool processPendingWaveformModelRequests();
     bool refreshTimelineMeters();
@@ -566,6 +700,16 @@ private:
     std::optional<SequenceDropPreview> sequenceDropPreview;
     std::optional<ArrangementPatternClip> patternDropPreview;
     bool selectBoxActive = false;
+    bool selectBoxAdditive = false;
+    juce::Point<int> selectBoxStart;
+    juce::Point<int> selectBoxEnd;
+    std::vector<SelectedTimelineItem> selectBoxBaseSelection;
+    AudioExportDragCandidate audioExportDragCandidate;
+    PendingCommandClick pendingCommandClickItem;
+    juce::Point<int> scrollDragStart;
+    juce::Point<int> scrollDragStartOffsets;
+    std::optional<std::vector<TimelineClipboardEntry>> timelineClipboard;
+    std::optional<TimelineCutPreview> cutPreview;
     TimelineGroupIdSet expandedGroups;
     std::set<std::int32_t> patternDropPreviewPadIndices;
     std::set<std::uint64_t> armedAudioTrackIds;

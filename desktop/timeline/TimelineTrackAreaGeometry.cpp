@@ -71,13 +71,26 @@ TimelineTrackArea::AudioClipPaintRange TimelineTrackArea::audioClipPaintRange(co
     range.lengthTicks = range.mappedLengthTicks = clip.timelineLengthTicks;
     range.sourceStartSample = range.mappedSourceStartSample = clip.sourceStartSample;
     range.sourceLengthSamples = range.mappedSourceLengthSamples = clip.sourceLengthSamples;
-    // The live resize, bend and move drags replace this range once the editing gestures exist;
-    // a pending stretch shows its new length already.
+    // The live resize and bend drags replace this range once those gestures exist; a pending
+    // stretch shows its new length already, a live move its new start.
     if (const auto stretch = audioStretchPreviews.find(clip.audioClipId); stretch != audioStretchPreviews.end())
     {
         range.startTick = stretch->second.first;
         range.lengthTicks = stretch->second.second;
         range.stretchPreview = &stretch->second;
+    }
+    else if (moveDrag.active && moveDrag.tickDelta != 0)
+    {
+        for (const auto& moved : moveDrag.items)
+            if (moved.item.kind == 4 && moved.item.audioClipId == clip.audioClipId)
+            {
+                if (moved.lengthTicks >= 1)
+                {
+                    range.startTick = range.mappedStartTick = moved.startTick + moveDrag.tickDelta;
+                    range.lengthTicks = moved.lengthTicks;
+                }
+                break;
+            }
     }
     return range;
 }
@@ -85,6 +98,23 @@ TimelineTrackArea::AudioClipPaintRange TimelineTrackArea::audioClipPaintRange(co
 std::optional<TimelineTrackArea::PadClipPaintRange>
 TimelineTrackArea::padClipPaintRange(const sequencer::PadClip& clip) const
 {
+    // A live move shows the clip, or its whole pattern instance, at the moved start.
+    if (moveDrag.active && moveDrag.tickDelta != 0)
+        for (const auto& moved : moveDrag.items)
+        {
+            const bool asClip = moved.item.kind == 3 && moved.item.padClipId == clip.clipId;
+            const bool asInstance = moved.item.kind == 2 && moved.item.sequenceBlockId == clip.sequenceBlockId
+                                    && moved.item.sourcePatternId == clip.sourcePatternId
+                                    && moved.item.startTick == clip.timelineStartTick;
+            if (asClip && moved.lengthTicks >= 1)
+                return PadClipPaintRange { moved.startTick + moveDrag.tickDelta, moved.lengthTicks,
+                                           clip.sourceStartTick };
+            if (asInstance && clip.timelineLengthTicks >= 1)
+                return PadClipPaintRange { clip.timelineStartTick + moveDrag.tickDelta, clip.timelineLengthTicks,
+                                           clip.sourceStartTick };
+            if (asClip || asInstance)
+                break;
+        }
     if (clip.timelineLengthTicks < 1)
         return std::nullopt;
     return PadClipPaintRange { clip.timelineStartTick, clip.timelineLengthTicks, clip.sourceStartTick };

@@ -101,30 +101,6 @@ juce::Rectangle<int> TimelineTrackArea::trackMixButtonBounds(juce::Rectangle<int
     return { x, top + (solo ? bh + 2 : 0), 34, bh };
 }
 
-bool TimelineTrackArea::isTimelineItemSelected(const SelectedTimelineItem& item) const
-{
-    const auto matches = [&item](const SelectedTimelineItem& other) {
-        if (other.kind != item.kind)
-            return false;
-        switch (item.kind)
-        {
-            case 1: return other.sequenceBlockId == item.sequenceBlockId;
-            case 2:
-                return other.sequenceBlockId == item.sequenceBlockId && other.sourcePatternId == item.sourcePatternId
-                       && other.startTick == item.startTick;
-            case 3: return other.padClipId == item.padClipId;
-            case 4: return other.audioClipId == item.audioClipId;
-            case 5: return other.midiClipId == item.midiClipId;
-            default: return false;
-        }
-    };
-    if (item.kind == 0)
-        return false;
-    if (matches(selectedTimelineItem))
-        return true;
-    return std::any_of(selectedTimelineItems.begin(), selectedTimelineItems.end(), matches);
-}
-
 juce::Colour TimelineTrackArea::groupColour(int groupNumber) const
 {
     const int number = std::clamp(groupNumber, 1, 8);

@@ -54,6 +54,8 @@ void TimelineTrackArea::zoomBy(float factor)
 void TimelineTrackArea::editToolChanged()
 {
     const auto tool = viewState.tool;
+    // The cut line shows only under the CUT tool.
+    clearCutPreview();
     if (tool != TimelineEditTool::LISTEN && listenActive)
     {
         listenActive = false;

@@ -1,0 +1,59 @@
+#include "desktop/timeline/TimelineSelectionItems.h"
+
+#include <algorithm>
+
+namespace nolk::desktop
+{
+
+bool sameTimelineItem(const SelectedTimelineItem& a, const SelectedTimelineItem& b) noexcept
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind)
+    {
+        case 0: return true;
+        case 1: return a.sequenceBlockId == b.sequenceBlockId;
+        case 2:
+            return a.sequenceBlockId == b.sequenceBlockId && a.sourcePatternId == b.sourcePatternId
+                   && a.startTick == b.startTick;
+        case 3: return a.padClipId == b.padClipId;
+        case 4: return a.audioClipId == b.audioClipId;
+        case 5: return a.midiClipId == b.midiClipId;
+        default: return false;
+    }
+}
+
+bool containsTimelineItem(const std::vector<SelectedTimelineItem>& items, const SelectedTimelineItem& item) noexcept
+{
+    return std::any_of(items.begin(), items.end(),
+                       [&item](const SelectedTimelineItem& other) { return sameTimelineItem(other, item); });
+}
+
+std::vector<SelectedTimelineItem> normalizeTimelineItems(const std::vector<SelectedTimelineItem>& items)
+{
+    const auto blockListed = [&items](std::uint64_t blockId) {
+        return std::any_of(items.begin(), items.end(), [blockId](const SelectedTimelineItem& other) {
+            return other.kind == 1 && other.sequenceBlockId == blockId;
+        });
+    };
+    const auto instanceListed = [&items](const SelectedTimelineItem& clip) {
+        return std::any_of(items.begin(), items.end(), [&clip](const SelectedTimelineItem& other) {
+            return other.kind == 2 && other.sequenceBlockId == clip.sequenceBlockId
+                   && other.sourcePatternId == clip.sourcePatternId && other.startTick == clip.startTick;
+        });
+    };
+    std::vector<SelectedTimelineItem> result;
+    for (const auto& item : items)
+    {
+        if (item.kind == 0 || containsTimelineItem(result, item))
+            continue;
+        if ((item.kind == 2 || item.kind == 3) && blockListed(item.sequenceBlockId))
+            continue;
+        if (item.kind == 3 && instanceListed(item))
+            continue;
+        result.push_back(item);
+    }
+    return result;
+}
+
+} // namespace nolk::desktop

@@ -1,0 +1,471 @@
+#include "desktop/timeline/TimelineTrackArea.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "sequencer/AudioClip.h"
+#include "sequencer/SequencerArrangementEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The switchboard of the track area: which gesture a press starts, in a fixed order of hit
+// tests; where drags and releases go; the scroll bars, the wheel, the pinch, the shortcuts and
+// the cursor. The gestures themselves live in their own files. On Linux Ctrl is the command key
+// and only a right click opens a popup, so the framework's isCommandDown and isPopupMenu decide.
+namespace nolk::desktop
+{
+
+namespace
+{
+constexpr float minimumRowHeightScale = 0.72f;
+constexpr float maximumRowHeightScale = 3.4f;
+constexpr int minimumPixelsPerBar = 24;
+constexpr int maximumPixelsPerBar = 32768;
+} // namespace
+
+void TimelineTrackArea::stepRowHeightScale(float newScale)
+{
+    const float clamped = std::clamp(newScale, minimumRowHeightScale, maximumRowHeightScale);
+    if (std::abs(clamped - rowHeightScale) < 0.01f)
+        return;
+    rowHeightScale = clamped;
+    rebuildRows();
+    notifyViewChanged();
+}
+
+bool TimelineTrackArea::pressScrollBars(const juce::MouseEvent& event)
+{
+    const auto point = event.getPosition();
+    const auto bars = scrollbarLayout();
+    const auto rects = areaRects();
+    const auto startDrag = [&](int mode) {
+        scrollDragMode = mode;
+        scrollDragStart = point;
+        scrollDragStartOffsets = { viewState.scrollX, viewState.scrollY };
+        rowHeightScaleAtDragStart = rowHeightScale;
+    };
+    if (event.mods.isShiftDown() && bars.verticalTrack.contains(point))
+    {
+        startDrag(3);
+        if (!bars.verticalThumb.contains(point) && bars.verticalThumb.getHeight() > 0)
+        {
+            const float step = point.y < bars.verticalThumb.getCentreY() ? -0.12f : 0.12f;
+            stepRowHeightScale(rowHeightScale + step);
+            rowHeightScaleAtDragStart = rowHeightScale;
+        }
+        return true;
+    }
+    if (bars.horizontalThumb.contains(point) && bars.horizontalThumb.getWidth() > 0)
+    {
+        startDrag(1);
+        return true;
+    }
+    if (bars.verticalThumb.contains(point) && bars.verticalThumb.getHeight() > 0)
+    {
+        startDrag(2);
+        return true;
+    }
+    if (bars.horizontalTrack.contains(point) && bars.horizontalThumb.getWidth() > 0)
+    {
+        const int range = std::max(0, viewState.pixelsPerBar * viewState.barCount - rects.content.getWidth());
+        const int usable = std::max(1, bars.horizontalTrack.getWidth() - bars.horizontalThumb.getWidth());
+        const int rel = std::clamp(point.x - (bars.horizontalTrack.getX() + bars.horizontalThumb.getWidth() / 2), 0,
+                                   usable);
+        viewState.scrollX = static_cast<int>(std::lround(static_cast<double>(range) * rel / usable));
+        notifyViewChanged();
+        return true;
+    }
+    if (bars.verticalTrack.contains(point) && bars.verticalThumb.getHeight() > 0)
+    {
+        const int range = std::max(0, timelineContentHeight(rows, rowHeightScale) - rects.canvas.getHeight());
+        const int usable = std::max(1, bars.verticalTrack.getHeight() - bars.verticalThumb.getHeight());
+        const int rel = std::clamp(point.y - (bars.verticalTrack.getY() + bars.verticalThumb.getHeight() / 2), 0,
+                                   usable);
+        viewState.scrollY = static_cast<int>(std::lround(static_cast<double>(range) * rel / usable));
+        notifyViewChanged();
+        return true;
+    }
+    return false;
+}
+
+bool TimelineTrackArea::pressToolAction(const juce::MouseEvent& event)
+{
+    const auto point = event.getPosition();
+    const bool inClipArea = timelineContentBounds().contains(point);
+    switch (viewState.tool)
+    {
+        case TimelineEditTool::CUT:
+            if (tryCutAtPosition(event.position, event.mods))
+                return true;
+            if (inClipArea)
+                clearCutPreview();
+            return inClipArea;
+        case TimelineEditTool::ERASE:
+            if (eraseTimelineItemAt(point))
+                return true;
+            if (inClipArea)
+                clearTimelineSelection();
+            return inClipArea;
+        // The draw and bend gestures arrive with their own editing; until then they never apply.
+        case TimelineEditTool::DRAW:
+        case TimelineEditTool::BEND:
+            if (inClipArea)
+                clearTimelineSelection();
+            return inClipArea;
+        case TimelineEditTool::LISTEN: return inClipArea;
+        case TimelineEditTool::SELECT: return false;
+    }
+    return false;
+}
+
+void TimelineTrackArea::pressItem(const SelectedTimelineItem& item, const juce::MouseEvent& event)
+{
+    const auto& mods = event.mods;
+    if (mods.isShiftDown() && !mods.isCommandDown())
+    {
+        // A clip still being stretched cannot be dragged out: it toggles at once.
+        if (item.kind == 4 && audioStretchPreviews.count(item.audioClipId) != 0)
+            toggleTimelineItemSelection(item);
+        else
+        {
+            audioExportDragCandidate = { true, false, item };
+            selectedTimelineItem = item;
+        }
+        requestFullRepaint();
+        return;
+    }
+    if (mods.isCommandDown())
+    {
+        if (isTimelineItemSelected(item))
+        {
+            pendingCommandClickItem = { item, true };
+            selectedTimelineItem = item;
+        }
+        else
+            toggleTimelineItemSelection(item);
+        requestFullRepaint();
+        return;
+    }
+    if (isTimelineItemSelected(item))
+        selectedTimelineItem = item;
+    else
+        setTimelineSelection({ item });
+    beginMoveDrag(item, event.getPosition());
+    requestFullRepaint();
+}
+
+void TimelineTrackArea::mouseDown(const juce::MouseEvent& event)
+{
+    sidebarButtonHandled = false;
+    audioExportDragCandidate = {};
+    pendingCommandClickItem.pending = false;
+
+    if (pressScrollBars(event))
+        return;
+    const auto point = event.getPosition();
+    // The row resize, the track menus and the sidebar buttons take their presses here once
+    // they exist; until then a press on them goes on as one on nothing.
+    if (event.mods.isPopupMenu() && !viewState.automationMode)
+    {
+        if (const auto item = timelineItemAt(point))
+        {
+            if (!isTimelineItemSelected(*item))
+                setTimelineSelection({ *item });
+            selectedTimelineItem = *item;
+            requestFullRepaint();
+            return;
+        }
+    }
+    grabKeyboardFocus();
+    if (viewState.automationMode)
+        return;
+    if (event.mods.isLeftButtonDown() && pressToolAction(event))
+        return;
+    const auto item = timelineItemAt(point);
+    if (!item)
+    {
+        if (timelineContentBounds().contains(point))
+            beginSelectBox(point, event.mods.isShiftDown());
+        else
+            clearTimelineSelection();
+        return;
+    }
+    pressItem(*item, event);
+}
+
+void TimelineTrackArea::mouseDrag(const juce::MouseEvent& event)
+{
+    const auto point = event.getPosition();
+    if (listenActive)
+        return;
+    // A Shift-press waits for the drag-out of the audio export, which no drag here replaces.
+    if (audioExportDragCandidate.active)
+        return;
+    if (moveDrag.active)
+    {
+        updateMoveDrag(point, event.mods);
+        return;
+    }
+    if (pendingCommandClickItem.pending)
+    {
+        pendingCommandClickItem.pending = false;
+        if (isTimelineItemSelected(pendingCommandClickItem.item))
+        {
+            selectedTimelineItem = pendingCommandClickItem.item;
+            beginMoveDrag(pendingCommandClickItem.item, event.getMouseDownPosition());
+            if (moveDrag.active)
+                updateMoveDrag(point, event.mods);
+        }
+        requestFullRepaint();
+        return;
+    }
+    if (selectBoxActive)
+    {
+        updateSelectBox(point);
+        return;
+    }
+    if (viewState.tool == TimelineEditTool::CUT && scrollDragMode == 0)
+    {
+        updateCutPreview(event.position, event.mods);
+        return;
+    }
+    // DRAW and BEND take their drags themselves once they exist; until then a drag with them
+    // moves nothing.
+    const bool toolDrags = viewState.tool == TimelineEditTool::DRAW || viewState.tool == TimelineEditTool::BEND;
+    if (scrollDragMode == 0 && !viewState.automationMode && !toolDrags && event.mods.isLeftButtonDown()
+        && tryBeginMoveDragFromMouseDown(event))
+    {
+        updateMoveDrag(point, event.mods);
+        return;
+    }
+    const auto bars = scrollbarLayout();
+    const auto rects = areaRects();
+    if (scrollDragMode == 2)
+    {
+        const int range = std::max(0, timelineContentHeight(rows, rowHeightScale) - rects.canvas.getHeight());
+        const int usable = std::max(1, bars.verticalTrack.getHeight() - bars.verticalThumb.getHeight());
+        viewState.scrollY = scrollDragStartOffsets.y
+                            + static_cast<int>(std::lround(static_cast<double>(range) * (point.y - scrollDragStart.y)
+                                                           / usable));
+        notifyViewChanged();
+    }
+    else if (scrollDragMode == 1)
+    {
+        const int range = std::max(0, viewState.pixelsPerBar * viewState.barCount - rects.content.getWidth());
+        const int usable = std::max(1, bars.horizontalTrack.getWidth() - bars.horizontalThumb.getWidth());
+        viewState.scrollX = scrollDragStartOffsets.x
+                            + static_cast<int>(std::lround(static_cast<double>(range) * (point.x - scrollDragStart.x)
+                                                           / usable));
+        notifyViewChanged();
+    }
+}
+
+void TimelineTrackArea::mouseUp(const juce::MouseEvent& event)
+{
+    const auto point = event.getPosition();
+    if (listenActive)
+    {
+        listenActive = false;
+        if (onListenStop)
+            onListenStop();
+        return;
+    }
+    if (audioExportDragCandidate.active)
+    {
+        if (!audioExportDragCandidate.dragStarted)
+            toggleTimelineItemSelection(audioExportDragCandidate.item);
+        audioExportDragCandidate = {};
+        requestFullRepaint();
+        return;
+    }
+    if (pendingCommandClickItem.pending)
+    {
+        pendingCommandClickItem.pending = false;
+        toggleTimelineItemSelection(pendingCommandClickItem.item);
+        requestFullRepaint();
+        return;
+    }
+    if (moveDrag.active)
+    {
+        updateMoveDrag(point, event.mods);
+        const auto delta = moveDrag.tickDelta;
+        if ((delta != 0 || moveDrag.laneDelta != 0) && applyMoveDrag(delta, moveDrag.laneDelta))
+            updateSelectionAfterCommittedMove(delta);
+        moveDrag = {};
+        finishSequencerUndoGesture();
+        requestFullRepaint();
+        return;
+    }
+    if (selectBoxActive)
+    {
+        updateSelectBox(point);
+        finishSelectBox();
+        return;
+    }
+    if (scrollDragMode != 0)
+    {
+        scrollDragMode = 0;
+        return;
+    }
+    releaseOnTrackList(point);
+}
+
+void TimelineTrackArea::releaseOnTrackList(juce::Point<int> position)
+{
+    if (position.x >= trackListWidth || position.y < timelineHeaderBandHeight)
+        return;
+    if (sidebarButtonHandled)
+    {
+        sidebarButtonHandled = false;
+        return;
+    }
+    int top = timelineHeaderBandHeight - viewState.scrollY;
+    for (std::size_t index = 0; index < rows.size(); ++index)
+    {
+        // A copy: toggling the group rebuilds the rows.
+        const auto row = rows[index];
+        const int bottom = top + row.height;
+        if (position.y >= top && position.y < bottom)
+        {
+            if (row.type == TimelineRowType::padTrack)
+                session.selectPadTrack(row.padTrackId);
+            else if (row.type == TimelineRowType::group)
+            {
+                if (position.x < 28)
+                    toggleGroup(row.groupId);
+                scopeGroupId = row.groupId;
+                scopePadTrackId = {};
+                session.selectGroup(row.groupId);
+                requestFullRepaint();
+            }
+            return;
+        }
+        top = bottom;
+    }
+}
+
+void TimelineTrackArea::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (event.mods.isCtrlDown() || event.mods.isCommandDown())
+    {
+        const float delta = std::abs(wheel.deltaX) > std::abs(wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
+        if (delta != 0.0f)
+            stepRowHeightScale(rowHeightScale + 0.2f * delta);
+        return;
+    }
+    const int oldX = viewState.scrollX;
+    const int oldY = viewState.scrollY;
+    viewState.scrollY -= static_cast<int>(std::lround(wheel.deltaY * 90.0f));
+    viewState.scrollX -= static_cast<int>(std::lround(wheel.deltaX * 160.0f));
+    if (viewState.scrollX != oldX || viewState.scrollY != oldY)
+        notifyViewChanged();
+}
+
+void TimelineTrackArea::mouseMagnify(const juce::MouseEvent& event, float scaleFactor)
+{
+    const float scale = std::clamp(scaleFactor, 0.75f, 1.35f);
+    if (event.mods.isCtrlDown() || event.mods.isCommandDown())
+    {
+        stepRowHeightScale(rowHeightScale * scale);
+        return;
+    }
+    const auto rects = areaRects();
+    if (trackListWidth >= getWidth() - timelineScrollBarThickness || rects.innerHeight < 43)
+        return;
+    const int old = viewState.pixelsPerBar;
+    const int next = std::clamp(static_cast<int>(std::lround(scale * old)), minimumPixelsPerBar, maximumPixelsPerBar);
+    if (next == old)
+        return;
+    const auto clipArea = rects.content;
+    const int anchor = std::clamp(event.getPosition().x - clipArea.getX(), 0, clipArea.getWidth());
+    viewState.pixelsPerBar = next;
+    viewState.scrollX = static_cast<int>(std::lround(static_cast<double>(next) * (anchor + viewState.scrollX) / old))
+                        - anchor;
+    notifyViewChanged();
+}
+
+bool TimelineTrackArea::keyPressed(const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto code = key.getKeyCode();
+    const auto isLetter = [&](char upper) {
+        return code == upper || code == upper + ('a' - 'A') || key.getTextCharacter() == upper
+               || key.getTextCharacter() == static_cast<juce::juce_wchar>(upper + ('a' - 'A'));
+    };
+    const bool commandOnly = mods.isCommandDown() && !mods.isShiftDown() && !mods.isAltDown();
+    if (commandOnly && isLetter('C'))
+        return copySelectedTimelineItem();
+    if (commandOnly && isLetter('V'))
+        return pasteTimelineClipboardAtPlayhead();
+    if ((code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey)
+        && !mods.isAnyModifierKeyDown())
+        return deleteSelectedTimelineItem();
+    return false;
+}
+
+void TimelineTrackArea::mouseMove(const juce::MouseEvent& event)
+{
+    if (viewState.automationMode)
+    {
+        setMouseCursor(juce::MouseCursor::NormalCursor);
+        return;
+    }
+    updateCutPreview(event.position, event.mods);
+    updateTimelineMouseCursor(event.getPosition());
+}
+
+void TimelineTrackArea::mouseExit(const juce::MouseEvent&)
+{
+    clearCutPreview();
+    using Cursor = juce::MouseCursor;
+    if (resizeDrag.active || audioBendDrag.active)
+        setMouseCursor(Cursor::LeftRightResizeCursor);
+    else if (midiClipDraw.active)
+        setMouseCursor(Cursor::CrosshairCursor);
+    else if (audioFadeDrag.active)
+        setMouseCursor(audioFadeDrag.fadeOutTicks > 0 ? Cursor::TopRightCornerResizeCursor
+                                                       : Cursor::TopLeftCornerResizeCursor);
+    else if (audioGainDrag.active || rowResizeDrag.active)
+        setMouseCursor(Cursor::UpDownResizeCursor);
+    else
+        setMouseCursor(Cursor::NormalCursor);
+}
+
+void TimelineTrackArea::updateTimelineMouseCursor(juce::Point<int> position)
+{
+    using Cursor = juce::MouseCursor;
+    auto cursor = Cursor::NormalCursor;
+    if (resizeDrag.active || audioBendDrag.active)
+        cursor = Cursor::LeftRightResizeCursor;
+    else if (audioFadeDrag.active)
+        cursor = audioFadeDrag.fadeOutTicks > 0 ? Cursor::TopRightCornerResizeCursor : Cursor::TopLeftCornerResizeCursor;
+    else if (audioGainDrag.active || rowResizeDrag.active)
+        cursor = Cursor::UpDownResizeCursor;
+    else if (midiClipDraw.active)
+        cursor = Cursor::CrosshairCursor;
+    else
+        switch (viewState.tool)
+        {
+            case TimelineEditTool::CUT:
+                if (timelineContentBounds().contains(position))
+                    cursor = Cursor::CrosshairCursor;
+                break;
+            case TimelineEditTool::ERASE:
+            case TimelineEditTool::LISTEN:
+                if (timelineItemAt(position))
+                    cursor = Cursor::PointingHandCursor;
+                break;
+            case TimelineEditTool::BEND:
+                if (const auto item = arrangementItemAt(position);
+                    item && item->kind == 4 && audioStretchPreviews.count(item->audioClipId) == 0)
+                    cursor = Cursor::LeftRightResizeCursor;
+                break;
+            case TimelineEditTool::DRAW:
+                if (instrumentTrackRowAt(position))
+                    cursor = Cursor::CrosshairCursor;
+                break;
+            case TimelineEditTool::SELECT: break;
+        }
+    setMouseCursor(cursor);
+}
+
+} // namespace nolk::desktop
