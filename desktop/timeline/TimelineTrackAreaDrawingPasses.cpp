@@ -1,25 +1,13 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
-// The passes of later features: the cut and bend previews, the select box, the sidebar meters,
-// the waveform models and the drops. Until they arrive they draw nothing, take no drop and
-// report no change.
+// The passes of later features: the cut and bend previews, the select box and the drops. Until
+// they arrive they draw nothing, take no drop and report no change.
 namespace nolk::desktop
 {
 
 void TimelineTrackArea::drawCutPreview(juce::Graphics&, juce::Rectangle<int>) {}
 void TimelineTrackArea::drawAudioBendPreview(juce::Graphics&, juce::Rectangle<int>) {}
 void TimelineTrackArea::drawSelectBox(juce::Graphics&, juce::Rectangle<int>) {}
-void TimelineTrackArea::paintSidebarMeters(juce::Graphics&, juce::Rectangle<int>) {}
-
-bool TimelineTrackArea::processPendingWaveformModelRequests()
-{
-    return false;
-}
-
-bool TimelineTrackArea::refreshTimelineMeters()
-{
-    return false;
-}
 
 bool TimelineTrackArea::isInterestedInDragSource(const SourceDetails&)
 {
