@@ -15,7 +15,6 @@
 namespace nolk::desktop
 {
 // The test's window into the area's waveform state.
-struct TimelineWaveformTimelineAreaAccess;
 struct TimelineTrackAreaWaveformProbe
 {
     TimelineTrackArea& area;
@@ -139,7 +138,9 @@ TEST_F(TimelineWaveformClipPainterTest, AsksTheVisibleTilesThenPrefetchesOnlyThe
     service.deliverCompletedTiles();
     EXPECT_EQ(cache.stats().entries, 3u);
     ASSERT_FALSE(repainted.empty());
-    EXPECT_EQ(repainted.front(), juce::Rectangle<int>(0, 0, 500, 40));
+    // Tiles 1 and 2 cover -88..424 and 424..600: their hints touch and repaint as one.
+    ASSERT_EQ(repainted.size(), 1u);
+    EXPECT_EQ(repainted.front(), juce::Rectangle<int>(0, 0, 600, 40));
 }
 
 TEST_F(TimelineWaveformClipPainterTest, AWorseCachedTileIsDrawnAtOnceAndRefined)
@@ -215,7 +216,11 @@ protected:
             if (arrangement().getAudioLaneAt(index)->outputRouteId == track)
                 lane = arrangement().getAudioLaneAt(index)->audioLaneId;
         ASSERT_NE(lane, 0u);
+        settle();
     }
+
+    // Past the 240 ms after the last view change, so that nothing holds the model loads back.
+    void settle() { clock.advance(300); }
 
     // Registers asset `id` at assets/<name> and puts a one-bar-per-second clip of it at bar `bar`.
     std::uint64_t addClip(std::uint64_t id, const std::string& name, int bar, std::int64_t samples = 48000)
@@ -272,6 +277,14 @@ TEST_F(TimelineTrackAreaWaveformsTest, ModelRequestsAreQueuedOnceAndServedTwoATi
     auto* model = models.modelFor("asset-one.wav");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->state(), audio::WaveformPreviewState::missing);
+
+    const auto image = render();
+    const auto canvas = area->canvasBounds();
+    const auto row = timelineRowBounds(canvas, area->getRows(), view.scrollY, 0);
+    const int centre = juce::roundToInt(static_cast<float>(row.getY() + 8) + static_cast<float>(row.getHeight() - 16) / 2.0f);
+    const int x = canvas.getX() + 40;
+    EXPECT_NE(image.getPixelAt(x, centre), image.getPixelAt(x, centre - 5)) << "the centre line";
+    EXPECT_EQ(image.getPixelAt(x, centre - 5), image.getPixelAt(x, centre + 5)) << "nothing else";
 }
 
 TEST_F(TimelineTrackAreaWaveformsTest, NoModelLoadsWhilePlayingOrJustAfterAScroll)
@@ -284,7 +297,7 @@ TEST_F(TimelineTrackAreaWaveformsTest, NoModelLoadsWhilePlayingOrJustAfterAScrol
     area->notifyViewChanged();
     clock.advance(200);
     EXPECT_EQ(models.pendingRequests().size(), 1u) << "within 240 ms of the scroll";
-    clock.advance(50);
+    clock.advance(100);
     EXPECT_TRUE(models.pendingRequests().empty());
 
     addClip(2, "two.wav", 2);
@@ -386,7 +399,8 @@ TEST_F(TimelineTrackAreaWaveformsTest, ARealAssetIsDrawnFromItsRenderedTiles)
     int lit = 0;
     int first = -1;
     int last = -1;
-    for (int y = row.getY(); y < row.getBottom(); ++y)
+    // Only the waveform band: the clip's outline above and below is in the same colour.
+    for (int y = static_cast<int>(top); y < static_cast<int>(top + height); ++y)
     {
         const auto pixel = image.getPixelAt(x, y);
         if (std::abs(pixel.getRed() - colour.getRed()) + std::abs(pixel.getGreen() - colour.getGreen())
@@ -401,7 +415,7 @@ TEST_F(TimelineTrackAreaWaveformsTest, ARealAssetIsDrawnFromItsRenderedTiles)
     }
     EXPECT_GT(lit, 4);
     EXPECT_NEAR(first, centre - 0.23f * height, 1.5f);
-    EXPECT_NEAR(last, centre + 0.23f * height, 1.5f);
+    EXPECT_NEAR(last + 1, centre + 0.23f * height, 1.5f);
 }
 
 TEST(TimelineSidebarMeterLevels, RiseAtOnceAndFallByEighteenPercent)

@@ -91,15 +91,15 @@ TEST(TimelineWaveformTileRenderer, GainScalesTheDrawnHeightWithinItsLimits)
         float gainDb;
         float scale;
     };
-    // Full-scale peaks in a 100 px tile: the half height at unity gain is 46 px.
+    // Half-scale peaks in a 400 px tile: the half height at unity gain is 92 px.
     for (const auto& c : { Case { 0.0f, 1.0f }, Case { -100.0f, 0.02f }, Case { -200.0f, 0.02f }, Case { 12.0f, 1.6f } })
     {
-        auto request = tileRequest(constantPeaks(100, 1.0f), 100, 400);
+        auto request = tileRequest(constantPeaks(100, 0.5f), 100, 400);
         request.gainDecibels = c.gainDb;
         const auto tile = renderTimelineWaveformTile(request);
         ASSERT_TRUE(tile.image.isValid());
         const auto [top, bottom] = litSpan(tile.image, 50);
-        const float expectedHalf = 400.0f * 0.46f * c.scale;
+        const float expectedHalf = 400.0f * 0.46f * 0.5f * c.scale;
         EXPECT_NEAR(static_cast<float>(bottom - top + 1), 2.0f * expectedHalf, 2.5f) << c.gainDb;
     }
 }
