@@ -4,7 +4,9 @@
 // its asset's model and the tiles, and the model requests served by the timer.
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/TimelineCanvasRows.h"
+#include "desktop/timeline/TimelineWaveformBendPreview.h"
 #include "sequencer/AudioClip.h"
+#include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +116,23 @@ void TimelineTrackArea::drawAudioClipWaveform(juce::Graphics& g, juce::Rectangle
             g, area, full, 0.0f, static_cast<float>(juce::roundToInt(full.getWidth())), colour);
         return;
     }
+    const bool gainDragged = audioGainDrag.active && audioGainDrag.clipId == clip.audioClipId;
+    const bool fadeDragged = audioFadeDrag.active && audioFadeDrag.clipId == clip.audioClipId;
+    const float gainDecibels = gainDragged ? audioGainDrag.gainDb : clip.gainDb;
+    const auto fadeIn = fadeDragged ? audioFadeDrag.fadeInTicks : clip.fadeInTicks;
+    const auto fadeOut = fadeDragged ? audioFadeDrag.fadeOutTicks : clip.fadeOutTicks;
+    if (range.bendPreview)
+    {
+        const TimelineWaveformBendPreview bend { range.startTick,      range.lengthTicks,   range.sourceStartSample,
+                                                 range.sourceLengthSamples, range.bendTargetTick, range.bendTailTicks,
+                                                 range.bendAnchorSourceSample };
+        const TimelineWaveformBendLook look { clip.reverse, gainDecibels, fadeIn, fadeOut, colour,
+                                              theme.colour(ui::ThemeColourRole::accent),
+                                              timelineWaveformFallbackStride(waveformPaint.stride,
+                                                                             waveformPaint.policy.fallbackQuality) };
+        if (drawAudioClipBendWaveformPreview(g, area, bend, *peaks, total, look))
+            return;
+    }
     TimelineWaveformClipDraw draw;
     draw.area = area;
     draw.full = full;
@@ -128,11 +147,9 @@ void TimelineTrackArea::drawAudioClipWaveform(juce::Graphics& g, juce::Rectangle
         static_cast<double>(range.mappedSourceStartSample + range.mappedSourceLengthSamples) / totalSamples,
         draw.sourceStart, 1.0);
     draw.reversed = clip.reverse;
-    const bool gainDragged = audioGainDrag.active && audioGainDrag.clipId == clip.audioClipId;
-    draw.gainDecibels = gainDragged ? audioGainDrag.gainDb : clip.gainDb;
-    const bool fadeDragged = audioFadeDrag.active && audioFadeDrag.clipId == clip.audioClipId;
-    draw.fadeInLength = fadeDragged ? audioFadeDrag.fadeInTicks : clip.fadeInTicks;
-    draw.fadeOutLength = fadeDragged ? audioFadeDrag.fadeOutTicks : clip.fadeOutTicks;
+    draw.gainDecibels = gainDecibels;
+    draw.fadeInLength = fadeIn;
+    draw.fadeOutLength = fadeOut;
     draw.clipLength = range.lengthTicks;
     draw.colour = colour;
     draw.stride = waveformPaint.stride;

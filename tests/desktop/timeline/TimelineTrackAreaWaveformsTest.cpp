@@ -4,6 +4,7 @@
 // the sidebar meters' smoothing and going dark when hidden.
 #include "tests/desktop/timeline/TimelineTrackAreaFixture.h"
 
+#include "desktop/timeline/TimelineWaveformBendPreview.h"
 #include "desktop/timeline/TimelineWaveformClipPainter.h"
 #include "sequencer/AudioAssetMetadata.h"
 #include "tests/support/FakeAudioIODevice.h"
@@ -416,6 +417,34 @@ TEST_F(TimelineTrackAreaWaveformsTest, ARealAssetIsDrawnFromItsRenderedTiles)
     EXPECT_GT(lit, 4);
     EXPECT_NEAR(first, centre - 0.23f * height, 1.5f);
     EXPECT_NEAR(last + 1, centre + 0.23f * height, 1.5f);
+}
+
+TEST(TimelineWaveformBendPreview, TheSplitPartsShowTheirOwnSourceWindows)
+{
+    // Quiet first half, loud second half; the split at the middle sample now sits a quarter in.
+    std::vector<audio::WaveformPeak> peaks(1000, { -0.1f, 0.1f });
+    for (std::size_t i = 500; i < 1000; ++i)
+        peaks[i] = { -0.9f, 0.9f };
+    const TimelineWaveformBendPreview bend { 0, 100, 0, 1000, 25, 75, 500 };
+    TimelineWaveformBendLook look;
+    look.colour = juce::Colours::white;
+    look.accent = juce::Colours::red;
+    juce::Image image(juce::Image::ARGB, 200, 40, true);
+    {
+        juce::Graphics g(image);
+        EXPECT_TRUE(drawAudioClipBendWaveformPreview(g, { 0.0f, 0.0f, 200.0f, 40.0f }, bend, peaks, 1000, look));
+        EXPECT_FALSE(drawAudioClipBendWaveformPreview(g, { 0.0f, 0.0f, 200.0f, 40.0f }, bend, peaks, 0, look));
+    }
+    const auto span = [&](int x) {
+        int lit = 0;
+        for (int y = 0; y < 40; ++y)
+            lit += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+        return lit;
+    };
+    EXPECT_LT(span(25), 8) << "left of the split: the quiet half, squeezed";
+    EXPECT_GT(span(120), 25) << "right of it: the loud half";
+    EXPECT_GT(image.getPixelAt(25, 2).getAlpha(), 0) << "the bent part is tinted";
+    EXPECT_EQ(image.getPixelAt(120, 2).getAlpha(), 0);
 }
 
 TEST(TimelineSidebarMeterLevels, RiseAtOnceAndFallByEighteenPercent)
