@@ -324,6 +324,9 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     audioImportOptions = loadAudioImportOptions(userSettings());
     core->session.setAudioAssetImportOptions(audioImportOptions);
     timelineWaveformLod = loadTimelineWaveformLodSettings(userSettings());
+    ui->timelineWorkspace.trackArea().setWaveformLevelOfDetail(timelineWaveformLod.onMovement,
+                                                               timelineWaveformLod.onAudioClipEdit,
+                                                               timelineWaveformLod.onPlay);
     invertPads = loadInvertPads(userSettings());
 }
 

@@ -26,8 +26,20 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
                          return store.resolveAsset(reference);
                      },
                       [this] { return getLocalBounds(); },
-                      [this](juce::Rectangle<int> area) { requestRepaint(*this, area); } })
+                      [this](juce::Rectangle<int> area) { requestRepaint(*this, area); } }),
+      waveformModels({ [this](const std::string& waveformKey) {
+                          waveformTiles.cancelPendingTilesForAsset(waveformKey);
+                          tileCache.clearForAsset(waveformKey);
+                      },
+                       [area = juce::Component::SafePointer<TimelineTrackArea>(this)] {
+                           // A model may publish after the area is gone.
+                           if (area != nullptr)
+                               area->requestFullRepaint();
+                       } })
 {
+    tileRenderService = std::make_unique<TimelineWaveformTileRenderService>(128, timing.startWaveformTileWorker);
+    waveformClipPainter = std::make_unique<TimelineWaveformClipPainter>(tileCache, *tileRenderService, waveformTiles);
+    waveformTiles.setServices(&tileCache, tileRenderService.get());
     if (!timing.clock)
         timing.clock = ui::messageThreadUiClock();
     interactionOverlays.setInterceptsMouseClicks(false, false);
@@ -70,6 +82,8 @@ TimelineTrackArea::~TimelineTrackArea()
 void TimelineTrackArea::setAuditionEngine(audio::PadAuditionEngine* engine)
 {
     auditionEngine = engine;
+    meterLevels.clear();
+    waveformModels.clearPendingRequests();
     invalidateViewCache();
     waveformTiles.forgetResolvedAssets();
     waveformTiles.clearAllRenderedWaveformTiles();
@@ -313,6 +327,7 @@ void TimelineTrackArea::projectModelChanged(runtime::ProjectSession&)
     if (session.getCurrentProjectLocation() != currentProjectLocation)
     {
         currentProjectLocation = session.getCurrentProjectLocation();
+        waveformModels.clearPendingRequests();
         waveformTiles.forgetResolvedAssets();
         waveformTiles.clearAllRenderedWaveformTiles();
         waveformTiles.invalidateRenderGeneration();

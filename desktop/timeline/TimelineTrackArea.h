@@ -12,6 +12,9 @@
 #include "desktop/timeline/TimelineRow.h"
 #include "desktop/timeline/TimelineTrackAreaTypes.h"
 #include "desktop/timeline/TimelineViewState.h"
+#include "desktop/timeline/TimelineSidebarMeterLevels.h"
+#include "desktop/timeline/TimelineWaveformClipPainter.h"
+#include "desktop/timeline/TimelineWaveformModels.h"
 #include "desktop/timeline/TimelineWaveformTiles.h"
 #include "desktop/patterns/PatternDragFormat.h"
 #include "domain/AutomationState.h"
@@ -63,6 +66,8 @@ struct TimelineTrackAreaTiming
     // Told of each repaint request: the component (the area or one of its overlays) and the
     // rectangle in its own coordinates.
     std::function<void(const juce::Component&, juce::Rectangle<int>)> repaintObserver;
+    // Off: tests render the waveform tiles themselves, one at a time.
+    bool startWaveformTileWorker = true;
 };
 
 class TimelineTrackArea final : public juce::Component,
@@ -313,6 +318,20 @@ public:
     void invalidateRenderGeneration() { waveformTiles.invalidateRenderGeneration(); }
     void clearAllRenderedWaveformTiles() { waveformTiles.clearAllRenderedWaveformTiles(); }
     TimelineWaveformTiles& waveformTileState() noexcept { return waveformTiles; }
+    TimelineWaveformTileCache& waveformTileCache() noexcept { return tileCache; }
+    TimelineWaveformTileRenderService& waveformTileRenderService() noexcept { return *tileRenderService; }
+    TimelineWaveformModels& waveformModelState() noexcept { return waveformModels; }
+    const TimelineSidebarMeterLevels& sidebarMeterLevels() const noexcept { return meterLevels; }
+
+    // Waveform detail (the user's level-of-detail settings; the controller copies them in).
+    void setWaveformLevelOfDetail(bool onMovement, bool onAudioClipEdit, bool onPlay);
+    bool shouldUseResponsiveWaveformDetail() const;
+    // A scroll, drag or edit the user asked lighter waveform work for (without the transport).
+    bool isWaveformInteractionInProgress() const;
+    std::int32_t timelineWaveformColumnStrideForCanvas(juce::Rectangle<int> canvas, TimelineWaveformDetailLevel level,
+                                                       bool responsive) const;
+    bool processPendingWaveformModelRequests();
+    bool refreshTimelineMeters();
 
     // Painting helpers the painters share.
     // The mix state a row's M and S buttons show; empty when the session has no such channel.
@@ -568,6 +587,7 @@ private:
 
     friend struct TimelineTrackAreaPaintProbe;
     friend struct TimelineTrackAreaEditingProbe;
+    friend struct TimelineTrackAreaWaveformProbe;
 
     void timerCallback();
     void requestRepaint(juce::Component& component, juce::Rectangle<int> area);
@@ -652,8 +672,8 @@ private:
     void finishSequencerUndoGesture();
     void recordInteraction();
     void paintSidebarMeters(juce::Graphics& g, juce::Rectangle<int> area);
-    bool processPendingWaveformModelRequests();
-    bool refreshTimelineMeters();
+    // The waveform detail of one paint, chosen before its audio clips are drawn.
+    void beginWaveformPaint(juce::Rectangle<int> canvas);
 
     ui::ThemeSettings& theme;
     runtime::ProjectSession& session;
@@ -670,9 +690,9 @@ private:
     double lastViewChangeMs = 0.0;
     double lastInteractionMs = 0.0;
     bool idleRepaintPending = false;
-    bool waveformDetailTiles = true;
-    bool waveformDetailExact = false;
-    bool waveformDetailOutline = false;
+    bool waveformLodOnMovement = true;
+    bool waveformLodOnAudioClipEdit = false;
+    bool waveformLodOnPlay = false;
     bool playheadVisualReset = false;
     bool sidebarButtonHandled = false;
     bool listenActive = false;
@@ -724,6 +744,19 @@ private:
     std::int32_t trackListWidth = timelineDefaultTrackListWidth;
     juce::Component menuAnchor;
     TimelineWaveformTiles waveformTiles;
+    TimelineWaveformTileCache tileCache { { 50331648, 256 } };
+    std::unique_ptr<TimelineWaveformTileRenderService> tileRenderService;
+    std::unique_ptr<TimelineWaveformClipPainter> waveformClipPainter;
+    TimelineWaveformModels waveformModels;
+    TimelineSidebarMeterLevels meterLevels;
+    struct WaveformPaintSettings
+    {
+        TimelineWaveformDetailLevel level = 0;
+        std::int32_t stride = 3;
+        bool responsive = false;
+        TimelineWaveformTilePolicy policy;
+    };
+    WaveformPaintSettings waveformPaint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimelineTrackArea)
 };

@@ -212,6 +212,7 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
     ClipPass pass(g, canvas, viewState.automationMode);
     const auto& model = arrangementViewModel();
     model.checkCurrent();
+    beginWaveformPaint(canvas);
 
     std::vector<std::uint64_t> laneOrder;
     for (const auto& row : rows)
@@ -305,12 +306,6 @@ void TimelineTrackArea::drawAudioClip(juce::Graphics& g, juce::Rectangle<int> ca
         drawAudioClipGainOverlay(g, bounds, audioGainDrag.gainDb);
     if (audioStretchPreviews.count(clip.audioClipId) != 0)
         drawAudioStretchPendingOverlay(g, bounds);
-}
-
-// The waveform inside the clip comes with the tile renderer; until then the clip shows its frame.
-void TimelineTrackArea::drawAudioClipWaveform(juce::Graphics&, juce::Rectangle<int>, juce::Rectangle<int>,
-                                              const sequencer::AudioClip&, const AudioClipPaintRange&, juce::Colour)
-{
 }
 
 void TimelineTrackArea::drawAudioClipFadeVisualization(juce::Graphics& g, juce::Rectangle<int> area,

@@ -1,23 +1,11 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
-// The passes of later features: the bend preview, the sidebar meters,
-// the waveform models and the drops. Until they arrive they draw nothing, take no drop and
-// report no change.
+// The passes of later features: the bend preview and the drops. Until they arrive they draw
+// nothing, take no drop and report no change.
 namespace nolk::desktop
 {
 
 void TimelineTrackArea::drawAudioBendPreview(juce::Graphics&, juce::Rectangle<int>) {}
-void TimelineTrackArea::paintSidebarMeters(juce::Graphics&, juce::Rectangle<int>) {}
-
-bool TimelineTrackArea::processPendingWaveformModelRequests()
-{
-    return false;
-}
-
-bool TimelineTrackArea::refreshTimelineMeters()
-{
-    return false;
-}
 
 bool TimelineTrackArea::isInterestedInDragSource(const SourceDetails&)
 {

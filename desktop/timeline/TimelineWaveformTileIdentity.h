@@ -44,6 +44,22 @@ struct TimelineWaveformTileQuality
     std::int32_t columnStride = 1;
 
     bool operator==(const TimelineWaveformTileQuality&) const = default;
+    // Peaks at least as many and columns at most as wide as the other's.
+    bool isAtLeastAsGoodAs(const TimelineWaveformTileQuality& other) const noexcept
+    {
+        return peakCount >= other.peakCount && columnStride <= other.columnStride;
+    }
+};
+
+// What one render produced: no image (byte size 0) when there was nothing to draw or the render
+// was cancelled.
+struct TimelineWaveformTileRenderResult
+{
+    TimelineWaveformTileIdentity identity;
+    TimelineWaveformTileQuality quality;
+    juce::Image image;
+    std::size_t byteSize = 0;
+    std::uint64_t renderGeneration = 0;
 };
 
 // A finished tile: what the render worker made and for which render generation.

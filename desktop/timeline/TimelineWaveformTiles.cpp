@@ -9,6 +9,7 @@ namespace nolk::desktop
 namespace
 {
 constexpr double neutralPixelsPerBar = 88.0;
+constexpr std::size_t maxRepaintHintsPerTile = 8;
 
 // Within 2 px of each other: neither lies 2 or more pixels beside, above or below the other.
 bool nearEnoughToMerge(juce::Rectangle<int> a, juce::Rectangle<int> b)
@@ -122,7 +123,23 @@ void TimelineWaveformTiles::clearPendingRenderedWaveformTileRepaintHintsForAsset
 void TimelineWaveformTiles::addPendingRenderedWaveformTileRepaintHint(const TimelineWaveformTileIdentity& identity,
                                                                       juce::Rectangle<int> area)
 {
-    pendingTileRepaintHints[identity].push_back(area);
+    if (hooks.localBounds)
+        area = area.getIntersection(hooks.localBounds());
+    if (area.isEmpty())
+        return;
+    auto& hints = pendingTileRepaintHints[identity];
+    const auto mergeInto = [&](juce::Rectangle<int>& listed) { listed = listed.isEmpty() ? area : listed.getUnion(area); };
+    for (auto& listed : hints)
+        if (listed.getWidth() >= -3 && listed.getHeight() >= -3 && nearEnoughToMerge(listed, area))
+        {
+            mergeInto(listed);
+            return;
+        }
+    // At most 8 areas a tile: a ninth widens the first.
+    if (hints.size() < maxRepaintHintsPerTile)
+        hints.push_back(area);
+    else
+        mergeInto(hints.front());
 }
 
 std::vector<juce::Rectangle<int>> TimelineWaveformTiles::takePendingRenderedWaveformTileRepaintHints(

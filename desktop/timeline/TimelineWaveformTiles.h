@@ -84,6 +84,12 @@ public:
     std::int32_t previousWaveformDetailBucket() const noexcept { return previousDetailBucket; }
     std::int32_t scrollDirection() const noexcept { return direction; }
     std::size_t pendingHintCount() const noexcept { return pendingTileRepaintHints.size(); }
+    // The areas waiting for the tile (at most 8, merged within 2 px); empty when none.
+    std::vector<juce::Rectangle<int>> pendingRepaintHintsFor(const TimelineWaveformTileIdentity& identity) const
+    {
+        const auto found = pendingTileRepaintHints.find(identity);
+        return found != pendingTileRepaintHints.end() ? found->second : std::vector<juce::Rectangle<int>> {};
+    }
 
 private:
     const TimelineViewState& viewState;

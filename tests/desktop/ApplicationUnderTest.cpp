@@ -125,6 +125,21 @@ std::optional<int> ApplicationUnderTest::stop()
     return code;
 }
 
+std::optional<int> ApplicationUnderTest::interrupt(std::chrono::milliseconds limit)
+{
+    if (application == nullptr)
+        return std::nullopt;
+    application->signal(SIGINT);
+    auto code = application->waitForExit(limit);
+    if (!code.has_value())
+    {
+        application->signal(SIGKILL);
+        application->waitForExit(60s);
+    }
+    application.reset();
+    return code;
+}
+
 bool ApplicationUnderTest::findContent(const juce::Image& shot)
 {
     const auto middle = shot.getWidth() / 2;

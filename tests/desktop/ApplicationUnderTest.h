@@ -14,6 +14,7 @@
 #include "domain/ProjectModel.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ public:
     bool start();
     // Ends the application with SIGTERM; its exit code.
     std::optional<int> stop();
+    // Sends SIGINT and waits at most `limit` for the exit; its exit code, none when it did not
+    // end in time (it is then killed).
+    std::optional<int> interrupt(std::chrono::milliseconds limit);
 
     // File > Load Recent: points at the row, waits for its list and clicks the list's row
     // `index` (the most recently changed package first).

@@ -59,6 +59,7 @@ protected:
         timing.repaintObserver = [this](const juce::Component& component, juce::Rectangle<int> area) {
             repaints.push_back({ &component, area, clock.now() });
         };
+        timing.startWaveformTileWorker = startWaveformTileWorker;
         area = std::make_unique<desktop::TimelineTrackArea>(theme, session, view, std::move(timing));
         area->setSize(1000, 400);
     }
@@ -106,6 +107,8 @@ protected:
     ManualUiClock clock;
     // The framework's clock instead of the manual one (the transport's snapshots use it).
     bool realClock = false;
+    // Off: the test renders the waveform tiles itself (set before SetUp).
+    bool startWaveformTileWorker = true;
     std::function<void()> frame;
     std::vector<RepaintRequest> repaints;
     std::unique_ptr<desktop::TimelineTrackArea> area;
