@@ -8,8 +8,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace nolk;
 using namespace nolk::desktop;
@@ -139,6 +141,30 @@ void BM_ServiceClipTiles(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(requests.size()));
 }
 BENCHMARK(BM_ServiceClipTiles)->Arg(22)->Arg(88)->Arg(352)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Time from shutdown() to a stopped worker while the worker is in the middle of a full-size tile:
+// the render notices the cancel at its next check and the worker exits.
+void BM_ShutdownDuringRender(benchmark::State& state)
+{
+    const auto requests = clipTiles(352.0);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::atomic<bool> started { false };
+        TimelineWaveformTileRenderService service(
+            128, true,
+            [&](const TimelineWaveformTileRenderRequest& request, const TimelineWaveformTileRenderControl& control) {
+                started = true;
+                return renderTimelineWaveformTile(request, control);
+            });
+        service.request(requests.front(), TimelineWaveformTileRenderService::Priority::Visible, 1);
+        while (!started)
+            std::this_thread::yield();
+        state.ResumeTiming();
+        service.shutdown();
+    }
+}
+BENCHMARK(BM_ShutdownDuringRender)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 struct PaintSetup
 {

@@ -455,7 +455,9 @@ TEST_F(MixerPageEndToEndTest, MetersLightWhileTheSongPlaysAndFallAfterStop)
     const auto darkAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped);
     saveTestArtifact(x.capture(mainWindow), "mixer-meters-stopped.png");
     ASSERT_TRUE(dark) << "the meters stayed lit";
-    EXPECT_LT(darkAfter.count(), 3000) << "meters went dark after " << darkAfter.count() << " ms";
+    // The fall itself takes about a second; a loaded machine has been seen to add 3.5 s of screen
+    // capture and message-thread delay on top.
+    EXPECT_LT(darkAfter.count(), 7000) << "meters went dark after " << darkAfter.count() << " ms";
     std::cout << "[ mixer ] meters dark " << darkAfter.count() << " ms after STOP\n";
 }
 

@@ -302,26 +302,28 @@ TEST(TimelineWaveformTileRenderService, AfterShutdownNothingIsTakenOrDelivered)
     EXPECT_TRUE(late.tiles.empty());
 }
 
-TEST(TimelineWaveformTileRenderService, ShutdownDuringARenderReturnsPromptlyAndLeavesNoWorker)
+TEST(TimelineWaveformTileRenderService, ShutdownDuringARenderCancelsItAndLeavesNoWorker)
 {
     // A full-size tile over a full-size peak list; the render waits until the shutdown has set its
-    // flag, so the shutdown always meets it mid-render.
+    // flag, so the shutdown always meets it mid-render. A shutdown that joined without cancelling
+    // would hang here. How long it takes is a benchmark figure (desktop_waveform_tiles_bench).
     Gate started;
+    std::atomic<bool> renderCutShort { false };
     Service service(128, true, [&](const TimelineWaveformTileRenderRequest& request,
                                    const TimelineWaveformTileRenderControl& control) {
         started.open();
         while (!control.cancelFlag->load())
             std::this_thread::yield();
-        return renderTimelineWaveformTile(request, control);
+        auto result = renderTimelineWaveformTile(request, control);
+        renderCutShort = !result.image.isValid();
+        return result;
     });
     auto request = requestFor("a", 0, { 512000, 1 }, 512);
     request.tileHeight = 64;
     service.request(std::move(request), Priority::Visible, 1);
     started.wait();
-    const auto before = std::chrono::steady_clock::now();
     service.shutdown();
-    const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(took, std::chrono::milliseconds(100));
+    EXPECT_TRUE(renderCutShort) << "the render ran on after the shutdown's cancel";
     EXPECT_FALSE(service.isWorkerRunning());
     EXPECT_EQ(service.runningCount(), 0u);
 }
