@@ -5,12 +5,10 @@
 namespace nolk::audio
 {
 
-std::optional<AudioFileProbeResult> AudioFileProbe::probe(const juce::File& file) const
+namespace
 {
-    if (! file.existsAsFile())
-        return std::nullopt;
-
-    const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
+std::optional<AudioFileProbeResult> describe(const juce::File& file, const juce::AudioFormatReader* reader)
+{
     if (reader == nullptr)
         return std::nullopt;
 
@@ -21,8 +19,23 @@ std::optional<AudioFileProbeResult> AudioFileProbe::probe(const juce::File& file
     result.durationSeconds = result.sampleRate > 0.0
         ? static_cast<double>(result.lengthInSamples) / result.sampleRate
         : 0.0;
-    result.fileExtension = lowerCaseExtensionOf(file);
+    result.fileExtension = AudioFileProbe::lowerCaseExtensionOf(file);
     return result;
+}
+} // namespace
+
+std::optional<AudioFileProbeResult> AudioFileProbe::probe(const juce::File& file) const
+{
+    if (! file.existsAsFile())
+        return std::nullopt;
+    return describe(file, sharedAudioFormatRegistry().createReaderFor(file).get());
+}
+
+std::optional<AudioFileProbeResult> AudioFileProbe::probeContent(const juce::File& file) const
+{
+    if (! file.existsAsFile())
+        return std::nullopt;
+    return describe(file, sharedAudioFormatRegistry().createReaderForContent(file).get());
 }
 
 juce::String AudioFileProbe::wildcardForRegisteredFormats() const
