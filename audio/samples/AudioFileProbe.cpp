@@ -5,10 +5,12 @@
 namespace nolk::audio
 {
 
-namespace
+std::optional<AudioFileProbeResult> AudioFileProbe::probe(const juce::File& file) const
 {
-std::optional<AudioFileProbeResult> describe(const juce::File& file, const juce::AudioFormatReader* reader)
-{
+    if (! file.existsAsFile())
+        return std::nullopt;
+
+    const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
     if (reader == nullptr)
         return std::nullopt;
 
@@ -19,23 +21,8 @@ std::optional<AudioFileProbeResult> describe(const juce::File& file, const juce:
     result.durationSeconds = result.sampleRate > 0.0
         ? static_cast<double>(result.lengthInSamples) / result.sampleRate
         : 0.0;
-    result.fileExtension = AudioFileProbe::lowerCaseExtensionOf(file);
+    result.fileExtension = lowerCaseExtensionOf(file);
     return result;
-}
-} // namespace
-
-std::optional<AudioFileProbeResult> AudioFileProbe::probe(const juce::File& file) const
-{
-    if (! file.existsAsFile())
-        return std::nullopt;
-    return describe(file, sharedAudioFormatRegistry().createReaderFor(file).get());
-}
-
-std::optional<AudioFileProbeResult> AudioFileProbe::probeContent(const juce::File& file) const
-{
-    if (! file.existsAsFile())
-        return std::nullopt;
-    return describe(file, sharedAudioFormatRegistry().createReaderForContent(file).get());
 }
 
 juce::String AudioFileProbe::wildcardForRegisteredFormats() const

@@ -16,9 +16,6 @@ public:
     // Empty when the file does not exist or no registered format decodes it. A decodable
     // file of zero frames still gives a result, with lengthInSamples 0.
     std::optional<AudioFileProbeResult> probe(const juce::File& file) const;
-    // As probe, but a file whose extension no format claims is also tried on its content
-    // (see AudioFormatRegistry::createReaderForContent).
-    std::optional<AudioFileProbeResult> probeContent(const juce::File& file) const;
 
     // The file-chooser pattern of every decodable extension.
     juce::String wildcardForRegisteredFormats() const;

@@ -39,24 +39,6 @@ std::unique_ptr<juce::AudioFormatReader> AudioFormatRegistry::createReaderFor(co
     return reader;
 }
 
-std::unique_ptr<juce::AudioFormatReader> AudioFormatRegistry::createReaderForContent(const juce::File& file) const
-{
-    if (auto reader = createReaderFor(file))
-        return reader;
-    for (auto* format : formatManager)
-    {
-        if (dynamic_cast<juce::MP3AudioFormat*>(format) != nullptr)
-            continue;
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-            return nullptr;
-        std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
-        if (reader != nullptr)
-            return hasReadableFrameWidth(*reader) ? std::move(reader) : nullptr;
-    }
-    return nullptr;
-}
-
 juce::String AudioFormatRegistry::wildcardForRegisteredFormats() const
 {
     juce::StringArray extensions;

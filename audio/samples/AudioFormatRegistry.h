@@ -23,11 +23,6 @@ public:
     // format is asked only when it claims the file's extension, and the first whose decoder
     // opens the file wins.
     std::unique_ptr<juce::AudioFormatReader> createReaderFor(const juce::File& file) const;
-    // As createReaderFor, and when that opens nothing, the formats whose files start with a
-    // signature (WAV, AIFF, FLAC, Ogg) are asked on the content whatever the extension: a file
-    // dropped from outside is accepted for what it holds. MP3, which has no signature, is
-    // asked only by its extension.
-    std::unique_ptr<juce::AudioFormatReader> createReaderForContent(const juce::File& file) const;
 
     // Every declared extension of every format, in registration order, without duplicates,
     // each prefixed with "*" and joined with ";" (a file-chooser pattern).

@@ -104,38 +104,6 @@ const ReaderCase readerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, AudioFormatRegistryReaderTest, testing::ValuesIn(readerCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(AudioFormatRegistryTest, ContentReadersOpenSignedFormatsWhateverTheirExtension)
-{
-    test::TemporaryFolder folder;
-    const struct
-    {
-        const char* name;
-        bool (*write)(const juce::File&, const GeneratedAudio&);
-        const char* expectedFormatName;
-    } cases[] = {
-        { "x.txt", GeneratedAudioFiles::writeWav, "WAV file" },
-        { "tone", GeneratedAudioFiles::writeWav, "WAV file" },
-        { "tone.m4a", GeneratedAudioFiles::writeFlac, "FLAC file" },
-        { "tone.caf", GeneratedAudioFiles::writeOggVorbis, "Ogg-Vorbis file" },
-        { "tone.wav", GeneratedAudioFiles::writeFlac, "FLAC file" },
-    };
-    for (const auto& c : cases)
-    {
-        const auto file = folder.file(c.name);
-        ASSERT_TRUE(c.write(file, shortSine())) << c.name;
-        const auto reader = sharedAudioFormatRegistry().createReaderForContent(file);
-        ASSERT_NE(reader, nullptr) << c.name;
-        EXPECT_EQ(reader->getFormatName(), c.expectedFormatName) << c.name;
-        file.deleteFile();
-    }
-    const auto text = folder.file("notes.m4a");
-    ASSERT_TRUE(text.replaceWithText("ftypM4A not really audio"));
-    EXPECT_EQ(sharedAudioFormatRegistry().createReaderForContent(text), nullptr);
-    const auto mp3 = folder.file("tone.bin");
-    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(mp3, shortSine()));
-    EXPECT_EQ(sharedAudioFormatRegistry().createReaderForContent(mp3), nullptr) << "MP3 only by its extension";
-}
-
 TEST(AudioFormatRegistryTest, Mp3OpensThroughTheDecoder)
 {
     test::TemporaryFolder folder;

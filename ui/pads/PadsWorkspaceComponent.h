@@ -4,7 +4,7 @@
 #include "domain/ExternalPluginInsertState.h"
 #include "domain/GroupId.h"
 #include "domain/PadTrackId.h"
-#include "audio/samples/AudioFileProbe.h"
+#include "audio/samples/AudioContentProbe.h"
 #include "runtime/TimelineAudioClipRenderResult.h"
 #include "runtime/TimelineBounceRenderRequest.h"
 #include "ui/pads/FileDropTarget.h"
@@ -317,7 +317,7 @@ private:
     UiClock playbackClock = messageThreadUiClock();
     UiClock copyDragClock;
     std::function<bool()> copyDragModifierReader;
-    audio::AudioFileProbe audioFileProbe;
+    audio::AudioContentProbe audioContentProbe;
     TimelineDropRenders timelineDropRenders;
 };
 

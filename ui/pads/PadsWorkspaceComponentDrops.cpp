@@ -133,7 +133,7 @@ juce::File PadsWorkspaceComponent::firstSupportedAudioFile(const juce::StringArr
         if (! juce::File::isAbsolutePath(path) || ! isRegularFile(path))
             continue;
         const juce::File file(path);
-        if (audioFileProbe.probeContent(file).has_value())
+        if (audioContentProbe.probe(file).has_value())
             return file;
     }
     return {};

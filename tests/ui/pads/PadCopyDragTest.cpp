@@ -247,6 +247,10 @@ TEST_F(PadCopyDragTest, ASamplePadPulledOutOfThePageBecomesASongDragAndAnInstrum
     EXPECT_EQ(description["type"].toString(), "nolkstudio.pad.timeline-render");
     EXPECT_EQ(description["padTrackId"].toString(), "pad-track-1-3");
     EXPECT_EQ(description["label"].toString(), "Kick Deep");
+    // What the song timeline's drop target reads of it.
+    const auto named = ui::padTimelineRenderDragPadTrackId(description);
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(named->value(), "pad-track-1-3");
     EXPECT_FALSE(grid().copyDragState().active);
     input->release(outside);
     EXPECT_TRUE(contexts.empty());

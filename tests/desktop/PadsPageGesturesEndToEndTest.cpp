@@ -2,11 +2,14 @@
 // pad A1 holds a WAV opened through File > Load Recent: a Shift-drag from A1 that rests 600 ms
 // on tab C and is released on cell 12 copies A1 into C12 as one named undo step, which the
 // saved project shows and Edit > Undo takes back; a Shift-click on the empty A2 opens the pad
-// context card, which Escape closes.
+// context card, which Escape closes; a WAV dragged in from another program's window (through
+// the window system's drag and drop) onto cell 5 becomes pad A5's sample.
 #include "ApplicationHistoryModal.h"
 #include "ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestProcesses.h"
 
 #include "domain/ProjectModel.h"
 #include "ui/pads/PadGridLayout.h"
@@ -87,7 +90,7 @@ void pause(std::chrono::milliseconds time)
     std::this_thread::sleep_for(time);
 }
 
-class PadCopyDragEndToEndTest : public testing::Test
+class PadsPageGesturesEndToEndTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -181,13 +184,13 @@ protected:
     const ApplicationUnderTest::SeededWav kick { "kick", { 48000.0, 2, 24000, 16,
                                                            GeneratedAudioFiles::sine(110.0, 48000.0, 0.8f) } };
     juce::File package;
-    std::vector<Box> cells;
+    std::array<Box, 16> cells;
     std::vector<Box> tabs;
 };
 
 // A save empties the undo history, so the step is read and undone before the first save, and
 // the copy is made again for the save that keeps it.
-TEST_F(PadCopyDragEndToEndTest, AShiftDragRestingOnTabCCopiesA1IntoC12AsOneUndoStep)
+TEST_F(PadsPageGesturesEndToEndTest, AShiftDragRestingOnTabCCopiesA1IntoC12AsOneUndoStep)
 {
     ASSERT_TRUE(copyA1IntoC12("pad-copy-drag"));
 
@@ -217,7 +220,7 @@ TEST_F(PadCopyDragEndToEndTest, AShiftDragRestingOnTabCCopiesA1IntoC12AsOneUndoS
     EXPECT_EQ(savedAsset(projectFile, "pad-track-1-12"), "") << "A12 stays empty";
 }
 
-TEST_F(PadCopyDragEndToEndTest, AShiftClickOnAnEmptyPadOpensItsContextCardAndEscapeClosesIt)
+TEST_F(PadsPageGesturesEndToEndTest, AShiftClickOnAnEmptyPadOpensItsContextCardAndEscapeClosesIt)
 {
     const auto content = app.content();
     const auto centre = content.getCentre();
@@ -252,6 +255,64 @@ TEST_F(PadCopyDragEndToEndTest, AShiftClickOnAnEmptyPadOpensItsContextCardAndEsc
         30s))
         << "Escape did not close the card";
     app.screenshot("pad-context-card-closed.png");
+}
+
+TEST_F(PadsPageGesturesEndToEndTest, AWavDraggedInFromAnotherProgramOntoCell5BecomesA5sSample)
+{
+    TemporaryFolder folder;
+    const auto wav = folder.file("dropped tone.wav");
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(wav, { 48000.0, 2, 24000, 16, GeneratedAudioFiles::sine(330.0, 48000.0, 0.8f) }));
+
+    // The source window sits over the bottom-right corner of the application, away from the grid.
+    const Box source { 1140, 600, 120, 90 };
+    ChildProcess dragSource({ NOLK_FILE_DRAG_SOURCE, wav.getFullPathName().toStdString(), std::to_string(source.getX()),
+                              std::to_string(source.getY()), std::to_string(source.getWidth()),
+                              std::to_string(source.getHeight()) },
+                            { "DISPLAY=" + app.displayName() });
+    ASSERT_TRUE(dragSource.isStarted());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto pixel = app.connection().captureScreen(source).getPixelAt(60, 45);
+            return pixel.getARGB() == 0xff3060c0u;
+        },
+        30s))
+        << "the drag source window never showed";
+
+    const auto screenOf = [&](juce::Point<int> inWindow) {
+        return app.connection().windowBounds(app.mainWindow()).getPosition() + inWindow;
+    };
+    const auto moveScreen = [&](juce::Point<int> p) {
+        return app.xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) });
+    };
+    ASSERT_TRUE(moveScreen(source.getCentre()));
+    pause(200ms);
+    ASSERT_TRUE(mouse("mousedown"));
+    for (int step = 1; step <= 5; ++step)
+    {
+        pause(60ms);
+        ASSERT_TRUE(moveScreen(source.getCentre() - juce::Point<int> { 6 * step, 0 }));
+    }
+    const auto target = screenOf(cells[4].getCentre());
+    const auto start = source.getCentre() - juce::Point<int> { 30, 0 };
+    for (int step = 1; step <= 10; ++step)
+    {
+        pause(60ms);
+        ASSERT_TRUE(moveScreen(start + (target - start) * step / 10));
+    }
+    pause(300ms);
+    ASSERT_TRUE(moveScreen(target + juce::Point<int> { 2, 0 }));
+    pause(500ms);
+    app.screenshot("pad-file-drop-hover.png");
+    ASSERT_TRUE(mouse("mouseup"));
+    pause(1500ms);
+    app.screenshot("pad-file-drop-dropped.png");
+
+    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
+    const auto projectFile = package.getChildFile("project.json");
+    const auto a5Asset = savedAsset(projectFile, "pad-track-1-5");
+    EXPECT_TRUE(a5Asset.isNotEmpty()) << "cell 5 did not take the dropped WAV";
+    EXPECT_NE(a5Asset, savedAsset(projectFile, "pad-track-1-1"));
 }
 
 } // namespace
