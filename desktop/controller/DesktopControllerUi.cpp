@@ -42,6 +42,7 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       transportFooter(theme, session),
       settingsModal("settingsModal"),
       importFromPhonePanel("importFromPhonePanel"),
+      padContextModal(theme),
       menuOverlay(theme),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),
       crashRecoveryOverlay("crashRecoveryOverlay"),

@@ -6,12 +6,12 @@
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
-#include "desktop/workspace/PadContextModalComponent.h"
 #include "desktop/settings/DesktopMetronomeModal.h"
 #include "desktop/shell/DesktopKeyboardModal.h"
 #include "desktop/shell/DesktopTransportFooter.h"
 #include "desktop/shell/DesktopWorkspaceModeBar.h"
 #include "ui/menu/DropdownMenuOverlay.h"
+#include "ui/pads/PadContextModalComponent.h"
 #include "desktop/settings/DesktopMcpModal.h"
 #include "desktop/shell/DesktopHeader.h"
 #include "desktop/settings/DesktopUndoHistoryModal.h"
@@ -160,7 +160,7 @@ public:
     DesktopTransportFooter transportFooter;
     DesktopPlaceholderPanel settingsModal;
     DesktopPlaceholderPanel importFromPhonePanel;
-    PadContextModalComponent padContextModal;
+    ui::PadContextModalComponent padContextModal;
     ui::DropdownMenuOverlay menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;
     DesktopPlaceholderPanel crashRecoveryOverlay;

@@ -98,7 +98,7 @@ void DesktopPlayerComponent::Impl::openPadContextModal(const ui::PadContextReque
     if (pad == nullptr || group == nullptr)
         return;
     padContextReturnFocus = juce::Component::getCurrentlyFocusedComponent();
-    ui->padContextModal.onClosed = [this] {
+    ui->padContextModal.onClose = [this] {
         if (auto* focus = padContextReturnFocus.getComponent())
             focus->grabKeyboardFocus();
         padContextReturnFocus = nullptr;

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 
+#include "ui/drag/DragDescriptionTypes.h"
+
 namespace nolk::desktop
 {
 
@@ -49,20 +51,21 @@ DesktopExternalAudioDrag::DesktopExternalAudioDrag(Renders rendersToUse, Desktop
 bool DesktopExternalAudioDrag::canRenderDescription(const juce::var& description)
 {
     const auto type = typeOf(description);
-    return type == audioClipType || type == bounceType || type == padRenderType;
+    return type == ui::timelineAudioClipDragType || type == ui::timelineBounceDragType
+           || type == ui::padTimelineRenderDragType;
 }
 
 runtime::TimelineAudioClipRenderResult DesktopExternalAudioDrag::render(const juce::var& description) const
 {
     const auto type = typeOf(description);
-    if (type == audioClipType)
+    if (type == ui::timelineAudioClipDragType)
     {
         const auto id = idFrom(description.getProperty("audioClipId", {}));
         if (!id)
             return failure("the audio clip id is missing");
         return renders.audioClip ? renders.audioClip(*id) : failure({});
     }
-    if (type == bounceType)
+    if (type == ui::timelineBounceDragType)
     {
         runtime::TimelineBounceRenderRequest request;
         request.startTick = static_cast<std::int64_t>(static_cast<juce::int64>(description.getProperty("startTick", 0)));

@@ -19,10 +19,6 @@ namespace nolk::desktop
 class DesktopExternalAudioDrag
 {
 public:
-    static constexpr const char* audioClipType = "nolkstudio.timeline.audio-clip";
-    static constexpr const char* bounceType = "nolkstudio.timeline.bounce";
-    static constexpr const char* padRenderType = "nolkstudio.pad.timeline-render";
-
     struct Renders
     {
         std::function<runtime::TimelineAudioClipRenderResult(std::uint64_t audioClipId)> audioClip;

@@ -12,6 +12,7 @@
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/XDisplayInspection.h"
+#include "ui/drag/DragDescriptionTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -189,9 +190,9 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
     };
     // The hold lasts, so the one drag that starts it comes last.
     const Case cases[] = {
-        { "an audio clip without Shift", false, desktop::DesktopExternalAudioDrag::audioClipType, false },
+        { "an audio clip without Shift", false, ui::timelineAudioClipDragType, false },
         { "a pattern with Shift", true, "nolkstudio.pattern", false },
-        { "an audio clip with Shift", true, desktop::DesktopExternalAudioDrag::audioClipType, true },
+        { "an audio clip with Shift", true, ui::timelineAudioClipDragType, true },
     };
     // Shift is let go however the test ends, also in the toolkit's own record of the modifiers,
     // which otherwise keeps Shift down for the tests that follow in this process.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/PadTrackId.h"
+#include "ui/drag/DragDescriptionTypes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,8 +14,6 @@ class PadTrackModel;
 
 namespace nolk::ui
 {
-
-inline constexpr const char* padTimelineRenderDragType = "nolkstudio.pad.timeline-render";
 
 // What a pad dragged onto the song timeline carries: {"type", "padTrackId", "label"}, all text.
 juce::var padTimelineRenderDragDescription(const domain::PadTrackId& padTrackId, const juce::String& label);

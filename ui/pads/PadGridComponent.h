@@ -121,8 +121,22 @@ public:
     // Copy-drag: clears the state, telling onCopyDragEnded when asked and a drag was armed or
     // active.
     void clearCopyDragState(bool notify);
+    // Copies the source onto the pad under the position (grid coordinates) when the drag is
+    // active and that pad is another one; the drag ends either way.
     void finishCopyDragAtPosition(juce::Point<int> position);
+    void finishCopyDrag(const juce::MouseEvent& event);
+    // A sample pad with a stored asset, an instrument plug-in pad or a MIDI instrument pad.
     static bool canStartCopyDrag(const domain::PadTrackModel& pad);
+    void updateHoveredCopyTarget(juce::Point<int> gridPosition);
+    void updateHoveredCopyTarget(const juce::MouseEvent& event);
+    void updateCopyDragFeedback();
+    // One undo step named after both pads; cancelled when the session refuses the copy.
+    void performCopy(domain::PadTrackId source, domain::PadTrackId target);
+    // On the desktop, a sample pad pulled out of the page becomes an ordinary drag towards the
+    // song timeline; false (the copy-drag goes on) for other pads or without a drag container.
+    bool startPadTimelineRenderDrag(const juce::MouseEvent& event);
+    juce::Image createPadTimelineRenderDragImage(const domain::PadTrackModel& pad) const;
+    bool isPressDragged() const noexcept { return pressDragged; }
     const PadCopyDragState& copyDragState() const noexcept { return copyDrag; }
 
     std::optional<std::size_t> padIndexAtGridPosition(juce::Point<int> position) const;
@@ -157,7 +171,6 @@ private:
     void refreshSourcePadCells(const std::optional<domain::PadTrackId>& source,
                                const std::optional<std::size_t>& activeCell, bool chords);
     void refreshSliceCells();
-    void updateCopyDragFeedback();
     void clearCopyGesture();
     void handlePadsModePress(std::size_t cell, const juce::MouseEvent& event);
     void handlePadsModeRelease(std::size_t cell, const juce::MouseEvent& event);

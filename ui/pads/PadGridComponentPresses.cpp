@@ -52,11 +52,6 @@ void PadGridComponent::handlePadPressed(std::size_t cellIndex, const juce::Mouse
     }
 }
 
-void PadGridComponent::handlePadDragged(std::size_t, const juce::MouseEvent&)
-{
-    // Copy-drags and drags to the song start here once they are built.
-}
-
 void PadGridComponent::handlePadReleased(std::size_t cellIndex, const juce::MouseEvent& event)
 {
     switch (padMode)
@@ -260,29 +255,6 @@ bool PadGridComponent::isAuditionPressed(const domain::PadTrackId& padTrackId, i
     return std::any_of(pressedAuditions.begin(), pressedAuditions.end(), [&](const PressedAudition& a) {
         return a.triggerId == triggerId && a.padTrackId.value() == padTrackId.value();
     });
-}
-
-bool PadGridComponent::canStartCopyDrag(const domain::PadTrackModel& pad)
-{
-    if (const auto* sample = pad.audioSampleSource())
-        return ! sample->asset.assetId.empty() && ! sample->asset.packageRelativeAssetPath.empty();
-    return pad.instrumentPluginSource() != nullptr || pad.midiInstrumentSource() != nullptr;
-}
-
-void PadGridComponent::clearCopyDragState(bool notify)
-{
-    const auto wasRunning = copyDrag.armed || copyDrag.active;
-    copyDrag = {};
-    if (notify && wasRunning && onCopyDragEnded)
-        onCopyDragEnded();
-    updateCopyDragFeedback();
-}
-
-void PadGridComponent::finishCopyDragAtPosition(juce::Point<int>)
-{
-    // Copying onto the pad or group under the pointer arrives with the copy-drag itself; a drag
-    // that cannot copy ends without a change.
-    clearCopyDragState(true);
 }
 
 void PadGridComponent::clearCopyGesture()

@@ -118,12 +118,8 @@ void PadsWorkspaceComponent::wireGrid()
         if (onProjectGestureCancel)
             onProjectGestureCancel();
     };
-    padGrid.onCopyDragMoved = [](juce::Point<int>) { return false; };
-    padGrid.onCopyDragEnded = [this] {
-        copyDragHoverStartMs = 0;
-        groupSelector.setCopyDragHoveredGroup(std::nullopt);
-        updateTimerState();
-    };
+    padGrid.onCopyDragMoved = [this](juce::Point<int> position) { return handleCopyDragMoved(position); };
+    padGrid.onCopyDragEnded = [this] { stopCopyDragTracking(); };
 }
 
 void PadsWorkspaceComponent::wirePadDetails()
@@ -371,17 +367,7 @@ void PadsWorkspaceComponent::updateTimerState()
 void PadsWorkspaceComponent::timerCallback()
 {
     refreshPlaybackPadHighlights();
-    if (! padGrid.copyDragState().active)
-    {
-        copyDragHoverStartMs = 0;
-        groupSelector.setCopyDragHoveredGroup(std::nullopt);
-        updateTimerState();
-    }
-}
-
-void PadsWorkspaceComponent::mouseUp(const juce::MouseEvent&)
-{
-    // Ends a pad copy-drag released outside the grid once copy-drags exist.
+    tickCopyDrag();
 }
 
 void PadsWorkspaceComponent::visibilityChanged()
@@ -548,32 +534,6 @@ void PadsWorkspaceComponent::layoutCompact()
         shiftButton->setBounds(x + selectorWidth + secondGap, controlRow.getY(),
                                std::max(r - selectorWidth - secondGap, 0), controlRow.getHeight());
     padGrid.setBounds(gridArea);
-}
-
-// Drops of files and of items from the other workspaces arrive with the drop targets.
-bool PadsWorkspaceComponent::isInterestedInFileDrag(const juce::StringArray&)
-{
-    return false;
-}
-
-void PadsWorkspaceComponent::fileDragEnter(const juce::StringArray&, int, int) {}
-void PadsWorkspaceComponent::fileDragMove(const juce::StringArray&, int, int) {}
-void PadsWorkspaceComponent::fileDragExit(const juce::StringArray&) {}
-void PadsWorkspaceComponent::filesDropped(const juce::StringArray&, int, int) {}
-
-bool PadsWorkspaceComponent::isInterestedInDragSource(const SourceDetails&)
-{
-    return false;
-}
-
-void PadsWorkspaceComponent::itemDragEnter(const SourceDetails&) {}
-void PadsWorkspaceComponent::itemDragMove(const SourceDetails&) {}
-void PadsWorkspaceComponent::itemDragExit(const SourceDetails&) {}
-void PadsWorkspaceComponent::itemDropped(const SourceDetails&) {}
-
-bool PadsWorkspaceComponent::shouldDrawDragImageWhenOver()
-{
-    return false;
 }
 
 } // namespace nolk::ui

@@ -4,6 +4,10 @@
 #include "domain/ExternalPluginInsertState.h"
 #include "domain/GroupId.h"
 #include "domain/PadTrackId.h"
+#include "audio/samples/AudioContentProbe.h"
+#include "runtime/TimelineAudioClipRenderResult.h"
+#include "runtime/TimelineBounceRenderRequest.h"
+#include "ui/pads/FileDropTarget.h"
 #include "runtime/PadSampleReplacementResult.h"
 #include "runtime/ProjectSession.h"
 #include "ui/pads/GroupSelectorComponent.h"
@@ -187,6 +191,25 @@ public:
     bool isPlaybackTimerRunning() const noexcept { return isTimerRunning(); }
     int playbackTimerIntervalMs() const noexcept { return getTimerInterval(); }
 
+    // Pad copy-drag across groups: the grid reports each move (grid coordinates) and answers
+    // whether the pointer is still over the page; resting 500 ms on another group's tab shows
+    // that group.
+    bool handleCopyDragMoved(juce::Point<int> gridPosition);
+    std::optional<domain::GroupId> copyDragGroupIdAtPosition(juce::Point<int> pagePosition) const;
+    void setCopyDragHoveredGroup(std::optional<domain::GroupId> group);
+    // Shift held on the desktop (read in real time), the shift latch on the touch layouts.
+    bool isCopyDragModifierHeld() const;
+    void stopCopyDragTracking();
+    void clearCopyDragBankHover();
+    void finishCopyDragAtLastPosition();
+    const std::optional<domain::GroupId>& getCopyDragHoveredGroup() const noexcept { return copyDragHoveredGroup; }
+    // Milliseconds of the tab hover; tests hand in a clock they move.
+    void setCopyDragClock(UiClock clock);
+    // The desktop's Shift state during a copy-drag; tests hand in one they control.
+    void setCopyDragModifierReader(std::function<bool()> reader);
+    // What a page timer tick does for a copy-drag; the timer calls it.
+    void tickCopyDrag();
+
     GroupSelectorComponent& getGroupSelector() noexcept { return groupSelector; }
     PadGridComponent& getPadGrid() noexcept { return padGrid; }
     const PadGridComponent& getPadGrid() const noexcept { return padGrid; }
@@ -201,6 +224,29 @@ public:
     void visibilityChanged() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
+
+    // Drops. A drag lands on the pad cell under the pointer, or on the selected pad over the
+    // editor's waveform (tested first); CHORDS, LEVELS and SLICES take nothing.
+    FileDropTarget resolveFileDropTarget(juce::Point<int> position) const;
+    void applyFileDropHighlight(const FileDropTarget& target);
+    void clearFileDropHighlight();
+    // The first readable audio file among the first 16 paths (regular files only), whatever
+    // its extension; an empty file when there is none.
+    juce::File firstSupportedAudioFile(const juce::StringArray& files) const;
+    bool handleDroppedAudioFile(juce::Point<int> position, const juce::File& file);
+    runtime::PadSampleReplacementResult replacePadAudioFile(domain::PadTrackId padTrackId, const juce::File& file,
+                                                            juce::String label);
+    // A browser instrument plug-in drag's plug-in, when the description is one and valid.
+    static std::optional<domain::ExternalPluginInsertState> instrumentPluginFromDescription(
+        const juce::var& description);
+    // The offline renders behind timeline drops; unset ones use the session on the page's
+    // engine. Tests hand in their own.
+    struct TimelineDropRenders
+    {
+        std::function<runtime::TimelineAudioClipRenderResult(std::uint64_t)> audioClip;
+        std::function<runtime::TimelineAudioClipRenderResult(const runtime::TimelineBounceRenderRequest&)> bounce;
+    };
+    void setTimelineDropRenders(TimelineDropRenders renders);
 
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void fileDragEnter(const juce::StringArray& files, int x, int y) override;
@@ -233,6 +279,9 @@ private:
     void logChopEntry(int groupNumber, const domain::PadTrackModel& pad) const;
     void layoutDesktop();
     void layoutCompact();
+    double copyDragNowMs() const;
+    runtime::TimelineAudioClipRenderResult renderTimelineAudioClip(std::uint64_t audioClipId);
+    runtime::TimelineAudioClipRenderResult renderTimelineBounce(const runtime::TimelineBounceRenderRequest& request);
 
     ThemeSettings& theme;
     runtime::ProjectSession& session;
@@ -266,6 +315,10 @@ private:
     DropdownMenuOverlay* optionsMenuOverlay = nullptr;
     audio::PadAuditionEngine* auditionEngine = nullptr;
     UiClock playbackClock = messageThreadUiClock();
+    UiClock copyDragClock;
+    std::function<bool()> copyDragModifierReader;
+    audio::AudioContentProbe audioContentProbe;
+    TimelineDropRenders timelineDropRenders;
 };
 
 // The label of a pad mode on its button: "PADS", "NOTES", "CHORDS", "LEVELS", "SLICES".

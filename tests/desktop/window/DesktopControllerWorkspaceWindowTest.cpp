@@ -314,9 +314,9 @@ TEST_F(DesktopControllerWorkspaceWindowTest, ProvidersAndThePadContextModal)
         impl().openPadContextModal({ pad7 });
         auto& modal = ui().padContextModal;
         EXPECT_TRUE(modal.isVisible());
-        EXPECT_EQ(modal.padNumberText(), "07");
-        EXPECT_EQ(modal.groupNameText(), "Drums");
-        EXPECT_EQ(modal.stateText(), source.kind == nolk::domain::PadSourceKind::empty ? "EMPTY" : "LOADED");
+        EXPECT_EQ(modal.getPadNumberText(), "07");
+        EXPECT_EQ(modal.getGroupText(), "Drums");
+        EXPECT_EQ(modal.getStateText(), source.kind == nolk::domain::PadSourceKind::empty ? "EMPTY" : "LOADED");
         modal.close();
     }
     impl().openPadContextModal({ nolk::domain::PadTrackId("pad-track-9-1") });

@@ -1,0 +1,318 @@
+// The real application on a private 1280 x 720 display and a fresh home, with a package whose
+// pad A1 holds a WAV opened through File > Load Recent: a Shift-drag from A1 that rests 600 ms
+// on tab C and is released on cell 12 copies A1 into C12 as one named undo step, which the
+// saved project shows and Edit > Undo takes back; a Shift-click on the empty A2 opens the pad
+// context card, which Escape closes; a WAV dragged in from another program's window (through
+// the window system's drag and drop) onto cell 5 becomes pad A5's sample.
+#include "ApplicationHistoryModal.h"
+#include "ApplicationMenuDriver.h"
+#include "ApplicationUnderTest.h"
+#include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestProcesses.h"
+
+#include "domain/ProjectModel.h"
+#include "ui/pads/PadGridLayout.h"
+#include "ui/theme/ThemePalette.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+using Role = nolk::ui::ThemeColourRole;
+
+constexpr juce::uint32 headerBackground = 0xFF080D10u;
+
+// The first text value of "assetId" inside the object that names the pad, or "" when the pad
+// holds no sample.
+juce::String findAssetIn(const juce::var& value)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        if (object->hasProperty("assetId"))
+            return object->getProperty("assetId").toString();
+        for (const auto& property : object->getProperties())
+            if (auto found = findAssetIn(property.value); found.isNotEmpty())
+                return found;
+    }
+    if (auto* array = value.getArray())
+        for (const auto& element : *array)
+            if (auto found = findAssetIn(element); found.isNotEmpty())
+                return found;
+    return {};
+}
+
+juce::var findPad(const juce::var& value, const juce::String& id)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+            if (property.value.isString() && property.value.toString() == id)
+                return value;
+        for (const auto& property : object->getProperties())
+            if (auto found = findPad(property.value, id); ! found.isVoid())
+                return found;
+    }
+    if (auto* array = value.getArray())
+        for (const auto& element : *array)
+            if (auto found = findPad(element, id); ! found.isVoid())
+                return found;
+    return {};
+}
+
+juce::String savedAsset(const juce::File& projectFile, const juce::String& pad)
+{
+    return findAssetIn(findPad(juce::JSON::parse(projectFile), pad));
+}
+
+std::vector<Box> tabBoxes(Box row)
+{
+    std::vector<Box> boxes;
+    const auto base = row.getWidth() / 8;
+    auto spare = row.getWidth() - 8 * base;
+    auto x = row.getX();
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto width = base + (spare-- > 0 ? 1 : 0);
+        boxes.emplace_back(x, row.getY(), width, row.getHeight());
+        x += width;
+    }
+    return boxes;
+}
+
+void pause(std::chrono::milliseconds time)
+{
+    std::this_thread::sleep_for(time);
+}
+
+class PadsPageGesturesEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(app.problem(), "");
+        auto model = nolk::domain::createDefaultDesktopProject();
+        model.groups()[0].padTracks()[0].setAudioSampleSource(ApplicationUnderTest::sampleFor(kick));
+        package = app.seedPackage(std::move(model), "PAD COPY SET", { kick });
+        ASSERT_TRUE(package.isDirectory());
+        ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+        const auto layout = app.padsPageLayout();
+        const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
+        cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
+        for (auto& cell : cells)
+            cell += layout.padGrid.getPosition();
+        tabs = tabBoxes(layout.padTopBar);
+
+        const auto before = app.capture().getClippedImage(cells[0]).createCopy();
+        ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto now = app.capture().getClippedImage(cells[0]);
+                for (int y = 0; y < now.getHeight(); ++y)
+                    for (int x = 0; x < now.getWidth(); ++x)
+                        if (now.getPixelAt(x, y) != before.getPixelAt(x, y))
+                            return true;
+                return false;
+            },
+            60s))
+            << "pad A1 never showed its sample";
+        pause(500ms);
+        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    }
+
+    bool save()
+    {
+        const auto projectFile = package.getChildFile("project.json");
+        const auto before = projectFile.getLastModificationTime();
+        const auto saved = app.saveWithCtrlS([&] { return projectFile.getLastModificationTime() != before; });
+        pause(300ms);
+        return saved;
+    }
+
+    // Shift down, press on A1, 20 px to the right, rest 600 ms on tab C, release on cell 12,
+    // Shift up.
+    bool copyA1IntoC12(const juce::String& artifacts)
+    {
+        const auto a1 = cells[0].getCentre();
+        if (! app.moveTo(a1) || ! app.xdotool({ "keydown", "shift" }))
+            return false;
+        pause(100ms);
+        if (! mouse("mousedown"))
+            return false;
+        for (int step = 1; step <= 4; ++step)
+        {
+            pause(40ms);
+            if (! app.moveTo(a1 + juce::Point<int> { 5 * step, 0 }))
+                return false;
+        }
+        if (! app.moveTo(tabs[2].getCentre() + juce::Point<int> { -2, 0 }))
+            return false;
+        pause(40ms);
+        if (! app.moveTo(tabs[2].getCentre()))
+            return false;
+        pause(250ms);
+        app.screenshot(artifacts + "-hover-tab-c.png");
+        pause(350ms);
+        // Aim at cell 12 once the grid shows group C.
+        pause(300ms);
+        app.screenshot(artifacts + "-group-c.png");
+        if (! app.moveTo(cells[11].getCentre() + juce::Point<int> { -3, 0 }))
+            return false;
+        pause(40ms);
+        if (! app.moveTo(cells[11].getCentre()))
+            return false;
+        pause(100ms);
+        const auto released = mouse("mouseup");
+        pause(100ms);
+        const auto shiftUp = app.xdotool({ "keyup", "shift" });
+        pause(500ms);
+        app.screenshot(artifacts + "-copied.png");
+        return released && shiftUp;
+    }
+
+    bool mouse(const char* action)
+    {
+        return app.xdotool({ action, "1" });
+    }
+
+    ApplicationUnderTest app { { "1280x720x24", false } };
+    const ApplicationUnderTest::SeededWav kick { "kick", { 48000.0, 2, 24000, 16,
+                                                           GeneratedAudioFiles::sine(110.0, 48000.0, 0.8f) } };
+    juce::File package;
+    std::array<Box, 16> cells;
+    std::vector<Box> tabs;
+};
+
+// A save empties the undo history, so the step is read and undone before the first save, and
+// the copy is made again for the save that keeps it.
+TEST_F(PadsPageGesturesEndToEndTest, AShiftDragRestingOnTabCCopiesA1IntoC12AsOneUndoStep)
+{
+    ASSERT_TRUE(copyA1IntoC12("pad-copy-drag"));
+
+    ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
+                                    headerBackground);
+    ASSERT_TRUE(history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); }))
+        << "the copy is not one step in View > History";
+    saveTestArtifact(history.shot, "pad-copy-drag-history.png");
+    ASSERT_TRUE(history.close());
+
+    ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
+    ASSERT_FALSE(editRows.empty());
+    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    pause(500ms);
+    ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
+    const auto projectFile = package.getChildFile("project.json");
+    const auto a1Asset = savedAsset(projectFile, "pad-track-1-1");
+    ASSERT_TRUE(a1Asset.isNotEmpty());
+    EXPECT_EQ(savedAsset(projectFile, "pad-track-3-12"), "") << "Edit > Undo left C12 copied";
+
+    ASSERT_TRUE(app.click(tabs[0].getCentre()));
+    pause(500ms);
+    ASSERT_TRUE(copyA1IntoC12("pad-copy-drag-again"));
+    ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
+    EXPECT_EQ(savedAsset(projectFile, "pad-track-3-12"), a1Asset) << "C12 did not get A1's sample";
+    EXPECT_EQ(savedAsset(projectFile, "pad-track-1-12"), "") << "A12 stays empty";
+}
+
+TEST_F(PadsPageGesturesEndToEndTest, AShiftClickOnAnEmptyPadOpensItsContextCardAndEscapeClosesIt)
+{
+    const auto content = app.content();
+    const auto centre = content.getCentre();
+    const auto cardProbe = juce::Point<int> { centre.x - 160, centre.y + 120 };
+    const auto before = app.capture();
+    EXPECT_FALSE(near(before.getPixelAt(cardProbe.x, cardProbe.y), role(Role::headerBackground), 2));
+
+    ASSERT_TRUE(app.moveTo(cells[1].getCentre()));
+    ASSERT_TRUE(app.xdotool({ "keydown", "shift" }));
+    pause(100ms);
+    ASSERT_TRUE(app.xdotool({ "click", "1" }));
+    pause(100ms);
+    ASSERT_TRUE(app.xdotool({ "keyup", "shift" }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shot = app.capture();
+            return near(shot.getPixelAt(cardProbe.x, cardProbe.y), role(Role::headerBackground), 2);
+        },
+        30s))
+        << "the card did not open";
+    pause(300ms);
+    const auto shot = app.screenshot("pad-context-card-a2.png");
+    // Outside the card the window is dimmed towards the app background.
+    const auto dimmed = shot.getPixelAt(content.getX() + 20, content.getBottom() - 20);
+    EXPECT_TRUE(near(dimmed, role(Role::appBackground), 40));
+
+    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return ! near(app.capture().getPixelAt(cardProbe.x, cardProbe.y), role(Role::headerBackground), 2);
+        },
+        30s))
+        << "Escape did not close the card";
+    app.screenshot("pad-context-card-closed.png");
+}
+
+TEST_F(PadsPageGesturesEndToEndTest, AWavDraggedInFromAnotherProgramOntoCell5BecomesA5sSample)
+{
+    TemporaryFolder folder;
+    const auto wav = folder.file("dropped tone.wav");
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(wav, { 48000.0, 2, 24000, 16, GeneratedAudioFiles::sine(330.0, 48000.0, 0.8f) }));
+
+    // The source window sits over the bottom-right corner of the application, away from the grid.
+    const Box source { 1140, 600, 120, 90 };
+    ChildProcess dragSource({ NOLK_FILE_DRAG_SOURCE, wav.getFullPathName().toStdString(), std::to_string(source.getX()),
+                              std::to_string(source.getY()), std::to_string(source.getWidth()),
+                              std::to_string(source.getHeight()) },
+                            { "DISPLAY=" + app.displayName() });
+    ASSERT_TRUE(dragSource.isStarted());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto pixel = app.connection().captureScreen(source).getPixelAt(60, 45);
+            return pixel.getARGB() == 0xff3060c0u;
+        },
+        30s))
+        << "the drag source window never showed";
+
+    const auto screenOf = [&](juce::Point<int> inWindow) {
+        return app.connection().windowBounds(app.mainWindow()).getPosition() + inWindow;
+    };
+    const auto moveScreen = [&](juce::Point<int> p) {
+        return app.xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) });
+    };
+    ASSERT_TRUE(moveScreen(source.getCentre()));
+    pause(200ms);
+    ASSERT_TRUE(mouse("mousedown"));
+    for (int step = 1; step <= 5; ++step)
+    {
+        pause(60ms);
+        ASSERT_TRUE(moveScreen(source.getCentre() - juce::Point<int> { 6 * step, 0 }));
+    }
+    const auto target = screenOf(cells[4].getCentre());
+    const auto start = source.getCentre() - juce::Point<int> { 30, 0 };
+    for (int step = 1; step <= 10; ++step)
+    {
+        pause(60ms);
+        ASSERT_TRUE(moveScreen(start + (target - start) * step / 10));
+    }
+    pause(300ms);
+    ASSERT_TRUE(moveScreen(target + juce::Point<int> { 2, 0 }));
+    pause(500ms);
+    app.screenshot("pad-file-drop-hover.png");
+    ASSERT_TRUE(mouse("mouseup"));
+    pause(1500ms);
+    app.screenshot("pad-file-drop-dropped.png");
+
+    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
+    const auto projectFile = package.getChildFile("project.json");
+    const auto a5Asset = savedAsset(projectFile, "pad-track-1-5");
+    EXPECT_TRUE(a5Asset.isNotEmpty()) << "cell 5 did not take the dropped WAV";
+    EXPECT_NE(a5Asset, savedAsset(projectFile, "pad-track-1-1"));
+}
+
+} // namespace

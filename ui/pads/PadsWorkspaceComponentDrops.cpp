@@ -1,0 +1,302 @@
+// Drops onto the pads page: audio files from the operating system replace a pad's sample;
+// instrument plug-ins from the browser are assigned to a pad; timeline clips and bounces are
+// rendered to a temporary file that becomes the pad's sample.
+#include "ui/pads/PadsWorkspaceComponent.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "domain/PadTrackModel.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "ui/drag/DragDescriptionTypes.h"
+#include "ui/drag/TimelineDragInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <sys/stat.h>
+
+namespace nolk::ui
+{
+
+namespace
+{
+
+// A hovering drag is probed on every move: only the first paths, and only regular files, so a
+// long list cannot stall the page and a pipe or device is never opened.
+constexpr int maximumProbedPaths = 16;
+
+bool isRegularFile(const juce::String& path)
+{
+    struct stat info {};
+    return ::stat(path.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+juce::String objectString(const juce::var& object, const char* key)
+{
+    if (! object.isObject())
+        return {};
+    const auto value = object.getProperty(key, {});
+    return value.isString() ? value.toString() : juce::String();
+}
+
+int objectInt(const juce::var& object, const char* key)
+{
+    if (! object.isObject())
+        return 0;
+    const auto value = object.getProperty(key, {});
+    if (value.isInt() || value.isInt64())
+        return static_cast<int>(static_cast<juce::int64>(value));
+    if (value.isDouble())
+    {
+        const auto number = static_cast<double>(value);
+        if (! std::isfinite(number))
+            return 0;
+        return static_cast<int>(std::clamp(number, -2147483648.0, 2147483647.0));
+    }
+    return 0;
+}
+
+std::optional<domain::ExternalPluginInsertState> instrumentPluginFromDragDescription(const juce::var& description)
+{
+    if (! description.isObject()
+        || description.getProperty("type", {}).toString() != juce::String(browserInstrumentPluginDragType))
+        return std::nullopt;
+    const auto plugin = description.getProperty("plugin", {});
+    if (! plugin.isObject())
+        return std::nullopt;
+    domain::ExternalPluginInsertState state;
+    const auto text = [&](const char* key) { return objectString(plugin, key).toStdString(); };
+    state.name = text("name");
+    state.descriptiveName = text("descriptiveName");
+    state.formatName = text("formatName");
+    state.identifier = text("identifier");
+    state.fileOrIdentifier = text("fileOrIdentifier");
+    state.manufacturerName = text("manufacturerName");
+    state.category = text("category");
+    state.version = text("version");
+    state.stateBase64 = text("stateBase64");
+    state.sharedInstanceId = text("sharedInstanceId");
+    const auto note = objectInt(plugin, "padNoteMidi");
+    state.padNoteMidi = note == 0 ? 60 : std::clamp(note, 36, 96);
+    state.uniqueId = objectInt(plugin, "uniqueId");
+    state.deprecatedUid = objectInt(plugin, "deprecatedUid");
+    if (! state.isValid())
+        return std::nullopt;
+    return state;
+}
+
+} // namespace
+
+std::optional<domain::ExternalPluginInsertState>
+PadsWorkspaceComponent::instrumentPluginFromDescription(const juce::var& description)
+{
+    return instrumentPluginFromDragDescription(description);
+}
+
+void PadsWorkspaceComponent::setTimelineDropRenders(TimelineDropRenders renders)
+{
+    timelineDropRenders = std::move(renders);
+}
+
+FileDropTarget PadsWorkspaceComponent::resolveFileDropTarget(juce::Point<int> position) const
+{
+    if (! isVisible() || currentMode == PadMode::chords || currentMode == PadMode::levels
+        || currentMode == PadMode::slices)
+        return {};
+    if (padDetails != nullptr && padDetails->hitTestWaveform(padDetails->getLocalPoint(this, position)))
+        if (const auto* selected = session.selectedPadTrack())
+            return { FileDropTarget::Kind::padEditorWaveform, selected->id() };
+    if (const auto pad = padGrid.padTrackIdAtPosition(padGrid.getLocalPoint(this, position)))
+        return { FileDropTarget::Kind::padCell, *pad };
+    return {};
+}
+
+void PadsWorkspaceComponent::applyFileDropHighlight(const FileDropTarget& target)
+{
+    padGrid.setFileDropHoveredPad(target.kind == FileDropTarget::Kind::padCell
+                                      ? std::optional<domain::PadTrackId>(target.padTrackId)
+                                      : std::nullopt);
+    if (padDetails != nullptr)
+        padDetails->setWaveformFileDropTarget(target.kind == FileDropTarget::Kind::padEditorWaveform);
+}
+
+void PadsWorkspaceComponent::clearFileDropHighlight()
+{
+    applyFileDropHighlight({});
+}
+
+juce::File PadsWorkspaceComponent::firstSupportedAudioFile(const juce::StringArray& files) const
+{
+    const auto count = std::min(files.size(), maximumProbedPaths);
+    for (int index = 0; index < count; ++index)
+    {
+        const auto& path = files[index];
+        if (! juce::File::isAbsolutePath(path) || ! isRegularFile(path))
+            continue;
+        const juce::File file(path);
+        if (audioContentProbe.probe(file).has_value())
+            return file;
+    }
+    return {};
+}
+
+runtime::PadSampleReplacementResult PadsWorkspaceComponent::replacePadAudioFile(domain::PadTrackId padTrackId,
+                                                                                const juce::File& file,
+                                                                                juce::String label)
+{
+    if (onReplacePadSample)
+        return onReplacePadSample(std::move(padTrackId), file, std::move(label));
+    return session.replacePadSampleFromDroppedFile(std::move(padTrackId), file, auditionEngine, std::move(label),
+                                                   false);
+}
+
+bool PadsWorkspaceComponent::handleDroppedAudioFile(juce::Point<int> position, const juce::File& file)
+{
+    const auto target = resolveFileDropTarget(position);
+    clearFileDropHighlight();
+    if (target.kind == FileDropTarget::Kind::none)
+        return false;
+    const auto result = replacePadAudioFile(target.padTrackId, file, {});
+    if (result.ok)
+        return true;
+    if (onAudioImportFailed)
+        onAudioImportFailed(result.message);
+    return false;
+}
+
+bool PadsWorkspaceComponent::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    return firstSupportedAudioFile(files) != juce::File();
+}
+
+void PadsWorkspaceComponent::fileDragEnter(const juce::StringArray&, int x, int y)
+{
+    applyFileDropHighlight(resolveFileDropTarget({ x, y }));
+}
+
+void PadsWorkspaceComponent::fileDragMove(const juce::StringArray&, int x, int y)
+{
+    applyFileDropHighlight(resolveFileDropTarget({ x, y }));
+}
+
+void PadsWorkspaceComponent::fileDragExit(const juce::StringArray&)
+{
+    clearFileDropHighlight();
+}
+
+void PadsWorkspaceComponent::filesDropped(const juce::StringArray& files, int x, int y)
+{
+    const auto file = firstSupportedAudioFile(files);
+    if (file == juce::File())
+    {
+        clearFileDropHighlight();
+        return;
+    }
+    handleDroppedAudioFile({ x, y }, file);
+}
+
+bool PadsWorkspaceComponent::isInterestedInDragSource(const SourceDetails& details)
+{
+    if (instrumentPluginFromDragDescription(details.description).has_value())
+        return static_cast<bool>(onLoadInstrumentPlugin);
+    if (auditionEngine == nullptr)
+        return false;
+    return timelineAudioClipDragInfoFromDescription(details.description).has_value()
+           || timelineBounceDragInfoFromDescription(details.description).has_value();
+}
+
+void PadsWorkspaceComponent::itemDragEnter(const SourceDetails& details)
+{
+    applyFileDropHighlight(resolveFileDropTarget(details.localPosition));
+}
+
+void PadsWorkspaceComponent::itemDragMove(const SourceDetails& details)
+{
+    applyFileDropHighlight(resolveFileDropTarget(details.localPosition));
+}
+
+void PadsWorkspaceComponent::itemDragExit(const SourceDetails&)
+{
+    clearFileDropHighlight();
+}
+
+void PadsWorkspaceComponent::itemDropped(const SourceDetails& details)
+{
+    if (const auto plugin = instrumentPluginFromDragDescription(details.description))
+    {
+        const auto target = resolveFileDropTarget(details.localPosition);
+        clearFileDropHighlight();
+        if (target.kind == FileDropTarget::Kind::none)
+            return;
+        if (onLoadInstrumentPlugin && onLoadInstrumentPlugin(target.padTrackId, *plugin))
+            return;
+        if (onAudioImportFailed)
+            onAudioImportFailed("INSTRUMENT ASSIGN FAILED");
+        return;
+    }
+
+    const auto clip = timelineAudioClipDragInfoFromDescription(details.description);
+    const auto bounce = timelineBounceDragInfoFromDescription(details.description);
+    if ((! clip && ! bounce) || auditionEngine == nullptr)
+    {
+        clearFileDropHighlight();
+        return;
+    }
+    const auto target = resolveFileDropTarget(details.localPosition);
+    if (target.kind == FileDropTarget::Kind::none)
+    {
+        clearFileDropHighlight();
+        return;
+    }
+
+    runtime::TimelineAudioClipRenderResult render;
+    juce::String label;
+    if (clip)
+    {
+        render = timelineDropRenders.audioClip ? timelineDropRenders.audioClip(clip->audioClipId)
+                                               : renderTimelineAudioClip(clip->audioClipId);
+        label = render.displayName;
+    }
+    else
+    {
+        const auto request = timelineBounceRenderRequestFromDragInfo(*bounce);
+        render = timelineDropRenders.bounce ? timelineDropRenders.bounce(request) : renderTimelineBounce(request);
+        label = render.displayName;
+        if (render.ok && bounce->label.isNotEmpty())
+            label = bounce->label;
+    }
+
+    if (! render.ok)
+    {
+        // A failed render must not leave its file behind either.
+        if (render.file != juce::File() && render.file.existsAsFile())
+            render.file.deleteFile();
+        clearFileDropHighlight();
+        if (onAudioImportFailed)
+            onAudioImportFailed(render.message);
+        return;
+    }
+    const auto result = replacePadAudioFile(target.padTrackId, render.file, label);
+    clearFileDropHighlight();
+    render.file.deleteFile();
+    if (! result.ok && onAudioImportFailed)
+        onAudioImportFailed(result.message);
+}
+
+runtime::TimelineAudioClipRenderResult PadsWorkspaceComponent::renderTimelineAudioClip(std::uint64_t audioClipId)
+{
+    runtime::EngineSessionSequencer sequencer(*auditionEngine);
+    return session.renderTimelineAudioClipToTemporaryFile(sequencer, audioClipId);
+}
+
+runtime::TimelineAudioClipRenderResult
+PadsWorkspaceComponent::renderTimelineBounce(const runtime::TimelineBounceRenderRequest& request)
+{
+    return session.renderTimelineBounceToTemporaryFile(*auditionEngine, request);
+}
+
+bool PadsWorkspaceComponent::shouldDrawDragImageWhenOver()
+{
+    return true;
+}
+
+} // namespace nolk::ui
