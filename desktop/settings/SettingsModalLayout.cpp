@@ -43,6 +43,7 @@ void sizeListContent(juce::Viewport& viewport, juce::Component& content, int min
 {
     if (!viewport.isVisible())
         return;
+    content.setSize(content.getWidth(), std::max(rowsHeight, viewport.getHeight()));
     const int width = std::max(minWidth, viewport.getMaximumVisibleWidth());
     content.setSize(width, std::max(rowsHeight, viewport.getHeight()));
 }
@@ -210,6 +211,9 @@ void SettingsModal::layoutUiPage(Rect c)
     resetModernColoursButton.setBounds(bottom(c, 40));
     c.removeFromBottom(std::min(12, c.getHeight()));
     uiViewport.setBounds(c);
+    // The height first, so that the viewport knows of its scroll bar before the width is read.
+    const int contentHeight = 360 + 54 * static_cast<int>(settingsColourRowRoles().size());
+    uiContent.setSize(uiContent.getWidth(), contentHeight);
 
     const int width = std::max(320, uiViewport.getMaximumVisibleWidth());
     const int itemWidth = width - 28;
@@ -234,7 +238,7 @@ void SettingsModal::layoutUiPage(Rect c)
             gapLeft(presets, 8);
         }
     }
-    uiContent.setSize(width, 360 + 54 * static_cast<int>(settingsColourRowRoles().size()));
+    uiContent.setSize(width, contentHeight);
 }
 
 void SettingsModal::layoutVstPage(Rect c)

@@ -63,7 +63,12 @@ protected:
 
     void openMenu(juce::Component& anchor)
     {
-        menuOverlay->showMenu(anchor, { { 1, "ONE" }, { 2, "TWO" } }, [](int) {});
+        std::vector<ui::DropdownMenuItem> items(2);
+        items[0].id = 1;
+        items[0].text = "ONE";
+        items[1].id = 2;
+        items[1].text = "TWO";
+        menuOverlay->showMenu(anchor, std::move(items), [](int) {});
     }
 
     TemporaryFolder folder;

@@ -53,7 +53,8 @@ protected:
                                              [] { return juce::File("/home/u/.config/Nolk Studio/logs"); },
                                              [] { return juce::File("/home/u/.config/Nolk Studio/Diagnostics"); },
                                              [this] { ++phoneSessionsStopped; },
-                                             [this](bool visible) { shown.push_back(visible); } } };
+                                             [this](bool visible) { shown.push_back(visible); },
+                                             {} } };
 };
 
 TEST_F(SettingsRefreshersTest, TheDialogOpensOnProjectWithFreshPagesAndClosingStopsAPhoneImport)
