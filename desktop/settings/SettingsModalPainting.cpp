@@ -42,7 +42,8 @@ void SettingsModal::paint(juce::Graphics& g)
     g.setColour(theme.colour(R::modalBackground));
     g.fillRoundedRectangle(panel.toFloat(), 8.0f);
     g.setColour(theme.colour(R::modalBorder));
-    g.drawRoundedRectangle(panel.toFloat(), 8.0f, 1.0f);
+    // Half a pixel in, so the one-pixel outline covers whole pixels along the panel's edge.
+    g.drawRoundedRectangle(panel.toFloat().reduced(0.5f), 8.0f, 1.0f);
 
     auto title = titleArea;
     if (title.isEmpty())
