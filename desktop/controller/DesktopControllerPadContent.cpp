@@ -26,8 +26,8 @@ juce::String DesktopPlayerComponent::Impl::aiStemsLicenseKey() const
 void DesktopPlayerComponent::Impl::setAiStemsStatus(const juce::String& text, bool isError)
 {
     settingsRefreshers.setAiStemsStatus(text, isError);
-    if (ui != nullptr)
-        ui->settingsModal.repaint();
+    if (ui != nullptr && ui->settingsModal != nullptr)
+        ui->settingsModal->repaint();
 }
 
 void DesktopPlayerComponent::Impl::publishSequencerPadById(const domain::PadTrackId& padTrackId)
@@ -102,15 +102,19 @@ DesktopSettingsRefreshers::Ports DesktopPlayerComponent::Impl::settingsRefresher
              // The phone import panel arrives with its own work; it has no session to stop yet.
              [] {},
              [this](bool visible) {
-                 if (ui == nullptr)
+                 if (ui == nullptr || ui->settingsModal == nullptr)
                      return;
-                 auto& dialog = ui->settingsModal;
+                 auto& dialog = *ui->settingsModal;
                  dialog.setBounds(getLocalBounds());
                  dialog.setVisible(visible);
                  if (visible)
+                 {
                      dialog.toFront(true);
+                     dialog.grabKeyboardFocus();
+                 }
                  dialog.repaint();
-             } };
+             },
+             [this]() -> SettingsModal* { return ui != nullptr ? ui->settingsModal.get() : nullptr; } };
 }
 
 DesktopLalalSourceDeletes::Ports DesktopPlayerComponent::Impl::sourceDeletePorts()

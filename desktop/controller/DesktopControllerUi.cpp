@@ -40,7 +40,6 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       mcpModal(theme),
       workspaceSplitter("workspaceSplitter"),
       transportFooter(theme, session),
-      settingsModal("settingsModal"),
       importFromPhonePanel("importFromPhonePanel"),
       padContextModal(theme),
       menuOverlay(theme),
@@ -69,7 +68,9 @@ void DesktopControllerUi::addTo(juce::Component& controller)
     controller.addAndMakeVisible(lowerWorkspaceHost);
     controller.addChildComponent(midiClipEditor);
     controller.addAndMakeVisible(transportFooter);
-    for (auto* hidden : std::initializer_list<juce::Component*> { &settingsModal, &importFromPhonePanel,
+    if (settingsModal != nullptr)
+        controller.addChildComponent(*settingsModal);
+    for (auto* hidden : std::initializer_list<juce::Component*> { &importFromPhonePanel,
                                                                   &padContextModal, &menuOverlay,
                           &aiStemSeparationOverlay, &crashRecoveryOverlay, &insertEffectChooser,
                           &instrumentPluginChooser, &insertEffectEditor })
@@ -118,10 +119,12 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
     transportFooter.setBounds(bottomBar.transportFooter);
 
     for (auto* whole : std::initializer_list<juce::Component*> {
-             &settingsModal, &importFromPhonePanel, &mcpModal, &padContextModal, &menuOverlay,
+             &importFromPhonePanel, &mcpModal, &padContextModal, &menuOverlay,
              &aiStemSeparationOverlay, &crashRecoveryOverlay, &undoHistoryModal, &insertEffectChooser,
              &instrumentPluginChooser, &insertEffectEditor })
         whole->setBounds(bounds);
+    if (settingsModal != nullptr)
+        settingsModal->setBounds(bounds);
 }
 
 void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst)

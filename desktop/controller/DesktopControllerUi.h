@@ -15,6 +15,7 @@
 #include "desktop/settings/DesktopMcpModal.h"
 #include "desktop/shell/DesktopHeader.h"
 #include "desktop/settings/DesktopUndoHistoryModal.h"
+#include "desktop/settings/SettingsModal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -158,7 +159,9 @@ public:
     DesktopMcpModal mcpModal;
     DesktopPlaceholderPanel workspaceSplitter;
     DesktopTransportFooter transportFooter;
-    DesktopPlaceholderPanel settingsModal;
+    // Built by the controller (it needs the settings, the device coordinator and its hooks)
+    // before addTo; until then absent.
+    std::unique_ptr<SettingsModal> settingsModal;
     DesktopPlaceholderPanel importFromPhonePanel;
     ui::PadContextModalComponent padContextModal;
     ui::DropdownMenuOverlay menuOverlay;

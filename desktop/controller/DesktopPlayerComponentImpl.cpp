@@ -303,6 +303,7 @@ void DesktopPlayerComponent::Impl::publishFirstRouting()
 void DesktopPlayerComponent::Impl::addChildComponents()
 {
     ui->header = makeHeader();
+    ui->settingsModal = makeSettingsModal();
     ui->addTo(*this);
     // Above everything else, hidden until a flow opens them.
     for (auto* overlay : std::initializer_list<juce::Component*> { &projectDecisionOverlay, &projectNameOverlay,
@@ -328,6 +329,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
                                                                timelineWaveformLod.onAudioClipEdit,
                                                                timelineWaveformLod.onPlay);
     invertPads = loadInvertPads(userSettings());
+    showStoredUiToggles();
 }
 
 void DesktopPlayerComponent::Impl::setInitialSize()
@@ -568,11 +570,11 @@ std::vector<DesktopPlayerComponent::RecentProjectMenuItem> DesktopPlayerComponen
 
 void DesktopPlayerComponent::Impl::refreshSettingsProjectList()
 {
-    // The settings dialog's rows arrive with the dialog; until then it keeps the names.
     settingsProjectItems = projectLibraryItems();
-    ui->settingsModal.entries.clear();
-    for (const auto& item : settingsProjectItems)
-        ui->settingsModal.entries.push_back(item.name);
+    if (ui == nullptr || ui->settingsModal == nullptr)
+        return;
+    ui->settingsModal->projectItems = settingsProjectItems;
+    ui->settingsModal->rebuildProjectRows();
 }
 
 bool DesktopPlayerComponent::Impl::deleteRecentProject(const juce::File& package)

@@ -276,6 +276,9 @@ public:
     // The header's hooks (DesktopControllerHeader.cpp): TEMPO and SIG go to headerTempoEditor,
     // the window buttons to the window that holds the controller, MCP to the dialog.
     std::unique_ptr<DesktopHeader> makeHeader();
+    std::unique_ptr<SettingsModal> makeSettingsModal();
+    // The four UI-page toggles from the stored values.
+    void showStoredUiToggles();
     void updateHeaderProjectTitle();
     DesktopMcpConnectionInfo currentMcpConnectionInfo() const;
     // Only while the dialog shows: a fresh value, buttons and fields.

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopSettingsRefreshers.h"
 
+#include "desktop/settings/SettingsModal.h"
+
 namespace nolk::desktop
 {
 
@@ -25,6 +27,12 @@ void DesktopSettingsRefreshers::refreshSettingsAiStems()
     dialog.aiStemsKeyField = juce::String::repeatedString(juce::String::charToString(0x2022), key.length());
     dialog.aiStemsStatus = key.isNotEmpty() ? keySavedHint : noKeyHint;
     dialog.aiStemsStatusHighlighted = false;
+    if (auto* modal = shownDialog())
+    {
+        // The field masks every character; the key stays in it only for SAVE KEY and the checks.
+        modal->aiStemsKeyEditor.setText(key, juce::dontSendNotification);
+        modal->setAiStemsStatus(dialog.aiStemsStatus, false);
+    }
 }
 
 void DesktopSettingsRefreshers::refreshSettingsDiagnostics()
@@ -36,27 +44,44 @@ void DesktopSettingsRefreshers::refreshSettingsDiagnostics()
         = settings == nullptr || settings->getValue("desktop.diagnostics.includeMcpHistory", "1").trim() != "0";
     dialog.diagnosticsFoldersText = "Logs: " + ports.logsFolder().getFullPathName()
                                     + "\nSupport: " + ports.supportFolder().getFullPathName();
+    if (auto* modal = shownDialog())
+    {
+        modal->includeProjectPathsRow.setOn(dialog.includeProjectPaths);
+        modal->includeMcpHistoryRow.setOn(dialog.includeMcpHistory);
+        modal->diagnosticsText = dialog.diagnosticsFoldersText;
+        modal->repaint();
+    }
 }
 
 void DesktopSettingsRefreshers::setAiStemsStatus(const juce::String& text, bool isError)
 {
     dialog.aiStemsStatus = text.isNotEmpty() ? text : juce::String(noKeyHint);
     dialog.aiStemsStatusHighlighted = isError;
+    if (auto* modal = shownDialog())
+        modal->setAiStemsStatus(dialog.aiStemsStatus, isError);
 }
 
 void DesktopSettingsRefreshers::setAiStemsButtonsEnabled(bool enabled)
 {
     dialog.aiStemsButtonsEnabled = enabled;
+    if (auto* modal = shownDialog())
+        for (auto* button : { &modal->saveKeyButton, &modal->testKeyButton, &modal->minutesLeftButton,
+                              &modal->createAccountButton })
+            button->setEnabled(enabled);
 }
 
 void DesktopSettingsRefreshers::setProjectActionsEnabled(bool enabled)
 {
     dialog.projectActionsEnabled = enabled;
+    if (auto* modal = shownDialog())
+        modal->setProjectActionsEnabled(enabled);
 }
 
 void DesktopSettingsRefreshers::setPage(int page)
 {
     dialog.page = juce::jlimit(1, 8, page);
+    if (auto* modal = shownDialog())
+        modal->setPage(static_cast<SettingsPage>(dialog.page));
 }
 
 void DesktopSettingsRefreshers::openSettingsModal(double audioImportSampleRate, int audioImportBitDepthCode)
@@ -66,6 +91,12 @@ void DesktopSettingsRefreshers::openSettingsModal(double audioImportSampleRate, 
     dialog.audioImportSampleRate = audioImportSampleRate;
     dialog.audioImportBitDepthCode = audioImportBitDepthCode;
     dialog.page = DesktopSettingsDialogState::projectPage;
+    if (auto* modal = shownDialog())
+    {
+        modal->audioImportOptions = { audioImportSampleRate, audioImportBitDepthCode };
+        modal->setPage(SettingsPage::project);
+        modal->scrollListsToTop();
+    }
     dialog.visible = true;
     ports.showDialog(true);
 }
@@ -75,7 +106,14 @@ void DesktopSettingsRefreshers::close()
     if (ports.stopPhoneImportSession)
         ports.stopPhoneImportSession();
     dialog.visible = false;
+    if (auto* modal = shownDialog())
+        modal->close();
     ports.showDialog(false);
+}
+
+SettingsModal* DesktopSettingsRefreshers::shownDialog() const
+{
+    return ports.dialog ? ports.dialog() : nullptr;
 }
 
 } // namespace nolk::desktop

@@ -7,6 +7,8 @@
 namespace nolk::desktop
 {
 
+class SettingsModal;
+
 // What the settings dialog shows that the controller keeps in step with its own state: the
 // page, the project actions, the STEMS key field and status, the DIAG toggles and folders and
 // the audio import format.
@@ -44,6 +46,8 @@ public:
         std::function<void()> stopPhoneImportSession;
         // Shows or hides the dialog and draws it again.
         std::function<void(bool visible)> showDialog;
+        // The dialog the refreshers write into; null before it is built.
+        std::function<SettingsModal*()> dialog;
     };
 
     static constexpr const char* noKeyHint = "Enter your LALAL.AI license key to enable stem separation.";
@@ -70,6 +74,8 @@ public:
     const DesktopSettingsDialogState& state() const noexcept { return dialog; }
 
 private:
+    SettingsModal* shownDialog() const;
+
     Ports ports;
     DesktopSettingsDialogState dialog;
 };

@@ -136,8 +136,8 @@ void DesktopMcpModal::refreshButtons()
     // A listener is held at most once: this only puts it back if it was dropped.
     theme.addListener(*this);
     // Lit exactly for the user's switch; each repaints only when it changes.
-    turnOn.setLit(connection.enabled);
-    turnOff.setLit(!connection.enabled);
+    turnOn.setSelected(connection.enabled);
+    turnOff.setSelected(!connection.enabled);
     const bool canCopy = connection.running && connection.token.isNotEmpty();
     copyClaude.setEnabled(canCopy);
     copyCodex.setEnabled(canCopy);

@@ -13,12 +13,14 @@ namespace
 {
 // How far hover and press move the background towards the selected text colour.
 constexpr float hoverMix = 0.08f;
-constexpr float pressMix = 0.16f;
+constexpr float pressMix = 0.14f;
 } // namespace
 
-SettingsUnderlineButton::SettingsUnderlineButton(ui::ThemeSettings& themeSettings, const juce::String& caption)
+SettingsUnderlineButton::SettingsUnderlineButton(ui::ThemeSettings& themeSettings, juce::String caption)
     : juce::Button(caption), theme(themeSettings)
 {
+    setTitle(caption);
+    setDescription(caption);
     theme.addListener(*this);
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
 }
@@ -28,50 +30,56 @@ SettingsUnderlineButton::~SettingsUnderlineButton()
     theme.removeListener(*this);
 }
 
-void SettingsUnderlineButton::setLit(bool shouldBeLit)
+void SettingsUnderlineButton::setSelected(bool shouldBeSelected)
 {
-    if (lit == shouldBeLit)
+    if (selected == shouldBeSelected)
         return;
-    lit = shouldBeLit;
+    selected = shouldBeSelected;
     repaint();
 }
 
-void SettingsUnderlineButton::setIconKind(IconKind kind)
+void SettingsUnderlineButton::setIcon(Icon newIcon)
 {
-    icon = kind;
+    if (iconShown == newIcon)
+        return;
+    iconShown = newIcon;
     repaint();
 }
 
-void SettingsUnderlineButton::setUnderlineColourOverride(ui::ThemeColourRole role)
+void SettingsUnderlineButton::setUnderlineColourRole(ui::ThemeColourRole role)
 {
     underlineRole = role;
-    underlineOverridden = true;
     repaint();
 }
 
-void SettingsUnderlineButton::setTrackingOverride(float newTracking)
+void SettingsUnderlineButton::setTextTracking(float tracking)
 {
-    tracking = newTracking;
-    trackingOverridden = true;
+    captionTracking = tracking;
     repaint();
 }
 
 juce::Rectangle<float> SettingsUnderlineButton::iconArea() const
 {
-    const auto size = std::max(0, std::min({ getWidth() - 8, getHeight() - 16, 18 }));
-    return getLocalBounds().toFloat().withSizeKeepingCentre(static_cast<float>(size), static_cast<float>(size));
+    const auto inner = getLocalBounds().reduced(4, 8);
+    const auto side = std::min({ 18, std::max(0, getWidth() - 8), std::max(0, getHeight() - 16) });
+    return inner.withSizeKeepingCentre(side, side).toFloat();
 }
 
 juce::Colour SettingsUnderlineButton::underlineColour() const
 {
-    const auto base = theme.colour(underlineOverridden ? underlineRole
-                                                       : ui::ThemeColourRole::groupSelectorSelectedText);
-    return lit ? base : base.withAlpha(0.16f);
+    const auto base = theme.colour(underlineRole.value_or(ui::ThemeColourRole::groupSelectorSelectedText));
+    return base.withMultipliedAlpha(selected ? 1.0f : 0.16f);
 }
 
 juce::Colour SettingsUnderlineButton::contentColour() const
 {
-    return theme.colour(lit ? ui::ThemeColourRole::groupSelectorSelectedText : ui::ThemeColourRole::groupSelectorText);
+    return theme.colour(selected ? ui::ThemeColourRole::groupSelectorSelectedText
+                                 : ui::ThemeColourRole::groupSelectorText);
+}
+
+juce::Font SettingsUnderlineButton::captionFont() const
+{
+    return monoFont(getWidth() < 96 ? 10.0f : 11.0f, juce::Font::bold);
 }
 
 void SettingsUnderlineButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
@@ -85,33 +93,54 @@ void SettingsUnderlineButton::paintButton(juce::Graphics& g, bool highlighted, b
     g.fillAll(background);
 
     const auto bounds = getLocalBounds();
-    const auto lineHeight = lit ? 3 : 1;
+    const auto lineHeight = std::min(bounds.getHeight(), selected ? 3 : 1);
     g.setColour(underlineColour());
     g.fillRect(bounds.withTop(bounds.getBottom() - lineHeight));
 
     g.setColour(contentColour());
     const auto area = iconArea();
-    switch (icon)
+    const auto u = area.getWidth();
+    const auto ox = area.getX();
+    const auto oy = area.getY();
+    switch (iconShown)
     {
-    case IconKind::stop:
-        g.fillRect(area);
+    case Icon::stop:
+        g.fillRect(area.reduced(0.22f * u));
         return;
-    case IconKind::play:
+    case Icon::play:
     {
         juce::Path triangle;
-        triangle.addTriangle(area.getX(), area.getY(), area.getRight(), area.getCentreY(), area.getX(),
-                             area.getBottom());
+        triangle.addTriangle(ox + 0.3f * u, oy + 0.18f * u, ox + 0.3f * u, oy + 0.82f * u, ox + 0.8f * u,
+                             oy + 0.5f * u);
         g.fillPath(triangle);
         return;
     }
-    case IconKind::record:
-        g.fillEllipse(area);
+    case Icon::record:
+        g.fillEllipse(area.reduced(0.2f * u));
         return;
-    case IconKind::caption:
+    case Icon::none:
         break;
     }
-    const auto font = monoFont(getWidth() < 96 ? 10.0f : 11.0f, juce::Font::bold);
-    drawCentredSpacedText(g, getButtonText(), bounds.reduced(4, 0), font, trackingOverridden ? tracking : 1.0f);
+    drawCentredSpacedText(g, getButtonText(), bounds.reduced(4, 0), captionFont(), captionTracking.value_or(1.0f));
+}
+
+void SettingsUnderlineButton::mouseDown(const juce::MouseEvent& event)
+{
+    // A popup click belongs to onSecondaryClick: it must not press the button.
+    if (event.mods.isPopupMenu())
+        return;
+    juce::Button::mouseDown(event);
+}
+
+void SettingsUnderlineButton::mouseUp(const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+    {
+        if (onSecondaryClick)
+            onSecondaryClick(event);
+        return;
+    }
+    juce::Button::mouseUp(event);
 }
 
 } // namespace nolk::desktop

@@ -22,8 +22,8 @@ DesktopPlaybackModeToggleButton::DesktopPlaybackModeToggleButton(ui::ThemeSettin
                                                                  runtime::ProjectSession& projectSession)
     : session(projectSession), inner(theme, captionFor(projectSession.getActivePlaybackTarget()))
 {
-    inner.setLit(true);
-    inner.setTrackingOverride(1.0f);
+    inner.setSelected(true);
+    inner.setTextTracking(1.0f);
     addAndMakeVisible(inner);
     session.addListener(*this);
     inner.onClick = [this] { showPlaybackModeMenu(); };

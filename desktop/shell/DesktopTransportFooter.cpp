@@ -23,17 +23,17 @@ DesktopTransportFooter::DesktopTransportFooter(ui::ThemeSettings& themeSettings,
     theme.addListener(*this);
     session.addListener(*this);
 
-    stopButton.setIconKind(SettingsUnderlineButton::IconKind::stop);
-    playButton.setIconKind(SettingsUnderlineButton::IconKind::play);
-    recordButton.setIconKind(SettingsUnderlineButton::IconKind::record);
-    recordButton.setUnderlineColourOverride(ui::ThemeColourRole::transportRecordActiveBackground);
+    stopButton.setIcon(SettingsUnderlineButton::Icon::stop);
+    playButton.setIcon(SettingsUnderlineButton::Icon::play);
+    recordButton.setIcon(SettingsUnderlineButton::Icon::record);
+    recordButton.setUnderlineColourRole(ui::ThemeColourRole::transportRecordActiveBackground);
     // The icon buttons keep their captions for screen readers only.
     for (auto* iconButton : { &stopButton, &playButton, &recordButton })
     {
         iconButton->setTitle(iconButton->getButtonText());
         iconButton->setDescription(iconButton->getButtonText());
     }
-    loopButton.setTrackingOverride(1.0f);
+    loopButton.setTextTracking(1.0f);
 
     for (auto* child : std::initializer_list<juce::Component*> { &stopButton, &playButton, &recordButton, &loopButton,
                                                                   &playbackModeToggle })
@@ -70,10 +70,10 @@ void DesktopTransportFooter::setActionOverrides(ActionOverride stop, ActionOverr
 void DesktopTransportFooter::refresh()
 {
     const auto state = session.getTransportSnapshot();
-    stopButton.setLit(state == 0);
-    playButton.setLit(state == 1 || state == 3);
-    recordButton.setLit(state == 2 || state == 3);
-    loopButton.setLit(engine != nullptr && engine->getSequencerSongLoopEnabled());
+    stopButton.setSelected(state == 0);
+    playButton.setSelected(state == 1 || state == 3);
+    recordButton.setSelected(state == 2 || state == 3);
+    loopButton.setSelected(engine != nullptr && engine->getSequencerSongLoopEnabled());
 }
 
 void DesktopTransportFooter::clickStop()

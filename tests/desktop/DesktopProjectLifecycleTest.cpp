@@ -310,9 +310,11 @@ TEST_F(DesktopProjectLifecycleTest, FailuresAreAlwaysShownAndASecondOperationIsR
 
 TEST_F(DesktopProjectLifecycleTest, AnOkLoadClosesTheSettingsDialogNewAndSaveLeaveItOpen)
 {
-    auto& settingsModal = impl().ui->settingsModal;
+    auto& settingsModal = *impl().ui->settingsModal;
     const auto package = saveAs("Listed");
-    EXPECT_EQ(settingsModal.entries, std::vector<juce::String> { "Listed" }) << "the list follows each operation";
+    ASSERT_EQ(settingsModal.projectItems.size(), 1u) << "the list follows each operation";
+    EXPECT_EQ(settingsModal.projectItems[0].name, "Listed");
+    EXPECT_FALSE(settingsModal.projectListContent.showsEmptyText);
 
     struct Step
     {

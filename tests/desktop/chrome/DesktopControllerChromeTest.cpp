@@ -97,15 +97,15 @@ TEST_F(DesktopControllerChromeTest, FooterClicksGoThroughTheControllersTransport
     auto& footer = ui().transportFooter;
     footer.clickPlay();
     EXPECT_NE(session.getTransportSnapshot(), 0);
-    EXPECT_TRUE(footer.playButton.isLit());
+    EXPECT_TRUE(footer.playButton.isSelected());
     footer.clickStop();
     EXPECT_EQ(session.getTransportSnapshot(), 0);
-    EXPECT_TRUE(footer.stopButton.isLit());
+    EXPECT_TRUE(footer.stopButton.isSelected());
 
     const auto loopWasOn = Access::engine(*controller).getSequencerSongLoopEnabled();
     footer.clickLoop();
     EXPECT_NE(Access::engine(*controller).getSequencerSongLoopEnabled(), loopWasOn) << "LOOP flips the controller's engine";
-    EXPECT_EQ(footer.loopButton.isLit(), ! loopWasOn);
+    EXPECT_EQ(footer.loopButton.isSelected(), ! loopWasOn);
 }
 
 } // namespace

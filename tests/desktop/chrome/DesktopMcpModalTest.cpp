@@ -61,8 +61,8 @@ TEST_F(DesktopMcpModalTest, ShowsTheServerStateInFieldsAndButtons)
         modal.open(c.info);
         EXPECT_TRUE(modal.isVisible());
         EXPECT_EQ(modal.addressField().getText(), c.address);
-        EXPECT_EQ(modal.onButton().isLit(), c.on);
-        EXPECT_EQ(modal.offButton().isLit(), !c.on);
+        EXPECT_EQ(modal.onButton().isSelected(), c.on);
+        EXPECT_EQ(modal.offButton().isSelected(), !c.on);
         EXPECT_EQ(modal.copyClaudeButton().isEnabled(), c.copy);
         EXPECT_EQ(modal.copyCodexButton().isEnabled(), c.copy);
         EXPECT_EQ(modal.regenerateButton().isEnabled(), c.regenerate);

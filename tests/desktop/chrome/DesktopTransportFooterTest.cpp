@@ -86,9 +86,9 @@ TEST_F(DesktopTransportFooterTest, ButtonsLightFromTheTransportState)
             session.toggleRecordArm();
         c.reach(session);
         ASSERT_EQ(session.getTransportSnapshot(), c.state) << c.name;
-        EXPECT_EQ(footer.stopButton.isLit(), c.stop) << c.name;
-        EXPECT_EQ(footer.playButton.isLit(), c.play) << c.name;
-        EXPECT_EQ(footer.recordButton.isLit(), c.record) << c.name;
+        EXPECT_EQ(footer.stopButton.isSelected(), c.stop) << c.name;
+        EXPECT_EQ(footer.playButton.isSelected(), c.play) << c.name;
+        EXPECT_EQ(footer.recordButton.isSelected(), c.record) << c.name;
     }
 }
 
@@ -97,17 +97,17 @@ TEST_F(DesktopTransportFooterTest, LoopFollowsTheEngineAndDoesNothingWithoutOne)
     int loopChanges = 0;
     footer.onLoopChanged = [&] { ++loopChanges; };
     footer.clickLoop();
-    EXPECT_FALSE(footer.loopButton.isLit());
+    EXPECT_FALSE(footer.loopButton.isSelected());
     EXPECT_EQ(loopChanges, 0);
 
     auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
     engine->setSequencerSongLoopEnabled(true);
     footer.setAuditionEngine(engine.get());
     footer.refresh();
-    EXPECT_TRUE(footer.loopButton.isLit());
+    EXPECT_TRUE(footer.loopButton.isSelected());
     footer.clickLoop();
     EXPECT_FALSE(engine->getSequencerSongLoopEnabled());
-    EXPECT_FALSE(footer.loopButton.isLit());
+    EXPECT_FALSE(footer.loopButton.isSelected());
     EXPECT_EQ(loopChanges, 1);
     footer.setAuditionEngine(nullptr);
 }

@@ -2,12 +2,20 @@
 // browser reads its folder slots and tags from the user settings.
 #include "desktop/browser/DesktopBrowserConfiguration.h"
 #include "desktop/controller/DesktopSettingsRefreshers.h"
+#include "desktop/settings/SettingsModal.h"
 #include "tests/desktop/stems/PadContentControllerFixture.h"
 
 #include "desktop/controller/stems/DesktopStemServiceKeyStore.h"
 #include "desktop/shell/DesktopHeader.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+namespace nolk::test
+{
+using SettingsToggleRowRef = std::reference_wrapper<desktop::SettingsToggleRow>;
+}
 
 namespace nolk::test
 {
@@ -45,7 +53,8 @@ protected:
                                              [] { return juce::File("/home/u/.config/Nolk Studio/logs"); },
                                              [] { return juce::File("/home/u/.config/Nolk Studio/Diagnostics"); },
                                              [this] { ++phoneSessionsStopped; },
-                                             [this](bool visible) { shown.push_back(visible); } } };
+                                             [this](bool visible) { shown.push_back(visible); },
+                                             {} } };
 };
 
 TEST_F(SettingsRefreshersTest, TheDialogOpensOnProjectWithFreshPagesAndClosingStopsAPhoneImport)
@@ -155,13 +164,53 @@ TEST_F(SettingsControllerTest, TheHeaderTitleFollowsTheProjectAndTheDialogOpensO
 
     impl().settingsRefreshers.setPage(4);
     impl().openSettingsModal();
-    EXPECT_TRUE(impl().ui->settingsModal.isVisible());
+    EXPECT_TRUE(impl().ui->settingsModal->isVisible());
     EXPECT_EQ(impl().settingsRefreshers.state().page, 1);
+    EXPECT_EQ(impl().ui->settingsModal->page(), desktop::SettingsPage::project);
+    EXPECT_EQ(impl().ui->settingsModal->diagnosticsText, impl().settingsRefreshers.state().diagnosticsFoldersText)
+        << "the refreshers write into the dialog itself";
     EXPECT_EQ(impl().settingsRefreshers.state().diagnosticsFoldersText,
               "Logs: " + diagnostics.logsDirectory().getFullPathName() + "\nSupport: "
                   + diagnostics.supportDirectory().getFullPathName());
     EXPECT_EQ(impl().settingsRefreshers.state().aiStemsStatus,
               "Enter your LALAL.AI license key to enable stem separation.");
+}
+
+} // namespace
+} // namespace nolk::test
+
+namespace nolk::test
+{
+namespace
+{
+
+TEST_F(SettingsControllerTest, TheDialogShowsTheStoredTogglesWithTheirDefaults)
+{
+    auto& dialog = *impl().ui->settingsModal;
+    // Nothing stored: MCP history and LOD on movement on, the other four off.
+    impl().openSettingsModal();
+    const struct
+    {
+        const char* name;
+        SettingsToggleRowRef row;
+        bool on;
+    } cases[] = {
+        { "INCLUDE PROJECT PATHS", dialog.includeProjectPathsRow, false },
+        { "INCLUDE MCP HISTORY", dialog.includeMcpHistoryRow, true },
+        { "INVERT PADS", dialog.invertPadsRow, false },
+        { "LOD ON MOVEMENT", dialog.waveformLodOnMovementRow, true },
+        { "LOD ON EDIT AUDIO CLIP", dialog.waveformLodOnAudioClipEditRow, false },
+        { "LOD ON PLAY", dialog.waveformLodOnPlayRow, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.row.get().isOn(), c.on) << c.name;
+
+    auto* settings = impl().applicationProperties.getUserSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->setValue("desktop.diagnostics.includeMcpHistory", "0");
+    impl().openSettingsModal();
+    EXPECT_FALSE(dialog.includeMcpHistoryRow.isOn()) << "a stored \"0\" turns the MCP history off";
+    settings->removeValue("desktop.diagnostics.includeMcpHistory");
 }
 
 } // namespace

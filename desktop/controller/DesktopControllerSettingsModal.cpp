@@ -1,0 +1,42 @@
+// The controller's side of the settings dialog: building it with its hooks and wiring the
+// callbacks whose handlers the controller has.
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+namespace nolk::desktop
+{
+
+std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
+{
+    auto dialog = std::make_unique<SettingsModal>(
+        themeSettings, applicationProperties, core->audioDeviceCoordinator,
+        [this] {
+            if (auto* settings = applicationProperties.getUserSettings())
+            {
+                themeSettings.saveTo(*settings);
+                settings->saveIfNeeded();
+            }
+        },
+        [this] { settingsRefreshers.close(); });
+    dialog->menuOverlay = &ui->menuOverlay;
+    dialog->onNewProject = [this] { projectLifecycle->beginNewProject(); };
+    dialog->onLoadProject = [this] { projectLifecycle->beginLoadProject(); };
+    dialog->onSaveProject = [this] { projectLifecycle->beginSaveProject({}); };
+    dialog->onSaveProjectAs = [this] { projectLifecycle->beginSaveProjectAs({}); };
+    // The other callbacks are the desktop commands' (export, stems key, diagnostics, toggles,
+    // device and mapping choices); they stay empty until those handlers exist, so their
+    // controls do nothing yet.
+    return dialog;
+}
+
+void DesktopPlayerComponent::Impl::showStoredUiToggles()
+{
+    if (ui == nullptr || ui->settingsModal == nullptr)
+        return;
+    auto& dialog = *ui->settingsModal;
+    dialog.invertPadsRow.setOn(invertPads);
+    dialog.waveformLodOnMovementRow.setOn(timelineWaveformLod.onMovement);
+    dialog.waveformLodOnAudioClipEditRow.setOn(timelineWaveformLod.onAudioClipEdit);
+    dialog.waveformLodOnPlayRow.setOn(timelineWaveformLod.onPlay);
+}
+
+} // namespace nolk::desktop
