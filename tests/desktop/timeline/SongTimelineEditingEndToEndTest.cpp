@@ -188,17 +188,19 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         if (look)
         {
             // The 1 px line starts half a pixel left of its x: it lights the two columns it
-            // straddles, each far brighter than the clip's body beside them.
+            // straddles, each far brighter than the clip's body beside them. Looked at below the
+            // waveform's band, which is as bright as the line.
+            const int lineY = audioY + 10;
             const auto lit = [&](const juce::Image& image, int x) {
-                return image.getPixelAt(x, audioY).getGreen() > image.getPixelAt(cutX + 6, audioY).getGreen() + 50;
+                return image.getPixelAt(x, lineY).getGreen() > image.getPixelAt(cutX + 6, lineY).getGreen() + 50;
             };
             const bool shown = waitUntil([&] {
                 const auto now = app.capture();
                 return lit(now, cutX - 1) && lit(now, cutX) && !lit(now, cutX - 3) && !lit(now, cutX + 2);
             }, 30s);
             const auto shot = app.screenshot("song-editing-cut-line.png");
-            EXPECT_TRUE(shown) << "no cut line at " << cutX << ": " << shot.getPixelAt(cutX, audioY).toDisplayString(false)
-                               << " beside " << shot.getPixelAt(cutX + 6, audioY).toDisplayString(false);
+            EXPECT_TRUE(shown) << "no cut line at " << cutX << ": " << shot.getPixelAt(cutX, lineY).toDisplayString(false)
+                               << " beside " << shot.getPixelAt(cutX + 6, lineY).toDisplayString(false);
         }
         ASSERT_TRUE(pointer.xdotool({ "click", "1" }));
         pause();
