@@ -45,22 +45,6 @@ bool barRows(const juce::Image& shot, Box box, int rows)
     return true;
 }
 
-// The tabs of eight groups across the row: the first ones a pixel wider.
-std::vector<Box> tabBoxes(Box row)
-{
-    std::vector<Box> boxes;
-    const auto base = row.getWidth() / 8;
-    auto spare = row.getWidth() - 8 * base;
-    auto x = row.getX();
-    for (int i = 0; i < 8; ++i)
-    {
-        const auto width = base + (spare-- > 0 ? 1 : 0);
-        boxes.emplace_back(x, row.getY(), width, row.getHeight());
-        x += width;
-    }
-    return boxes;
-}
-
 TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyOneStaysSilent)
 {
     ApplicationUnderTest app({ "1280x720x24", true });
@@ -81,7 +65,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
     auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
     for (auto& cell : cells)
         cell += layout.padGrid.getPosition();
-    const auto tabs = tabBoxes(layout.padTopBar);
+    const auto tabs = groupTabBoxes(layout.padTopBar);
     const auto modes = modeButtonBoxes(layout.padBottomBar);
 
     const auto cellA1Before = app.capture().getClippedImage(cells[0]).createCopy();

@@ -7,6 +7,7 @@
 #include "ApplicationHistoryModal.h"
 #include "ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
+#include "tests/desktop/PadModeRowGeometry.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestProcesses.h"
@@ -70,21 +71,6 @@ juce::String savedAsset(const juce::File& projectFile, const juce::String& pad)
     return findAssetIn(findPad(juce::JSON::parse(projectFile), pad));
 }
 
-std::vector<Box> tabBoxes(Box row)
-{
-    std::vector<Box> boxes;
-    const auto base = row.getWidth() / 8;
-    auto spare = row.getWidth() - 8 * base;
-    auto x = row.getX();
-    for (int i = 0; i < 8; ++i)
-    {
-        const auto width = base + (spare-- > 0 ? 1 : 0);
-        boxes.emplace_back(x, row.getY(), width, row.getHeight());
-        x += width;
-    }
-    return boxes;
-}
-
 void pause(std::chrono::milliseconds time)
 {
     std::this_thread::sleep_for(time);
@@ -106,7 +92,7 @@ protected:
         cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
         for (auto& cell : cells)
             cell += layout.padGrid.getPosition();
-        tabs = tabBoxes(layout.padTopBar);
+        tabs = groupTabBoxes(layout.padTopBar);
 
         const auto before = app.capture().getClippedImage(cells[0]).createCopy();
         ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";

@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TestGate.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +17,7 @@ using nolk::desktop::DesktopBackgroundWorkers;
 using nolk::desktop::DesktopWorkerToken;
 using Slot = DesktopBackgroundWorkers::Slot;
 
-// A call that does not return until the test lets it.
-class Gate
-{
-public:
-    void open()
-    {
-        const std::lock_guard lock(mutex);
-        opened = true;
-        changed.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return opened; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool opened = false;
-};
+using nolk::test::Gate;
 
 // What a stuck job shares with the test: never the workers object itself.
 struct StuckJob

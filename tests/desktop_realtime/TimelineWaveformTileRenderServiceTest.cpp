@@ -3,6 +3,7 @@
 // shutdown (also in the middle of a render) and a random mix of all of them against a real
 // worker. Tests wait on events the render hands out or on the service going idle, never on time.
 #include "desktop/timeline/TimelineWaveformTileRenderService.h"
+#include "tests/support/TestGate.h"
 
 #include <gtest/gtest.h>
 
@@ -58,27 +59,7 @@ struct Deliveries
     std::vector<Service::CompletedTile> tiles;
 };
 
-// Something a worker waits for until the test opens it.
-class Gate
-{
-public:
-    void open()
-    {
-        const std::lock_guard lock(mutex);
-        opened = true;
-        changed.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return opened; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool opened = false;
-};
+using nolk::test::Gate;
 
 // Waits until the worker has nothing pending or running.
 void waitUntilIdle(Service& service)
