@@ -155,6 +155,10 @@ juce::File saveTestArtifact(const juce::Image& image, const juce::String& fileNa
     directory.createDirectory();
     const auto file = directory.getChildFile(fileName);
     file.deleteFile();
+    // A window that is gone captures as no image, and the PNG writer aborts the whole process on
+    // a zero-sized one: the test's own checks report the window, so nothing is written.
+    if (image.isNull() || image.getWidth() <= 0 || image.getHeight() <= 0)
+        return file;
     juce::FileOutputStream stream(file);
     if (stream.openedOk())
         juce::PNGImageFormat().writeImageToStream(image, stream);

@@ -47,7 +47,7 @@ private:
     _XDisplay* display = nullptr;
 };
 
-// Keeps a picture under the build's test-artifacts folder for people to look at.
+// Keeps a picture under the build's test-artifacts folder for people to look at; no image, no file.
 juce::File saveTestArtifact(const juce::Image& image, const juce::String& fileName);
 
 } // namespace nolk::test

@@ -156,11 +156,22 @@ TEST_F(PatternDetailsEndToEndTest, VelocityRenameAndDuplicateAreSavedAndUndone)
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), inPanel), panelFill, 4); }, 30s))
         << "the popup stayed open";
     ASSERT_TRUE(app.click(optionsButton.getCentre()));
-    std::this_thread::sleep_for(500ms);
+    // Rows count as shown where they differ from the pane's plain background; a loaded machine can
+    // take a while to paint the whole menu.
+    const auto menuRowShown = [&](const juce::Image& image, int row) {
+        return !coloursNear(at(image, menuRow(row)),
+                            at(image, { optionsButton.getRight() - 50, geometry.lowerPane.getBottom() - 20 }), 2);
+    };
+    waitUntil([&] {
+        const auto now = app.capture();
+        for (int row = 0; row < 4; ++row)
+            if (!menuRowShown(now, row))
+                return false;
+        return true;
+    }, 30s);
     shot = app.screenshot("pattern-details-menu.png");
     for (int row = 0; row < 4; ++row)
-        EXPECT_FALSE(coloursNear(at(shot, menuRow(row)), at(shot, { optionsButton.getRight() - 50, geometry.lowerPane.getBottom() - 20 }), 2))
-            << "no menu row " << row;
+        EXPECT_TRUE(menuRowShown(shot, row)) << "no menu row " << row;
     ASSERT_TRUE(app.click(menuRow(0)));
     std::this_thread::sleep_for(500ms);
     app.screenshot("pattern-details-rename-open.png");
