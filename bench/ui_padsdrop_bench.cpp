@@ -5,15 +5,14 @@
 #include "domain/ProjectModel.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
+#include "tests/support/GeneratedAudioFiles.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
 #include <memory>
 
 namespace
@@ -22,35 +21,6 @@ using namespace nolk;
 
 constexpr double sampleRate = 48000.0;
 constexpr std::int64_t ticksPerBar = 384; // 2 s at 120 BPM
-
-bool writeSine(const juce::File& file, double seconds)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), sampleRate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    const auto frames = static_cast<int>(seconds * sampleRate);
-    juce::AudioBuffer<float> block(2, 48000);
-    for (int start = 0; start < frames; start += block.getNumSamples())
-    {
-        const auto count = std::min(block.getNumSamples(), frames - start);
-        for (int i = 0; i < count; ++i)
-        {
-            const auto value = 0.5f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 220.0
-                                                                  * (start + i) / sampleRate));
-            block.setSample(0, i, value);
-            block.setSample(1, i, value);
-        }
-        if (! writer->writeFromAudioSampleBuffer(block, 0, count))
-            return false;
-    }
-    return true;
-}
 
 juce::var bounceDescription(std::uint64_t audioClipId, std::int64_t endTick)
 {
@@ -83,7 +53,9 @@ void dropBounceOnAPad(benchmark::State& state)
 
         const auto bars = state.range(0);
         const auto source = folder.getChildFile("tone.wav");
-        if (! writeSine(source, static_cast<double>(bars) * 2.0))
+        const test::GeneratedAudio tone { sampleRate, 2, bars * 2 * static_cast<std::int64_t>(sampleRate), 24,
+                                          test::GeneratedAudioFiles::sine(220.0, sampleRate, 0.5f) };
+        if (! test::GeneratedAudioFiles::writeWav(source, tone))
         {
             state.SkipWithError("could not write the source file");
             return;
