@@ -8,6 +8,7 @@
 #include "desktop/controller/DesktopAudioDeviceBringUp.h"
 #include "desktop/controller/DesktopRecordingInputChoices.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -100,14 +101,20 @@ TEST_F(DesktopAudioDeviceSettingsTest, ArmingADeviceSourceOpensTheJackInputsAndD
     ui.timelineWorkspace.onAudioTrackArmChanged();
     ASSERT_TRUE(nolk::test::waitUntil([&] { return clientInputPorts(jack).size() == 2; }, 120s))
         << jack.portsWithConnections().joinIntoString("\n");
-    EXPECT_EQ(core.audioDeviceCoordinator.status().reason, "input-monitoring-on");
+    // On a loaded machine the server may drop the client while the device reopens; the coordinator
+    // then reopens it from the stored settings, which leave the inputs as asked too.
+    EXPECT_THAT(core.audioDeviceCoordinator.status().reason.toStdString(),
+                testing::AnyOf(testing::Eq("input-monitoring-on"), testing::Eq("input-monitoring-on-recovery")));
+    EXPECT_EQ(core.audioDeviceCoordinator.status().state, "ACTIVE");
     EXPECT_EQ(readBack()->getIntValue("audio.bufferSize"), 256);
 
     ui.armedTracks.clear();
     ui.timelineWorkspace.onAudioTrackArmChanged();
     ASSERT_TRUE(nolk::test::waitUntil([&] { return clientInputPorts(jack).isEmpty(); }, 120s))
         << jack.portsWithConnections().joinIntoString("\n");
-    EXPECT_EQ(core.audioDeviceCoordinator.status().reason, "input-monitoring-off");
+    EXPECT_THAT(core.audioDeviceCoordinator.status().reason.toStdString(),
+                testing::AnyOf(testing::Eq("input-monitoring-off"), testing::Eq("input-monitoring-off-recovery")));
+    EXPECT_EQ(core.audioDeviceCoordinator.status().state, "ACTIVE");
     EXPECT_NE(core.deviceManager.getCurrentAudioDevice(), nullptr);
 }
 

@@ -1,8 +1,11 @@
 #include "JackTestServer.h"
 
+#include "tests/desktop/JackServerRegistry.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace nolk::test
@@ -15,10 +18,12 @@ using namespace std::chrono_literals;
 const juce::File jackd("/usr/bin/jackd");
 const juce::File jackLsp("/usr/bin/jack_lsp");
 
+constexpr const char* serverNamePrefix = "nolk-test-";
+
 std::string uniqueServerName()
 {
     static std::atomic<int> counter { 0 };
-    return "nolk-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-"
+    return serverNamePrefix + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-"
            + juce::String::toHexString(juce::Random::getSystemRandom().nextInt()).toStdString();
 }
 } // namespace
@@ -30,27 +35,46 @@ JackTestServer::JackTestServer(int periodFrames) : serverName(uniqueServerName()
         failure = "jackd is not installed (scripts/install-dependencies.sh installs jackd2)";
         return;
     }
+    // A server that ends at once found no free entry in JACK's registry: other test runs may hold
+    // them all for a while, so it tries again until they stop, freeing what killed runs left.
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
+    std::optional<int> exitCode;
+    for (;;)
+    {
+        releaseDeadJackTestServers(serverNamePrefix);
+        exitCode = start(periodFrames);
+        if (running || !exitCode.has_value() || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(1s);
+    }
+    if (running)
+        return;
+    failure = "jackd did not offer its playback ports";
+    if (exitCode.has_value())
+        failure += " (it ended with code " + std::to_string(*exitCode) + ")";
+    if (const auto registered = registeredJackServers())
+        failure += "; JACK's server registry holds " + std::to_string(registered->size()) + " of 8 servers";
+}
+
+std::optional<int> JackTestServer::start(int periodFrames)
+{
     server = std::make_unique<ChildProcess>(
         std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "-d", "dummy", "-r",
                                    "48000", "-p", std::to_string(periodFrames) },
         std::vector<std::string> { environmentEntry() });
     if (!server->isStarted())
-    {
-        failure = "jackd did not start";
-        return;
-    }
+        return std::nullopt;
     // The guard only stops a hang: a loaded machine may take long to bring the server up.
-    running = waitUntil(
+    waitUntil(
         [this] {
             if (server->waitForExit(0ms).has_value())
                 return true;
             return portsWithConnections().contains("system:playback_2");
         },
         120s);
-    if (running && server->waitForExit(0ms).has_value())
-        running = false;
-    if (!running)
-        failure = "jackd did not offer its playback ports";
+    const auto exitCode = server->waitForExit(0ms);
+    running = !exitCode.has_value() && portsWithConnections().contains("system:playback_2");
+    return exitCode;
 }
 
 JackTestServer::~JackTestServer()

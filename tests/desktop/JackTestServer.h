@@ -41,6 +41,9 @@ public:
     bool connect(const juce::String& from, const juce::String& to) const;
 
 private:
+    // One try: starts jackd and waits for its ports; the server's exit code when it ended.
+    std::optional<int> start(int periodFrames);
+
     std::string serverName;
     std::unique_ptr<ChildProcess> server;
     bool running = false;
