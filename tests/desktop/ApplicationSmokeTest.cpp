@@ -49,15 +49,14 @@ protected:
         ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
     }
 
-    // Mapping comes before the first paint: look until the content shows.
+    // Mapping comes before the first paint: look until the menu bar shows on its background.
     juce::Image paintedMainWindow() const
     {
         juce::Image shot;
         waitUntil(
             [&] {
                 shot = x.capture(mainWindow);
-                return shot.isValid()
-                       && shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() / 2).getARGB() == 0xFF10161Au;
+                return shot.isValid() && shot.getWidth() > 1000 && shot.getPixelAt(1000, 10).getARGB() == 0xFF10161Au;
             },
             60s);
         return shot;

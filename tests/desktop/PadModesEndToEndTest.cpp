@@ -209,6 +209,12 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
         << "the KEY step is not listed";
     saveTestArtifact(history.shot, "pad-modes-history.png");
     ASSERT_TRUE(history.close());
+
+    // Saved, so that the application quits at once instead of asking about the unsaved step.
+    const auto beforeLastSave = projectFile.getLastModificationTime();
+    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.xdotool({ "key", "ctrl+s" }));
+    ASSERT_TRUE(waitUntil([&] { return projectFile.getLastModificationTime() != beforeLastSave; }, 30s));
 }
 
 } // namespace

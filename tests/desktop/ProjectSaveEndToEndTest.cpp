@@ -31,7 +31,8 @@ protected:
                                                      applicationEnvironment(home, display.name));
         mainWindow = x.waitForViewableWindow("Nolk Studio", 120s);
         ASSERT_NE(mainWindow, 0u) << "the main window was never mapped";
-        waitUntil([&] { return x.capture(mainWindow).getPixelAt(640, 400).getARGB() == background; }, 60s);
+        // Mapping comes before the first paint: wait for the menu bar on its background.
+        waitUntil([&] { return x.capture(mainWindow).getPixelAt(1000, 10).getARGB() == background; }, 60s);
     }
 
     bool xdotool(std::vector<std::string> arguments) const { return runXdotool(display.name, arguments) == 0; }

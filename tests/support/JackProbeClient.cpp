@@ -1,6 +1,9 @@
 #include "tests/support/JackProbeClient.h"
 
+#include "tests/support/MessageLoop.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace nolk::test
@@ -30,11 +33,16 @@ JackProbeClient::JackProbeClient(const std::function<juce::StringArray()>& listP
         failure = "the framework was built without JACK";
         return;
     }
-    type->scanForDevices();
-    if (!type->getDeviceNames(true).contains("system"))
+    // The scan opens a client of its own, which a loaded server may refuse for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (type->scanForDevices(), !type->getDeviceNames(true).contains("system"))
     {
-        failure = "the JACK server offers no capture ports";
-        return;
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            failure = "the JACK server offers no capture ports";
+            return;
+        }
+        juce::Thread::sleep(500);
     }
     device.reset(type->createDevice({}, "system"));
     if (device == nullptr)
@@ -42,15 +50,32 @@ JackProbeClient::JackProbeClient(const std::function<juce::StringArray()>& listP
         failure = "the probe's JACK client did not open";
         return;
     }
+    // The framework calls back only for ports it has seen connected. It looks right after
+    // connecting them to the server's capture ports, and a loaded server may not show the new
+    // connections yet; its later notice is delivered on this thread's message loop. So the probe
+    // delivers messages until it hears its first block, and opens again (the connections are in
+    // place by then) if it hears none.
     juce::BigInteger inputChannels;
     inputChannels.setRange(0, 2, true);
-    failure = device->open(inputChannels, {}, 48000.0, 128);
-    if (failure.isNotEmpty())
+    for (;;)
     {
-        device.reset();
-        return;
+        failure = device->open(inputChannels, {}, 48000.0, 128);
+        if (failure.isNotEmpty())
+        {
+            device.reset();
+            return;
+        }
+        device->start(this);
+        if (dispatchMessagesUntil([this] { return blocks.load() > 0; }, std::chrono::seconds(5)))
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            failure = "the probe's JACK client is given no blocks";
+            device->close();
+            device.reset();
+            return;
+        }
     }
-    device->start(this);
     for (const auto& port : portNames(listPorts()))
         if (!before.contains(port) && (port.endsWith(":in_1") || port.endsWith(":in_2")))
             inputs.add(port);

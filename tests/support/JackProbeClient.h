@@ -19,6 +19,7 @@ public:
     // Opens on the server JACK_DEFAULT_SERVER names in this process. The framework gives every
     // client of ours the same name, so the probe finds its ports as those `listPorts` (one port
     // name a line, as `jack_lsp` prints them) shows after opening and not before.
+    // Delivers this thread's messages until the probe hears its first block.
     explicit JackProbeClient(const std::function<juce::StringArray()>& listPorts);
     ~JackProbeClient() override;
 
