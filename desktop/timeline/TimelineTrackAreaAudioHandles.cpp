@@ -164,7 +164,8 @@ void TimelineTrackArea::updateAudioFadeDrag(int x)
         return;
     audioFadeDrag.fadeInTicks = fadeIn;
     audioFadeDrag.fadeOutTicks = fadeOut;
-    audioFadeDrag.changed = true;
+    // Against the press: a drag back to its start writes nothing.
+    audioFadeDrag.changed = fadeIn != audioFadeDrag.initialFadeInTicks || fadeOut != audioFadeDrag.initialFadeOutTicks;
     recordInteraction();
     requestFullRepaint();
 }
@@ -223,7 +224,7 @@ void TimelineTrackArea::updateAudioGainDrag(juce::Point<int> position)
     if (std::abs(gain - audioGainDrag.gainDb) < 0.001f)
         return;
     audioGainDrag.gainDb = gain;
-    audioGainDrag.changed = true;
+    audioGainDrag.changed = std::abs(gain - audioGainDrag.initialGainDb) >= 0.001f;
     recordInteraction();
     requestFullRepaint();
 }

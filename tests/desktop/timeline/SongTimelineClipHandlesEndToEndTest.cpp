@@ -177,8 +177,8 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
         if (!coloursNear(shot.getPixelAt(xOfTick(300), y), shot.getPixelAt(xOfTick(1100), y), 6))
             clipTop = y;
     ASSERT_GE(clipTop, audioTop) << "no clip edge found in the audio row";
-    const auto veilProbe = juce::Point<int>(xOfTick(1560), clipTop + 4);
-    const auto unveiled = shot.getPixelAt(veilProbe.x, veilProbe.y);
+    // Below the waveform's band in the part after the bend point, which the bend leaves as it is.
+    const auto veilProbe = juce::Point<int>(xOfTick(2000), audioY + 13);
 
     // Gain 10 px up, the fade-in corner 22 px right (96 ticks), the end edge one bar left.
     ASSERT_TRUE(pointer.drag({ xOfTick(300), clipTop + 2 }, { xOfTick(300), clipTop - 8 }, 6));
@@ -198,6 +198,10 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
 
     // BEND on the second clip from its beat 2 to its beat 3; the veil shows until the job ends.
     const auto bend = [&](bool look) {
+        // The clip selected first, as the bend leaves it: how it looks without the pending veil.
+        ASSERT_TRUE(app.click({ xOfTick(2100), audioY + 6 }));
+        pause();
+        const auto unveiled = app.capture().getPixelAt(veilProbe.x, veilProbe.y);
         ASSERT_TRUE(tool(317));
         pause();
         ASSERT_TRUE(pointer.moveTo({ xOfTick(1632), audioY + 6 }) && pointer.xdotool({ "mousedown", "1" }));
@@ -209,7 +213,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
         }
         ASSERT_TRUE(pointer.xdotool({ "mouseup", "1" }));
         // The bent clip ends 96 ticks later (bar 7 and a quarter) once drawn at its new range.
-        ASSERT_TRUE(waitUntil([&] { return clipShownAt(app.capture(), 2380); }, 30s)) << "no bend preview";
+        ASSERT_TRUE(waitUntil([&] { return clipShownAt(app.capture(), 2360); }, 30s)) << "no bend preview";
         if (look)
             app.screenshot("clip-handles-bend-pending.png");
         ASSERT_TRUE(waitUntil([&] {
@@ -227,7 +231,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     ASSERT_TRUE(app.click({ xOfTick(1200), audioY + 80 })); // the canvas takes the keys
     pause();
     ASSERT_TRUE(key("ctrl+z"));
-    ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 2380); }, 30s)) << "the bend was not undone";
+    ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 2360); }, 30s)) << "the bend was not undone";
     const auto undoneAndEdited = [&] {
         const auto saved = savedSong(package);
         return saved && saved->audio.size() == 2 && std::abs(saved->audio[0].gainDb - 1.0f) < 0.001f

@@ -117,10 +117,13 @@ TEST_F(TimelineTrackAreaClipGesturesTest, EdgeZonesAreHalfTheClipWideBetweenSixA
         int startFrom, startTo, endFrom, endTo; // inclusive, relative to the clip's x
     };
     const Case cases[] = { { 8, -3, 2, 5, 10 }, { 100, -6, 5, 94, 105 } };
+    const auto track = instrumentTrack();
     for (const auto& c : cases)
     {
-        const auto id = selectedAudioClip(0, c.length);
-        const auto rect = boundsOf(audioItem(id));
+        const auto id = arrangement().createMidiClip(track, 0, c.length);
+        announce();
+        area->setTimelineSelection({ midiItem(id) });
+        const auto rect = boundsOf(midiItem(id));
         ASSERT_EQ(rect.getWidth(), c.length);
         const int y = rect.getCentreY();
         const auto edgeAt = [&](int dx) { return area->resizeEdgeAt({ rect.getX() + dx, y }); };
@@ -131,7 +134,7 @@ TEST_F(TimelineTrackAreaClipGesturesTest, EdgeZonesAreHalfTheClipWideBetweenSixA
         EXPECT_EQ(edgeAt(c.endTo), Edge::end) << c.length;
         EXPECT_EQ(edgeAt(c.endTo + 1), Edge::none) << c.length;
         EXPECT_EQ(area->resizeEdgeAt({ rect.getX(), rect.getBottom() }), Edge::none) << "below the clip";
-        ASSERT_TRUE(arrangement().deleteAudioClip(id));
+        ASSERT_TRUE(arrangement().deleteMidiClip(id));
         announce();
     }
 }
@@ -192,17 +195,37 @@ TEST_F(TimelineTrackAreaClipGesturesTest, AMidiClipsEndDraggedPastItsSourceGrows
     EXPECT_EQ(steps, std::vector<std::string> { "Resize timeline clip" });
 }
 
-TEST_F(TimelineTrackAreaClipGesturesTest, APatternInstanceAsLongAsTheMinimumOpensNoGesture)
+TEST_F(TimelineTrackAreaClipGesturesTest, APatternInstanceTrimsToTheMinimumAndOneAsLongAsItOpensNoGesture)
 {
     useGrid(Grid::Bar);
+    // The two-bar instance at bar 1 trims down to one bar.
     const auto instance = instanceItem();
     area->setTimelineSelection({ instance });
-    const auto rect = boundsOf(instance);
-    ASSERT_GT(rect.getWidth(), 0);
-    const auto before = arrangement().getPadClipAt(0)->timelineLengthTicks;
+    auto rect = boundsOf(instance);
+    ASSERT_EQ(arrangement().getPadClipAt(0)->timelineLengthTicks, 768);
+    drag(point(rect.getRight() - 1, rect.getCentreY()), point(rect.getRight() - 700, rect.getCentreY()));
+    EXPECT_EQ(arrangement().getPadClipAt(0)->timelineLengthTicks, 384);
+    EXPECT_EQ(steps, std::vector<std::string> { "Resize timeline clip" });
+
+    // A one-bar pattern's instance is as long as the minimum: the press does nothing.
+    const auto one = addPattern(1, "ONE", { 16 });
+    ASSERT_TRUE(patterns().setPatternBars(one, 1));
+    const auto oneBlock = arrangement().createSequenceBlockFromPattern(patterns(), one, 1536);
+    ASSERT_NE(oneBlock, 0u);
+    announce();
+    area->rebuildRows();
+    Item oneInstance;
+    oneInstance.kind = 2;
+    oneInstance.sequenceBlockId = oneBlock;
+    oneInstance.sourcePatternId = one;
+    oneInstance.startTick = 1536;
+    area->setTimelineSelection({ oneInstance });
+    rect = boundsOf(oneInstance);
+    ASSERT_EQ(rect.getWidth(), 384);
+    steps.clear();
     drag(point(rect.getRight() - 1, rect.getCentreY()), point(rect.getRight() - 200, rect.getCentreY()));
-    EXPECT_TRUE(steps.empty()) << "a one-bar instance with the BAR grid";
-    EXPECT_EQ(arrangement().getPadClipAt(0)->timelineLengthTicks, before);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(area->selectedItemRange(oneInstance)->second, 1920);
     EXPECT_FALSE(Probe::resize(*area).active);
 }
 
@@ -367,8 +390,8 @@ TEST_F(TimelineTrackAreaClipGesturesTest, DrawSnapsToTheGridAndKeepsOneEndOnTheA
 TEST_F(TimelineTrackAreaClipGesturesTest, DrawFromTheSongsEndOrOutsideAnInstrumentRowDrawsNothing)
 {
     instrumentTrack();
+    // The view grows the song whenever its end comes near; set directly, the end stays in sight.
     view.barCount = 1;
-    area->notifyViewChanged();
     const auto row = rowIndexOf(TimelineRowType::instrumentTrack);
     const int y = rowRect(row).getCentreY();
     const int end = area->canvasBounds().getX() + 384 - view.scrollX;
