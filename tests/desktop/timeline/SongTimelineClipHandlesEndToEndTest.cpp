@@ -214,11 +214,12 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
         ASSERT_TRUE(pointer.xdotool({ "mouseup", "1" }));
         // The bent clip ends 96 ticks later (bar 7 and a quarter) once drawn at its new range.
         ASSERT_TRUE(waitUntil([&] { return clipShownAt(app.capture(), 2360); }, 30s)) << "no bend preview";
-        if (look)
+        // The veil over the pending clip; a job quicker than the screenshots may never show it.
+        const auto veiled = [&] { return !coloursNear(app.capture().getPixelAt(veilProbe.x, veilProbe.y), unveiled, 8); };
+        const bool veilSeen = waitUntil(veiled, 10s);
+        if (look && veilSeen)
             app.screenshot("clip-handles-bend-pending.png");
-        ASSERT_TRUE(waitUntil([&] {
-            return coloursNear(app.capture().getPixelAt(veilProbe.x, veilProbe.y), unveiled, 8);
-        }, 60s)) << "the stretch never finished";
+        ASSERT_TRUE(waitUntil([&] { return !veiled(); }, 60s)) << "the stretch never finished";
         ASSERT_TRUE(tool(47));
         pause();
     };
