@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/controller/DesktopRecordingInputChoices.h"
+#include "desktop/controller/undo/SequencerStateSnapshotUndoAction.h"
 
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/realtime/SongTimelineGrid.h"
@@ -17,6 +18,16 @@ void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
     workspace.onImportFailed = [this](const juce::String& message) { view().showImportError(message); };
     workspace.onBeginSequencerUndoGesture = [this](const juce::String& name) { beginSequencerUndoGesture(name); };
     workspace.onFinishSequencerUndoGesture = [this] { finishSequencerUndoGesture(); };
+    // A background stretch or bend applied later: its own step, from the state it replaced.
+    workspace.onRecordSequencerUndoStep = [this](const juce::String& name, const std::string& before) {
+        auto after = core->sessionSequencer.saveSequencerStateJson();
+        if (before.empty() || before == after || core->undoService.undoManager.isPerformingUndoRedo())
+            return;
+        core->undoService.recordAlreadyPerformed(
+            std::make_unique<SequencerStateSnapshotUndoAction>(core->session, *core->engine, core->sessionSequencer,
+                                                               before, std::move(after), true),
+            name, true);
+    };
     workspace.onBeginProjectUndoGesture = [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); };
     workspace.onFinishProjectUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
     workspace.onCancelProjectUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };

@@ -93,6 +93,10 @@ void DesktopTimelineWorkspace::wireTrackArea()
         if (onFinishSequencerUndoGesture)
             onFinishSequencerUndoGesture();
     };
+    area.onRecordSequencerUndoStep = [this](const juce::String& name, const std::string& before) {
+        if (onRecordSequencerUndoStep)
+            onRecordSequencerUndoStep(name, before);
+    };
     area.onBeginProjectUndoGesture = [this](const juce::String& name) {
         if (onBeginProjectUndoGesture)
             onBeginProjectUndoGesture(name);

@@ -41,6 +41,7 @@ public:
     std::function<void(const juce::String& message)> onImportFailed;
     std::function<void(const juce::String& undoName)> onBeginSequencerUndoGesture;
     std::function<void()> onFinishSequencerUndoGesture;
+    std::function<void(const juce::String& undoName, const std::string& stateBefore)> onRecordSequencerUndoStep;
     std::function<void(const juce::String& undoName)> onBeginProjectUndoGesture;
     std::function<void()> onFinishProjectUndoGesture;
     std::function<void()> onCancelProjectUndoGesture;

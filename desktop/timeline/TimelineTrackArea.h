@@ -178,6 +178,9 @@ public:
     std::function<void(const juce::String& message)> onShowMessage;
     std::function<void(const juce::String& undoName)> onBeginSequencerUndoGesture;
     std::function<void()> onFinishSequencerUndoGesture;
+    // Records one undo step from the given saved sequencer state to the current one: the
+    // result of a background stretch or bend, applied after its gesture had ended.
+    std::function<void(const juce::String& undoName, const std::string& stateBefore)> onRecordSequencerUndoStep;
     std::function<void(const juce::String& undoName)> onBeginProjectUndoGesture;
     std::function<void()> onFinishProjectUndoGesture;
     std::function<void()> onCancelProjectUndoGesture;
@@ -463,6 +466,75 @@ public:
     bool canCutTimelineItemAtTick(const SelectedTimelineItem& item, std::int64_t tick) const;
     bool splitTimelineItemAtTick(const SelectedTimelineItem& item, std::int64_t tick);
 
+    // Clip edges: trim or extend within the source, Shift on an audio clip time-stretches
+    // (TimelineTrackAreaResizeDrag.cpp).
+    enum class ResizeEdge : std::int32_t
+    {
+        none = 0,
+        start = 1,
+        end = 2,
+    };
+    // A pad clip a resize changes, with its source window in song ticks.
+    struct ResizeClipTarget
+    {
+        std::uint64_t padClipId = 0;
+        std::int64_t sourceStartTick = 0;
+        std::int64_t sourceEndTick = 0;
+    };
+    ResizeEdge resizeEdgeAt(juce::Point<int> position) const;
+    void beginResizeDrag(ResizeEdge edge, juce::ModifierKeys modifiers);
+    void updateResizeDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
+    bool applyResizeDrag();
+    // The release: last update, the commit (resize or background stretch), the gesture closed.
+    void finishResizeDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
+    bool isResizeDragActive() const noexcept { return resizeDrag.edge != ResizeEdge::none; }
+    std::int64_t minimumResizeLengthTicks(bool free) const;
+    std::vector<ResizeClipTarget> resizeClipTargetsForItem(const SelectedTimelineItem& item) const;
+    std::optional<std::pair<std::int64_t, std::int64_t>> selectedItemSourceRange(const SelectedTimelineItem& item) const;
+    std::optional<std::pair<std::int64_t, std::int64_t>> audioClipSourceTimelineRange(const sequencer::AudioClip& clip) const;
+    void repaintResizePreviewBounds(std::optional<juce::Rectangle<int>> before,
+                                    std::optional<juce::Rectangle<int>> after);
+
+    // An audio clip's fade corners and gain strip (TimelineTrackAreaAudioHandles.cpp).
+    enum class AudioFadeHandle : std::int32_t
+    {
+        none = 0,
+        fadeIn = 1,
+        fadeOut = 2,
+    };
+    std::pair<AudioFadeHandle, SelectedTimelineItem> audioFadeHandleAt(juce::Point<int> position) const;
+    std::optional<juce::Rectangle<int>> audioClipFadeHandleDotBounds(int x, int y, int width,
+                                                                     const sequencer::AudioClip& clip,
+                                                                     AudioFadeHandle handle) const;
+    void beginAudioFadeDrag(const SelectedTimelineItem& item, AudioFadeHandle handle, int x);
+    void updateAudioFadeDrag(int x);
+    void finishAudioFadeDrag(juce::Point<int> position);
+    std::optional<SelectedTimelineItem> audioGainHandleItemAt(juce::Point<int> position) const;
+    void beginAudioGainDrag(const SelectedTimelineItem& item, juce::Point<int> position);
+    void updateAudioGainDrag(juce::Point<int> position);
+    void finishAudioGainDrag(juce::Point<int> position);
+    // Presses and hovers of the handles, in their order: fade corners, edges, gain strip.
+    bool pressClipHandles(juce::Point<int> position, juce::ModifierKeys modifiers);
+    std::optional<juce::MouseCursor::StandardCursorType> clipHandleCursorAt(juce::Point<int> position) const;
+
+    // BEND and the background stretch of a resized audio clip (TimelineTrackAreaAudioBend.cpp).
+    bool beginAudioBendDrag(juce::Point<float> position, juce::ModifierKeys modifiers);
+    void updateAudioBendDrag(juce::Point<float> position, juce::ModifierKeys modifiers);
+    bool commitTimelineAudioBendDrag();
+    bool commitTimelineAudioStretchResize();
+    bool isAudioStretchPending(std::uint64_t audioClipId) const { return audioStretchPreviews.count(audioClipId) != 0; }
+    static juce::String audioBendLabel(std::int64_t anchorTick, std::int64_t targetTick);
+
+    // DRAW and LISTEN (TimelineTrackAreaMidiClipDraw.cpp, TimelineTrackAreaListen.cpp).
+    bool beginMidiClipDrawDrag(juce::Point<int> position);
+    std::int64_t midiClipDrawStartTickForPosition(juce::Point<int> position) const;
+    std::int64_t midiClipDrawEndTickForPosition(juce::Point<int> position) const;
+    void updateMidiClipDrawRange(juce::Point<int> position);
+    void commitMidiClipDrawDrag();
+    bool beginListenAtPosition(juce::Point<float> position);
+    std::optional<TimelineListenRequest> listenRequestForItem(const SelectedTimelineItem& item, float x) const;
+    static void appendPadClipIdForListen(std::vector<std::uint64_t>& ids, std::uint64_t id);
+
     // Overlays.
     void paintTimelineOverlays(juce::Graphics& g, juce::Rectangle<int> area);
     void drawNativeAudioDropPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
@@ -540,16 +612,28 @@ private:
         SelectedTimelineItem item;
         bool pending = false;
     };
+    // The live edge drag; `active` mirrors edge != none for the painters, and the preview range
+    // is what they draw.
     struct ResizeDragState
     {
         bool active = false;
+        ResizeEdge edge = ResizeEdge::none;
         SelectedTimelineItem item;
+        std::int64_t initialStartTick = 0;
+        std::int64_t initialEndTick = 0;
         std::int64_t previewStartTick = 0;
         std::int64_t previewEndTick = 0;
+        std::int64_t minTick = 0;
+        std::int64_t maxTick = 0;
+        std::int64_t firstSourceSample = 0;
+        std::int64_t lastSourceSample = 0;
+        bool stretch = false;
+        std::vector<ResizeClipTarget> clipTargets;
     };
     struct MidiClipDrawState
     {
         bool active = false;
+        std::int64_t anchorTick = 0;
         std::int64_t startTick = 0;
         std::int64_t endTick = 0;
         std::uint64_t trackId = 0;
@@ -558,15 +642,35 @@ private:
     struct AudioFadeDragState
     {
         bool active = false;
+        bool changed = false;
+        AudioFadeHandle handle = AudioFadeHandle::none;
         std::uint64_t clipId = 0;
+        std::int32_t mouseDownX = 0;
+        std::int64_t initialFadeInTicks = 0;
+        std::int64_t initialFadeOutTicks = 0;
         std::int64_t fadeInTicks = 0;
         std::int64_t fadeOutTicks = 0;
+        std::int64_t clipLengthTicks = 0;
     };
     struct AudioGainDragState
     {
         bool active = false;
+        bool changed = false;
         std::uint64_t clipId = 0;
+        std::int32_t mouseDownY = 0;
+        float initialGainDb = 0.0f;
         float gainDb = 0.0f;
+    };
+    struct AudioBendDragState
+    {
+        bool active = false;
+        bool changed = false;
+        SelectedTimelineItem item;
+        std::int64_t clipStartTick = 0;
+        std::int64_t anchorTick = 0;
+        std::int64_t targetTick = 0;
+        std::int64_t tailTicks = 0;
+        std::int64_t anchorSourceSample = 0;
     };
     struct AutomationPointDragState
     {
@@ -587,6 +691,7 @@ private:
 
     friend struct TimelineTrackAreaPaintProbe;
     friend struct TimelineTrackAreaEditingProbe;
+    friend struct TimelineTrackAreaClipGestureProbe;
     friend struct TimelineTrackAreaWaveformProbe;
 
     void timerCallback();
@@ -665,12 +770,32 @@ private:
     bool pressToolAction(const juce::MouseEvent& event);
     void pressItem(const SelectedTimelineItem& item, const juce::MouseEvent& event);
     void releaseOnTrackList(juce::Point<int> position);
+    // The drags and releases of the live resize, fade, gain, bend and draw gestures; false when
+    // none is live (TimelineTrackAreaClipGestureRouting.cpp).
+    bool dragLiveClipGesture(const juce::MouseEvent& event);
+    bool releaseLiveClipGesture(const juce::MouseEvent& event);
     void stepRowHeightScale(float newScale);
     // Publishing an edit: playback snapshot, sequencer state into the project, rows, view.
     void publishTimelineEdit(bool rebuild);
     void beginSequencerUndoGesture(const juce::String& name);
     void finishSequencerUndoGesture();
     void recordInteraction();
+    // A finished stretch or bend job; an applied result becomes its own undo step, from the
+    // sequencer state at the request (TimelineTrackAreaAudioBend.cpp).
+    struct AudioStretchJob
+    {
+        std::uint64_t clipId = 0;
+        std::string waveformKey;
+        bool bend = false;
+        juce::String undoName;
+        std::string stateBefore;
+    };
+    bool startAudioStretchJob(AudioStretchJob job, std::int64_t startTick, std::int64_t lengthTicks,
+                              std::int64_t anchorTick, std::int64_t targetTick);
+    void finishAudioStretchJob(const AudioStretchJob& job, const runtime::TimelineAudioStretchCompletion& completion);
+    // The audio clips of the row under the point that may show handles, topmost first.
+    std::vector<std::pair<const sequencer::AudioClip*, juce::Rectangle<int>>>
+    audioClipHandleCandidatesAt(juce::Point<int> position) const;
     void paintSidebarMeters(juce::Graphics& g, juce::Rectangle<int> area);
     // The waveform detail of one paint, chosen before its audio clips are drawn.
     void beginWaveformPaint(juce::Rectangle<int> canvas);
@@ -706,12 +831,14 @@ private:
     SelectedTimelineItem selectedTimelineItem;
     std::vector<SelectedTimelineItem> selectedTimelineItems;
     ResizeDragState resizeDrag;
-    GestureState audioBendDrag;
+    AudioBendDragState audioBendDrag;
     MidiClipDrawState midiClipDraw;
     AudioFadeDragState audioFadeDrag;
     AudioGainDragState audioGainDrag;
     GestureState rowResizeDrag;
     MoveDragState moveDrag;
+    // Whether one of the area's own sequencer undo gestures is open.
+    bool sequencerGestureOpen = false;
     AutomationPointDragState automationPointDrag;
     TrackColourPreview trackColourPreview;
     // The parameter each automation target shows, by target key.

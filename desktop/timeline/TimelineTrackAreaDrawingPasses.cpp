@@ -1,11 +1,9 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
-// The passes of later features: the bend preview and the drops. Until they arrive they draw
+// The passes of later features: the drops. Until they arrive they draw
 // nothing, take no drop and report no change.
 namespace nolk::desktop
 {
-
-void TimelineTrackArea::drawAudioBendPreview(juce::Graphics&, juce::Rectangle<int>) {}
 
 bool TimelineTrackArea::isInterestedInDragSource(const SourceDetails&)
 {

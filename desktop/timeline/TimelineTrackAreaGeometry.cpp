@@ -71,9 +71,38 @@ TimelineTrackArea::AudioClipPaintRange TimelineTrackArea::audioClipPaintRange(co
     range.lengthTicks = range.mappedLengthTicks = clip.timelineLengthTicks;
     range.sourceStartSample = range.mappedSourceStartSample = clip.sourceStartSample;
     range.sourceLengthSamples = range.mappedSourceLengthSamples = clip.sourceLengthSamples;
-    // The live resize and bend drags replace this range once those gestures exist; a pending
-    // stretch shows its new length already, a live move its new start.
-    if (const auto stretch = audioStretchPreviews.find(clip.audioClipId); stretch != audioStretchPreviews.end())
+    // A pending stretch shows its new length already, a live bend its bent length, a live
+    // resize its edges and a live move its new start.
+    if (audioBendDrag.active && audioBendDrag.item.audioClipId == clip.audioClipId)
+    {
+        range.lengthTicks = std::max<std::int64_t>(0, audioBendDrag.targetTick - audioBendDrag.clipStartTick)
+                            + audioBendDrag.tailTicks;
+        range.bendPreview = true;
+        range.bendAnchorTick = audioBendDrag.anchorTick;
+        range.bendTargetTick = audioBendDrag.targetTick;
+        range.bendTailTicks = audioBendDrag.tailTicks;
+        range.bendAnchorSourceSample = audioBendDrag.anchorSourceSample;
+    }
+    else if (resizeDrag.active && resizeDrag.item.kind == 4 && resizeDrag.item.audioClipId == clip.audioClipId
+             && resizeDrag.previewStartTick < resizeDrag.previewEndTick)
+    {
+        range.startTick = resizeDrag.previewStartTick;
+        range.lengthTicks = resizeDrag.previewEndTick - resizeDrag.previewStartTick;
+        // A trim keeps the audio in place over the whole file; a stretch squeezes the window.
+        if (resizeDrag.stretch)
+        {
+            range.mappedStartTick = range.startTick;
+            range.mappedLengthTicks = range.lengthTicks;
+        }
+        else if (resizeDrag.maxTick > resizeDrag.minTick && resizeDrag.lastSourceSample > resizeDrag.firstSourceSample)
+        {
+            range.mappedStartTick = resizeDrag.minTick;
+            range.mappedLengthTicks = resizeDrag.maxTick - resizeDrag.minTick;
+            range.mappedSourceStartSample = resizeDrag.firstSourceSample;
+            range.mappedSourceLengthSamples = resizeDrag.lastSourceSample - resizeDrag.firstSourceSample;
+        }
+    }
+    else if (const auto stretch = audioStretchPreviews.find(clip.audioClipId); stretch != audioStretchPreviews.end())
     {
         range.startTick = stretch->second.first;
         range.lengthTicks = stretch->second.second;

@@ -105,13 +105,19 @@ bool TimelineTrackArea::pressToolAction(const juce::MouseEvent& event)
             if (inClipArea)
                 clearTimelineSelection();
             return inClipArea;
-        // The draw and bend gestures arrive with their own editing; until then they never apply.
         case TimelineEditTool::DRAW:
-        case TimelineEditTool::BEND:
+            if (beginMidiClipDrawDrag(point))
+                return true;
             if (inClipArea)
                 clearTimelineSelection();
             return inClipArea;
-        case TimelineEditTool::LISTEN: return inClipArea;
+        case TimelineEditTool::BEND:
+            if (beginAudioBendDrag(event.position, event.mods))
+                return true;
+            if (inClipArea)
+                clearTimelineSelection();
+            return inClipArea;
+        case TimelineEditTool::LISTEN: return beginListenAtPosition(event.position) || inClipArea;
         case TimelineEditTool::SELECT: return false;
     }
     return false;
@@ -180,6 +186,8 @@ void TimelineTrackArea::mouseDown(const juce::MouseEvent& event)
         return;
     if (event.mods.isLeftButtonDown() && pressToolAction(event))
         return;
+    if (event.mods.isLeftButtonDown() && pressClipHandles(point, event.mods))
+        return;
     const auto item = timelineItemAt(point);
     if (!item)
     {
@@ -199,6 +207,8 @@ void TimelineTrackArea::mouseDrag(const juce::MouseEvent& event)
         return;
     // A Shift-press waits for the drag-out of the audio export, which no drag here replaces.
     if (audioExportDragCandidate.active)
+        return;
+    if (dragLiveClipGesture(event))
         return;
     if (moveDrag.active)
     {
@@ -228,8 +238,7 @@ void TimelineTrackArea::mouseDrag(const juce::MouseEvent& event)
         updateCutPreview(event.position, event.mods);
         return;
     }
-    // DRAW and BEND take their drags themselves once they exist; until then a drag with them
-    // moves nothing.
+    // A DRAW or BEND press that started nothing never turns into a move.
     const bool toolDrags = viewState.tool == TimelineEditTool::DRAW || viewState.tool == TimelineEditTool::BEND;
     if (scrollDragMode == 0 && !viewState.automationMode && !toolDrags && event.mods.isLeftButtonDown()
         && tryBeginMoveDragFromMouseDown(event))
@@ -269,6 +278,8 @@ void TimelineTrackArea::mouseUp(const juce::MouseEvent& event)
             onListenStop();
         return;
     }
+    if (releaseLiveClipGesture(event))
+        return;
     if (audioExportDragCandidate.active)
     {
         if (!audioExportDragCandidate.dragStarted)
@@ -422,8 +433,8 @@ void TimelineTrackArea::mouseExit(const juce::MouseEvent&)
     else if (midiClipDraw.active)
         setMouseCursor(Cursor::CrosshairCursor);
     else if (audioFadeDrag.active)
-        setMouseCursor(audioFadeDrag.fadeOutTicks > 0 ? Cursor::TopRightCornerResizeCursor
-                                                       : Cursor::TopLeftCornerResizeCursor);
+        setMouseCursor(audioFadeDrag.handle == AudioFadeHandle::fadeOut ? Cursor::TopRightCornerResizeCursor
+                                                                        : Cursor::TopLeftCornerResizeCursor);
     else if (audioGainDrag.active || rowResizeDrag.active)
         setMouseCursor(Cursor::UpDownResizeCursor);
     else
@@ -437,7 +448,8 @@ void TimelineTrackArea::updateTimelineMouseCursor(juce::Point<int> position)
     if (resizeDrag.active || audioBendDrag.active)
         cursor = Cursor::LeftRightResizeCursor;
     else if (audioFadeDrag.active)
-        cursor = audioFadeDrag.fadeOutTicks > 0 ? Cursor::TopRightCornerResizeCursor : Cursor::TopLeftCornerResizeCursor;
+        cursor = audioFadeDrag.handle == AudioFadeHandle::fadeOut ? Cursor::TopRightCornerResizeCursor
+                                                                  : Cursor::TopLeftCornerResizeCursor;
     else if (audioGainDrag.active || rowResizeDrag.active)
         cursor = Cursor::UpDownResizeCursor;
     else if (midiClipDraw.active)
@@ -463,7 +475,10 @@ void TimelineTrackArea::updateTimelineMouseCursor(juce::Point<int> position)
                 if (instrumentTrackRowAt(position))
                     cursor = Cursor::CrosshairCursor;
                 break;
-            case TimelineEditTool::SELECT: break;
+            case TimelineEditTool::SELECT:
+                if (const auto handle = clipHandleCursorAt(position))
+                    cursor = *handle;
+                break;
         }
     setMouseCursor(cursor);
 }

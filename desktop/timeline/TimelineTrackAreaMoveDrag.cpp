@@ -291,12 +291,14 @@ void TimelineTrackArea::publishTimelineEdit(bool rebuild)
 
 void TimelineTrackArea::beginSequencerUndoGesture(const juce::String& name)
 {
+    sequencerGestureOpen = true;
     if (onBeginSequencerUndoGesture)
         onBeginSequencerUndoGesture(name);
 }
 
 void TimelineTrackArea::finishSequencerUndoGesture()
 {
+    sequencerGestureOpen = false;
     if (onFinishSequencerUndoGesture)
         onFinishSequencerUndoGesture();
 }

@@ -146,6 +146,11 @@ TimelineTrackArea::selectedItemRange(const SelectedTimelineItem& item) const
     if (resizeDrag.active && sameTimelineItem(resizeDrag.item, item)
         && resizeDrag.previewStartTick < resizeDrag.previewEndTick)
         return std::make_pair(resizeDrag.previewStartTick, resizeDrag.previewEndTick);
+    if (item.kind == 4 && audioBendDrag.active && audioBendDrag.item.audioClipId == item.audioClipId)
+        return std::make_pair(audioBendDrag.clipStartTick,
+                              audioBendDrag.clipStartTick
+                                  + std::max<std::int64_t>(0, audioBendDrag.targetTick - audioBendDrag.clipStartTick)
+                                  + audioBendDrag.tailTicks);
     if (item.kind == 4)
         if (const auto stretch = audioStretchPreviews.find(item.audioClipId); stretch != audioStretchPreviews.end())
             return std::make_pair(stretch->second.first, stretch->second.first + stretch->second.second);

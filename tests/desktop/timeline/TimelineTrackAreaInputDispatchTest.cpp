@@ -48,7 +48,8 @@ TEST_F(TimelineTrackAreaInputDispatchTest, AShiftClickTogglesAnItemAndAShiftDrag
     EXPECT_FALSE(selected(audioItem(first))) << "and removes a selected one";
     EXPECT_TRUE(selected(audioItem(second)));
 
-    drag(at(audioRow, 768), at(audioRow, 768, 200), Mods::shiftModifier);
+    // Pressed inside the clip's body: Shift on the edge of the selected clip time-stretches it.
+    drag(at(audioRow, 768, 40), at(audioRow, 768, 240), Mods::shiftModifier);
     EXPECT_EQ(startOf(second), 768) << "a Shift-drag moves nothing";
     EXPECT_EQ(steps, std::vector<std::string> { "Move timeline clip" }) << "only the plain click opened a move";
 }
