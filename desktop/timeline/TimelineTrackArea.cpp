@@ -45,6 +45,7 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
     interactionOverlays.setInterceptsMouseClicks(false, false);
     songPlayheadOverlay.setInterceptsMouseClicks(false, false);
     sidebarMeterOverlay.setInterceptsMouseClicks(false, false);
+    sidebarMeterOverlay.setOpaque(true);
 
     theme.addListener(*this);
     session.addListener(*this);
@@ -55,6 +56,18 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
     addChildComponent(songPlayheadOverlay);
     menuAnchor.setInterceptsMouseClicks(false, false);
     addAndMakeVisible(menuAnchor);
+    // The title editor of an audio track: Return and a lost focus commit, Escape cancels.
+    trackNameEditor.setMultiLine(false);
+    trackNameEditor.setSelectAllWhenFocused(true);
+    trackNameEditor.setJustification(juce::Justification::centredLeft);
+    trackNameEditor.onReturnKey = [this] { commitAudioTrackRename(); };
+    trackNameEditor.onEscapeKey = [this] { cancelAudioTrackRename(); };
+    trackNameEditor.onFocusLost = [this] {
+        if (renamingAudioTrackId != 0)
+            commitAudioTrackRename();
+    };
+    applyTrackNameEditorTheme();
+    addChildComponent(trackNameEditor);
 
     timer = timing.timers([this] { timerCallback(); });
     timer->start(1000 / 30);
@@ -289,6 +302,7 @@ const TimelineAreaRects TimelineTrackArea::areaRects() const
 
 void TimelineTrackArea::themeChanged()
 {
+    applyTrackNameEditorTheme();
     requestFullRepaint();
     for (auto* overlay : std::initializer_list<juce::Component*> { &sidebarMeterOverlay, &interactionOverlays,
                                                                    &songPlayheadOverlay })
