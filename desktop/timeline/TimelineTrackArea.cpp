@@ -62,8 +62,10 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
     trackNameEditor.setJustification(juce::Justification::centredLeft);
     trackNameEditor.onReturnKey = [this] { commitAudioTrackRename(); };
     trackNameEditor.onEscapeKey = [this] { cancelAudioTrackRename(); };
+    // The focus loss arrives as a posted message: one left over from an earlier edit must not
+    // commit a rename that has the focus again.
     trackNameEditor.onFocusLost = [this] {
-        if (renamingAudioTrackId != 0)
+        if (renamingAudioTrackId != 0 && trackNameEditor.isVisible() && !trackNameEditor.hasKeyboardFocus(true))
             commitAudioTrackRename();
     };
     applyTrackNameEditorTheme();

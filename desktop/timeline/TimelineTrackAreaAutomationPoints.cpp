@@ -196,6 +196,10 @@ void TimelineTrackArea::updateAutomationPointDrag(juce::Point<int> position, juc
     auto& drag = automationPointDrag;
     if (!drag.active || drag.pointIndex < 0 || drag.pointIndex >= static_cast<int>(drag.points.size()))
         return;
+    // A pointer back at (or still on) its press point leaves the point where it is, so a grab
+    // released unmoved records nothing even when the press was a few pixels off the point.
+    if (position == drag.mouseDownPosition)
+        return;
     const auto descriptor = automationDescriptorForTarget(drag.target, drag.parameterId);
     const auto rowRect = rowBoundsForAutomationTarget(drag.target);
     if (!descriptor || !rowRect)

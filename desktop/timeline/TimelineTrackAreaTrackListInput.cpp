@@ -87,8 +87,8 @@ void TimelineTrackArea::mouseDoubleClick(const juce::MouseEvent& event)
     const auto point = event.getPosition();
     if (viewState.automationMode)
     {
-        // The second press of the double click grabbed the point unmoved: that grab records
-        // nothing and gives way to the reset.
+        // A grab still open here records nothing and gives way to the reset (the release of
+        // the second press normally closed it already).
         if (automationPointDrag.active && !automationPointDrag.changed)
         {
             automationPointDrag = {};

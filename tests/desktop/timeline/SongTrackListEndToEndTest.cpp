@@ -124,6 +124,13 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
         return waitUntil([&] { return !coloursNear(app.capture().getPixelAt(p.x, p.y), before, 4); }, 30s);
     };
 
+    // The control grid of a 44 px row: input and arm cells on its first line, MUTE 23 px lower.
+    const int listWidth = metrics.trackList.getWidth();
+    int g = std::max(listWidth - 16, 0);
+    g = g < 28 ? 0 : g - 28;
+    const int gridLeft = listLeft + g - std::min(g, 94) - (94 - std::min(g, 94)) / 2 + 8;
+
+    // The first round finds the track disarmed, the second one armed from the first.
     const auto edit = [&](bool keepShots) {
         // COLOR: the row menu below the pointer, its first row opens the swatches.
         const juce::Point<int> menuPoint { listLeft + 30, rowTop + 8 };
@@ -170,21 +177,28 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
         ASSERT_TRUE(key("Return"));
 
         // MUTE, then the arm cell.
-        const juce::Point<int> mute { listLeft + 113, rowTop + 33 };
-        const juce::Point<int> arm { listLeft + 161, rowTop + 10 };
+        const juce::Point<int> mute { gridLeft + 23, rowTop + 33 };
+        const juce::Point<int> arm { gridLeft + 48 + 23, rowTop + 10 };
         auto before = app.capture().getPixelAt(mute.x, mute.y);
         ASSERT_TRUE(app.click(mute));
         ASSERT_TRUE(changedAt(mute, before)) << "MUTE did not light";
-        before = app.capture().getPixelAt(arm.x, arm.y);
-        ASSERT_TRUE(app.click(arm));
-        ASSERT_TRUE(changedAt(arm, before)) << "the arm cell did not light";
+        for (int press = 0; press < (keepShots ? 1 : 2); ++press)
+        {
+            before = app.capture().getPixelAt(arm.x, arm.y);
+            ASSERT_TRUE(app.click(arm));
+            ASSERT_TRUE(changedAt(arm, before)) << "the arm cell did not change";
+        }
         if (keepShots)
             app.screenshot("song-track-list-muted-armed.png");
 
         // Automation view, then a click in the lane at bar 3, half way down.
         const juce::Rectangle<int> automation { ruler.getX() + 46, ruler.getY() + 4, 30, ruler.getHeight() - 8 };
         const juce::Point<int> inLane { canvasLeft + 176, rowTop + 30 };
+        // The lane's flat line at 0 dB shows once the view switched.
+        const juce::Point<int> zeroLine { canvasLeft + 120, rowTop + 12 };
+        before = app.capture().getPixelAt(zeroLine.x, zeroLine.y);
         ASSERT_TRUE(app.click(automation.getCentre()));
+        ASSERT_TRUE(changedAt(zeroLine, before)) << "no lane in automation view";
         ASSERT_TRUE(app.moveTo(inLane));
         before = app.capture().getPixelAt(inLane.x, inLane.y);
         ASSERT_TRUE(app.click(inLane));

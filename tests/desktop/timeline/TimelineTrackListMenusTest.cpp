@@ -124,13 +124,16 @@ TEST_F(TimelineTrackListMenusTest, ADoubleClickOnTheTitleRenamesReturnCommitsBla
 
     input->doubleClick(at);
     area->trackNameEditorComponent().setText("Bad", juce::dontSendNotification);
-    input->key(juce::KeyPress(juce::KeyPress::escapeKey));
+    // The keys as the focused editor gets them.
+    area->trackNameEditorComponent().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    pumpPendingMessages(); // the editor posts its Return and Escape
     EXPECT_FALSE(area->trackNameEditorComponent().isVisible());
     EXPECT_EQ(session.findAudioTrack(audioTracks[0])->name(), "Bass");
 
     input->doubleClick(at);
     area->trackNameEditorComponent().setText(" Lead ", juce::dontSendNotification);
-    input->key(juce::KeyPress(juce::KeyPress::returnKey));
+    area->trackNameEditorComponent().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    pumpPendingMessages();
     EXPECT_EQ(session.findAudioTrack(audioTracks[0])->name(), "Lead");
     EXPECT_THAT(finishedSteps(), ElementsAre("Rename AUDIO TRACK BASS"));
 }

@@ -63,7 +63,7 @@ TEST_F(TimelineTrackRowControlsTest, TheInputMenuTicksTheDefaultListsNothingWith
     EXPECT_TRUE(projectLog.empty());
 
     area->defaultInputSourceIdProvider = nullptr;
-    EXPECT_EQ(area->audioTrackInputSourceId(audioTracks[1 - 1] + 99), "device:0");
+    EXPECT_EQ(area->audioTrackInputSourceId(audioTracks[0] + 99), "device:0") << "no choice and no default";
 }
 
 TEST_F(TimelineTrackRowControlsTest, TheMidiInputMenuWithoutDevicesAndTheInstrumentChooserOpensTheCurrentOnesEditor)
@@ -97,7 +97,8 @@ TEST_F(TimelineTrackRowControlsTest, TheMidiInputMenuWithoutDevicesAndTheInstrum
 
 TEST_F(TimelineTrackRowControlsTest, ArmingSwitchesToSongAsOneStepAndAudioAndInstrumentArmsExcludeEachOther)
 {
-    ASSERT_TRUE(session.setActivePlaybackTarget(domain::PlaybackTarget::pattern()));
+    session.setActivePlaybackTarget(domain::PlaybackTarget::pattern());
+    ASSERT_TRUE(session.getActivePlaybackTarget().isPattern());
     std::uint64_t instrument = 0;
     ASSERT_TRUE(session.createInstrumentTrackForSongTimeline(sequencer, instrument));
     area->rebuildRows();
