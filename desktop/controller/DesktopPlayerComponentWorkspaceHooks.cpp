@@ -104,6 +104,7 @@ void DesktopPlayerComponent::Impl::focusTimelineAutomationLane(const DesktopAuto
         ++ui->timelineAutomationModeChanges;
     }
     ui->focusedTimelineAutomationLanes.push_back(request);
+    ui->timelineWorkspace.trackArea().focusAutomationParameter(request);
     ui->timelineWorkspace.repaint();
 }
 

@@ -205,6 +205,7 @@ void DesktopTimelineWorkspace::setAuditionEngine(audio::PadAuditionEngine* engin
 void DesktopTimelineWorkspace::setMenuOverlay(ui::DropdownMenuOverlay* overlay)
 {
     timeRuler.setMenuOverlay(overlay);
+    area.setMenuOverlay(overlay);
 }
 
 void DesktopTimelineWorkspace::setEditTool(TimelineEditTool tool)

@@ -45,6 +45,7 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
     interactionOverlays.setInterceptsMouseClicks(false, false);
     songPlayheadOverlay.setInterceptsMouseClicks(false, false);
     sidebarMeterOverlay.setInterceptsMouseClicks(false, false);
+    sidebarMeterOverlay.setOpaque(true);
 
     theme.addListener(*this);
     session.addListener(*this);
@@ -55,6 +56,20 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
     addChildComponent(songPlayheadOverlay);
     menuAnchor.setInterceptsMouseClicks(false, false);
     addAndMakeVisible(menuAnchor);
+    // The title editor of an audio track: Return and a lost focus commit, Escape cancels.
+    trackNameEditor.setMultiLine(false);
+    trackNameEditor.setSelectAllWhenFocused(true);
+    trackNameEditor.setJustification(juce::Justification::centredLeft);
+    trackNameEditor.onReturnKey = [this] { commitAudioTrackRename(); };
+    trackNameEditor.onEscapeKey = [this] { cancelAudioTrackRename(); };
+    // The focus loss arrives as a posted message: one left over from an earlier edit must not
+    // commit a rename that has the focus again.
+    trackNameEditor.onFocusLost = [this] {
+        if (renamingAudioTrackId != 0 && trackNameEditor.isVisible() && !trackNameEditor.hasKeyboardFocus(true))
+            commitAudioTrackRename();
+    };
+    applyTrackNameEditorTheme();
+    addChildComponent(trackNameEditor);
 
     timer = timing.timers([this] { timerCallback(); });
     timer->start(1000 / 30);
@@ -289,6 +304,7 @@ const TimelineAreaRects TimelineTrackArea::areaRects() const
 
 void TimelineTrackArea::themeChanged()
 {
+    applyTrackNameEditorTheme();
     requestFullRepaint();
     for (auto* overlay : std::initializer_list<juce::Component*> { &sidebarMeterOverlay, &interactionOverlays,
                                                                    &songPlayheadOverlay })

@@ -17,6 +17,7 @@
 #include "desktop/timeline/TimelineWaveformModels.h"
 #include "desktop/timeline/TimelineWaveformTiles.h"
 #include "desktop/patterns/PatternDragFormat.h"
+#include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "domain/AutomationState.h"
 #include "domain/AudioTrackModel.h"
 #include "runtime/ProjectSession.h"
@@ -51,7 +52,9 @@ struct SequenceBlock;
 namespace nolk::ui
 {
 class ThemeSettings;
-}
+class DropdownMenuOverlay;
+struct DropdownMenuItem;
+} // namespace nolk::ui
 
 namespace nolk::desktop
 {
@@ -368,6 +371,99 @@ public:
     int automationYForValue(juce::Rectangle<int> laneRect, const domain::AutomationParameterDescriptor& descriptor,
                             double value) const;
 
+    // The shared menu overlay the track list's and lanes' menus open in; none: no menu opens.
+    void setMenuOverlay(ui::DropdownMenuOverlay* overlay) { menuOverlay = overlay; }
+    ui::DropdownMenuOverlay* getMenuOverlay() const noexcept { return menuOverlay; }
+    // The track list row under a point: its index and bounds (x 0, top, list width, height).
+    std::optional<std::pair<std::size_t, juce::Rectangle<int>>> trackListRowAt(juce::Point<int> position) const;
+
+    // Track list menus, colours and rename (TimelineTrackAreaTrackMenus.cpp).
+    struct TrackColourTarget
+    {
+        std::int32_t kind = 0; // 0 group, 1 pad, 2 audio or instrument track
+        domain::GroupId groupId {};
+        domain::PadTrackId padTrackId {};
+        std::uint64_t audioTrackId = 0;
+    };
+    bool showTrackListContextMenu(juce::Point<int> position);
+    bool showEmptyTrackListAddMenu(juce::Point<int> position);
+    std::optional<TrackColourTarget> trackColourTargetForRow(const TimelineRow& row) const;
+    std::vector<juce::Colour> trackColourPalette() const;
+    std::vector<ui::DropdownMenuItem> trackColourMenuItems(const TrackColourTarget& target) const;
+    juce::Colour colourForTrackColourTarget(const TrackColourTarget& target) const;
+    bool applyTrackColour(const TrackColourTarget& target, juce::Colour colour, const juce::String& label);
+    void previewTrackColour(const TrackColourTarget& target, juce::Colour colour);
+    bool isTrackColourPreviewActive() const noexcept { return trackColourPreview.active; }
+    void applyTrackNameEditorTheme();
+    std::optional<juce::Rectangle<int>> audioTrackTitleBounds(std::uint64_t trackId) const;
+    bool beginAudioTrackRename(std::uint64_t trackId, juce::Rectangle<int> titleBounds);
+    void commitAudioTrackRename();
+    void cancelAudioTrackRename();
+    std::uint64_t getRenamingAudioTrackId() const noexcept { return renamingAudioTrackId; }
+    juce::TextEditor& trackNameEditorComponent() noexcept { return trackNameEditor; }
+    juce::String timelineAudioTrackTargetLabel(std::uint64_t trackId) const;
+
+    // Track row controls, record arm and inputs (TimelineTrackAreaTrackControls.cpp).
+    juce::Rectangle<int> trackInputCellBounds(juce::Rectangle<int> rowRect) const;
+    juce::Rectangle<int> trackArmCellBounds(juce::Rectangle<int> rowRect) const;
+    bool handleTrackMixButtonClick(juce::Point<int> position);
+    bool toggleTrackMixButton(const TimelineRow& row, TrackMixButton button);
+    juce::String timelineTrackMixUndoName(const TimelineRow& row, const char* flagName, bool newValue) const;
+    bool showTrackInputSelectorMenu(const TimelineRow& row, juce::Rectangle<int> rowBounds);
+    bool showInstrumentTrackInputSelectorMenu(const TimelineRow& row, juce::Rectangle<int> rowBounds);
+    bool showInstrumentTrackArmInputMenuAt(juce::Point<int> position);
+    void refreshInputSourceChoicesCache();
+    void setAudioTrackArmed(std::uint64_t trackId, bool armed);
+    bool activateSongPlaybackForAudioTrackRecordArm(std::uint64_t trackId);
+    bool handleInstrumentTrackSidebarDoubleClick(juce::Point<int> position);
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+
+    // Row height drags (TimelineTrackAreaRowResize.cpp).
+    struct AudioTrackRowResizeHit
+    {
+        std::uint64_t trackId = 0;
+        juce::Rectangle<int> rowBounds;
+    };
+    std::optional<AudioTrackRowResizeHit> audioTrackRowResizeHitAt(juce::Point<int> position) const;
+    void beginAudioTrackRowResizeDrag(const AudioTrackRowResizeHit& hit, juce::Point<int> position);
+    void updateRowHeightScaleFromDrag(int y);
+    int audioTrackRowHeight(std::uint64_t trackId) const;
+    bool isRowResizeDragActive() const noexcept { return rowResizeDrag.active; }
+
+    // Automation lanes: values and heights, the selector box, the view toggle and focus
+    // requests (TimelineTrackAreaAutomationLanes.cpp).
+    const domain::AutomationState* automationStateForTarget(const AutomationTarget& target) const;
+    static double automationValueForY(juce::Rectangle<int> laneRect, const domain::AutomationParameterDescriptor& descriptor,
+                                      int y);
+    static juce::Rectangle<int> automationSelectorBounds(int sidebarWidth, int rowTop, int rowHeight);
+    bool handleAutomationSelectorClick(juce::Point<int> position);
+    bool showAutomationSelectorMenu(const TimelineRow& row, juce::Rectangle<int> sidebarRow);
+    bool focusAutomationParameter(const DesktopAutomationFocusRequest& request);
+    static AutomationTarget automationTargetForFocusRequest(const DesktopAutomationFocusRequest& request);
+
+    // Automation point editing (TimelineTrackAreaAutomationPoints.cpp).
+    struct AutomationPointHit
+    {
+        AutomationTarget target;
+        juce::String targetLabel;
+        juce::String parameterLabel;
+        std::string parameterId;
+        int pointIndex = -1;
+        juce::Rectangle<int> laneBounds;
+        domain::AutomationLane lane;
+    };
+    std::optional<AutomationPointHit> automationPointHitAt(juce::Point<int> position) const;
+    void updateAutomationMouseCursor(juce::Point<int> position);
+    bool handleAutomationCanvasMouseDown(juce::Point<int> position, juce::ModifierKeys modifiers);
+    void beginAutomationPointDrag(const AutomationPointHit& hit, juce::Point<int> position);
+    std::int64_t automationTickForPosition(juce::Point<int> position, juce::ModifierKeys modifiers) const;
+    static int insertAutomationPoint(domain::AutomationLane& lane, domain::AutomationPoint point);
+    void updateAutomationPointDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
+    void finishAutomationPointDrag(juce::Point<int> position);
+    bool setAutomationLaneForTarget(const AutomationTarget& target, domain::AutomationLane lane);
+    void resetAutomationPointToDefault(const AutomationPointHit& hit, juce::Point<int> position);
+    bool isAutomationPointDragActive() const noexcept { return automationPointDrag.active; }
+
     // Pointer, wheel and keys: which gesture a press starts, where drags and releases go, the
     // scroll bars, row scaling, the shortcuts and the cursor (TimelineTrackAreaInputDispatch.cpp).
     void mouseMove(const juce::MouseEvent& event) override;
@@ -672,21 +768,36 @@ private:
         std::int64_t tailTicks = 0;
         std::int64_t anchorSourceSample = 0;
     };
+    // The live point drag; points (with curve and flag) is the edited lane drawn in place of
+    // the stored one.
     struct AutomationPointDragState
     {
         bool active = false;
+        bool changed = false;
         AutomationTarget target;
+        juce::String targetLabel;
         std::string parameterId;
         juce::String parameterLabel;
         int pointIndex = -1;
+        domain::AutomationCurve curve = domain::AutomationCurve::linear;
+        bool enabled = true;
         std::vector<domain::AutomationPoint> points;
+        juce::Point<int> pointStartPosition;
+        juce::Point<int> mouseDownPosition;
     };
+    // The swatch under the pointer while the colour menu is open.
     struct TrackColourPreview
     {
         bool active = false;
-        bool group = false;
-        std::uint64_t targetId = 0;
+        TrackColourTarget target;
         juce::Colour colour;
+    };
+    struct RowResizeDragState
+    {
+        bool active = false;
+        std::uint64_t trackId = 0;
+        int startHeight = 0;
+        juce::Point<int> startPosition;
     };
 
     friend struct TimelineTrackAreaPaintProbe;
@@ -774,6 +885,10 @@ private:
     // none is live (TimelineTrackAreaClipGestureRouting.cpp).
     bool dragLiveClipGesture(const juce::MouseEvent& event);
     bool releaseLiveClipGesture(const juce::MouseEvent& event);
+    // The track list's presses, drags and releases (TimelineTrackAreaTrackListInput.cpp).
+    bool pressTrackList(const juce::MouseEvent& event);
+    bool dragTrackListGesture(const juce::MouseEvent& event);
+    bool releaseTrackListGesture(const juce::MouseEvent& event);
     void stepRowHeightScale(float newScale);
     // Publishing an edit: playback snapshot, sequencer state into the project, rows, view.
     void publishTimelineEdit(bool rebuild);
@@ -835,7 +950,7 @@ private:
     MidiClipDrawState midiClipDraw;
     AudioFadeDragState audioFadeDrag;
     AudioGainDragState audioGainDrag;
-    GestureState rowResizeDrag;
+    RowResizeDragState rowResizeDrag;
     MoveDragState moveDrag;
     // Whether one of the area's own sequencer undo gestures is open.
     bool sequencerGestureOpen = false;
@@ -870,6 +985,10 @@ private:
     float rowHeightScaleAtDragStart = 1.0f;
     std::int32_t trackListWidth = timelineDefaultTrackListWidth;
     juce::Component menuAnchor;
+    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::TextEditor trackNameEditor;
+    std::uint64_t renamingAudioTrackId = 0;
+    std::vector<RecordingInputSourceChoice> inputSourceChoicesCache;
     TimelineWaveformTiles waveformTiles;
     TimelineWaveformTileCache tileCache { { 50331648, 256 } };
     std::unique_ptr<TimelineWaveformTileRenderService> tileRenderService;

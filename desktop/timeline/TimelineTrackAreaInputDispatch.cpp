@@ -168,8 +168,8 @@ void TimelineTrackArea::mouseDown(const juce::MouseEvent& event)
     if (pressScrollBars(event))
         return;
     const auto point = event.getPosition();
-    // The row resize, the track menus and the sidebar buttons take their presses here once
-    // they exist; until then a press on them goes on as one on nothing.
+    if (pressTrackList(event))
+        return;
     if (event.mods.isPopupMenu() && !viewState.automationMode)
     {
         if (const auto item = timelineItemAt(point))
@@ -183,7 +183,11 @@ void TimelineTrackArea::mouseDown(const juce::MouseEvent& event)
     }
     grabKeyboardFocus();
     if (viewState.automationMode)
+    {
+        if (event.mods.isLeftButtonDown())
+            handleAutomationCanvasMouseDown(point, event.mods);
         return;
+    }
     if (event.mods.isLeftButtonDown() && pressToolAction(event))
         return;
     if (event.mods.isLeftButtonDown() && pressClipHandles(point, event.mods))
@@ -204,6 +208,8 @@ void TimelineTrackArea::mouseDrag(const juce::MouseEvent& event)
 {
     const auto point = event.getPosition();
     if (listenActive)
+        return;
+    if (dragTrackListGesture(event))
         return;
     // A Shift-press waits for the drag-out of the audio export, which no drag here replaces.
     if (audioExportDragCandidate.active)
@@ -278,6 +284,8 @@ void TimelineTrackArea::mouseUp(const juce::MouseEvent& event)
             onListenStop();
         return;
     }
+    if (releaseTrackListGesture(event))
+        return;
     if (releaseLiveClipGesture(event))
         return;
     if (audioExportDragCandidate.active)
@@ -417,11 +425,13 @@ void TimelineTrackArea::mouseMove(const juce::MouseEvent& event)
 {
     if (viewState.automationMode)
     {
-        setMouseCursor(juce::MouseCursor::NormalCursor);
+        updateAutomationMouseCursor(event.getPosition());
         return;
     }
     updateCutPreview(event.position, event.mods);
     updateTimelineMouseCursor(event.getPosition());
+    if (audioTrackRowResizeHitAt(event.getPosition()))
+        setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
 }
 
 void TimelineTrackArea::mouseExit(const juce::MouseEvent&)

@@ -16,11 +16,6 @@ namespace
 {
 using Role = ui::ThemeColourRole;
 
-juce::Colour colourOf(const domain::TrackColour& colour)
-{
-    return juce::Colour(colour.red, colour.green, colour.blue);
-}
-
 bool isTrackRow(const TimelineRow& row)
 {
     return row.type == TimelineRowType::audioTrack || row.type == TimelineRowType::instrumentTrack;
@@ -103,31 +98,27 @@ juce::Rectangle<int> TimelineTrackArea::trackMixButtonBounds(juce::Rectangle<int
 
 juce::Colour TimelineTrackArea::groupColour(int groupNumber) const
 {
-    const int number = std::clamp(groupNumber, 1, 8);
-    if (trackColourPreview.active && trackColourPreview.group && trackColourPreview.targetId == static_cast<std::uint64_t>(groupNumber))
-        return trackColourPreview.colour;
-    if (const auto* group = session.findGroup(domain::GroupId { static_cast<std::uint16_t>(groupNumber) }))
-        if (group->trackColour().custom)
-            return colourOf(group->trackColour());
-    return patternGroupColour(number - 1);
+    TrackColourTarget target;
+    target.kind = 0;
+    target.groupId = domain::GroupId { static_cast<std::uint16_t>(std::clamp(groupNumber, 0, 0xffff)) };
+    return colourForTrackColourTarget(target);
 }
 
 juce::Colour TimelineTrackArea::trackColour(std::uint64_t trackId) const
 {
-    if (trackColourPreview.active && !trackColourPreview.group && trackColourPreview.targetId == trackId)
-        return trackColourPreview.colour;
-    if (const auto* track = session.findAudioTrack(trackId))
-        if (track->trackColour().custom)
-            return colourOf(track->trackColour());
-    return theme.colour(Role::accent);
+    TrackColourTarget target;
+    target.kind = 2;
+    target.audioTrackId = trackId;
+    return colourForTrackColourTarget(target);
 }
 
 juce::Colour TimelineTrackArea::colourForPadTrack(const domain::PadTrackId& id) const
 {
-    if (const auto* pad = session.findPadTrack(id))
-        if (pad->trackColour().custom)
-            return colourOf(pad->trackColour());
-    return groupColour(id.groupNumber());
+    TrackColourTarget target;
+    target.kind = 1;
+    target.groupId = domain::GroupId { static_cast<std::uint16_t>(id.groupNumber()) };
+    target.padTrackId = id;
+    return colourForTrackColourTarget(target);
 }
 
 domain::PadTrackId TimelineTrackArea::padTrackIdForGlobalPadIndex(int index) const
@@ -163,7 +154,7 @@ std::string TimelineTrackArea::AutomationTarget::key() const
     {
         case 1: return "group:" + std::to_string(groupId.value);
         case 2: return "pad:" + padTrackId.value();
-        case 3: return "track:" + std::to_string(trackId);
+        case 3: return "audio:" + std::to_string(trackId);
         default: return {};
     }
 }
@@ -196,10 +187,14 @@ TimelineTrackArea::AutomationTarget TimelineTrackArea::automationTargetForRow(co
 std::string TimelineTrackArea::activeAutomationParameterForRow(const TimelineRow& row) const
 {
     const auto target = automationTargetForRow(row);
-    if (automationPointDrag.active && automationPointDrag.target.key() == target.key())
-        return automationPointDrag.parameterId;
-    const auto found = activeAutomationParameterIds.find(target.key());
-    return found != activeAutomationParameterIds.end() ? found->second : std::string();
+    const auto* state = automationStateForTarget(target);
+    if (state == nullptr || state->lanes.empty())
+        return {};
+    // A remembered parameter whose lane went away falls back to the first lane.
+    if (const auto found = activeAutomationParameterIds.find(target.key());
+        found != activeAutomationParameterIds.end() && state->laneForParameter(found->second) != nullptr)
+        return found->second;
+    return state->lanes.front().parameterId;
 }
 
 const domain::AutomationLane* TimelineTrackArea::activeAutomationLaneForRow(const TimelineRow& row) const
@@ -207,11 +202,7 @@ const domain::AutomationLane* TimelineTrackArea::activeAutomationLaneForRow(cons
     const auto parameter = activeAutomationParameterForRow(row);
     if (parameter.empty())
         return nullptr;
-    const auto target = automationTargetForRow(row);
-    const domain::AutomationState* state = target.kind == 1   ? session.automationStateForGroup(target.groupId)
-                                           : target.kind == 2 ? session.automationStateForPad(target.padTrackId)
-                                           : target.kind == 3 ? session.automationStateForAudioTrack(target.trackId)
-                                                              : nullptr;
+    const auto* state = automationStateForTarget(automationTargetForRow(row));
     return state != nullptr ? state->laneForParameter(parameter) : nullptr;
 }
 

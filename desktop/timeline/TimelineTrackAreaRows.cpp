@@ -73,13 +73,6 @@ void TimelineTrackArea::setRowHeightScale(float scale)
     notifyViewChanged();
 }
 
-void TimelineTrackArea::setAudioTrackRowHeight(std::uint64_t trackId, int height)
-{
-    audioTrackRowHeights[trackId] = height;
-    rebuildRows();
-    notifyViewChanged();
-}
-
 const TimelineTrackArea::TimelineArrangementViewModel& TimelineTrackArea::arrangementViewModel() const
 {
     if (auditionEngine == nullptr)

@@ -197,12 +197,6 @@ void TimelineTrackArea::addInstrumentTrackFromMenu()
         onCancelProjectUndoGesture();
 }
 
-void TimelineTrackArea::automationModeChanged()
-{
-    // The automation lanes arrive with their own code; until then only the view changes.
-    requestFullRepaint();
-}
-
 void TimelineTrackArea::setAudioTrackInputSourceId(std::uint64_t trackId, const juce::String& sourceId)
 {
     if (trackId == 0)
@@ -241,25 +235,6 @@ int TimelineTrackArea::audioTrackInputChannelStart(std::uint64_t trackId) const
     if (!channelText.containsOnly("0123456789") || channelText.isEmpty() || channelText.length() > 6)
         return 0;
     return std::max(0, channelText.getIntValue());
-}
-
-void TimelineTrackArea::setInstrumentTrackArmed(std::uint64_t trackId, bool armed)
-{
-    if (trackId == 0)
-        return;
-    if (armed)
-    {
-        if (auditionEngine == nullptr)
-            return;
-        activateSongPlaybackAfterTimelineDrop();
-        armedInstrumentTrackId = trackId;
-        armedAudioTrackIds.clear();
-    }
-    else
-        armedInstrumentTrackId = 0;
-    if (onInstrumentTrackArmChanged)
-        onInstrumentTrackArmChanged();
-    requestFullRepaint();
 }
 
 } // namespace nolk::desktop

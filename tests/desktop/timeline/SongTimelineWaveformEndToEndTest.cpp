@@ -151,12 +151,13 @@ TEST(SongTimelineWaveformEndToEndTest, TheClipShowsItsWaveformAndTheSidebarMeter
         shot = app.screenshot("song-waveform-zoom-" + juce::String(step + 1) + ".png");
     }
 
-    // Space plays: the track row's sidebar meter (two bars at the sidebar's right edge) lights.
-    const int meterX = canvasLeft - 8;
+    // Space plays: the track row's sidebar meter lights (its 22 px column ends 8 px before the
+    // list's right edge; two 6 px bars inset 3 px, 4 px apart).
+    const int meterX = canvasLeft - 30 + 3;
     const auto meterLit = [&](const juce::Image& image) {
         int lit = 0;
         for (int y = band.clipTop - 4; y <= band.clipBottom + 4; ++y)
-            for (const int x : { meterX, meterX + 1, meterX + 3, meterX + 4 })
+            for (const int x : { meterX + 1, meterX + 4, meterX + 11, meterX + 14 })
                 lit += coloursNear(image.getPixelAt(x, y), colour(Role::meterActive), 30) ? 1 : 0;
         return lit;
     };
