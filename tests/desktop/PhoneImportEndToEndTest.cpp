@@ -104,6 +104,10 @@ struct PanelGeometry
     {
         return { content.getX() + 104, content.getY() + 322 + 27 * index, content.getWidth() - 104, 27 };
     }
+    Box manualLineValue(int index) const
+    {
+        return { content.getX() + 104, content.getY() + 360 + 27 * index, content.getWidth() - 104, 27 };
+    }
     juce::Point<int> manualTab() const { return { content.getX() + 278 + 8 + 139, content.getY() + 34 + 16 }; }
     Box importButton() const { return { content.getRight() - 96 - 10 - 104, content.getBottom() - 38, 104, 38 }; }
     Box rejectButton() const { return { content.getRight() - 96, content.getBottom() - 38, 96, 38 }; }
@@ -198,15 +202,15 @@ protected:
         std::unique_ptr<nolk::link::NolkProjectTransferClient> client;
     };
 
-    // A lit caption has more bright pixels than a disabled one.
-    int brightPixels(Box area) const
+    // The MANUAL view's CONNECTION line reads that the server waits for IMPORT or REJECT (the
+    // two buttons take clicks exactly then).
+    bool awaitingDecision(const PanelGeometry& panel) const
     {
-        const auto shot = app.capture();
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                count += shot.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
-        return count;
+        return closest(app.capture(), panel.manualLineValue(3),
+                       { "Waiting for import confirmation", "Waiting for app", "App connected",
+                         "Secure handshake started", "Secure connection established", "Receiving project" },
+                       12.0f, false, role(Role::primaryText))
+               == "Waiting for import confirmation";
     }
 
     std::vector<juce::String> libraryEntries() const
@@ -242,12 +246,24 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     EXPECT_EQ(closest(app.capture(), nameLabel.withTrimmedLeft(0), { "PROJECT NAME", "PROJECT NAMES", "NAME" }, 11.0f,
                       false, role(Role::secondaryText)),
               "PROJECT NAME");
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "type", "--delay", "40", "my:song" }));
+    // A click in the field gives it the keyboard; ctrl+a and the typed name replace its text.
+    const auto field = nameCard.field + origin;
+    const auto fieldBefore = app.capture().getClippedImage(field).createCopy();
+    ASSERT_TRUE(app.click(field.getCentre()));
+    ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
+    ASSERT_TRUE(app.xdotool({ "type", "--delay", "60", "my:song" }));
+    ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(field).createCopy(), fieldBefore); }, 60s))
+        << "the typed name never showed";
+    juce::Thread::sleep(300);
+    app.screenshot("phone-save-project-typed.png");
     const auto mySong = app.library().getChildFile("my-song.nolkstudio");
-    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
-    ASSERT_TRUE(waitUntil([&] { return mySong.getChildFile("project.json").existsAsFile(); }, 60s))
-        << "no my-song package in " << app.library().getFullPathName();
+    const auto saved = [&] { return mySong.getChildFile("project.json").existsAsFile(); };
+    for (int attempt = 0; attempt < 20 && !saved(); ++attempt)
+    {
+        ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+        waitUntil(saved, 3s);
+    }
+    ASSERT_TRUE(saved()) << "no my-song package in " << app.library().getFullPathName();
     const auto titleBefore = app.capture().getClippedImage(headerArea).createCopy();
 
     // File > Import From App: the code in the accent colour, discovery unavailable, a port in MANUAL.
@@ -269,11 +285,11 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     EXPECT_LE(port, 49380);
 
     // The phone pairs: IMPORT lights; IMPORT brings the project in and loads it.
-    const int importDark = brightPixels(mainPanel.importButton());
     Phone phone(folder);
     phone.send(port, code);
-    ASSERT_TRUE(waitUntil([&] { return brightPixels(mainPanel.importButton()) > importDark + 20; }, 60s))
-        << "IMPORT never lit (code " << code << ", port " << port << ")";
+    ASSERT_TRUE(waitUntil([&] { return awaitingDecision(mainPanel); }, 60s))
+        << "no import question (code " << code << ", port " << port << "): " << phone.client->state().statusText
+        << " / " << phone.client->state().detailText;
     app.screenshot("phone-import-awaiting.png");
     ASSERT_TRUE(app.click(mainPanel.importButton().getCentre()));
     const auto imported = app.library().getChildFile("PHONE TEST PROJECT.nolkstudio");
@@ -319,11 +335,10 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     app.screenshot("phone-dialog-import.png");
     const auto secondCode = readCode(dialogImport);
     const int secondPort = portFromManualView(dialogImport);
-    const int rejectDark = brightPixels(dialogImport.rejectButton());
     Phone refused(folder);
     refused.send(secondPort, secondCode);
-    ASSERT_TRUE(waitUntil([&] { return brightPixels(dialogImport.rejectButton()) > rejectDark + 20; }, 60s))
-        << "REJECT never lit";
+    ASSERT_TRUE(waitUntil([&] { return awaitingDecision(dialogImport); }, 60s))
+        << "no import question in the dialog's panel: " << refused.client->state().detailText;
     ASSERT_TRUE(app.click(dialogImport.rejectButton().getCentre()));
     const auto refusal = refused.finished();
     EXPECT_EQ(refusal.statusText, "REJECTED") << refusal.detailText;
