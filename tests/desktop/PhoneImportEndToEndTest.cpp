@@ -9,6 +9,7 @@
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
 #include "tests/support/ImageComparison.h"
+#include "tests/support/InProcessGuiTest.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
@@ -117,11 +118,14 @@ struct PanelGeometry
     int leftCardWidth = 0;
 };
 
-class PhoneImportEndToEndTest : public ::testing::Test
+// The texts compared with the screen are drawn in this process, so it runs the toolkit's GUI
+// side for the suite like the in-process tests (its fonts live and go with it).
+class PhoneImportEndToEndTest : public InProcessGuiTest
 {
 protected:
     void SetUp() override
     {
+        InProcessGuiTest::SetUp();
         ASSERT_EQ(app.problem(), "");
         ASSERT_TRUE(app.start());
         const auto content = app.content();
