@@ -303,8 +303,7 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     const auto validated = nolk::project::ProjectLibraryService().validatePackage(imported, "load");
     EXPECT_TRUE(validated.ok) << validated.message;
 
-    // The AUTO view after MANUAL: back on AUTO only on reopening, so read the MANUAL lines? No:
-    // the line positions differ per view; switch back to AUTO to read CONNECTION and PROGRESS.
+    // Back to AUTO, whose lines CONNECTION and PROGRESS are read.
     ASSERT_TRUE(app.click({ mainPanel.content.getX() + 139, mainPanel.content.getY() + 34 + 16 }));
     const juce::String progress = juce::String(static_cast<juce::int64>(sent.totalBytes)) + " / "
                                   + juce::String(static_cast<juce::int64>(sent.totalBytes)) + " bytes  100.0%";
