@@ -57,7 +57,11 @@ void DesktopPlayerComponent::Impl::openMcpModalFromHeader()
 
 void DesktopPlayerComponent::Impl::openImportFromPhoneModal()
 {
-    phoneImportPanel.open();
+    refreshSettingsProjectList();
+    if (ui == nullptr)
+        return;
+    ui->importFromPhonePanel.setBounds(getLocalBounds());
+    ui->importFromPhonePanel.open();
 }
 
 void DesktopPlayerComponent::Impl::openSettingsModal()

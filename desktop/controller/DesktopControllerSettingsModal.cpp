@@ -22,6 +22,11 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     dialog->onLoadProject = [this] { projectLifecycle->beginLoadProject(); };
     dialog->onSaveProject = [this] { projectLifecycle->beginSaveProject({}); };
     dialog->onSaveProjectAs = [this] { projectLifecycle->beginSaveProjectAs({}); };
+    dialog->onOpenRecentProject = [this](juce::File package) {
+        projectLifecycle->beginLoadProjectFromLocation(package, {});
+    };
+    dialog->onDeleteRecentProject = [this](juce::File package) { beginDeleteRecentProject(package); };
+    dialog->onPhoneProjectImported = [this](juce::File package) { handlePhoneProjectImported(package); };
     // The other callbacks are the desktop commands' (export, stems key, diagnostics, toggles,
     // device and mapping choices); they stay empty until those handlers exist, so their
     // controls do nothing yet.

@@ -40,7 +40,7 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       mcpModal(theme),
       workspaceSplitter("workspaceSplitter"),
       transportFooter(theme, session),
-      importFromPhonePanel("importFromPhonePanel"),
+      importFromPhonePanel(theme),
       padContextModal(theme),
       menuOverlay(theme),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),

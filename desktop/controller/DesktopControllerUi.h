@@ -15,6 +15,7 @@
 #include "desktop/settings/DesktopMcpModal.h"
 #include "desktop/shell/DesktopHeader.h"
 #include "desktop/settings/DesktopUndoHistoryModal.h"
+#include "desktop/settings/NolkImportFromPhoneSettingsPanel.h"
 #include "desktop/settings/SettingsModal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -162,7 +163,8 @@ public:
     // Built by the controller (it needs the settings, the device coordinator and its hooks)
     // before addTo; until then absent.
     std::unique_ptr<SettingsModal> settingsModal;
-    DesktopPlaceholderPanel importFromPhonePanel;
+    // File > Import From App and the header's phone button; the settings dialog has its own.
+    NolkImportFromPhoneSettingsPanel importFromPhonePanel;
     ui::PadContextModalComponent padContextModal;
     ui::DropdownMenuOverlay menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;

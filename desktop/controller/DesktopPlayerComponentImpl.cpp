@@ -305,6 +305,7 @@ void DesktopPlayerComponent::Impl::addChildComponents()
     ui->header = makeHeader();
     ui->settingsModal = makeSettingsModal();
     ui->addTo(*this);
+    ui->importFromPhonePanel.onProjectReceived = [this](juce::File package) { handlePhoneProjectImported(package); };
     // Above everything else, hidden until a flow opens them.
     for (auto* overlay : std::initializer_list<juce::Component*> { &projectDecisionOverlay, &projectNameOverlay,
                                                                    &pluginProblemOverlay })
@@ -582,6 +583,20 @@ bool DesktopPlayerComponent::Impl::deleteRecentProject(const juce::File& package
     const bool deleted = deleteLibraryPackage(project::ProjectLibraryPaths::projectLibraryDirectory(), package);
     refreshSettingsProjectList();
     return deleted;
+}
+
+void DesktopPlayerComponent::Impl::beginDeleteRecentProject(const juce::File& package)
+{
+    if (package == juce::File())
+        return;
+    if (!deleteRecentProject(package))
+        view().showImportError("Could not delete the selected project.");
+}
+
+void DesktopPlayerComponent::Impl::handlePhoneProjectImported(const juce::File& package)
+{
+    refreshSettingsProjectList();
+    projectLifecycle->beginLoadProjectFromLocation(package, {});
 }
 
 bool DesktopPlayerComponent::Impl::canPerformProjectMenuAction() const

@@ -66,7 +66,6 @@
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
-#include "desktop/controller/DesktopPhoneImportPanel.h"
 
 #include <array>
 #include <memory>
@@ -177,6 +176,10 @@ public:
     void refreshSettingsProjectList();
     // The settings dialog's REMOVE: only a package directly inside the library goes.
     bool deleteRecentProject(const juce::File& package);
+    // The dialog's REMOVE after its confirmation: the confined delete, a message when it fails.
+    void beginDeleteRecentProject(const juce::File& package);
+    // Both phone import panels: the list shows the new project, which then loads.
+    void handlePhoneProjectImported(const juce::File& package);
 
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
@@ -236,8 +239,8 @@ public:
     std::unique_ptr<DesktopControllerUi> ui;
 
     // Project lifecycle: its overlays, the plug-in state capture before saves, and the flows.
-    DesktopProjectDecisionOverlay projectDecisionOverlay;
-    DesktopProjectNameOverlay projectNameOverlay;
+    DesktopProjectDecisionOverlay projectDecisionOverlay { themeSettings };
+    DesktopProjectNameOverlay projectNameOverlay { themeSettings };
     DesktopExternalPluginProblemOverlay pluginProblemOverlay;
     std::unique_ptr<project::ProjectAssetStore> assetStore;
     std::vector<SettingsProjectListItem> settingsProjectItems;
@@ -410,19 +413,6 @@ public:
     void openMidiClipFromTimeline(std::uint64_t midiClipId);
     // The device coordinator's hook after a device runs again.
     DesktopAudioDeviceRecoverySteps audioDeviceRecoverySteps();
-    // The import-from-phone panel is still a placeholder with no pairing view, so no transfer
-    // session is started for it: a listener nobody can pair with would only be open to the net.
-    DesktopPhoneImportPanel phoneImportPanel { { [this] { refreshSettingsProjectList(); },
-                                                 [] { return 0; },
-                                                 {},
-                                                 [this] {
-                                                     ui->importFromPhonePanel.setVisible(true);
-                                                     ui->importFromPhonePanel.toFront(true);
-                                                 },
-                                                 [this] { ui->importFromPhonePanel.setVisible(false); },
-                                                 {},
-                                                 {},
-                                                 [this] { ui->importFromPhonePanel.repaint(); } } };
     // The tools act on the SONG page's workspace (which re-lights its toolbar itself); copy,
     // paste and duplicate go to its track area, the bounces and reverse arrive with their own
     // editing, and the menu is refreshed after each command all the same.

@@ -1,32 +1,54 @@
 #include "desktop/settings/DesktopProjectDecisionOverlay.h"
 
+#include "desktop/settings/DesktopModalCardPainting.h"
 #include "desktop/settings/DesktopOverlayCardLayout.h"
+#include "ui/drawing/MonoFont.h"
+#include "ui/drawing/SpacedText.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <algorithm>
 
 namespace nolk::desktop
 {
 
-DesktopProjectDecisionOverlay::DesktopProjectDecisionOverlay() : juce::Component("projectDecisionOverlay")
+DesktopProjectDecisionOverlay::DesktopProjectDecisionOverlay(ui::ThemeSettings& themeSettings)
+    : juce::Component("projectDecisionOverlay"), theme(themeSettings), cancelButton(themeSettings, "CANCEL"),
+      discardButton(themeSettings, "DISCARD"), saveButton(themeSettings, "SAVE")
 {
+    theme.addListener(*this);
     for (auto* button : { &cancelButton, &discardButton, &saveButton })
+    {
         addAndMakeVisible(button);
+        button->setTextTracking(1.0f);
+    }
     cancelButton.onClick = [this] { cancel(); };
     discardButton.onClick = [this] { chooseDiscard(); };
     saveButton.onClick = [this] { chooseSave(); };
     setWantsKeyboardFocus(true);
+    setVisible(false);
 }
 
-void DesktopProjectDecisionOverlay::open(juce::String title, juce::String message, juce::String discardText,
-                                         juce::String saveText, std::function<void()> onDiscard,
-                                         std::function<void()> onSave)
+DesktopProjectDecisionOverlay::~DesktopProjectDecisionOverlay()
 {
-    shownTitle = std::move(title);
-    shownMessage = std::move(message);
-    discardButton.setButtonText(discardText);
-    saveButton.setButtonText(saveText);
-    discardAction = std::move(onDiscard);
-    saveAction = std::move(onSave);
+    theme.removeListener(*this);
+    onDiscard = nullptr;
+    onSave = nullptr;
+}
+
+void DesktopProjectDecisionOverlay::open(juce::String heading, juce::String message, juce::String discardCaption,
+                                         juce::String saveCaption, std::function<void()> discardAction,
+                                         std::function<void()> saveAction)
+{
+    headingText = std::move(heading);
+    messageText = std::move(message);
+    discardButton.setButtonText(discardCaption);
+    saveButton.setButtonText(saveCaption);
+    onDiscard = std::move(discardAction);
+    onSave = std::move(saveAction);
     setVisible(true);
     toFront(true);
+    if (isShowing())
+        grabKeyboardFocus();
     resized();
     repaint();
 }
@@ -34,9 +56,10 @@ void DesktopProjectDecisionOverlay::open(juce::String title, juce::String messag
 std::function<void()> DesktopProjectDecisionOverlay::takeAndClose(std::function<void()>& chosen)
 {
     auto action = std::move(chosen);
-    discardAction = nullptr;
-    saveAction = nullptr;
+    chosen = nullptr;
     setVisible(false);
+    onDiscard = nullptr;
+    onSave = nullptr;
     return action;
 }
 
@@ -48,19 +71,28 @@ void DesktopProjectDecisionOverlay::cancel()
 
 void DesktopProjectDecisionOverlay::chooseDiscard()
 {
-    if (auto action = takeAndClose(discardAction))
+    if (auto action = takeAndClose(onDiscard))
         action();
 }
 
 void DesktopProjectDecisionOverlay::chooseSave()
 {
-    if (auto action = takeAndClose(saveAction))
+    if (auto action = takeAndClose(onSave))
         action();
 }
 
 void DesktopProjectDecisionOverlay::paint(juce::Graphics& g)
 {
-    paintOverlayCard(g, getLocalBounds(), decisionOverlayLayout(getLocalBounds()).card, shownTitle, shownMessage);
+    using R = ui::ThemeColourRole;
+    const auto card = decisionOverlayLayout(getLocalBounds()).card.card;
+    paintModalBackdropAndCard(g, theme, getLocalBounds(), card, 0.82f);
+    const int textWidth = std::max(0, card.getWidth() - 56);
+    g.setColour(theme.colour(R::primaryText));
+    drawLeftSpacedText(g, headingText, { card.getX() + 28, card.getY() + 24, textWidth, 34 },
+                       monoFont(18.0f, juce::Font::bold), 1.0f);
+    g.setColour(theme.colour(R::secondaryText));
+    drawTopLeftSpacedText(g, messageText, { card.getX() + 28, card.getY() + 68, textWidth, 70 },
+                          monoFont(13.0f, juce::Font::bold), 1.0f, 1.18f);
 }
 
 void DesktopProjectDecisionOverlay::resized()
@@ -73,7 +105,7 @@ void DesktopProjectDecisionOverlay::resized()
 
 bool DesktopProjectDecisionOverlay::keyPressed(const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey)
+    if (key.getKeyCode() != juce::KeyPress::escapeKey)
         return false;
     cancel();
     return true;

@@ -1,57 +1,75 @@
 #include "desktop/settings/DesktopProjectNameOverlay.h"
 
+#include "desktop/settings/DesktopModalCardPainting.h"
 #include "desktop/settings/DesktopOverlayCardLayout.h"
 #include "project/ProjectLibraryService.h"
+#include "ui/drawing/MonoFont.h"
+#include "ui/drawing/SpacedText.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <algorithm>
 
 namespace nolk::desktop
 {
 
-DesktopProjectNameOverlay::DesktopProjectNameOverlay() : juce::Component("projectNameOverlay")
+DesktopProjectNameOverlay::DesktopProjectNameOverlay(ui::ThemeSettings& themeSettings)
+    : juce::Component("projectNameOverlay"), theme(themeSettings), cancelButton(themeSettings, "CANCEL"),
+      saveButton(themeSettings, "SAVE")
 {
-    for (auto* child : std::initializer_list<juce::Component*> { &nameField, &cancelButton, &acceptButton })
+    theme.addListener(*this);
+    nameEditor.setMultiLine(false, true);
+    nameEditor.setReturnKeyStartsNewLine(false);
+    nameEditor.setScrollbarsShown(false);
+    nameEditor.setSelectAllWhenFocused(true);
+    for (auto* child : std::initializer_list<juce::Component*> { &nameEditor, &cancelButton, &saveButton })
         addAndMakeVisible(child);
-    nameField.setMultiLine(false);
-    nameField.onReturnKey = [this] { accept(); };
-    nameField.onEscapeKey = [this] { cancel(); };
+    cancelButton.setTextTracking(1.0f);
+    saveButton.setTextTracking(1.0f);
+    nameEditor.onReturnKey = [this] { accept(); };
+    nameEditor.onEscapeKey = [this] { cancel(); };
     cancelButton.onClick = [this] { cancel(); };
-    acceptButton.onClick = [this] { accept(); };
+    saveButton.onClick = [this] { accept(); };
+    applyTheme();
     setWantsKeyboardFocus(true);
     juce::Desktop::getInstance().addFocusChangeListener(this);
+    setVisible(false);
 }
 
 DesktopProjectNameOverlay::~DesktopProjectNameOverlay()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
+    theme.removeListener(*this);
+    onAccept = nullptr;
 }
 
 void DesktopProjectNameOverlay::globalFocusChanged(juce::Component* focused)
 {
     if (isShowing() && focused != nullptr && focused != this && !isParentOf(focused)
         && focused->getTopLevelComponent() == getTopLevelComponent())
-        nameField.grabKeyboardFocus();
+        nameEditor.grabKeyboardFocus();
 }
 
-void DesktopProjectNameOverlay::open(juce::String title, juce::String acceptText, juce::String initialName,
-                                     std::function<void(juce::String)> onAccept)
+void DesktopProjectNameOverlay::open(juce::String heading, juce::String saveCaption, juce::String initialText,
+                                     std::function<void(juce::String)> acceptAction)
 {
-    shownTitle = std::move(title);
-    acceptButton.setButtonText(acceptText);
-    acceptAction = std::move(onAccept);
-    nameField.setText(initialName, juce::dontSendNotification);
+    headingText = std::move(heading);
+    saveButton.setButtonText(saveCaption);
+    onAccept = std::move(acceptAction);
+    nameEditor.setText(initialText, juce::dontSendNotification);
     setVisible(true);
     toFront(true);
     resized();
     if (isShowing())
-        nameField.grabKeyboardFocus();
-    nameField.selectAll();
+        nameEditor.grabKeyboardFocus();
+    nameEditor.selectAll();
     repaint();
 }
 
 void DesktopProjectNameOverlay::accept()
 {
-    const auto name = project::ProjectLibraryService::sanitisePackageName(nameField.getText());
-    auto action = std::move(acceptAction);
-    acceptAction = nullptr;
+    const auto name = project::ProjectLibraryService::sanitisePackageName(nameEditor.getText());
+    auto action = std::move(onAccept);
+    onAccept = nullptr;
     setVisible(false);
     if (action)
         action(name);
@@ -59,26 +77,56 @@ void DesktopProjectNameOverlay::accept()
 
 void DesktopProjectNameOverlay::cancel()
 {
-    acceptAction = nullptr;
     setVisible(false);
+    onAccept = nullptr;
+}
+
+void DesktopProjectNameOverlay::themeChanged()
+{
+    applyTheme();
+    repaint();
+}
+
+void DesktopProjectNameOverlay::applyTheme()
+{
+    using R = ui::ThemeColourRole;
+    nameEditor.setColour(juce::TextEditor::backgroundColourId, theme.colour(R::inactiveControlBackground));
+    nameEditor.setColour(juce::TextEditor::outlineColourId, theme.colour(R::inactiveControlBorder));
+    nameEditor.setColour(juce::TextEditor::focusedOutlineColourId, theme.colour(R::accent));
+    nameEditor.setColour(juce::TextEditor::textColourId, theme.colour(R::primaryText));
+    nameEditor.setColour(juce::TextEditor::highlightColourId, theme.colour(R::accent).withAlpha(0.35f));
+    nameEditor.setColour(juce::TextEditor::highlightedTextColourId, theme.colour(R::primaryText));
+    // applyFontToAllText also recolours the text already in the field, not only what is typed next.
+    nameEditor.applyFontToAllText(monoFont(14.0f, juce::Font::bold), true);
+    nameEditor.applyColourToAllText(theme.colour(R::primaryText), true);
+    nameEditor.repaint();
 }
 
 void DesktopProjectNameOverlay::paint(juce::Graphics& g)
 {
-    paintOverlayCard(g, getLocalBounds(), nameOverlayLayout(getLocalBounds()).card, shownTitle, {});
+    using R = ui::ThemeColourRole;
+    const auto card = nameOverlayLayout(getLocalBounds()).card.card;
+    paintModalBackdropAndCard(g, theme, getLocalBounds(), card, 0.82f);
+    const int textWidth = std::max(0, card.getWidth() - 56);
+    g.setColour(theme.colour(R::primaryText));
+    drawLeftSpacedText(g, headingText, { card.getX() + 28, card.getY() + 22, textWidth, 34 },
+                       monoFont(18.0f, juce::Font::bold), 1.0f);
+    g.setColour(theme.colour(R::secondaryText));
+    drawLeftSpacedText(g, "PROJECT NAME", { card.getX() + 28, card.getY() + 66, textWidth, 20 },
+                       monoFont(11.0f, juce::Font::bold), 1.0f);
 }
 
 void DesktopProjectNameOverlay::resized()
 {
     const auto layout = nameOverlayLayout(getLocalBounds());
-    nameField.setBounds(layout.field);
+    nameEditor.setBounds(layout.field);
     cancelButton.setBounds(layout.cancel);
-    acceptButton.setBounds(layout.accept);
+    saveButton.setBounds(layout.accept);
 }
 
 bool DesktopProjectNameOverlay::keyPressed(const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey)
+    if (key.getKeyCode() != juce::KeyPress::escapeKey)
         return false;
     cancel();
     return true;

@@ -57,7 +57,12 @@ SettingsModal::SettingsModal(ui::ThemeSettings& themeSettings, juce::Application
       waveformLodOnPlayRow(themeSettings, "LOD ON PLAY", {}), feelHeader(themeSettings, "FEEL & PERFORMANCE"),
       themeHeader(themeSettings, "THEME"), colourEditor(themeSettings, "COLOR EDITOR"),
       resetColoursConfirm(themeSettings, "RESET MODERN COLORS?"),
-      projectDeleteConfirm(themeSettings, "DELETE PROJECT?"), importFromPhonePanel(themeSettings, "IMPORT FROM APP"),
+      projectDeleteConfirm(themeSettings,
+                           [this](juce::File folder) {
+                               if (onDeleteRecentProject)
+                                   onDeleteRecentProject(std::move(folder));
+                           }),
+      importFromPhonePanel(themeSettings),
       shortcutEditor(themeSettings, "EDIT SHORTCUT"), renderModal(themeSettings, "RENDER"),
       renderProgress(themeSettings, "RENDERING"), onCloseRequested(std::move(closeRequestedHook))
 {
@@ -132,8 +137,7 @@ void SettingsModal::addChildren()
              &midiMappingListViewport, &audioRefreshButton, &midiRefreshButton, &openLogsButton,
              &exportSupportBundleButton, &clearOldLogsButton, &includeProjectPathsRow, &includeMcpHistoryRow })
         addAndMakeVisible(*child);
-    for (auto* overlay : { &colourEditor, &resetColoursConfirm, &projectDeleteConfirm, &importFromPhonePanel,
-                           &shortcutEditor, &renderModal, &renderProgress })
+    for (auto* overlay : overlays())
         addChildComponent(*overlay);
 }
 
@@ -165,6 +169,11 @@ void SettingsModal::wireControls()
     clearOldLogsButton.onClick = call(onClearOldLogs);
     renderButton.onClick = [this] { openRenderModal(); };
     importFromAppButton.onClick = [this] { openImportFromPhonePanel(); };
+    sortButton.onClick = [this] { showSortMenu(); };
+    importFromPhonePanel.onProjectReceived = [this](juce::File package) {
+        if (onPhoneProjectImported)
+            onPhoneProjectImported(std::move(package));
+    };
     removePresetButton.onClick = [this] { removeSelectedMidiMappingPreset(); };
     audioRefreshButton.onClick = [this] { refreshDeviceLists(); };
     midiRefreshButton.onClick = [this] { refreshDeviceLists(); };
@@ -301,8 +310,11 @@ void SettingsModal::close()
 {
     if (menuOverlay != nullptr)
         menuOverlay->closeMenu();
-    for (auto* overlay : { &colourEditor, &resetColoursConfirm, &projectDeleteConfirm, &importFromPhonePanel,
-                           &shortcutEditor, &renderModal, &renderProgress })
+    // The phone import's session ends with its panel.
+    if (importFromPhonePanel.isVisible())
+        importFromPhonePanel.close();
+    projectDeleteConfirm.cancel();
+    for (auto* overlay : overlays())
         overlay->setVisible(false);
     setVisible(false);
 }
@@ -313,6 +325,11 @@ void SettingsModal::setProjectActionsEnabled(bool enabled)
     for (auto* button : { &newButton, &loadButton, &saveButton, &saveAsButton, &exportButton, &renderButton,
                           &importFromAppButton, &sortButton })
         button->setEnabled(enabled);
+    for (auto& row : projectRows)
+    {
+        row->loadButton.setEnabled(enabled);
+        row->removeButton.setEnabled(enabled);
+    }
 }
 
 void SettingsModal::refreshAudioMidiControls()
@@ -332,11 +349,10 @@ void SettingsModal::refreshDeviceLists()
     repaint();
 }
 
-void SettingsModal::rebuildProjectRows()
+std::vector<juce::Component*> SettingsModal::overlays()
 {
-    projectListContent.showsEmptyText = projectItems.empty();
-    resized();
-    projectListContent.repaint();
+    return { &colourEditor, &resetColoursConfirm, &projectDeleteConfirm, &importFromPhonePanel,
+             &shortcutEditor, &renderModal, &renderProgress };
 }
 
 void SettingsModal::scrollListsToTop()
@@ -364,6 +380,8 @@ void SettingsModal::showRenderProgress(int, juce::String)
 
 void SettingsModal::openImportFromPhonePanel()
 {
+    if (menuOverlay != nullptr)
+        menuOverlay->closeMenu();
     importFromPhonePanel.setBounds(panelBounds());
     importFromPhonePanel.open();
 }

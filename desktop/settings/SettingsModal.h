@@ -3,6 +3,9 @@
 #include "audio/samples/AudioAssetImportOptions.h"
 #include "desktop/settings/SettingsCloseButton.h"
 #include "desktop/settings/SettingsDropdownButton.h"
+#include "desktop/settings/NolkImportFromPhoneSettingsPanel.h"
+#include "desktop/settings/ProjectDeleteConfirmOverlay.h"
+#include "desktop/settings/ProjectListRow.h"
 #include "desktop/settings/SettingsModalOverlay.h"
 #include "desktop/settings/SettingsPage.h"
 #include "desktop/settings/SettingsProjectListItem.h"
@@ -111,8 +114,11 @@ public:
     // An empty text shows the enter-key hint.
     void setAiStemsStatus(juce::String text, bool isError);
     void refreshAudioMidiControls();
-    // Shows the rows of projectItems (the empty text while there are none).
+    // Rebuilds projectRows from projectItems in the order of projectSortMode (the empty text
+    // while there are none).
     void rebuildProjectRows();
+    // The SORT menu: RECENT, A-Z, Z-A.
+    void showSortMenu();
     // The UI, project and shortcut lists back at their top.
     void scrollListsToTop();
     void openRenderModal();
@@ -270,8 +276,13 @@ public:
     juce::String vstScanStatusText { "READY" };
 
     // --- Overlays over the panel, later ones above earlier ones -----------------------------------
-    SettingsModalOverlay colourEditor, resetColoursConfirm, projectDeleteConfirm, importFromPhonePanel, shortcutEditor,
-        renderModal, renderProgress;
+    SettingsModalOverlay colourEditor, resetColoursConfirm;
+    ProjectDeleteConfirmOverlay projectDeleteConfirm;
+    NolkImportFromPhoneSettingsPanel importFromPhonePanel;
+    SettingsModalOverlay shortcutEditor, renderModal, renderProgress;
+
+    // The PROJECT page's rows, in the order shown.
+    std::vector<std::unique_ptr<ProjectListRow>> projectRows;
 
 private:
     std::function<void()> onCloseRequested;
@@ -306,6 +317,8 @@ private:
     void paintVstProgress(juce::Graphics& g);
 
     std::vector<juce::Component*> controlsOf(SettingsPage page);
+    std::vector<juce::Component*> overlays();
+    void layoutProjectRows();
 };
 
 // The colour roles the UI page lists, in role order: every role but the 17 the user never

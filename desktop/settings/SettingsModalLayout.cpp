@@ -93,8 +93,7 @@ void SettingsModal::resized()
     case SettingsPage::diagnostics: layoutDiagnosticsPage(content); break;
     }
 
-    for (auto* overlay : { &colourEditor, &resetColoursConfirm, &projectDeleteConfirm, &importFromPhonePanel,
-                           &shortcutEditor, &renderModal, &renderProgress })
+    for (auto* overlay : overlays())
         overlay->setBounds(panel);
 }
 
@@ -127,9 +126,18 @@ void SettingsModal::layoutProjectPage(Rect c)
     projectHeaderArea = headerRow;
     gapTop(rightColumn, 8);
     projectListViewport.setBounds(rightColumn);
-    // The rows themselves arrive with the project list's own work; the content already has the
-    // height of its 62 px row pitch.
-    sizeListContent(projectListViewport, projectListContent, 360, 62 * static_cast<int>(projectItems.size()));
+    layoutProjectRows();
+}
+
+void SettingsModal::layoutProjectRows()
+{
+    // Rows 54 px high on a 62 px pitch, at least 360 px wide (the list scrolls sideways then).
+    if (!projectListViewport.isVisible())
+        return;
+    sizeListContent(projectListViewport, projectListContent, 360, 62 * static_cast<int>(projectRows.size()));
+    const int width = projectListContent.getWidth();
+    for (std::size_t i = 0; i < projectRows.size(); ++i)
+        projectRows[i]->setBounds(0, 62 * static_cast<int>(i), width, 54);
 }
 
 void SettingsModal::layoutAudioPage(Rect c)

@@ -7,7 +7,6 @@
 #include "desktop/controller/DesktopActivePadGrid.h"
 #include "domain/PadSource.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
-#include "desktop/controller/DesktopPhoneImportPanel.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/undo/DesktopMetronomeSettingsUndoAction.h"
 #include "desktop/settings/SettingsShortcutItems.h"
@@ -399,31 +398,6 @@ TEST(DesktopAudioDeviceRecoveryStepsTest, RunsItsFiveStepsInOrder)
                                             [&] { order.push_back(5); } };
     steps.run();
     EXPECT_EQ(order, (std::vector<int> { 1, 2, 3, 4, 5 }));
-}
-
-TEST(DesktopPhoneImportPanelTest, ReopeningRestartsTheSessionInTheAutomaticView)
-{
-    std::vector<std::string> calls;
-    auto note = [&calls](const char* name) { return [&calls, name] { calls.push_back(name); }; };
-    DesktopPhoneImportPanel panel({ note("refreshProjects"), [] { return 2; }, note("pageButtons"), note("show"),
-                                    note("hide"), note("start"), note("stop"), note("repaint") });
-    panel.open();
-    EXPECT_EQ(calls, (std::vector<std::string> { "refreshProjects", "pageButtons", "show", "start", "repaint" }));
-
-    panel.markDelivered();
-    panel.showManualView(1);
-    panel.selectPage(1);
-    calls.clear();
-    panel.open();
-    EXPECT_FALSE(panel.deliveredLatch());
-    EXPECT_EQ(panel.manualView(), 0);
-    EXPECT_EQ(panel.selectedPage(), 0);
-    EXPECT_EQ(calls, (std::vector<std::string> { "refreshProjects", "pageButtons", "show", "start", "repaint" }))
-        << "the server's start stops the running session first";
-
-    calls.clear();
-    panel.close();
-    EXPECT_EQ(calls, (std::vector<std::string> { "stop", "hide" }));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ protected:
     {
         lifecycle().beginSaveProjectAs(std::move(onSaved));
         EXPECT_TRUE(namePrompt().isVisible());
-        namePrompt().nameField.setText(name);
+        namePrompt().nameEditor.setText(name);
         namePrompt().accept();
         return session().getCurrentProjectLocation();
     }
@@ -119,7 +119,7 @@ TEST_F(DesktopProjectLifecycleTest, DirtyProjectsAskFirstAndCleanOnesActAtOnce)
         edit();
         flow.begin(lifecycle());
         ASSERT_TRUE(decision().isVisible());
-        EXPECT_EQ(decision().title(), flow.title);
+        EXPECT_EQ(decision().heading(), flow.title);
         EXPECT_EQ(decision().message(), "The current project has unsaved changes.");
         EXPECT_EQ(decision().discardButton.getButtonText(), flow.discard);
         EXPECT_EQ(decision().saveButton.getButtonText(), flow.save);
@@ -148,7 +148,7 @@ TEST_F(DesktopProjectLifecycleTest, SaveAndLeaveQuitsOnlyAfterAnOkSave)
     lifecycle().requestApplicationQuit();
     decision().chooseSave();
     ASSERT_TRUE(namePrompt().isVisible()) << "a never-saved project needs a name first";
-    EXPECT_EQ(namePrompt().title(), "Save Project");
+    EXPECT_EQ(namePrompt().heading(), "Save Project");
     namePrompt().cancel();
     EXPECT_EQ(quits, 0) << "a cancelled prompt keeps the application running";
     EXPECT_TRUE(session().isDirty());
@@ -211,7 +211,7 @@ TEST_F(DesktopProjectLifecycleTest, OkOperationsEmptyTheHistoryAndRunTheirCallba
     edit("Clap");
     lifecycle().beginSaveProject([&] { ++saved; });
     ASSERT_TRUE(namePrompt().isVisible()) << "a save whose package is gone asks for a name";
-    EXPECT_EQ(namePrompt().title(), "Save Project");
+    EXPECT_EQ(namePrompt().heading(), "Save Project");
     namePrompt().accept();
     EXPECT_EQ(saved, 2);
     EXPECT_TRUE(problem().isVisible());
@@ -239,10 +239,10 @@ TEST_F(DesktopProjectLifecycleTest, NamesOfSavedPackages)
     // Save as starts from the current name, all of it selected.
     lifecycle().beginSaveProjectAs({});
     const auto current = juce::String(session().getCurrentProjectDisplayName());
-    EXPECT_EQ(namePrompt().title(), "Save Project As");
-    EXPECT_EQ(namePrompt().acceptButton.getButtonText(), "Save");
-    EXPECT_EQ(namePrompt().nameField.getText(), current);
-    EXPECT_EQ(namePrompt().nameField.getHighlightedRegion(), juce::Range<int>(0, current.length()));
+    EXPECT_EQ(namePrompt().heading(), "Save Project As");
+    EXPECT_EQ(namePrompt().saveButton.getButtonText(), "Save");
+    EXPECT_EQ(namePrompt().nameEditor.getText(), current);
+    EXPECT_EQ(namePrompt().nameEditor.getHighlightedRegion(), juce::Range<int>(0, current.length()));
     namePrompt().cancel();
 }
 

@@ -5,6 +5,7 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 #include "desktop/settings/SettingsModal.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/theme/ThemeSettings.h"
@@ -72,6 +73,9 @@ protected:
     }
 
     TemporaryFolder folder;
+    // The phone import panel's server keeps its work folders in the (test's own) library.
+    TemporaryFolder environmentRoot;
+    IsolatedEnvironment environment { environmentRoot };
     juce::ApplicationProperties properties;
     juce::AudioDeviceManager deviceManager;
     std::unique_ptr<audio::SafeAudioDeviceCoordinator> coordinator;

@@ -66,10 +66,10 @@ TEST_F(SettingsModalFrameTest, BuiltHiddenOnProjectWithOnlyItsControls)
     EXPECT_EQ(modal->pageSelector.captions(),
               (std::vector<juce::String> { "PROJECT", "AUDIO", "STEMS", "MIDI", "UI", "VST", "SHORTCUTS", "DIAG" }));
     expectOnlyControlsOf(SettingsPage::project);
-    for (auto* overlay : { &modal->colourEditor, &modal->resetColoursConfirm, &modal->projectDeleteConfirm,
-                           &modal->importFromPhonePanel, &modal->shortcutEditor, &modal->renderModal,
-                           &modal->renderProgress })
-        EXPECT_FALSE(overlay->isVisible()) << overlay->caption();
+    for (auto* overlay : std::initializer_list<juce::Component*> {
+             &modal->colourEditor, &modal->resetColoursConfirm, &modal->projectDeleteConfirm,
+             &modal->importFromPhonePanel, &modal->shortcutEditor, &modal->renderModal, &modal->renderProgress })
+        EXPECT_FALSE(overlay->isVisible()) << overlay->getName();
     EXPECT_TRUE(modal->audioRefreshButton.isSelected());
     EXPECT_EQ(modal->stemsProviderButton.value(), "LALAL.AI");
     EXPECT_FALSE(modal->stemsProviderButton.isEnabled());
@@ -102,7 +102,7 @@ TEST_F(SettingsModalFrameTest, APageSwitchClosesMenuEditorAndRenderButKeepsTheOt
     modal->openRenderModal();
     modal->colourEditor.open();
     modal->resetColoursConfirm.open();
-    modal->projectDeleteConfirm.open();
+    modal->projectDeleteConfirm.open(folder.file("Song.nolkstudio"));
     modal->importFromAppButton.triggerClick();
     pumpPendingMessages();
 
@@ -110,9 +110,10 @@ TEST_F(SettingsModalFrameTest, APageSwitchClosesMenuEditorAndRenderButKeepsTheOt
     EXPECT_FALSE(menuOverlay->isMenuOpen());
     EXPECT_FALSE(modal->shortcutEditor.isVisible());
     EXPECT_FALSE(modal->renderModal.isVisible());
-    for (auto* kept : { &modal->colourEditor, &modal->resetColoursConfirm, &modal->projectDeleteConfirm,
-                        &modal->importFromPhonePanel })
-        EXPECT_TRUE(kept->isVisible()) << kept->caption();
+    for (auto* kept : std::initializer_list<juce::Component*> { &modal->colourEditor, &modal->resetColoursConfirm,
+                                                                &modal->projectDeleteConfirm,
+                                                                &modal->importFromPhonePanel })
+        EXPECT_TRUE(kept->isVisible()) << kept->getName();
 }
 
 TEST_F(SettingsModalFrameTest, OnlyAudioAndMidiRefreshTheDeviceControls)
@@ -143,10 +144,10 @@ TEST_F(SettingsModalFrameTest, EscapeWithTheColourEditorOpenClosesAndReopeningSh
 
     open();
     EXPECT_EQ(modal->page(), SettingsPage::project);
-    for (auto* overlay : { &modal->colourEditor, &modal->resetColoursConfirm, &modal->projectDeleteConfirm,
-                           &modal->importFromPhonePanel, &modal->shortcutEditor, &modal->renderModal,
-                           &modal->renderProgress })
-        EXPECT_FALSE(overlay->isVisible()) << overlay->caption();
+    for (auto* overlay : std::initializer_list<juce::Component*> {
+             &modal->colourEditor, &modal->resetColoursConfirm, &modal->projectDeleteConfirm,
+             &modal->importFromPhonePanel, &modal->shortcutEditor, &modal->renderModal, &modal->renderProgress })
+        EXPECT_FALSE(overlay->isVisible()) << overlay->getName();
     EXPECT_FALSE(modal->keyPressed(juce::KeyPress('a')));
 }
 
