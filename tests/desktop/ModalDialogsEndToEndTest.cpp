@@ -106,7 +106,7 @@ TEST_F(ModalDialogsEndToEndTest, McpCopyClaudePutsTheServersCommandOnTheClipboar
 
     // The header's MCP button: right of the header, left of the settings button.
     const auto header = metrics().header;
-    ASSERT_TRUE(app.click(inWindow({ header.getRight() - 20 - 40 - 6 - 20, header.getCentreY() })));
+    ASSERT_TRUE(app.click(inWindow(juce::Point<int>(header.getRight() - 20 - 40 - 6 - 20, header.getCentreY()))));
 
     // The dialog's parts, as it lays them out over the controller's area.
     const int w = local().getWidth(), h = local().getHeight();
@@ -123,7 +123,7 @@ TEST_F(ModalDialogsEndToEndTest, McpCopyClaudePutsTheServersCommandOnTheClipboar
     ASSERT_TRUE(waitUntil(
         [&] {
             shot = app.capture();
-            return countPixels(shot, inWindow(stateLine), accent) > 60;
+            return countNear(shot, inWindow(stateLine), juce::Colour(accent), 30) > 60;
         },
         60s))
         << "no RUNNING ON line in the accent colour";

@@ -183,7 +183,7 @@ TEST_F(DesktopMcpModalTest, ATokenThatIsNotSixtyFourLowerCaseHexDigitsCopiesNoth
     }
 }
 
-TEST_F(DesktopMcpModalTest, OnAndOffAskOnlyForAChangeAndTheStateLinesFollowTheSwitch)
+TEST_F(DesktopMcpModalTest, OnAndOffAskOnlyForAChangeAndADisabledServerDisablesCopyAndRegenerate)
 {
     std::vector<bool> asked;
     int regenerated = 0;
@@ -191,13 +191,18 @@ TEST_F(DesktopMcpModalTest, OnAndOffAskOnlyForAChangeAndTheStateLinesFollowTheSw
     modal.onRegenerateToken = [&] { ++regenerated; };
 
     modal.open({ true, true, 55124, token });
-    modal.onButton().triggerClick();
-    modal.regenerateButton().triggerClick();
-    modal.offButton().triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return modal.isShowing(); }));
+    nolk::test::PeerInput input(window);
+    const auto click = [&](juce::Component& button) {
+        input.advanceTime(1000);
+        input.click(button.getBounds().getCentre().toFloat());
+    };
+    click(modal.onButton());
+    click(modal.regenerateButton());
+    click(modal.offButton());
     modal.open({ false, false, 0, {} });
-    modal.offButton().triggerClick();
-    modal.onButton().triggerClick();
-    pumpUntil([&] { return asked.size() >= 2 && regenerated >= 1; });
+    click(modal.offButton());
+    click(modal.onButton());
     EXPECT_EQ(asked, (std::vector<bool> { false, true }));
     EXPECT_EQ(regenerated, 1);
     // Disabled: both copies and REGENERATE are off.

@@ -19,7 +19,7 @@ struct Step
     juce::String name;
 };
 
-class DesktopMetronomeModalTest : public nolk::test::InProcessGuiTest
+class DesktopMetronomePanelTest : public nolk::test::InProcessGuiTest
 {
 protected:
     void SetUp() override
@@ -64,7 +64,7 @@ protected:
     std::vector<Step> steps;
 };
 
-TEST_F(DesktopMetronomeModalTest, FirstOpenCentresTheDefaultPanelWithItsControls)
+TEST_F(DesktopMetronomePanelTest, FirstOpenCentresTheDefaultPanelWithItsControls)
 {
     EXPECT_EQ(modal.getBounds(), Box(391, 182, 498, 356));
     const auto parts = modal.layout();
@@ -82,7 +82,7 @@ TEST_F(DesktopMetronomeModalTest, FirstOpenCentresTheDefaultPanelWithItsControls
     EXPECT_EQ(modal.getPosition(), juce::Point<int>(20, 30));
 }
 
-TEST_F(DesktopMetronomeModalTest, AKnobDragIsOneStepNamedWithItsFinalPercentage)
+TEST_F(DesktopMetronomePanelTest, AKnobDragIsOneStepNamedWithItsFinalPercentage)
 {
     auto start = modal.shownSettings();
     start.barAccent = 0.0f;
@@ -111,7 +111,7 @@ TEST_F(DesktopMetronomeModalTest, AKnobDragIsOneStepNamedWithItsFinalPercentage)
     EXPECT_EQ(modal.draggedKnob(), -1);
 }
 
-TEST_F(DesktopMetronomeModalTest, ADoubleClickResetsAKnobAndTheCurrentGridCellRecordsNothing)
+TEST_F(DesktopMetronomePanelTest, ADoubleClickResetsAKnobAndTheCurrentGridCellRecordsNothing)
 {
     auto start = modal.shownSettings();
     start.eighthAccent = 0.2f;
@@ -135,7 +135,7 @@ TEST_F(DesktopMetronomeModalTest, ADoubleClickResetsAKnobAndTheCurrentGridCellRe
     EXPECT_EQ(modal.shownSettings().division, 16);
 }
 
-TEST_F(DesktopMetronomeModalTest, TypeAndCountInMenusChangeTheSettingsOnlyWithAnOverlay)
+TEST_F(DesktopMetronomePanelTest, TypeAndCountInMenusChangeTheSettingsOnlyWithAnOverlay)
 {
     nolk::test::PeerInput input(window);
     const auto type = modal.layout().type.getCentre();
@@ -164,7 +164,7 @@ TEST_F(DesktopMetronomeModalTest, TypeAndCountInMenusChangeTheSettingsOnlyWithAn
     EXPECT_EQ(modal.shownSettings().countIn, 0);
 }
 
-TEST_F(DesktopMetronomeModalTest, TheCloseButtonHidesAndReportsButTheControllersHideDoesNot)
+TEST_F(DesktopMetronomePanelTest, TheCloseButtonHidesAndReportsButTheControllersHideDoesNot)
 {
     int closed = 0;
     modal.onClose = [&] { ++closed; };
@@ -178,7 +178,7 @@ TEST_F(DesktopMetronomeModalTest, TheCloseButtonHidesAndReportsButTheControllers
     EXPECT_EQ(closed, 1);
 }
 
-TEST_F(DesktopMetronomeModalTest, TheHeaderDragsThePanel)
+TEST_F(DesktopMetronomePanelTest, TheHeaderDragsThePanel)
 {
     nolk::test::PeerInput input(window);
     const auto start = modal.getPosition();
