@@ -35,6 +35,9 @@ DesktopCrashRecoveryOverlay::DesktopCrashRecoveryOverlay(ui::ThemeSettings& them
     {
         addAndMakeVisible(*button);
         button->setTextTracking(1.0f);
+        // A button with the focus would take Return as its own click; the card keeps the keys so
+        // Return and Escape always close it without an action.
+        button->setWantsKeyboardFocus(false);
     }
     // Each action leaves the card open so its status line can be read.
     const auto call = [](std::function<void()>& action) {

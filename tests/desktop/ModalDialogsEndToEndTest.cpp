@@ -328,17 +328,21 @@ TEST_F(ModalDialogsEndToEndTest, TheSplitterDraggedToTheTopStopsAtTheTimelinesMi
     const auto ratio = nolk::desktop::splitRatioForSplitterDrag(local(), 0.5f, -10000);
     const auto expected = inWindow(metrics(ratio).splitter);
     ASSERT_LT(expected.getY(), bar.getY());
-    ASSERT_TRUE(waitUntil(
+    const bool moved = waitUntil(
         [&] {
             const auto shot = app.capture();
+            // The timeline's bottom border above the bar has the bar's colour, the workspace below
+            // it does not.
             return shot.getPixelAt(expected.getX() + 40, expected.getY() + 1).getARGB() == splitterColour
-                   && shot.getPixelAt(expected.getX() + 40, expected.getY() - 1).getARGB() != splitterColour;
+                   && shot.getPixelAt(expected.getX() + 40, expected.getBottom() - 1).getARGB() == splitterColour
+                   && shot.getPixelAt(expected.getX() + 40, expected.getBottom()).getARGB() != splitterColour
+                   && shot.getPixelAt(bar.getX() + 40, bar.getY() + 1).getARGB() != splitterColour;
         },
-        60s))
-        << "the splitter is not at y " << expected.getY();
+        60s);
+    app.screenshot("splitter-at-the-top.png");
+    ASSERT_TRUE(moved) << "the splitter is not at y " << expected.getY();
     EXPECT_EQ(metrics(ratio).timelinePane.getHeight(),
               std::max(218, juce::roundToInt(0.36f * (start.timelinePane.getHeight() + start.lowerPane.getHeight()))));
-    app.screenshot("splitter-at-the-top.png");
     EXPECT_TRUE(app.interrupt(60s).has_value());
 }
 

@@ -94,6 +94,9 @@ TEST_F(DesktopCrashRecoveryOverlayTest, ReturnAndEscapeCloseWithoutAnActionAndRe
         EXPECT_FALSE(overlay.isVisible());
     }
     EXPECT_EQ(actions, 0);
+    // No button takes the focus, so Return never becomes a button's click.
+    for (auto* button : overlay.getChildren())
+        EXPECT_FALSE(button->getWantsKeyboardFocus());
 
     overlay.open("id", "marker", {}, {}, [&] {
         ++actions;
