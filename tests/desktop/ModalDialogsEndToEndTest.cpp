@@ -223,10 +223,17 @@ TEST_F(ModalDialogsEndToEndTest, HistoryScrollsTwelveTempoStepsAndGoesBackToTheT
             }
     ASSERT_GT(pixels, 0);
     ASSERT_TRUE(app.moveTo(sum / pixels));
-    // Twelve clicks half a second apart: twelve steps, 121 ... 132.
+    // Twelve clicks half a second apart: twelve steps, 121 ... 132. Each waits until the
+    // number shows the click's value, so a click the loaded machine has not handled yet does
+    // not run into the next one's step.
+    const auto number = stepper.withTrimmedLeft(30).withWidth(44);
     for (int click = 0; click < 12; ++click)
     {
+        const auto shown = app.capture().getClippedImage(number).createCopy();
         ASSERT_TRUE(app.xdotool({ "click", "1" }));
+        ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(number).createCopy(), shown); },
+                              60s))
+            << "click " << click << " changed nothing";
         juce::Thread::sleep(500);
     }
     ASSERT_TRUE(app.moveTo({ 640, header.getBottom() + 200 }));
