@@ -182,8 +182,9 @@ void DesktopUndoHistoryModal::paint(juce::Graphics& g)
     const auto& list = parts.listArea;
     g.setColour(theme.colour(Role::appBackground));
     g.fillRect(list);
+    // The outline runs just outside the list, so the rows' own pixels stay the rows'.
     g.setColour(theme.colour(Role::panelBorder));
-    g.drawRect(list, 1);
+    g.drawRect(list.expanded(1), 1);
 
     if (rows.empty())
     {
