@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
     libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame libmp3lame-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool jackd2
+    xvfb xdotool xclip jackd2
     # fontconfig's default monospaced face, which every text of the desktop UI uses; the
     # screenshots the GUI tests look at are made with it.
     fonts-dejavu-core

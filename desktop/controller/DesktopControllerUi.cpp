@@ -38,13 +38,13 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       metronomeModal(theme),
       undoHistoryModal(theme),
       mcpModal(theme),
-      workspaceSplitter("workspaceSplitter"),
+      workspaceSplitter(theme, {}),
       transportFooter(theme, session),
       importFromPhonePanel(theme),
       padContextModal(theme),
       menuOverlay(theme),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),
-      crashRecoveryOverlay("crashRecoveryOverlay"),
+      crashRecoveryOverlay(theme),
       insertEffectChooser("insertEffectChooser"),
       instrumentPluginChooser("instrumentPluginChooser"),
       insertEffectEditor(theme, session)
@@ -104,7 +104,7 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
     midiFooterMonitor.setVisible(bottomBar.midiMonitor.getWidth() >= minimumMidiMonitorWidth
                                  && midiFooterMonitor.isShown());
     keepInside(keyboardModal, bounds);
-    keepInside(metronomeModal, bounds);
+    metronomeModal.setConstraintArea(bounds);
 
     const auto lower = metrics.lowerPane;
     lowerWorkspaceHost.setBounds(lower);
@@ -130,7 +130,7 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
 void DesktopControllerUi::refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst)
 {
     if (undoHistoryModal.isVisible())
-        undoHistoryModal.refresh(undoNamesNewestFirst);
+        undoHistoryModal.setEntries(undoNamesNewestFirst);
 }
 
 void DesktopControllerUi::refreshAfterUndoRedo()
@@ -144,9 +144,17 @@ void DesktopControllerUi::refreshAfterUndoRedo()
 
 void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker)
 {
-    // A blank overlay would only cover the window without a way to close it: until the real
-    // one arrives the placeholder just keeps what it would show.
-    crashRecoveryOverlay.entries = { previousSessionId, keptSessionMarker.getFullPathName() };
+    if (auto* owner = crashRecoveryOverlay.getParentComponent())
+        crashRecoveryOverlay.setBounds(owner->getLocalBounds());
+    // Copying the id needs nothing of the controller; exporting a bundle, opening the logs and
+    // safe mode are the controller's commands and stay unarmed until they are wired.
+    auto copyReportId = [this, id = previousSessionId] {
+        juce::SystemClipboard::copyTextToClipboard(id.isNotEmpty() ? id : juce::String("unknown"));
+        crashRecoveryOverlay.statusText = "REPORT ID COPIED";
+        crashRecoveryOverlay.repaint();
+    };
+    crashRecoveryOverlay.open(previousSessionId, keptSessionMarker.getFullPathName(), {}, {}, std::move(copyReportId),
+                              {});
 }
 
 juce::String DesktopControllerUi::audioTrackInputSourceId(std::uint64_t trackId) const

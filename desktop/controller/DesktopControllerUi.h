@@ -6,7 +6,9 @@
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+#include "desktop/settings/DesktopCrashRecoveryOverlay.h"
 #include "desktop/settings/DesktopMetronomeModal.h"
+#include "desktop/shell/HorizontalWorkspaceSplitter.h"
 #include "desktop/shell/DesktopKeyboardModal.h"
 #include "desktop/shell/DesktopTransportFooter.h"
 #include "desktop/shell/DesktopWorkspaceModeBar.h"
@@ -56,8 +58,7 @@ class DesktopPlaceholderPanel final : public juce::Component
 public:
     explicit DesktopPlaceholderPanel(const juce::String& name);
 
-    // What it was last asked to show (the undo steps of the HISTORY modal, the session of the
-    // crash-recovery overlay).
+    // What it was last asked to show.
     std::vector<juce::String> entries;
 };
 
@@ -158,7 +159,7 @@ public:
     DesktopMetronomeModal metronomeModal;
     DesktopUndoHistoryModal undoHistoryModal;
     DesktopMcpModal mcpModal;
-    DesktopPlaceholderPanel workspaceSplitter;
+    HorizontalWorkspaceSplitter workspaceSplitter;
     DesktopTransportFooter transportFooter;
     // Built by the controller (it needs the settings, the device coordinator and its hooks)
     // before addTo; until then absent.
@@ -168,7 +169,7 @@ public:
     ui::PadContextModalComponent padContextModal;
     ui::DropdownMenuOverlay menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;
-    DesktopPlaceholderPanel crashRecoveryOverlay;
+    DesktopCrashRecoveryOverlay crashRecoveryOverlay;
     DesktopPlaceholderPanel insertEffectChooser;
     DesktopPlaceholderPanel instrumentPluginChooser;
     DesktopInsertEffectEditorModal insertEffectEditor;

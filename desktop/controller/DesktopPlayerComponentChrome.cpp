@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/controller/DesktopActivePadGrid.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 
 namespace nolk::desktop
 {
@@ -70,8 +71,26 @@ void DesktopPlayerComponent::Impl::wireChrome()
     keyboard.canStepChordsOctave = [this](int delta) { return activePadGrid().canStepCurrentChordsOctave(delta); };
     keyboard.stepChordsOctave = [this](int delta) { return activePadGrid().stepCurrentChordsOctave(delta); };
 
-    ui->metronomeModal.metronomeStateProvider = [this] { return metronomeSettings; };
-    ui->undoHistoryModal.onStepChosen = [this](int row) {
+    auto& metronome = ui->metronomeModal;
+    metronome.currentSettings = [this] { return metronomeSettings; };
+    metronome.menuOverlay = &ui->menuOverlay;
+    // Live while a knob moves; the finished change becomes one undo step and is stored.
+    metronome.onSettingsChanged = [this](const DesktopMetronomeSettings& changed) {
+        applyMetronomeSettings(changed, false, false);
+    };
+    metronome.onSettingsCommitted = [this](const DesktopMetronomeSettings& before,
+                                           const DesktopMetronomeSettings& after, const juce::String& name) {
+        recordMetronomeSettingsChange(before, after, name);
+    };
+    metronome.onClose = [this] { ui->modeBar.setMetronomeState(false); };
+
+    // The splitter reports its proposed top; the timeline's height is what lies below the header.
+    ui->workspaceSplitter.onDrag = [this](int proposedTop) {
+        const auto bounds = getLocalBounds();
+        const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics(bounds, workspaceSplitRatio, false);
+        dragWorkspaceSplitter(proposedTop - (bounds.getY() + metrics.header.getHeight()));
+    };
+    ui->undoHistoryModal.onGoToStep = [this](int row) {
         if (core->undoService.goToUndoStepAt(row))
             refreshAfterUndoRedo();
     };

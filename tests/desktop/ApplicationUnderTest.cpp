@@ -110,6 +110,28 @@ bool ApplicationUnderTest::start()
     return waitUntil([&] { return findContent(x.capture(window)); }, 60s);
 }
 
+bool ApplicationUnderTest::restartUnderACard()
+{
+    auto environment = applicationEnvironment(homeFolder, display.name);
+    if (jackServer != nullptr)
+        environment.push_back(jackServer->environmentEntry());
+    application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
+    if (!application->isStarted())
+        return false;
+    window = x.waitForViewableWindow("Nolk Studio", 120s);
+    return window != 0 && !contentArea.isEmpty();
+}
+
+bool ApplicationUnderTest::kill()
+{
+    if (application == nullptr)
+        return false;
+    application->signal(SIGKILL);
+    const bool ended = application->waitForExit(60s).has_value();
+    application.reset();
+    return ended;
+}
+
 std::optional<int> ApplicationUnderTest::stop()
 {
     if (application == nullptr)

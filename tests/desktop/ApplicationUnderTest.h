@@ -60,8 +60,13 @@ public:
     // assets; the package's file. Adds a test failure and returns an empty file when it fails.
     juce::File seedPackage(domain::ProjectModel model, const juce::String& name, const std::vector<SeededWav>& wavs);
 
-    // Starts the executable and waits for its main window with the header painted.
+    // Starts the executable and waits for its main window with the header painted. A restart
+    // whose window opens under a full-window card (the crash recovery one) waits only for the
+    // window and keeps the controller's area found at the first start.
     bool start();
+    bool restartUnderACard();
+    // Ends the application with SIGKILL, as a crash would; whether it ended.
+    bool kill();
     // Ends the application with SIGTERM; its exit code.
     std::optional<int> stop();
     // Sends SIGINT and waits at most `limit` for the exit; its exit code, none when it did not

@@ -109,7 +109,7 @@ TEST_F(DesktopControllerHeaderTest, TheMcpButtonOpensTheDialogAndAHiddenDialogIs
     auto& modal = impl().ui->mcpModal;
     EXPECT_FALSE(modal.isVisible());
     impl().refreshMcpModal();
-    EXPECT_EQ(modal.addressField().getText(), "") << "hidden: nothing was filled in";
+    EXPECT_EQ(modal.connectionInfo(), DesktopMcpConnectionInfo {}) << "hidden: nothing was filled in";
 
     header().mcpButton().triggerClick();
     ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return modal.isVisible(); }, std::chrono::seconds(60)));

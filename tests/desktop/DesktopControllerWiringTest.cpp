@@ -10,6 +10,7 @@
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/undo/DesktopMetronomeSettingsUndoAction.h"
 #include "desktop/settings/SettingsShortcutItems.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,33 @@ TEST_F(DesktopControllerWiringTest, SplitterDragsMoveTheSplitOnlyWhileTheWorkspa
     impl().dragWorkspaceSplitter(-5);
     EXPECT_GE(impl().workspaceSplitRatio, 0.36f);
     EXPECT_LT(impl().workspaceSplitRatio, 0.5f);
+}
+
+TEST_F(DesktopControllerWiringTest, TheSplitterBarsDragStopsAtEitherPanesLimit)
+{
+    impl().setSize(1400, 1000);
+    auto& splitter = impl().ui->workspaceSplitter;
+    ASSERT_TRUE(static_cast<bool>(splitter.onDrag));
+    const auto timeline = [&] {
+        return ui::calculateDesktopWorkspaceLayoutMetrics(impl().getLocalBounds(), impl().workspaceSplitRatio, false);
+    };
+    const auto start = timeline();
+    const int total = start.timelinePane.getHeight() + start.lowerPane.getHeight();
+
+    splitter.onDrag(-5000);
+    EXPECT_EQ(timeline().timelinePane.getHeight(), std::max(218, juce::roundToInt(total * 0.36f)));
+    EXPECT_EQ(splitter.getY(), timeline().splitter.getY()) << "laid out again";
+    splitter.onDrag(5000);
+    EXPECT_EQ(timeline().timelinePane.getHeight(), std::min(total - 278, juce::roundToInt(total * 0.64f)));
+    // A reported top right below the header and 400 pixels down gives a 400 pixel timeline.
+    splitter.onDrag(start.header.getBottom() + 400);
+    EXPECT_NEAR(timeline().timelinePane.getHeight(), 400, 1);
+
+    impl().lowerWorkspaceCollapsed = true;
+    const auto ratio = impl().workspaceSplitRatio;
+    splitter.onDrag(-5000);
+    EXPECT_EQ(impl().workspaceSplitRatio, ratio) << "collapsed: nothing changes";
+    impl().lowerWorkspaceCollapsed = false;
 }
 
 TEST_F(DesktopControllerWiringTest, OpeningAMidiClipReattachesAndIgnoresMissingClips)

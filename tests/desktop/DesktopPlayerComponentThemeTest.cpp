@@ -23,6 +23,7 @@ TEST_F(DesktopPlayerComponentThemeTest, StoredColoursApplyWithoutBeingWrittenBac
 {
     settings.getUserSettings()->setValue("theme.paletteVersion", 1);
     settings.getUserSettings()->setValue("theme.colour.appBackground", "FFEFF5F4");
+    settings.getUserSettings()->setValue("theme.colour.workspaceSplitter", "FF102030");
     // Unreadable, so a save would remove it.
     settings.getUserSettings()->setValue("theme.colour.accent", "1234567");
     ASSERT_TRUE(settings.getUserSettings()->save());
@@ -33,12 +34,12 @@ TEST_F(DesktopPlayerComponentThemeTest, StoredColoursApplyWithoutBeingWrittenBac
     EXPECT_EQ(controller.getHeight(), 720);
     EXPECT_EQ(readBack()->getValue("theme.colour.accent"), "1234567") << "loading saved nothing";
 
-    // The stored colour is what it paints: in the splitter between the timeline and the lower
-    // workspace, which no child covers.
+    // The stored colour is what it paints: the splitter between the timeline and the lower
+    // workspace fills itself with its own (outside its middle line).
     const auto splitter = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(controller.getLocalBounds(), 0.5f, false).splitter;
     ASSERT_GE(splitter.getHeight(), 4);
     const auto picture = controller.createComponentSnapshot({ 640, splitter.getCentreY() - 2, 4, 4 });
-    EXPECT_EQ(picture.getPixelAt(1, 1).getARGB(), 0xFFEFF5F4u);
+    EXPECT_EQ(picture.getPixelAt(1, 1).getARGB(), 0xFF102030u);
 }
 
 TEST_F(DesktopPlayerComponentThemeTest, EveryChangeIsSavedToDisk)

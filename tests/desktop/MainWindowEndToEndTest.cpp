@@ -141,11 +141,11 @@ TEST_F(MainWindowEndToEndTest, UnusableStoredBoundsAreIgnored)
 TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
 {
     ASSERT_TRUE(seedApplicationSetting(home, "theme.paletteVersion", 1));
-    ASSERT_TRUE(seedApplicationSetting(home, "theme.colour.appBackground", "FFEFF5F4"));
+    ASSERT_TRUE(seedApplicationSetting(home, "theme.colour.workspaceSplitter", "FFEFF5F4"));
     const auto window = start();
     ASSERT_NE(window, 0u) << "the main window was never mapped";
-    // It shows where no child covers the controller: the splitter between the timeline (which the
-    // SONG page fills with its own background) and the lower workspace.
+    // The splitter between the timeline and the lower workspace paints itself in that colour
+    // (outside its middle line).
     juce::Image shot;
     const auto lightRowInColumn = [&] {
         shot = x->capture(window);
@@ -156,10 +156,10 @@ TEST_F(MainWindowEndToEndTest, StoredThemeColoursPaintTheWindow)
                 return true;
         return false;
     };
-    EXPECT_TRUE(waitUntil(lightRowInColumn, 60s)) << "the light background never showed";
-    saveTestArtifact(shot, "main-window-light-background.png");
+    EXPECT_TRUE(waitUntil(lightRowInColumn, 60s)) << "the light splitter never showed";
+    saveTestArtifact(shot, "main-window-light-splitter.png");
     ASSERT_EQ(quit(), 0);
-    EXPECT_EQ(storedApplicationSetting(home, "theme.colour.appBackground"), "FFEFF5F4");
+    EXPECT_EQ(storedApplicationSetting(home, "theme.colour.workspaceSplitter"), "FFEFF5F4");
 }
 
 // PADS shows the pad editor's waveform area where STEPS shows a cell of its step grid.

@@ -1,5 +1,6 @@
 // The MCP dialog: what it shows of the server, which buttons it enables, where its children
-// go, and that its token stays masked and off the clipboard unless revealed.
+// go, what its COPY buttons put on the clipboard, and that its token stays masked and off the
+// clipboard unless a COPY button is clicked.
 #include "desktop/settings/DesktopMcpModal.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "ui/theme/ThemeSettings.h"
@@ -12,7 +13,7 @@ using nolk::desktop::DesktopMcpConnectionInfo;
 using nolk::desktop::DesktopMcpModal;
 using Box = juce::Rectangle<int>;
 
-constexpr const char* token = "0123456789abcdef0123456789abcdef";
+constexpr const char* token = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 TEST(DesktopMcpConnectionInfoTest, AnAddressOnlyWhileRunningOnAPort)
 {
@@ -76,7 +77,7 @@ TEST_F(DesktopMcpModalTest, ShowsTheServerStateInFieldsAndButtons)
 TEST_F(DesktopMcpModalTest, LaysOutItsChildrenInsideThePanel)
 {
     modal.open({ true, true, 55124, token });
-    EXPECT_EQ(modal.panelBounds(), Box(52, 22, 696, 556));
+    EXPECT_EQ(modal.panelBounds(), Box(70, 40, 660, 520));
     EXPECT_EQ(modal.innerBounds(), Box(98, 62, 604, 476));
     EXPECT_EQ(modal.closeButton().getBounds(), Box(662, 62, 40, 38));
     // Server block 112 high from y 112: its row 34 high, 12 above the block's bottom.
@@ -101,8 +102,6 @@ TEST_F(DesktopMcpModalTest, LaysOutItsChildrenInsideThePanel)
 TEST_F(DesktopMcpModalTest, TheTokenIsMaskedUntilRevealedAndOnlyACopyButtonTouchesTheClipboard)
 {
     juce::SystemClipboard::copyTextToClipboard("before");
-    int copies = 0;
-    modal.onCopyClaude = [&] { ++copies; };
     modal.open({ true, true, 55124, token });
     ASSERT_TRUE(pumpUntil([&] { return modal.isShowing(); }));
     EXPECT_FALSE(modal.tokenField().getText().contains(token));
@@ -122,9 +121,9 @@ TEST_F(DesktopMcpModalTest, TheTokenIsMaskedUntilRevealedAndOnlyACopyButtonTouch
     input.click(modal.revealButton().getBounds().getCentre().toFloat());
     EXPECT_FALSE(modal.tokenField().getText().contains(token));
 
-    EXPECT_EQ(copies, 0);
+    EXPECT_FALSE(juce::SystemClipboard::getTextFromClipboard().contains(token));
     input.click(modal.copyClaudeButton().getBounds().getCentre().toFloat());
-    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(juce::SystemClipboard::getTextFromClipboard().contains(token));
 
     // Every opening starts masked again.
     modal.setTokenRevealed(true);
@@ -133,6 +132,83 @@ TEST_F(DesktopMcpModalTest, TheTokenIsMaskedUntilRevealedAndOnlyACopyButtonTouch
 
     input.click(modal.closeButton().getBounds().getCentre().toFloat());
     EXPECT_FALSE(modal.isVisible());
+    EXPECT_EQ(modal.message(), "");
+}
+
+TEST_F(DesktopMcpModalTest, CopyButtonsPutTheExactClientConfigurationsOnTheClipboard)
+{
+    modal.open({ true, true, 55124, token });
+    ASSERT_TRUE(pumpUntil([&] { return modal.isShowing(); }));
+    nolk::test::PeerInput input(window);
+    const juce::String t(token);
+
+    input.click(modal.copyClaudeButton().getBounds().getCentre().toFloat());
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(),
+              "claude mcp add --transport http nolk-studio http://127.0.0.1:55124/mcp --header \"Authorization: Bearer "
+                  + t + "\"");
+    EXPECT_EQ(modal.message(), "CLAUDE COMMAND COPIED");
+
+    input.click(modal.copyCodexButton().getBounds().getCentre().toFloat());
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(),
+              "[mcp_servers.nolk-studio]\nurl = \"http://127.0.0.1:55124/mcp\"\nheaders = { Authorization = \"Bearer "
+                  + t + "\" }");
+    EXPECT_EQ(modal.message(), "CODEX TOML COPIED");
+
+    // Escape hides and clears the message; reopening shows none.
+    EXPECT_TRUE(modal.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_FALSE(modal.isVisible());
+    modal.open({ true, true, 55124, token });
+    EXPECT_EQ(modal.message(), "");
+    EXPECT_FALSE(modal.keyPressed(juce::KeyPress('a')));
+}
+
+TEST_F(DesktopMcpModalTest, ATokenThatIsNotSixtyFourLowerCaseHexDigitsCopiesNothing)
+{
+    // A quote, "$(...)", a back quote or a backslash would change what the pasted line does.
+    const juce::String hex64(token);
+    const juce::String tokens[] = { hex64.substring(0, 62) + "\"x", hex64.substring(0, 58) + "$(id)\"",
+                                    hex64.substring(0, 63) + "`", hex64.substring(0, 63) + "\\",
+                                    hex64.toUpperCase(), hex64 + "0", hex64.substring(1) };
+    for (const auto& bad : tokens)
+    {
+        SCOPED_TRACE(bad.toStdString());
+        juce::SystemClipboard::copyTextToClipboard("before");
+        modal.open({ true, true, 55124, bad });
+        EXPECT_EQ(modal.claudeCommand(), "");
+        EXPECT_EQ(modal.codexToml(), "");
+        modal.copyClaudeButton().triggerClick();
+        EXPECT_TRUE(pumpUntil([&] { return modal.message() == "SERVER IS OFF"; }));
+        EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "before");
+        modal.close();
+    }
+}
+
+TEST_F(DesktopMcpModalTest, OnAndOffAskOnlyForAChangeAndADisabledServerDisablesCopyAndRegenerate)
+{
+    std::vector<bool> asked;
+    int regenerated = 0;
+    modal.onEnabledChanged = [&](bool on) { asked.push_back(on); };
+    modal.onRegenerateToken = [&] { ++regenerated; };
+
+    modal.open({ true, true, 55124, token });
+    ASSERT_TRUE(pumpUntil([&] { return modal.isShowing(); }));
+    nolk::test::PeerInput input(window);
+    const auto click = [&](juce::Component& button) {
+        input.advanceTime(1000);
+        input.click(button.getBounds().getCentre().toFloat());
+    };
+    click(modal.onButton());
+    click(modal.regenerateButton());
+    click(modal.offButton());
+    modal.open({ false, false, 0, {} });
+    click(modal.offButton());
+    click(modal.onButton());
+    EXPECT_EQ(asked, (std::vector<bool> { false, true }));
+    EXPECT_EQ(regenerated, 1);
+    // Disabled: both copies and REGENERATE are off.
+    EXPECT_FALSE(modal.copyClaudeButton().isEnabled());
+    EXPECT_FALSE(modal.copyCodexButton().isEnabled());
+    EXPECT_FALSE(modal.regenerateButton().isEnabled());
 }
 
 } // namespace

@@ -211,7 +211,7 @@ TEST(DesktopMetronomeModalTest, OpensCentredCopiesTheSettingsAndStaysInsideASmal
     DesktopMetronomeModal modal(theme);
     DesktopMetronomeSettings stored;
     stored.countIn = 8;
-    modal.metronomeStateProvider = [&] { return stored; };
+    modal.currentSettings = [&] { return stored; };
 
     modal.open({ 0, 0, 1280, 720 });
     EXPECT_EQ(modal.getBounds(), Box(391, 182, 498, 356));
