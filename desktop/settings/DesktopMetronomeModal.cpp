@@ -18,6 +18,20 @@ juce::String percentText(float value)
 {
     return juce::String(juce::roundToInt(juce::jlimit(0.0f, 1.0f, value) * 100.0f)) + "%";
 }
+
+// TYPE and COUNT IN open below their box, right-aligned to the given point.
+ui::DropdownPlacementOptions menuPlacement()
+{
+    ui::DropdownPlacementOptions options;
+    options.verticalPlacement = 0;
+    options.horizontalAlignment = 1;
+    options.fixedWidth = 0;
+    options.minWidth = 150;
+    options.maxWidth = 280;
+    options.gap = 2;
+    options.cornerRadius = 6.0f;
+    return options;
+}
 } // namespace
 
 DesktopMetronomeModal::HeaderCloseButton::HeaderCloseButton(ui::ThemeSettings& themeSettings)
@@ -176,20 +190,12 @@ void DesktopMetronomeModal::showTypeMenu()
     const auto parts = layout();
     const juce::Point<int> anchor(parts.contentOrigin.x + parts.type.getWidth(),
                                   parts.contentOrigin.y + std::min(60, parts.contentHeight));
-    ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 1;
-    options.fixedWidth = 0;
-    options.minWidth = 150;
-    options.maxWidth = 280;
-    options.gap = 2;
-    options.cornerRadius = 6.0f;
     menuOverlay->showMenuAt(*this, anchor, std::move(items), [this](int id) {
         auto changed = settings;
         if (id >= 1 && id <= 4)
             changed.type = id - 1;
         applyChange(changed, "Change METRONOME TYPE to " + metronomeTypeText(changed.type));
-    }, options);
+    }, menuPlacement());
 }
 
 void DesktopMetronomeModal::showCountInMenu()
@@ -208,20 +214,12 @@ void DesktopMetronomeModal::showCountInMenu()
     const auto parts = layout();
     const juce::Point<int> anchor(parts.contentOrigin.x + parts.contentWidth,
                                   parts.contentOrigin.y + std::min(60, parts.contentHeight));
-    ui::DropdownPlacementOptions options;
-    options.verticalPlacement = 0;
-    options.horizontalAlignment = 1;
-    options.fixedWidth = 0;
-    options.minWidth = 150;
-    options.maxWidth = 280;
-    options.gap = 2;
-    options.cornerRadius = 6.0f;
     menuOverlay->showMenuAt(*this, anchor, std::move(items), [this](int id) {
         auto changed = settings;
         if (id >= 1 && id <= 3)
             changed.countIn = countInBeats[id - 1];
         applyChange(changed, "Change METRONOME COUNT IN to " + metronomeCountInText(changed.countIn));
-    }, options);
+    }, menuPlacement());
 }
 
 void DesktopMetronomeModal::resized()

@@ -14,7 +14,9 @@ namespace nolk::test
 std::string findProgramOnPath(const std::string& name);
 
 // Copies the client (package files and script) from `source` into `work` and installs its
-// packages there with `npm ci`. Empty on success, else what went wrong, npm's output included.
+// packages there with `npm ci`, unless these very files are installed there already. Test
+// processes side by side may share `work`. Empty on success, else what went wrong, npm's output
+// included.
 std::string prepareMcpSdkClient(const juce::File& source, const juce::File& work);
 
 struct McpSdkClientRun
