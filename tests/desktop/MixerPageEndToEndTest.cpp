@@ -9,6 +9,7 @@
 #include "ReverbEditorWindowChecks.h"
 #include "ScreenshotBrightRuns.h"
 #include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
@@ -373,13 +374,20 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     // BYPASS from the REVERB row's context menu: the row reads OFF, and a second step is listed.
     const auto reverbRow = masterReverbRow(3);
     const auto rowBefore = x.capture(mainWindow).getClippedImage(reverbRow).createCopy();
-    ASSERT_TRUE(clickAt(reverbRow.getCentre(), 3));
     const Box menuArea(reverbRow.getCentreX() - 146, reverbRow.getCentreY() + 8, 140, 120);
+    // Before the menu shows, the strips' own texts under it can make three runs as well: the
+    // menu's are evenly spaced, and the area no longer looks as it did.
+    const auto areaBefore = x.capture(mainWindow).getClippedImage(menuArea).createCopy();
+    ASSERT_TRUE(clickAt(reverbRow.getCentre(), 3));
     std::vector<BrightRun> menuRows;
     ASSERT_TRUE(waitUntil(
         [&] {
-            menuRows = brightRuns(x.capture(mainWindow), menuArea, true, 4, 2);
-            return menuRows.size() == 3;
+            const auto now = x.capture(mainWindow);
+            menuRows = brightRuns(now, menuArea, true, 4, 2);
+            return menuRows.size() == 3 && !sameImage(now.getClippedImage(menuArea), areaBefore)
+                   && std::abs((menuRows[2].centre() - menuRows[1].centre())
+                               - (menuRows[1].centre() - menuRows[0].centre()))
+                          <= 2;
         },
         30s))
         << "the insert's menu did not open";
