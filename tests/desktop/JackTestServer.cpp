@@ -64,16 +64,20 @@ std::optional<int> JackTestServer::start(int periodFrames)
         std::vector<std::string> { environmentEntry() });
     if (!server->isStarted())
         return std::nullopt;
-    // The guard only stops a hang: a loaded machine may take long to bring the server up.
+    // The guard only stops a hang: a loaded machine may take long to bring the server up. The
+    // ports are asked for once per look (a listing can fail on a loaded machine, so one that
+    // showed them is not asked again).
+    bool portsShown = false;
     waitUntil(
-        [this] {
+        [this, &portsShown] {
             if (server->waitForExit(0ms).has_value())
                 return true;
-            return portsWithConnections().contains("system:playback_2");
+            portsShown = portsWithConnections().contains("system:playback_2");
+            return portsShown;
         },
         120s);
     const auto exitCode = server->waitForExit(0ms);
-    running = !exitCode.has_value() && portsWithConnections().contains("system:playback_2");
+    running = !exitCode.has_value() && portsShown;
     return exitCode;
 }
 

@@ -99,7 +99,9 @@ TEST(TransferClientCancel, ACancelAtAnyPointEndsCleanlyAndTellsTheDesktop)
     std::mt19937 random(76);
     std::set<std::string> outcomes;
 
-    for (int round = 0; round < 100; ++round)
+    // A loaded machine shifts where the cancels land: beyond the hundred rounds it goes on (up to
+    // four hundred) until one has landed while chunks were on their way.
+    for (int round = 0; round < 100 || (outcomes.count(cancelTransferSeen) == 0 && round < 400); ++round)
     {
         SCOPED_TRACE(round);
         std::string outcome = "no phone";
