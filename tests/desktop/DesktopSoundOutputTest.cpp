@@ -43,7 +43,11 @@ TEST_F(DesktopSoundOutputTest, APadAuditionedThroughTheRealDeviceReachesTheMaste
     auto* device = core.deviceManager.getCurrentAudioDevice();
     ASSERT_NE(device, nullptr) << core.audioDeviceCoordinator.status().error;
     EXPECT_EQ(device->getTypeName(), "JACK");
-    EXPECT_EQ(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    // The framework reads which ports are connected right after connecting them; a loaded server
+    // may show one of the two only later, by a notice delivered on the message thread.
+    EXPECT_TRUE(nolk::test::dispatchMessagesUntil(
+        [&] { return device->getActiveOutputChannels().countNumberOfSetBits() == 2; }, std::chrono::seconds(60)))
+        << device->getActiveOutputChannels().countNumberOfSetBits() << " output channels active";
     EXPECT_EQ(device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ(core.audioDeviceCoordinator.status().state, "ACTIVE");
     EXPECT_TRUE(log.linesStartingWith("Nolk Studio desktop audio: ").empty());
