@@ -111,7 +111,9 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     const auto moveStep = [&](juce::Point<int> from, juce::Point<int> to) {
         ASSERT_TRUE(moveTo(from));
         ASSERT_TRUE(xdotool({ "mousedown", "1" }));
-        std::this_thread::sleep_for(900ms);
+        // Held well past the 900 ms: a loaded machine delivers the press to the application late,
+        // and its hold counts from there.
+        std::this_thread::sleep_for(1800ms);
         for (int step = 1; step <= 6; ++step)
             ASSERT_TRUE(moveTo(from + (to - from) * step / 6));
         ASSERT_TRUE(xdotool({ "mouseup", "1" }));
