@@ -48,7 +48,11 @@ struct BigSong
         session.markSequencerStateDirty(sequencer, false);
     }
 
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+
+    audio::PadAuditionEngine& engine = *ownedEngine;
     runtime::EngineSessionSequencer sequencer { engine };
     runtime::ProjectSession session { domain::createDefaultDesktopProject() };
     std::uint64_t trackId = 0;

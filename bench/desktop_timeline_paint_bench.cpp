@@ -53,7 +53,11 @@ struct BusySong
         session.markSequencerStateDirty(sequencer, false);
     }
 
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+
+    audio::PadAuditionEngine& engine = *ownedEngine;
     runtime::EngineSessionSequencer sequencer { engine };
     runtime::ProjectSession session { domain::createDefaultDesktopProject() };
     std::vector<std::uint64_t> trackIds;

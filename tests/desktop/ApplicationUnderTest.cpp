@@ -17,7 +17,6 @@ namespace
 {
 using namespace std::chrono_literals;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
 // The lower workspace host keeps the PADS page this far inside its bounds, and the page keeps
 // its content as far inside its own.
 constexpr int padsPageHorizontalMargin = 14;
@@ -162,19 +161,26 @@ std::optional<int> ApplicationUnderTest::interrupt(std::chrono::milliseconds lim
     return code;
 }
 
-bool ApplicationUnderTest::findContent(const juce::Image& shot)
+std::optional<juce::Rectangle<int>> findApplicationContent(const juce::Image& shot)
 {
     const auto middle = shot.getWidth() / 2;
     int top = 0;
-    while (top < shot.getHeight() && shot.getPixelAt(middle, top).getARGB() != headerBackground)
+    while (top < shot.getHeight() && shot.getPixelAt(middle, top).getARGB() != applicationHeaderBackground)
         ++top;
     if (top >= shot.getHeight() - 100)
-        return false;
+        return std::nullopt;
     int left = 0;
-    while (left < middle && shot.getPixelAt(left, top + 2).getARGB() != headerBackground)
+    while (left < middle && shot.getPixelAt(left, top + 2).getARGB() != applicationHeaderBackground)
         ++left;
-    contentArea = { left, top, shot.getWidth() - 2 * left, shot.getHeight() - top - left };
-    return true;
+    return juce::Rectangle<int> { left, top, shot.getWidth() - 2 * left, shot.getHeight() - top - left };
+}
+
+bool ApplicationUnderTest::findContent(const juce::Image& shot)
+{
+    const auto found = findApplicationContent(shot);
+    if (found)
+        contentArea = *found;
+    return found.has_value();
 }
 
 ui::DesktopPadsWorkspaceLayoutMetrics ApplicationUnderTest::padsPageLayout() const

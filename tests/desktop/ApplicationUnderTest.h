@@ -24,6 +24,14 @@
 namespace nolk::test
 {
 
+// The colour the header paints its band in: what the tests find the controller's area by.
+constexpr juce::uint32 applicationHeaderBackground = 0xFF080D10u;
+
+// The controller's area in a screenshot of the main window: the header's first row in the middle
+// column is its top, the first header pixel of the row below it its left edge, and the frame is as
+// wide on each side. Nothing while no header shows.
+std::optional<juce::Rectangle<int>> findApplicationContent(const juce::Image& shot);
+
 class ApplicationUnderTest
 {
 public:

@@ -12,6 +12,7 @@
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -44,7 +45,6 @@ namespace mixer = nolk::desktop::mixerlayout;
 using Role = nolk::ui::ThemeColourRole;
 using Clock = std::chrono::steady_clock;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
 constexpr const char* projectName = "MIXER SET";
 
 int countBright(const juce::Image& shot, Box area)
@@ -148,19 +148,12 @@ protected:
         locatePage();
     }
 
-    // The controller's area in the window, found from the header's colour.
     bool findContent(const juce::Image& shot)
     {
-        int top = 0;
-        while (top < shot.getHeight() && shot.getPixelAt(640, top).getARGB() != headerBackground)
-            ++top;
-        if (top >= shot.getHeight() - 100)
-            return false;
-        int left = 0;
-        while (left < 640 && shot.getPixelAt(left, top + 2).getARGB() != headerBackground)
-            ++left;
-        content = { left, top, shot.getWidth() - 2 * left, shot.getHeight() - top - left };
-        return true;
+        const auto found = findApplicationContent(shot);
+        if (found)
+            content = *found;
+        return found.has_value();
     }
 
     // The MIXER page covers the lower pane; its strips start 6 px inside it.
@@ -257,7 +250,7 @@ protected:
             30s);
         const auto close = modal.closeButton.translated(0, content.getY());
         clickAt(close.getCentre());
-        waitUntil([&] { return x.capture(mainWindow).getPixelAt(640, content.getY() + 1).getARGB() == headerBackground; },
+        waitUntil([&] { return x.capture(mainWindow).getPixelAt(640, content.getY() + 1).getARGB() == applicationHeaderBackground; },
                   30s);
         return shown;
     }

@@ -15,6 +15,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
+#include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 
 #include "desktop/mixer/DesktopChannelStripLayout.h"
@@ -42,7 +43,6 @@ using Box = juce::Rectangle<int>;
 namespace strip = nolk::desktop::channelstrip;
 using Role = nolk::ui::ThemeColourRole;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
 // The lower workspace host keeps the PADS page this far inside its bounds.
 constexpr int padsPageHorizontalMargin = 14;
 constexpr int padsPageVerticalMargin = 12;
@@ -146,20 +146,12 @@ protected:
         locateGroupStrip();
     }
 
-    // The controller's area in the window: the header's first row at x = 640 is its top, the
-    // first header pixel of the row below it its left edge; the frame is as wide on each side.
     bool findContent(const juce::Image& shot)
     {
-        int top = 0;
-        while (top < shot.getHeight() && shot.getPixelAt(640, top).getARGB() != headerBackground)
-            ++top;
-        if (top >= shot.getHeight() - 100)
-            return false;
-        int left = 0;
-        while (left < 640 && shot.getPixelAt(left, top + 2).getARGB() != headerBackground)
-            ++left;
-        content = { left, top, shot.getWidth() - 2 * left, shot.getHeight() - top - left };
-        return true;
+        const auto found = findApplicationContent(shot);
+        if (found)
+            content = *found;
+        return found.has_value();
     }
 
     // The two strips: the halves of the PADS page's side column, 2 px inside it.
@@ -484,7 +476,7 @@ TEST_F(PadsChannelStripEndToEndTest, ADragInTestGainsEditorIsOneUndoStepThatCtrl
     ASSERT_TRUE(waitUntil([&] { return x.findViewableWindow("Test Gain") == 0; }, 60s)) << "the editor stayed open";
 
     // HISTORY lists the one step; Ctrl+Z in the application takes it back.
-    ApplicationHistoryModal history(x, display.name, mainWindow, content, headerBackground);
+    ApplicationHistoryModal history(x, display.name, mainWindow, content, applicationHeaderBackground);
     ASSERT_TRUE(history.open([&](const auto& lines) { return history.listsOneStep(lines); }))
         << "the drag is not listed as one step";
     saveTestArtifact(history.shot, "test-gain-history-step.png");
@@ -559,7 +551,7 @@ TEST_F(PadsChannelStripEndToEndTest, AnInsertRowOpensItsEditorWhoseBypassIsSaved
     // View > History lists the two steps.
     const auto mainShot = x.capture(mainWindow);
     int headerTop = 0;
-    while (headerTop < mainShot.getHeight() && mainShot.getPixelAt(640, headerTop).getARGB() != headerBackground)
+    while (headerTop < mainShot.getHeight() && mainShot.getPixelAt(640, headerTop).getARGB() != applicationHeaderBackground)
         ++headerTop;
     // The modal covers the controller, which starts at the header.
     const auto modal = nolk::desktop::undoHistoryModalLayout(mainShot.getWidth(), mainShot.getHeight() - headerTop);

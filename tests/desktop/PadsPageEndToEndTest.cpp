@@ -5,6 +5,7 @@
 #include "ApplicationUnderTest.h"
 #include "tests/support/JackProbeClient.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/support/ImageComparison.h"
 #include "tests/desktop/PadModeRowGeometry.h"
 
 #include "domain/ProjectModel.h"
@@ -70,16 +71,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
 
     const auto cellA1Before = app.capture().getClippedImage(cells[0]).createCopy();
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto now = app.capture().getClippedImage(cells[0]);
-            for (int y = 0; y < now.getHeight(); ++y)
-                for (int x = 0; x < now.getWidth(); ++x)
-                    if (now.getPixelAt(x, y) != cellA1Before.getPixelAt(x, y))
-                        return true;
-            return false;
-        },
-        60s))
+    ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), cellA1Before); }, 60s))
         << "pad A1 never showed its sample";
     // A moment for the last repaints after the load.
     waitUntil([] { return false; }, 500ms);

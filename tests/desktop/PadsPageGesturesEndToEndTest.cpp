@@ -9,6 +9,7 @@
 #include "ApplicationUnderTest.h"
 #include "tests/desktop/PadModeRowGeometry.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestProcesses.h"
 
@@ -96,16 +97,7 @@ protected:
 
         const auto before = app.capture().getClippedImage(cells[0]).createCopy();
         ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto now = app.capture().getClippedImage(cells[0]);
-                for (int y = 0; y < now.getHeight(); ++y)
-                    for (int x = 0; x < now.getWidth(); ++x)
-                        if (now.getPixelAt(x, y) != before.getPixelAt(x, y))
-                            return true;
-                return false;
-            },
-            60s))
+        ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), before); }, 60s))
             << "pad A1 never showed its sample";
         pause(500ms);
         ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));

@@ -137,7 +137,9 @@ protected:
     ManualUiClock clock;
     ui::ThemeSettings theme;
     std::unique_ptr<runtime::ProjectSession> session;
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    audio::PadAuditionEngine& engine = *ownedEngine;
     ui::DropdownMenuOverlay overlay { theme, clock.timers() };
     juce::WaitableEvent release { true };
     const domain::PadTrackId pad1 { domain::GroupId { 1 }, 1 };

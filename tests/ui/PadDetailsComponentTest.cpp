@@ -170,7 +170,9 @@ TEST_F(PadDetailsComponentTest, EachKindOfPadShowsItsWaveformState)
 
 TEST_F(PadDetailsComponentTest, ANewContentHashResetsTheViewAndStopsThePadButALoopChangeDoesNot)
 {
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+    std::unique_ptr<nolk::audio::PadAuditionEngine> ownedEngine = std::make_unique<nolk::audio::PadAuditionEngine>(nolk::audio::PadAuditionEngineOptions {});
+    nolk::audio::PadAuditionEngine& engine = *ownedEngine;
     giveSample(pad1);
     ASSERT_TRUE(session.selectPadTrack(pad1));
     auto& details = build(false, false);
@@ -364,7 +366,9 @@ TEST_F(PadDetailsComponentTest, ActionColumnAndStepperLayout)
 
 TEST_F(PadDetailsComponentTest, ThePlayheadRefreshRunsOnlyWhileItCanShowSomething)
 {
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+    std::unique_ptr<nolk::audio::PadAuditionEngine> ownedEngine = std::make_unique<nolk::audio::PadAuditionEngine>(nolk::audio::PadAuditionEngineOptions {});
+    nolk::audio::PadAuditionEngine& engine = *ownedEngine;
     giveSample(pad1);
     ASSERT_TRUE(session.selectPadTrack(pad1));
     auto& details = build(false, false);

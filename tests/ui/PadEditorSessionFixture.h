@@ -136,7 +136,9 @@ protected:
     ManualUiClock clock;
     ui::ThemeSettings theme;
     runtime::ProjectSession session { domain::createDefaultDesktopProject() };
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    audio::PadAuditionEngine& engine = *ownedEngine;
     RecordingAudioCommandHandlers recorder;
     ui::DropdownMenuOverlay overlay { theme, clock.timers() };
     const domain::PadTrackId pad1 { domain::GroupId { 1 }, 1 };

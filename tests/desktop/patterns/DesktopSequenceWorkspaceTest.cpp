@@ -127,7 +127,11 @@ TEST_F(DesktopSequenceWorkspaceTest, TheSelectionFollowsThePlaybackSequenceAndTh
     ASSERT_TRUE(session.setSequencerPlaybackSequence(sequencer, second, false, false));
     EXPECT_EQ(page->selectorButton().getButtonText(), "2") << "a target change";
 
-    audio::PadAuditionEngine other { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+
+    std::unique_ptr<audio::PadAuditionEngine> ownedOther = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+
+    audio::PadAuditionEngine& other = *ownedOther;
     other.sequencerSequenceEngine().createSequence("A");
     other.sequencerSequenceEngine().createSequence("B");
     other.sequencerSequenceEngine().createSequence("C");

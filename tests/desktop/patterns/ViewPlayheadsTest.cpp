@@ -208,7 +208,9 @@ TEST(ViewPlayheadsTest, SequenceViewsByTarget)
 TEST(ViewPlayheadsTest, AStoppedEngineAnswersOnlyForTheSong)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    audio::PadAuditionEngine& engine = *ownedEngine;
     runtime::ProjectSession session { domain::createDefaultDesktopProject() };
     const auto patternId = engine.sequencerPatternEngine().createPattern(0, "PATTERN 1");
     ASSERT_NE(patternId, 0u);

@@ -115,7 +115,9 @@ protected:
     }
 
     ui::ThemeSettings theme;
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    audio::PadAuditionEngine& engine = *ownedEngine;
     runtime::EngineSessionSequencer sequencer { engine };
     runtime::ProjectSession session { domain::createDefaultDesktopProject() };
     test::ManualUiClock clock;

@@ -8,6 +8,7 @@
 // second clip plays a new file in the package's assets.
 #include "tests/desktop/ApplicationPointer.h"
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -42,38 +43,28 @@ struct SeededSong
 // Four seconds of sine at 120 BPM: 768 ticks, two bars; the same asset at bar 1 and at bar 5.
 SeededSong buildSong(const juce::File& scratch)
 {
-    nolk::audio::PadAuditionEngine engine(nolk::audio::PadAuditionEngineOptions {});
-    nolk::runtime::EngineSessionSequencer sequencer(engine);
-    nolk::runtime::ProjectSession session(nolk::domain::createDefaultDesktopProject());
-    auto& patterns = engine.sequencerPatternEngine();
+    SeedingSession seed;
+    auto& patterns = seed.patterns();
     const auto pattern = patterns.createPattern(0, "BEAT");
     patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(engine.getSequencerArrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    session.markSequencerStateDirty(sequencer, false);
+    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
 
     const GeneratedAudio loop { 48000.0, 2, 4 * 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
     const auto file = scratch.getChildFile("loop.wav");
     EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-    const auto imported = session.importAudioFileToSongTimeline(file, 0, sequencer, 0, 0, "LOOP");
+    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "LOOP");
     EXPECT_TRUE(imported.ok) << imported.message;
-    auto& arrangement = engine.getSequencerArrangement();
+    auto& arrangement = seed.arrangement();
     const auto* first = arrangement.findAudioClip(imported.audioClipId);
     EXPECT_NE(first, nullptr);
     EXPECT_NE(arrangement.createAudioClip(first->audioLaneId, first->audioAssetId, 1536, first->timelineLengthTicks,
                                           first->sourceStartSample, first->sourceLengthSamples),
               0u);
     std::uint64_t track = 0;
-    EXPECT_TRUE(session.createInstrumentTrackForSongTimeline(sequencer, track));
-    session.markSequencerStateDirty(sequencer, false);
-    nolk::sequencer::AudioAssetMetadata metadata;
-    EXPECT_TRUE(arrangement.getAudioAssetMetadata(imported.audioAssetId, metadata));
-    const auto path = juce::String(metadata.asset.packageRelativeAssetPath);
-    auto model = session.getProject();
-    model.setSequencerStateJson(sequencer.saveSequencerStateJson());
-    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
-    return { std::move(model),
-             { path.fromFirstOccurrenceOf("assets/", false, false).upToLastOccurrenceOf(".", false, false).toStdString(),
-               loop } };
+    EXPECT_TRUE(seed.session.createInstrumentTrackForSongTimeline(seed.sequencer, track));
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
+    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, loop) };
 }
 
 // What the saved song holds of the edited clips.
@@ -86,16 +77,11 @@ struct SavedSong
 
 std::optional<SavedSong> savedSong(const juce::File& package)
 {
-    const nolk::project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    if (!loaded.ok)
-        return std::nullopt;
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
+    const auto engine = loadSavedSequencerState(package);
+    if (!engine)
         return std::nullopt;
     SavedSong song;
-    const auto& arrangement = engine.getSequencerArrangement();
+    const auto& arrangement = engine->getSequencerArrangement();
     for (int i = 0; i < arrangement.getAudioClipCount(); ++i)
         song.audio.push_back(*arrangement.getAudioClipAt(i));
     std::sort(song.audio.begin(), song.audio.end(),

@@ -4,6 +4,7 @@
 // ruler's "A" fades the clips to a quarter (the rows' selectors read "NO AUTO" on the screenshot),
 // the ruler's "+" adds a MIDI track whose row appears, and Ctrl+S saves it with the MIDI clip.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -31,24 +32,19 @@ using Role = nolk::ui::ThemeColourRole;
 // track whose MIDI clip spans bars 1 and 2.
 nolk::domain::ProjectModel projectWithClips()
 {
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    nolk::runtime::ProjectSession session { nolk::domain::createDefaultDesktopProject() };
-    auto& patterns = engine.sequencerPatternEngine();
+    SeedingSession seed;
+    auto& patterns = seed.patterns();
     const auto pattern = patterns.createPattern(0, "BEAT");
     for (const int pad : { 0, 1 })
         patterns.addEvent(pattern, pad, 0, nolk::sequencer::PadEventDefaults {});
-    engine.getSequencerArrangement().createDetachedPatternClips(patterns, pattern, 0);
+    seed.arrangement().createDetachedPatternClips(patterns, pattern, 0);
     std::uint64_t track = 0;
-    if (!session.createInstrumentTrackForSongTimeline(sequencer, track))
-        return session.getProject();
-    const auto clip = engine.getSequencerArrangement().createMidiClip(track, 0, 768);
-    if (auto* midi = engine.getSequencerArrangement().findMidiClipMutable(clip))
+    if (!seed.session.createInstrumentTrackForSongTimeline(seed.sequencer, track))
+        return seed.session.getProject();
+    const auto clip = seed.arrangement().createMidiClip(track, 0, 768);
+    if (auto* midi = seed.arrangement().findMidiClipMutable(clip))
         midi->notes = { { 1, 0, 96, 60, 100 }, { 2, 192, 96, 64, 100 }, { 3, 384, 192, 67, 100 } };
-    auto model = session.getProject();
-    model.setSequencerStateJson(sequencer.saveSequencerStateJson());
-    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
-    return model;
+    return seed.project(nolk::domain::PlaybackTarget::song());
 }
 
 TEST(SongTimelineDrawingEndToEndTest, TheTrackAreaDrawsRowsGridHeaderAndClips)
@@ -176,13 +172,10 @@ TEST(SongTimelineDrawingEndToEndTest, TheTrackAreaDrawsRowsGridHeaderAndClips)
         const auto state = savedState();
         return state && state->first == 2;
     })) << "the saved package does not hold two instrument tracks";
-    const auto state = savedState();
-    ASSERT_TRUE(state.has_value());
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    ASSERT_TRUE(sequencer.loadSequencerStateJson(state->second));
-    ASSERT_EQ(engine.getSequencerArrangement().getMidiClipCount(), 1);
-    const auto* clip = engine.getSequencerArrangement().getMidiClipAt(0);
+    const auto engine = loadSavedSequencerState(package);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->getSequencerArrangement().getMidiClipCount(), 1);
+    const auto* clip = engine->getSequencerArrangement().getMidiClipAt(0);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->timelineLengthTicks, 768);
     EXPECT_EQ(clip->notes.size(), 3u);

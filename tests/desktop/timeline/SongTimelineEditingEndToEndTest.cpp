@@ -9,6 +9,7 @@
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationPointer.h"
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -43,29 +44,20 @@ struct SeededSong
 // Four seconds of sine at 120 BPM: 768 ticks, two bars.
 SeededSong buildSong(const juce::File& scratch)
 {
-    nolk::audio::PadAuditionEngine engine(nolk::audio::PadAuditionEngineOptions {});
-    nolk::runtime::EngineSessionSequencer sequencer(engine);
-    nolk::runtime::ProjectSession session(nolk::domain::createDefaultDesktopProject());
-    auto& patterns = engine.sequencerPatternEngine();
+    SeedingSession seed;
+    auto& patterns = seed.patterns();
     const auto pattern = patterns.createPattern(0, "BEAT");
     patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
     patterns.addEvent(pattern, 1, 192, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(engine.getSequencerArrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    session.markSequencerStateDirty(sequencer, false);
+    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
 
     const GeneratedAudio loop { 48000.0, 2, 4 * 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
     const auto file = scratch.getChildFile("loop.wav");
     EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-    const auto imported = session.importAudioFileToSongTimeline(file, 0, sequencer, 0, 0, "LOOP");
+    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "LOOP");
     EXPECT_TRUE(imported.ok) << imported.message;
-    nolk::sequencer::AudioAssetMetadata metadata;
-    EXPECT_TRUE(engine.getSequencerArrangement().getAudioAssetMetadata(imported.audioAssetId, metadata));
-    const auto path = juce::String(metadata.asset.packageRelativeAssetPath);
-    auto model = session.getProject();
-    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
-    return { std::move(model),
-             { path.fromFirstOccurrenceOf("assets/", false, false).upToLastOccurrenceOf(".", false, false).toStdString(),
-               loop } };
+    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, loop) };
 }
 
 // The saved song: every audio clip as (start, length), sorted, and the number of pad clips.
@@ -78,16 +70,11 @@ struct SavedClips
 
 std::optional<SavedClips> savedClips(const juce::File& package)
 {
-    const nolk::project::ProjectLibraryService service;
-    const auto loaded = service.loadPackage(package);
-    if (!loaded.ok)
-        return std::nullopt;
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
+    const auto engine = loadSavedSequencerState(package);
+    if (!engine)
         return std::nullopt;
     SavedClips clips;
-    const auto& arrangement = engine.getSequencerArrangement();
+    const auto& arrangement = engine->getSequencerArrangement();
     for (int i = 0; i < arrangement.getAudioClipCount(); ++i)
         clips.audio.emplace_back(arrangement.getAudioClipAt(i)->timelineStartTick,
                                  arrangement.getAudioClipAt(i)->timelineLengthTicks);

@@ -4,6 +4,7 @@
 // track list, canvas, divider and border; with the target SONG, PLAY moves its playhead line at
 // the transport's pace.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -42,30 +43,22 @@ struct SeededSong
 
 SeededSong buildSong(const juce::File& scratch)
 {
-    nolk::audio::PadAuditionEngine engine(nolk::audio::PadAuditionEngineOptions {});
-    nolk::runtime::EngineSessionSequencer sequencer(engine);
-    nolk::runtime::ProjectSession session(nolk::domain::createDefaultDesktopProject());
-    auto& patterns = engine.sequencerPatternEngine();
+    SeedingSession seed;
+    auto& patterns = seed.patterns();
     const auto pattern = patterns.createPattern(0, "BEAT");
     patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
     patterns.addEvent(pattern, 1, 192, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(engine.getSequencerArrangement().createDetachedPatternClips(patterns, pattern, 0), 0u);
-    session.markSequencerStateDirty(sequencer, false);
+    EXPECT_NE(seed.arrangement().createDetachedPatternClips(patterns, pattern, 0), 0u);
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
 
     const GeneratedAudio loop { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
     const auto file = scratch.getChildFile("loop.wav");
     EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-    const auto imported = session.importAudioFileToSongTimeline(file, 0, sequencer, 0, 0, "LOOP");
+    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "LOOP");
     EXPECT_TRUE(imported.ok) << imported.message;
     std::uint64_t instrument = 0;
-    EXPECT_TRUE(session.createInstrumentTrackForSongTimeline(sequencer, instrument));
-
-    nolk::sequencer::AudioAssetMetadata metadata;
-    EXPECT_TRUE(engine.getSequencerArrangement().getAudioAssetMetadata(imported.audioAssetId, metadata));
-    const auto path = juce::String(metadata.asset.packageRelativeAssetPath);
-    auto model = session.getProject();
-    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
-    return { std::move(model), { path.fromFirstOccurrenceOf("assets/", false, false).upToLastOccurrenceOf(".", false, false).toStdString(), loop } };
+    EXPECT_TRUE(seed.session.createInstrumentTrackForSongTimeline(seed.sequencer, instrument));
+    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, loop) };
 }
 
 TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFollowsSongPlayback)

@@ -5,6 +5,7 @@
 // view ("A") a click in its lane adds a point. Saved, the package holds every edit; the edits
 // undone and saved, it holds the loaded values again.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -26,20 +27,16 @@ using namespace nolk::test;
 
 nolk::domain::ProjectModel projectWithBass()
 {
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    nolk::runtime::ProjectSession session { nolk::domain::createDefaultDesktopProject() };
+    SeedingSession seed;
     std::uint64_t track = 0;
-    EXPECT_TRUE(session.createAudioTrackForSongTimeline(sequencer, track, nolk::domain::AudioTrackChannelMode::stereo));
-    EXPECT_TRUE(session.renameAudioTrack(track, "BASS"));
+    EXPECT_TRUE(seed.session.createAudioTrackForSongTimeline(seed.sequencer, track,
+                                                             nolk::domain::AudioTrackChannelMode::stereo));
+    EXPECT_TRUE(seed.session.renameAudioTrack(track, "BASS"));
     nolk::domain::AutomationLane lane;
     lane.parameterId = "mix.levelDecibels";
     lane.points = { { 0.0, 0.0 } };
-    EXPECT_TRUE(session.setAudioTrackAutomationLane(track, lane));
-    auto model = session.getProject();
-    model.setSequencerStateJson(sequencer.saveSequencerStateJson());
-    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::pattern());
-    return model;
+    EXPECT_TRUE(seed.session.setAudioTrackAutomationLane(track, lane));
+    return seed.project(nolk::domain::PlaybackTarget::pattern());
 }
 
 // What the saved package holds of the track.

@@ -61,7 +61,9 @@ protected:
 
     ui::ThemeSettings theme;
     desktop::TimelineViewState view;
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    audio::PadAuditionEngine& engine = *ownedEngine;
     std::unique_ptr<TimelineRuler> ruler;
     std::vector<std::int64_t> seeks;
     std::vector<juce::String> begins;

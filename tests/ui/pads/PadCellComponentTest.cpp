@@ -2,6 +2,7 @@
 #include "domain/PadSource.h"
 #include "domain/PadTrackModel.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/support/RepaintCounter.h"
 #include "ui/pads/PadCellComponent.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -15,25 +16,7 @@ namespace
 using namespace nolk;
 using ui::PadCellDisplayDensity;
 
-// Counts every repaint request of the component it is attached to.
-class RepaintCounter final : public juce::CachedComponentImage
-{
-public:
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++count;
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++count;
-        return false;
-    }
-    void releaseResources() override {}
-
-    int count = 0;
-};
+using test::RepaintCounter;
 
 class PadCellComponentTest : public test::InProcessGuiTest
 {

@@ -75,7 +75,11 @@ protected:
         audio::PadAuditionEngineTestAccess::publishPlayhead(engine, id, snapshot);
     }
 
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+
+    audio::PadAuditionEngine& engine = *ownedEngine;
     std::unique_ptr<Page> page;
     std::vector<ui::PadAuditionRequest> auditions;
     std::vector<ui::PadChopSliceTriggerRequest> slices;

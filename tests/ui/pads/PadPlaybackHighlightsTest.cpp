@@ -2,6 +2,7 @@
 // and the grid lights the cell each sounding voice stands for in each pad mode.
 #include "audio/engine/PadAuditionEngine.h"
 #include "tests/support/PadAuditionEngineTestAccess.h"
+#include "tests/support/RepaintCounter.h"
 #include "tests/ui/pads/PadsSessionFixture.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 
@@ -15,25 +16,7 @@ using namespace nolk;
 using Page = ui::PadsWorkspaceComponent;
 using ui::PadMode;
 
-// Counts every repaint request of the component it is attached to.
-class RepaintCounter final : public juce::CachedComponentImage
-{
-public:
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++count;
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++count;
-        return false;
-    }
-    void releaseResources() override {}
-
-    int count = 0;
-};
+using test::RepaintCounter;
 
 class PadPlaybackHighlightsTest : public test::PadsSessionFixture
 {
@@ -89,7 +72,11 @@ protected:
         return lit;
     }
 
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+
+    std::unique_ptr<audio::PadAuditionEngine> ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+
+    audio::PadAuditionEngine& engine = *ownedEngine;
     std::unique_ptr<Page> page;
     double nowMs = 1000.0;
 };
