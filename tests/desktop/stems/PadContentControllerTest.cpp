@@ -110,8 +110,9 @@ TEST_F(PadContentControllerTest, AnInstrumentEditorOpensWithSpaceOnTheTransportA
     ASSERT_TRUE(impl().replacePadSampleWithUndo(padA1, writtenWav("kick.wav"), "Kick").ok);
     impl().openPadInstrumentEditor(padA1);
     EXPECT_TRUE(impl().ui->instrumentPluginChooser.isVisible());
-    EXPECT_EQ(impl().ui->instrumentPluginChooser.entries,
-              (std::vector<juce::String> { "SELECT INSTRUMENT", juce::String(padA1.value()) }));
+    EXPECT_EQ(impl().ui->instrumentPluginChooser.title(), "SELECT INSTRUMENT");
+    EXPECT_EQ(impl().ui->instrumentPluginChooser.targetKind, desktop::InstrumentChooserTarget::pad);
+    EXPECT_EQ(impl().ui->instrumentPluginChooser.padTrackId, padA1);
     EXPECT_TRUE(windows.shownSlots.empty());
 
     auto state = instrument("Piano Bass");
@@ -159,10 +160,12 @@ TEST_F(InsertEditorControllerTest, ChoosersOpenForNewAndKnownInsertsOnly)
 
     impl().openInsertChanger(target, "CHANGE INSERT", internalId);
     EXPECT_TRUE(impl().ui->insertEffectChooser.isVisible());
-    EXPECT_EQ(impl().ui->insertEffectChooser.entries,
-              (std::vector<juce::String> { "CHANGE INSERT", juce::String(internalId) }));
+    EXPECT_EQ(impl().ui->insertEffectChooser.title(), "CHANGE INSERT");
+    EXPECT_EQ(impl().ui->insertEffectChooser.replaceEffectId(), internalId);
+    EXPECT_EQ(impl().ui->insertEffectChooser.target(), target);
     impl().openInsertChooser(target, "ADD INSERT");
-    EXPECT_EQ(impl().ui->insertEffectChooser.entries, (std::vector<juce::String> { "ADD INSERT", "" }));
+    EXPECT_EQ(impl().ui->insertEffectChooser.title(), "ADD INSERT");
+    EXPECT_EQ(impl().ui->insertEffectChooser.replaceEffectId(), "");
 
     // An id the chain does not hold goes to the built-in editors, which open nothing for it
     // (built-in effects open their windows there: InsertEffectEditorWindowsTest).
