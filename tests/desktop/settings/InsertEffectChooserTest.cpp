@@ -26,11 +26,12 @@ protected:
         chooser.setBounds(window.getLocalBounds());
         chooser.pluginChoicesProvider = [this] { return plugins; };
         chooser.onInsertEffectChosen = [this](MixerInsertTarget target, InsertEffectType type) {
-            calls.push_back("add " + juce::String(std::string(domain::insertEffectDisplayName(type))));
+            calls.push_back("add " + juce::String(std::string(domain::insertEffectDisplayName(type))).toUpperCase());
             lastTarget = target;
         };
         chooser.onInsertEffectReplacementChosen = [this](MixerInsertTarget target, std::string id, InsertEffectType type) {
-            calls.push_back("replace " + juce::String(id) + " " + juce::String(std::string(domain::insertEffectDisplayName(type))));
+            calls.push_back("replace " + juce::String(id) + " "
+                            + juce::String(std::string(domain::insertEffectDisplayName(type))).toUpperCase());
             lastTarget = target;
         };
         chooser.onExternalPluginChosen = [this](MixerInsertTarget target, domain::ExternalPluginInsertState state) {
@@ -204,6 +205,7 @@ TEST_F(InsertEffectChooserTest, PressesChooseRowsToggleSectionsOrCloseWithoutACa
     paintOnce(chooser);
     input.click(chooser.layout().internalHeader.getCentre().toFloat());
     EXPECT_TRUE(chooser.internalSection.expanded);
+    paintOnce(chooser); // the VST header moved down under the opened list
     input.click(chooser.layout().vstHeader.getCentre().toFloat());
     EXPECT_TRUE(chooser.vstSection.expanded);
     paintOnce(chooser);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -33,6 +34,8 @@ public:
 class PluginChoosersEndToEndTest : public InProcessGuiTest
 {
 protected:
+    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
+
     void SetUp() override
     {
         InProcessGuiTest::SetUp();
@@ -54,10 +57,11 @@ protected:
 
         auto& hooks = impl().pluginChooserHooks;
         hooks.addInsertEffect = [this](MixerInsertTarget target, nolk::domain::InsertEffectType type) {
-            record(target, "add " + juce::String(std::string(nolk::domain::insertEffectDisplayName(type))));
+            record(target, "add " + juce::String(std::string(nolk::domain::insertEffectDisplayName(type))).toUpperCase());
         };
         hooks.replaceInsertEffect = [this](MixerInsertTarget target, std::string id, nolk::domain::InsertEffectType type) {
-            record(target, "replace " + juce::String(id) + " " + juce::String(std::string(nolk::domain::insertEffectDisplayName(type))));
+            record(target, "replace " + juce::String(id) + " "
+                               + juce::String(std::string(nolk::domain::insertEffectDisplayName(type))).toUpperCase());
         };
         hooks.addExternalPlugin = [this](MixerInsertTarget target, nolk::domain::ExternalPluginInsertState state) {
             record(target, "add plugin " + juce::String(state.name));
@@ -79,7 +83,6 @@ protected:
         targets.push_back(target);
     }
 
-    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
     DesktopControllerUi& ui() { return *impl().ui; }
 
     // A real click (button 1 or 3) at a point of a component.
@@ -94,11 +97,35 @@ protected:
         click(component, area.getCentre(), button);
     }
 
+    // The screen as the component tree paints it now: waits until the display has caught up
+    // (all but a few pixels, such as a blinking caret, alike), then keeps the picture.
     void screenshot(const char* name)
     {
-        pumpPendingMessages();
         XConnection x(displayName());
-        saveTestArtifact(x.captureScreen(window.getScreenBounds()), name);
+        juce::Image shot;
+        const bool caughtUp = pumpUntil([&] {
+            shot = x.captureScreen(window.getScreenBounds());
+            return differingPixels(shot, window.createComponentSnapshot(window.getLocalBounds())) < 600;
+        });
+        saveTestArtifact(shot, name);
+        EXPECT_TRUE(caughtUp) << name << " never showed what the components paint";
+    }
+
+    static int differingPixels(const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return a.getWidth() * a.getHeight();
+        const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = da.getPixelColour(x, y), q = db.getPixelColour(x, y);
+                count += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen())
+                                 + std::abs(p.getBlue() - q.getBlue()) > 48 ? 1 : 0;
+            }
+        return count;
     }
 
     DesktopInsertEffectChooserModal& chooser() { return ui().insertEffectChooser; }
@@ -109,7 +136,7 @@ protected:
 
     void showMixer()
     {
-        auto& button = ui().modeBar.pageButton(nolk::ui::Page::MIXER);
+        auto& button = ui().modeBar.pageButton(Page::MIXER);
         clickCentre(button, button.getLocalBounds());
         ASSERT_TRUE(pumpUntil([this] { return masterStrip().isShowing() && !masterStrip().regions().addInsert.isEmpty(); }))
             << "the MIXER page did not show its master strip";

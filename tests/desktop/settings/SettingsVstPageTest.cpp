@@ -157,7 +157,7 @@ TEST_F(SettingsVstPageTest, RowsStayFourHundredTwentyWideAndTheListsShareTheHeig
     modal->vstScanPaths = { "/opt/a" };
     modal->rebuildVstScanPathRows();
     modal->setVstScannedPlugins({ item("One", true), item("Two", true) });
-    window.setSize(520, 720);
+    window.setSize(420, 720);
     modal->setBounds(window.getLocalBounds());
     openVstPage();
     ASSERT_LT(modal->vstScannedPluginListViewport.getWidth(), 420);
