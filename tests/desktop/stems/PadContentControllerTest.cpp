@@ -174,6 +174,48 @@ TEST_F(InsertEditorControllerTest, ChoosersOpenForNewAndKnownInsertsOnly)
     EXPECT_TRUE(windows.shownSlots.empty());
 }
 
+TEST_F(PadContentControllerTest, TheTrackListOpensTheInstrumentBrowserOnlyForInstrumentTracks)
+{
+    std::uint64_t instrumentTrack = 0, audioTrack = 0;
+    ASSERT_TRUE(session().createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, instrumentTrack));
+    ASSERT_TRUE(session().createAudioTrackForSongTimeline(impl().core->sessionSequencer, audioTrack,
+                                                          domain::AudioTrackChannelMode::stereo));
+    auto& browser = impl().ui->instrumentPluginChooser;
+    auto& request = impl().ui->timelineWorkspace.onChooseInstrumentPlugin;
+    ASSERT_TRUE(request);
+    for (const std::uint64_t id : { audioTrack, std::uint64_t { 999 } })
+    {
+        request(id);
+        EXPECT_FALSE(browser.isVisible()) << id;
+    }
+    request(instrumentTrack);
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(browser.title(), "SELECT INSTRUMENT");
+    EXPECT_EQ(browser.targetKind, desktop::InstrumentChooserTarget::instrumentTrack);
+    EXPECT_EQ(browser.instrumentTrackId, instrumentTrack);
+}
+
+TEST_F(PadContentControllerTest, AScannedPluginsDetailLineJoinsMakerCategoryAndFileName)
+{
+    struct Case
+    {
+        const char* maker;
+        const char* category;
+        const char* file;
+        const char* detail;
+    };
+    for (const auto& c : { Case { "Nolk Labs", "Fx", "/usr/lib/vst3/Gain.vst3", "Nolk Labs / Fx / Gain.vst3" },
+                           Case { "", "Synth", "/x/Keys.vst3", "Synth / Keys.vst3" },
+                           Case { "Orbit", "", "", "Orbit" }, Case { "", "", "", "" } })
+    {
+        domain::ExternalPluginInsertState state;
+        state.manufacturerName = c.maker;
+        state.category = c.category;
+        state.fileOrIdentifier = c.file;
+        EXPECT_EQ(impl().settingsVstPluginDetailText(state), c.detail);
+    }
+}
+
 TEST_F(InsertEditorControllerTest, APluginWindowBypassesAsUndoStepsAndPlaysOnSpace)
 {
     impl().openInsertEditor(target, "PAD INSERT", pluginId);
