@@ -9,6 +9,7 @@
 
 #include "desktop/pluginhost/ExternalPluginScanSettings.h"
 #include "desktop/settings/SettingsModalVstRows.h"
+#include "ui/padeditor/PadDetailsComponent.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/XDisplayInspection.h"
 
@@ -126,6 +127,20 @@ protected:
                                  + std::abs(p.getBlue() - q.getBlue()) > 48 ? 1 : 0;
             }
         return count;
+    }
+
+    // The first showing component of that type under the root, depth first.
+    template <typename T>
+    static T* findShowing(juce::Component& root)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* found = dynamic_cast<T*>(child); found != nullptr && found->isShowing())
+                return found;
+            if (auto* found = findShowing<T>(*child))
+                return found;
+        }
+        return nullptr;
     }
 
     DesktopInsertEffectChooserModal& chooser() { return ui().insertEffectChooser; }
@@ -266,20 +281,46 @@ TEST_F(PluginChoosersEndToEndTest, ChangeOnTheMasterReverbReplacesItThroughTheCh
 
 namespace
 {
-// The pad editor's request for an empty instrument pad opens INSTRUMENT BROWSER for that pad;
-// a real click on TEST SYNTH reaches the pad hook with the pad's id.
+// On the PADS page, the selected empty pad made a "VST Instrument" with PAD TYPE, a click on its
+// instrument panel opens INSTRUMENT BROWSER for that pad; a click on TEST SYNTH reaches the pad
+// hook with the pad's id.
 TEST_F(PluginChoosersEndToEndTest, AnInstrumentPadChoosesTestSynthThroughTheBrowser)
 {
-    const nolk::domain::PadTrackId pad { nolk::domain::GroupId { 1 }, 2 };
-    impl().openPadInstrumentEditor(pad);
+    auto& padsButton = ui().modeBar.pageButton(Page::PADS);
+    clickCentre(padsButton, padsButton.getLocalBounds());
+    nolk::ui::PadDetailsComponent* details = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        details = findShowing<nolk::ui::PadDetailsComponent>(*controller);
+        return details != nullptr && details->getPadTypeButton().isShowing();
+    })) << "the pad editor did not show";
+    const auto* pad = impl().core->session.selectedPadTrack();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(pad->state(), nolk::domain::PadSourceKind::empty);
+    const auto padId = pad->id();
+
+    auto& padType = details->getPadTypeButton();
+    clickCentre(padType, padType.getLocalBounds());
+    auto& overlay = ui().menuOverlay;
+    ASSERT_TRUE(pumpUntil([&overlay] {
+        auto* menu = overlay.activeMenuComponent();
+        return menu != nullptr && menu->isShowing() && menu->getNumChildComponents() == 3;
+    })) << "the PAD TYPE menu did not open";
+    auto* vstInstrument = overlay.activeMenuComponent()->getChildComponent(1);
+    ASSERT_EQ(vstInstrument->getTitle(), "VST Instrument");
+    clickCentre(*vstInstrument, vstInstrument->getLocalBounds());
+    auto& panel = details->getInstrumentPanel();
+    ASSERT_TRUE(pumpUntil([&panel] { return panel.isShowing(); })) << "no instrument panel";
+    clickCentre(panel, panel.getLocalBounds());
+
     auto& browser = ui().instrumentPluginChooser;
     ASSERT_TRUE(pumpUntil([&browser] { return browser.isShowing() && !browser.rowChoices.empty(); }))
         << "the instrument browser did not open with rows";
     ASSERT_EQ(browser.rowChoices.size(), 1u) << "effects are not offered";
     EXPECT_EQ(browser.rowChoices[0].state.name, "Test Synth");
+    EXPECT_EQ(browser.padTrackId, padId);
     screenshot("plugin-choosers-instrument-browser.png");
     clickCentre(browser, browser.rowAreas.at(0));
     ASSERT_TRUE(pumpUntil([&browser] { return !browser.isVisible(); }));
-    EXPECT_EQ(calls, std::vector<juce::String> { "pad " + juce::String(pad.value()) + " Test Synth" });
+    EXPECT_EQ(calls, std::vector<juce::String> { "pad " + juce::String(padId.value()) + " Test Synth" });
 }
 } // namespace
