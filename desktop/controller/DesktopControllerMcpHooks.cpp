@@ -202,7 +202,7 @@ public:
     {
         return host() != nullptr && host()->setScannedPluginEnabled(identifier, enabled);
     }
-    void refreshSettingsVstPlugins() override {}
+    void refreshSettingsVstPlugins() override { controller.refreshSettingsVstPlugins(); }
     juce::Array<juce::File> customScanPaths() const override
     {
         juce::Array<juce::File> paths;
@@ -219,7 +219,7 @@ public:
     {
         return host() != nullptr && host()->removeCustomScanPath(folder);
     }
-    void refreshSettingsVstScanPaths() override {}
+    void refreshSettingsVstScanPaths() override { controller.refreshSettingsVstScanPaths(); }
 
     juce::var handleTimelineMcpTool(const juce::String&, const juce::var&) override
     {

@@ -53,12 +53,12 @@ DesktopPadContentLoading::Ports DesktopPlayerComponent::Impl::padContentPorts()
                  showProblemOverlay(caption, heading, text);
              },
              [this](const domain::PadTrackId& padTrackId, const juce::String& title) {
-                 // The chooser arrives with the plug-in browser; its place remembers the target.
                  auto& chooser = ui->instrumentPluginChooser;
-                 chooser.entries = { title, juce::String(padTrackId.value()) };
                  chooser.setBounds(getLocalBounds());
-                 chooser.setVisible(true);
-                 chooser.toFront(true);
+                 chooser.targetKind = InstrumentChooserTarget::pad;
+                 chooser.padTrackId = padTrackId;
+                 chooser.instrumentTrackId = 0;
+                 chooser.openWithTitle(title);
              },
              [this] { return pluginEditorWindows(); },
              [this] { return handleTransportPlayOverride(); } };
@@ -66,19 +66,13 @@ DesktopPadContentLoading::Ports DesktopPlayerComponent::Impl::padContentPorts()
 
 DesktopInsertEditorOpening::Ports DesktopPlayerComponent::Impl::insertEditorPorts()
 {
-    // The chooser arrives with the mixer; its place remembers what it was opened for.
-    auto openPlaceholder = [this](DesktopPlaceholderPanel DesktopControllerUi::*panel) {
-        return [this, panel](const runtime::MixerInsertTarget&, const juce::String& title, const std::string& effectId) {
-            auto& modal = ui.get()->*panel;
-            modal.entries = { title, juce::String(effectId) };
-            modal.setBounds(getLocalBounds());
-            modal.setVisible(true);
-            modal.toFront(true);
-        };
-    };
     return { core->session,
              projectUndoGesture,
-             openPlaceholder(&DesktopControllerUi::insertEffectChooser),
+             [this](const runtime::MixerInsertTarget& target, const juce::String& title, const std::string& effectId) {
+                 auto& chooser = ui->insertEffectChooser;
+                 chooser.setBounds(getLocalBounds());
+                 chooser.open(target, title, effectId);
+             },
              [this](const runtime::MixerInsertTarget& target, const juce::String& title, const std::string& effectId) {
                  auto& editor = ui->insertEffectEditor;
                  editor.setBounds(getLocalBounds());

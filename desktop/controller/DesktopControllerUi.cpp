@@ -45,8 +45,8 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       menuOverlay(theme),
       aiStemSeparationOverlay("aiStemSeparationOverlay"),
       crashRecoveryOverlay(theme),
-      insertEffectChooser("insertEffectChooser"),
-      instrumentPluginChooser("instrumentPluginChooser"),
+      insertEffectChooser(theme, session),
+      instrumentPluginChooser(theme),
       insertEffectEditor(theme, session)
 {
     timelineWorkspace.setPlayheadVisualReset(playheadVisualReset);

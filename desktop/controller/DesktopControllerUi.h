@@ -7,6 +7,8 @@
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
 #include "desktop/settings/DesktopCrashRecoveryOverlay.h"
+#include "desktop/settings/DesktopInsertEffectChooserModal.h"
+#include "desktop/settings/DesktopInstrumentPluginChooserModal.h"
 #include "desktop/settings/DesktopMetronomeModal.h"
 #include "desktop/shell/HorizontalWorkspaceSplitter.h"
 #include "desktop/shell/DesktopKeyboardModal.h"
@@ -170,8 +172,8 @@ public:
     ui::DropdownMenuOverlay menuOverlay;
     DesktopPlaceholderPanel aiStemSeparationOverlay;
     DesktopCrashRecoveryOverlay crashRecoveryOverlay;
-    DesktopPlaceholderPanel insertEffectChooser;
-    DesktopPlaceholderPanel instrumentPluginChooser;
+    DesktopInsertEffectChooserModal insertEffectChooser;
+    DesktopInstrumentPluginChooserModal instrumentPluginChooser;
     DesktopInsertEffectEditorModal insertEffectEditor;
 };
 

@@ -317,6 +317,8 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     wireChrome();
     wireTimelineWorkspace();
     wireInsertEffectEditor();
+    wirePluginChoosers();
+    showStoredVstSettings();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
     workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);

@@ -58,6 +58,7 @@
 // Pad content, insert editors, settings refreshers and pad stem separation.
 #include "desktop/controller/DesktopInsertEditorOpening.h"
 #include "desktop/controller/DesktopPadContentLoading.h"
+#include "desktop/controller/DesktopPluginChooserHooks.h"
 #include "desktop/controller/DesktopSettingsRefreshers.h"
 #include "desktop/controller/stems/DesktopLalalSourceDeletes.h"
 #include "desktop/controller/stems/DesktopPadStemSeparation.h"
@@ -75,6 +76,7 @@ namespace nolk::desktop
 {
 
 class DesktopDiagnosticsService;
+class DesktopExternalPluginHost;
 
 // The controller behind the main window. It owns the core (session, undo history, engine,
 // devices), the window's components and the worker threads, builds them in a fixed order and
@@ -274,6 +276,27 @@ public:
                           const std::string& effectId);
     void openInsertChanger(const runtime::MixerInsertTarget& target, const juce::String& title,
                            const std::string& effectId);
+
+    // --- Plug-in choosers and the VST page (DesktopControllerPluginChoosers.cpp) --------------
+    DesktopExternalPluginHost* externalPluginHost() const;
+    void wirePluginChoosers();
+    void addInsertEffectAndOpenEditor(runtime::MixerInsertTarget target, domain::InsertEffectType type);
+    void replaceInsertEffectAndOpenEditor(runtime::MixerInsertTarget target, std::string effectId,
+                                          domain::InsertEffectType type);
+    void addExternalPluginAndOpenEditor(runtime::MixerInsertTarget target, domain::ExternalPluginInsertState state);
+    void replaceExternalPluginAndOpenEditor(runtime::MixerInsertTarget target, std::string effectId,
+                                            domain::ExternalPluginInsertState state);
+    void assignInstrumentPluginToPadAndOpenEditor(domain::PadTrackId pad, domain::ExternalPluginInsertState state);
+    void assignInstrumentPluginToInstrumentTrackAndOpenEditor(std::uint64_t trackId,
+                                                              domain::ExternalPluginInsertState state);
+    void openInstrumentTrackPluginChooser(std::uint64_t trackId);
+    static juce::String settingsVstPluginDetailText(const domain::ExternalPluginInsertState& state);
+    void refreshSettingsVstPlugins();
+    void refreshSettingsVstScanPaths();
+    // The stored scan format, locations and scanned plug-ins into the VST page.
+    void showStoredVstSettings();
+    // The choosers' choices end here; the desktop commands set the handlers.
+    DesktopPluginChooserHooks pluginChooserHooks;
 
     // --- Header and MCP dialog ------------------------------------------------------------------
     // The header's hooks (DesktopControllerHeader.cpp): TEMPO and SIG go to headerTempoEditor,

@@ -3,6 +3,7 @@
 #include "desktop/settings/SettingsModal.h"
 
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
+#include "desktop/settings/SettingsModalVstRows.h"
 #include "desktop/settings/SettingsShortcutItems.h"
 #include "platform/DetachedProcessLauncher.h"
 #include "ui/menu/DropdownMenuOverlay.h"
@@ -87,6 +88,8 @@ SettingsModal::SettingsModal(ui::ThemeSettings& themeSettings, juce::Application
     midiRefreshButton.setSelected(true);
     stemsProviderButton.setValueText("LALAL.AI", {});
     stemsProviderButton.setEnabled(false);
+    setVstScanFormatMode("vst");
+    vstScanFormatButton.onClick = [this] { showVstScanFormatMenu(); };
 
     for (auto* item : std::initializer_list<juce::Component*> { &feelHeader, &themeHeader, &invertPadsRow,
                                                                 &waveformLodOnMovementRow,

@@ -13,6 +13,7 @@
 #include "desktop/settings/SettingsShortcutAction.h"
 #include "desktop/settings/SettingsToggleRow.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
+#include "desktop/settings/SettingsVstPluginListItem.h"
 #include "domain/MidiMappedParameter.h"
 #include "domain/MidiMapping.h"
 #include "ui/controls/SettingsPageSelectorComponent.h"
@@ -125,6 +126,21 @@ public:
     void showRenderProgress(int totalFiles, juce::String statusText);
     // The panel rectangle of the current bounds.
     juce::Rectangle<int> panelBounds() const;
+
+    // --- VST page (SettingsModalVstPage.cpp) -------------------------------------------------
+    // Stores the normalised mode and shows its label on FORMAT.
+    void setVstScanFormatMode(juce::String mode);
+    // "au", "vst_au" (also "vst+au", "vst + au"), else "vst"; case and blanks ignored.
+    static juce::String normalizedVstScanFormatMode(juce::String mode);
+    // "AU", "VST + AU" or "VST".
+    static juce::String vstScanFormatLabel(const juce::String& mode);
+    void showVstScanFormatMenu();
+    void setVstScannedPlugins(std::vector<SettingsVstPluginListItem> plugins);
+    void rebuildVstScannedPluginRows();
+    // The controller fills vstScanPaths first.
+    void rebuildVstScanPathRows();
+    class VstScanPathRow;
+    class VstScannedPluginRow;
 
     void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
@@ -245,6 +261,7 @@ public:
     std::vector<domain::MidiMapping> midiMappings;
     std::vector<juce::String> midiMappingPresetNames { "NO" };
     std::vector<juce::String> vstScanPaths;
+    std::vector<SettingsVstPluginListItem> vstScannedPlugins;
     std::vector<SettingsProjectListItem> projectItems;
     audio::AudioAssetImportOptions audioImportOptions { 44100.0, 2 };
     int projectSortMode = 0;
@@ -283,6 +300,9 @@ public:
 
     // The PROJECT page's rows, in the order shown.
     std::vector<std::unique_ptr<ProjectListRow>> projectRows;
+    // The VST page's rows, one per entry of vstScanPaths and vstScannedPlugins.
+    std::vector<std::unique_ptr<VstScanPathRow>> vstScanPathRows;
+    std::vector<std::unique_ptr<VstScannedPluginRow>> vstScannedPluginRows;
 
 private:
     std::function<void()> onCloseRequested;
@@ -319,6 +339,7 @@ private:
     std::vector<juce::Component*> controlsOf(SettingsPage page);
     std::vector<juce::Component*> overlays();
     void layoutProjectRows();
+    void layoutVstRows();
 };
 
 // The colour roles the UI page lists, in role order: every role but the 17 the user never

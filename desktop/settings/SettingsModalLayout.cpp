@@ -276,8 +276,7 @@ void SettingsModal::layoutVstPage(Rect c)
     vstPluginsHeaderArea = top(c, 28);
     gapTop(c, 6);
     vstScannedPluginListViewport.setBounds(c);
-    sizeListContent(vstScanPathListViewport, vstScanPathListContent, 420, 60 * static_cast<int>(vstScanPaths.size()));
-    sizeListContent(vstScannedPluginListViewport, vstScannedPluginListContent, 420, 0);
+    layoutVstRows();
 }
 
 void SettingsModal::layoutShortcutsPage(Rect c, int innerWidth)

@@ -110,8 +110,9 @@ TEST_F(PadContentControllerTest, AnInstrumentEditorOpensWithSpaceOnTheTransportA
     ASSERT_TRUE(impl().replacePadSampleWithUndo(padA1, writtenWav("kick.wav"), "Kick").ok);
     impl().openPadInstrumentEditor(padA1);
     EXPECT_TRUE(impl().ui->instrumentPluginChooser.isVisible());
-    EXPECT_EQ(impl().ui->instrumentPluginChooser.entries,
-              (std::vector<juce::String> { "SELECT INSTRUMENT", juce::String(padA1.value()) }));
+    EXPECT_EQ(impl().ui->instrumentPluginChooser.title(), "SELECT INSTRUMENT");
+    EXPECT_EQ(impl().ui->instrumentPluginChooser.targetKind, desktop::InstrumentChooserTarget::pad);
+    EXPECT_EQ(impl().ui->instrumentPluginChooser.padTrackId, padA1);
     EXPECT_TRUE(windows.shownSlots.empty());
 
     auto state = instrument("Piano Bass");
@@ -159,16 +160,60 @@ TEST_F(InsertEditorControllerTest, ChoosersOpenForNewAndKnownInsertsOnly)
 
     impl().openInsertChanger(target, "CHANGE INSERT", internalId);
     EXPECT_TRUE(impl().ui->insertEffectChooser.isVisible());
-    EXPECT_EQ(impl().ui->insertEffectChooser.entries,
-              (std::vector<juce::String> { "CHANGE INSERT", juce::String(internalId) }));
+    EXPECT_EQ(impl().ui->insertEffectChooser.title(), "CHANGE INSERT");
+    EXPECT_EQ(impl().ui->insertEffectChooser.replaceEffectId(), internalId);
+    EXPECT_EQ(impl().ui->insertEffectChooser.target(), target);
     impl().openInsertChooser(target, "ADD INSERT");
-    EXPECT_EQ(impl().ui->insertEffectChooser.entries, (std::vector<juce::String> { "ADD INSERT", "" }));
+    EXPECT_EQ(impl().ui->insertEffectChooser.title(), "ADD INSERT");
+    EXPECT_EQ(impl().ui->insertEffectChooser.replaceEffectId(), "");
 
     // An id the chain does not hold goes to the built-in editors, which open nothing for it
     // (built-in effects open their windows there: InsertEffectEditorWindowsTest).
     impl().openInsertEditor(target, "PAD INSERT", "no-such-insert");
     EXPECT_TRUE(impl().ui->insertEffectEditor.getWindows().empty());
     EXPECT_TRUE(windows.shownSlots.empty());
+}
+
+TEST_F(PadContentControllerTest, TheTrackListOpensTheInstrumentBrowserOnlyForInstrumentTracks)
+{
+    std::uint64_t instrumentTrack = 0, audioTrack = 0;
+    ASSERT_TRUE(session().createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, instrumentTrack));
+    ASSERT_TRUE(session().createAudioTrackForSongTimeline(impl().core->sessionSequencer, audioTrack,
+                                                          domain::AudioTrackChannelMode::stereo));
+    auto& browser = impl().ui->instrumentPluginChooser;
+    auto& request = impl().ui->timelineWorkspace.onChooseInstrumentPlugin;
+    ASSERT_TRUE(request);
+    for (const std::uint64_t id : { audioTrack, std::uint64_t { 999 } })
+    {
+        request(id);
+        EXPECT_FALSE(browser.isVisible()) << id;
+    }
+    request(instrumentTrack);
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(browser.title(), "SELECT INSTRUMENT");
+    EXPECT_EQ(browser.targetKind, desktop::InstrumentChooserTarget::instrumentTrack);
+    EXPECT_EQ(browser.instrumentTrackId, instrumentTrack);
+}
+
+TEST_F(PadContentControllerTest, AScannedPluginsDetailLineJoinsMakerCategoryAndFileName)
+{
+    struct Case
+    {
+        const char* maker;
+        const char* category;
+        const char* file;
+        const char* detail;
+    };
+    for (const auto& c : { Case { "Nolk Labs", "Fx", "/usr/lib/vst3/Gain.vst3", "Nolk Labs / Fx / Gain.vst3" },
+                           Case { "", "Synth", "/x/Keys.vst3", "Synth / Keys.vst3" },
+                           Case { "Orbit", "", "", "Orbit" }, Case { "", "", "", "" } })
+    {
+        domain::ExternalPluginInsertState state;
+        state.manufacturerName = c.maker;
+        state.category = c.category;
+        state.fileOrIdentifier = c.file;
+        EXPECT_EQ(impl().settingsVstPluginDetailText(state), c.detail);
+    }
 }
 
 TEST_F(InsertEditorControllerTest, APluginWindowBypassesAsUndoStepsAndPlaysOnSpace)

@@ -1,0 +1,330 @@
+// The real controller on a private 1280 x 720 display, its settings knowing Test Gain and Test
+// Synth, driven with real pointer and key events (xdotool): the VST page lists both, the
+// MASTER strip's "+" opens ADD INSERT, its CHANGE opens CHANGE INSERT for the reverb, and what
+// each choice hands to the controller's add and replace hooks is recorded. The handlers behind
+// those hooks edit the project and are proven through these choosers where they are built.
+#include "../DesktopControllerFixture.h"
+#include "../DesktopPlayerComponentTestAccess.h"
+#include "../TestPluginBundles.h"
+
+#include "desktop/pluginhost/ExternalPluginScanSettings.h"
+#include "desktop/settings/SettingsModalVstRows.h"
+#include "ui/padeditor/PadDetailsComponent.h"
+#include "tests/support/InProcessGuiTest.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace
+{
+using namespace nolk::desktop;
+using namespace nolk::test;
+using nolk::runtime::MixerInsertTarget;
+
+class ControllerParts final : public DesktopControllerFixture
+{
+public:
+    void TestBody() override {}
+    using DesktopControllerFixture::makeController;
+    using DesktopControllerFixture::settings;
+};
+
+class PluginChoosersEndToEndTest : public InProcessGuiTest
+{
+protected:
+    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
+
+    void SetUp() override
+    {
+        InProcessGuiTest::SetUp();
+        if (displayName().empty())
+            GTEST_SKIP() << "no virtual display";
+        // Both test plug-ins in the user's own scanned list, as a scan stores it.
+        juce::KnownPluginList known;
+        known.addType(readDescription(juce::File(NOLK_TEST_GAIN_VST3)));
+        known.addType(readDescription(juce::File(NOLK_TEST_SYNTH_VST3)));
+        auto& settings = *parts->settings.getUserSettings();
+        settings.setValue(knownPluginListKey, known.createXml().get());
+        settings.saveIfNeeded();
+
+        controller = parts->makeController({});
+        window.addAndMakeVisible(*controller);
+        controller->setBounds(window.getLocalBounds());
+        ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
+        ASSERT_TRUE(focusWindow(window));
+
+        auto& hooks = impl().pluginChooserHooks;
+        hooks.addInsertEffect = [this](MixerInsertTarget target, nolk::domain::InsertEffectType type) {
+            record(target, "add " + juce::String(std::string(nolk::domain::insertEffectDisplayName(type))).toUpperCase());
+        };
+        hooks.replaceInsertEffect = [this](MixerInsertTarget target, std::string id, nolk::domain::InsertEffectType type) {
+            record(target, "replace " + juce::String(id) + " "
+                               + juce::String(std::string(nolk::domain::insertEffectDisplayName(type))).toUpperCase());
+        };
+        hooks.addExternalPlugin = [this](MixerInsertTarget target, nolk::domain::ExternalPluginInsertState state) {
+            record(target, "add plugin " + juce::String(state.name));
+        };
+        hooks.replaceExternalPlugin = [this](MixerInsertTarget target, std::string id,
+                                             nolk::domain::ExternalPluginInsertState state) {
+            record(target, "replace " + juce::String(id) + " plugin " + juce::String(state.name));
+        };
+        hooks.assignPadInstrument = [this](nolk::domain::PadTrackId pad, nolk::domain::ExternalPluginInsertState state) {
+            calls.push_back("pad " + juce::String(pad.value()) + " " + juce::String(state.name));
+        };
+    }
+
+    void TearDown() override { controller.reset(); }
+
+    void record(const MixerInsertTarget& target, const juce::String& text)
+    {
+        calls.push_back(text);
+        targets.push_back(target);
+    }
+
+    DesktopControllerUi& ui() { return *impl().ui; }
+
+    // A real click (button 1 or 3) at a point of a component.
+    static void click(juce::Component& component, juce::Point<int> local, int button = 1)
+    {
+        const auto screen = component.localPointToGlobal(local);
+        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click",
+                              std::to_string(button) }));
+    }
+    static void clickCentre(juce::Component& component, juce::Rectangle<int> area, int button = 1)
+    {
+        click(component, area.getCentre(), button);
+    }
+
+    // The screen as the component tree paints it now: waits until the display has caught up
+    // (all but a few pixels, such as a blinking caret, alike), then keeps the picture.
+    void screenshot(const char* name)
+    {
+        XConnection x(displayName());
+        juce::Image shot;
+        const bool caughtUp = pumpUntil([&] {
+            shot = x.captureScreen(window.getScreenBounds());
+            return differingPixels(shot, window.createComponentSnapshot(window.getLocalBounds())) < 600;
+        });
+        saveTestArtifact(shot, name);
+        // The picture is for people to look at; a display too slow to catch up is no fault of
+        // the choosers, whose state every step asserts itself.
+        if (!caughtUp)
+            std::cout << name << ": the display had not caught up with the components after 60 s\n";
+    }
+
+    static int differingPixels(const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return a.getWidth() * a.getHeight();
+        const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = da.getPixelColour(x, y), q = db.getPixelColour(x, y);
+                count += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen())
+                                 + std::abs(p.getBlue() - q.getBlue()) > 48 ? 1 : 0;
+            }
+        return count;
+    }
+
+    // The first showing component of that type under the root, depth first.
+    template <typename T>
+    static T* findShowing(juce::Component& root)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* found = dynamic_cast<T*>(child); found != nullptr && found->isShowing())
+                return found;
+            if (auto* found = findShowing<T>(*child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    DesktopInsertEffectChooserModal& chooser() { return ui().insertEffectChooser; }
+    DesktopChannelStripComponent& masterStrip()
+    {
+        return ui().lowerWorkspaceHost.mixerWorkspace().outputSectionComponent().masterStripComponent();
+    }
+
+    void showMixer()
+    {
+        auto& button = ui().modeBar.pageButton(Page::MIXER);
+        clickCentre(button, button.getLocalBounds());
+        ASSERT_TRUE(pumpUntil([this] { return masterStrip().isShowing() && !masterStrip().regions().addInsert.isEmpty(); }))
+            << "the MIXER page did not show its master strip";
+    }
+
+    // The chooser painted at least once since it opened with this many plug-in rows.
+    std::vector<juce::String> visiblePluginNames()
+    {
+        std::vector<juce::String> names;
+        for (const auto& choice : chooser().pluginRowChoices)
+            names.push_back(juce::String(choice.state.name));
+        return names;
+    }
+
+    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    TestWindow window { { 0, 0, 1280, 720 } };
+    std::unique_ptr<DesktopPlayerComponent> controller;
+    std::vector<juce::String> calls;
+    std::vector<MixerInsertTarget> targets;
+};
+
+TEST_F(PluginChoosersEndToEndTest, TheVstPageListsTheScannedPlugins)
+{
+    clickCentre(ui().header->settingsButton(), ui().header->settingsButton().getLocalBounds());
+    auto* dialog = ui().settingsModal.get();
+    ASSERT_TRUE(pumpUntil([dialog] { return dialog->isShowing(); })) << "the settings dialog did not open";
+    auto& vstTab = dialog->pageSelector.button(5);
+    clickCentre(vstTab, vstTab.getLocalBounds());
+    ASSERT_TRUE(pumpUntil([dialog] { return dialog->page() == SettingsPage::vst && dialog->vstScannedPluginListViewport.isShowing(); }));
+
+    ASSERT_EQ(dialog->vstScannedPlugins.size(), 2u);
+    const auto& gain = dialog->vstScannedPlugins[0];
+    const auto& synth = dialog->vstScannedPlugins[1];
+    EXPECT_EQ(gain.displayName.toUpperCase(), "TEST GAIN");
+    EXPECT_EQ(synth.displayName.toUpperCase(), "TEST SYNTH");
+    for (const auto* item : { &gain, &synth })
+    {
+        EXPECT_EQ(item->formatName, "VST3");
+        EXPECT_TRUE(item->enabled);
+        EXPECT_TRUE(item->detail.endsWith(" / " + juce::File(item == &gain ? NOLK_TEST_GAIN_VST3 : NOLK_TEST_SYNTH_VST3).getFileName()))
+            << item->detail;
+    }
+    ASSERT_EQ(dialog->vstScannedPluginRows.size(), 2u);
+    EXPECT_TRUE(dialog->vstScannedPluginRows[0]->isShowing());
+    EXPECT_TRUE(dialog->vstScanPathListContent.showsEmptyText);
+    EXPECT_EQ(dialog->vstScanPathListContent.emptyText(), "DEFAULT PLUGIN LOCATIONS ONLY");
+    EXPECT_EQ(dialog->vstScanFormatButton.value(), "VST");
+    screenshot("plugin-choosers-vst-page.png");
+}
+
+TEST_F(PluginChoosersEndToEndTest, TheMasterStripAddsAnInsertThroughTheChooser)
+{
+    ASSERT_NO_FATAL_FAILURE(showMixer());
+    auto& strip = masterStrip();
+    clickCentre(strip, strip.regions().addInsert);
+    ASSERT_TRUE(pumpUntil([this] { return chooser().isShowing(); })) << "the chooser did not open";
+    EXPECT_EQ(chooser().modeTitle(), "ADD INSERT");
+    EXPECT_EQ(chooser().title(), "MASTER");
+    EXPECT_FALSE(chooser().internalSection.expanded);
+    EXPECT_FALSE(chooser().vstSection.expanded);
+    screenshot("plugin-choosers-add-insert-collapsed.png");
+
+    clickCentre(chooser(), chooser().layout().internalHeader);
+    ASSERT_TRUE(pumpUntil([this] { return chooser().effectRowTypes.size() >= 4; })) << "INTERNAL did not open";
+    EXPECT_EQ(chooser().matchingEffects().size(), 16u);
+    clickCentre(chooser(), chooser().layout().vstHeader);
+    ASSERT_TRUE(pumpUntil([this] { return !chooser().pluginRowChoices.empty(); })) << "VST did not open";
+    EXPECT_EQ(visiblePluginNames(), std::vector<juce::String> { "Test Gain" }) << "instruments are not offered";
+    screenshot("plugin-choosers-add-insert-open.png");
+
+    ASSERT_EQ(chooser().effectRowTypes.at(3), nolk::domain::InsertEffectType::eqLow);
+    clickCentre(chooser(), chooser().effectRowAreas.at(3));
+    ASSERT_TRUE(pumpUntil([this] { return !chooser().isVisible(); })) << "EQ L did not close the chooser";
+    EXPECT_EQ(calls, std::vector<juce::String> { "add EQ L" });
+    EXPECT_EQ(targets.at(0), MixerInsertTarget::master());
+
+    // Reopened: typing "gain" leaves only TEST GAIN.
+    clickCentre(strip, strip.regions().addInsert);
+    ASSERT_TRUE(pumpUntil([this] { return chooser().isShowing(); }));
+    clickCentre(chooser(), chooser().layout().vstHeader);
+    clickCentre(chooser(), chooser().layout().frame.searchField);
+    ASSERT_TRUE(xdotool({ "type", "--delay", "30", "gain" }));
+    ASSERT_TRUE(pumpUntil([this] {
+        return chooser().searchField.getText() == "gain" && chooser().matchingEffects().empty()
+               && visiblePluginNames() == std::vector<juce::String> { "Test Gain" };
+    })) << "typed: " << chooser().searchField.getText();
+    screenshot("plugin-choosers-search-gain.png");
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(pumpUntil([this] { return !chooser().isVisible(); }));
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(PluginChoosersEndToEndTest, ChangeOnTheMasterReverbReplacesItThroughTheChooser)
+{
+    auto& session = impl().core->session;
+    ASSERT_TRUE(session.addInsertEffect(MixerInsertTarget::master(), nolk::domain::InsertEffectType::reverb));
+    const auto reverbId = session.insertChainFor(MixerInsertTarget::master())->effects.at(0).id;
+    ASSERT_NO_FATAL_FAILURE(showMixer());
+    auto& strip = masterStrip();
+    ui().lowerWorkspaceHost.mixerWorkspace().refreshMixerValues();
+    ASSERT_TRUE(pumpUntil([&strip] { return strip.insertCount() == 1 && !strip.regions().insertList.isEmpty(); }));
+
+    // The row's menu: BYPASS, REMOVE, CHANGE.
+    const auto list = strip.regions().insertList;
+    click(strip, { list.getCentreX(), list.getY() + 8 }, 3);
+    auto& overlay = ui().menuOverlay;
+    ASSERT_TRUE(pumpUntil([&overlay] {
+        auto* menu = overlay.activeMenuComponent();
+        return menu != nullptr && menu->isShowing() && menu->getNumChildComponents() == 3;
+    })) << "the insert's menu did not open";
+    auto* change = overlay.activeMenuComponent()->getChildComponent(2);
+    clickCentre(*change, change->getLocalBounds());
+    ASSERT_TRUE(pumpUntil([this] { return chooser().isShowing(); })) << "CHANGE did not open the chooser";
+    EXPECT_EQ(chooser().modeTitle(), "CHANGE INSERT");
+    EXPECT_EQ(chooser().replaceEffectId(), reverbId);
+
+    clickCentre(chooser(), chooser().layout().vstHeader);
+    ASSERT_TRUE(pumpUntil([this] { return !chooser().pluginRowChoices.empty(); }));
+    screenshot("plugin-choosers-change-insert.png");
+    clickCentre(chooser(), chooser().pluginRowAreas.at(0));
+    ASSERT_TRUE(pumpUntil([this] { return !chooser().isVisible(); }));
+    EXPECT_EQ(calls, std::vector<juce::String> { "replace " + juce::String(reverbId) + " plugin Test Gain" });
+    EXPECT_EQ(targets.at(0), MixerInsertTarget::master());
+}
+
+} // namespace
+
+namespace
+{
+// On the PADS page, the selected empty pad made a "VST Instrument" with PAD TYPE, a click on its
+// instrument panel opens INSTRUMENT BROWSER for that pad; a click on TEST SYNTH reaches the pad
+// hook with the pad's id.
+TEST_F(PluginChoosersEndToEndTest, AnInstrumentPadChoosesTestSynthThroughTheBrowser)
+{
+    auto& padsButton = ui().modeBar.pageButton(Page::PADS);
+    clickCentre(padsButton, padsButton.getLocalBounds());
+    nolk::ui::PadDetailsComponent* details = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        details = findShowing<nolk::ui::PadDetailsComponent>(*controller);
+        return details != nullptr && details->getPadTypeButton().isShowing();
+    })) << "the pad editor did not show";
+    const auto* pad = impl().core->session.selectedPadTrack();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_EQ(pad->state(), nolk::domain::PadSourceKind::empty);
+    const auto padId = pad->id();
+
+    auto& padType = details->getPadTypeButton();
+    clickCentre(padType, padType.getLocalBounds());
+    auto& overlay = ui().menuOverlay;
+    ASSERT_TRUE(pumpUntil([&overlay] {
+        auto* menu = overlay.activeMenuComponent();
+        return menu != nullptr && menu->isShowing() && menu->getNumChildComponents() == 3;
+    })) << "the PAD TYPE menu did not open";
+    auto* vstInstrument = overlay.activeMenuComponent()->getChildComponent(1);
+    ASSERT_EQ(vstInstrument->getTitle(), "VST Instrument");
+    clickCentre(*vstInstrument, vstInstrument->getLocalBounds());
+    auto& panel = details->getInstrumentPanel();
+    ASSERT_TRUE(pumpUntil([&panel] { return panel.isShowing(); })) << "no instrument panel";
+    clickCentre(panel, panel.getLocalBounds());
+
+    auto& browser = ui().instrumentPluginChooser;
+    ASSERT_TRUE(pumpUntil([&browser] { return browser.isShowing() && !browser.rowChoices.empty(); }))
+        << "the instrument browser did not open with rows";
+    ASSERT_EQ(browser.rowChoices.size(), 1u) << "effects are not offered";
+    EXPECT_EQ(browser.rowChoices[0].state.name, "Test Synth");
+    EXPECT_EQ(browser.padTrackId, padId);
+    screenshot("plugin-choosers-instrument-browser.png");
+    clickCentre(browser, browser.rowAreas.at(0));
+    ASSERT_TRUE(pumpUntil([&browser] { return !browser.isVisible(); }));
+    EXPECT_EQ(calls, std::vector<juce::String> { "pad " + juce::String(padId.value()) + " Test Synth" });
+}
+} // namespace
