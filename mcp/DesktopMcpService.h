@@ -7,6 +7,7 @@
 #include "mcp/McpToolCallHistory.h"
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolRegistry.h"
+#include "platform/JoiningThreadPool.h"
 #include "runtime/MixerInsertTarget.h"
 #include "runtime/TimelineBounceRenderRequest.h"
 #include "runtime/TimelineExportRenderRequest.h"
@@ -264,7 +265,7 @@ private:
     McpToolCallHistory recentToolCalls;
     McpAsyncJobTable asyncJobs;
     // Last, so that its thread has stopped before anything a job reaches goes.
-    std::unique_ptr<juce::ThreadPool> analysisPool;
+    std::unique_ptr<platform::JoiningThreadPool> analysisPool;
 
     // Job completions hold a weak reference and do nothing once the service is gone.
     JUCE_DECLARE_WEAK_REFERENCEABLE(DesktopMcpService)

@@ -198,7 +198,7 @@ juce::String DesktopMcpService::startSilenceRemovalJob(const std::vector<std::ui
     const auto generation = session.getModelGeneration();
 
     if (analysisPool == nullptr)
-        analysisPool = std::make_unique<juce::ThreadPool>(1);
+        analysisPool = std::make_unique<platform::JoiningThreadPool>(1, "Nolk Studio MCP analysis");
 
     juce::WeakReference<DesktopMcpService> weakService(this);
     analysisPool->addJob([weakService, jobId = started.jobId, gesture = started.gesture, generation,

@@ -7,6 +7,7 @@
 #include "domain/InsertEffectChain.h"
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
+#include "platform/JoiningThreadPool.h"
 #include "project/ProjectLibraryService.h"
 #include "project/ProjectOperationResult.h"
 #include "runtime/MixerInsertTarget.h"
@@ -682,7 +683,7 @@ private:
     std::uint32_t wholeProjectReplacementCount { 0 };
     std::uint32_t regionSnapGeneration { 0 };
     std::shared_ptr<std::atomic<bool>> alive;
-    juce::ThreadPool jobPool { 1 };
+    platform::JoiningThreadPool jobPool { 1, "Nolk Studio session job" };
     std::map<domain::PadTrackId, domain::AudioSampleSource> destructiveEditUndoSnapshots;
     std::set<domain::PadTrackId> padsWithDestructiveEditInProgress;
     std::set<std::uint64_t> timelineClipsWithJobInProgress;

@@ -1,6 +1,7 @@
 #include "audio/waveform/WaveformJobPools.h"
 
 #include "audio/samples/AudioFormatRegistry.h"
+#include "platform/JoiningThreadPool.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,40 +13,40 @@ namespace nolk::audio
 namespace
 {
 
-std::atomic<juce::ThreadPool*> createdPreviewPool { nullptr };
-std::atomic<juce::ThreadPool*> createdPeakCacheWritePool { nullptr };
+std::atomic<platform::JoiningThreadPool*> createdPreviewPool { nullptr };
+std::atomic<platform::JoiningThreadPool*> createdPeakCacheWritePool { nullptr };
 
 } // namespace
 
-juce::ThreadPool& WaveformJobPools::preview()
+platform::JoiningThreadPool& WaveformJobPools::preview()
 {
-    static juce::ThreadPool& pool = []() -> juce::ThreadPool& {
+    static platform::JoiningThreadPool& pool = []() -> platform::JoiningThreadPool& {
         // The registry must outlive the pool whose jobs open readers through it; statics
         // go in reverse order of their making.
         sharedAudioFormatRegistry();
-        static juce::ThreadPool instance(previewThreads);
+        static platform::JoiningThreadPool instance(previewThreads, "Nolk Studio waveform preview");
         createdPreviewPool.store(&instance);
         return instance;
     }();
     return pool;
 }
 
-juce::ThreadPool& WaveformJobPools::peakCacheWrite()
+platform::JoiningThreadPool& WaveformJobPools::peakCacheWrite()
 {
-    static juce::ThreadPool& pool = []() -> juce::ThreadPool& {
-        static juce::ThreadPool instance(peakCacheWriteThreads);
+    static platform::JoiningThreadPool& pool = []() -> platform::JoiningThreadPool& {
+        static platform::JoiningThreadPool instance(peakCacheWriteThreads, "Nolk Studio peak cache write");
         createdPeakCacheWritePool.store(&instance);
         return instance;
     }();
     return pool;
 }
 
-juce::ThreadPool* WaveformJobPools::previewIfCreated() noexcept
+platform::JoiningThreadPool* WaveformJobPools::previewIfCreated() noexcept
 {
     return createdPreviewPool.load();
 }
 
-juce::ThreadPool* WaveformJobPools::peakCacheWriteIfCreated() noexcept
+platform::JoiningThreadPool* WaveformJobPools::peakCacheWriteIfCreated() noexcept
 {
     return createdPeakCacheWritePool.load();
 }

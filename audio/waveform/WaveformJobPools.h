@@ -1,8 +1,8 @@
 #pragma once
 
-namespace juce
+namespace nolk::platform
 {
-class ThreadPool;
+class JoiningThreadPool;
 }
 
 namespace nolk::audio
@@ -17,12 +17,12 @@ public:
     static constexpr int previewThreads = 2;
     static constexpr int peakCacheWriteThreads = 1;
 
-    static juce::ThreadPool& preview();
-    static juce::ThreadPool& peakCacheWrite();
+    static platform::JoiningThreadPool& preview();
+    static platform::JoiningThreadPool& peakCacheWrite();
 
     // Null until the pool is first used.
-    static juce::ThreadPool* previewIfCreated() noexcept;
-    static juce::ThreadPool* peakCacheWriteIfCreated() noexcept;
+    static platform::JoiningThreadPool* previewIfCreated() noexcept;
+    static platform::JoiningThreadPool* peakCacheWriteIfCreated() noexcept;
 };
 
 } // namespace nolk::audio

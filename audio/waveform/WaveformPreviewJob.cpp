@@ -2,6 +2,7 @@
 
 #include "audio/waveform/PeakCacheWriteJob.h"
 #include "audio/waveform/WaveformJobPools.h"
+#include "platform/JoiningThreadPool.h"
 #include "audio/waveform/WaveformPeakCache.h"
 #include "audio/waveform/WaveformPeakDecoder.h"
 #include "audio/waveform/WaveformPeakPyramid.h"

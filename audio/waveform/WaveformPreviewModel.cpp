@@ -2,6 +2,7 @@
 
 #include "audio/waveform/PeakPyramidGenerationResult.h"
 #include "audio/waveform/WaveformJobPools.h"
+#include "platform/JoiningThreadPool.h"
 #include "audio/waveform/WaveformPeakPyramid.h"
 #include "audio/waveform/WaveformPreviewJob.h"
 

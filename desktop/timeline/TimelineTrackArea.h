@@ -20,6 +20,7 @@
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "domain/AutomationState.h"
 #include "domain/AudioTrackModel.h"
+#include "platform/JoiningThreadPool.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/realtime/SongTimelineGrid.h"
 #include "ui/theme/ThemeListener.h"
@@ -922,7 +923,7 @@ private:
     TimelineSidebarMeterOverlay sidebarMeterOverlay;
     DesktopTimelineInteractionOverlays interactionOverlays;
     TimelineSongPlayheadOverlay songPlayheadOverlay;
-    juce::ThreadPool backgroundJobPool { 1 };
+    platform::JoiningThreadPool backgroundJobPool { 1, "Nolk Studio timeline job" };
     audio::PadAuditionEngine* auditionEngine = nullptr;
     std::shared_ptr<std::atomic<bool>> backgroundCancelFlag = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<ui::UiFrameCallback> playheadVBlank;

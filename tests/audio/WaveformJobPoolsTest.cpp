@@ -1,6 +1,7 @@
 #include "audio/waveform/WaveformJobPools.h"
 
 #include "audio/waveform/WaveformPreviewModel.h"
+#include "platform/JoiningThreadPool.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -21,7 +22,7 @@ namespace
 class HeldThreads
 {
 public:
-    HeldThreads(juce::ThreadPool& threadPool, int threads) : pool(threadPool)
+    HeldThreads(platform::JoiningThreadPool& threadPool, int threads) : pool(threadPool)
     {
         for (int i = 0; i < threads; ++i)
         {
@@ -62,7 +63,7 @@ private:
         juce::WaitableEvent& release;
     };
 
-    juce::ThreadPool& pool;
+    platform::JoiningThreadPool& pool;
     juce::WaitableEvent releaseEvent { true };
     std::vector<std::unique_ptr<HoldingJob>> jobs;
 };

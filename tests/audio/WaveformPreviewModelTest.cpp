@@ -2,6 +2,7 @@
 
 #include "audio/samples/AudioFormatRegistry.h"
 #include "audio/waveform/WaveformJobPools.h"
+#include "platform/JoiningThreadPool.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 

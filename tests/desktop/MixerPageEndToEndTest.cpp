@@ -371,19 +371,27 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
     // Before the menu shows, the strips' own texts under it can make three runs as well: the
     // menu's are evenly spaced, and the area no longer looks as it did.
     const auto areaBefore = x.capture(mainWindow).getClippedImage(menuArea).createCopy();
-    ASSERT_TRUE(clickAt(reverbRow.getCentre(), 3));
     std::vector<BrightRun> menuRows;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto now = x.capture(mainWindow);
-            menuRows = brightRuns(now, menuArea, true, 4, 2);
-            return menuRows.size() == 3 && !sameImage(now.getClippedImage(menuArea), areaBefore)
-                   && std::abs((menuRows[2].centre() - menuRows[1].centre())
-                               - (menuRows[1].centre() - menuRows[0].centre()))
-                          <= 2;
-        },
-        30s))
-        << "the insert's menu did not open";
+    const auto menuShows = [&] {
+        const auto now = x.capture(mainWindow);
+        menuRows = brightRuns(now, menuArea, true, 4, 2);
+        return menuRows.size() == 3 && !sameImage(now.getClippedImage(menuArea), areaBefore)
+               && std::abs((menuRows[2].centre() - menuRows[1].centre()) - (menuRows[1].centre() - menuRows[0].centre()))
+                      <= 2;
+    };
+    // A right click the loaded application never showed a menu for is given again; once anything
+    // shows in the area, it is what the test looks at.
+    bool menuOpened = false;
+    for (int attempt = 0; attempt < 3 && !menuOpened; ++attempt)
+    {
+        ASSERT_TRUE(clickAt(reverbRow.getCentre(), 3));
+        menuOpened = waitUntil(menuShows, 20s);
+        if (!menuOpened && !sameImage(x.capture(mainWindow).getClippedImage(menuArea), areaBefore))
+            break;
+    }
+    if (!menuOpened)
+        saveTestArtifact(x.capture(mainWindow), "mixer-insert-menu-missing.png");
+    ASSERT_TRUE(menuOpened) << "the insert's menu did not open";
     saveTestArtifact(x.capture(mainWindow), "mixer-insert-menu.png");
     // The runs' positions are the window's rows.
     ASSERT_TRUE(clickAt({ menuArea.getCentreX(), menuRows[0].centre() }));

@@ -27,7 +27,7 @@ void ChopDetectWorker::request(juce::File file, int sensitivity, long long sampl
     if (! executor)
     {
         // The thread starts with the first detection: most editors never detect.
-        pool = std::make_unique<juce::ThreadPool>(1);
+        pool = std::make_unique<platform::JoiningThreadPool>(1, "Nolk Studio chop detect");
         executor = [this](std::function<void()> job) { pool->addJob(std::move(job)); };
     }
     const auto serial = shared->latest.fetch_add(1) + 1;

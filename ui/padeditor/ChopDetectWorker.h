@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JoiningThreadPool.h"
 #include "ui/padeditor/ChopTransientDetection.h"
 
 #include <juce_core/juce_core.h>
@@ -43,7 +44,7 @@ private:
     };
 
     Executor executor;
-    std::unique_ptr<juce::ThreadPool> pool;
+    std::unique_ptr<platform::JoiningThreadPool> pool;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 };
 
