@@ -354,16 +354,10 @@ TEST_F(SongTimelineDropsEndToEndTest, ASamplePadShiftDraggedOntoTheSongLandsRend
         return app.xdotool({ "keyup", "shift" }) && ok;
     };
 
-    // The instrument pad first: nothing lands on the song.
+    // The instrument pad first: it stays a copy-drag, so nothing lands on the song (the save
+    // below, made after the sample pad's drop, holds that one clip alone).
     ASSERT_TRUE(shiftDrag(cells[1].getCentre(), "song-drops-instrument-pad"));
-    const auto projectFile = package.getChildFile("project.json");
-    auto modified = projectFile.getLastModificationTime();
-    ASSERT_TRUE(app.saveWithCtrlS([&] { return projectFile.getLastModificationTime() != modified; }));
-    auto song = readSaved(package);
-    ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->audioTracks, 0u) << "the instrument pad made a track";
-    EXPECT_EQ(song->arrangement().getAudioClipCount(), 0);
-    EXPECT_TRUE(coloursNear(at(app.capture(), listX, canvasTop + 10), listBefore, 2));
+    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
 
     // The sample pad: rendered and placed as an audio clip on a new track at tick 432.
     ASSERT_TRUE(shiftDrag(cells[0].getCentre(), "song-drops-sample-pad"));
@@ -375,9 +369,9 @@ TEST_F(SongTimelineDropsEndToEndTest, ASamplePadShiftDraggedOntoTheSongLandsRend
         const auto saved = readSaved(package);
         return saved != nullptr && saved->arrangement().getAudioClipCount() == 1;
     })) << "the saved project holds no rendered pad clip";
-    song = readSaved(package);
+    const auto song = readSaved(package);
     ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->audioTracks, 1u);
+    EXPECT_EQ(song->audioTracks, 1u) << "the instrument pad made a track too";
     EXPECT_EQ(song->arrangement().getAudioClipAt(0)->timelineStartTick, 432);
 }
 

@@ -54,7 +54,7 @@ TEST_F(TimelineFileDropRestoreTest, AFailingThirdFileTakesTheFirstTwoBackAndTheS
     ASSERT_TRUE(projectFile.loadFileAsData(before));
 
     controller->setSize(1280, 720);
-    auto& area = DesktopPlayerComponentTestAccess::ui(*controller).timelineWorkspace.trackArea();
+    auto& area = desktop::DesktopPlayerComponentTestAccess::ui(*controller).timelineWorkspace.trackArea();
     ASSERT_FALSE(area.canvasBounds().isEmpty()) << "the track area has no clip area to drop on";
     // The message still reaches the controller's own hook; the test listens in on it.
     std::vector<juce::String> messages;

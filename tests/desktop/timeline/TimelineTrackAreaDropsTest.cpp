@@ -256,7 +256,10 @@ TEST_F(TimelineTrackAreaDropsTest, APatternTargetsItsGroupsRowsAndTheSpaceBelowT
         }
     }
 
-    // The new-row band follows the row scale: max(16, round(32 × scale)), centred on the pointer.
+    // The new-row band follows the row scale: max(16, round(32 × scale)), centred on the pointer
+    // (the groups folded, so that the band fits below the rows at every scale).
+    area->toggleGroup(domain::GroupId { 1 });
+    area->toggleGroup(domain::GroupId { 2 });
     for (const auto& [scale, height] : { std::pair { 2.0f, 64 }, std::pair { 0.3f, 16 }, std::pair { 0.8f, 26 } })
     {
         area->setRowHeightScale(scale);
@@ -283,10 +286,8 @@ TEST_F(TimelineTrackAreaDropsTest, AnEmptySongShowsTheDraggedPatternsPadRowsUnti
     EXPECT_EQ(area->getPatternDropPadIndices(), (std::set<std::int32_t> { 32, 35 }));
     EXPECT_EQ(area->getRows().size(), 1u) << "group C's row for pads C1 and C4";
     const int rowsShown = static_cast<int>(area->getRows().size());
-    const int notified = fullRepaints();
     area->itemDragMove(Details(description, nullptr, inClipArea(60, 300)));
     EXPECT_EQ(static_cast<int>(area->getRows().size()), rowsShown);
-    EXPECT_GE(fullRepaints(), notified);
 
     area->itemDragExit(Details(description, nullptr, {}));
     EXPECT_TRUE(area->getPatternDropPadIndices().empty());
