@@ -126,7 +126,6 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
     ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), pagePoint.x, pagePoint.y), juce::Colour(0xFF182126u), 2); },
                           60s))
         << "the STEPS page never showed";
-    ASSERT_TRUE(app.click(cell.getCentre()));
 
     // The card of the new pattern in the details column.
     const auto local = steps.lowerPane.withZeroOrigin();
@@ -135,6 +134,7 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
     const auto preview = nolk::desktop::calculatePatternDetailsLayout(pads.sideColumn).previewArea + steps.lowerPane.getPosition();
     const auto card = nolk::desktop::patternPreviewCardArea(preview);
     const auto cardBefore = app.capture().getClippedImage(card).createCopy();
+    ASSERT_TRUE(app.click(cell.getCentre()));
     ASSERT_TRUE(waitUntil([&] {
         const auto now = app.capture().getClippedImage(card);
         int changed = 0;
@@ -142,7 +142,7 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
             for (int x = 0; x < now.getWidth(); x += 3)
                 changed += now.getPixelAt(x, y) != cardBefore.getPixelAt(x, y) ? 1 : 0;
         return changed > 50;
-    }, 30s)) << "the step set no pattern card";
+    }, 30s)) << "the step set no pattern card in " << card.toString();
     app.screenshot("song-drops-steps-card.png");
 
     // Pressed near the card's right end, the dragged image hangs left of the pointer, so the
