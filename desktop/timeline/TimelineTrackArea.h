@@ -4,7 +4,7 @@
 // 42 px band for sequence blocks on top, and two 14 px scroll bars. It shows rows derived from
 // the project, reads the arrangement through one cached view model, maps ticks and rows to
 // pixels and back, hit-tests items, moves the song playhead on every display frame and paints
-// rows, grid, header, clips and automation lanes. Waveforms, drops and meters come later; the
+// rows, grid, header, clips and automation lanes. Waveforms and meters come later; the
 // gestures of the editing tools arrive with the input dispatch (their states stay inactive).
 #include "desktop/timeline/DesktopTimelineInteractionOverlays.h"
 #include "desktop/timeline/TimelineArrangementViewModel.h"
