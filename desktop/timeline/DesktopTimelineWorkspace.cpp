@@ -109,12 +109,12 @@ void DesktopTimelineWorkspace::wireTrackArea()
         if (onCancelProjectUndoGesture)
             onCancelProjectUndoGesture();
     };
-    // Without a restoring cancel the plain cancel at least drops the gesture.
+    // No plain cancel in its place: a failed several-file drop must take back the files it
+    // already imported, so the controller always sets the restoring one.
     area.onCancelProjectUndoGestureAndRestore = [this] {
+        jassert(onCancelProjectUndoGestureAndRestore != nullptr);
         if (onCancelProjectUndoGestureAndRestore)
             onCancelProjectUndoGestureAndRestore();
-        else if (onCancelProjectUndoGesture)
-            onCancelProjectUndoGesture();
     };
     area.onSelectionChanged = [this] {
         if (onSelectionChanged)

@@ -106,7 +106,7 @@ void TimelineTrackArea::setAuditionEngine(audio::PadAuditionEngine* engine)
     currentProjectLocation = session.getCurrentProjectLocation();
     audioStretchPreviews.clear();
     nativeAudioDropPreview.reset();
-    patternDropPreviewPadIndices.clear();
+    patternDropPadIndices.clear();
     rebuildRows();
     updatePlayheadAnimationState();
     syncPlayheadOverlayBounds(nowSeconds());

@@ -4,11 +4,12 @@
 // 42 px band for sequence blocks on top, and two 14 px scroll bars. It shows rows derived from
 // the project, reads the arrangement through one cached view model, maps ticks and rows to
 // pixels and back, hit-tests items, moves the song playhead on every display frame and paints
-// rows, grid, header, clips and automation lanes. Waveforms, drops and meters come later; the
+// rows, grid, header, clips and automation lanes. Waveforms and meters come later; the
 // gestures of the editing tools arrive with the input dispatch (their states stay inactive).
 #include "desktop/timeline/DesktopTimelineInteractionOverlays.h"
 #include "desktop/timeline/TimelineArrangementViewModel.h"
 #include "desktop/timeline/TimelineGeometry.h"
+#include "desktop/timeline/SequenceDragInfo.h"
 #include "desktop/timeline/TimelineRow.h"
 #include "desktop/timeline/TimelineTrackAreaTypes.h"
 #include "desktop/timeline/TimelineViewState.h"
@@ -54,6 +55,7 @@ namespace nolk::ui
 {
 class ThemeSettings;
 class DropdownMenuOverlay;
+struct PadTimelineRenderDragInfo;
 struct DropdownMenuItem;
 } // namespace nolk::ui
 
@@ -643,7 +645,43 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
-    // Drops arrive later; until then nothing is taken.
+    // Drops: sequences on the header band, patterns on their rows or below them, rendered pads
+    // and audio files on audio rows or as new tracks. Ticks, targets and previews in
+    // TimelineTrackAreaDropTargets.cpp, the edits in TimelineTrackAreaDrops.cpp.
+    std::int64_t audioStartTickForDrop(juce::Point<int> position) const;
+    std::int64_t patternStartTickForDrop(juce::Point<int> position, const PatternDragInfo& info) const;
+    std::int64_t sequenceStartTickForDrop(juce::Point<int> position, const SequenceDragInfo& info) const;
+    bool isInSequenceDropBand(juce::Point<int> position) const;
+    bool rowAcceptsPatternDrop(const TimelineRow& row, const PatternDragInfo& info) const;
+    std::optional<juce::Rectangle<int>> rowBoundsForPatternDrop(juce::Point<int> position,
+                                                                const PatternDragInfo& info) const;
+    std::optional<ArrangementPatternClip> patternClipForDrop(juce::Point<int> position, const PatternDragInfo& info) const;
+    std::set<std::int32_t> patternTimelinePadIndices(const PatternDragInfo& info) const;
+    std::optional<juce::Rectangle<int>> newAudioDropRowBounds(juce::Point<int> position) const;
+    std::optional<NativeAudioDropPreview> nativeAudioDropPreviewForDrop(juce::Point<int> position, int fileCount) const;
+    void updateDropPreview(const SourceDetails& details);
+    void updatePatternDropTrackPreview(const PatternDragInfo& info);
+    void updateNativeAudioDropPreview(const juce::StringArray& paths, juce::Point<int> position);
+    void dropSequence(const SequenceDragInfo& info, juce::Point<int> position);
+    void dropPattern(const PatternDragInfo& info, juce::Point<int> position);
+    void dropPadTimelineRender(const ui::PadTimelineRenderDragInfo& info, juce::Point<int> position);
+    void dropNativeAudioFile(const juce::File& file, juce::Point<int> position);
+    void dropNativeAudioFiles(const juce::StringArray& paths, juce::Point<int> position);
+    void expandGroupForGlobalPadIndex(int globalPadIndex);
+    // The track and lane an audio drop lands on: an audio row's, else 0 and 0 (a new track);
+    // empty over an audio row without a track.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> audioDropTrackAndLane(juce::Point<int> position) const;
+    // Empties the pad rows a dragged pattern showed (rebuilding the rows when there were any).
+    void clearPatternDropPadIndices();
+    const std::optional<SequenceDropPreview>& getSequenceDropPreview() const noexcept { return sequenceDropPreview; }
+    const std::optional<ArrangementPatternClip>& getPatternDropPreview() const noexcept { return patternDropPreview; }
+    const std::optional<NativeAudioDropPreview>& getNativeAudioDropPreview() const noexcept
+    {
+        return nativeAudioDropPreview;
+    }
+    const std::set<std::int32_t>& getPatternDropPadIndices() const noexcept { return patternDropPadIndices; }
+    const TimelineGroupIdSet& getExpandedGroups() const noexcept { return expandedGroups; }
+
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDragMove(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
@@ -805,6 +843,7 @@ private:
     friend struct TimelineTrackAreaEditingProbe;
     friend struct TimelineTrackAreaClipGestureProbe;
     friend struct TimelineTrackAreaWaveformProbe;
+    friend struct TimelineTrackAreaDropProbe;
 
     void timerCallback();
     void requestRepaint(juce::Component& component, juce::Rectangle<int> area);
@@ -974,7 +1013,7 @@ private:
     std::optional<std::vector<TimelineClipboardEntry>> timelineClipboard;
     std::optional<TimelineCutPreview> cutPreview;
     TimelineGroupIdSet expandedGroups;
-    std::set<std::int32_t> patternDropPreviewPadIndices;
+    std::set<std::int32_t> patternDropPadIndices;
     std::set<std::uint64_t> armedAudioTrackIds;
     std::uint64_t armedInstrumentTrackId = 0;
     std::map<std::uint64_t, std::int32_t> audioTrackRowHeights;

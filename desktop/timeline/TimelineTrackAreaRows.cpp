@@ -39,7 +39,7 @@ void TimelineTrackArea::rebuildRows()
 
 std::set<std::int32_t> TimelineTrackArea::timelinePadIndicesInUse() const
 {
-    std::set<std::int32_t> indices = patternDropPreviewPadIndices;
+    std::set<std::int32_t> indices = patternDropPadIndices;
     const auto& model = arrangementViewModel();
     model.checkCurrent();
     for (const auto* clip : model.padClips)

@@ -1,6 +1,6 @@
-// A small window that hands one file to the window system's drag and drop: the first drag
-// that starts in it drags the file given on the command line, as a file manager would.
-//   nolk_file_drag_source <file> <x> <y> <width> <height>
+// A small window that hands files to the window system's drag and drop: the first drag that
+// starts in it drags the files given on the command line together, as a file manager would.
+//   nolk_file_drag_source <file>... <x> <y> <width> <height>
 // It prints "ready" once its window shows and "started" when the drag began.
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,7 +12,7 @@ namespace
 class DragSourceWindow : public juce::Component
 {
 public:
-    explicit DragSourceWindow(juce::String pathToDrag) : path(std::move(pathToDrag)) {}
+    explicit DragSourceWindow(juce::StringArray pathsToDrag) : paths(std::move(pathsToDrag)) {}
 
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff3060c0)); }
 
@@ -20,12 +20,12 @@ public:
     {
         if (started)
             return;
-        started = juce::DragAndDropContainer::performExternalDragDropOfFiles({ path }, false, this);
+        started = juce::DragAndDropContainer::performExternalDragDropOfFiles(paths, false, this);
         std::cout << (started ? "started" : "refused") << std::endl;
     }
 
 private:
-    juce::String path;
+    juce::StringArray paths;
     bool started = false;
 };
 
@@ -39,15 +39,20 @@ public:
     void initialise(const juce::String&) override
     {
         const auto args = getCommandLineParameterArray();
-        if (args.size() != 5)
+        if (args.size() < 5)
         {
-            std::cerr << "usage: nolk_file_drag_source <file> <x> <y> <width> <height>" << std::endl;
+            std::cerr << "usage: nolk_file_drag_source <file>... <x> <y> <width> <height>" << std::endl;
             setApplicationReturnValue(2);
             quit();
             return;
         }
-        window = std::make_unique<DragSourceWindow>(args[0]);
-        window->setBounds(args[1].getIntValue(), args[2].getIntValue(), args[3].getIntValue(), args[4].getIntValue());
+        const int geometry = args.size() - 4;
+        juce::StringArray files;
+        for (int index = 0; index < geometry; ++index)
+            files.add(args[index]);
+        window = std::make_unique<DragSourceWindow>(files);
+        window->setBounds(args[geometry].getIntValue(), args[geometry + 1].getIntValue(),
+                          args[geometry + 2].getIntValue(), args[geometry + 3].getIntValue());
         window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         window->setVisible(true);
         window->setAlwaysOnTop(true);

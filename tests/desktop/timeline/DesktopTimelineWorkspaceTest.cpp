@@ -157,13 +157,12 @@ TEST_F(DesktopTimelineWorkspaceTest, EveryForwardedEventReachesItsOwnerCallbackO
     EXPECT_EQ(reached, once);
     EXPECT_EQ(area().audioTrackInputChannelStart(7), 0) << "the owner sets inputs when it handles them";
 
-    // The two fallbacks: the plain cancel for a restoring one, the track area's own input.
+    // The one fallback: the track area's own input. The restoring cancel has none: a plain
+    // cancel in its place would leave a failed several-file drop's first files in the project.
     reached.clear();
-    workspace->onCancelProjectUndoGestureAndRestore = nullptr;
     workspace->onSetAudioTrackInputSource = nullptr;
-    area().onCancelProjectUndoGestureAndRestore();
     area().onAudioTrackInputSourceChanged(7, "device:2");
-    EXPECT_EQ(reached, (std::map<std::string, int> { { "onCancelProjectUndoGesture", 1 } }));
+    EXPECT_TRUE(reached.empty());
     EXPECT_EQ(area().audioTrackInputSourceId(7), "device:2");
     EXPECT_EQ(workspace->audioTrackInputChannelStart(7), 2);
 
