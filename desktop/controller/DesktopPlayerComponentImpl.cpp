@@ -316,6 +316,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
     wireChrome();
     wireTimelineWorkspace();
+    wireMidiClipEditor();
     wireInsertEffectEditor();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
