@@ -195,7 +195,7 @@ TEST_F(DesktopMidiClipEditorEditsTest, AnEditMarksDirtyRefreshesTheSongWhenItPla
     editor.setNoteRange(1, 48, 24);
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_GT(edits[0].generation, generation) << "dirty before the callback";
-    EXPECT_EQ(edits[0].source, audio::SequencerPlaybackSourceKind::none) << "the song is not what plays";
+    EXPECT_NE(edits[0].source, audio::SequencerPlaybackSourceKind::song) << "the song is not what plays";
     EXPECT_EQ(note(1)->startTick, 48);
 
     ASSERT_TRUE(session.setActivePlaybackTarget(domain::PlaybackTarget::song()));

@@ -116,7 +116,10 @@ TEST_F(DesktopMidiClipEditorViewTest, ThePlayheadTimerRunsOnlyWithAnEngineAnOpen
     EXPECT_FALSE(editor.isPlayheadTimerRunning()) << "hidden";
     editor.open(clip);
     EXPECT_TRUE(editor.isPlayheadTimerRunning());
+    // Opened in a hidden window: not showing, so no timer.
+    editor.setVisible(false);
     window.setVisible(false);
+    editor.open(clip);
     EXPECT_FALSE(editor.isPlayheadTimerRunning()) << "its window hidden";
     window.setVisible(true);
     editor.open(clip);
