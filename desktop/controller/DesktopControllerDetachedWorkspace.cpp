@@ -82,13 +82,23 @@ void DesktopPlayerComponent::Impl::persistWorkspaceWindowState()
     }
 }
 
-void DesktopPlayerComponent::Impl::closeMidiClipEditorInLowerWorkspace(bool relayout)
+void DesktopPlayerComponent::Impl::closeMidiClipEditorInLowerWorkspace(bool refocusTimeline)
 {
-    if (ui == nullptr || !ui->midiClipEditor.isVisible())
+    if (ui == nullptr)
         return;
-    ui->midiClipEditor.setVisible(false);
-    if (relayout)
-        resized();
+    auto& editor = ui->midiClipEditor;
+    if (editor.getMidiClipId() == 0 || !editor.isVisible())
+        return;
+    // Hiding it with no clip stops its playhead timer.
+    editor.setMidiClipId(0);
+    editor.pianoRoll().setPlayheadTickExact(std::nullopt);
+    editor.setVisible(false);
+    ui->lowerWorkspaceHost.setVisible(!lowerWorkspaceCollapsed);
+    resized();
+    ui->lowerWorkspaceHost.repaint();
+    ui->timelineWorkspace.repaint();
+    if (refocusTimeline)
+        ui->timelineWorkspace.grabKeyboardFocus();
 }
 
 } // namespace nolk::desktop

@@ -28,7 +28,7 @@ void keepInside(juce::Component& panel, juce::Rectangle<int> bounds)
 DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session,
                                          DesktopModeBarHooks hooks)
     : timelineWorkspace(theme, session),
-      midiClipEditor("midiClipEditor"),
+      midiClipEditor(theme, session),
       lowerWorkspaceHost(theme, session),
       modeBar(theme, std::move(hooks.pageSelected), std::move(hooks.toggleLowerWorkspace),
               std::move(hooks.keyboardToggled), std::move(hooks.metronomeToggled), std::move(hooks.history),
@@ -113,7 +113,7 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
                                           : juce::Rectangle<int>(24, 18, juce::jmax(0, lower.getWidth() - 48),
                                                                  juce::jmax(0, lower.getHeight() - 36)));
     midiClipEditor.setBounds(lower);
-    const auto editorShown = midiClipEditorHasClip && midiClipEditor.isVisible() && !lowerWorkspaceCollapsed;
+    const auto editorShown = midiClipEditor.getMidiClipId() != 0 && midiClipEditor.isVisible() && !lowerWorkspaceCollapsed;
     midiClipEditor.setVisible(editorShown);
     lowerWorkspaceHost.setVisible(!editorShown && !lowerWorkspaceCollapsed);
     transportFooter.setBounds(bottomBar.transportFooter);
@@ -140,6 +140,7 @@ void DesktopControllerUi::refreshAfterUndoRedo()
     for (auto* view : std::initializer_list<juce::Component*> { &lowerWorkspaceHost, &timelineWorkspace })
         view->repaint();
     insertEffectEditor.refreshWindowsFromSession();
+    midiClipEditor.refreshFromModel();
 }
 
 void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/DesktopControllerView.h"
+#include "desktop/timeline/DesktopMidiClipEditor.h"
 #include "desktop/timeline/DesktopTimelineWorkspace.h"
 #include "desktop/controller/DesktopMidiFooterMonitor.h"
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
@@ -146,14 +147,13 @@ public:
     // with the automation view itself).
     int timelineAutomationModeChanges = 0;
     std::vector<DesktopAutomationFocusRequest> focusedTimelineAutomationLanes;
-    // Whether the MIDI clip editor has a clip open (the editor arrives with the timeline).
-    bool midiClipEditorHasClip = false;
 
     // Built by the controller (it needs its hooks) before addTo; until then absent.
     std::unique_ptr<DesktopHeader> header;
     // The SONG page: toolbar strip, ruler and track area over one view state.
     DesktopTimelineWorkspace timelineWorkspace;
-    DesktopPlaceholderPanel midiClipEditor;
+    // Shown in place of the lower workspace while it has a clip open.
+    DesktopMidiClipEditor midiClipEditor;
     DesktopLowerWorkspaceHost lowerWorkspaceHost;
     DesktopWorkspaceModeBar modeBar;
     DesktopMidiFooterMonitor midiFooterMonitor;

@@ -52,7 +52,7 @@ void DesktopPlayerComponent::Impl::dragWorkspaceSplitter(int timelineHeight)
 
 void DesktopPlayerComponent::Impl::openMidiClipFromTimeline(std::uint64_t midiClipId)
 {
-    if (core->engine->getSequencerArrangement().findMidiClip(midiClipId) == nullptr)
+    if (midiClipId == 0 || core->engine->getSequencerArrangement().findMidiClip(midiClipId) == nullptr)
         return;
     if (workspaceWindowState.detached)
     {
@@ -60,8 +60,7 @@ void DesktopPlayerComponent::Impl::openMidiClipFromTimeline(std::uint64_t midiCl
         attached.detached = false;
         applyWorkspaceWindowState(attached, true);
     }
-    ui->midiClipEditorHasClip = true;
-    ui->midiClipEditor.setVisible(true);
+    ui->midiClipEditor.open(midiClipId);
     ui->lowerWorkspaceHost.setVisible(false);
     resized();
 }

@@ -316,6 +316,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
     wireChrome();
     wireTimelineWorkspace();
+    wireMidiClipEditor();
     wireInsertEffectEditor();
     wirePluginChoosers();
     showStoredVstSettings();

@@ -325,7 +325,7 @@ public:
                                           const DesktopWorkspaceWindowState& after, const juce::String& name);
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state, bool persist);
     void persistWorkspaceWindowState();
-    void closeMidiClipEditorInLowerWorkspace(bool relayout);
+    void closeMidiClipEditorInLowerWorkspace(bool refocusTimeline);
 
     // --- MIDI input ---------------------------------------------------------------------------
     // Learn and mapped controls, note routing and instrument-track recording; the queue hands
@@ -344,6 +344,7 @@ public:
     void wireChrome();
     // The SONG page's track area: the engine and the hooks the controller already serves.
     void wireTimelineWorkspace();
+    void wireMidiClipEditor();
     void selectWorkspacePage(Page page);
     void toggleWorkspaceVisibilityFromUi();
     void syncModeBarWithWindowState();

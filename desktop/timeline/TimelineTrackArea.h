@@ -420,6 +420,9 @@ public:
     bool activateSongPlaybackForAudioTrackRecordArm(std::uint64_t trackId);
     bool handleInstrumentTrackSidebarDoubleClick(juce::Point<int> position);
     void mouseDoubleClick(const juce::MouseEvent& event) override;
+    // A double click on a MIDI clip selects it alone and asks for its editor
+    // (TimelineTrackAreaMidiClipOpen.cpp).
+    bool openMidiClipEditorAt(juce::Point<int> position);
 
     // Row height drags (TimelineTrackAreaRowResize.cpp).
     struct AudioTrackRowResizeHit

@@ -101,6 +101,8 @@ void TimelineTrackArea::mouseDoubleClick(const juce::MouseEvent& event)
     }
     if (handleInstrumentTrackSidebarDoubleClick(point))
         return;
+    if (openMidiClipEditorAt(point))
+        return;
     if (const auto hit = trackListRowAt(point))
     {
         const auto& row = rows[hit->first];

@@ -346,13 +346,14 @@ TEST_F(DesktopControllerWiringTest, OpeningAMidiClipReattachesAndIgnoresMissingC
     ASSERT_TRUE(impl().workspaceWindowState.detached);
     impl().openMidiClipFromTimeline(clipId + 1000);
     EXPECT_TRUE(impl().workspaceWindowState.detached) << "a missing clip does nothing";
-    EXPECT_FALSE(impl().ui->midiClipEditorHasClip);
+    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), 0u);
 
     impl().openMidiClipFromTimeline(clipId);
     EXPECT_FALSE(impl().workspaceWindowState.detached);
     EXPECT_EQ(impl().detachedWorkspaceWindow, nullptr);
     EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::detachedKey), "0");
     EXPECT_TRUE(impl().ui->midiClipEditor.isVisible());
+    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), clipId);
     EXPECT_FALSE(impl().ui->lowerWorkspaceHost.isVisible());
 }
 

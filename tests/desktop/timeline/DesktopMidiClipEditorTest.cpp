@@ -1,10 +1,12 @@
-// The MIDI clip editor's refresh: the clip's window of notes in clip time, the song grid and
-// signature as the roll's timebase, the toolbar's texts and the playhead over the clip.
-#include "desktop/patterns/DesktopMidiClipEditor.h"
+// The MIDI clip editor's refresh: the clip's window of notes in clip time, the grid and the
+// song's signature as the roll's timebase, the toolbar's texts and the playhead over the clip.
+#include "desktop/timeline/DesktopMidiClipEditor.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "sequencer/MidiClip.h"
+#include "domain/ProjectModel.h"
+#include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -45,9 +47,10 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI juce;
     ui::ThemeSettings theme;
+    runtime::ProjectSession session { domain::createDefaultDesktopProject() };
     std::unique_ptr<audio::PadAuditionEngine> engine =
         std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    desktop::DesktopMidiClipEditor editor { theme };
+    desktop::DesktopMidiClipEditor editor { theme, session };
 };
 
 TEST_F(DesktopMidiClipEditorTest, NotesShowInClipTimeCutToTheWindow)
