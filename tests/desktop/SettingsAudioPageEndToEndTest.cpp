@@ -26,6 +26,8 @@ constexpr juce::uint32 panelColour = 0xFF10161Au;
 constexpr juce::uint32 selectedTabColour = 0xFF22D3C5u;
 constexpr int menuRowHeight = 40;
 constexpr int menuMargin = 4;
+// Tall enough for the panel to show all three status lines.
+constexpr const char* tallScreen = "1280x900x24";
 
 // Pixels that differ between two captures inside an area.
 int changedPixels(const juce::Image& a, const juce::Image& b, Box area)
@@ -163,6 +165,7 @@ protected:
 TEST_F(SettingsAudioPageEndToEndTest, OverJackTheChoicesAreStoredAndKeptAfterARestart)
 {
     ApplicationUnderTest::Options options;
+    options.screen = tallScreen;
     options.withJack = true;
     options.jackPeriodFrames = 256;
     app = std::make_unique<ApplicationUnderTest>(options);
@@ -207,7 +210,7 @@ TEST_F(SettingsAudioPageEndToEndTest, OverJackTheChoicesAreStoredAndKeptAfterARe
     ASSERT_TRUE(chooseRow(midiInput, 1, 0));
 
     // A restart keeps the block size and the input channel.
-    ASSERT_TRUE(app->xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app->click({ panel.getRight() - 36, panel.getY() + 35 })) << "X";
     ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }, 60s));
     ASSERT_EQ(app->stop(), 0);
     ASSERT_TRUE(app->start());
@@ -222,6 +225,7 @@ TEST_F(SettingsAudioPageEndToEndTest, OverJackTheChoicesAreStoredAndKeptAfterARe
 TEST_F(SettingsAudioPageEndToEndTest, WithoutAServerEveryDeviceMenuShowsItsPlaceholder)
 {
     ApplicationUnderTest::Options options;
+    options.screen = tallScreen;
     options.environment.push_back("JACK_DEFAULT_SERVER=nolk-no-server-" + std::to_string(getpid()));
     app = std::make_unique<ApplicationUnderTest>(options);
     prepare();

@@ -1,8 +1,8 @@
 // The AUDIO page on the real controller's component tree: a PROCESS BLOCK SIZE chosen in the
 // settings dialog is stored, shown on the third status line, and is the engine's render-ahead
 // block after a restart.
-#include "DesktopControllerFixture.h"
-#include "DesktopPlayerComponentTestAccess.h"
+#include "tests/desktop/DesktopControllerFixture.h"
+#include "tests/desktop/DesktopPlayerComponentTestAccess.h"
 #include "tests/support/InProcessGuiTest.h"
 
 #include "audio/engine/PadAuditionEngine.h"

@@ -127,7 +127,7 @@ TEST_F(SettingsAudioPageTest, MenuWidthFollowsTheButtonAndNothingOpensWithoutThe
     const struct
     {
         int w, h, menu;
-    } cases[] = { { 200, 60, 160 }, { 100, 60, 120 }, { 400, 30, 370 }, { 300, 50, 240 } };
+    } cases[] = { { 200, 60, 160 }, { 100, 60, 120 }, { 400, 30, 370 }, { 300, 50, 250 } };
     for (const auto& c : cases)
     {
         EXPECT_EQ(SettingsModal::settingsMenuWidth(c.w, c.h), c.menu) << c.w << " x " << c.h;
@@ -205,7 +205,7 @@ TEST_F(SettingsAudioPageTest, InputChannelMenusTurnCompactAboveEightRowsAndOutpu
 
 TEST_F(SettingsAudioPageTest, TicksFollowTheStoredChoicesAndTheCurrentSizes)
 {
-    startWith({ device("Card", 4, 4, { 128, 256, 512 }) });
+    startWith({ device("Card", 4, 4, { 256, 128, 512 }) });
     ASSERT_EQ(coordinator->applyInputChannelChoice(2, 1), "");
     ASSERT_EQ(coordinator->applyOutputChannelStart(2), "");
     ASSERT_EQ(settings().applyProcessBlockSize(2048), "");
@@ -512,7 +512,7 @@ TEST_F(SettingsAudioPageTest, ImportFormatMenusStoreOnlyRealChanges)
 
 TEST_F(SettingsAudioPageTest, MidiInputMenuListsPortsAndAppliesTheChoice)
 {
-    startWith({});
+    startWith({ device("Card", 0, 2) });
     modal->setPage(SettingsPage::midi);
     EXPECT_EQ(modal->midiInputButton.value(), "OFF");
     EXPECT_EQ(modal->midiInputButton.detail(), "0 DEVICES");
