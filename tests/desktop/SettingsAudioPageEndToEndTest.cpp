@@ -189,7 +189,9 @@ TEST_F(SettingsAudioPageEndToEndTest, OverJackTheChoicesAreStoredAndKeptAfterARe
 
     // INPUT CHANNELS > 2 (MONO): mono channels first, then the pair.
     ASSERT_TRUE(openMenu(inputChannels, 3, "settings-audio-input-channels-menu.png")) << "no INPUT CHANNELS menu";
-    ASSERT_TRUE(chooseRow(inputChannels, 3, 1));
+    // The device reopens with the new input before the menu's place is repainted: the stored
+    // choice is what to wait for.
+    ASSERT_TRUE(app->click(rowCentre(menuFor(inputChannels, 3), 1)));
     ASSERT_TRUE(waitUntil([&] { return stored("audio.inputChannelStart") == "1"; }, 60s))
         << "stored start: " << stored("audio.inputChannelStart");
     EXPECT_EQ(stored("audio.inputChannelCount"), "1");
