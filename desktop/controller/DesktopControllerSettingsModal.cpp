@@ -33,6 +33,17 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     return dialog;
 }
 
+void DesktopPlayerComponent::Impl::refreshSettingsAudioPage()
+{
+    if (ui == nullptr || ui->settingsModal == nullptr || !ui->settingsModal->isVisible())
+        return;
+    ui->menuOverlay.closeMenu();
+    auto& dialog = *ui->settingsModal;
+    dialog.refreshAudioMidiControls();
+    dialog.resized();
+    dialog.repaint();
+}
+
 void DesktopPlayerComponent::Impl::showStoredUiToggles()
 {
     if (ui == nullptr || ui->settingsModal == nullptr)

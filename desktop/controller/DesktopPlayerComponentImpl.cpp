@@ -84,7 +84,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                          [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
                          [this] { syncRecordingMetronomeState(); },
                          [this] { restorePlaybackAfterAudioDeviceRecovery(); },
-                         [] {}, // the settings dialog's audio page arrives with the dialog
+                         [this] { refreshSettingsAudioPage(); },
                          [this](const juce::String& reason) { logDesktopAudioDeviceState(reason); },
                          [](const juce::String& line) { juce::Logger::writeToLog(line); },
                          [this] { publishDiagnosticsSessionState(); },

@@ -305,6 +305,8 @@ public:
     std::unique_ptr<SettingsModal> makeSettingsModal();
     // The four UI-page toggles from the stored values.
     void showStoredUiToggles();
+    // While the settings dialog shows: its open menu closed, the AUDIO and MIDI texts rewritten.
+    void refreshSettingsAudioPage();
     void updateHeaderProjectTitle();
     DesktopMcpConnectionInfo currentMcpConnectionInfo() const;
     // Only while the dialog shows: a fresh value, buttons and fields.

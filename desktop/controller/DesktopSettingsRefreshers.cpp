@@ -94,6 +94,7 @@ void DesktopSettingsRefreshers::openSettingsModal(double audioImportSampleRate, 
     if (auto* modal = shownDialog())
     {
         modal->audioImportOptions = { audioImportSampleRate, audioImportBitDepthCode };
+        modal->refreshAudioImportControls();
         modal->setPage(SettingsPage::project);
         modal->scrollListsToTop();
     }

@@ -180,6 +180,15 @@ void SettingsModal::wireControls()
     removePresetButton.onClick = [this] { removeSelectedMidiMappingPreset(); };
     audioRefreshButton.onClick = [this] { refreshDeviceLists(); };
     midiRefreshButton.onClick = [this] { refreshDeviceLists(); };
+    inputDeviceButton.onClick = [this] { showAudioDeviceMenu(true); };
+    outputDeviceButton.onClick = [this] { showAudioDeviceMenu(false); };
+    inputChannelsButton.onClick = [this] { showAudioChannelMenu(true); };
+    outputChannelsButton.onClick = [this] { showAudioChannelMenu(false); };
+    deviceBlockSizeButton.onClick = [this] { showAudioBlockSizeMenu(); };
+    processBlockSizeButton.onClick = [this] { showAudioProcessBlockSizeMenu(); };
+    importSampleRateButton.onClick = [this] { showAudioImportSampleRateMenu(); };
+    importBitRateButton.onClick = [this] { showAudioImportBitRateMenu(); };
+    midiInputButton.onClick = [this] { showMidiInputMenu(); };
     resetModernColoursButton.onClick = [this] { resetColoursConfirm.open(); };
     closeButton.onClick = [this] {
         if (!renderProgress.isVisible())
@@ -333,12 +342,6 @@ void SettingsModal::setProjectActionsEnabled(bool enabled)
         row->loadButton.setEnabled(enabled);
         row->removeButton.setEnabled(enabled);
     }
-}
-
-void SettingsModal::refreshAudioMidiControls()
-{
-    if (refreshAudioMidiControlsHook)
-        refreshAudioMidiControlsHook();
 }
 
 void SettingsModal::refreshDeviceLists()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/devices/AudioDeviceSettingsChoices.h"
+#include "audio/devices/SafeAudioDeviceStatus.h"
 #include "audio/samples/AudioAssetImportOptions.h"
 #include "desktop/settings/SettingsCloseButton.h"
 #include "desktop/settings/SettingsDropdownButton.h"
@@ -38,6 +40,7 @@ class SafeAudioDeviceCoordinator;
 namespace nolk::ui
 {
 class DropdownMenuOverlay;
+struct DropdownMenuItem;
 class ThemeSettings;
 struct SettingsRenderRequest;
 } // namespace nolk::ui
@@ -98,7 +101,7 @@ public:
     std::function<void(juce::String)> onTestAiStemsKey;
     std::function<void(juce::String)> onCheckAiStemsMinutes;
 
-    // What AUDIO and MIDI run to bring the device controls up to date; the device pages fill it.
+    // Told after each refresh of the AUDIO and MIDI controls.
     std::function<void()> refreshAudioMidiControlsHook;
     // Starts a program with an argument list (no shell); tests replace it.
     std::function<bool(const std::vector<std::string>&)> startProcess;
@@ -114,7 +117,24 @@ public:
     void setProjectActionsEnabled(bool enabled);
     // An empty text shows the enter-key hint.
     void setAiStemsStatus(juce::String text, bool isError);
+    // The AUDIO and MIDI value texts and status lines from a fresh device snapshot; no relayout.
     void refreshAudioMidiControls();
+    // SAMPLE RATE and BIT RATE from audioImportOptions.
+    void refreshAudioImportControls();
+    void showAudioDeviceMenu(bool input);
+    void showAudioChannelMenu(bool input);
+    void showAudioBlockSizeMenu();
+    void showAudioProcessBlockSizeMenu();
+    void showAudioImportSampleRateMenu();
+    void showAudioImportBitRateMenu();
+    void showMidiInputMenu();
+    // A choice's label by start and count (start alone for a count of 0 or below), else one made
+    // of the channel numbers.
+    static juce::String pairLabel(const std::vector<audio::AudioChannelPairChoice>& choices, int start, int count);
+    static juce::String audioProcessBlockSizeLabel(int storedSize, int effectiveSize);
+    static void appendSafeAudioStatus(juce::String& text, const audio::SafeAudioDeviceStatus& status);
+    // The width of an AUDIO or MIDI menu under a dropdown of this size.
+    static int settingsMenuWidth(int width, int height) noexcept;
     // Rebuilds projectRows from projectItems in the order of projectSortMode (the empty text
     // while there are none).
     void rebuildProjectRows();
@@ -319,6 +339,12 @@ private:
     void removeSelectedMidiMappingPreset();
     void openImportFromPhonePanel();
     void refreshDeviceLists();
+    // The AUDIO and MIDI menus' one way of opening: the anchor marked open while it shows.
+    void showSettingsMenu(SettingsDropdownButton& anchor, std::vector<ui::DropdownMenuItem> items,
+                          std::function<void(int)> select, bool compact = false);
+    // After an applied device choice: the refreshed texts, then its error on the status line.
+    void finishDeviceChoice(const juce::String& error, juce::String& statusLine);
+    void applyImportOptions(audio::AudioAssetImportOptions options);
     void passAiStemsKey(const std::function<void(juce::String)>& callback) const;
     void showPageControls();
     void requestClose();

@@ -24,11 +24,12 @@ constexpr int padsPageVerticalMargin = 12;
 } // namespace
 
 ApplicationUnderTest::ApplicationUnderTest(Options options)
-    : display(options.screen), x(display.name), homeFolder(folder.file("home"))
+    : display(options.screen), x(display.name), homeFolder(folder.file("home")),
+      extraEnvironment(options.environment)
 {
     homeFolder.createDirectory();
     if (options.withJack)
-        jackServer = std::make_unique<JackTestServer>();
+        jackServer = std::make_unique<JackTestServer>(options.jackPeriodFrames);
 }
 
 ApplicationUnderTest::~ApplicationUnderTest()
@@ -100,6 +101,7 @@ bool ApplicationUnderTest::start()
     auto environment = applicationEnvironment(homeFolder, display.name);
     if (jackServer != nullptr)
         environment.push_back(jackServer->environmentEntry());
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
     if (!application->isStarted())
         return false;
@@ -114,6 +116,7 @@ bool ApplicationUnderTest::restartUnderACard()
     auto environment = applicationEnvironment(homeFolder, display.name);
     if (jackServer != nullptr)
         environment.push_back(jackServer->environmentEntry());
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
     if (!application->isStarted())
         return false;

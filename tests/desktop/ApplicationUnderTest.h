@@ -39,6 +39,9 @@ public:
     {
         std::string screen { "1280x720x24" };
         bool withJack { false };
+        int jackPeriodFrames { 128 };
+        // Entries added to the application's environment ("NAME=value").
+        std::vector<std::string> environment;
     };
 
     // An asset file to write into a seeded package: "assets/<assetId>.wav".
@@ -110,6 +113,7 @@ private:
     TemporaryFolder folder;
     juce::File homeFolder;
     std::unique_ptr<JackTestServer> jackServer;
+    std::vector<std::string> extraEnvironment;
     std::unique_ptr<ChildProcess> application;
     Window window = 0;
     juce::Rectangle<int> contentArea;

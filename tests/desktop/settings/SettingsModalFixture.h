@@ -27,9 +27,13 @@ protected:
         options.folderName = folder.file("settings").getFullPathName();
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         properties.setStorageParameters(options);
-        coordinator = std::make_unique<audio::SafeAudioDeviceCoordinator>(properties, deviceManager);
+        addDeviceTypes();
+        coordinator = std::make_unique<audio::SafeAudioDeviceCoordinator>(properties, deviceManager, midiPorts);
         build();
     }
+
+    // Before the coordinator exists: fixtures with device types of their own add them here.
+    virtual void addDeviceTypes() {}
 
     void TearDown() override
     {
@@ -78,6 +82,8 @@ protected:
     IsolatedEnvironment environment { environmentRoot };
     juce::ApplicationProperties properties;
     juce::AudioDeviceManager deviceManager;
+    // Null: the system's MIDI ports.
+    audio::MidiDevicePorts* midiPorts = nullptr;
     std::unique_ptr<audio::SafeAudioDeviceCoordinator> coordinator;
     ui::ThemeSettings theme;
     TestWindow window { { 0, 0, 1280, 720 } };
