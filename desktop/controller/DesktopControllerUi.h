@@ -6,6 +6,7 @@
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+#include "desktop/settings/DesktopAiStemSeparationOverlay.h"
 #include "desktop/settings/DesktopCrashRecoveryOverlay.h"
 #include "desktop/settings/DesktopMetronomeModal.h"
 #include "desktop/shell/HorizontalWorkspaceSplitter.h"
@@ -168,7 +169,7 @@ public:
     NolkImportFromPhoneSettingsPanel importFromPhonePanel;
     ui::PadContextModalComponent padContextModal;
     ui::DropdownMenuOverlay menuOverlay;
-    DesktopPlaceholderPanel aiStemSeparationOverlay;
+    DesktopAiStemSeparationOverlay aiStemSeparationOverlay;
     DesktopCrashRecoveryOverlay crashRecoveryOverlay;
     DesktopPlaceholderPanel insertEffectChooser;
     DesktopPlaceholderPanel instrumentPluginChooser;
