@@ -67,6 +67,8 @@ void DesktopPlayerComponent::Impl::openImportFromPhoneModal()
 void DesktopPlayerComponent::Impl::openSettingsModal()
 {
     refreshSettingsProjectList();
+    if (ui != nullptr && ui->settingsModal != nullptr)
+        ui->settingsModal->setRenderSourceModel(buildSettingsRenderSourceModel());
     settingsRefreshers.openSettingsModal(audioImportOptions.sampleRate, audioImportOptions.bitDepth);
 }
 

@@ -50,6 +50,7 @@ bool DesktopPlayerComponent::Impl::performShortcutAction(SettingsShortcutAction 
         case Action::openLive: return openPage(Page::LIVE);
         case Action::openBrowser: return openPage(Page::BROWSER);
         case Action::toggleWorkspace: toggleWorkspaceVisibilityFromUi(); return true;
+        case Action::openRender: openRenderModal(); return true;
         default:
             // The settings and render dialogs and the timeline's tools arrive with their work.
             return false;

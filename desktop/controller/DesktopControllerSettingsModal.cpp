@@ -18,6 +18,15 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
         },
         [this] { settingsRefreshers.close(); });
     dialog->menuOverlay = &ui->menuOverlay;
+    dialog->renderModal.menuOverlay = &ui->menuOverlay;
+    dialog->onRenderRequested = [this](ui::SettingsRenderRequest request) {
+        if (renderSettingsProject)
+            renderSettingsProject(std::move(request));
+    };
+    dialog->onChooseRenderDestination = [this](std::function<void(juce::File, juce::String, juce::String)> done) {
+        if (chooseRenderDestination)
+            chooseRenderDestination(std::move(done));
+    };
     dialog->onNewProject = [this] { projectLifecycle->beginNewProject(); };
     dialog->onLoadProject = [this] { projectLifecycle->beginLoadProject(); };
     dialog->onSaveProject = [this] { projectLifecycle->beginSaveProject({}); };

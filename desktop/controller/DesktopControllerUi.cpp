@@ -43,7 +43,7 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       importFromPhonePanel(theme),
       padContextModal(theme),
       menuOverlay(theme),
-      aiStemSeparationOverlay("aiStemSeparationOverlay"),
+      aiStemSeparationOverlay(theme),
       crashRecoveryOverlay(theme),
       insertEffectChooser(theme, session),
       instrumentPluginChooser(theme),

@@ -7,6 +7,7 @@
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "desktop/workspace/DesktopLowerWorkspaceHost.h"
+#include "desktop/settings/DesktopAiStemSeparationOverlay.h"
 #include "desktop/settings/DesktopCrashRecoveryOverlay.h"
 #include "desktop/settings/DesktopInsertEffectChooserModal.h"
 #include "desktop/settings/DesktopInstrumentPluginChooserModal.h"
@@ -170,7 +171,7 @@ public:
     NolkImportFromPhoneSettingsPanel importFromPhonePanel;
     ui::PadContextModalComponent padContextModal;
     ui::DropdownMenuOverlay menuOverlay;
-    DesktopPlaceholderPanel aiStemSeparationOverlay;
+    DesktopAiStemSeparationOverlay aiStemSeparationOverlay;
     DesktopCrashRecoveryOverlay crashRecoveryOverlay;
     DesktopInsertEffectChooserModal insertEffectChooser;
     DesktopInstrumentPluginChooserModal instrumentPluginChooser;

@@ -68,7 +68,7 @@ void DesktopPlayerComponent::beginSaveProjectAsFromMenu() { impl->projectLifecyc
 
 // The render dialog is not built yet.
 void DesktopPlayerComponent::importFromPhoneFromMenu() { impl->openImportFromPhoneModal(); }
-void DesktopPlayerComponent::openRenderFromMenu() {}
+void DesktopPlayerComponent::openRenderFromMenu() { impl->openRenderModal(); }
 void DesktopPlayerComponent::openPreferencesFromMenu() { impl->openSettingsModal(); }
 
 bool DesktopPlayerComponent::canUndoFromEditMenu() const { return impl->core->undoService.canUndo(); }

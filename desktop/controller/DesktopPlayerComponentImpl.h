@@ -67,6 +67,8 @@
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
+#include "ui/render/SettingsRenderRequest.h"
+#include "ui/render/SettingsRenderSourceModel.h"
 
 #include <array>
 #include <memory>
@@ -243,7 +245,7 @@ public:
     // Project lifecycle: its overlays, the plug-in state capture before saves, and the flows.
     DesktopProjectDecisionOverlay projectDecisionOverlay { themeSettings };
     DesktopProjectNameOverlay projectNameOverlay { themeSettings };
-    DesktopExternalPluginProblemOverlay pluginProblemOverlay;
+    DesktopExternalPluginProblemOverlay pluginProblemOverlay { themeSettings };
     std::unique_ptr<project::ProjectAssetStore> assetStore;
     std::vector<SettingsProjectListItem> settingsProjectItems;
     DesktopPluginStateCapture pluginStateCapture;
@@ -315,6 +317,17 @@ public:
     // The phone import and settings dialogs arrive with their own work; until then these do nothing.
     void openImportFromPhoneModal();
     void openSettingsModal();
+
+    // --- Render dialog ----------------------------------------------------------------------------
+    // (DesktopControllerRenderDialog.cpp) What the live project offers to render.
+    ui::SettingsRenderSourceModel buildSettingsRenderSourceModel() const;
+    // The settings dialog with the render dialog over it; nothing during a project operation or
+    // a render.
+    void openRenderModal();
+    // Where the dialogs' RENDER and DESTINATION end: the render command's handlers. Empty until
+    // those handlers exist, which leaves the two buttons without effect.
+    std::function<void(ui::SettingsRenderRequest)> renderSettingsProject;
+    std::function<void(std::function<void(juce::File, juce::String, juce::String)>)> chooseRenderDestination;
 
     // --- Detached workspace window ----------------------------------------------------------------
     // (DesktopControllerDetachedWorkspace.cpp) The window's content wired to the controller: its

@@ -64,8 +64,8 @@ SettingsModal::SettingsModal(ui::ThemeSettings& themeSettings, juce::Application
                                    onDeleteRecentProject(std::move(folder));
                            }),
       importFromPhonePanel(themeSettings),
-      shortcutEditor(themeSettings, "EDIT SHORTCUT"), renderModal(themeSettings, "RENDER"),
-      renderProgress(themeSettings, "RENDERING"), onCloseRequested(std::move(closeRequestedHook))
+      shortcutEditor(themeSettings, "EDIT SHORTCUT"), renderModal(themeSettings),
+      renderProgress(themeSettings), onCloseRequested(std::move(closeRequestedHook))
 {
     theme.addListener(*this);
     setWantsKeyboardFocus(true);
@@ -146,6 +146,14 @@ void SettingsModal::addChildren()
 
 void SettingsModal::wireControls()
 {
+    renderModal.onRender = [this](ui::SettingsRenderRequest request) {
+        if (onRenderRequested)
+            onRenderRequested(std::move(request));
+    };
+    renderModal.onChooseDestination = [this](std::function<void(juce::File, juce::String, juce::String)> done) {
+        if (onChooseRenderDestination)
+            onChooseRenderDestination(std::move(done));
+    };
     auto call = [](std::function<void()>& callback) {
         return [&callback] {
             if (callback)
@@ -306,7 +314,7 @@ void SettingsModal::setPage(SettingsPage page)
     if (menuOverlay != nullptr)
         menuOverlay->closeMenu();
     shortcutEditor.setVisible(false);
-    renderModal.setVisible(false);
+    renderModal.close();
 
     currentPage = page;
     if (pageSelector.buttonCount() > 0)
@@ -326,6 +334,7 @@ void SettingsModal::close()
     if (importFromPhonePanel.isVisible())
         importFromPhonePanel.close();
     projectDeleteConfirm.cancel();
+    renderProgress.finish();
     for (auto* overlay : overlays())
         overlay->setVisible(false);
     setVisible(false);
@@ -372,16 +381,36 @@ void SettingsModal::openRenderModal()
     if (menuOverlay != nullptr)
         menuOverlay->closeMenu();
     renderModal.setBounds(panelBounds());
-    renderModal.open();
+    renderModal.open(renderSourceModel);
 }
 
-void SettingsModal::showRenderProgress(int, juce::String)
+void SettingsModal::setRenderSourceModel(ui::SettingsRenderSourceModel model)
+{
+    renderSourceModel = std::move(model);
+}
+
+void SettingsModal::openRender(ui::SettingsRenderSourceModel model)
+{
+    setRenderSourceModel(std::move(model));
+    setPage(SettingsPage::project);
+    scrollListsToTop();
+    setVisible(true);
+    toFront(false);
+    if (isShowing())
+        grabKeyboardFocus();
+    setPage(SettingsPage::project);
+    projectListViewport.setViewPosition(0, 0);
+    openRenderModal();
+}
+
+void SettingsModal::showRenderProgress(int totalFiles, juce::String statusText)
 {
     if (menuOverlay != nullptr)
         menuOverlay->closeMenu();
     setProjectActionsEnabled(false);
+    renderProgress.open(totalFiles, std::move(statusText));
     renderProgress.setBounds(panelBounds());
-    renderProgress.open();
+    renderProgress.toFront(false);
 }
 
 void SettingsModal::openImportFromPhonePanel()

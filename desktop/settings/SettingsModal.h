@@ -8,9 +8,11 @@
 #include "desktop/settings/NolkImportFromPhoneSettingsPanel.h"
 #include "desktop/settings/ProjectDeleteConfirmOverlay.h"
 #include "desktop/settings/ProjectListRow.h"
+#include "desktop/settings/RenderProgressOverlay.h"
 #include "desktop/settings/SettingsModalOverlay.h"
 #include "desktop/settings/SettingsPage.h"
 #include "desktop/settings/SettingsProjectListItem.h"
+#include "desktop/settings/SettingsRenderModal.h"
 #include "desktop/settings/SettingsSectionHeader.h"
 #include "desktop/settings/SettingsShortcutAction.h"
 #include "desktop/settings/SettingsToggleRow.h"
@@ -142,7 +144,12 @@ public:
     void showSortMenu();
     // The UI, project and shortcut lists back at their top.
     void scrollListsToTop();
+    // Opens the render dialog over the dialog with a copy of the kept source model.
     void openRenderModal();
+    // The model the PROJECT page's RENDER opens the render dialog with.
+    void setRenderSourceModel(ui::SettingsRenderSourceModel model);
+    // The dialog on its first page with the render dialog open over it.
+    void openRender(ui::SettingsRenderSourceModel model);
     void showRenderProgress(int totalFiles, juce::String statusText);
     // The panel rectangle of the current bounds.
     juce::Rectangle<int> panelBounds() const;
@@ -316,7 +323,10 @@ public:
     SettingsModalOverlay colourEditor, resetColoursConfirm;
     ProjectDeleteConfirmOverlay projectDeleteConfirm;
     NolkImportFromPhoneSettingsPanel importFromPhonePanel;
-    SettingsModalOverlay shortcutEditor, renderModal, renderProgress;
+    SettingsModalOverlay shortcutEditor;
+    SettingsRenderModal renderModal;
+    RenderProgressOverlay renderProgress;
+    ui::SettingsRenderSourceModel renderSourceModel;
 
     // The PROJECT page's rows, in the order shown.
     std::vector<std::unique_ptr<ProjectListRow>> projectRows;

@@ -162,8 +162,8 @@ TEST_F(DesktopProjectLifecycleTest, SaveAndLeaveQuitsOnlyAfterAnOkSave)
     namePrompt().accept();
     EXPECT_EQ(quits, 0) << "a failed save does not quit";
     EXPECT_TRUE(problem().isVisible());
-    EXPECT_FALSE(problem().message().isEmpty());
-    EXPECT_EQ(problem().caption(), "NOLK STUDIO");
+    EXPECT_FALSE(problem().message.isEmpty());
+    EXPECT_EQ(problem().shownKicker(), "NOLK STUDIO");
     EXPECT_EQ(undo().visibleUndoNames(), stepsBefore) << "a failure leaves the history alone";
     EXPECT_TRUE(session().isDirty());
 
@@ -282,8 +282,8 @@ TEST_F(DesktopProjectLifecycleTest, FailuresAreAlwaysShownAndASecondOperationIsR
     failed.operation = "save";
     impl().finishProjectResult(failed);
     ASSERT_TRUE(problem().isVisible());
-    EXPECT_EQ(problem().message(), "The operation could not be completed.");
-    EXPECT_EQ(problem().heading(), "Could not save the project");
+    EXPECT_EQ(problem().message, "The operation could not be completed.");
+    EXPECT_EQ(problem().shownTitle(), "Could not save the project");
     EXPECT_EQ(problem().getBounds(), impl().getLocalBounds());
     problem().dismiss();
 
@@ -305,7 +305,7 @@ TEST_F(DesktopProjectLifecycleTest, FailuresAreAlwaysShownAndASecondOperationIsR
     session().removeListener(intruder);
     ASSERT_TRUE(intruder.tried);
     EXPECT_TRUE(problem().isVisible());
-    EXPECT_EQ(problem().message(), "A project operation is already in progress.");
+    EXPECT_EQ(problem().message, "A project operation is already in progress.");
 }
 
 TEST_F(DesktopProjectLifecycleTest, AnOkLoadClosesTheSettingsDialogNewAndSaveLeaveItOpen)

@@ -29,7 +29,7 @@ protected:
     const desktop::DesktopExternalPluginProblemOverlay& overlay() { return impl().pluginProblemOverlay; }
     std::vector<juce::String> overlayTexts()
     {
-        return { overlay().caption(), overlay().heading(), overlay().message() };
+        return { overlay().shownKicker(), overlay().shownTitle(), overlay().message };
     }
 };
 
@@ -63,9 +63,9 @@ TEST_F(PadContentControllerTest, AFileThatCannotBeImportedIsReportedAndChangesNo
     EXPECT_EQ(session().findPadTrack(padA1)->state(), domain::PadSourceKind::empty);
     EXPECT_TRUE(undoNames().empty());
     EXPECT_TRUE(overlay().isVisible());
-    EXPECT_EQ(overlay().caption(), "NOLK STUDIO");
-    EXPECT_EQ(overlay().heading(), "Audio import failed");
-    EXPECT_TRUE(overlay().message().isNotEmpty());
+    EXPECT_EQ(overlay().shownKicker(), "NOLK STUDIO");
+    EXPECT_EQ(overlay().shownTitle(), "Audio import failed");
+    EXPECT_TRUE(overlay().message.isNotEmpty());
 }
 
 TEST_F(PadContentControllerTest, AnInstrumentIsOneNamedStepWithItsNoteClampedAndAnInstanceOfItsOwn)
@@ -255,7 +255,7 @@ TEST_F(InsertEditorControllerTest, APluginWindowThatCannotOpenIsLoggedAndShownWi
                   "Nolk Studio insert load: external editor result effect=" + juce::String(pluginId) + " loaded=0 message=",
                   "Nolk Studio insert load: external editor result effect=" + juce::String(pluginId)
                       + " loaded=0 message=PLUGIN NOT FOUND" }));
-    EXPECT_EQ(overlay().message(), "PLUGIN NOT FOUND");
+    EXPECT_EQ(overlay().message, "PLUGIN NOT FOUND");
     windows.answer = { false, "" };
     impl().openInsertEditor(target, "PAD INSERT", pluginId);
     EXPECT_EQ(overlayTexts(), (std::vector<juce::String> { "EXTERNAL PLUGIN", "Space Echo", "The plugin could not be loaded." }));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/render/SettingsRenderItems.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace nolk::ui
+{
+
+// What the user chose in the render dialog; travels by value to the render command.
+struct SettingsRenderRequest
+{
+    // The dialog replaces it with the source's default range when it opens.
+    SettingsRenderRange range = SettingsRenderRange::loop;
+    SettingsRenderType type = SettingsRenderType::master;
+    juce::File destination;
+    juce::String destinationLabel;
+    // A second text from the destination chooser, kept and copied but never interpreted.
+    juce::String destinationDetail;
+    // The file name stem: the typed name, else the project name, else "NEW PROJECT".
+    juce::String name;
+    SettingsRenderFileType fileType = SettingsRenderFileType::wav;
+    SettingsRenderSampleRate sampleRate = SettingsRenderSampleRate::hz44100;
+    SettingsRenderBitDepth bitDepth = SettingsRenderBitDepth::bits24;        // WAV only
+    SettingsRenderMp3BitRate mp3BitRate = SettingsRenderMp3BitRate::kbps320; // MP3 only
+    // Copies of the source's lists with the user's selection; read only for stems.
+    std::vector<SettingsRenderGroupItem> groups;
+    std::vector<SettingsRenderAudioTrackItem> audioTracks;
+};
+
+} // namespace nolk::ui
