@@ -63,6 +63,15 @@ void TimelineMidiExtractionOverlay::finish(const juce::String& text, bool hasFai
     actionButton.setButtonText("CLOSE");
     actionButton.setEnabled(true);
     frameTimer->stop();
+    // A batch whose first clip cannot be prepared ends before the card was opened; it shows
+    // the reason all the same.
+    if (!isVisible())
+    {
+        title = {};
+        setVisible(true);
+        toFront(false);
+        resized();
+    }
     repaint();
 }
 

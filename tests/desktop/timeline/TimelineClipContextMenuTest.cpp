@@ -360,6 +360,8 @@ protected:
         const auto description = host.isDragAndDropActive() ? host.getCurrentDragDescription() : juce::var();
         input->release({ from.x + dx, from.y });
         holding({});
+        // The drag's image goes away on the release; the next drag needs it gone.
+        EXPECT_TRUE(pumpUntil([this] { return !host.isDragAndDropActive(); }));
         return description;
     }
 

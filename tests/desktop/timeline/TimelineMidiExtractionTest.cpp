@@ -68,8 +68,10 @@ TEST_F(TimelineMidiExtractionTest, CancelDuringTheSecondClipKeepsTheFirst)
     EXPECT_EQ(card().messageText(), "Analysing CLIP " + juce::String(clips[1]) + " (2/3)...");
     EXPECT_FALSE(area->extractAudioClipsToMidi(ids({ 2 }), Mode::melody)) << "EXTRACT while one runs does nothing";
 
-    card().button().triggerClick();
-    ASSERT_TRUE(pumpUntil([this] { return card().isCancelRequested(); }));
+    // The click itself, synchronously: the job's answer waits in the message queue meanwhile.
+    card().button().onClick();
+    EXPECT_TRUE(card().isCancelRequested());
+    EXPECT_TRUE(card().isRunning());
     EXPECT_FALSE(card().button().isEnabled());
     EXPECT_EQ(card().messageText(), "Cancelling extraction...");
     ASSERT_TRUE(waitUntilFinished());
@@ -101,6 +103,8 @@ TEST_F(TimelineMidiExtractionTest, FailedPreparationsShowTheirReasonInTheFailedL
         EXPECT_FALSE(area->extractAudioClipsToMidi(ids({ 0 }), Mode::melody));
         EXPECT_EQ(card().messageText(), c.shown);
         EXPECT_TRUE(card().isFailed());
+        EXPECT_TRUE(card().isVisible()) << "the card shows the reason though no job started";
+        EXPECT_EQ(card().button().getButtonText(), "CLOSE");
         EXPECT_THAT(messages, ElementsAre(c.shown));
     }
     EXPECT_TRUE(projectLog.empty());
