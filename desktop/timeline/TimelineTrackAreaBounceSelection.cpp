@@ -108,16 +108,18 @@ void TimelineTrackArea::updateTimelineAudioExportDrag(const juce::MouseEvent& ev
 {
     if (!audioExportDragCandidate.active || audioExportDragCandidate.dragStarted)
         return;
-    // Letting go of Shift before the drag-out began gives up both the drag-out and the toggle.
+    // Letting go of Shift before the drag-out began, or a drag-out that cannot start, gives up
+    // both the drag-out and the toggle. The press stays claimed (as if started) until its
+    // release, so that the rest of a Shift drag never turns into a move.
     if (!event.mods.isShiftDown())
     {
-        audioExportDragCandidate = {};
+        audioExportDragCandidate.dragStarted = true;
         return;
     }
     if (event.getDistanceFromDragStart() < dragOutDistance)
         return;
     if (!startTimelineAudioClipDrag(audioExportDragCandidate.item, event))
-        audioExportDragCandidate = {};
+        audioExportDragCandidate.dragStarted = true;
 }
 
 bool TimelineTrackArea::startTimelineAudioClipDrag(const SelectedTimelineItem& item, const juce::MouseEvent& event)
