@@ -98,9 +98,18 @@ bool DesktopPlayerComponent::canDuplicateFromEditMenu() const
 {
     return impl->ui->timelineWorkspace.trackArea().canDuplicateSelectedTimelineItem();
 }
-bool DesktopPlayerComponent::canBounceFromEditMenu() const { return false; }
-bool DesktopPlayerComponent::canBounceInPlaceFromEditMenu() const { return false; }
-bool DesktopPlayerComponent::canReverseAudioClipFromEditMenu() const { return false; }
+bool DesktopPlayerComponent::canBounceFromEditMenu() const
+{
+    return impl->ui->timelineWorkspace.trackArea().buildBounceSelection().has_value();
+}
+bool DesktopPlayerComponent::canBounceInPlaceFromEditMenu() const
+{
+    return impl->ui->timelineWorkspace.trackArea().canBounceSelectionInPlace();
+}
+bool DesktopPlayerComponent::canReverseAudioClipFromEditMenu() const
+{
+    return impl->ui->timelineWorkspace.trackArea().canReverseSelectedAudioClip();
+}
 void DesktopPlayerComponent::copyFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::copy); }
 void DesktopPlayerComponent::pasteFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::paste); }
 void DesktopPlayerComponent::duplicateFromEditMenu() { impl->timelineEditMenu.perform(TimelineCommand::duplicate); }

@@ -453,17 +453,17 @@ public:
     // The device coordinator's hook after a device runs again.
     DesktopAudioDeviceRecoverySteps audioDeviceRecoverySteps();
     // The tools act on the SONG page's workspace (which re-lights its toolbar itself); copy,
-    // paste and duplicate go to its track area, the bounces and reverse arrive with their own
-    // editing, and the menu is refreshed after each command all the same.
+    // paste, duplicate, the bounces and reverse go to its track area, and the menu is
+    // refreshed after each command all the same.
     DesktopTimelineEditMenu timelineEditMenu {
         { {},
           [this](int toolId) { ui->timelineWorkspace.setEditTool(static_cast<TimelineEditTool>(toolId)); },
           { [this] { ui->timelineWorkspace.trackArea().copySelectedTimelineItem(); },
             [this] { ui->timelineWorkspace.trackArea().pasteTimelineClipboardAtPlayhead(); },
             [this] { ui->timelineWorkspace.trackArea().duplicateSelectedTimelineItem(); },
-            {},
-            {},
-            {} },
+            [this] { ui->timelineWorkspace.trackArea().bounceSelectionToNewTrackFromMenu(); },
+            [this] { ui->timelineWorkspace.trackArea().bounceSelectionInPlaceFromMenu(); },
+            [this] { ui->timelineWorkspace.trackArea().reverseSelectedAudioClip(); } },
           [this] {
               if (onMenuStateChanged)
                   onMenuStateChanged();

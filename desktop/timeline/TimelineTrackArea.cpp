@@ -35,7 +35,8 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
                            // A model may publish after the area is gone.
                            if (area != nullptr)
                                area->requestFullRepaint();
-                       } })
+                       } }),
+      midiExtractionOverlay(themeToUse, timing.timers, [this] { return timing.clock(); })
 {
     tileRenderService = std::make_unique<TimelineWaveformTileRenderService>(128, timing.startWaveformTileWorker);
     waveformClipPainter = std::make_unique<TimelineWaveformClipPainter>(tileCache, *tileRenderService, waveformTiles);
@@ -71,6 +72,15 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
     applyTrackNameEditorTheme();
     addChildComponent(trackNameEditor);
 
+    // CANCEL reaches a running analysis through the flag it polls.
+    midiExtractionOverlay.onCancel = [this] { backgroundCancelFlag->store(true); };
+    addChildComponent(midiExtractionOverlay);
+    midiExtractionHideTimer = timing.timers([this] {
+        midiExtractionHideTimer->stop();
+        if (midiExtractionHideJobNumber == midiExtractionJobNumber && !midiExtractionOverlay.isRunning())
+            midiExtractionOverlay.hideOverlay();
+    });
+
     timer = timing.timers([this] { timerCallback(); });
     timer->start(1000 / 30);
 
@@ -85,6 +95,7 @@ TimelineTrackArea::~TimelineTrackArea()
     // waits for it without a time limit, since a job left running would use a destroyed area.
     backgroundCancelFlag->store(true);
     backgroundJobPool.removeAllJobs(true, -1);
+    midiExtractionHideTimer.reset();
     playheadVBlank.reset();
     waveformTiles.shutDownServices();
     if (timer != nullptr)
@@ -191,6 +202,7 @@ void TimelineTrackArea::resized()
     clampScrollOffsets();
     setTrackListWidth(trackListWidth);
     interactionOverlays.setBounds(getLocalBounds());
+    midiExtractionOverlay.setBounds(getLocalBounds());
     waveformTiles.advanceRenderedWaveformViewportEpoch();
     updatePlayheadAnimationState();
 }

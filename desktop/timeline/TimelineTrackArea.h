@@ -10,6 +10,8 @@
 #include "desktop/timeline/TimelineArrangementViewModel.h"
 #include "desktop/timeline/TimelineGeometry.h"
 #include "desktop/timeline/SequenceDragInfo.h"
+#include "desktop/timeline/TimelineMidiExtractionOverlay.h"
+#include "desktop/timeline/TimelineMidiExtractionServices.h"
 #include "desktop/timeline/TimelineRow.h"
 #include "desktop/timeline/TimelineTrackAreaTypes.h"
 #include "desktop/timeline/TimelineViewState.h"
@@ -45,6 +47,7 @@ class PadAuditionEngine;
 
 namespace nolk::sequencer
 {
+struct AudioAssetMetadata;
 struct AudioClip;
 struct MidiClip;
 struct PadClip;
@@ -637,6 +640,63 @@ public:
     std::optional<TimelineListenRequest> listenRequestForItem(const SelectedTimelineItem& item, float x) const;
     static void appendPadClipIdForListen(std::vector<std::uint64_t>& ids, std::uint64_t id);
 
+    // Bounce selection and the Shift drag-out (TimelineTrackAreaBounceSelection.cpp).
+    std::optional<TimelineBounceSelection> buildBounceSelection() const;
+    bool bounceSelectionToNewTrackFromMenu();
+    bool bounceSelectionInPlaceFromMenu();
+    bool canBounceSelectionInPlace() const;
+    // The lane an in-place bounce lands on; 0 when the selection offers none.
+    std::uint64_t bounceInPlaceTargetLaneId() const;
+    bool startTimelineAudioClipDrag(const SelectedTimelineItem& item, const juce::MouseEvent& event);
+    void updateTimelineAudioExportDrag(const juce::MouseEvent& event);
+    juce::Image createTimelineExportDragImage(const juce::String& label) const;
+
+    // The clip menu (TimelineTrackAreaClipContextMenu.cpp) and the clip operations it offers
+    // (TimelineTrackAreaClipOperations.cpp). Clips with a stretch pending are left out.
+    void showClipContextMenu(juce::Point<int> position, const SelectedTimelineItem& item);
+    std::set<std::uint64_t> audioClipMuteTargetIds(std::uint64_t clipId) const;
+    std::set<std::uint64_t> audioClipSelectionTargetIds(
+        std::uint64_t clipId, const std::function<bool(const sequencer::AudioClip&)>& accepts) const;
+    std::uint64_t primaryAudioClipOfTargets(const std::set<std::uint64_t>& targets, std::uint64_t clickedClipId) const;
+    void selectContextMenuTimelineActionTarget(const SelectedTimelineItem& item);
+    bool toggleAudioClipMuteTargets(const std::set<std::uint64_t>& targets);
+    bool setAudioClipMuteTargets(const std::set<std::uint64_t>& targets, bool muted);
+    bool toggleMidiClipMuted(std::uint64_t midiClipId);
+    bool setMidiClipMuted(std::uint64_t midiClipId, bool muted);
+    bool reverseSelectedAudioClip();
+    bool canReverseSelectedAudioClip() const;
+    bool toggleAudioClipReverseTargets(const std::set<std::uint64_t>& targets, std::uint64_t primary);
+    bool toggleAudioClipHoldTempoTargets(const std::set<std::uint64_t>& targets, std::uint64_t primary);
+    bool canSeparateAudioClipChannels(std::uint64_t clipId) const;
+    bool separateAudioClipChannels(std::uint64_t clipId);
+    std::optional<TimelineBounceSelection> buildAudioClipStemSelection(std::uint64_t clipId) const;
+    std::optional<TimelineBounceSelection> buildStemSelectionForAudioClipIds(const std::set<std::uint64_t>& ids) const;
+    static std::vector<ui::DropdownMenuItem> stemSeparationMenuItems();
+    static std::vector<ui::DropdownMenuItem> audioMidiExtractionMenuItems();
+    const sequencer::AudioAssetMetadata* cachedAudioMetadataForClip(const sequencer::AudioClip& clip) const;
+
+    // Audio clips to MIDI clips in the background, one clip after another, each its own undo
+    // step (TimelineTrackAreaMidiExtraction.cpp).
+    struct PendingMidiExtractionBatch
+    {
+        std::vector<std::uint64_t> clipIds;
+        runtime::TimelineAudioMidiExtractionMode mode = runtime::TimelineAudioMidiExtractionMode::drums;
+        std::size_t nextIndex = 0;
+        std::int32_t completedClips = 0;
+        std::int32_t extractedNotes = 0;
+        std::vector<SelectedTimelineItem> createdClips;
+        void reset();
+    };
+    class TimelineMidiExtractionJob;
+    bool extractAudioClipsToMidi(const std::set<std::uint64_t>& clipIds, runtime::TimelineAudioMidiExtractionMode mode);
+    bool startNextAudioClipToMidiExtraction();
+    void finishAudioClipToMidiExtraction(std::uint64_t jobNumber, const runtime::TimelineAudioMidiExtractionSource& source,
+                                         runtime::TimelineAudioMidiExtractionAnalysisResult result);
+    void setMidiExtractionServices(TimelineMidiExtractionServices services) { midiExtractionServices = std::move(services); }
+    TimelineMidiExtractionOverlay& midiExtractionOverlayComponent() noexcept { return midiExtractionOverlay; }
+    const PendingMidiExtractionBatch& pendingMidiExtractionBatch() const noexcept { return midiExtractionBatch; }
+    std::uint64_t currentMidiExtractionJobNumber() const noexcept { return midiExtractionJobNumber; }
+
     // Overlays.
     void paintTimelineOverlays(juce::Graphics& g, juce::Rectangle<int> area);
     void drawNativeAudioDropPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
@@ -847,6 +907,8 @@ private:
     friend struct TimelineTrackAreaClipGestureProbe;
     friend struct TimelineTrackAreaWaveformProbe;
     friend struct TimelineTrackAreaDropProbe;
+    friend struct TimelineTrackAreaClipMenuProbe;
+    friend struct TimelineTrackAreaExtractionProbe;
 
     void timerCallback();
     void requestRepaint(juce::Component& component, juce::Rectangle<int> area);
@@ -1046,6 +1108,13 @@ private:
         TimelineWaveformTilePolicy policy;
     };
     WaveformPaintSettings waveformPaint;
+    TimelineMidiExtractionOverlay midiExtractionOverlay;
+    TimelineMidiExtractionServices midiExtractionServices;
+    PendingMidiExtractionBatch midiExtractionBatch;
+    std::uint64_t midiExtractionJobNumber = 0;
+    std::unique_ptr<ui::UiTimer> midiExtractionHideTimer;
+    // The job the pending hide belongs to.
+    std::uint64_t midiExtractionHideJobNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimelineTrackArea)
 };

@@ -178,6 +178,7 @@ void TimelineTrackArea::mouseDown(const juce::MouseEvent& event)
                 setTimelineSelection({ *item });
             selectedTimelineItem = *item;
             requestFullRepaint();
+            showClipContextMenu(point, *item);
             return;
         }
     }
@@ -213,7 +214,10 @@ void TimelineTrackArea::mouseDrag(const juce::MouseEvent& event)
         return;
     // A Shift-press waits for the drag-out of the audio export, which no drag here replaces.
     if (audioExportDragCandidate.active)
+    {
+        updateTimelineAudioExportDrag(event);
         return;
+    }
     if (dragLiveClipGesture(event))
         return;
     if (moveDrag.active)

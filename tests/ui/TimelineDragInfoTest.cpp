@@ -87,4 +87,60 @@ TEST(TimelineDragInfoTest, BounceDescriptionsNeedARangeAndOneNonEmptyListAndDrop
             << juce::JSON::toString(description);
 }
 
+// What the timeline writes is text all through, and its readers give back the same values.
+TEST(TimelineDragInfoTest, WrittenDescriptionsHoldDecimalTextAndReadBack)
+{
+    const auto clip = ui::timelineAudioClipDragDescription(18446744073709551615ull, "TONE");
+    EXPECT_EQ(clip.getProperty("type", {}).toString(), "nolkstudio.timeline.audio-clip");
+    EXPECT_TRUE(clip.getProperty("audioClipId", {}).isString());
+    EXPECT_EQ(clip.getProperty("audioClipId", {}).toString(), "18446744073709551615");
+    const auto clipBack = ui::timelineAudioClipDragInfoFromDescription(clip);
+    ASSERT_TRUE(clipBack.has_value());
+    EXPECT_EQ(clipBack->audioClipId, 18446744073709551615ull);
+    EXPECT_EQ(clipBack->label, "TONE");
+    EXPECT_FALSE(ui::timelineAudioClipDragInfoFromDescription(ui::timelineAudioClipDragDescription(0, "X")))
+        << "a clip id 0 written is refused on reading";
+
+    struct Case
+    {
+        const char* name;
+        ui::TimelineBounceDragInfo info;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "all lists", { -96, 9223372036854775807ll, { 1 }, { 18446744073709551615ull, 2 }, { 7 }, { 3, 4 }, "BOUNCE 3 CLIPS" }, true },
+        { "pads only", { 0, 384, {}, { 5 }, {}, {}, "BOUNCE" }, true },
+        { "no ids", { 0, 384, {}, {}, {}, {}, "BOUNCE" }, false },
+        { "empty range", { 384, 384, {}, { 5 }, {}, {}, "BOUNCE" }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto description = ui::timelineBounceDragDescription(c.info);
+        EXPECT_EQ(description.getProperty("type", {}).toString(), "nolkstudio.timeline.bounce");
+        EXPECT_TRUE(description.getProperty("startTick", {}).isString());
+        EXPECT_EQ(description.getProperty("endTick", {}).toString(), juce::String(c.info.endTick));
+        for (const auto* key : { "sequenceBlockIds", "padClipIds", "audioClipIds", "midiClipIds" })
+        {
+            const auto* array = description.getProperty(key, {}).getArray();
+            ASSERT_NE(array, nullptr) << key << " is an array even when empty";
+            for (const auto& entry : *array)
+                EXPECT_TRUE(entry.isString()) << key;
+        }
+        const auto back = ui::timelineBounceDragInfoFromDescription(description);
+        ASSERT_EQ(back.has_value(), c.readable);
+        if (!back)
+            continue;
+        EXPECT_EQ(back->startTick, c.info.startTick);
+        EXPECT_EQ(back->endTick, c.info.endTick);
+        EXPECT_EQ(back->sequenceBlockIds, c.info.sequenceBlockIds);
+        EXPECT_EQ(back->padClipIds, c.info.padClipIds);
+        EXPECT_EQ(back->audioClipIds, c.info.audioClipIds);
+        EXPECT_EQ(back->midiClipIds, c.info.midiClipIds);
+        EXPECT_EQ(back->label, c.info.label);
+    }
+    const auto ids = ui::detail::idArrayToVar({ 18446744073709551615ull, 1 });
+    EXPECT_EQ(juce::JSON::toString(ids, true), "[\"18446744073709551615\", \"1\"]");
+}
+
 } // namespace

@@ -90,6 +90,40 @@ std::optional<TimelineBounceDragInfo> timelineBounceDragInfoFromDescription(cons
     return info;
 }
 
+namespace detail
+{
+juce::var idArrayToVar(const std::vector<std::uint64_t>& ids)
+{
+    juce::Array<juce::var> texts;
+    for (const auto id : ids)
+        texts.add(juce::String(id));
+    return juce::var(texts);
+}
+} // namespace detail
+
+juce::var timelineAudioClipDragDescription(std::uint64_t audioClipId, juce::String label)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty("type", juce::String(timelineAudioClipDragType));
+    object->setProperty("audioClipId", juce::String(audioClipId));
+    object->setProperty("label", label);
+    return juce::var(object.release());
+}
+
+juce::var timelineBounceDragDescription(const TimelineBounceDragInfo& info)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty("type", juce::String(timelineBounceDragType));
+    object->setProperty("startTick", juce::String(info.startTick));
+    object->setProperty("endTick", juce::String(info.endTick));
+    object->setProperty("sequenceBlockIds", detail::idArrayToVar(info.sequenceBlockIds));
+    object->setProperty("padClipIds", detail::idArrayToVar(info.padClipIds));
+    object->setProperty("audioClipIds", detail::idArrayToVar(info.audioClipIds));
+    object->setProperty("midiClipIds", detail::idArrayToVar(info.midiClipIds));
+    object->setProperty("label", info.label);
+    return juce::var(object.release());
+}
+
 runtime::TimelineBounceRenderRequest timelineBounceRenderRequestFromDragInfo(const TimelineBounceDragInfo& info)
 {
     runtime::TimelineBounceRenderRequest request;

@@ -37,6 +37,16 @@ struct TimelineBounceDragInfo
 std::optional<TimelineAudioClipDragInfo> timelineAudioClipDragInfoFromDescription(const juce::var& description);
 std::optional<TimelineBounceDragInfo> timelineBounceDragInfoFromDescription(const juce::var& description);
 
+// The writers: every id and tick as decimal text (a number would lose 64-bit values on the
+// way through a var), each list in its given order, empty lists as empty arrays.
+juce::var timelineAudioClipDragDescription(std::uint64_t audioClipId, juce::String label);
+juce::var timelineBounceDragDescription(const TimelineBounceDragInfo& info);
+
+namespace detail
+{
+juce::var idArrayToVar(const std::vector<std::uint64_t>& ids);
+} // namespace detail
+
 // The render request of a bounce dropped on a pad: the drag's range and all four id lists
 // (the MIDI clips too, so a MIDI-only selection does not render silence); muted items stay
 // silent.

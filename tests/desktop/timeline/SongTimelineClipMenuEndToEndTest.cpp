@@ -1,0 +1,290 @@
+// The real application with a fresh home and a JACK server of its own on a private 1280 x 720
+// display, on a package with pattern "BEAT" at bar 1 and a stereo audio track holding a 2 s
+// 440 Hz sine clip at bar 1 and a second clip at bar 3, the target SONG. On the SONG page, each
+// step through the clip menu of a right-click: REVERSE on the first clip, MUTE on the second,
+// EXTRACT > MELODY on the first behind its progress card, SEPARATE L/R on the first. Undone
+// step by step and saved, the package holds none of them; done again and saved, it holds the
+// reversed and the muted clip, an instrument track whose MIDI clip plays key 69 and the two
+// mono tracks " L" and " R". (A save empties the undo history, so the undo comes first.)
+#include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/patterns/PatternPageTestSupport.h"
+
+#include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PadAuditionEngineOptions.h"
+#include "domain/ProjectModel.h"
+#include "project/ProjectLibraryService.h"
+#include "runtime/EngineSessionSequencer.h"
+#include "runtime/ProjectSession.h"
+#include "sequencer/AudioAssetMetadata.h"
+#include "sequencer/AudioClip.h"
+#include "sequencer/MidiClip.h"
+#include "sequencer/PadEventDefaults.h"
+#include "sequencer/SequencerArrangementEngine.h"
+#include "sequencer/SequencerPatternEngine.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+#include "ui/theme/ThemeSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Role = nolk::ui::ThemeColourRole;
+
+struct SeededSong
+{
+    nolk::domain::ProjectModel model;
+    ApplicationUnderTest::SeededWav wav;
+};
+
+// Two seconds of 440 Hz at 120 BPM: 384 ticks, one bar; the same asset again at bar 3.
+SeededSong buildSong(const juce::File& scratch)
+{
+    nolk::audio::PadAuditionEngine engine(nolk::audio::PadAuditionEngineOptions {});
+    nolk::runtime::EngineSessionSequencer sequencer(engine);
+    nolk::runtime::ProjectSession session(nolk::domain::createDefaultDesktopProject());
+    auto& patterns = engine.sequencerPatternEngine();
+    const auto pattern = patterns.createPattern(0, "BEAT");
+    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
+    EXPECT_NE(engine.getSequencerArrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
+    session.markSequencerStateDirty(sequencer, false);
+
+    const GeneratedAudio tone { 48000.0, 2, 2 * 48000, 16, GeneratedAudioFiles::sine(440.0, 48000.0, 0.5f) };
+    const auto file = scratch.getChildFile("tone.wav");
+    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
+    const auto imported = session.importAudioFileToSongTimeline(file, 0, sequencer, 0, 0, "TONE");
+    EXPECT_TRUE(imported.ok) << imported.message;
+    auto& arrangement = engine.getSequencerArrangement();
+    const auto* first = arrangement.findAudioClip(imported.audioClipId);
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(arrangement.createAudioClip(first->audioLaneId, first->audioAssetId, 768, first->timelineLengthTicks,
+                                          first->sourceStartSample, first->sourceLengthSamples),
+              0u);
+    session.markSequencerStateDirty(sequencer, false);
+    nolk::sequencer::AudioAssetMetadata metadata;
+    EXPECT_TRUE(arrangement.getAudioAssetMetadata(imported.audioAssetId, metadata));
+    const auto path = juce::String(metadata.asset.packageRelativeAssetPath);
+    auto model = session.getProject();
+    model.setSequencerStateJson(sequencer.saveSequencerStateJson());
+    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
+    return { std::move(model),
+             { path.fromFirstOccurrenceOf("assets/", false, false).upToLastOccurrenceOf(".", false, false).toStdString(),
+               tone } };
+}
+
+// What the saved package holds of the edits.
+struct SavedSong
+{
+    bool firstReversed = false;
+    bool secondMuted = false;
+    std::size_t audioClips = 0;
+    std::vector<std::string> trackNames;
+    std::size_t instrumentTracks = 0;
+    std::vector<int> midiKeys;
+};
+
+std::optional<SavedSong> savedSong(const juce::File& package)
+{
+    const nolk::project::ProjectLibraryService service;
+    const auto loaded = service.loadPackage(package);
+    if (!loaded.ok)
+        return std::nullopt;
+    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
+    nolk::runtime::EngineSessionSequencer sequencer { engine };
+    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
+        return std::nullopt;
+    SavedSong song;
+    const auto& arrangement = engine.getSequencerArrangement();
+    song.audioClips = static_cast<std::size_t>(arrangement.getAudioClipCount());
+    for (int i = 0; i < arrangement.getAudioClipCount(); ++i)
+    {
+        const auto* clip = arrangement.getAudioClipAt(i);
+        const auto* lane = arrangement.findAudioLane(clip->audioLaneId);
+        // The seeded track's clips: the first at bar 1, the second at bar 3.
+        if (lane == nullptr || loaded.document.model().audioTracks().empty()
+            || lane->outputRouteId != loaded.document.model().audioTracks().front().id())
+            continue;
+        if (clip->timelineStartTick == 0)
+            song.firstReversed = clip->reverse;
+        if (clip->timelineStartTick == 768)
+            song.secondMuted = clip->muted;
+    }
+    for (const auto& track : loaded.document.model().audioTracks())
+    {
+        song.trackNames.push_back(track.name());
+        song.instrumentTracks += track.isInstrumentTrack() ? 1 : 0;
+    }
+    for (int i = 0; i < arrangement.getMidiClipCount(); ++i)
+        for (const auto& note : arrangement.getMidiClipAt(i)->notes)
+            song.midiKeys.push_back(note.key);
+    return song;
+}
+
+std::string describe(const std::optional<SavedSong>& song)
+{
+    if (!song)
+        return "no package";
+    std::string text = "reversed " + std::to_string(song->firstReversed) + ", muted " + std::to_string(song->secondMuted)
+                       + ", " + std::to_string(song->audioClips) + " audio clips, tracks";
+    for (const auto& name : song->trackNames)
+        text += " '" + name + "'";
+    text += ", keys";
+    for (const auto key : song->midiKeys)
+        text += " " + std::to_string(key);
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipMenuAreUndoneThenSaved)
+{
+    ApplicationUnderTest app({ "1280x720x24", true });
+    ASSERT_EQ(app.problem(), "");
+    auto song = buildSong(app.home());
+    const auto package = app.seedPackage(std::move(song.model), "CLIP MENU", { song.wav });
+    ASSERT_TRUE(package.isDirectory());
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+
+    const nolk::ui::ThemeSettings theme;
+    const auto background = theme.colour(Role::timelineBackground);
+    const auto menuFill = juce::Colour(0xFF10161Au);
+    const auto content = app.content();
+    const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
+    const auto body = metrics.timelineBody + content.getPosition();
+    const int canvasLeft = body.getX() + metrics.trackList.getWidth();
+    // Group A's row (32 px) under the 42 px band, then the audio track's row (44 px).
+    const int audioTop = body.getY() + 42 + 32;
+    const int audioY = audioTop + 22;
+    const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
+    const auto key = [&](const char* keys) {
+        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+    };
+    const auto pause = [] { waitUntil([] { return false; }, 500ms); };
+    ASSERT_TRUE(waitUntil([&] {
+        const auto shot = app.capture();
+        return !coloursNear(shot.getPixelAt(xOfTick(40), audioY), background, 4)
+               && !coloursNear(shot.getPixelAt(xOfTick(808), audioY), background, 4);
+    }, 30s)) << "the two audio clips are not drawn";
+
+    // The menu of a right-click opens below the point: 4 px margin, 40 px rows, left-aligned.
+    const auto rowCentre = [](juce::Point<int> click, int row) { return click + juce::Point<int>(40, 31 + 40 * row); };
+    const auto openMenu = [&](juce::Point<int> click) {
+        const auto probe = click + juce::Point<int>(8, 12);
+        if (!app.moveTo(click) || !app.xdotool({ "click", "3" }))
+            return false;
+        return waitUntil([&] { return coloursNear(app.capture().getPixelAt(probe.x, probe.y), menuFill, 3); }, 30s);
+    };
+    const auto choose = [&](juce::Point<int> click, int row) {
+        const auto at = rowCentre(click, row);
+        return app.moveTo(at) && app.click(at)
+               && waitUntil([&] { return !coloursNear(app.capture().getPixelAt(click.x + 8, click.y + 12), menuFill, 3); },
+                            30s);
+    };
+    const juce::Point<int> firstClip { xOfTick(60), audioY + 4 };
+    const juce::Point<int> secondClip { xOfTick(828), audioY + 4 };
+    // An empty spot of the canvas the extraction card darkens.
+    const juce::Point<int> emptySpot { xOfTick(1500), audioY };
+
+    const auto extractMelody = [&](bool look) {
+        ASSERT_TRUE(openMenu(firstClip)) << "no menu for EXTRACT";
+        const auto extractRow = rowCentre(firstClip, 9);
+        ASSERT_TRUE(app.moveTo(extractRow) && app.click(extractRow));
+        // The submenu opens to the right of the menu, its first row level with EXTRACT.
+        const int melodyY = extractRow.y + 4 + 40;
+        int submenuLeft = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto shot = app.capture();
+            bool leftMenu = false;
+            for (int x = firstClip.x + 170; x < firstClip.x + 520; ++x)
+            {
+                const bool fill = coloursNear(shot.getPixelAt(x, melodyY - 14), menuFill, 3);
+                if (!fill)
+                    leftMenu = true;
+                else if (leftMenu)
+                {
+                    submenuLeft = x;
+                    return true;
+                }
+            }
+            return false;
+        }, 30s)) << "no EXTRACT submenu";
+        if (look)
+            app.screenshot("clip-menu-extract-submenu.png");
+        const auto before = app.capture().getPixelAt(emptySpot.x, emptySpot.y);
+        ASSERT_TRUE(app.moveTo({ submenuLeft + 40, melodyY }) && app.click({ submenuLeft + 40, melodyY }));
+        const bool cardSeen = waitUntil(
+            [&] { return !coloursNear(app.capture().getPixelAt(emptySpot.x, emptySpot.y), before, 4); }, 30s);
+        if (look && cardSeen)
+            app.screenshot("clip-menu-extracting.png");
+        ASSERT_TRUE(waitUntil([&] { return coloursNear(app.capture().getPixelAt(emptySpot.x, emptySpot.y), before, 4); },
+                              60s))
+            << "the extraction card never hid";
+    };
+
+    const auto editAll = [&](bool look) {
+        ASSERT_TRUE(openMenu(firstClip)) << "no clip menu";
+        if (look)
+            app.screenshot("clip-menu-audio-clip.png");
+        ASSERT_TRUE(choose(firstClip, 5)) << "REVERSE";
+        pause();
+        ASSERT_TRUE(openMenu(secondClip));
+        ASSERT_TRUE(choose(secondClip, 2)) << "MUTE";
+        pause();
+        extractMelody(look);
+        if (HasFatalFailure())
+            return;
+        pause();
+        ASSERT_TRUE(openMenu(firstClip));
+        ASSERT_TRUE(choose(firstClip, 7)) << "SEPARATE L/R";
+        pause();
+        if (look)
+            app.screenshot("clip-menu-done.png");
+    };
+
+    const auto original = [&] {
+        const auto saved = savedSong(package);
+        return saved && !saved->firstReversed && !saved->secondMuted && saved->instrumentTracks == 0
+               && saved->trackNames.size() == 1 && saved->midiKeys.empty();
+    };
+    ASSERT_TRUE(original()) << describe(savedSong(package));
+
+    // Round one: every edit, then four undos; the save holds none of them.
+    editAll(true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(app.click({ xOfTick(1500), audioY + 90 })); // the canvas takes the keys
+    pause();
+    for (int step = 0; step < 4; ++step)
+    {
+        ASSERT_TRUE(key("ctrl+z"));
+        pause();
+    }
+    app.screenshot("clip-menu-undone.png");
+    ASSERT_TRUE(app.saveWithCtrlS(original)) << "undone and saved: " << describe(savedSong(package));
+
+    // Round two: the edits again, saved.
+    editAll(false);
+    if (HasFatalFailure())
+        return;
+    const auto edited = [&] {
+        const auto saved = savedSong(package);
+        if (!saved || !saved->firstReversed || !saved->secondMuted || saved->instrumentTracks != 1
+            || saved->midiKeys.empty())
+            return false;
+        for (const auto key : saved->midiKeys)
+            if (key != 69)
+                return false;
+        const auto& names = saved->trackNames;
+        return std::any_of(names.begin(), names.end(), [](const auto& n) { return endsWith(n, " L"); })
+               && std::any_of(names.begin(), names.end(), [](const auto& n) { return endsWith(n, " R"); });
+    };
+    ASSERT_TRUE(app.saveWithCtrlS(edited)) << "edited and saved: " << describe(savedSong(package));
+    EXPECT_EQ(app.stop(), std::optional<int> { 0 });
+}
+
+} // namespace
