@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -34,7 +36,9 @@ void highlightPoll(benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI framework;
     ui::ThemeSettings theme;
     runtime::ProjectSession session(domain::createDefaultDesktopProject());
-    audio::PadAuditionEngine engine { audio::PadAuditionEngineOptions {} };
+    // Engines live on the heap.
+    const auto ownedEngine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
+    auto& engine = *ownedEngine;
     ui::PadsWorkspaceComponent page(theme, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, true);
     page.setBounds(0, 0, 1200, 400);
     page.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);

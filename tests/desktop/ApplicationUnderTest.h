@@ -41,7 +41,7 @@ public:
         bool withJack { false };
         int jackPeriodFrames { 128 };
         // Entries added to the application's environment ("NAME=value").
-        std::vector<std::string> environment;
+        std::vector<std::string> environment {};
     };
 
     // An asset file to write into a seeded package: "assets/<assetId>.wav".

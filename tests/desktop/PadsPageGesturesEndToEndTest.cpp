@@ -262,6 +262,8 @@ TEST_F(PadsPageGesturesEndToEndTest, AWavDraggedInFromAnotherProgramOntoCell5Bec
     const auto moveScreen = [&](juce::Point<int> p) {
         return app.xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) });
     };
+    const auto cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
+    const auto cell5Changed = [&] { return !sameImage(app.capture().getClippedImage(cells[4]), cell5Before); };
     ASSERT_TRUE(moveScreen(source.getCentre()));
     pause(200ms);
     ASSERT_TRUE(mouse("mousedown"));
@@ -279,17 +281,27 @@ TEST_F(PadsPageGesturesEndToEndTest, AWavDraggedInFromAnotherProgramOntoCell5Bec
     }
     pause(300ms);
     ASSERT_TRUE(moveScreen(target + juce::Point<int> { 2, 0 }));
-    pause(500ms);
+    // The cell marks itself as the drop target once the drag's hover has reached the page; a
+    // loaded machine can take seconds, and a release before it would drop nowhere.
+    const bool hovered = waitUntil(cell5Changed, 30s);
     app.screenshot("pad-file-drop-hover.png");
+    EXPECT_TRUE(hovered) << "cell 5 never showed the hovering drag";
     ASSERT_TRUE(mouse("mouseup"));
-    pause(1500ms);
-    app.screenshot("pad-file-drop-dropped.png");
 
+    // The drop imports the file on the message thread after the release: saved until it shows.
     ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
     const auto projectFile = package.getChildFile("project.json");
-    const auto a5Asset = savedAsset(projectFile, "pad-track-1-5");
-    EXPECT_TRUE(a5Asset.isNotEmpty()) << "cell 5 did not take the dropped WAV";
+    juce::String a5Asset;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!save())
+                return false;
+            a5Asset = savedAsset(projectFile, "pad-track-1-5");
+            return a5Asset.isNotEmpty();
+        },
+        60s))
+        << "cell 5 did not take the dropped WAV";
+    app.screenshot("pad-file-drop-dropped.png");
     EXPECT_NE(a5Asset, savedAsset(projectFile, "pad-track-1-1"));
 }
 

@@ -433,6 +433,40 @@ TEST_F(DropdownMenuOverlayTest, OutsideClicksEscapeAndTheAnchorItselfOnlyClose)
     EXPECT_EQ(dismissals, 3);
 }
 
+TEST_F(DropdownMenuOverlayTest, ClosingGivesTheKeyboardBackToWhatHadIt)
+{
+    // A dialog that closes on Escape must still hear it after one of its menus was used.
+    juce::TextEditor field;
+    window->addAndMakeVisible(field);
+    field.setBounds(20, 20, 120, 24);
+    field.grabKeyboardFocus();
+    ASSERT_TRUE(pumpUntil([&] { return field.hasKeyboardFocus(false); }));
+
+    const auto open = [&] {
+        overlay.showMenu(anchor, rows(3), [this](int id) { calls.add("select " + juce::String(id)); });
+        return pumpUntil([&] { return overlay.hasKeyboardFocus(false); });
+    };
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(input->key(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(field.hasKeyboardFocus(false)) << "after Escape";
+
+    ASSERT_TRUE(open());
+    input->click(centreOf(rowOf(overlay.activeMenuComponent(), 0)));
+    EXPECT_EQ(calls, juce::StringArray({ "select 1" }));
+    EXPECT_TRUE(field.hasKeyboardFocus(false)) << "after a choice";
+
+    // A choice that hands the keyboard to something else keeps it there.
+    juce::TextEditor other;
+    window->addAndMakeVisible(other);
+    other.setBounds(20, 60, 120, 24);
+    overlay.showMenu(anchor, rows(2), [&](int) { other.grabKeyboardFocus(); });
+    ASSERT_TRUE(pumpUntil([&] { return overlay.hasKeyboardFocus(false); }));
+    input->click(centreOf(rowOf(overlay.activeMenuComponent(), 1)));
+    EXPECT_TRUE(other.hasKeyboardFocus(false));
+    window->removeChildComponent(&field);
+    window->removeChildComponent(&other);
+}
+
 TEST_F(DropdownMenuOverlayTest, ResizingTheOverlayPlacesTheMenuAgain)
 {
     anchor.setBounds(300, 500, 80, 30);

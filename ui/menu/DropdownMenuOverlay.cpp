@@ -113,6 +113,11 @@ void DropdownMenuOverlay::showCustomMenu(juce::Component& anchorComponent, juce:
 
 void DropdownMenuOverlay::openPanel()
 {
+    if (!isMenuOpen())
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focusBeforeOpening = focused != this && !isParentOf(focused) ? focused : nullptr;
+    }
     setVisible(true);
     toFront(false);
     grabKeyboardFocus();
@@ -125,10 +130,16 @@ void DropdownMenuOverlay::closeMenu()
         return;
 
     anchorWatch->stop();
+    // Only while the menu still holds the keyboard: a selection may have given it elsewhere.
+    const bool heldTheKeyboard = hasKeyboardFocus(true);
     menu.setVisible(false);
     submenu.setVisible(false);
     removeCustomContent();
     setVisible(false);
+    auto restoreFocus = focusBeforeOpening;
+    focusBeforeOpening = nullptr;
+    if (heldTheKeyboard && restoreFocus != nullptr && restoreFocus->isShowing())
+        restoreFocus->grabKeyboardFocus();
     pointAnchor.setVisible(false);
     customContent = nullptr;
     anchor = nullptr;

@@ -73,6 +73,8 @@ private:
     juce::Component pointAnchor;
     juce::Component::SafePointer<juce::Component> customContent;
     juce::Component::SafePointer<juce::Component> anchor;
+    // Where the keyboard was before the menu took it; it goes back there when the menu closes.
+    juce::Component::SafePointer<juce::Component> focusBeforeOpening;
     DropdownPlacementOptions options;
     std::function<void(int)> onSelect;
     std::function<void(int)> onHighlight;

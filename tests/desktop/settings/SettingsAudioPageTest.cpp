@@ -73,7 +73,9 @@ protected:
         for (auto& d : devices)
             fake->addDevice(d);
         if (!devices.empty())
+        {
             ASSERT_EQ(coordinator->initialiseAudioDevice(0, 2, true), "");
+        }
         modal->setVisible(true);
         modal->setPage(SettingsPage::audio);
     }

@@ -7,6 +7,7 @@
 // reversed and the muted clip, an instrument track whose MIDI clip plays key 69 and the two
 // mono tracks " L" and " R". (A save empties the undo history, so the undo comes first.)
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -41,36 +42,26 @@ struct SeededSong
 // Two seconds of 440 Hz at 120 BPM: 384 ticks, one bar; the same asset again at bar 3.
 SeededSong buildSong(const juce::File& scratch)
 {
-    nolk::audio::PadAuditionEngine engine(nolk::audio::PadAuditionEngineOptions {});
-    nolk::runtime::EngineSessionSequencer sequencer(engine);
-    nolk::runtime::ProjectSession session(nolk::domain::createDefaultDesktopProject());
-    auto& patterns = engine.sequencerPatternEngine();
+    SeedingSession seed;
+    auto& patterns = seed.patterns();
     const auto pattern = patterns.createPattern(0, "BEAT");
     patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(engine.getSequencerArrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    session.markSequencerStateDirty(sequencer, false);
+    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
 
     const GeneratedAudio tone { 48000.0, 2, 2 * 48000, 16, GeneratedAudioFiles::sine(440.0, 48000.0, 0.5f) };
     const auto file = scratch.getChildFile("tone.wav");
     EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-    const auto imported = session.importAudioFileToSongTimeline(file, 0, sequencer, 0, 0, "TONE");
+    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "TONE");
     EXPECT_TRUE(imported.ok) << imported.message;
-    auto& arrangement = engine.getSequencerArrangement();
+    auto& arrangement = seed.arrangement();
     const auto* first = arrangement.findAudioClip(imported.audioClipId);
     EXPECT_NE(first, nullptr);
     EXPECT_NE(arrangement.createAudioClip(first->audioLaneId, first->audioAssetId, 768, first->timelineLengthTicks,
                                           first->sourceStartSample, first->sourceLengthSamples),
               0u);
-    session.markSequencerStateDirty(sequencer, false);
-    nolk::sequencer::AudioAssetMetadata metadata;
-    EXPECT_TRUE(arrangement.getAudioAssetMetadata(imported.audioAssetId, metadata));
-    const auto path = juce::String(metadata.asset.packageRelativeAssetPath);
-    auto model = session.getProject();
-    model.setSequencerStateJson(sequencer.saveSequencerStateJson());
-    model.setActivePlaybackTarget(nolk::domain::PlaybackTarget::song());
-    return { std::move(model),
-             { path.fromFirstOccurrenceOf("assets/", false, false).upToLastOccurrenceOf(".", false, false).toStdString(),
-               tone } };
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
+    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, tone) };
 }
 
 // What the saved package holds of the edits.
@@ -90,12 +81,11 @@ std::optional<SavedSong> savedSong(const juce::File& package)
     const auto loaded = service.loadPackage(package);
     if (!loaded.ok)
         return std::nullopt;
-    nolk::audio::PadAuditionEngine engine { nolk::audio::PadAuditionEngineOptions {} };
-    nolk::runtime::EngineSessionSequencer sequencer { engine };
-    if (!sequencer.loadSequencerStateJson(loaded.document.model().sequencerStateJson()))
+    const auto engine = loadSavedSequencerState(package);
+    if (!engine)
         return std::nullopt;
     SavedSong song;
-    const auto& arrangement = engine.getSequencerArrangement();
+    const auto& arrangement = engine->getSequencerArrangement();
     song.audioClips = static_cast<std::size_t>(arrangement.getAudioClipCount());
     for (int i = 0; i < arrangement.getAudioClipCount(); ++i)
     {
