@@ -9,6 +9,8 @@ namespace nolk::platform
 
 namespace
 {
+thread_local juce::ThreadPoolJob* runningOnThisThread = nullptr;
+
 class FunctionJob final : public juce::ThreadPoolJob
 {
 public:
@@ -124,6 +126,11 @@ juce::StringArray JoiningThreadPool::getNamesOfAllJobs(bool onlyReturnActiveJobs
     return names;
 }
 
+juce::ThreadPoolJob* JoiningThreadPool::currentJob() noexcept
+{
+    return runningOnThisThread;
+}
+
 int JoiningThreadPool::getNumJobs() const
 {
     const std::lock_guard<std::mutex> guard(lock);
@@ -144,7 +151,9 @@ void JoiningThreadPool::runWorker()
         running.push_back(&entry);
         guard.unlock();
 
+        runningOnThisThread = entry.job;
         const auto status = entry.job->runJob();
+        runningOnThisThread = nullptr;
 
         guard.lock();
         const bool again = status == juce::ThreadPoolJob::jobNeedsRunningAgain && !entry.removed && !stopping;

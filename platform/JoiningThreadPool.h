@@ -39,6 +39,9 @@ public:
     // ran out first.
     bool waitForJobToFinish(const juce::ThreadPoolJob* job, int timeOutMs) const;
 
+    // The job the calling thread is running for a pool of this kind; null elsewhere.
+    static juce::ThreadPoolJob* currentJob() noexcept;
+
     int getNumJobs() const;
     int getNumThreads() const noexcept { return static_cast<int>(threads.size()); }
     juce::StringArray getNamesOfAllJobs(bool onlyReturnActiveJobs) const;

@@ -22,6 +22,7 @@ struct JobRecord
     std::atomic<bool> sawExitRequest { false };
     std::atomic<bool> finishedItsWork { false };
     std::atomic<bool> deleted { false };
+    std::atomic<bool> knewItself { false };
     Gate started;
 };
 
@@ -38,6 +39,7 @@ public:
 
     JobStatus runJob() override
     {
+        record.knewItself = JoiningThreadPool::currentJob() == this;
         record.started.open();
         if (gate != nullptr)
             gate->wait();
@@ -70,6 +72,8 @@ TEST(JoiningThreadPoolTest, RunsQueuedJobsInOrderAndAgainWhileTheyAsk)
     }
     EXPECT_EQ(again.runs, 3);
     EXPECT_TRUE(again.deleted);
+    EXPECT_TRUE(again.knewItself) << "a job finds itself as the thread's current job";
+    EXPECT_EQ(JoiningThreadPool::currentJob(), nullptr);
     EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
 }
 

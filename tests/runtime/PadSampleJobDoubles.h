@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/samples/AudioAssetImporter.h"
+#include "platform/JoiningThreadPool.h"
 #include "project/ProjectAssetStore.h"
 #include "runtime/PadSampleEditEngine.h"
 #include "runtime/PadSampleJobBody.h"
@@ -103,7 +104,7 @@ private:
     void waitUntilStopRequested()
     {
         enteredStopWait.signal();
-        auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+        auto* job = platform::JoiningThreadPool::currentJob();
         for (int i = 0; i < 20000 && job != nullptr && ! job->shouldExit(); ++i)
             juce::Thread::sleep(1);
         sawStopRequest = job != nullptr && job->shouldExit();
