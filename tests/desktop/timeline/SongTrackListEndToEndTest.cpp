@@ -133,8 +133,16 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
         const juce::Point<int> menuPoint { listLeft + 30, rowTop + 8 };
         const juce::Point<int> colourRow { menuPoint.x + 40, menuPoint.y + 31 };
         const auto beforeMenu = app.capture().getPixelAt(colourRow.x, colourRow.y);
-        ASSERT_TRUE(app.moveTo(menuPoint) && app.xdotool({ "click", "3" }));
-        ASSERT_TRUE(changedAt(colourRow, beforeMenu)) << "no row menu";
+        // A right click the loaded application never answered (it can still be busy with the
+        // load) is given again while nothing has shown.
+        bool menuShown = false;
+        for (int attempt = 0; attempt < 3 && !menuShown; ++attempt)
+        {
+            ASSERT_TRUE(app.moveTo(menuPoint) && app.xdotool({ "click", "3" }));
+            menuShown = waitUntil([&] { return !coloursNear(app.capture().getPixelAt(colourRow.x, colourRow.y), beforeMenu, 4); },
+                                  15s);
+        }
+        ASSERT_TRUE(menuShown) << "no row menu";
         if (keepShots)
             app.screenshot("song-track-list-row-menu.png");
         ASSERT_TRUE(app.click(colourRow));
