@@ -262,30 +262,43 @@ TEST_F(PadsPageGesturesEndToEndTest, AWavDraggedInFromAnotherProgramOntoCell5Bec
     const auto moveScreen = [&](juce::Point<int> p) {
         return app.xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) });
     };
-    const auto cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
+    auto cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
     const auto cell5Changed = [&] { return !sameImage(app.capture().getClippedImage(cells[4]), cell5Before); };
-    ASSERT_TRUE(moveScreen(source.getCentre()));
-    pause(200ms);
-    ASSERT_TRUE(mouse("mousedown"));
-    for (int step = 1; step <= 5; ++step)
-    {
-        pause(60ms);
-        ASSERT_TRUE(moveScreen(source.getCentre() - juce::Point<int> { 6 * step, 0 }));
-    }
     const auto target = screenOf(cells[4].getCentre());
     const auto start = source.getCentre() - juce::Point<int> { 30, 0 };
-    for (int step = 1; step <= 10; ++step)
+    // The drag starts in the other program only once it has seen the press and the first moves;
+    // a loaded machine can miss that, and then nothing hovers: the gesture is made again.
+    bool hovered = false;
+    for (int attempt = 0; attempt < 3 && !hovered; ++attempt)
     {
-        pause(60ms);
-        ASSERT_TRUE(moveScreen(start + (target - start) * step / 10));
+        if (attempt > 0)
+        {
+            ASSERT_TRUE(mouse("mouseup"));
+            pause(1000ms);
+            // The release was a click on the cell: what it shows now is the new "before".
+            cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
+        }
+        ASSERT_TRUE(moveScreen(source.getCentre()));
+        pause(200ms);
+        ASSERT_TRUE(mouse("mousedown"));
+        for (int step = 1; step <= 5; ++step)
+        {
+            pause(60ms * (attempt + 1));
+            ASSERT_TRUE(moveScreen(source.getCentre() - juce::Point<int> { 6 * step, 0 }));
+        }
+        for (int step = 1; step <= 10; ++step)
+        {
+            pause(60ms * (attempt + 1));
+            ASSERT_TRUE(moveScreen(start + (target - start) * step / 10));
+        }
+        pause(300ms);
+        ASSERT_TRUE(moveScreen(target + juce::Point<int> { 2, 0 }));
+        // The cell marks itself as the drop target once the drag's hover has reached the page; a
+        // loaded machine can take seconds, and a release before it would drop nowhere.
+        hovered = waitUntil(cell5Changed, 20s);
     }
-    pause(300ms);
-    ASSERT_TRUE(moveScreen(target + juce::Point<int> { 2, 0 }));
-    // The cell marks itself as the drop target once the drag's hover has reached the page; a
-    // loaded machine can take seconds, and a release before it would drop nowhere.
-    const bool hovered = waitUntil(cell5Changed, 30s);
     app.screenshot("pad-file-drop-hover.png");
-    EXPECT_TRUE(hovered) << "cell 5 never showed the hovering drag";
+    ASSERT_TRUE(hovered) << "cell 5 never showed the hovering drag";
     ASSERT_TRUE(mouse("mouseup"));
 
     // The drop imports the file on the message thread after the release: saved until it shows.
