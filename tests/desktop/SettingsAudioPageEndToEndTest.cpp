@@ -192,9 +192,10 @@ TEST_F(SettingsAudioPageEndToEndTest, OverJackTheChoicesAreStoredAndKeptAfterARe
     // The device reopens with the new input before the menu's place is repainted: the stored
     // choice is what to wait for.
     ASSERT_TRUE(app->click(rowCentre(menuFor(inputChannels, 3), 1)));
-    ASSERT_TRUE(waitUntil([&] { return stored("audio.inputChannelStart") == "1"; }, 60s))
-        << "stored start: " << stored("audio.inputChannelStart");
-    EXPECT_EQ(stored("audio.inputChannelCount"), "1");
+    // The start and the count reach the settings file one after the other.
+    ASSERT_TRUE(waitUntil(
+        [&] { return stored("audio.inputChannelStart") == "1" && stored("audio.inputChannelCount") == "1"; }, 60s))
+        << "stored start: " << stored("audio.inputChannelStart") << ", count: " << stored("audio.inputChannelCount");
 
     // SAMPLE RATE > 48000 HZ and BIT RATE > 16 BIT show at once.
     ASSERT_TRUE(openMenu(sampleRate, 2, "settings-audio-sample-rate-menu.png"));

@@ -68,7 +68,10 @@ TEST(JoiningThreadPoolTest, RunsQueuedJobsInOrderAndAgainWhileTheyAsk)
             allDone.open();
         });
         allDone.wait();
-        EXPECT_TRUE(pool.removeAllJobs(false, -1));
+        // The job asking to run again is queued behind the other two: removing the queue now
+        // would drop it, so wait for its last run.
+        for (int i = 0; i < 20000 && !again.deleted; ++i)
+            juce::Thread::sleep(1);
     }
     EXPECT_EQ(again.runs, 3);
     EXPECT_TRUE(again.deleted);
