@@ -274,6 +274,15 @@ TEST_F(SongTimelineDropsEndToEndTest, TwoWavsFromAnotherProgramBelowTheRowsBecom
     const bool previewed = waitUntil([&] {
         return colourDistance(at(app.capture(), canvasLeft + 300, canvasTop + 20), at(app.capture(), canvasLeft + 300, canvasTop + 200)) > 4;
     }, 30s);
+    // The other program sends its next position only once the application has answered the last
+    // one, so on a loaded machine the preview can show while the drag still stands at an earlier
+    // point: a few more small moves at the target let the last position arrive before the drop.
+    for (int nudge = 0; nudge < 4; ++nudge)
+    {
+        pause(400ms);
+        ASSERT_TRUE(moveScreen(target + juce::Point<int> { nudge % 2 == 0 ? 1 : 2, 0 }));
+    }
+    pause(800ms);
     app.screenshot("song-drops-files-hover.png");
     ASSERT_TRUE(mouse("mouseup"));
     EXPECT_TRUE(previewed) << "no drop preview over the clip area";
