@@ -36,10 +36,32 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     };
     dialog->onDeleteRecentProject = [this](juce::File package) { beginDeleteRecentProject(package); };
     dialog->onPhoneProjectImported = [this](juce::File package) { handlePhoneProjectImported(package); };
+    dialog->onMidiMappingRelearn = [this](domain::MidiMappedParameter parameter) {
+        beginMidiMapLearn(std::move(parameter), true);
+    };
+    dialog->onMidiMappingRemoved = [this](domain::MidiMappedParameter parameter) {
+        midiLearn.removeMidiMappingFromSettings(parameter);
+    };
     // The other callbacks are the desktop commands' (export, stems key, diagnostics, toggles,
-    // device and mapping choices); they stay empty until those handlers exist, so their
-    // controls do nothing yet.
+    // device choices, mapping presets, palette presets with undo, shortcut hand-over); they stay
+    // empty until those handlers exist, so their controls do nothing yet or act on the dialog
+    // alone.
     return dialog;
+}
+
+void DesktopPlayerComponent::Impl::refreshMidiMappingSettingsList()
+{
+    if (ui == nullptr || ui->settingsModal == nullptr)
+        return;
+    auto& dialog = *ui->settingsModal;
+    const auto& mappings = core->session.midiMappings();
+    // Model changes come often; the rows are built again only when the mappings differ.
+    if (dialog.midiMappings == mappings && dialog.midiMappingRows.size() == mappings.size())
+        return;
+    dialog.midiMappings = mappings;
+    dialog.rebuildMidiMappingRows();
+    dialog.resized();
+    dialog.repaint();
 }
 
 void DesktopPlayerComponent::Impl::refreshSettingsAudioPage()

@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopMidiMappedParameters.h"
 #include "desktop/controller/DesktopMidiMonitorText.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
+#include "desktop/settings/MidiControlSourceLabel.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -12,16 +13,8 @@ DesktopMidiLearn::DesktopMidiLearn(Ports portsToUse) : ports(std::move(portsToUs
 
 juce::String DesktopMidiLearn::midiControlSourceLabel(const domain::MidiControlSource& source)
 {
-    const auto ch = juce::String(source.channel);
-    switch (source.kind)
-    {
-        case domain::MidiControlSourceKind::controller: return "CC CH " + ch + " #" + juce::String(source.number);
-        case domain::MidiControlSourceKind::pitchWheel: return "PITCH CH " + ch;
-        case domain::MidiControlSourceKind::channelPressure: return "PRESSURE CH " + ch;
-        case domain::MidiControlSourceKind::notePressure:
-            return "POLY PRESSURE CH " + ch + " #" + juce::String(source.number);
-    }
-    return "MIDI CH " + ch;
+    // The settings page's mapping rows show the same text.
+    return desktop::midiControlSourceLabel(source);
 }
 
 void DesktopMidiLearn::beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings)
@@ -35,6 +28,25 @@ void DesktopMidiLearn::beginMidiMapLearn(domain::MidiMappedParameter parameter, 
     if (ports.onLearnStarted)
         ports.onLearnStarted();
     ports.showMonitorText("MAP MIDI: " + label);
+}
+
+void DesktopMidiLearn::removeMidiMappingFromSettings(const domain::MidiMappedParameter& parameter)
+{
+    if (!parameter.isValid())
+        return;
+    finishMidiMappingValueUndoGesture();
+    const auto label = DesktopMidiMappedParameters::midiMappedParameterLabel(parameter);
+    const auto name = "Remove MIDI map for " + label;
+    ports.projectGesture.beginProjectSnapshotUndoGesture(name);
+    if (!ports.session.removeMidiMappingForParameter(parameter))
+    {
+        ports.projectGesture.cancelProjectSnapshotUndoGesture();
+        return;
+    }
+    ports.projectGesture.finishProjectSnapshotUndoGesture(name);
+    if (ports.refreshMidiMappingSettingsList)
+        ports.refreshMidiMappingSettingsList();
+    ports.showMonitorText("REMOVED MIDI MAP FOR " + label);
 }
 
 void DesktopMidiLearn::assignPendingMidiMap(const MidiControlMessage& control)

@@ -44,6 +44,8 @@ public:
     explicit DesktopMidiLearn(Ports ports);
 
     void beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings);
+    // The settings page's REMOVE: the parameter's mapping goes in one undo step.
+    void removeMidiMappingFromSettings(const domain::MidiMappedParameter& parameter);
     void assignPendingMidiMap(const MidiControlMessage& control);
     bool applyMidiMappingValue(const domain::MidiMapping& mapping, double value, bool withUndo);
     bool beginMidiMappingValueUndoGesture(const domain::MidiMapping& mapping);

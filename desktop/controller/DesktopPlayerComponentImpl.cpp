@@ -159,7 +159,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                       ui->midiFooterMonitor.setShown(true);
                       resized();
                   },
-                  {} }), // the settings page's mapping list arrives with the settings dialog
+                  [this] { refreshMidiMappingSettingsList(); } }),
       instrumentTrackRecording({ core->session, *core->engine, core->sessionSequencer, projectUndoGesture,
                                  [this] { return core->engine->getSequencerPlayheadTick(); },
                                  [this] { view().repaintTimeline(); } }),
@@ -322,6 +322,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     showStoredVstSettings();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
+    refreshMidiMappingSettingsList();
     workspaceWindowState = loadWorkspaceWindowState(userSettings(), workspaceWindowState);
     applyWorkspaceWindowState(workspaceWindowState);
     metronomeSettings = loadMetronomeSettings(userSettings(), metronomeSettings);
@@ -501,6 +502,8 @@ void DesktopPlayerComponent::Impl::refreshMidiMappingPresetList(const juce::Stri
 {
     midiMappingPresetNames = listMidiMappingPresetNames(midiMappingPresetDirectory());
     shownMidiMappingPreset = presetToSelect.isNotEmpty() ? presetToSelect : selectedMidiMappingPreset;
+    if (ui != nullptr && ui->settingsModal != nullptr)
+        ui->settingsModal->setMidiMappingPresetNames(midiMappingPresetNames, shownMidiMappingPreset);
 }
 
 void DesktopPlayerComponent::Impl::showCrashRecoveryOverlayIfNeeded()
@@ -914,6 +917,8 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     routingPublisher.publish(true, true);
     publishTimelineAudioClipsToAuditionEngine();
     updateHeaderProjectTitle();
+    // A load, an undo or a learn may have changed the mappings.
+    refreshMidiMappingSettingsList();
 }
 
 void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId padTrackId)

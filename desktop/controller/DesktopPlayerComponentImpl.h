@@ -477,6 +477,8 @@ private:
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);
     void applyMetronomeSettings(const DesktopMetronomeSettings& settings);
     void refreshMidiMappingPresetList(const juce::String& presetToSelect);
+    // The settings page's mapping list from the session's mappings.
+    void refreshMidiMappingSettingsList();
     void showCrashRecoveryOverlayIfNeeded();
     // How many device inputs the armed timeline tracks need; none until tracks can be armed.
     // The device inputs the armed audio tracks record from.

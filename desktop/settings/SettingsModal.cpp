@@ -3,6 +3,7 @@
 #include "desktop/settings/SettingsModal.h"
 
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
+#include "desktop/settings/SettingsModalMidiMappingRow.h"
 #include "desktop/settings/SettingsModalVstRows.h"
 #include "desktop/settings/SettingsShortcutItems.h"
 #include "platform/DetachedProcessLauncher.h"
@@ -56,15 +57,15 @@ SettingsModal::SettingsModal(ui::ThemeSettings& themeSettings, juce::Application
       invertPadsRow(themeSettings, "INVERT PADS", {}), waveformLodOnMovementRow(themeSettings, "LOD ON MOVEMENT", {}),
       waveformLodOnAudioClipEditRow(themeSettings, "LOD ON EDIT AUDIO CLIP", {}),
       waveformLodOnPlayRow(themeSettings, "LOD ON PLAY", {}), feelHeader(themeSettings, "FEEL & PERFORMANCE"),
-      themeHeader(themeSettings, "THEME"), colourEditor(themeSettings, "COLOR EDITOR"),
-      resetColoursConfirm(themeSettings, "RESET MODERN COLORS?"),
+      themeHeader(themeSettings, "THEME"), colourEditor(themeSettings, onThemeChanged),
+      resetColoursConfirm(themeSettings, [this] { resetColoursToModernDefaults(); }),
       projectDeleteConfirm(themeSettings,
                            [this](juce::File folder) {
                                if (onDeleteRecentProject)
                                    onDeleteRecentProject(std::move(folder));
                            }),
       importFromPhonePanel(themeSettings),
-      shortcutEditor(themeSettings, "EDIT SHORTCUT"), renderModal(themeSettings),
+      shortcutEditor(themeSettings), renderModal(themeSettings),
       renderProgress(themeSettings), onCloseRequested(std::move(closeRequestedHook))
 {
     theme.addListener(*this);
@@ -96,7 +97,8 @@ SettingsModal::SettingsModal(ui::ThemeSettings& themeSettings, juce::Application
                                                                 &waveformLodOnAudioClipEditRow, &waveformLodOnPlayRow })
         uiContent.addAndMakeVisible(*item);
     createThemePalettePresetButtons();
-    readShortcutTexts();
+    createColourRows();
+    createShortcutKeyButtons();
 
     configureAiStemsEditor();
     setPage(SettingsPage::project);
@@ -197,6 +199,7 @@ void SettingsModal::wireControls()
     importSampleRateButton.onClick = [this] { showAudioImportSampleRateMenu(); };
     importBitRateButton.onClick = [this] { showAudioImportBitRateMenu(); };
     midiInputButton.onClick = [this] { showMidiInputMenu(); };
+    midiMappingPresetButton.onClick = [this] { showMidiMappingPresetMenu(); };
     resetModernColoursButton.onClick = [this] { resetColoursConfirm.open(); };
     closeButton.onClick = [this] {
         if (!renderProgress.isVisible())
@@ -218,54 +221,6 @@ void SettingsModal::wireControls()
     waveformLodOnMovementRow.onToggle = report(onWaveformLodOnMovementChanged);
     waveformLodOnAudioClipEditRow.onToggle = report(onWaveformLodOnAudioClipEditChanged);
     waveformLodOnPlayRow.onToggle = report(onWaveformLodOnPlayChanged);
-}
-
-void SettingsModal::createThemePalettePresetButtons()
-{
-    for (int preset = 0; preset < 4; ++preset)
-    {
-        auto button = std::make_unique<SettingsUnderlineButton>(
-            theme, themePalettePresetLabel(static_cast<ui::ThemePalettePreset>(preset)));
-        button->setTextTracking(1.0f);
-        button->onClick = [this, preset] { choosePalettePreset(preset); };
-        uiContent.addAndMakeVisible(*button);
-        themePalettePresetButtons.push_back(std::move(button));
-    }
-    refreshThemePalettePresetButtons();
-}
-
-void SettingsModal::refreshThemePalettePresetButtons()
-{
-    // The preset whose colours the theme shows is the one marked; a palette edited away from all
-    // four keeps the last choice.
-    for (int preset = 0; preset < 4; ++preset)
-        if (theme.palette() == ui::ThemePalette::preset(static_cast<ui::ThemePalettePreset>(preset)))
-            activeThemePalettePreset = preset;
-    for (std::size_t i = 0; i < themePalettePresetButtons.size(); ++i)
-        themePalettePresetButtons[i]->setSelected(static_cast<int>(i) == activeThemePalettePreset);
-}
-
-void SettingsModal::choosePalettePreset(int preset)
-{
-    activeThemePalettePreset = preset;
-    for (std::size_t i = 0; i < themePalettePresetButtons.size(); ++i)
-        themePalettePresetButtons[i]->setSelected(static_cast<int>(i) == preset);
-    const auto chosen = static_cast<ui::ThemePalettePreset>(preset);
-    if (onThemePalettePresetChosen)
-    {
-        onThemePalettePresetChosen(chosen);
-        return;
-    }
-    theme.setPalettePreset(chosen);
-    if (onThemeChanged)
-        onThemeChanged();
-}
-
-void SettingsModal::readShortcutTexts()
-{
-    const auto* settings = properties.getUserSettings();
-    for (std::size_t i = 0; i < shortcutTexts.size(); ++i)
-        shortcutTexts[i] = loadSettingsShortcutText(settings, static_cast<SettingsShortcutAction>(i));
 }
 
 std::vector<juce::Component*> SettingsModal::controlsOf(SettingsPage page)
@@ -313,7 +268,7 @@ void SettingsModal::setPage(SettingsPage page)
 {
     if (menuOverlay != nullptr)
         menuOverlay->closeMenu();
-    shortcutEditor.setVisible(false);
+    shortcutEditor.dismiss();
     renderModal.close();
 
     currentPage = page;
@@ -335,6 +290,9 @@ void SettingsModal::close()
         importFromPhonePanel.close();
     projectDeleteConfirm.cancel();
     renderProgress.finish();
+    // Colour changes still queued are ignored, and no shortcut is saved after the close.
+    colourEditor.finish();
+    shortcutEditor.dismiss();
     for (auto* overlay : overlays())
         overlay->setVisible(false);
     setVisible(false);
@@ -467,7 +425,7 @@ bool SettingsModal::keyPressed(const juce::KeyPress& key)
 
 void SettingsModal::themeChanged()
 {
-    refreshThemePalettePresetButtons();
+    syncActiveThemePalettePresetToCurrentTheme();
     applyAiStemsEditorColours();
     repaint();
     for (auto* content : std::initializer_list<juce::Component*> { &uiContent, &projectListContent,

@@ -3,18 +3,22 @@
 #include "audio/devices/AudioDeviceSettingsChoices.h"
 #include "audio/devices/SafeAudioDeviceStatus.h"
 #include "audio/samples/AudioAssetImportOptions.h"
+#include "desktop/settings/ColorEditorOverlay.h"
+#include "desktop/settings/ColorRow.h"
+#include "desktop/settings/ConfirmOverlay.h"
 #include "desktop/settings/SettingsCloseButton.h"
 #include "desktop/settings/SettingsDropdownButton.h"
 #include "desktop/settings/NolkImportFromPhoneSettingsPanel.h"
 #include "desktop/settings/ProjectDeleteConfirmOverlay.h"
 #include "desktop/settings/ProjectListRow.h"
 #include "desktop/settings/RenderProgressOverlay.h"
-#include "desktop/settings/SettingsModalOverlay.h"
 #include "desktop/settings/SettingsPage.h"
 #include "desktop/settings/SettingsProjectListItem.h"
 #include "desktop/settings/SettingsRenderModal.h"
 #include "desktop/settings/SettingsSectionHeader.h"
 #include "desktop/settings/SettingsShortcutAction.h"
+#include "desktop/settings/ShortcutEditOverlay.h"
+#include "desktop/settings/ShortcutKeyButton.h"
 #include "desktop/settings/SettingsToggleRow.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "desktop/settings/SettingsVstPluginListItem.h"
@@ -169,6 +173,32 @@ public:
     class VstScanPathRow;
     class VstScannedPluginRow;
 
+    // --- MIDI page's mappings and presets (SettingsModalMidiMappings.cpp) -------------------------
+    // Rows again from midiMappings, which the controller writes first.
+    void rebuildMidiMappingRows();
+    // "NO", then the names trimmed (blank ones left out); the name equal to `selected` (case
+    // matters) is chosen, else "NO".
+    void setMidiMappingPresetNames(std::vector<juce::String> names, juce::String selected);
+    void showMidiMappingPresetMenu();
+    juce::String selectedMidiMappingPresetName() const;
+    class MidiMappingRow;
+
+    // --- UI page's palette presets and colours (SettingsModalTheme.cpp) -------------------------
+    // Four buttons of (width - 24) / 4 with 8 px between them; a narrow area shrinks the last.
+    void layoutThemePalettePresetButtons(juce::Rectangle<int> area);
+    // The button of activeThemePalettePreset selected, the others not.
+    void refreshThemePalettePresetButtons();
+    // The first preset whose palette the theme shows becomes the active one; a palette that
+    // matches none keeps the last.
+    void syncActiveThemePalettePresetToCurrentTheme();
+    void openColourEditor(ui::ThemeColourRole role);
+
+    // --- SHORTCUTS page (SettingsModalShortcuts.cpp) ----------------------------------------------
+    void openShortcutEditor(std::size_t index);
+    // Stores the action's text in the user settings and reports it through onShortcutChanged.
+    void saveShortcutText(std::size_t index);
+    void layoutShortcutRows(int keyButtonWidth, int labelGap, int rightMargin);
+
     void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress& key) override;
@@ -282,7 +312,9 @@ public:
     ui::DropdownMenuOverlay* menuOverlay = nullptr;
 
     std::vector<std::unique_ptr<SettingsUnderlineButton>> themePalettePresetButtons;
+    std::vector<std::unique_ptr<ColorRow>> colourRows;
     std::array<juce::String, settingsShortcutActionCount> shortcutTexts;
+    std::vector<std::unique_ptr<ShortcutKeyButton>> shortcutKeyButtons;
 
     // --- State the controller writes ------------------------------------------------------------
     std::vector<domain::MidiMapping> midiMappings;
@@ -320,10 +352,11 @@ public:
     juce::String vstScanStatusText { "READY" };
 
     // --- Overlays over the panel, later ones above earlier ones -----------------------------------
-    SettingsModalOverlay colourEditor, resetColoursConfirm;
+    ColorEditorOverlay colourEditor;
+    ConfirmOverlay resetColoursConfirm;
     ProjectDeleteConfirmOverlay projectDeleteConfirm;
     NolkImportFromPhoneSettingsPanel importFromPhonePanel;
-    SettingsModalOverlay shortcutEditor;
+    ShortcutEditOverlay shortcutEditor;
     SettingsRenderModal renderModal;
     RenderProgressOverlay renderProgress;
     ui::SettingsRenderSourceModel renderSourceModel;
@@ -333,6 +366,8 @@ public:
     // The VST page's rows, one per entry of vstScanPaths and vstScannedPlugins.
     std::vector<std::unique_ptr<VstScanPathRow>> vstScanPathRows;
     std::vector<std::unique_ptr<VstScannedPluginRow>> vstScannedPluginRows;
+    // The MIDI page's mapping rows, one per entry of midiMappings.
+    std::vector<std::unique_ptr<MidiMappingRow>> midiMappingRows;
 
 private:
     std::function<void()> onCloseRequested;
@@ -343,9 +378,12 @@ private:
     void configureAiStemsEditor();
     void applyAiStemsEditorColours();
     void createThemePalettePresetButtons();
-    void readShortcutTexts();
+    void createColourRows();
+    void createShortcutKeyButtons();
     void choosePalettePreset(int preset);
-    void refreshThemePalettePresetButtons();
+    void chooseMidiMappingPreset(int id);
+    void layoutMidiMappingRows();
+    void resetColoursToModernDefaults();
     void removeSelectedMidiMappingPreset();
     void openImportFromPhonePanel();
     void refreshDeviceLists();

@@ -211,7 +211,11 @@ void SettingsModal::layoutMidiPage(Rect c)
     midiMappingsHeaderArea = top(c, 24);
     gapTop(c, 6);
     midiMappingListViewport.setBounds(c);
-    sizeListContent(midiMappingListViewport, midiMappingListContent, 420, 60 * static_cast<int>(midiMappings.size()));
+    // The height first, so that the viewport knows of its scroll bar before the width is read.
+    midiMappingListContent.setSize(midiMappingListContent.getWidth(),
+                                   std::max(60 * static_cast<int>(midiMappingRows.size()),
+                                            midiMappingListViewport.getHeight()));
+    layoutMidiMappingRows();
 }
 
 void SettingsModal::layoutUiPage(Rect c)
@@ -234,18 +238,9 @@ void SettingsModal::layoutUiPage(Rect c)
     }
     themeHeader.setBounds(14, 256, itemWidth, 24);
 
-    // Four equal preset buttons with 8 px between them; the palette page's own work may refine it.
-    const int presetCount = static_cast<int>(themePalettePresetButtons.size());
-    if (presetCount > 0)
-    {
-        Rect presets(14, 290, itemWidth, 34);
-        const int each = (itemWidth - 8 * (presetCount - 1)) / presetCount;
-        for (int i = 0; i < presetCount; ++i)
-        {
-            themePalettePresetButtons[static_cast<std::size_t>(i)]->setBounds(i == presetCount - 1 ? presets : left(presets, each));
-            gapLeft(presets, 8);
-        }
-    }
+    layoutThemePalettePresetButtons({ 14, 290, itemWidth, 34 });
+    for (std::size_t i = 0; i < colourRows.size(); ++i)
+        colourRows[i]->setBounds(14, 342 + 54 * static_cast<int>(i), itemWidth, 46);
     uiContent.setSize(width, contentHeight);
 }
 
@@ -294,8 +289,9 @@ void SettingsModal::layoutShortcutsPage(Rect c, int innerWidth)
                                    columnHeader.getHeight() };
     gapTop(c, 6);
     shortcutListViewport.setBounds(c);
-    // The rows arrive with the shortcut table's own work; until then the list is as high as its viewport.
-    sizeListContent(shortcutListViewport, shortcutListContent, 0, 0);
+    // The height first, so that the viewport knows of its scroll bar before the width is read.
+    sizeListContent(shortcutListViewport, shortcutListContent, 0, 40 * static_cast<int>(shortcutKeyButtons.size()));
+    layoutShortcutRows(keyWidth, 18, 18);
 }
 
 void SettingsModal::layoutDiagnosticsPage(Rect c)

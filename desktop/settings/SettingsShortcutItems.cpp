@@ -37,15 +37,27 @@ const std::array<SettingsShortcutItem, settingsShortcutActionCount> settingsShor
     { Action::drawTimelineTool, "DRAW TIMELINE TOOL", "6", "desktop.shortcut.drawTimelineTool" },
 } };
 
+const std::array<const char*, 19> legacyShortcutDefaults {
+    "1", "2", "3", "4", "5", "6", "7", "8",                                   // openPads .. openBrowser
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // 14 .. 21 kept theirs
+    "CMND/CTRL+1", "CMND/CTRL+2", "CMND/CTRL+3",                             // select, cut, erase tools
+};
+
 juce::String loadSettingsShortcutText(const juce::PropertySet* settings, SettingsShortcutAction action)
 {
     const auto index = static_cast<int>(action);
     if (index < 0 || index >= settingsShortcutActionCount)
         return {};
     const auto& item = settingsShortcutItems[static_cast<std::size_t>(index)];
-    if (settings != nullptr && settings->containsKey(item.settingsKey))
-        return settings->getValue(item.settingsKey);
-    return item.defaultText;
+    if (settings == nullptr || !settings->containsKey(item.settingsKey))
+        return item.defaultText;
+    const auto stored = settings->getValue(item.settingsKey);
+    const bool hasLegacyDefault = (index >= 6 && index <= 13) || (index >= 22 && index <= 24);
+    if (hasLegacyDefault)
+        if (const auto* legacy = legacyShortcutDefaults[static_cast<std::size_t>(index - 6)];
+            legacy != nullptr && stored.equalsIgnoreCase(legacy))
+            return item.defaultText;
+    return stored;
 }
 
 } // namespace nolk::desktop

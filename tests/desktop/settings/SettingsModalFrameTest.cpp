@@ -98,9 +98,9 @@ TEST_F(SettingsModalFrameTest, APageSwitchClosesMenuEditorAndRenderButKeepsTheOt
     open();
     openMenu(modal->newButton);
     ASSERT_TRUE(menuOverlay->isMenuOpen());
-    modal->shortcutEditor.open();
+    modal->openShortcutEditor(0);
     modal->openRenderModal();
-    modal->colourEditor.open();
+    modal->openColourEditor(nolk::ui::ThemeColourRole::accent);
     modal->resetColoursConfirm.open();
     modal->projectDeleteConfirm.open(folder.file("Song.nolkstudio"));
     modal->importFromAppButton.triggerClick();
@@ -136,7 +136,7 @@ TEST_F(SettingsModalFrameTest, EscapeWithTheColourEditorOpenClosesAndReopeningSh
 {
     open();
     modal->setPage(SettingsPage::ui);
-    modal->colourEditor.open();
+    modal->openColourEditor(nolk::ui::ThemeColourRole::accent);
     EXPECT_TRUE(modal->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
     EXPECT_EQ(closeRequests, 1);
     EXPECT_FALSE(modal->isVisible());
