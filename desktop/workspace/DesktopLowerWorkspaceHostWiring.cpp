@@ -128,7 +128,7 @@ void DesktopLowerWorkspaceHost::wireBrowserWorkspace()
                                              : false;
     };
     // Without a taker the action is destroyed here, unrecorded.
-    browser.onRecordUndoableAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
+    browser.recordUndoAction_ = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
         callIfSet(callbacks.onRecordUndoableAction, std::move(action), std::move(name));
     };
 }
