@@ -183,6 +183,8 @@ protected:
                 if (done())
                     return true;
                 app.click(at);
+                // Off the list, so that no row is lit by the pointer.
+                app.moveTo(layout.tagsLabel.getCentre());
                 pause(400ms);
                 return done();
             },
@@ -277,8 +279,13 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
         << "the folder's path in the title line";
     const Box scrollBar { layout.listViewport.getRight() - 8, layout.listViewport.getY(), 8,
                           layout.listViewport.getHeight() };
-    EXPECT_GT(countNear(shot, scrollBar.reduced(2, 4), role(nolk::ui::ThemeColourRole::accent), 90), 20)
-        << "the list's scroll bar";
+    const auto background = role(nolk::ui::ThemeColourRole::desktopLowerWorkspaceBackground);
+    int barPixels = 0;
+    for (int y = scrollBar.getY() + 4; y < scrollBar.getBottom() - 4; ++y)
+        barPixels += near(shot.getPixelAt(scrollBar.getCentreX(), y), background, 10) ? 0 : 1;
+    EXPECT_GT(barPixels, scrollBar.getHeight() / 2) << "the list's scroll bar";
+    EXPECT_TRUE(near(shot.getPixelAt(scrollBar.getX() - 3, scrollBar.getCentreY()), background, 3))
+        << "the bar is 8 px wide";
     EXPECT_FALSE(near(shot.getPixelAt(cells[0].getCentreX(), cells[0].getCentreY()),
                       role(nolk::ui::ThemeColourRole::desktopLowerWorkspaceBackground), 2))
         << "the pad grid at the left";
