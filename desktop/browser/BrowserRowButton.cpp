@@ -14,6 +14,12 @@ namespace nolk::desktop
 namespace
 {
 using Role = ui::ThemeColourRole;
+
+// The right button, or any button with Ctrl held, on every platform.
+bool isSecondaryClick(const juce::MouseEvent& event)
+{
+    return event.mods.isRightButtonDown() || event.mods.isCtrlDown();
+}
 } // namespace
 
 BrowserRowButton::BrowserRowButton(DesktopBrowserWorkspace& pageToUse, ui::ThemeSettings& themeToUse, juce::File file,
@@ -41,7 +47,7 @@ BrowserRowButton::~BrowserRowButton()
 void BrowserRowButton::mouseDown(const juce::MouseEvent& event)
 {
     clearDragFlags();
-    if (event.mods.isPopupMenu())
+    if (isSecondaryClick(event))
         return;
     grabKeyboardFocus();
     juce::Button::mouseDown(event);
@@ -49,7 +55,7 @@ void BrowserRowButton::mouseDown(const juce::MouseEvent& event)
 
 void BrowserRowButton::mouseDrag(const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu())
+    if (isSecondaryClick(event))
         return;
     juce::Button::mouseDrag(event);
     if (dragStarted)
@@ -78,7 +84,7 @@ void BrowserRowButton::startDragByKind(const juce::MouseEvent& event)
 
 void BrowserRowButton::mouseUp(const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu())
+    if (isSecondaryClick(event))
     {
         if (folder && !parent && rowFile.isDirectory())
             page.showFolderEntryOptionsMenu(*this, rowFile);

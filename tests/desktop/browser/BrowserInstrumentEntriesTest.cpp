@@ -33,7 +33,12 @@ protected:
         page->handleCategoryClick(Page::instrumentsCategory);
     }
 
-    void search(const juce::String& text) { Access::searchEditor(*page).setText(text, true); }
+    // The editor tells of a change through the message loop.
+    void search(const juce::String& text)
+    {
+        Access::searchEditor(*page).setText(text, true);
+        pumpPendingMessages();
+    }
 };
 
 TEST_F(BrowserInstrumentListTest, RowsKeepTheProvidersOrderAndTheSearchMatchesAsOnePiece)

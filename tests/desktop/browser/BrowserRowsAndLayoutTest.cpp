@@ -52,7 +52,7 @@ TEST_F(BrowserRowsTest, AShortDragIsAClickAndALongOneDragsTheFileWithoutAClick)
     EXPECT_EQ(page->selectedAudioFile(), folder.file("kick.wav")) << "under 5 px the release clicks";
     EXPECT_TRUE(draggedFiles.empty());
 
-    page->restoreSelectedEntry({}, false);
+    Access::clearSelection(*page);
     const auto previews = page->samplePreviewPanel().samplesSet;
     dragRow(2, 12.0f);
     ASSERT_EQ(draggedFiles.size(), 1u);
@@ -60,13 +60,14 @@ TEST_F(BrowserRowsTest, AShortDragIsAClickAndALongOneDragsTheFileWithoutAClick)
     EXPECT_EQ(page->samplePreviewPanel().samplesSet, previews) << "a drag is no click";
     EXPECT_EQ(page->selectedEntryIndex(), -1);
 
-    // The ".." row never drags; a folder drag opens nothing.
-    dragRow(0, 12.0f);
-    EXPECT_FALSE(row(0).dragHasStarted());
-    EXPECT_EQ(draggedFiles.size(), 1u);
-    showFolder(folder.folder());
+    // A folder drag opens nothing.
     dragRow(1, 12.0f);
     EXPECT_EQ(page->currentFolder(), folder.folder());
+    EXPECT_EQ(draggedFiles.size(), 1u);
+
+    // The ".." row never drags: however far it moves, its release is a click that opens the parent.
+    dragRow(0, 12.0f);
+    EXPECT_EQ(page->currentFolder(), folder.folder().getParentDirectory());
     EXPECT_EQ(draggedFiles.size(), 1u);
 }
 

@@ -65,14 +65,14 @@ TEST_F(DesktopBrowserWorkspaceTest, ArrowKeysMoveTheSelectionFromThePageTheListA
     for (const auto& receiver : receivers)
     {
         page->refreshEntries();
-        page->restoreSelectedEntry({}, false);
+        Access::clearSelection(*page);
         const auto folderShown = page->currentFolder();
         // Down from nothing: the ".." row, not opened.
         EXPECT_TRUE(receiver.press(down)) << receiver.receiver;
         EXPECT_EQ(page->selectedEntryIndex(), 0) << receiver.receiver;
         EXPECT_EQ(page->currentFolder(), folderShown) << receiver.receiver;
 
-        page->restoreSelectedEntry({}, false);
+        Access::clearSelection(*page);
         EXPECT_TRUE(receiver.press(up)) << receiver.receiver;
         EXPECT_EQ(page->selectedEntryIndex(), 2) << receiver.receiver;
         EXPECT_EQ(page->samplePreviewPanel().currentSampleFile(), folder.file("c.wav")) << "the last row plays";
@@ -163,11 +163,13 @@ TEST_F(DesktopBrowserWorkspaceTest, TheSearchBoxFiltersLiveAndEscapeClearsIt)
 {
     auto& search = Access::searchEditor(*page);
     search.setText(" C ", true);
-    ASSERT_EQ(page->entries().size(), 2u);
+    // The editor tells of a change through the message loop.
+    ASSERT_TRUE(pumpUntil([this] { return page->entries().size() == 2u; }, std::chrono::seconds(10)));
     EXPECT_EQ(page->entries()[1].file, folder.file("c.wav"));
     EXPECT_EQ(search.getTextToShowWhenEmpty(), "SEARCH");
     search.onEscapeKey();
-    EXPECT_EQ(page->entries().size(), 3u);
+    EXPECT_TRUE(pumpUntil([this] { return page->entries().size() == 3u; }, std::chrono::seconds(10)));
+    EXPECT_EQ(search.getText(), "");
 }
 
 TEST_F(DesktopBrowserWorkspaceTest, ClickingAFolderOpensItAndClickingAFilePlaysIt)

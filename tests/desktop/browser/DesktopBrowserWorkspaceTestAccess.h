@@ -26,6 +26,7 @@ public:
     {
         page.folderSlots_[static_cast<std::size_t>(index)] = folder;
     }
+    static void clearSelection(DesktopBrowserWorkspace& page) { page.selectedEntryIndex_ = -1; }
     static juce::TextEditor& searchEditor(DesktopBrowserWorkspace& page) { return page.searchEditor_; }
     static juce::Viewport& listViewport(DesktopBrowserWorkspace& page) { return page.listViewport_; }
     static juce::Viewport& tagViewport(DesktopBrowserWorkspace& page) { return page.tagViewport_; }
