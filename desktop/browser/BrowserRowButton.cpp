@@ -7,6 +7,7 @@
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nolk::desktop
 {
@@ -47,7 +48,8 @@ BrowserRowButton::~BrowserRowButton()
 void BrowserRowButton::mouseDown(const juce::MouseEvent& event)
 {
     clearDragFlags();
-    if (isSecondaryClick(event))
+    secondaryPress = isSecondaryClick(event);
+    if (secondaryPress)
         return;
     grabKeyboardFocus();
     juce::Button::mouseDown(event);
@@ -55,7 +57,7 @@ void BrowserRowButton::mouseDown(const juce::MouseEvent& event)
 
 void BrowserRowButton::mouseDrag(const juce::MouseEvent& event)
 {
-    if (isSecondaryClick(event))
+    if (secondaryPress)
         return;
     juce::Button::mouseDrag(event);
     if (dragStarted)
@@ -84,8 +86,11 @@ void BrowserRowButton::startDragByKind(const juce::MouseEvent& event)
 
 void BrowserRowButton::mouseUp(const juce::MouseEvent& event)
 {
-    if (isSecondaryClick(event))
+    // The press decides: Ctrl let go before the button still makes a secondary click. The focus
+    // the press gave the row may have lit it as pressed; it must not click.
+    if (std::exchange(secondaryPress, false) || isSecondaryClick(event))
     {
+        setState(juce::Button::buttonNormal);
         if (folder && !parent && rowFile.isDirectory())
             page.showFolderEntryOptionsMenu(*this, rowFile);
         else if (isAudioRow() && rowFile.existsAsFile())

@@ -57,6 +57,7 @@ private:
     int index;
     bool dragStarted = false;
     bool dragged = false;
+    bool secondaryPress = false;
 };
 
 } // namespace nolk::desktop

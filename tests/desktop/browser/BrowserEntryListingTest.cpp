@@ -26,6 +26,7 @@ Names namesOf(const std::vector<BrowserEntry>& entries)
 
 void touch(const juce::File& file)
 {
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
     ASSERT_TRUE(file.replaceWithText("x")) << file.getFullPathName();
 }
 

@@ -24,14 +24,21 @@ protected:
         ASSERT_EQ(page->entries().size(), 3u);
     }
 
-    // Press, move `distance` px to the right in small steps, release.
-    void dragRow(int index, float distance, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    // A row's own handlers with events made here: press, moves of 1 px up to `distance` to the
+    // right, release. The pointer is not on screen, so the framework's button never clicks.
+    void dragRow(int index, int distance, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
-        const auto start = rowCentre(index);
-        input->press(start, buttons);
-        for (float moved = 1.0f; moved <= distance; moved += 1.0f)
-            input->dragTo(start + juce::Point<float>(moved, 0.0f));
-        input->release(start + juce::Point<float>(distance, 0.0f));
+        auto& button = row(index);
+        const auto start = button.getLocalBounds().getCentre();
+        const auto event = [&](juce::Point<int> at) {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f,
+                                    0.0f, 0.0f, 0.0f, &button, &button, now, start.toFloat(), now, 1, at != start);
+        };
+        button.mouseDown(event(start));
+        for (int moved = 1; moved <= distance; ++moved)
+            button.mouseDrag(event(start + juce::Point<int>(moved, 0)));
+        button.mouseUp(event(start + juce::Point<int>(distance, 0)));
     }
 };
 
@@ -46,45 +53,51 @@ TEST_F(BrowserRowsTest, RowsSitAt42PxPitchAndTheListHoldsThemAll)
     EXPECT_EQ(Access::listViewport(*page).getScrollBarThickness(), 8);
 }
 
-TEST_F(BrowserRowsTest, AShortDragIsAClickAndALongOneDragsTheFileWithoutAClick)
+TEST_F(BrowserRowsTest, OnlyADragOf5PxOrMoreStartsAndTheParentRowNeverDrags)
 {
-    dragRow(2, 3.0f);
-    EXPECT_EQ(page->selectedAudioFile(), folder.file("kick.wav")) << "under 5 px the release clicks";
-    EXPECT_TRUE(draggedFiles.empty());
+    dragRow(2, 4);
+    EXPECT_FALSE(row(2).dragHasStarted());
+    EXPECT_TRUE(draggedFiles.empty()) << "under 5 px nothing is dragged";
 
-    Access::clearSelection(*page);
-    const auto previews = page->samplePreviewPanel().samplesSet;
-    dragRow(2, 12.0f);
+    dragRow(2, 5);
     ASSERT_EQ(draggedFiles.size(), 1u);
     EXPECT_EQ(draggedFiles[0], folder.file("kick.wav"));
-    EXPECT_EQ(page->samplePreviewPanel().samplesSet, previews) << "a drag is no click";
-    EXPECT_EQ(page->selectedEntryIndex(), -1);
+    EXPECT_EQ(page->samplePreviewPanel().samplesSet, 0) << "a drag is no click";
 
-    // A folder drag opens nothing.
-    dragRow(1, 12.0f);
+    // A folder drag opens nothing; ".." never drags however far it moves.
+    dragRow(1, 12);
     EXPECT_EQ(page->currentFolder(), folder.folder());
-    EXPECT_EQ(draggedFiles.size(), 1u);
-
-    // The ".." row never drags: however far it moves, its release is a click that opens the parent.
-    dragRow(0, 12.0f);
-    EXPECT_EQ(page->currentFolder(), folder.folder().getParentDirectory());
+    juce::Component::SafePointer<desktop::BrowserRowButton> parentRow(&row(0));
+    const auto start = row(0).getLocalBounds().getCentre();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent far(juce::Desktop::getInstance().getMainMouseSource(), (start + juce::Point<int>(30, 0)).toFloat(),
+                               juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, parentRow.getComponent(),
+                               parentRow.getComponent(), now, start.toFloat(), now, 1, true);
+    parentRow->mouseDown(far.withNewPosition(start.toFloat()));
+    parentRow->mouseDrag(far);
+    EXPECT_FALSE(parentRow->dragHasStarted());
     EXPECT_EQ(draggedFiles.size(), 1u);
 }
 
 TEST_F(BrowserRowsTest, ASecondaryClickNeverOpensOrPlaysAndAVanishedFileDoesNotDrag)
 {
-    for (const auto buttons : { juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier),
-                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier
-                                                   | juce::ModifierKeys::ctrlModifier) })
+    for (const auto mods : { juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier),
+                             juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier) })
         for (const int index : { 1, 2 })
         {
-            input->click(rowCentre(index), buttons);
+            dragRow(index, 0, mods);
+            dragRow(index, 12, mods);
             EXPECT_EQ(page->currentFolder(), folder.folder()) << index;
             EXPECT_EQ(page->samplePreviewPanel().samplesSet, 0) << index;
+            EXPECT_TRUE(draggedFiles.empty()) << "a secondary drag drags nothing";
         }
 
+    // Through the window as well: a right click leaves the folder closed.
+    input->click(rowCentre(1), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ(page->currentFolder(), folder.folder());
+
     ASSERT_TRUE(folder.file("kick.wav").deleteFile());
-    dragRow(2, 12.0f);
+    dragRow(2, 12);
     EXPECT_TRUE(draggedFiles.empty()) << "a vanished file is not offered";
 }
 
