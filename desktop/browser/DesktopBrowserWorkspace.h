@@ -1,27 +1,53 @@
 #pragma once
 
+#include "audio/samples/AudioFileProbe.h"
+#include "desktop/browser/BrowserEntry.h"
+#include "desktop/browser/BrowserFileListContent.h"
+#include "desktop/browser/BrowserRowButton.h"
 #include "desktop/browser/DesktopBrowserConfiguration.h"
 #include "desktop/browser/DesktopBrowserSamplePreviewPanel.h"
+#include "desktop/settings/SettingsUnderlineButton.h"
 #include "domain/ExternalPluginInsertState.h"
+#include "ui/controls/SettingsScrollBarLookAndFeel.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
+#include "ui/theme/ThemeListener.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace nolk::desktop
 {
 
-// The BROWSER page: its pad grid, its sample preview and the requests it passes on. Until the
-// browser is built it paints nothing.
-class DesktopBrowserWorkspace final : public juce::Component
+// The BROWSER page: the pad grid of the PADS page at the left, the category bar, the title line
+// with the search box and the list of folders, audio files or instrument plug-ins in the middle,
+// the sample preview and the tags at the right. A click on a row opens a folder, plays an audio
+// file or selects an instrument; dragging an audio row hands the file to the operating system's
+// drag, dragging an instrument row starts an in-application drag onto a pad.
+class DesktopBrowserWorkspace final : public juce::Component, private ui::ThemeListener
 {
 public:
+    using BrowserEntry = desktop::BrowserEntry;
+    using FileListContent = BrowserFileListContent;
+    using BrowserRowButton = desktop::BrowserRowButton;
+
+    static constexpr int filesCategory = 0;
+    static constexpr int instrumentsCategory = 1;
+    static constexpr std::array<const char*, 10> categoryLabels_ { "FILES", "INSTRUMENTS", "EMPTY", "EMPTY",
+                                                                   "EMPTY", "EMPTY",       "EMPTY", "EMPTY",
+                                                                   "EMPTY", "EMPTY" };
+
     DesktopBrowserWorkspace(ui::ThemeSettings& theme, runtime::ProjectSession& session);
     ~DesktopBrowserWorkspace() override;
 
+    // The embedded grid's requests, looked up when the grid makes them; unset ones are dropped
+    // (an instrument assignment then fails).
     std::function<void(const ui::PadContextRequest&)> onPadContextRequested;
     std::function<void(const ui::PadAuditionRequest&)> onPadAuditionRequested;
     std::function<void(const ui::PadChopSliceTriggerRequest&)> onChopSliceAuditionRequested;
@@ -30,22 +56,91 @@ public:
     std::function<bool(domain::PadTrackId, domain::ExternalPluginInsertState)> onLoadInstrumentPlugin;
     std::function<void(juce::String message)> onAudioImportFailed;
     // An edit the browser has already made, to be recorded as an undo step.
-    std::function<void(std::unique_ptr<juce::UndoableAction>, juce::String name)> onRecordUndoableAction;
+    std::function<void(std::unique_ptr<juce::UndoableAction>, juce::String name)> recordUndoAction_;
+    // The known instrument plug-ins, in the order to list them.
+    std::function<std::vector<domain::ExternalPluginInsertState>()> instrumentPluginChoicesProvider_;
 
-    ui::PadsWorkspaceComponent& embeddedPadsWorkspace() noexcept { return padsWorkspace; }
-    DesktopBrowserSamplePreviewPanel& samplePreviewPanel() noexcept { return previewPanel; }
-    void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay) { optionsMenuOverlay = overlay; }
-    ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
+    // --- Entries ---------------------------------------------------------------------------------
+    static bool isSupportedAudioFile(const juce::File& file);
+    static juce::String entryDisplayName(const BrowserEntry& entry);
+    // Rebuilds the list from the category, folder, search and tag filters, keeping the selection
+    // where it can, without scrolling or previewing.
+    void refreshEntries();
+    void restoreSelectedEntry(const juce::String& path, bool parentRow);
+    bool audioFilePassesSearch(const juce::File& file) const;
+    bool audioFilePassesActiveTagFilters(const juce::File& file) const;
+
+    // --- Selection and clicks --------------------------------------------------------------------
+    void selectEntryIndex(int index, bool previewAudio);
+    // Probes the file; a decodable one goes to the preview and plays. A failed probe changes nothing.
+    void selectAudioFile(const juce::File& file);
+    void openEntry(std::size_t index);
+    void handleCategoryClick(int index);
+    // Up and Down from the page, the list or a row; whether the key was used.
+    bool handleListArrowKey(const juce::KeyPress& key);
+
+    // --- Instruments -----------------------------------------------------------------------------
+    void refreshInstrumentEntries(const juce::String& previousKey);
+    static juce::String instrumentKey(const domain::ExternalPluginInsertState& plugin);
+    bool instrumentPassesSearch(const domain::ExternalPluginInsertState& plugin, const juce::String& query) const;
+    void startInstrumentPluginDrag(int entryIndex, juce::Component& source, const juce::MouseEvent& event);
+    // Hands one audio file to the operating system's file drag, where this and other programs
+    // can drop it (the pad grid and the song timeline take it as a file drop).
+    void startAudioFileDrag(const juce::File& file, juce::Component& source);
+    juce::var browserInstrumentDragPayload(const domain::ExternalPluginInsertState& plugin) const;
+    juce::var browserMcpPluginVar(const domain::ExternalPluginInsertState& plugin) const;
+    static juce::var browserMcpObject(std::initializer_list<std::pair<const char*, juce::var>> properties);
+
+    // --- Folder slots and tags, as far as the list and its rows reach them -------------------------
+    // Folder slots and the tag menu are not offered yet: these leave everything as it is.
+    void updateFolderDragPreview(juce::Point<int> screenPosition);
+    void assignFolderToSlotAtScreenPosition(const juce::File& folder, juce::Point<int> screenPosition);
+    void showFolderEntryOptionsMenu(juce::Component& row, const juce::File& folder);
+    void showFolderSlotOptionsMenu(int index);
+    void showAudioTagMenu(juce::Component& row, const juce::File& file);
+    // The assigned tags of a file (the first assignment of its path), none without one.
+    std::vector<juce::String> audioTagsOf(const juce::File& file) const;
+    // Places the tag chips and the add-tag chip; the height they need.
+    int layoutTagChipContent(int width);
+
+    // --- Search ----------------------------------------------------------------------------------
+    void configureSearchEditor();
+    void applySearchEditorTheme();
+
+    // --- Icons -----------------------------------------------------------------------------------
+    static void drawFolderIcon(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour);
+    static void drawAudioIcon(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour);
+    static void drawKeyboardIcon(juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour);
+
+    // --- What the rows and the host read ----------------------------------------------------------
+    const std::vector<BrowserEntry>& entries() const noexcept { return entries_; }
+    int selectedEntryIndex() const noexcept { return selectedEntryIndex_; }
+    const juce::File& selectedAudioFile() const noexcept { return selectedAudioFile_; }
+    const juce::File& currentFolder() const noexcept { return currentFolder_; }
+    int category() const noexcept { return category_; }
+    // "VST INSTRUMENTS" over the instrument list, else the listed folder's path.
+    juce::String titleText() const;
+    // What an empty list says in the current category.
+    juce::String emptyListText() const;
+    bool isRowDrawnSelected(int rowIndex) const;
+    ui::ThemeSettings& theme() const noexcept { return theme_; }
+    void setDraggedFolderName(juce::String name) { draggedFolderName_ = std::move(name); }
+    void repaintRows();
+
+    ui::PadsWorkspaceComponent& embeddedPadsWorkspace() noexcept { return padsPage_; }
+    DesktopBrowserSamplePreviewPanel& samplePreviewPanel() noexcept { return samplePreview_; }
+    void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay) { optionsMenuOverlay_ = overlay; }
+    ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay_; }
     void setInstrumentPluginChoicesProvider(std::function<std::vector<domain::ExternalPluginInsertState>()> provider)
     {
-        instrumentPluginChoices = std::move(provider);
+        instrumentPluginChoicesProvider_ = std::move(provider);
     }
-    bool hasInstrumentPluginChoicesProvider() const { return static_cast<bool>(instrumentPluginChoices); }
+    bool hasInstrumentPluginChoicesProvider() const { return static_cast<bool>(instrumentPluginChoicesProvider_); }
 
-    // The grid is played only while the browser is active and actually on screen; the preview
-    // re-evaluates its timer when that changes.
+    // Set by the host while BROWSER is its current page; the grid plays only while the page is
+    // also on screen, and the preview re-evaluates its timer when that changes.
     void setUiActive(bool active);
-    bool isUiActive() const noexcept { return uiActive; }
+    bool isUiActive() const noexcept { return uiActive_; }
 
     // Folder slots and tags from the user settings (null: none), read in this order when the
     // host is configured.
@@ -53,21 +148,60 @@ public:
     void loadRemovedDefaultTagsFromConfig(const juce::PropertySet* settings);
     void loadCustomTagsFromConfig(const juce::PropertySet* settings);
     void loadAudioTagAssignmentsFromConfig(const juce::PropertySet* settings);
-    const DesktopBrowserConfiguration& configuration() const noexcept { return browserConfiguration; }
+    const DesktopBrowserConfiguration& configuration() const noexcept { return browserConfiguration_; }
 
-    void paint(juce::Graphics&) override {}
+    void mouseDown(const juce::MouseEvent& event) override;
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
 
 private:
-    // Shows only the embedded page's left column.
-    juce::Component padColumnClip;
-    ui::PadsWorkspaceComponent padsWorkspace;
-    DesktopBrowserSamplePreviewPanel previewPanel;
-    ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;
-    std::function<std::vector<domain::ExternalPluginInsertState>()> instrumentPluginChoices;
-    bool uiActive = false;
-    bool gridActive = false;
-    DesktopBrowserConfiguration browserConfiguration;
+    friend class DesktopBrowserWorkspaceTestAccess;
+
+    void themeChanged() override;
+    void installPadGridForwarding();
+    void createCategoryButtons();
+    void configureViewport(juce::Viewport& viewport, juce::Component& content);
+    void applyActiveState();
+    void selectCategoryButtons(int selectedIndex);
+    void scrollRowIntoView(int index);
+    void scrollListToTop();
+    juce::Image instrumentDragImage(const domain::ExternalPluginInsertState& plugin) const;
+
+    ui::ThemeSettings& theme_;
+    juce::Component padsClip_;
+    ui::PadsWorkspaceComponent padsPage_;
+    std::array<juce::File, 10> folderSlots_;
+    juce::Viewport listViewport_;
+    juce::Viewport tagViewport_;
+    juce::Component tagContainer_;
+    juce::TextEditor searchEditor_;
+    FileListContent fileListContent_;
+    DesktopBrowserSamplePreviewPanel samplePreview_;
+    ui::SettingsScrollBarLookAndFeel scrollBarLook_;
+    std::vector<std::unique_ptr<SettingsUnderlineButton>> categoryButtons_;
+
+    std::vector<BrowserEntry> entries_;
+    juce::File currentFolder_;
+    juce::File selectedAudioFile_;
+    audio::AudioFileProbe audioFileProbe_;
+    int category_ = filesCategory;
+    int selectedEntryIndex_ = -1;
+    bool uiActive_ = false;
+    bool shownActive_ = false;
+    juce::Rectangle<int> titleBounds_;
+    juce::Rectangle<int> tagsLabelBounds_;
+
+    std::vector<juce::String> activeTagFilters_;
+    std::vector<DesktopBrowserAudioTagAssignment> audioTagAssignments_;
+    std::vector<juce::String> tagChipLabels_;
+    bool addTagChipEditing_ = false;
+    int hoveredFolderSlot_ = -1;
+    juce::String draggedFolderName_;
+    ui::DropdownMenuOverlay* optionsMenuOverlay_ = nullptr;
+    DesktopBrowserConfiguration browserConfiguration_;
+    std::function<void(const juce::File&, juce::Component&)> audioFileDragStarter_;
 };
 
 } // namespace nolk::desktop

@@ -123,12 +123,20 @@ void DesktopLowerWorkspaceHost::wireBrowserWorkspace()
     browser.onOpenInstrumentRequested = [this](domain::PadTrackId padTrackId) {
         callIfSet(callbacks.onOpenPadInstrumentEditor, std::move(padTrackId));
     };
+    // A file dropped on the browser's grid replaces the sample as on PADS, keeping the replaced
+    // asset for undo.
+    browser.embeddedPadsWorkspace().onReplacePadSample = [this](domain::PadTrackId padTrackId, const juce::File& file,
+                                                                juce::String name) {
+        if (!callbacks.onReplacePadSample)
+            return runtime::PadSampleReplacementResult { false, {} };
+        return callbacks.onReplacePadSample(std::move(padTrackId), file, std::move(name));
+    };
     browser.onLoadInstrumentPlugin = [this](domain::PadTrackId padTrackId, domain::ExternalPluginInsertState state) {
         return callbacks.onLoadPadInstrument ? callbacks.onLoadPadInstrument(std::move(padTrackId), std::move(state))
                                              : false;
     };
     // Without a taker the action is destroyed here, unrecorded.
-    browser.onRecordUndoableAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
+    browser.recordUndoAction_ = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
         callIfSet(callbacks.onRecordUndoableAction, std::move(action), std::move(name));
     };
 }

@@ -47,4 +47,51 @@ TEST(SettingsScrollBarLookAndFeelTest, DrawsTheTrackAndTheThumbInThemeColours)
     EXPECT_FALSE(look.areScrollbarButtonsVisible());
 }
 
+juce::Image drawVerticalBar(SettingsScrollBarLookAndFeel& look, int thumbStart, int thumbSize)
+{
+    juce::ScrollBar bar(true);
+    bar.setBounds(0, 0, 8, 100);
+    juce::Image image(juce::Image::ARGB, 8, 100, true);
+    juce::Graphics g(image);
+    look.drawScrollbar(g, bar, 0, 0, 8, 100, true, thumbStart, thumbSize, false, false);
+    return image;
+}
+
+TEST(SettingsScrollBarLookAndFeelTest, IsEightPixelsWideWithATrackInsetAndAThumbHalfAPixelIn)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    nolk::ui::ThemeSettings theme;
+    SettingsScrollBarLookAndFeel look(theme);
+    EXPECT_EQ(look.getDefaultScrollbarWidth(), 8);
+    EXPECT_EQ(SettingsScrollBarLookAndFeel::trackArea(0, 0, 8, 100, true), juce::Rectangle<float>(1.5f, 1.0f, 5.0f, 98.0f));
+    EXPECT_EQ(SettingsScrollBarLookAndFeel::trackArea(0, 0, 100, 8, false), juce::Rectangle<float>(1.0f, 1.5f, 98.0f, 5.0f));
+    EXPECT_EQ(SettingsScrollBarLookAndFeel::trackArea(0, 0, 2, 1, true), juce::Rectangle<float>(1.5f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(SettingsScrollBarLookAndFeel::thumbArea(0, 0, 8, 100, true, 20, 30),
+              juce::Rectangle<float>(1.5f, 20.5f, 5.0f, 29.0f));
+    EXPECT_EQ(SettingsScrollBarLookAndFeel::thumbArea(0, 0, 100, 8, false, 20, 30),
+              juce::Rectangle<float>(20.5f, 1.5f, 29.0f, 5.0f));
+    EXPECT_TRUE(SettingsScrollBarLookAndFeel::thumbArea(0, 0, 8, 100, true, 20, 0).isEmpty());
+}
+
+TEST(SettingsScrollBarLookAndFeelTest, AnEmptyThumbLeavesOnlyTheTrackAndAThemeChangeShowsAtTheNextPaint)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    nolk::ui::ThemeSettings theme;
+    theme.setColour(Role::border, juce::Colour(0xFFFF0000));
+    theme.setColour(Role::accent, juce::Colour(0xFF00FF00));
+    SettingsScrollBarLookAndFeel look(theme);
+
+    const auto empty = drawVerticalBar(look, 40, 0);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(empty.getPixelAt(x, y).getGreen(), 0) << x << "," << y;
+    EXPECT_NEAR(empty.getPixelAt(4, 50).getFloatAlpha(), 0.24f, 0.02f);
+
+    EXPECT_GT(drawVerticalBar(look, 40, 20).getPixelAt(4, 50).getGreen(), 100);
+    theme.setColour(Role::accent, juce::Colour(0xFF0000FF));
+    const auto recoloured = drawVerticalBar(look, 40, 20).getPixelAt(4, 50);
+    EXPECT_GT(recoloured.getBlue(), 100);
+    EXPECT_EQ(recoloured.getGreen(), 0);
+}
+
 } // namespace

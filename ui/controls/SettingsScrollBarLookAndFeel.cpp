@@ -8,9 +8,9 @@ namespace nolk::ui
 {
 namespace
 {
-// The track and thumb are drawn this much thinner than the bar, centred in it.
-constexpr float barInset = 1.5f;
 constexpr int minimumThumb = 24;
+constexpr float trackCornerRadius = 2.0f;
+constexpr float thumbCornerRadius = 3.0f;
 } // namespace
 
 SettingsScrollBarLookAndFeel::SettingsScrollBarLookAndFeel(const ThemeSettings& themeToUse) : theme(themeToUse) {}
@@ -26,22 +26,38 @@ void SettingsScrollBarLookAndFeel::drawScrollbar(juce::Graphics& g, juce::Scroll
                                                  int height, bool isScrollbarVertical, int thumbStartPosition,
                                                  int thumbSize, bool isMouseOver, bool isMouseDown)
 {
-    const auto bar = juce::Rectangle<int>(x, y, width, height).toFloat();
-    const auto track = isScrollbarVertical ? bar.reduced(barInset, 0.0f) : bar.reduced(0.0f, barInset);
-    const auto thickness = isScrollbarVertical ? track.getWidth() : track.getHeight();
-    if (thickness <= 0.0f)
-        return;
-    const auto radius = thickness * 0.5f;
+    const auto track = trackArea(x, y, width, height, isScrollbarVertical);
     g.setColour(theme.colour(ThemeColourRole::border).withAlpha(trackAlpha));
-    g.fillRoundedRectangle(track, radius);
+    g.fillRoundedRectangle(track, trackCornerRadius);
 
-    if (thumbSize <= 0)
+    const auto thumb = thumbArea(x, y, width, height, isScrollbarVertical, thumbStartPosition, thumbSize);
+    if (thumb.isEmpty())
         return;
-    const auto thumb = isScrollbarVertical
-                           ? track.withY(static_cast<float>(thumbStartPosition)).withHeight(static_cast<float>(thumbSize))
-                           : track.withX(static_cast<float>(thumbStartPosition)).withWidth(static_cast<float>(thumbSize));
     g.setColour(theme.colour(ThemeColourRole::accent).withAlpha(thumbAlphaFor(isMouseOver, isMouseDown)));
-    g.fillRoundedRectangle(thumb.getIntersection(track), radius);
+    g.fillRoundedRectangle(thumb, thumbCornerRadius);
+}
+
+juce::Rectangle<float> SettingsScrollBarLookAndFeel::trackArea(int x, int y, int width, int height,
+                                                               bool isScrollbarVertical) noexcept
+{
+    const auto across = isScrollbarVertical ? 1.5f : 1.0f;
+    const auto along = isScrollbarVertical ? 1.0f : 1.5f;
+    return { static_cast<float>(x) + across, static_cast<float>(y) + along,
+             std::max(static_cast<float>(width) - 2.0f * across, 0.0f),
+             std::max(static_cast<float>(height) - 2.0f * along, 0.0f) };
+}
+
+juce::Rectangle<float> SettingsScrollBarLookAndFeel::thumbArea(int x, int y, int width, int height,
+                                                               bool isScrollbarVertical, int thumbStartPosition,
+                                                               int thumbSize) noexcept
+{
+    const auto bar = isScrollbarVertical
+                         ? juce::Rectangle<float>(static_cast<float>(x + 1), static_cast<float>(y + thumbStartPosition),
+                                                  static_cast<float>(width - 2), static_cast<float>(thumbSize))
+                         : juce::Rectangle<float>(static_cast<float>(x + thumbStartPosition), static_cast<float>(y + 1),
+                                                  static_cast<float>(thumbSize), static_cast<float>(height - 2));
+    return { bar.getX() + 0.5f, bar.getY() + 0.5f, std::max(bar.getWidth() - 1.0f, 0.0f),
+             std::max(bar.getHeight() - 1.0f, 0.0f) };
 }
 
 int SettingsScrollBarLookAndFeel::getMinimumScrollbarThumbSize(juce::ScrollBar& scrollbar)

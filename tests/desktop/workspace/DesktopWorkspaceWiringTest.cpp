@@ -95,10 +95,13 @@ std::vector<Route> everyRoute()
         { "browser browse", [=](auto& h) { h.browserWorkspace().onBrowseRequested(pad); }, "onBrowseForPadSample" },
         { "browser instrument", [=](auto& h) { h.browserWorkspace().onOpenInstrumentRequested(pad); },
           "onOpenPadInstrumentEditor" },
+        { "browser grid replace",
+          [=](auto& h) { h.browserWorkspace().embeddedPadsWorkspace().onReplacePadSample(pad, juce::File(), "Kick"); },
+          "onReplacePadSample" },
         { "browser load", [=](auto& h) { h.browserWorkspace().onLoadInstrumentPlugin(pad, {}); }, "onLoadPadInstrument" },
         { "browser import failure", [](auto& h) { h.browserWorkspace().onAudioImportFailed("bad"); },
           "onAudioImportFailed" },
-        { "browser record", [](auto& h) { h.browserWorkspace().onRecordUndoableAction(nullptr, "Tag"); },
+        { "browser record", [](auto& h) { h.browserWorkspace().recordUndoAction_(nullptr, "Tag"); },
           "onRecordUndoableAction" },
 
         { "mixer chooser", [=](auto& h) { h.mixerWorkspace().onOpenInsertChooser(master, "MASTER"); },
@@ -145,7 +148,7 @@ TEST_F(DesktopWorkspaceWiringTest, BeforeCallbacksArriveRequestsAreDroppedAndRes
     EXPECT_FALSE(host->browserWorkspace().onLoadInstrumentPlugin(pad, {}));
 
     bool destroyed = false;
-    host->browserWorkspace().onRecordUndoableAction(std::make_unique<WatchedAction>(destroyed), "Tag");
+    host->browserWorkspace().recordUndoAction_(std::make_unique<WatchedAction>(destroyed), "Tag");
     EXPECT_TRUE(destroyed) << "an action nobody takes is destroyed, not leaked";
 }
 

@@ -1,0 +1,190 @@
+// The BROWSER page's list: building the entries, selection, clicks, categories and arrow keys.
+#include "desktop/browser/DesktopBrowserWorkspace.h"
+
+#include "desktop/browser/BrowserEntryListing.h"
+#include "desktop/browser/BrowserInstrumentEntries.h"
+#include "desktop/browser/BrowserPageLayout.h"
+
+#include <algorithm>
+
+namespace nolk::desktop
+{
+
+bool DesktopBrowserWorkspace::isSupportedAudioFile(const juce::File& file)
+{
+    return BrowserEntryListing::isSupportedAudioFile(file);
+}
+
+juce::String DesktopBrowserWorkspace::entryDisplayName(const BrowserEntry& entry)
+{
+    return BrowserInstrumentEntries::entryDisplayName(entry);
+}
+
+void DesktopBrowserWorkspace::refreshEntries()
+{
+    juce::String rememberedPath;
+    bool rememberedParent = false;
+    juce::String rememberedKey;
+    if (selectedEntryIndex_ >= 0 && selectedEntryIndex_ < static_cast<int>(entries_.size()))
+    {
+        const auto& selected = entries_[static_cast<std::size_t>(selectedEntryIndex_)];
+        rememberedPath = selected.file.getFullPathName();
+        rememberedParent = selected.isParent;
+        rememberedKey = instrumentKey(selected.plugin);
+    }
+    entries_.clear();
+
+    if (category_ == instrumentsCategory)
+        return refreshInstrumentEntries(rememberedKey);
+
+    entries_ = BrowserEntryListing::listFolder(currentFolder_, [this](const juce::File& file) {
+        return audioFilePassesActiveTagFilters(file) && audioFilePassesSearch(file);
+    });
+    restoreSelectedEntry(rememberedPath, rememberedParent);
+    fileListContent_.rebuildRows();
+    resized();
+    repaint();
+}
+
+void DesktopBrowserWorkspace::restoreSelectedEntry(const juce::String& path, bool parentRow)
+{
+    selectedEntryIndex_ = BrowserEntryListing::entryToRestore(entries_, path, parentRow, selectedAudioFile_);
+}
+
+bool DesktopBrowserWorkspace::audioFilePassesSearch(const juce::File& file) const
+{
+    return BrowserEntryListing::audioNamePassesSearch(file.getFileName(), searchEditor_.getText());
+}
+
+bool DesktopBrowserWorkspace::audioFilePassesActiveTagFilters(const juce::File& file) const
+{
+    if (activeTagFilters_.empty())
+        return true;
+    return BrowserEntryListing::tagsPassFilters(audioTagsOf(file), activeTagFilters_);
+}
+
+std::vector<juce::String> DesktopBrowserWorkspace::audioTagsOf(const juce::File& file) const
+{
+    const auto path = file.getFullPathName();
+    for (const auto& assignment : audioTagAssignments_)
+        if (assignment.path == path)
+            return assignment.tags;
+    return {};
+}
+
+bool DesktopBrowserWorkspace::isRowDrawnSelected(int rowIndex) const
+{
+    return BrowserEntryListing::rowDrawnSelected(entries_, selectedEntryIndex_, selectedAudioFile_, rowIndex);
+}
+
+void DesktopBrowserWorkspace::selectEntryIndex(int index, bool previewAudio)
+{
+    if (index < 0 || index >= static_cast<int>(entries_.size()))
+        return;
+    selectedEntryIndex_ = index;
+    scrollRowIntoView(index);
+    const auto file = entries_[static_cast<std::size_t>(index)].file;
+    if (previewAudio && file.existsAsFile())
+        selectAudioFile(file);
+    repaintRows();
+}
+
+void DesktopBrowserWorkspace::scrollRowIntoView(int index)
+{
+    const auto visibleTop = listViewport_.getViewPositionY();
+    const auto visibleHeight = listViewport_.getViewHeight();
+    if (visibleHeight <= 0)
+        return;
+    const auto slot = BrowserPageLayout::rowScrollSlot(index);
+    if (slot.getStart() < visibleTop)
+        listViewport_.setViewPosition(listViewport_.getViewPositionX(), slot.getStart());
+    else if (slot.getEnd() > visibleTop + visibleHeight)
+        listViewport_.setViewPosition(listViewport_.getViewPositionX(), slot.getEnd() - visibleHeight);
+}
+
+void DesktopBrowserWorkspace::scrollListToTop()
+{
+    listViewport_.setViewPosition(listViewport_.getViewPositionX(), 0);
+}
+
+void DesktopBrowserWorkspace::selectAudioFile(const juce::File& file)
+{
+    const auto probe = audioFileProbe_.probe(file);
+    if (!probe.has_value())
+        return;
+    selectedAudioFile_ = file;
+    samplePreview_.setSample(file, *probe, true);
+    repaintRows();
+}
+
+void DesktopBrowserWorkspace::openEntry(std::size_t index)
+{
+    if (index >= entries_.size())
+        return;
+    const auto entry = entries_[index];
+    if (entry.isInstrument)
+    {
+        selectedEntryIndex_ = static_cast<int>(index);
+        scrollRowIntoView(selectedEntryIndex_);
+        repaintRows();
+        return;
+    }
+    if (entry.isParent || entry.file.isDirectory())
+    {
+        currentFolder_ = entry.file;
+        scrollListToTop();
+        refreshEntries();
+        return;
+    }
+    selectEntryIndex(static_cast<int>(index), true);
+}
+
+void DesktopBrowserWorkspace::selectCategoryButtons(int selectedIndex)
+{
+    for (std::size_t index = 0; index < categoryButtons_.size(); ++index)
+        categoryButtons_[index]->setSelected(static_cast<int>(index) == selectedIndex);
+}
+
+void DesktopBrowserWorkspace::handleCategoryClick(int index)
+{
+    if (index >= DesktopBrowserConfiguration::firstFolderSlot && index <= DesktopBrowserConfiguration::lastFolderSlot)
+    {
+        const auto folder = folderSlots_[static_cast<std::size_t>(index)];
+        if (!folder.isDirectory())
+            return;
+        category_ = filesCategory;
+        selectCategoryButtons(filesCategory);
+        currentFolder_ = folder;
+        scrollListToTop();
+        refreshEntries();
+        return;
+    }
+    if (index != filesCategory && index != instrumentsCategory)
+        return;
+    const auto previous = category_;
+    category_ = index;
+    selectCategoryButtons(index);
+    if (previous != category_)
+        refreshEntries();
+}
+
+bool DesktopBrowserWorkspace::handleListArrowKey(const juce::KeyPress& key)
+{
+    const auto down = key.isKeyCode(juce::KeyPress::downKey);
+    const auto up = key.isKeyCode(juce::KeyPress::upKey);
+    if (!down && !up)
+        return false;
+    if (entries_.empty())
+        return true;
+    const auto last = static_cast<int>(entries_.size()) - 1;
+    const auto hasSelection = selectedEntryIndex_ >= 0 && selectedEntryIndex_ <= last;
+    int next = 0;
+    if (down)
+        next = hasSelection ? std::min(selectedEntryIndex_ + 1, last) : 0;
+    else
+        next = hasSelection ? std::max(selectedEntryIndex_ - 1, 0) : last;
+    selectEntryIndex(next, true);
+    return true;
+}
+
+} // namespace nolk::desktop
