@@ -75,7 +75,22 @@ juce::String DesktopLiveWorkspace::LivePad::title() const
 
 void DesktopLiveWorkspace::LivePad::mouseDown(const juce::MouseEvent& event)
 {
-    if (livePadEffectButtonZone(getWidth(), getHeight()).contains(event.getPosition()))
+    pointerDown(event.source.getIndex(), event.position);
+}
+
+void DesktopLiveWorkspace::LivePad::mouseDrag(const juce::MouseEvent& event)
+{
+    pointerDrag(event.source.getIndex(), event.position);
+}
+
+void DesktopLiveWorkspace::LivePad::mouseUp(const juce::MouseEvent& event)
+{
+    pointerUp(event.source.getIndex());
+}
+
+void DesktopLiveWorkspace::LivePad::pointerDown(int sourceIndex, juce::Point<float> position)
+{
+    if (livePadEffectButtonZone(getWidth(), getHeight()).contains(position.toInt()))
     {
         if (onEffectButtonClicked)
             onEffectButtonClicked(slot);
@@ -83,8 +98,8 @@ void DesktopLiveWorkspace::LivePad::mouseDown(const juce::MouseEvent& event)
     }
     // A second pointer takes a held pad over.
     pressed = true;
-    holdingSource = event.source.getIndex();
-    updatePosition(event.position);
+    holdingSource = sourceIndex;
+    updatePosition(position);
     if (!on)
     {
         on = true;
@@ -94,15 +109,15 @@ void DesktopLiveWorkspace::LivePad::mouseDown(const juce::MouseEvent& event)
     repaint();
 }
 
-void DesktopLiveWorkspace::LivePad::mouseDrag(const juce::MouseEvent& event)
+void DesktopLiveWorkspace::LivePad::pointerDrag(int sourceIndex, juce::Point<float> position)
 {
-    if (pressed && event.source.getIndex() == holdingSource)
-        updatePosition(event.position);
+    if (pressed && sourceIndex == holdingSource)
+        updatePosition(position);
 }
 
-void DesktopLiveWorkspace::LivePad::mouseUp(const juce::MouseEvent& event)
+void DesktopLiveWorkspace::LivePad::pointerUp(int sourceIndex)
 {
-    if (!pressed || event.source.getIndex() != holdingSource)
+    if (!pressed || sourceIndex != holdingSource)
         return;
     if (!latched)
     {

@@ -34,6 +34,11 @@ public:
     bool isPressed() const noexcept { return pressed; }
     int holdingPointer() const noexcept { return holdingSource; }
 
+    // The pointer handling by input source index: several fingers each have their own.
+    void pointerDown(int sourceIndex, juce::Point<float> position);
+    void pointerDrag(int sourceIndex, juce::Point<float> position);
+    void pointerUp(int sourceIndex);
+
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;

@@ -9,6 +9,7 @@
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/support/ImageComparison.h"
+#include "tests/support/JackProbeClient.h"
 #include "tests/support/TestProcesses.h"
 
 #include "audio/effects/live/LiveEffectType.h"
@@ -87,8 +88,10 @@ protected:
         verse = sequences.createSequence("VERSE");
         ASSERT_TRUE(sequences.addPatternClipToGroup(patterns, verse, 0, first, 0));
         ASSERT_TRUE(sequences.addPatternClipToGroup(patterns, verse, 0, second, 768));
-        // The song plays VERSE from its start.
+        // The song plays VERSE from its start, over and over.
         ASSERT_NE(seed.arrangement().createSequenceBlockFromSequence(patterns, sequences, verse, 0), 0u);
+        seed.engine->setSequencerSongLoopEnabled(true);
+        seed.engine->setSequencerSongLoopRange(0, 1536);
 
         auto model = seed.project(nolk::domain::PlaybackTarget::song());
         for (std::size_t pad = 0; pad < 3; ++pad)
@@ -248,6 +251,36 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
     EXPECT_GT(countNear(shot, layout.mixCaption, headingColour, 60), 4) << "MIX";
     for (const auto& button : { layout.latchButton, layout.resetButton })
         EXPECT_GT(countNear(shot, button.withTrimmedBottom(2), role(Role::groupSelectorText), 60), 4) << "LATCH / RESET";
+
+    // Pad 2 (FILTER) held at the left edge of its XY area, the cutoff at its lowest: the output
+    // above 1 kHz falls by more than 20 dB, and comes back once the pad is let go.
+    auto* jack = app.jack();
+    ASSERT_NE(jack, nullptr);
+    JackProbeClient probe([jack] { return jack->portsWithConnections(); });
+    ASSERT_TRUE(probe.isOpen()) << probe.problem();
+    ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
+    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
+    // The band's power over the next half second of sound, in dB.
+    const auto halfSecondDb = [&] {
+        const auto from = probe.highBandEnergy();
+        waitUntil([&] { return probe.highBandEnergy().samples >= from.samples + 48000; }, 30s);
+        return JackProbeClient::bandPowerDecibels(from, probe.highBandEnergy());
+    };
+    double openDb = -200.0;
+    ASSERT_TRUE(waitUntil([&] { return (openDb = halfSecondDb()) > -50.0; }, 60s)) << "the song is not heard: " << openDb;
+    openDb = std::max(openDb, halfSecondDb());
+    const auto filterArea = nolk::desktop::livePadXyArea(layout.pads[1].getWidth(), layout.pads[1].getHeight())
+                            + layout.pads[1].getPosition();
+    ASSERT_TRUE(app.moveTo({ filterArea.getX(), filterArea.getCentreY() }));
+    ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
+    double held = 0.0;
+    const bool fell = waitUntil([&] { return (held = halfSecondDb()) < openDb - 20.0; }, 30s);
+    app.screenshot("live-filter-held.png");
+    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    EXPECT_TRUE(fell) << "open " << openDb << " dB, held " << held << " dB";
+    double after = -200.0;
+    EXPECT_TRUE(waitUntil([&] { return (after = halfSecondDb()) > openDb - 6.0; }, 30s))
+        << "open " << openDb << " dB, after the release " << after << " dB";
 
     // Pad 1's title before, then the gear and CRUSHER.
     const auto before = shot.getClippedImage(titleOne).createCopy();
