@@ -48,7 +48,7 @@ public:
 
 class DesktopPoolWorkspaceTest : public InProcessGuiTest
 {
-protected:
+public:
     void SetUp() override
     {
         InProcessGuiTest::SetUp();
