@@ -4,6 +4,7 @@
 // cards and their notes, and VERSE; VERSE dragged onto the song's sequence band at bar 5 is
 // saved as a block at tick 1536. LIVE shows its five pads, MIX, LATCH and RESET while the song
 // plays, and pad 1's gear with "CRUSHER" retitles the pad.
+#include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
@@ -220,6 +221,14 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
     pause(300ms);
     app.screenshot("pool-verse-over-song.png");
     ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+
+    // The drop is one step of the history ("Drop sequence on SONG timeline").
+    ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
+                                    applicationHeaderBackground);
+    EXPECT_TRUE(history.open([](const ApplicationHistoryModal::Lines& lines) { return lines.size() == 1; }))
+        << "View > History does not list the drop alone";
+    saveTestArtifact(history.shot, "pool-verse-history.png");
+    ASSERT_TRUE(history.close());
 
     // Ctrl+S: the package holds VERSE's block at tick 1536 beside the one at 0.
     ASSERT_TRUE(app.saveWithCtrlS(dropped)) << "the saved song holds no VERSE block at tick 1536";
