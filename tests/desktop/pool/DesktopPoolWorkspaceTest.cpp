@@ -234,7 +234,7 @@ TEST_F(DesktopPoolWorkspaceTest, APatternCardDragsFromFivePixelsWithItsDescripti
     input->release(start + juce::Point<float>(40.0f, 40.0f));
     pumpPendingMessages();
 
-    const auto* object = host.lastDescription.getDynamicObject();
+    auto* object = host.lastDescription.getDynamicObject();
     ASSERT_NE(object, nullptr);
     juce::StringArray keys;
     for (const auto& property : object->getProperties())
@@ -250,7 +250,7 @@ TEST_F(DesktopPoolWorkspaceTest, APatternCardDragsFromFivePixelsWithItsDescripti
 
     // Deleted before the drag: only the first four keys, which the reader turns down.
     ASSERT_TRUE(patterns().deletePattern(id));
-    const auto orphan = page->patternDragDescription(id);
+    auto orphan = page->patternDragDescription(id);
     keys.clear();
     for (const auto& property : orphan.getDynamicObject()->getProperties())
         keys.add(property.name.toString());

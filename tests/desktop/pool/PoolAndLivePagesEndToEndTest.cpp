@@ -8,6 +8,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/JackProbeClient.h"
