@@ -309,7 +309,7 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
     ASSERT_LT(crusherY, listTop + listHeight) << "CRUSHER is in view";
     // The panel's own background along its left inner edge.
     const auto modalShown = [&](const juce::Image& now) {
-        return countNear(now, { panel.getX() + 4, panel.getCentreY() - 100, 8, 200 }, role(Role::modalBackground), 6) > 1400;
+        return countNear(now, { panel.getX() + 4, panel.getCentreY() - 100, 8, 200 }, role(Role::modalBackground), 8) >= 1590;
     };
     ASSERT_TRUE(waitUntil(
         [&] {
