@@ -107,10 +107,49 @@ void JackProbeClient::audioDeviceIOCallbackWithContext(const float* const* input
     while (blockPeak > current && !loudest.compare_exchange_weak(current, blockPeak))
     {
     }
+    double blockEnergy = 0.0;
+    for (int channel = 0; channel < std::min(inputChannels, 2); ++channel)
+        if (input[channel] != nullptr)
+        {
+            auto& state = highPassState[static_cast<std::size_t>(channel)];
+            for (int i = 0; i < samples; ++i)
+            {
+                // Transposed direct form II.
+                const double in = input[channel][i];
+                const double out = highPass.b0 * in + state[0];
+                state[0] = highPass.b1 * in - highPass.a1 * out + state[1];
+                state[1] = highPass.b2 * in - highPass.a2 * out;
+                blockEnergy += out * out;
+            }
+        }
+    highSum.store(highSum.load() + blockEnergy);
+    highSamples.store(highSamples.load() + static_cast<std::int64_t>(samples) * std::min(inputChannels, 2));
     for (int channel = 0; channel < outputChannels; ++channel)
         if (output[channel] != nullptr)
             juce::FloatVectorOperations::clear(output[channel], samples);
     blocks.fetch_add(1);
+}
+
+void JackProbeClient::audioDeviceAboutToStart(juce::AudioIODevice* startingDevice)
+{
+    // A Butterworth high-pass at 1 kHz.
+    const double rate = startingDevice != nullptr && startingDevice->getCurrentSampleRate() > 0.0
+                            ? startingDevice->getCurrentSampleRate()
+                            : 48000.0;
+    const double w0 = juce::MathConstants<double>::twoPi * 1000.0 / rate;
+    const double alpha = std::sin(w0) / juce::MathConstants<double>::sqrt2;
+    const double cosine = std::cos(w0);
+    const double a0 = 1.0 + alpha;
+    highPass = { (1.0 + cosine) / 2.0 / a0, -(1.0 + cosine) / a0, (1.0 + cosine) / 2.0 / a0, -2.0 * cosine / a0,
+                 (1.0 - alpha) / a0 };
+    highPassState = {};
+}
+
+double JackProbeClient::bandPowerDecibels(const BandEnergy& from, const BandEnergy& to)
+{
+    const auto samples = to.samples - from.samples;
+    const double power = samples > 0 ? (to.sumOfSquares - from.sumOfSquares) / static_cast<double>(samples) : 0.0;
+    return power > 0.0 ? 10.0 * std::log10(power) : -200.0;
 }
 
 } // namespace nolk::test

@@ -6,7 +6,9 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -37,11 +39,23 @@ public:
     // Blocks the probe has been given since it started.
     int blocksHeard() const noexcept { return blocks.load(); }
 
+    // What it heard above 1 kHz (a second-order high-pass on each input): the sum of the
+    // squared filtered samples and their count since it started. The mean between two reads
+    // is the band's power over that time.
+    struct BandEnergy
+    {
+        double sumOfSquares = 0.0;
+        std::int64_t samples = 0;
+    };
+    BandEnergy highBandEnergy() const noexcept { return { highSum.load(), highSamples.load() }; }
+    // The band's power between two reads in decibels (-200 for silence or no samples).
+    static double bandPowerDecibels(const BandEnergy& from, const BandEnergy& to);
+
 private:
     void audioDeviceIOCallbackWithContext(const float* const* input, int inputChannels, float* const* output,
                                           int outputChannels, int samples,
                                           const juce::AudioIODeviceCallbackContext&) override;
-    void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceStopped() override {}
 
     juce::ScopedJuceInitialiser_GUI framework;
@@ -51,6 +65,15 @@ private:
     juce::String failure;
     std::atomic<float> loudest { 0.0f };
     std::atomic<int> blocks { 0 };
+    // The high-pass, written by the device thread only.
+    struct Biquad
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+    Biquad highPass;
+    std::array<std::array<double, 2>, 2> highPassState {};
+    std::atomic<double> highSum { 0.0 };
+    std::atomic<std::int64_t> highSamples { 0 };
 };
 
 } // namespace nolk::test

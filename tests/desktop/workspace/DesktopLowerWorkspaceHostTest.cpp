@@ -3,6 +3,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "domain/PlaybackTarget.h"
+#include "sequencer/SequencerPatternEngine.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 
 #include <functional>
@@ -83,10 +84,14 @@ TEST_F(DesktopLowerWorkspaceHostTest, ChoosingTheCurrentPageAgainResyncsOnlyPool
         return target.isSequence() && target.sequenceNumber().has_value() && target.sequenceNumber()->value() == 1;
     };
 
+    // A pattern made behind the session's back shows once the pool is chosen, also again.
+    const auto poolCards = [&] { return pool.patternItems().size(); };
+    engine->sequencerPatternEngine().createPattern(0, "");
     host->setPage(Page::POOL);
-    EXPECT_EQ(pool.sequencerStateSyncs, 1);
+    EXPECT_EQ(poolCards(), 1u);
+    engine->sequencerPatternEngine().createPattern(1, "");
     host->setPage(Page::POOL);
-    EXPECT_EQ(pool.sequencerStateSyncs, 2);
+    EXPECT_EQ(poolCards(), 2u);
 
     // Shown, the sequence page makes sure a sequence exists and plays; shown again, it takes
     // the target back from wherever it went meanwhile.
@@ -99,7 +104,6 @@ TEST_F(DesktopLowerWorkspaceHostTest, ChoosingTheCurrentPageAgainResyncsOnlyPool
     EXPECT_TRUE(sequenceTarget());
     EXPECT_EQ(engine->sequencerSequenceEngine().getSequenceCount(), 1);
     EXPECT_EQ(sequence.selectorButton().getButtonText(), "1");
-    EXPECT_EQ(pool.sequencerStateSyncs, 2);
 
     // Again on PADS: no UI-active pass, no strip refresh, and the meter timer keeps running.
     host->setPage(Page::PADS);
@@ -110,7 +114,6 @@ TEST_F(DesktopLowerWorkspaceHostTest, ChoosingTheCurrentPageAgainResyncsOnlyPool
     EXPECT_FALSE(host->padsWorkspace().isUiActive());
     EXPECT_FALSE(host->groupStrip().isVisible());
     EXPECT_TRUE(Access::meterTimerRunning(*host));
-    EXPECT_EQ(pool.sequencerStateSyncs, 2);
     EXPECT_FALSE(sequenceTarget()) << "the sequence page was not resynced";
     host->setAuditionEngine(nullptr);
 }
