@@ -129,9 +129,10 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackCommands()
     workspace.onSetAudioTrackInputSource = [this](std::uint64_t trackId, const juce::String& sourceId) {
         setAudioTrackInputSourceWithUndo(trackId, sourceId);
     };
+    // An armed track's inputs and instrument take part in the routing at once, plug-ins prepared.
     workspace.onAudioTrackArmChanged = [this] {
         syncTimelineHardwareInputs();
-        republishRoutingNow();
+        publishMixerRoutingToAuditionEngineNow(true, true);
     };
     workspace.onChooseInstrumentPlugin = [this](std::uint64_t trackId) { openInstrumentTrackPluginChooser(trackId); };
     workspace.onAssignSharedInstrument = [this](std::uint64_t trackId, const juce::String& sharedId) {
@@ -143,7 +144,7 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackCommands()
     };
     workspace.onInstrumentArmChanged = [this] {
         releaseInactiveInstrumentTrackMidiNotes();
-        republishRoutingNow();
+        publishMixerRoutingToAuditionEngineNow(true, true);
     };
 }
 

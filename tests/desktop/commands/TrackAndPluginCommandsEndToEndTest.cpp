@@ -277,6 +277,8 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
                                            + juce::String(reverbId) }));
     screenshot("track-commands-reverb-editor.png");
 
+    // Out of the way of the strip, as opening another editor would close it.
+    ui().insertEffectEditor.closeUnpinnedInternalWindowsExcept({});
     ui().lowerWorkspaceHost.mixerWorkspace().refreshMixerValues();
     ASSERT_TRUE(pumpUntil([&] { return strip.insertCount() == 1 && !strip.regions().insertList.isEmpty(); }));
     const auto list = strip.regions().insertList;
