@@ -56,7 +56,8 @@ TEST(DesktopRecordingInputLabelsTest, InputsAreNamedAndCheckedAsTheMenusShowThem
 
 TEST(DesktopRecordingInputLabelsTest, MidiInputsAreNamedByTheDevicesThereAre)
 {
-    const juce::Array<juce::MidiDeviceInfo> devices { { "Keystation", "usb-1" }, { "", "usb-2" } };
+    const juce::Array<juce::MidiDeviceInfo> devices { juce::MidiDeviceInfo("Keystation", "usb-1"),
+                                                      juce::MidiDeviceInfo("", "usb-2") };
     const std::vector<std::pair<juce::String, juce::String>> cases {
         { "", "ALL MIDI + KEYBOARD" },
         { "__internal_keyboard", "INTERNAL KEYBOARD" },
@@ -113,7 +114,7 @@ protected:
     std::map<std::uint64_t, juce::String> trackInputs;
     std::vector<std::string> calls;
     bool systemAudio = false;
-    juce::Array<juce::MidiDeviceInfo> midiDevices { { "Keystation", "usb-1" } };
+    juce::Array<juce::MidiDeviceInfo> midiDevices { juce::MidiDeviceInfo("Keystation", "usb-1") };
     DesktopTrackInputCommands commands { { *session, undo, projectGesture,
                                            [this] { return listedSources(systemAudio); },
                                            [this] { return midiDevices; },
@@ -241,7 +242,7 @@ TEST_F(DesktopTrackInputCommandsTest, ChangingTheArmedTrackWritesItsRecordingNot
     hold(72, keys, "input-a", clip, 400);
     auto previews = recording.activeInstrumentTrackMidiNotePreviews();
     ASSERT_EQ(previews.size(), 2u);
-    EXPECT_EQ(previews[0].note, 60);
+    EXPECT_EQ(previews[0].key, 60);
     EXPECT_EQ(previews[0].endTick, 401) << "a note started at the playhead is one tick long";
 
     playhead = 700;
