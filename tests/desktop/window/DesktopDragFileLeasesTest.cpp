@@ -211,9 +211,13 @@ TEST_F(DesktopDragFileLeasesTest, OnlyTimelineAudioAndPadRendersBecomeFiles)
     }
     EXPECT_EQ(leases.leases().size(), 4u);
     EXPECT_EQ(leases.leases()[0].createdMs, 1000.0);
-    EXPECT_EQ(log.linesStartingWith("Nolk Studio external audio drag: "),
-              (std::vector<juce::String> { "Nolk Studio external audio drag: the pad is empty" }))
-        << "a failed render starts nothing and says why";
+    // A failed render starts nothing and says why; what names nothing renderable says so.
+    const auto logged = log.linesStartingWith("Nolk Studio external audio drag: ");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), "Nolk Studio external audio drag: the pad is empty");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                         "Nolk Studio external audio drag: Dragged audio source is not available."),
+              static_cast<long>(logged.size() - 1));
 
     // Files are named after the clip's render, a bounce after the selection it was dragged from.
     std::vector<juce::String> names;
