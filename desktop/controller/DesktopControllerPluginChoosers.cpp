@@ -1,6 +1,7 @@
 // The controller's side of the plug-in choosers and the VST page: the choosers' lists come from
-// the plug-in host, their choices go to the add, replace and assign hooks, and the VST page's
-// lists are refilled from the host.
+// the plug-in host, their choices go to the add, replace and assign hooks (the handlers of
+// DesktopControllerTrackCommands.cpp unless a test replaces them), and the VST page's lists are
+// refilled from the host.
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
@@ -11,9 +12,10 @@ namespace nolk::desktop
 
 namespace
 {
+// Only a test that empties a hook reaches this.
 void logUnhandled(const juce::String& what)
 {
-    juce::Logger::writeToLog("Nolk Studio chooser: " + what + " has no handler yet; nothing changed");
+    juce::Logger::writeToLog("Nolk Studio chooser: " + what + " has no handler; nothing changed");
 }
 } // namespace
 
@@ -24,6 +26,7 @@ DesktopExternalPluginHost* DesktopPlayerComponent::Impl::externalPluginHost() co
 
 void DesktopPlayerComponent::Impl::wirePluginChoosers()
 {
+    pluginChooserHooks = makePluginChooserHooks();
     auto& inserts = ui->insertEffectChooser;
     inserts.onInsertEffectChosen = [this](runtime::MixerInsertTarget target, domain::InsertEffectType type) {
         addInsertEffectAndOpenEditor(target, type);
@@ -54,9 +57,6 @@ void DesktopPlayerComponent::Impl::wirePluginChoosers()
     inserts.onExternalPluginReplacementChosen = [this](runtime::MixerInsertTarget target, std::string id,
                                                        domain::ExternalPluginInsertState state) {
         replaceExternalPluginAndOpenEditor(target, id, state);
-    };
-    ui->timelineWorkspace.onChooseInstrumentPlugin = [this](std::uint64_t trackId) {
-        openInstrumentTrackPluginChooser(trackId);
     };
 }
 
@@ -118,12 +118,7 @@ void DesktopPlayerComponent::Impl::assignInstrumentPluginToInstrumentTrackAndOpe
 
 void DesktopPlayerComponent::Impl::openInstrumentTrackPluginChooser(std::uint64_t trackId)
 {
-    const auto* track = core->session.findAudioTrack(trackId);
-    if (track == nullptr || !track->isInstrumentTrack())
-        return;
-    auto& chooser = ui->instrumentPluginChooser;
-    chooser.setBounds(getLocalBounds());
-    chooser.openForInstrumentTrack(trackId, "SELECT INSTRUMENT");
+    instrumentTrackCommands.openInstrumentTrackPluginChooser(trackId);
 }
 
 juce::String DesktopPlayerComponent::Impl::settingsVstPluginDetailText(const domain::ExternalPluginInsertState& state)

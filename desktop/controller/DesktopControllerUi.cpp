@@ -158,14 +158,28 @@ void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionI
                               {});
 }
 
+std::set<std::uint64_t> DesktopControllerUi::armedAudioTrackIds() const
+{
+    auto armed = timelineWorkspace.armedAudioTrackIds();
+    armed.insert(armedTracks.begin(), armedTracks.end());
+    return armed;
+}
+
 juce::String DesktopControllerUi::audioTrackInputSourceId(std::uint64_t trackId) const
 {
     if (const auto chosen = trackInputSources.find(trackId); chosen != trackInputSources.end())
         return chosen->second;
+    if (timelineWorkspace.trackArea().hasChosenAudioTrackInputSource(trackId))
+        return timelineWorkspace.trackArea().audioTrackInputSourceId(trackId);
     if (defaultInputSourceProvider)
         if (auto source = defaultInputSourceProvider(trackId); source.isNotEmpty())
             return source;
     return "device:0";
+}
+
+std::uint64_t DesktopControllerUi::armedInstrumentTrackId() const
+{
+    return timelineWorkspace.trackArea().getArmedInstrumentTrackId();
 }
 
 } // namespace nolk::desktop

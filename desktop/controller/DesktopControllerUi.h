@@ -86,9 +86,12 @@ public:
     void refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst) override;
     void refreshAfterUndoRedo() override;
     void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker) override;
-    std::set<std::uint64_t> armedAudioTrackIds() const override { return armedTracks; }
-    // The source chosen for the track, else the default provider's answer, else "device:0".
+    // The song timeline's armed audio tracks (and those a test arms here).
+    std::set<std::uint64_t> armedAudioTrackIds() const override;
+    // The source set here for the track, else the one chosen in the timeline's input menu,
+    // else the default provider's answer, else "device:0".
     juce::String audioTrackInputSourceId(std::uint64_t trackId) const override;
+    std::uint64_t armedInstrumentTrackId() const override;
     void setAutomationPlaybackTick(std::optional<std::int64_t> tick) override
     {
         automationPlaybackTick = tick;
@@ -133,7 +136,7 @@ public:
     }
     std::function<void(DesktopPadMode, unsigned, bool)> padCellTrigger;
 
-    // What the timeline and the mixers will hold once they arrive.
+    // Tracks armed and inputs chosen without the timeline (tests of the device settings).
     std::set<std::uint64_t> armedTracks;
     std::map<std::uint64_t, juce::String> trackInputSources;
     std::function<juce::String(std::uint64_t trackId)> defaultInputSourceProvider;

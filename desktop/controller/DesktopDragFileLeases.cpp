@@ -10,16 +10,20 @@ namespace nolk::desktop
 
 namespace
 {
-// A readable file name from the drag's label: no separators, nothing hidden, never empty.
-juce::String dragFileStem(const juce::String& name)
+constexpr int numberedNameAttempts = 1000;
+constexpr int stemLength = 80;
+} // namespace
+
+juce::String DesktopDragFileLeases::externalAudioDragFileStem(const juce::String& label)
 {
-    auto stem = juce::File::createLegalFileName(name.trim()).replaceCharacters("/\\", "__").trim();
-    stem = stem.trimCharactersAtStart(".");
+    auto stem = label.trim();
     if (stem.endsWithIgnoreCase(".wav"))
         stem = stem.dropLastCharacters(4);
-    return stem.isEmpty() ? juce::String("Nolk Studio Audio") : stem.substring(0, 120);
+    stem = stem.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_().").trim();
+    if (stem.isEmpty())
+        stem = "Nolk Studio Drag";
+    return stem.substring(0, stemLength);
 }
-} // namespace
 
 juce::File DesktopDragFileLeases::defaultParentFolder()
 {
@@ -42,23 +46,36 @@ bool DesktopDragFileLeases::ensureFolders() const
            && audio::PrivateTemporaryFolder(dragFolder).ensureExists();
 }
 
-std::optional<juce::File> DesktopDragFileLeases::retain(const juce::File& rendered, const juce::String& name,
-                                                        double nowMs)
+juce::File DesktopDragFileLeases::retain(const juce::File& rendered, const juce::String& label, double nowMs)
 {
     cleanup(nowMs, false);
-    std::optional<juce::File> target;
-    if (ensureFolders())
-        target = audio::PrivateTemporaryFolder(dragFolder).createExclusiveNumberedFile(dragFileStem(name), "wav");
-    // The placeholder is ours, inside a folder only we can enter: the move replaces it.
-    if (!target || !rendered.moveFileTo(*target))
+    const auto named = namedExternalAudioDragFile(rendered, label);
+    current.push_back({ named, nowMs });
+    return named;
+}
+
+juce::File DesktopDragFileLeases::namedExternalAudioDragFile(const juce::File& rendered, const juce::String& label) const
+{
+    if (!ensureFolders())
+        return rendered;
+    const auto stem = externalAudioDragFileStem(label);
+    const audio::PrivateTemporaryFolder exports(dragFolder);
+    for (int number = 1; number <= numberedNameAttempts; ++number)
     {
-        if (target)
+        const auto name = number == 1 ? stem + ".wav" : stem + " (" + juce::String(number) + ").wav";
+        // The placeholder is ours, inside a folder only we can enter: the move replaces it.
+        if (const auto target = exports.createExclusiveFile(name))
+        {
+            if (rendered.moveFileTo(*target))
+                return *target;
             target->deleteFile();
-        rendered.deleteFile();
-        return std::nullopt;
+            return rendered;
+        }
+        const auto taken = dragFolder.getChildFile(name);
+        if (!taken.exists() && !taken.isSymbolicLink())
+            break;
     }
-    current.push_back({ *target, nowMs });
-    return target;
+    return rendered;
 }
 
 void DesktopDragFileLeases::cleanup(double nowMs, bool force)
@@ -76,10 +93,17 @@ void DesktopDragFileLeases::cleanup(double nowMs, bool force)
 
 void DesktopDragFileLeases::removeLeaseFile(const juce::File& file) const
 {
-    // Only a file of the drag folder, and never through a link: a link put in a lease's place
-    // is removed itself, whatever it points at.
+    // A render that could not be named stays where it was made: only a plain file of ours goes.
     if (file.getParentDirectory() != dragFolder)
+    {
+        struct stat info {};
+        if (::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid())
+            ::unlink(file.getFullPathName().toRawUTF8());
         return;
+    }
+    // Never through a link: a link put in a lease's place is removed itself, whatever it
+    // points at.
     struct stat folderInfo {};
     if (::lstat(dragFolder.getFullPathName().toRawUTF8(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)
         || folderInfo.st_uid != ::geteuid())

@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 
-#include "ui/drag/DragDescriptionTypes.h"
+#include "ui/drag/PadTimelineRenderDragInfo.h"
+#include "ui/drag/TimelineDragInfo.h"
 
 namespace nolk::desktop
 {
@@ -8,31 +9,6 @@ namespace nolk::desktop
 namespace
 {
 constexpr const char* logPrefix = "Nolk Studio external audio drag: ";
-
-juce::String typeOf(const juce::var& description)
-{
-    return description.isObject() ? description.getProperty("type", {}).toString() : juce::String();
-}
-
-// A clip or block id as the drag wrote it: a whole number above 0, as a number or a text.
-std::optional<std::uint64_t> idFrom(const juce::var& value)
-{
-    const auto text = value.toString().trim();
-    if (text.isEmpty() || !text.containsOnly("0123456789") || text.length() > 19)
-        return std::nullopt;
-    const auto id = static_cast<std::uint64_t>(text.getLargeIntValue());
-    return id > 0 ? std::optional<std::uint64_t>(id) : std::nullopt;
-}
-
-std::set<std::uint64_t> idsFrom(const juce::var& list)
-{
-    std::set<std::uint64_t> ids;
-    if (const auto* array = list.getArray())
-        for (const auto& entry : *array)
-            if (const auto id = idFrom(entry))
-                ids.insert(*id);
-    return ids;
-}
 
 runtime::TimelineAudioClipRenderResult failure(juce::String message)
 {
@@ -50,48 +26,37 @@ DesktopExternalAudioDrag::DesktopExternalAudioDrag(Renders rendersToUse, Desktop
 
 bool DesktopExternalAudioDrag::canRenderDescription(const juce::var& description)
 {
-    const auto type = typeOf(description);
-    return type == ui::timelineAudioClipDragType || type == ui::timelineBounceDragType
-           || type == ui::padTimelineRenderDragType;
+    return ui::timelineAudioClipDragInfoFromDescription(description).has_value()
+           || ui::timelineBounceDragInfoFromDescription(description).has_value()
+           || ui::padTimelineRenderDragInfoFromDescription(description).has_value();
 }
 
 runtime::TimelineAudioClipRenderResult DesktopExternalAudioDrag::render(const juce::var& description) const
 {
-    const auto type = typeOf(description);
-    if (type == ui::timelineAudioClipDragType)
+    if (const auto clip = ui::timelineAudioClipDragInfoFromDescription(description))
+        return renders.audioClip ? renders.audioClip(clip->audioClipId) : failure({});
+    if (const auto bounce = ui::timelineBounceDragInfoFromDescription(description))
     {
-        const auto id = idFrom(description.getProperty("audioClipId", {}));
-        if (!id)
-            return failure("the audio clip id is missing");
-        return renders.audioClip ? renders.audioClip(*id) : failure({});
+        if (!renders.bounce)
+            return failure({});
+        auto result = renders.bounce(ui::timelineBounceRenderRequestFromDragInfo(*bounce));
+        // A bounce is named after the selection it was dragged from.
+        if (result.ok && bounce->label.trim().isNotEmpty())
+            result.displayName = bounce->label;
+        return result;
     }
-    if (type == ui::timelineBounceDragType)
-    {
-        runtime::TimelineBounceRenderRequest request;
-        request.startTick = static_cast<std::int64_t>(static_cast<juce::int64>(description.getProperty("startTick", 0)));
-        request.endTick = static_cast<std::int64_t>(static_cast<juce::int64>(description.getProperty("endTick", 0)));
-        if (request.endTick <= request.startTick)
-            return failure("the bounce range is empty");
-        request.sequenceBlockIds = idsFrom(description.getProperty("sequenceBlockIds", {}));
-        request.padClipIds = idsFrom(description.getProperty("padClipIds", {}));
-        request.audioClipIds = idsFrom(description.getProperty("audioClipIds", {}));
-        request.midiClipIds = idsFrom(description.getProperty("midiClipIds", {}));
-        return renders.bounce ? renders.bounce(request) : failure({});
-    }
-    const auto padText = description.getProperty("padTrackId", {}).toString().trim();
-    if (padText.isEmpty())
-        return failure("the pad is missing");
-    return renders.pad ? renders.pad(domain::PadTrackId(padText.toStdString())) : failure({});
+    if (const auto pad = ui::padTimelineRenderDragInfoFromDescription(description))
+        return renders.pad ? renders.pad(pad->padTrackId) : failure({});
+    return failure("Dragged audio source is not available.");
 }
 
 std::optional<juce::String> DesktopExternalAudioDrag::renderAndRetain(const juce::var& description)
 {
-    if (!canRenderDescription(description))
-        return std::nullopt;
     const auto result = render(description);
     if (!result.ok)
     {
-        juce::Logger::writeToLog(juce::String(logPrefix) + result.message);
+        if (result.message.isNotEmpty())
+            juce::Logger::writeToLog(juce::String(logPrefix) + result.message);
         return std::nullopt;
     }
     if (!result.file.existsAsFile())
@@ -99,16 +64,8 @@ std::optional<juce::String> DesktopExternalAudioDrag::renderAndRetain(const juce
         juce::Logger::writeToLog(juce::String(logPrefix) + "rendered file is missing");
         return std::nullopt;
     }
-    auto label = result.displayName.trim();
-    if (label.isEmpty())
-        label = description.getProperty("label", {}).toString().trim();
-    const auto leased = leases.retain(result.file, label, nowMs ? nowMs() : juce::Time::getMillisecondCounterHiRes());
-    if (!leased)
-    {
-        juce::Logger::writeToLog(juce::String(logPrefix) + "the drag folder cannot be used");
-        return std::nullopt;
-    }
-    return leased->getFullPathName();
+    const auto now = nowMs ? nowMs() : juce::Time::getMillisecondCounterHiRes();
+    return leases.retain(result.file, result.displayName, now).getFullPathName();
 }
 
 } // namespace nolk::desktop

@@ -181,7 +181,10 @@ void DesktopInstrumentTrackRecording::releaseActiveInstrumentTrackMidiNote(int n
     if (note < 0 || note > 127)
         return;
     auto& record = activeInstrumentTrackNotes[static_cast<std::size_t>(note)];
-    if (!record.active || (sourceId.isNotEmpty() && record.sourceId != sourceId))
+    if (!record.active || record.trackId == 0 || record.slotKey.empty())
+        return;
+    // A note-off from another input leaves the note sounding; one without a source ends it.
+    if (sourceId.isNotEmpty() && record.sourceId.isNotEmpty() && record.sourceId != sourceId)
         return;
     finishInstrumentTrackMidiNoteRecording(note, record);
     ports.engine.releaseInstrumentTrack(record.trackId, record.slotKey, note, record.triggerId);
@@ -191,6 +194,8 @@ void DesktopInstrumentTrackRecording::releaseActiveInstrumentTrackMidiNote(int n
 std::vector<TimelineMidiNotePreview> DesktopInstrumentTrackRecording::activeInstrumentTrackMidiNotePreviews() const
 {
     std::vector<TimelineMidiNotePreview> previews;
+    if (!shouldRecordInstrumentTrackMidi())
+        return previews;
     const auto now = playheadTick();
     for (std::size_t key = 0; key < activeInstrumentTrackNotes.size(); ++key)
     {
@@ -201,6 +206,20 @@ std::vector<TimelineMidiNotePreview> DesktopInstrumentTrackRecording::activeInst
                              static_cast<std::int32_t>(key), note.velocity });
     }
     return previews;
+}
+
+void DesktopInstrumentTrackRecording::releaseInactiveInstrumentTrackMidiNotes(std::uint64_t armedTrackId,
+                                                                               const juce::String& armedInputSourceId)
+{
+    for (int note = 0; note < static_cast<int>(activeInstrumentTrackNotes.size()); ++note)
+    {
+        const auto& record = activeInstrumentTrackNotes[static_cast<std::size_t>(note)];
+        if (!record.active)
+            continue;
+        if (record.trackId != armedTrackId
+            || (armedInputSourceId.isNotEmpty() && record.sourceId != armedInputSourceId))
+            releaseActiveInstrumentTrackMidiNote(note, {});
+    }
 }
 
 } // namespace nolk::desktop

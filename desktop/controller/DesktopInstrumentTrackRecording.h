@@ -82,9 +82,12 @@ public:
     void finishAllInstrumentTrackMidiRecordings();
     void updateActiveInstrumentTrackMidiRecordingClipLengths();
 
-    // Ends the note held under `note` (any source when `sourceId` is empty): its recording is
+    // Ends the note held under `note` (from any source when either source is empty): its recording is
     // written, the engine note released and the slot freed.
     void releaseActiveInstrumentTrackMidiNote(int note, const juce::String& sourceId);
+    // Ends every held note of another track than the armed one (0: none armed), and, when the
+    // armed track listens to one input only, every note from another input.
+    void releaseInactiveInstrumentTrackMidiNotes(std::uint64_t armedTrackId, const juce::String& armedInputSourceId);
 
     // The notes held right now that are being recorded into a clip, each up to the playhead,
     // in key order: the song timeline draws them into their clips before they are written.

@@ -275,9 +275,11 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
             });
         host->setInsertLockSkippedCallback([this] { core->engine->recordExternalPluginInsertLockSkip(); });
         hostedPluginEditorWindows = std::make_unique<DesktopHostedPluginEditorWindows>(*host);
-        // Audio from an editor window cannot be rendered for a drag yet.
-        host->setAudioDragCallbacks([](const juce::var&) { return false; },
-                                    [](const juce::var&, juce::Component&) { return false; });
+        host->setAudioDragCallbacks(
+            [this](const juce::var& description) { return canRenderExternalAudioDragDescription(description); },
+            [this](const juce::var& description, juce::Component& source) {
+                return startNativeAudioFileDragForDescription(description, source);
+            });
         // Reports arrive posted to the message thread and may find the window gone.
         host->setPluginProblemCallback([self = juce::Component::SafePointer<Impl>(this)](
                                            const std::string& effectId, const ExternalPluginLoadResult& result) {

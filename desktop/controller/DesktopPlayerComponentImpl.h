@@ -63,6 +63,10 @@
 #include "desktop/controller/stems/DesktopLalalSourceDeletes.h"
 #include "desktop/controller/stems/DesktopPadStemSeparation.h"
 #include "desktop/controller/stems/DesktopStemServiceKeyStore.h"
+// Track inputs, instrument tracks and the insert commands.
+#include "desktop/controller/DesktopInsertPluginCommands.h"
+#include "desktop/controller/DesktopInstrumentTrackCommands.h"
+#include "desktop/controller/DesktopTrackInputCommands.h"
 // MCP hooks, the HISTORY modal, the metronome step and the Edit menu.
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
@@ -434,6 +438,31 @@ public:
     DesktopSettingsRefreshers settingsRefreshers { settingsRefresherPorts() };
     DesktopLalalSourceDeletes lalalSourceDeletes { sourceDeletePorts() };
     DesktopPadStemSeparation padStemSeparation { padStemSeparationPorts() };
+
+    // --- Track inputs, instrument tracks and insert commands ----------------------------------
+    // (DesktopControllerTrackCommands.cpp) The song timeline's input and instrument menus, the
+    // choosers' add, replace and assign, and audio dragged into a plug-in's window.
+    DesktopTrackInputCommands::Ports trackInputPorts();
+    DesktopInstrumentTrackCommands::Ports instrumentTrackPorts();
+    DesktopInsertPluginCommands::Ports insertPluginPorts();
+    // The timeline's 13 input and instrument hooks.
+    void wireTimelineTrackCommands();
+    // The choosers' handlers behind `pluginChooserHooks`.
+    DesktopPluginChooserHooks makePluginChooserHooks();
+    bool setAudioTrackInputSourceWithUndo(std::uint64_t trackId, const juce::String& sourceId);
+    bool setInstrumentTrackMidiInputSourceWithUndo(std::uint64_t trackId, const juce::String& sourceId);
+    bool assignSharedInstrumentToInstrumentTrackWithUndo(std::uint64_t trackId, const std::string& sharedId);
+    bool openInstrumentTrackEditor(std::uint64_t trackId);
+    // Held notes of a track no longer armed, or from an input it no longer listens to, end.
+    void releaseInactiveInstrumentTrackMidiNotes();
+    // The routing marked for a full rebuild and handed to the engine at once.
+    void republishRoutingNow();
+    // An audio drag that reached a plug-in's window leaves as a named WAV file (XDND here; the
+    // receiver copies it).
+    bool startNativeAudioFileDragForDescription(const juce::var& description, juce::Component& source);
+    DesktopTrackInputCommands trackInputCommands { trackInputPorts() };
+    DesktopInstrumentTrackCommands instrumentTrackCommands { instrumentTrackPorts() };
+    DesktopInsertPluginCommands insertPluginCommands { insertPluginPorts() };
 
     // --- MCP hooks, HISTORY modal, metronome step and Edit menu ---------------------------------
     // (DesktopControllerMcpHooks.cpp, DesktopControllerWiringSteps.cpp) What the MCP

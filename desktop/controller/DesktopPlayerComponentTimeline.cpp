@@ -1,6 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
-#include "desktop/controller/DesktopRecordingInputChoices.h"
 #include "desktop/controller/undo/SequencerStateSnapshotUndoAction.h"
 
 #include "sequencer/SequencerArrangementEngine.h"
@@ -9,9 +8,10 @@
 namespace nolk::desktop
 {
 
-// The SONG page's requests reach the controller's undo gestures, notices, menus and the MIDI
-// clip editor. Listening, bouncing, stem separation, the grid step with undo and the automation
-// preview of a seek belong to the desktop commands and stay empty until they arrive.
+// The SONG page's requests reach the controller's undo gestures, notices, menus, the MIDI clip
+// editor and the track commands. Listening, bouncing, stem separation, the grid step with undo
+// and the automation preview of a seek belong to the desktop commands and stay empty until they
+// arrive.
 void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
 {
     auto& workspace = ui->timelineWorkspace;
@@ -36,11 +36,6 @@ void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
         if (onMenuStateChanged)
             onMenuStateChanged();
     };
-    workspace.onAudioTrackArmChanged = [this] {
-        syncTimelineHardwareInputs();
-        publishMixerRoutingToAuditionEngineNow(true, true);
-    };
-    workspace.onInstrumentArmChanged = [this] { publishMixerRoutingToAuditionEngineNow(true, true); };
     workspace.onOpenMidiClip = [this](std::uint64_t midiClipId) { openMidiClipFromTimeline(midiClipId); };
 
     auto* engine = core->engine.get();
@@ -56,16 +51,7 @@ void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
                              : grid != sequencer::SongTimelineGrid::ThirtySecond;
         });
 
-    workspace.trackArea().midiNotePreviewsProvider = [this] {
-        return instrumentTrackRecording.activeInstrumentTrackMidiNotePreviews();
-    };
-    // Input sources come from the device settings at every call, so the menus follow the device.
-    workspace.setInputSourceProviders(
-        [this] {
-            return timelineRecordingInputChoices(core->audioDeviceCoordinator.settings().recordingInputSources(),
-                                                 systemAudioCapture.isSupported());
-        },
-        [this] { return core->audioDeviceCoordinator.settings().defaultRecordingInputSourceId(); });
+    wireTimelineTrackCommands();
     ui->defaultInputSourceProvider = [this](std::uint64_t) {
         return core->audioDeviceCoordinator.settings().defaultRecordingInputSourceId();
     };

@@ -13,8 +13,8 @@ namespace nolk::desktop
 {
 
 // Where the choosers' choices go: the controller's add, replace and assign hooks. Their
-// handlers edit the project with an undo step and open the new insert's or instrument's
-// editor; a hook not set only logs that the choice was not applied.
+// handlers edit the project and open the new insert's or instrument's editor; a hook emptied
+// only logs that the choice was not applied.
 struct DesktopPluginChooserHooks
 {
     std::function<void(runtime::MixerInsertTarget, domain::InsertEffectType)> addInsertEffect;

@@ -239,7 +239,7 @@ void DesktopTimelineWorkspace::setInputSourceProviders(
 
 void DesktopTimelineWorkspace::setMidiInputSourceProviders(
     std::function<std::vector<TimelineInputChoice>()> midiInputChoices,
-    std::function<juce::String()> midiInputSourceIdForTrack)
+    std::function<juce::String(std::uint64_t trackId)> midiInputSourceIdForTrack)
 {
     area.midiInputSourceChoicesProvider = std::move(midiInputChoices);
     area.instrumentMidiInputSourceIdProvider = std::move(midiInputSourceIdForTrack);

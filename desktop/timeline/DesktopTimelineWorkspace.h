@@ -70,6 +70,7 @@ public:
     TimelineToolbarStrip& toolbarStrip() noexcept { return toolbar; }
     TimelineRuler& ruler() noexcept { return timeRuler; }
     TimelineTrackArea& trackArea() noexcept { return area; }
+    const TimelineTrackArea& trackArea() const noexcept { return area; }
 
     // The engine for the workspace, its ruler and its track area; the menu overlay for the ruler.
     void setAuditionEngine(audio::PadAuditionEngine* engineToUse);
@@ -83,7 +84,7 @@ public:
     void setInputSourceProviders(std::function<std::vector<RecordingInputSourceChoice>()> inputChoices,
                                  std::function<juce::String()> defaultInputSourceId);
     void setMidiInputSourceProviders(std::function<std::vector<TimelineInputChoice>()> midiInputChoices,
-                                     std::function<juce::String()> midiInputSourceIdForTrack);
+                                     std::function<juce::String(std::uint64_t trackId)> midiInputSourceIdForTrack);
     void setAudioTrackInputSourceId(std::uint64_t trackId, const juce::String& sourceId);
     int audioTrackInputChannelStart(std::uint64_t trackId) const;
     std::set<std::uint64_t> armedAudioTrackIds() const { return area.getArmedAudioTrackIds(); }

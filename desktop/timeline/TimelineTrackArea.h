@@ -183,7 +183,7 @@ public:
     std::function<void(std::uint64_t trackId, const juce::String& sourceId)> onInstrumentTrackMidiInputChanged;
     std::function<void()> onInstrumentTrackArmChanged;
     std::function<std::vector<TimelineInputChoice>()> midiInputSourceChoicesProvider;
-    std::function<juce::String()> instrumentMidiInputSourceIdProvider;
+    std::function<juce::String(std::uint64_t trackId)> instrumentMidiInputSourceIdProvider;
     std::function<void(const juce::String& message)> onShowMessage;
     std::function<void(const juce::String& undoName)> onBeginSequencerUndoGesture;
     std::function<void()> onFinishSequencerUndoGesture;
@@ -239,6 +239,8 @@ public:
     void setAudioTrackInputSourceId(std::uint64_t trackId, const juce::String& sourceId);
     // The stored input of the track, else the default provider's id, else "device:0".
     juce::String audioTrackInputSourceId(std::uint64_t trackId) const;
+    // The input menu set this track's source (else it records from the default).
+    bool hasChosenAudioTrackInputSource(std::uint64_t trackId) const { return audioTrackInputSourceIds.count(trackId) > 0; }
     // The first device channel of the track's chosen input; 0 without a choice.
     int audioTrackInputChannelStart(std::uint64_t trackId) const;
     const std::set<std::uint64_t>& getArmedAudioTrackIds() const noexcept { return armedAudioTrackIds; }

@@ -241,7 +241,8 @@ bool TimelineTrackArea::showInstrumentTrackArmInputMenuAt(juce::Point<int> posit
     const auto armCell = trackArmCellBounds(hit->second);
     if (!armCell.contains(position))
         return false;
-    const auto current = instrumentMidiInputSourceIdProvider ? instrumentMidiInputSourceIdProvider() : juce::String();
+    const auto current = instrumentMidiInputSourceIdProvider ? instrumentMidiInputSourceIdProvider(row.audioTrackId)
+                                                             : juce::String();
     const auto choices = midiInputSourceChoicesProvider ? midiInputSourceChoicesProvider()
                                                         : std::vector<TimelineInputChoice> {};
     std::vector<ui::DropdownMenuItem> items { choiceItem(1, "ALL MIDI + KEYBOARD", true, current.isEmpty()),

@@ -1,8 +1,9 @@
-// Files handed to drags out of the window: kept five minutes in a folder only the user can
-// enter, never written or deleted through a link.
+// Files handed to drags out of the window: named after what was dragged, kept five minutes in a
+// folder only the user can enter, never written or deleted through a link.
 #include "desktop/controller/DesktopDragFileLeases.h"
 #include "desktop/controller/DesktopExternalAudioDrag.h"
 
+#include "tests/support/CapturingLogger.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,29 +44,29 @@ TEST_F(DesktopDragFileLeasesTest, FilesLiveFiveMinutesInAPrivateFolder)
     {
         DesktopDragFileLeases leases(privateFolder);
         const auto first = leases.retain(rendered("a.wav"), "KICK LOOP", 0.0);
-        ASSERT_TRUE(first.has_value());
-        EXPECT_EQ(first->getFileName(), "KICK LOOP.wav");
-        EXPECT_EQ(first->getParentDirectory(), privateFolder.getChildFile("Nolk Studio Drag Exports"));
+        EXPECT_EQ(first.getFileName(), "KICK LOOP.wav");
+        EXPECT_EQ(first.getParentDirectory(), privateFolder.getChildFile("Nolk Studio Drag Exports"));
         EXPECT_EQ(modeOf(privateFolder), 0700);
-        EXPECT_EQ(modeOf(first->getParentDirectory()), 0700);
+        EXPECT_EQ(modeOf(first.getParentDirectory()), 0700);
         EXPECT_FALSE(folder.file("renders").getChildFile("a.wav").exists()) << "moved, not copied";
 
         const auto second = leases.retain(rendered("b.wav"), "KICK LOOP", 60000.0);
-        ASSERT_TRUE(second.has_value());
-        EXPECT_EQ(second->getFileName(), "KICK LOOP(2).wav") << "a free name, never the file still leased";
+        EXPECT_EQ(second.getFileName(), "KICK LOOP (2).wav") << "a free name, never the file still leased";
         const auto third = leases.retain(rendered("c.wav"), "../../etc/passwd", 60000.0);
-        ASSERT_TRUE(third.has_value());
-        EXPECT_EQ(third->getParentDirectory(), first->getParentDirectory());
+        EXPECT_EQ(third.getParentDirectory(), first.getParentDirectory());
 
         // Clean-ups every 5000 ms: the first file goes at the first one past 300000 ms.
         leases.cleanup(295000.0, false);
-        EXPECT_TRUE(first->existsAsFile());
-        leases.cleanup(300000.0, false);
-        EXPECT_FALSE(first->exists()) << "300000 ms old";
-        EXPECT_TRUE(second->existsAsFile()) << "240000 ms old";
-        ASSERT_EQ(leases.leases().size(), 2u);
-        EXPECT_EQ(leases.leases()[0].file, *second) << "the rest keep their order";
-        handedOut = { *second, *third };
+        EXPECT_TRUE(first.existsAsFile());
+        leases.cleanup(359999.0, false);
+        EXPECT_TRUE(second.existsAsFile()) << "299999 ms old";
+        leases.cleanup(360000.0, false);
+        EXPECT_FALSE(first.exists()) << "360000 ms old";
+        EXPECT_FALSE(second.exists()) << "300000 ms old";
+        ASSERT_EQ(leases.leases().size(), 0u);
+        const auto fourth = leases.retain(rendered("d.wav"), "KICK LOOP", 360000.0);
+        EXPECT_EQ(fourth.getFileName(), "KICK LOOP.wav") << "the name is free again";
+        handedOut = { third, fourth };
     }
     for (const auto& file : handedOut)
         EXPECT_FALSE(file.exists()) << "every lease ends with its owner";
@@ -80,18 +81,23 @@ TEST_F(DesktopDragFileLeasesTest, APlantedLinkOrAForeignFolderIsNotUsed)
     const auto dragFolder = privateFolder.getChildFile("Nolk Studio Drag Exports");
     ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(), dragFolder.getFullPathName().toRawUTF8()), 0);
 
-    DesktopDragFileLeases linked(privateFolder);
-    const auto render = rendered("a.wav");
-    EXPECT_FALSE(linked.retain(render, "A", 0.0).has_value());
-    EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0) << "nothing written through it";
-    EXPECT_FALSE(render.exists()) << "the render is not left behind";
+    {
+        DesktopDragFileLeases linked(privateFolder);
+        const auto render = rendered("a.wav");
+        EXPECT_EQ(linked.retain(render, "A", 0.0), render) << "the drag goes on with the render itself";
+        EXPECT_EQ(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0) << "nothing written through it";
+        ASSERT_EQ(linked.leases().size(), 1u);
+        linked.cleanup(300000.0, false);
+        EXPECT_FALSE(render.exists()) << "leased and deleted like a named file";
+    }
 
     ASSERT_TRUE(dragFolder.deleteFile());
     ASSERT_TRUE(dragFolder.createDirectory());
     if (::chown(dragFolder.getFullPathName().toRawUTF8(), 65534, 65534) != 0)
         GTEST_SKIP() << "this user cannot give a folder away";
     DesktopDragFileLeases foreign(privateFolder);
-    EXPECT_FALSE(foreign.retain(rendered("b.wav"), "B", 0.0).has_value());
+    const auto render = rendered("b.wav");
+    EXPECT_EQ(foreign.retain(render, "B", 0.0), render);
     EXPECT_EQ(dragFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
@@ -101,14 +107,30 @@ TEST_F(DesktopDragFileLeasesTest, ALeaseSwappedForALinkRemovesOnlyTheLink)
     ASSERT_TRUE(precious.replaceWithText("keep"));
     DesktopDragFileLeases leases(privateFolder);
     const auto file = leases.retain(rendered("a.wav"), "A", 0.0);
-    ASSERT_TRUE(file.has_value());
-    ASSERT_TRUE(file->deleteFile());
-    ASSERT_EQ(::symlink(precious.getFullPathName().toRawUTF8(), file->getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE(file.deleteFile());
+    ASSERT_EQ(::symlink(precious.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
 
     leases.cleanup(0.0, true);
-    EXPECT_FALSE(file->isSymbolicLink());
-    EXPECT_FALSE(file->exists());
+    EXPECT_FALSE(file.isSymbolicLink());
+    EXPECT_FALSE(file.exists());
     EXPECT_EQ(precious.loadFileAsString(), "keep");
+}
+
+TEST_F(DesktopDragFileLeasesTest, FileNamesKeepOnlyReadableCharactersOfTheLabel)
+{
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { "Kick Loop.WAV", "Kick Loop" },
+        { "  Vox (take 2)_final-mix.wav  ", "Vox (take 2)_final-mix" },
+        { "a/b\\c:d*e?f\"g<h>i|j", "abcdefghij" },
+        { "\xc3\xa9\xc3\xa9/\\:*", "Nolk Studio Drag" },
+        { "", "Nolk Studio Drag" },
+        { std::string(81, 'x'), std::string(80, 'x') },
+        { std::string(79, 'y') + "\xc3\xa9z", std::string(79, 'y') + "z" },
+    };
+    for (const auto& [label, stem] : cases)
+        EXPECT_EQ(DesktopDragFileLeases::externalAudioDragFileStem(juce::String::fromUTF8(label.c_str())),
+                  juce::String(stem))
+            << label;
 }
 
 // --- Which drags leave the window as files ---------------------------------------------------
@@ -126,6 +148,7 @@ TEST_F(DesktopDragFileLeasesTest, OnlyTimelineAudioAndPadRendersBecomeFiles)
 {
     DesktopDragFileLeases leases(privateFolder);
     std::vector<juce::String> renders;
+    nolk::test::CapturingLogger log;
     const auto succeed = [this](const juce::String& name) {
         nolk::runtime::TimelineAudioClipRenderResult result;
         result.ok = true;
@@ -163,6 +186,13 @@ TEST_F(DesktopDragFileLeasesTest, OnlyTimelineAudioAndPadRendersBecomeFiles)
         { description("nolkstudio.timeline.audio-clip", { { "audioClipId", 12 }, { "label", "TONE" } }), true,
           "clip 12" },
         { description("nolkstudio.timeline.audio-clip", { { "audioClipId", "-4" } }), false, {} },
+        { description("nolkstudio.timeline.audio-clip", { { "audioClipId", "42" } }), true, "clip 42" },
+        { description("nolkstudio.timeline.bounce",
+                      { { "startTick", "0" }, { "endTick", "960" }, { "audioClipIds", juce::Array<juce::var> { 0, "7", 0 } } }),
+          true, "bounce 0 960 1" },
+        { description("nolkstudio.timeline.bounce",
+                      { { "startTick", 0 }, { "endTick", 960 }, { "audioClipIds", juce::Array<juce::var> { 0 } } }),
+          false, {} },
         { description("nolkstudio.timeline.bounce",
                       { { "startTick", 0 }, { "endTick", 3840 }, { "audioClipIds", juce::Array<juce::var> { 5, 6 } } }),
           true, "bounce 0 3840 2" },
@@ -179,8 +209,26 @@ TEST_F(DesktopDragFileLeasesTest, OnlyTimelineAudioAndPadRendersBecomeFiles)
         if (path)
             EXPECT_TRUE(juce::File(*path).existsAsFile());
     }
-    EXPECT_EQ(leases.leases().size(), 2u);
+    EXPECT_EQ(leases.leases().size(), 4u);
     EXPECT_EQ(leases.leases()[0].createdMs, 1000.0);
+    // A failed render starts nothing and says why; what names nothing renderable says so.
+    const auto logged = log.linesStartingWith("Nolk Studio external audio drag: ");
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), "Nolk Studio external audio drag: the pad is empty");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                         "Nolk Studio external audio drag: Dragged audio source is not available."),
+              static_cast<long>(logged.size() - 1));
+
+    // Files are named after the clip's render, a bounce after the selection it was dragged from.
+    std::vector<juce::String> names;
+    for (const auto& lease : leases.leases())
+        names.push_back(lease.file.getFileName());
+    EXPECT_EQ(names, (std::vector<juce::String> { "CLIP.wav", "CLIP (2).wav", "BOUNCE.wav", "BOUNCE (2).wav" }));
+    const auto labelled = drag.renderAndRetain(description(
+        "nolkstudio.timeline.bounce", { { "startTick", 0 }, { "endTick", 960 }, { "padClipIds", juce::Array<juce::var> { 3 } },
+                                        { "label", "BOUNCE 2 CLIPS" } }));
+    ASSERT_TRUE(labelled.has_value());
+    EXPECT_EQ(juce::File(*labelled).getFileName(), "BOUNCE 2 CLIPS.wav");
 }
 
 } // namespace

@@ -1,0 +1,371 @@
+// The real controller on a private 1280 x 720 display with a fresh home, its settings knowing
+// Test Gain and Test Synth, on JACK's dummy device with two inputs, driven with real pointer
+// and key events (xdotool). On a project with the stereo track "AUDIO 1" holding a clip:
+// "+" > ADD MIDI TRACK, its instrument menu and Test Synth in SELECT INSTRUMENT load the synth
+// and map its editor; AUDIO 1's input menu sets DEVICE 2M (one step, undone by Ctrl+Z, set
+// again), the track is armed and about two seconds are recorded; on the MIXER page the
+// master's "+" adds a REVERB (its editor opens) and CHANGE puts Test Gain in its place (its
+// window maps); the clip Shift-dragged onto Test Gain's window leaves "<clip label>.wav" in the
+// drag folder, equal to the clip's render. Ctrl+S: the package holds all of it.
+#include "../DesktopControllerFixture.h"
+#include "../DesktopPlayerComponentTestAccess.h"
+#include "../JackTestServer.h"
+#include "../SavedSequencerState.h"
+#include "../TestPluginBundles.h"
+
+#include "desktop/controller/DesktopDragFileLeases.h"
+#include "desktop/pluginhost/ExternalPluginScanSettings.h"
+#include "project/ProjectLibraryService.h"
+#include "sequencer/SequencerArrangementEngine.h"
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/InProcessGuiTest.h"
+#include "tests/support/XDisplayInspection.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::desktop;
+using namespace nolk::test;
+using nolk::runtime::MixerInsertTarget;
+
+class ControllerParts final : public DesktopControllerFixture
+{
+public:
+    void TestBody() override {}
+    using DesktopControllerFixture::folder;
+    using DesktopControllerFixture::log;
+    using DesktopControllerFixture::makeControllerWithSystemDevices;
+    using DesktopControllerFixture::settings;
+};
+
+class TrackAndPluginCommandsEndToEndTest : public InProcessGuiTest
+{
+protected:
+    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
+    DesktopControllerUi& ui() { return *impl().ui; }
+    nolk::runtime::ProjectSession& session() { return impl().core->session; }
+    TimelineTrackArea& area() { return ui().timelineWorkspace.trackArea(); }
+
+    void SetUp() override
+    {
+        InProcessGuiTest::SetUp();
+        if (displayName().empty())
+            GTEST_SKIP() << "no virtual display";
+        jack = std::make_unique<JackTestServer>(256);
+        ASSERT_TRUE(jack->isRunning()) << jack->problem();
+        jackServer = std::make_unique<ScopedEnvironmentVariable>("JACK_DEFAULT_SERVER", jack->name());
+        const auto home = parts->folder.file("home");
+        ASSERT_TRUE(home.createDirectory());
+        freshHome = std::make_unique<ScopedEnvironmentVariable>("HOME", home.getFullPathName().toStdString());
+
+        juce::KnownPluginList known;
+        known.addType(readDescription(juce::File(NOLK_TEST_GAIN_VST3)));
+        known.addType(readDescription(juce::File(NOLK_TEST_SYNTH_VST3)));
+        auto& settings = *parts->settings.getUserSettings();
+        settings.setValue(knownPluginListKey, known.createXml().get());
+        settings.saveIfNeeded();
+
+        DesktopControllerServices services;
+        services.dragExportsParentFolder = parts->folder.file("private");
+        controller = parts->makeControllerWithSystemDevices(std::move(services));
+        window.addAndMakeVisible(*controller);
+        controller->setBounds(window.getLocalBounds());
+        ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
+        ASSERT_TRUE(focusWindow(window));
+        ASSERT_NE(impl().core->deviceManager.getCurrentAudioDevice(), nullptr) << "JACK's dummy device did not open";
+
+        // The stereo track "AUDIO 1" with one clip of a second of tone.
+        GeneratedAudio tone;
+        tone.sampleRate = 48000.0;
+        tone.numFrames = 48000;
+        tone.sample = GeneratedAudioFiles::sine(330.0, 48000.0, 0.5f);
+        const auto toneFile = parts->folder.file("Kick Loop.wav");
+        ASSERT_TRUE(GeneratedAudioFiles::writeWav(toneFile, tone));
+        const auto imported = session().importAudioFileToSongTimeline(toneFile, 0, impl().core->sessionSequencer, 0, 0, "");
+        ASSERT_TRUE(imported.ok) << imported.message;
+        clipId = imported.audioClipId;
+        const auto* clip = impl().core->engine->getSequencerArrangement().findAudioClip(clipId);
+        ASSERT_NE(clip, nullptr);
+        const auto* lane = impl().core->engine->getSequencerArrangement().findAudioLane(clip->audioLaneId);
+        ASSERT_NE(lane, nullptr);
+        audioTrackId = lane->outputRouteId;
+        ASSERT_TRUE(session().renameAudioTrack(audioTrackId, "AUDIO 1"));
+        ui().timelineWorkspace.repaint();
+    }
+
+    void TearDown() override
+    {
+        xdotool({ "keyup", "shift" });
+        xdotool({ "mouseup", "1" });
+        controller.reset();
+        freshHome.reset();
+        jackServer.reset();
+        jack.reset();
+    }
+
+    static void click(juce::Component& component, juce::Point<int> local, int button = 1)
+    {
+        const auto screen = component.localPointToGlobal(local);
+        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click",
+                              std::to_string(button) }));
+    }
+    static void clickCentre(juce::Component& component, juce::Rectangle<int> area, int button = 1)
+    {
+        click(component, area.getCentre(), button);
+    }
+
+    // The open menu's row with that title, clicked; a click the loaded machine never answered is
+    // given again while the menu has not shown.
+    void chooseFromMenu(juce::Component& opener, juce::Rectangle<int> openerArea, const juce::String& title)
+    {
+        auto& overlay = ui().menuOverlay;
+        juce::Component* row = nullptr;
+        const auto findRow = [&] {
+            auto* menu = overlay.activeMenuComponent();
+            if (menu == nullptr || !menu->isShowing())
+                return false;
+            for (auto* child : menu->getChildren())
+                if (child->getTitle().startsWith(title))
+                    row = child;
+            return row != nullptr;
+        };
+        for (int attempt = 0; attempt < 3 && row == nullptr; ++attempt)
+        {
+            clickCentre(opener, openerArea);
+            pumpUntil(findRow, 20s);
+        }
+        ASSERT_NE(row, nullptr) << "no menu row " << title;
+        clickCentre(*row, row->getLocalBounds());
+    }
+
+    // The track list row of a track, in the track area's coordinates.
+    std::optional<juce::Rectangle<int>> rowOf(std::uint64_t trackId)
+    {
+        for (int y = 0; y < area().getHeight(); y += 2)
+            if (const auto hit = area().trackListRowAt({ 4, y }))
+                if (area().getRows()[hit->first].audioTrackId == trackId)
+                    return hit->second;
+        return std::nullopt;
+    }
+
+    std::vector<juce::String> undoNames() { return impl().core->undoService.undoNamesNewestFirst(); }
+
+    void screenshot(const char* name)
+    {
+        pumpPendingMessages();
+        XConnection x(displayName());
+        saveTestArtifact(x.captureScreen(window.getScreenBounds()), name);
+    }
+
+    juce::Component* topLevelNamed(const juce::String& name)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent(i); c != nullptr && c->getName() == name && c->isShowing())
+                return c;
+        return nullptr;
+    }
+
+    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<JackTestServer> jack;
+    std::unique_ptr<ScopedEnvironmentVariable> jackServer;
+    std::unique_ptr<ScopedEnvironmentVariable> freshHome;
+    TestWindow window { { 0, 0, 1280, 720 } };
+    std::unique_ptr<DesktopPlayerComponent> controller;
+    std::uint64_t clipId = 0;
+    std::uint64_t audioTrackId = 0;
+};
+
+TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInTheSavedProject)
+{
+    XConnection x(displayName());
+    ASSERT_TRUE(static_cast<bool>(x));
+
+    // --- "+" > ADD MIDI TRACK, then its instrument menu > ADD INSTRUMENT > Test Synth ----------
+    auto& ruler = ui().timelineWorkspace.ruler();
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(ruler, ruler.addButtonBounds(), "ADD MIDI TRACK"));
+    std::uint64_t midiTrackId = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& track : session().getProject().audioTracks())
+            if (track.isInstrumentTrack())
+                midiTrackId = track.id();
+        return midiTrackId != 0 && rowOf(midiTrackId).has_value();
+    })) << "no MIDI track";
+    const auto midiRow = *rowOf(midiTrackId);
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(area(), area().trackInputCellBounds(midiRow), "ADD INSTRUMENT"));
+    auto& instruments = ui().instrumentPluginChooser;
+    ASSERT_TRUE(pumpUntil([&] { return instruments.isShowing() && !instruments.rowChoices.empty(); }))
+        << "SELECT INSTRUMENT did not open";
+    EXPECT_EQ(instruments.instrumentTrackId, midiTrackId);
+    screenshot("track-commands-select-instrument.png");
+    ASSERT_EQ(instruments.rowChoices.at(0).state.name, "Test Synth");
+    clickCentre(instruments, instruments.rowAreas.at(0));
+    ASSERT_NE(x.waitForViewableWindow("Test Synth", 60s), 0u) << "the synth's editor was never mapped";
+    const auto trackName = juce::String(session().findAudioTrack(midiTrackId)->name()).toUpperCase();
+    ASSERT_TRUE(pumpUntil([&] { return !undoNames().empty(); }));
+    EXPECT_EQ(undoNames().front(), "Load instrument TEST SYNTH to MIDI TRACK " + trackName);
+    screenshot("track-commands-synth-editor.png");
+
+    // --- AUDIO 1's input menu: DEVICE 2M, undone by Ctrl+Z, set again; armed; 2 s recorded ----
+    ASSERT_TRUE(focusWindow(window));
+    const auto audioRow = rowOf(audioTrackId);
+    ASSERT_TRUE(audioRow.has_value());
+    EXPECT_EQ(area().audioTrackInputSourceId(audioTrackId), "device:0");
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(area(), area().trackInputCellBounds(*audioRow), "DEVICE 2M"));
+    ASSERT_TRUE(pumpUntil([&] { return area().audioTrackInputSourceId(audioTrackId) == "device-mono:1"; }));
+    EXPECT_EQ(undoNames().front(), "Change input to DEVICE 2M for AUDIO 1");
+    screenshot("track-commands-input-device-2m.png");
+    ASSERT_TRUE(xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(pumpUntil([&] { return area().audioTrackInputSourceId(audioTrackId) == "device:0"; }))
+        << "Ctrl+Z did not put the previous input back";
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(area(), area().trackInputCellBounds(*audioRow), "DEVICE 2M"));
+    ASSERT_TRUE(pumpUntil([&] { return area().audioTrackInputSourceId(audioTrackId) == "device-mono:1"; }));
+
+    clickCentre(area(), area().trackArmCellBounds(*audioRow));
+    ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(audioTrackId) == 1; })) << "not armed";
+    auto& footer = ui().transportFooter;
+    clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
+    clickCentre(footer.playButton, footer.playButton.getLocalBounds());
+    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && impl().inputRecorder.isRecording(); }, 120s))
+        << "recording did not start";
+    const auto recordingFrom = juce::Time::getMillisecondCounterHiRes();
+    // About two seconds of input on the engine's own clock, whatever the machine's load.
+    ASSERT_TRUE(pumpUntil([&] {
+        return impl().core->engine->getSequencerPlayheadTick() >= 400
+               && juce::Time::getMillisecondCounterHiRes() - recordingFrom >= 2000.0;
+    }, 120s));
+    clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
+    std::uint64_t takeId = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& arrangement = impl().core->engine->getSequencerArrangement();
+        for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
+            if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
+                for (const auto id : lane->audioClipIds)
+                    if (id != clipId)
+                        takeId = id;
+        return takeId != 0 && !impl().inputRecorder.isRecording();
+    }, 120s)) << "no take";
+    clickCentre(area(), area().trackArmCellBounds(*audioRow));
+    screenshot("track-commands-take.png");
+
+    // --- MIXER: the master's "+" > INTERNAL > REVERB, then CHANGE > VST > Test Gain ------------
+    auto& modeButton = ui().modeBar.pageButton(Page::MIXER);
+    clickCentre(modeButton, modeButton.getLocalBounds());
+    auto& strip = ui().lowerWorkspaceHost.mixerWorkspace().outputSectionComponent().masterStripComponent();
+    ASSERT_TRUE(pumpUntil([&] { return strip.isShowing() && !strip.regions().addInsert.isEmpty(); }));
+    auto& chooser = ui().insertEffectChooser;
+    clickCentre(strip, strip.regions().addInsert);
+    ASSERT_TRUE(pumpUntil([&] { return chooser.isShowing(); })) << "ADD INSERT did not open";
+    clickCentre(chooser, chooser.layout().internalHeader);
+    ASSERT_TRUE(pumpUntil([&] { return chooser.effectRowTypes.size() >= 2; })) << "INTERNAL did not open";
+    const auto reverbRow = std::find(chooser.effectRowTypes.begin(), chooser.effectRowTypes.end(),
+                                     nolk::domain::InsertEffectType::reverb);
+    ASSERT_NE(reverbRow, chooser.effectRowTypes.end());
+    clickCentre(chooser, chooser.effectRowAreas.at(static_cast<std::size_t>(reverbRow - chooser.effectRowTypes.begin())));
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto* chain = session().insertChainFor(MixerInsertTarget::master());
+        return chain != nullptr && chain->effects.size() == 1 && !ui().insertEffectEditor.getWindows().empty();
+    })) << "no reverb with its editor";
+    const auto reverbId = session().insertChainFor(MixerInsertTarget::master())->effects[0].id;
+    EXPECT_EQ(parts->log.linesStartingWith("Nolk Studio insert load: internal add done target=MASTER effect="),
+              (std::vector<juce::String> { "Nolk Studio insert load: internal add done target=MASTER effect="
+                                           + juce::String(reverbId) }));
+    screenshot("track-commands-reverb-editor.png");
+
+    // Out of the way of the strip, as opening another editor would close it.
+    ui().insertEffectEditor.closeUnpinnedInternalWindowsExcept({});
+    ui().lowerWorkspaceHost.mixerWorkspace().refreshMixerValues();
+    ASSERT_TRUE(pumpUntil([&] { return strip.insertCount() == 1 && !strip.regions().insertList.isEmpty(); }));
+    const auto list = strip.regions().insertList;
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(strip, { list.getX(), list.getY(), list.getWidth(), 16 }, "CHANGE"));
+    ASSERT_TRUE(pumpUntil([&] { return chooser.isShowing() && chooser.replaceEffectId() == reverbId; }));
+    clickCentre(chooser, chooser.layout().vstHeader);
+    ASSERT_TRUE(pumpUntil([&] { return !chooser.pluginRowChoices.empty(); })) << "VST did not open";
+    ASSERT_EQ(chooser.pluginRowChoices.at(0).state.name, "Test Gain");
+    clickCentre(chooser, chooser.pluginRowAreas.at(0));
+    ASSERT_NE(x.waitForViewableWindow("Test Gain", 60s), 0u) << "Test Gain's window was never mapped";
+    EXPECT_EQ(undoNames().front(), "Change REVERB insert to TEST GAIN on MASTER");
+    screenshot("track-commands-test-gain-window.png");
+
+    // --- The clip Shift-dragged onto Test Gain's window ---------------------------------------
+    juce::Component* gainWindow = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (gainWindow = topLevelNamed("Test Gain")) != nullptr; }));
+    std::optional<juce::Point<int>> clipPoint;
+    const auto row = *rowOf(audioTrackId);
+    for (int x0 = area().getWidth() - 1; x0 > 0 && !clipPoint; x0 -= 3)
+        if (const auto item = area().timelineItemAt({ x0, row.getY() + row.getHeight() / 2 });
+            item && item->kind == 4 && item->audioClipId == clipId)
+            clipPoint = juce::Point<int>(x0 - 6, row.getY() + row.getHeight() / 2);
+    ASSERT_TRUE(clipPoint.has_value()) << "the clip is not on screen";
+    const auto expected = session().renderTimelineAudioClipToTemporaryFile(impl().core->sessionSequencer, clipId);
+    ASSERT_TRUE(expected.ok) << expected.message;
+    const auto dragged = parts->folder.file("private")
+                             .getChildFile(DesktopDragFileLeases::folderName)
+                             .getChildFile(DesktopDragFileLeases::externalAudioDragFileStem(expected.displayName) + ".wav");
+    const auto from = area().localPointToGlobal(*clipPoint);
+    const auto to = gainWindow->getScreenBounds().getCentre();
+    ASSERT_TRUE(xdotool({ "keydown", "shift" }));
+    ASSERT_TRUE(passPointerOver(from));
+    ASSERT_TRUE(xdotool({ "mousedown", "1" }));
+    for (int step = 1; step <= 12 && !dragged.existsAsFile(); ++step)
+    {
+        const auto p = from + (to - from) * step / 12;
+        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) }));
+        pumpUntil([] { return false; }, 150ms);
+    }
+    const bool arrived = pumpUntil([&] { return dragged.existsAsFile(); }, 60s);
+    screenshot("track-commands-drag-onto-test-gain.png");
+    xdotool({ "mouseup", "1" });
+    xdotool({ "keyup", "shift" });
+    ASSERT_TRUE(arrived) << "no " << dragged.getFullPathName();
+    EXPECT_TRUE(dragged.hasIdenticalContentTo(expected.file)) << "the drag file is the clip's render";
+    expected.file.deleteFile();
+    EXPECT_TRUE(parts->log.linesStartingWith("Nolk Studio external audio drag: ").empty());
+
+    // --- Ctrl+S, the name a first save offers accepted ---------------------------------------
+    ASSERT_TRUE(focusWindow(window));
+    juce::File package;
+    const auto saved = [&] {
+        package = session().getCurrentProjectLocation();
+        return package.getChildFile("project.json").existsAsFile() && !session().isDirty();
+    };
+    for (int attempt = 0; attempt < 5 && !saved(); ++attempt)
+    {
+        xdotool({ "key", attempt == 0 ? "ctrl+s" : "Return" });
+        pumpUntil(saved, 10s);
+    }
+    ASSERT_TRUE(saved()) << "Ctrl+S did not save";
+
+    const nolk::project::ProjectLibraryService service;
+    const auto loaded = service.loadPackage(package);
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    const auto& model = loaded.document.model();
+    const nolk::domain::AudioTrackModel* midiTrack = nullptr;
+    for (const auto& track : model.audioTracks())
+        if (track.id() == midiTrackId)
+            midiTrack = &track;
+    ASSERT_NE(midiTrack, nullptr);
+    ASSERT_NE(midiTrack->instrumentPluginSource(), nullptr);
+    EXPECT_EQ(midiTrack->instrumentPluginSource()->name, "Test Synth");
+    EXPECT_FALSE(midiTrack->instrumentPluginSource()->sharedInstanceId.empty());
+    ASSERT_EQ(model.masterInsertChain().effects.size(), 1u);
+    EXPECT_TRUE(model.masterInsertChain().effects[0].isExternalPlugin());
+    EXPECT_EQ(model.masterInsertChain().effects[0].plugin.name, "Test Gain");
+
+    const auto state = loadSavedSequencerState(package);
+    ASSERT_NE(state, nullptr);
+    const auto* take = state->getSequencerArrangement().findAudioClip(takeId);
+    ASSERT_NE(take, nullptr) << "the take is not in the saved project";
+    nolk::sequencer::AudioAssetMetadata asset;
+    ASSERT_TRUE(state->getSequencerArrangement().getAudioAssetMetadata(take->audioAssetId, asset));
+    EXPECT_TRUE(package.getChildFile(juce::String(asset.asset.packageRelativeAssetPath)).existsAsFile())
+        << asset.asset.packageRelativeAssetPath;
+    EXPECT_GT(take->sourceLengthSamples, 48000) << "about two seconds at 48 kHz";
+}
+
+} // namespace
