@@ -319,6 +319,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     wireMidiClipEditor();
     wireInsertEffectEditor();
     wirePluginChoosers();
+    wireRenderAndExportCommands();
     showStoredVstSettings();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
@@ -593,7 +594,7 @@ void DesktopPlayerComponent::Impl::beginDeleteRecentProject(const juce::File& pa
     if (package == juce::File())
         return;
     if (!deleteRecentProject(package))
-        view().showImportError("Could not delete the selected project.");
+        showProblemOverlay("NOLK STUDIO", "Delete failed", "Could not delete the selected project.");
 }
 
 void DesktopPlayerComponent::Impl::handlePhoneProjectImported(const juce::File& package)
