@@ -333,9 +333,6 @@ TEST_F(OfflineArrangementRunTest, EveryRefusalLeavesNoFile)
     EXPECT_TRUE(logger.linesStartingWith("Offline test:").empty());
 }
 
-} // namespace
-} // namespace nolk::audio
-
 TEST_F(OfflineArrangementRunTest, AStopInScopeEndsTheRunBetweenBlocksAndLeavesNoFile)
 {
     int asked = 0;
@@ -359,3 +356,6 @@ TEST_F(OfflineArrangementRunTest, AStopInScopeEndsTheRunBetweenBlocksAndLeavesNo
     other.join();
     EXPECT_EQ(rendered().size(), 1);
 }
+
+} // namespace
+} // namespace nolk::audio

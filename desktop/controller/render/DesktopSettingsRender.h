@@ -3,6 +3,7 @@
 // RENDER of the render dialog: the plan on the message thread, the files on the controller's
 // render worker, its progress on the dialog's card, then the folder shown or the reason. One
 // render at a time; a second RENDER while one runs changes nothing.
+#include "audio/samples/Mp3FileWriter.h"
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 #include "desktop/controller/render/SettingsRenderFiles.h"
 #include "desktop/controller/render/SettingsRenderPlan.h"

@@ -50,8 +50,8 @@ TEST(SettingsRenderPlanTest, FoldersAndFileNames)
     for (const auto& c : cases)
     {
         const auto request = requestOf(c.type, c.name, c.destination);
-        EXPECT_EQ(renderRevealDirectory(request, library), c.reveal) << c.description;
-        EXPECT_EQ(renderOutputDirectory(request, library), c.output) << c.description;
+        EXPECT_EQ(desktop::renderRevealDirectory(request, library), c.reveal) << c.description;
+        EXPECT_EQ(desktop::renderOutputDirectory(request, library), c.output) << c.description;
         EXPECT_TRUE(c.output == c.reveal || c.output.isAChildOf(c.reveal)) << c.description;
     }
 
