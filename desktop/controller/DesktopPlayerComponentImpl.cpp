@@ -421,6 +421,9 @@ void DesktopPlayerComponent::Impl::cancelStemSeparation()
 
 void DesktopPlayerComponent::Impl::stopWorkerThreads()
 {
+    // A running render stops at its next block and deletes the file it was writing.
+    if (settingsRender != nullptr)
+        settingsRender->cancelSettingsRender();
     workers.stopAll();
 }
 
