@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <tuple>
 
 namespace
@@ -210,6 +212,8 @@ Mp3Frames readMp3Frames(const juce::File& file)
     std::size_t position = 0;
     while (position + 4 <= size)
     {
+        if (size - position == 128 && std::memcmp(data + position, "TAG", 3) == 0)
+            break; // an ID3v1 tag closes the stream
         const bool sync = data[position] == 0xFF && (data[position + 1] & 0xE0) == 0xE0;
         const bool mpeg1 = ((data[position + 1] >> 3) & 0x03) == 0x03;
         const bool layer3 = ((data[position + 1] >> 1) & 0x03) == 0x01;
