@@ -58,4 +58,9 @@ bool openUrlInDefaultBrowser(const std::string& url)
     return launchDetachedProcess({ "xdg-open", url });
 }
 
+bool revealFolderInFileManager(const std::string& folder)
+{
+    return ! folder.empty() && launchDetachedProcess({ "xdg-open", folder });
+}
+
 } // namespace nolk::platform

@@ -16,4 +16,7 @@ bool launchDetachedProcess(const std::vector<std::string>& arguments);
 // Opens a web address in the user's browser through xdg-open.
 bool openUrlInDefaultBrowser(const std::string& url);
 
+// Shows a folder in the user's file manager through xdg-open; the path is one argument.
+bool revealFolderInFileManager(const std::string& folder);
+
 } // namespace nolk::platform

@@ -4,6 +4,7 @@
 #include "audio/engine/OfflineAudioIODevice.h"
 #include "audio/engine/OfflineEffectTail.h"
 #include "audio/engine/OfflineRenderLength.h"
+#include "audio/engine/OfflineRenderStop.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadResampleRenderer.h"
 #include "audio/files/PrivateTemporaryFolder.h"
@@ -21,6 +22,8 @@ namespace
 {
 constexpr int outputChannels = 2;
 constexpr const char* noRangeMessage = "Selected clips have no renderable range.";
+
+constexpr const char* renderStopped = "The render was stopped.";
 
 OfflineArrangementRunResult failure(std::string message)
 {
@@ -219,6 +222,8 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
     {
         const auto frames = static_cast<int>(std::min<std::int64_t>(OfflineArrangementRun::blockSize,
                                                                     result.rangeFrames - rendered));
+        if (ScopedOfflineRenderStop::requested())
+            return failure(renderStopped);
         const auto& block = blocks.render(frames);
         result.peak = std::max(result.peak, bufferPeak(block, 0, frames));
         if (! output.writer().writeFromAudioSampleBuffer(block, 0, frames))
@@ -232,8 +237,12 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
         const auto longestTail = OfflineRenderLength::secondsFrames(OfflineEffectTail::longestSeconds, sampleRate);
         OfflineEffectTail tail(sampleRate, std::min(longestTail, limit - result.rangeFrames));
         while (const int frames = tail.nextBlockFrames(OfflineArrangementRun::blockSize))
+        {
+            if (ScopedOfflineRenderStop::requested())
+                return failure(renderStopped);
             if (! tail.append(blocks.render(frames), frames))
                 return failure(run.texts.fileNotWritten);
+        }
 
         const auto kept = static_cast<int>(tail.keptFrames());
         if (kept > 0)

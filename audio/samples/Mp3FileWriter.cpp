@@ -47,8 +47,15 @@ bool decodes(const juce::File& file)
     return reader != nullptr && reader->lengthInSamples > 0;
 }
 
-bool encodeInto(juce::FileOutputStream& stream, Mp3EncoderSession& encoder, const juce::AudioBuffer<float>& audio,
-                int numFrames)
+enum class Encoding
+{
+    done,
+    failed,
+    stopped
+};
+
+Encoding encodeInto(juce::FileOutputStream& stream, Mp3EncoderSession& encoder, const juce::AudioBuffer<float>& audio,
+                    int numFrames, const std::function<bool()>& stopRequested)
 {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max(outputCapacityFor(framesPerBlock),
                                                                        outputBufferBytes)));
@@ -58,19 +65,21 @@ bool encodeInto(juce::FileOutputStream& stream, Mp3EncoderSession& encoder, cons
 
     for (int start = 0; start < numFrames; start += framesPerBlock)
     {
+        if (stopRequested && stopRequested())
+            return Encoding::stopped;
         const int frames = std::min(framesPerBlock, numFrames - start);
         const int written = encoder.encode(left + start, right != nullptr ? right + start : nullptr, frames,
                                            bytes.data(), capacity);
         if (written < 0 || (written > 0 && ! stream.write(bytes.data(), static_cast<std::size_t>(written))))
-            return false;
+            return Encoding::failed;
     }
 
     const int flushed = encoder.flush(bytes.data(), capacity);
     if (flushed < 0 || (flushed > 0 && ! stream.write(bytes.data(), static_cast<std::size_t>(flushed))))
-        return false;
+        return Encoding::failed;
 
     stream.flush();
-    return stream.getStatus().wasOk();
+    return stream.getStatus().wasOk() ? Encoding::done : Encoding::failed;
 }
 } // namespace
 
@@ -99,12 +108,13 @@ std::unique_ptr<Mp3EncoderSession> makeLameMp3Encoder(int channels, double sampl
 }
 
 Mp3WriteOutcome writeMp3File(const juce::File& destination, const juce::AudioBuffer<float>& audio, int numFrames,
-                             double sampleRate, int bitRateKbps, const Mp3EncoderFactory& makeEncoder)
+                             double sampleRate, int bitRateKbps, const Mp3EncoderFactory& makeEncoder,
+                             const std::function<bool()>& stopRequested)
 {
     if (audio.getNumChannels() < 1 || numFrames < 0 || numFrames > audio.getNumSamples())
         return Mp3WriteOutcome::writeFailed;
 
-    bool encoded = false;
+    auto encoding = Encoding::failed;
     {
         juce::FileOutputStream stream(destination, outputBufferBytes);
         // The stream appends to an existing file; the file is written whole.
@@ -113,14 +123,18 @@ Mp3WriteOutcome writeMp3File(const juce::File& destination, const juce::AudioBuf
 
         const auto encoder = makeEncoder ? makeEncoder(std::min(audio.getNumChannels(), 2), sampleRate, bitRateKbps)
                                          : nullptr;
-        encoded = encoder != nullptr && encodeInto(stream, *encoder, audio, numFrames);
+        if (encoder != nullptr)
+            encoding = encodeInto(stream, *encoder, audio, numFrames, stopRequested);
     }
 
-    if (encoded && destination.getSize() > 0 && decodes(destination))
+    if (encoding == Encoding::done && destination.getSize() > 0 && decodes(destination))
         return Mp3WriteOutcome::written;
 
+    const bool empty = destination.getSize() == 0;
     destination.deleteFile();
-    return Mp3WriteOutcome::writeFailed;
+    if (encoding == Encoding::stopped)
+        return Mp3WriteOutcome::stopped;
+    return encoding == Encoding::done && empty ? Mp3WriteOutcome::nothingWritten : Mp3WriteOutcome::writeFailed;
 }
 
 } // namespace nolk::audio

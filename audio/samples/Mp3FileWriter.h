@@ -36,13 +36,17 @@ enum class Mp3WriteOutcome
 {
     written,
     fileNotCreated, // the destination could not be opened for writing
-    writeFailed     // the encoder or the file failed, or the result does not decode
+    writeFailed,    // the encoder or the file failed, or the result does not decode
+    nothingWritten, // the encoder ran without complaint but gave no bytes
+    stopped         // the stop request came between two blocks
 };
 
 // Encodes the first numFrames frames of the first one or two channels of the audio into a new
 // file. Every encoder call and write is checked, and the closed file must exist, hold bytes and
-// decode through the shared format registry; otherwise the file is deleted.
+// decode through the shared format registry; otherwise the file is deleted. The stop request,
+// when given, is asked before each block.
 Mp3WriteOutcome writeMp3File(const juce::File& destination, const juce::AudioBuffer<float>& audio, int numFrames,
-                             double sampleRate, int bitRateKbps, const Mp3EncoderFactory& makeEncoder = makeLameMp3Encoder);
+                             double sampleRate, int bitRateKbps, const Mp3EncoderFactory& makeEncoder = makeLameMp3Encoder,
+                             const std::function<bool()>& stopRequested = {});
 
 } // namespace nolk::audio

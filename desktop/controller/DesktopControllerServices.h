@@ -2,6 +2,7 @@
 
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 #include "desktop/controller/DesktopDragFileLeases.h"
+#include "desktop/controller/DesktopFileChooserSlot.h"
 #include "desktop/controller/DesktopMidiOutputPort.h"
 #include "desktop/controller/DesktopPadContentLoading.h"
 #include "desktop/controller/stems/DesktopStemServiceKeyStore.h"
@@ -58,6 +59,11 @@ struct DesktopControllerServices
     juce::String stemServiceApiBaseUrl = audio::LalalAiStemSeparationService::defaultApiBaseUrl;
     DesktopPluginEditorWindows* pluginEditorWindows = nullptr;
     DesktopPadContentLoading::AudioFileChooser chooseAudioFile;
+
+    // Render and export: the choosers of EXPORT and DESTINATION (empty: the platform's own) and
+    // how a rendered folder is shown (empty: xdg-open).
+    DesktopFileChooserLauncher chooseFile;
+    std::function<void(const juce::File&)> revealFolder;
 };
 
 } // namespace nolk::desktop

@@ -321,6 +321,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     wireMidiClipEditor();
     wireInsertEffectEditor();
     wirePluginChoosers();
+    wireRenderAndExportCommands();
     showStoredVstSettings();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});
@@ -423,6 +424,9 @@ void DesktopPlayerComponent::Impl::cancelStemSeparation()
 
 void DesktopPlayerComponent::Impl::stopWorkerThreads()
 {
+    // A running render stops at its next block and deletes the file it was writing.
+    if (settingsRender != nullptr)
+        settingsRender->cancelSettingsRender();
     workers.stopAll();
 }
 
@@ -598,7 +602,7 @@ void DesktopPlayerComponent::Impl::beginDeleteRecentProject(const juce::File& pa
     if (package == juce::File())
         return;
     if (!deleteRecentProject(package))
-        view().showImportError("Could not delete the selected project.");
+        showProblemOverlay("NOLK STUDIO", "Delete failed", "Could not delete the selected project.");
 }
 
 void DesktopPlayerComponent::Impl::handlePhoneProjectImported(const juce::File& package)

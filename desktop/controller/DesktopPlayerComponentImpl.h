@@ -59,6 +59,8 @@
 #include "desktop/controller/DesktopInsertEditorOpening.h"
 #include "desktop/controller/DesktopPadContentLoading.h"
 #include "desktop/controller/DesktopPluginChooserHooks.h"
+#include "desktop/controller/DesktopProjectExport.h"
+#include "desktop/controller/render/DesktopSettingsRender.h"
 #include "desktop/controller/DesktopSettingsRefreshers.h"
 #include "desktop/controller/stems/DesktopLalalSourceDeletes.h"
 #include "desktop/controller/stems/DesktopPadStemSeparation.h"
@@ -332,6 +334,14 @@ public:
     // those handlers exist, which leaves the two buttons without effect.
     std::function<void(ui::SettingsRenderRequest)> renderSettingsProject;
     std::function<void(std::function<void(juce::File, juce::String, juce::String)>)> chooseRenderDestination;
+
+    // --- Render and export commands ----------------------------------------------------------------
+    // (DesktopControllerRenderCommands.cpp) RENDER, DESTINATION and the PROJECT page's EXPORT.
+    void wireRenderAndExportCommands();
+    DesktopSettingsRender::Ports settingsRenderPorts();
+    DesktopFileChooserSlot fileChooserSlot { services.chooseFile };
+    std::unique_ptr<DesktopProjectExport> projectExport;
+    std::unique_ptr<DesktopSettingsRender> settingsRender;
 
     // --- Detached workspace window ----------------------------------------------------------------
     // (DesktopControllerDetachedWorkspace.cpp) The window's content wired to the controller: its

@@ -2,6 +2,7 @@
 #include "audio/engine/OfflineAudioIODevice.h"
 #include "audio/engine/OfflineEffectTail.h"
 #include "audio/engine/OfflineRenderLength.h"
+#include "audio/engine/OfflineRenderStop.h"
 #include "audio/engine/OfflineRenderer.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "sequencer/SequencerArrangementEngine.h"
@@ -14,6 +15,7 @@
 
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace nolk::audio
 {
@@ -329,6 +331,30 @@ TEST_F(OfflineArrangementRunTest, EveryRefusalLeavesNoFile)
 
     EXPECT_TRUE(rendered().isEmpty());
     EXPECT_TRUE(logger.linesStartingWith("Offline test:").empty());
+}
+
+TEST_F(OfflineArrangementRunTest, AStopInScopeEndsTheRunBetweenBlocksAndLeavesNoFile)
+{
+    int asked = 0;
+    {
+        // Stops at the 20th block of the range, and in the tail when the range is done.
+        const ScopedOfflineRenderStop stop([&asked] { return ++asked >= 20; });
+        auto run = makeRun(384);
+        const auto stopped = OfflineRenderer().renderArrangement(*run);
+        EXPECT_FALSE(stopped.ok);
+        EXPECT_EQ(stopped.message, "The render was stopped.");
+        EXPECT_EQ(asked, 20);
+    }
+    EXPECT_TRUE(rendered().isEmpty());
+
+    // Out of scope, and on another thread, nothing stops.
+    const ScopedOfflineRenderStop always([] { return true; });
+    std::thread other([this] {
+        auto run = makeRun(384);
+        EXPECT_TRUE(OfflineRenderer().renderArrangement(*run).ok);
+    });
+    other.join();
+    EXPECT_EQ(rendered().size(), 1);
 }
 
 } // namespace
