@@ -36,9 +36,9 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     };
     dialog->onDeleteRecentProject = [this](juce::File package) { beginDeleteRecentProject(package); };
     dialog->onPhoneProjectImported = [this](juce::File package) { handlePhoneProjectImported(package); };
-    // The other callbacks are the desktop commands' (export, stems key, diagnostics, toggles,
-    // device and mapping choices); they stay empty until those handlers exist, so their
-    // controls do nothing yet.
+    // The stems key goes with the stem commands (DesktopControllerStemCommands.cpp). The other
+    // callbacks are the desktop commands' (export, diagnostics, toggles, device and mapping
+    // choices); they stay empty until those handlers exist, so their controls do nothing yet.
     return dialog;
 }
 

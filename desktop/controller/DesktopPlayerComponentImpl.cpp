@@ -319,6 +319,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     wireMidiClipEditor();
     wireInsertEffectEditor();
     wirePluginChoosers();
+    wireStemSeparationCommands();
     showStoredVstSettings();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});

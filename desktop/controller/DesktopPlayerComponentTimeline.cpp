@@ -10,8 +10,9 @@ namespace nolk::desktop
 {
 
 // The SONG page's requests reach the controller's undo gestures, notices, menus and the MIDI
-// clip editor. Listening, bouncing, stem separation, the grid step with undo and the automation
-// preview of a seek belong to the desktop commands and stay empty until they arrive.
+// clip editor (stem separation is wired with the stem commands). Listening, bouncing, the grid
+// step with undo and the automation preview of a seek belong to the desktop commands and stay
+// empty until they arrive.
 void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
 {
     auto& workspace = ui->timelineWorkspace;
