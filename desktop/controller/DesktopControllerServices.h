@@ -4,7 +4,6 @@
 #include "desktop/controller/DesktopDragFileLeases.h"
 #include "desktop/controller/DesktopMidiOutputPort.h"
 #include "desktop/controller/DesktopPadContentLoading.h"
-#include "desktop/controller/stems/DesktopStemServiceAddress.h"
 #include "desktop/controller/stems/DesktopStemServiceKeyStore.h"
 #include "audio/samples/LalalAiStemSeparationService.h"
 
@@ -56,7 +55,7 @@ struct DesktopControllerServices
     // so a settings file cannot send the key elsewhere); the plug-in editor windows (null: none
     // can open); the audio file dialog of a pad (empty: the platform's own).
     juce::File stemServiceKeyFile = DesktopStemServiceKeyStore::defaultKeyFile();
-    juce::String stemServiceApiBaseUrl = stemServiceApiBaseUrlFromEnvironment();
+    juce::String stemServiceApiBaseUrl = audio::LalalAiStemSeparationService::defaultApiBaseUrl;
     DesktopPluginEditorWindows* pluginEditorWindows = nullptr;
     DesktopPadContentLoading::AudioFileChooser chooseAudioFile;
 };
