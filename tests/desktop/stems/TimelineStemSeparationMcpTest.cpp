@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 juce::StringArray keysOf(const juce::var& value)
 {
     juce::StringArray keys;
-    if (const auto* object = value.getDynamicObject())
+    if (auto* object = value.getDynamicObject())
         for (const auto& property : object->getProperties())
             keys.add(property.name.toString());
     return keys;
