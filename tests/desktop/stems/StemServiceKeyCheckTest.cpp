@@ -95,7 +95,7 @@ TEST_F(StemServiceKeyCheckTest, TheMinutesCheckShowsWhatTheServiceAnswered)
         EXPECT_EQ(statusWarning(), warning) << shown;
         EXPECT_TRUE(impl().settingsRefreshers.state().aiStemsButtonsEnabled);
         ASSERT_EQ(checks().size(), before + 1);
-        const auto& request = checks().back();
+        const auto request = checks().back();
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.body, "{}");
         EXPECT_EQ(request.header("X-License-Key"), key);

@@ -196,8 +196,9 @@ TEST_F(TimelineStemSeparationTest, StemsArriveAsTracksUnderTheSourceInOneUndoSte
     EXPECT_TRUE(dispatchMessagesUntil([this] { return impl().lalalSourceDeletes.pendingCount() == 0; }, 60s));
     EXPECT_EQ(deletesOf("source-1"), 1u);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().joinIntoString(", ");
+    // The key goes with the API requests only, never with the downloads.
     for (const auto& request : server.requests())
-        EXPECT_EQ(request.header("X-License-Key"), key);
+        EXPECT_EQ(request.header("X-License-Key"), request.path.rfind("/api/", 0) == 0 ? key : "") << request.path;
 
     ASSERT_TRUE(impl().undoFromUi());
     EXPECT_EQ(trackNames(), (std::vector<std::string> { "Beat" }));

@@ -291,7 +291,8 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     EXPECT_TRUE(waitUntil([&] { return service.deletesOf("source-1") == 1; }, 60s)) << "the upload stayed on the service";
     EXPECT_EQ(downloadFoldersUnder(app.home()).joinIntoString(", "), "");
     for (const auto& request : server.requests())
-        EXPECT_EQ(request.header("X-License-Key"), typedKey) << request.path;
+        EXPECT_EQ(request.header("X-License-Key"), request.path.rfind("/api/", 0) == 0 ? typedKey : "")
+            << request.path;
     EXPECT_FALSE(app.home().findChildFiles(juce::File::findFiles, true, "*settings*").isEmpty());
     for (const auto& file : app.home().findChildFiles(juce::File::findFiles, true, "*settings*"))
         EXPECT_FALSE(file.loadFileAsString().contains(typedKey)) << file.getFullPathName();
