@@ -221,7 +221,7 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
         << "the audio clip is not drawn";
 
     // The menu of a right-click opens below the point: 4 px margin, 40 px rows; SEPARATE STEMS is
-    // its ninth row, and its submenu opens to the right with VOCAL level with it.
+    // its ninth row, and its submenu opens to the right of it.
     const auto stemsRow = clip + juce::Point<int>(40, 31 + 40 * 8);
     const int vocalY = stemsRow.y + 4 + 40;
     int submenuLeft = -1;
@@ -253,8 +253,14 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
         opened = waitUntil(submenuShown, 30s);
     }
     ASSERT_TRUE(opened) << "no SEPARATE STEMS submenu";
-    app.screenshot("stems-submenu.png");
-    ASSERT_TRUE(app.moveTo({ submenuLeft + 40, vocalY }) && app.click({ submenuLeft + 40, vocalY }));
+    const auto submenuShot = app.screenshot("stems-submenu.png");
+    // A submenu that would leave the window moves up: VOCAL is the first row under its top edge,
+    // found up its left margin from the SEPARATE STEMS row.
+    int submenuTop = vocalY - 14;
+    while (submenuTop > 0 && coloursNear(submenuShot.getPixelAt(submenuLeft + 5, submenuTop - 1), menuFill, 3))
+        --submenuTop;
+    const juce::Point<int> vocal { submenuLeft + 40, submenuTop + 4 + 20 };
+    ASSERT_TRUE(app.moveTo(vocal) && app.click(vocal));
 
     // The card darkens the window while the service works (its check is held until now).
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(app.capture().getPixelAt(emptySpot.x, emptySpot.y), before, 4); },
