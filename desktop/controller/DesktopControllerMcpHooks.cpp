@@ -225,18 +225,19 @@ public:
     {
         return unavailable(unavailableHook::timelineTool);
     }
-    juce::var requestTimelineStemSeparationFromMcp(const juce::String&, const runtime::TimelineBounceRenderRequest&,
-                                                   bool, std::int32_t) override
+    juce::var requestTimelineStemSeparationFromMcp(const juce::String& stem,
+                                                   const runtime::TimelineBounceRenderRequest& request,
+                                                   bool importBackTrack, std::int32_t expectedGeneration) override
     {
-        return unavailable(unavailableHook::requestTimelineStemSeparation);
+        return controller.requestTimelineStemSeparationFromMcp(stem, request, importBackTrack, expectedGeneration);
     }
-    juce::var timelineStemSeparationJobForMcp(const juce::String&) override
+    juce::var timelineStemSeparationJobForMcp(const juce::String& jobId) override
     {
-        return unavailable(unavailableHook::timelineStemSeparationJob);
+        return controller.timelineStemSeparationJobForMcp(jobId);
     }
-    juce::var cancelTimelineStemSeparationFromMcp(const juce::String&) override
+    juce::var cancelTimelineStemSeparationFromMcp(const juce::String& jobId) override
     {
-        return unavailable(unavailableHook::cancelTimelineStemSeparation);
+        return controller.cancelTimelineStemSeparationFromMcp(jobId);
     }
     // The timeline track area that runs extractions is not built yet: nothing ever runs.
     bool isAudioMidiExtractionRunning() const override { return false; }

@@ -1,14 +1,27 @@
 #include "desktop/controller/DesktopPlayerComponent.h"
 
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
+#include "desktop/controller/stems/DesktopStemServiceAddress.h"
 
 namespace nolk::desktop
 {
 
+namespace
+{
+// The application's own services; the stem service's address may name a stand-in on this
+// machine for end-to-end tests.
+DesktopControllerServices applicationServices()
+{
+    DesktopControllerServices services;
+    services.stemServiceApiBaseUrl = stemServiceApiBaseUrlFromEnvironment();
+    return services;
+}
+} // namespace
+
 DesktopPlayerComponent::DesktopPlayerComponent(juce::ApplicationProperties& settings,
                                                runtime::PerformanceStatusProvider& performanceStatus,
                                                DesktopDiagnosticsService& diagnostics)
-    : DesktopPlayerComponent(settings, performanceStatus, diagnostics, DesktopControllerServices {})
+    : DesktopPlayerComponent(settings, performanceStatus, diagnostics, applicationServices())
 {
 }
 

@@ -322,6 +322,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     wireInsertEffectEditor();
     wirePluginChoosers();
     wireRenderAndExportCommands();
+    wireStemSeparationCommands();
     showStoredVstSettings();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
     refreshMidiMappingPresetList({});

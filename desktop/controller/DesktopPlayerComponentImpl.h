@@ -69,6 +69,10 @@
 #include "desktop/controller/DesktopInsertPluginCommands.h"
 #include "desktop/controller/DesktopInstrumentTrackCommands.h"
 #include "desktop/controller/DesktopTrackInputCommands.h"
+// Timeline stem separation, its agents' hooks and the stem-service key check.
+#include "desktop/controller/stems/DesktopStemServiceKeyCheck.h"
+#include "desktop/controller/stems/DesktopTimelineStemSeparation.h"
+#include "desktop/controller/stems/DesktopTimelineStemSeparationMcp.h"
 // MCP hooks, the HISTORY modal, the metronome step and the Edit menu.
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
@@ -473,6 +477,34 @@ public:
     DesktopTrackInputCommands trackInputCommands { trackInputPorts() };
     DesktopInstrumentTrackCommands instrumentTrackCommands { instrumentTrackPorts() };
     DesktopInsertPluginCommands insertPluginCommands { insertPluginPorts() };
+    // --- Timeline stem separation, its MCP hooks and the stem-service key -----------------------
+    // (DesktopControllerStemCommands.cpp) The SONG page's SEPARATE STEMS, with its card and job
+    // record, the agents' start, poll and cancel, and the STEMS page's SAVE KEY, TEST KEY and
+    // MINUTES LEFT. The key stays in its private file: saving it records no undo step.
+    using AiStemSeparationJob = nolk::desktop::AiStemSeparationJob;
+    void wireStemSeparationCommands();
+    void requestTimelineStemSeparation(const TimelineBounceSelection& selection, ui::StemSeparationTarget target);
+    DesktopTimelineStemSeparation::StartResult startTimelineStemSeparation(const TimelineBounceSelection& selection,
+                                                                           ui::StemSeparationTarget target,
+                                                                           bool importBackTrack, int expectedGeneration);
+    void cancelTimelineStemSeparation();
+    juce::var requestTimelineStemSeparationFromMcp(const juce::String& stemId,
+                                                   const runtime::TimelineBounceRenderRequest& request,
+                                                   bool importBackTrack, int expectedGeneration);
+    juce::var timelineStemSeparationJobForMcp(const juce::String& jobId) const;
+    juce::var cancelTimelineStemSeparationFromMcp(const juce::String& jobId);
+    void recordAiStemsLicenseKeyChange(const juce::String& key);
+    bool applyAiStemsLicenseKeySetting(const juce::String& key);
+    void runAiStemsMinutesCheck(const juce::String& key, const juce::String& progressText);
+    void finishAiStemsMinutesCheck(const AiStemsMinutesResult& result);
+    DesktopTimelineStemSeparation::Ports timelineStemSeparationPorts();
+    DesktopStemServiceKeyCheck::Ports stemServiceKeyCheckPorts();
+    DesktopTimelineStemSeparation timelineStemSeparation { timelineStemSeparationPorts() };
+    DesktopTimelineStemSeparationMcp timelineStemSeparationMcp {
+        { timelineStemSeparation, [this] { return static_cast<int>(core->session.getModelGeneration()); },
+          [this] { return aiStemsLicenseKey(); } }
+    };
+    DesktopStemServiceKeyCheck stemServiceKeyCheck { stemServiceKeyCheckPorts() };
 
     // --- MCP hooks, HISTORY modal, metronome step and Edit menu ---------------------------------
     // (DesktopControllerMcpHooks.cpp, DesktopControllerWiringSteps.cpp) What the MCP

@@ -9,9 +9,9 @@ namespace nolk::desktop
 {
 
 // The SONG page's requests reach the controller's undo gestures, notices, menus, the MIDI clip
-// editor and the track commands. Listening, bouncing, stem separation, the grid step with undo
-// and the automation preview of a seek belong to the desktop commands and stay empty until they
-// arrive.
+// editor and the track commands (stem separation is wired with the stem commands). Listening,
+// bouncing, the grid step with undo and the automation preview of a seek belong to the desktop
+// commands and stay empty until they arrive.
 void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
 {
     auto& workspace = ui->timelineWorkspace;

@@ -166,7 +166,8 @@ TEST_F(DesktopPoolWorkspaceTest, PatternLabelsAndLengthsReadLikeTheirCards)
     page->setAuditionEngine(nullptr);
     EXPECT_TRUE(page->patternItems().empty());
     EXPECT_EQ(page->patternLabel(first), "PATTERN");
-    EXPECT_EQ(page->sequenceLabel(number), "SEQUENCE 1");
+    EXPECT_EQ(page->sequenceLabel(number), "SEQUENCE " + juce::String(static_cast<int>(number)))
+        << "without an engine a sequence reads as its default label";
 }
 
 TEST_F(DesktopPoolWorkspaceTest, AColumnScrollsByWheelAndStripWithinItsContent)

@@ -46,7 +46,7 @@ protected:
         modal->setPage(SettingsPage::ui);
     }
 
-    juce::String stored(const juce::String& key) const { return properties.getUserSettings()->getValue(key); }
+    juce::String stored(const juce::String& key) { return properties.getUserSettings()->getValue(key); }
 
     // A colour change from the selector, delivered as the framework delivers it.
     void pick(juce::Colour colour)
@@ -142,6 +142,7 @@ TEST_F(SettingsThemeColoursTest, ResetMarksDarkAndAtTheDefaultsStillWritesWithou
     EXPECT_TRUE(modal->themePalettePresetButtons[1]->isSelected());
 
     modal->resetModernColoursButton.triggerClick();
+    pumpPendingMessages(); // a triggered click arrives as a message
     ASSERT_TRUE(modal->resetColoursConfirm.isVisible());
     modal->resetColoursConfirm.cancelButton.triggerClick();
     pumpPendingMessages();
