@@ -82,7 +82,6 @@ protected:
     }
 
     juce::String stored(const char* key) const { return storedApplicationSetting(app.home(), key); }
-    bool has(const char* key) const { return hasApplicationSetting(app.home(), key); }
 
     ApplicationUnderTest app { {} };
     juce::Point<int> gear;
@@ -224,6 +223,8 @@ TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARe
         }
     }
     ASSERT_TRUE(accentRowY.has_value()) << "the Accent row never showed";
+    // Choosing LIGHT stored its colours; the editor must change none of them until a drag.
+    const auto accentBeforeOpening = stored("theme.colour.accent");
     ASSERT_TRUE(app.click({ viewport.getCentreX(), *accentRowY + 16 }));
     const Box editorPanel(panel.getCentreX() - 260, panel.getCentreY() - 280, 520, 560);
     const auto dimmed = [&] { return panelPixel() != lightPanel; };
@@ -233,7 +234,7 @@ TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARe
                         presetColour(ThemePalettePreset::light, ThemeColourRole::primaryText), 40),
               40)
         << "the title Accent";
-    EXPECT_FALSE(has("theme.colour.accent")) << "opening stores nothing";
+    EXPECT_EQ(stored("theme.colour.accent"), accentBeforeOpening) << "opening stores nothing";
 
     // A drag in the colour space: the accent changes and is stored while the button is down.
     const Box selectorArea(editorPanel.getX() + 14, editorPanel.getY() + 58, 492, 496);
@@ -245,7 +246,8 @@ TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARe
         ASSERT_TRUE(app.moveTo(from + juce::Point<int>(12 * step, 10 * step)));
         juce::Thread::sleep(50);
     }
-    ASSERT_TRUE(waitUntil([&] { return has("theme.colour.accent"); }, 60s)) << "no accent stored while dragging";
+    ASSERT_TRUE(waitUntil([&] { return stored("theme.colour.accent") != accentBeforeOpening; }, 60s))
+        << "no accent stored while dragging";
     app.screenshot("settings-colour-editor-dragging.png");
     ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
     const auto accent = stored("theme.colour.accent");
