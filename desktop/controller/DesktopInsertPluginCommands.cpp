@@ -28,19 +28,6 @@ juce::String existingInsertName(const domain::InsertEffectState& insert)
         .toUpperCase();
 }
 
-// Restores a flag to the value it had when the command began, on every way out.
-class ScopedFlag
-{
-public:
-    explicit ScopedFlag(bool& flagToSet) : flag(flagToSet), previous(flagToSet) { flag = true; }
-    ~ScopedFlag() { flag = previous; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-
-private:
-    bool& flag;
-    bool previous;
-};
 } // namespace
 
 DesktopInsertPluginCommands::DesktopInsertPluginCommands(Ports portsToUse) : ports(std::move(portsToUse))
@@ -204,7 +191,8 @@ void DesktopInsertPluginCommands::addExternalPluginAndOpenEditor(const runtime::
     const auto label = insertTargetLogLabel(target);
     write("external choose target=" + label + " plugin=" + externalPluginLogLabel(state));
     DesktopProjectUndoGesture::ScopedBusy editing(ports.projectGesture);
-    ScopedFlag deferred(ports.deferPluginPreparation);
+    // The flag goes back to its earlier value on every way out.
+    const juce::ScopedValueSetter<bool> deferred(ports.deferPluginPreparation, true);
     if (!ports.session.addExternalPluginInsert(target, state))
         return write("external add failed target=" + label);
     const auto* added = lastInsert(target);
@@ -229,7 +217,8 @@ void DesktopInsertPluginCommands::replaceExternalPluginAndOpenEditor(const runti
                           + externalPluginDisplayName(state).toUpperCase() + " on " + insertTargetUndoLabel(target);
     write("external replace target=" + label + " effect=" + text(effectId) + " plugin=" + externalPluginLogLabel(state));
     ports.projectGesture.beginProjectSnapshotUndoGesture(undoName);
-    ScopedFlag deferred(ports.deferPluginPreparation);
+    // The flag goes back to its earlier value on every way out.
+    const juce::ScopedValueSetter<bool> deferred(ports.deferPluginPreparation, true);
     if (!ports.session.replaceExternalPluginInsert(target, effectId, state))
     {
         ports.projectGesture.cancelProjectSnapshotUndoGesture();

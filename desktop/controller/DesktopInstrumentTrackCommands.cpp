@@ -19,6 +19,25 @@ std::string sharedInstrumentKey(const domain::ExternalPluginInsertState& state)
            : !state.identifier.empty()     ? state.identifier
                                            : state.fileOrIdentifier;
 }
+
+// An assignment as one undo step named `name`: a refused one leaves no step; an accepted one keeps
+// the instances still in use and hands the new routing to the engine at once.
+template <typename Assign>
+bool assignInOneUndoStep(DesktopInstrumentTrackCommands::Ports& ports, const juce::String& name, Assign&& assign)
+{
+    ports.projectGesture.beginProjectSnapshotUndoGesture(name);
+    if (!assign())
+    {
+        ports.projectGesture.cancelProjectSnapshotUndoGesture();
+        return false;
+    }
+    if (ports.retainUsedPluginInserts)
+        ports.retainUsedPluginInserts();
+    if (ports.publishRoutingNow)
+        ports.publishRoutingNow();
+    ports.projectGesture.finishProjectSnapshotUndoGesture(name);
+    return true;
+}
 } // namespace
 
 DesktopInstrumentTrackCommands::DesktopInstrumentTrackCommands(Ports portsToUse) : ports(std::move(portsToUse))
@@ -50,18 +69,8 @@ bool DesktopInstrumentTrackCommands::assignInstrumentPluginToInstrumentTrackWith
     state.padNoteMidi = std::clamp(state.padNoteMidi, 36, 96);
     const auto name = "Load instrument " + externalPluginDisplayName(state).toUpperCase() + " to "
                       + instrumentTrackUndoTargetLabel(trackId);
-    ports.projectGesture.beginProjectSnapshotUndoGesture(name);
-    if (!ports.session.assignInstrumentPluginToInstrumentTrack(trackId, state))
-    {
-        ports.projectGesture.cancelProjectSnapshotUndoGesture();
-        return false;
-    }
-    if (ports.retainUsedPluginInserts)
-        ports.retainUsedPluginInserts();
-    if (ports.publishRoutingNow)
-        ports.publishRoutingNow();
-    ports.projectGesture.finishProjectSnapshotUndoGesture(name);
-    return true;
+    return assignInOneUndoStep(ports, name,
+                               [&] { return ports.session.assignInstrumentPluginToInstrumentTrack(trackId, state); });
 }
 
 void DesktopInstrumentTrackCommands::assignInstrumentPluginToInstrumentTrackAndOpenEditor(
@@ -86,18 +95,8 @@ bool DesktopInstrumentTrackCommands::assignSharedInstrumentToInstrumentTrackWith
             break;
         }
     const auto name = "Change INPUT INSTRUMENT to " + label + " for " + instrumentTrackUndoTargetLabel(trackId);
-    ports.projectGesture.beginProjectSnapshotUndoGesture(name);
-    if (!ports.session.assignSharedInstrumentToInstrumentTrack(trackId, sharedId))
-    {
-        ports.projectGesture.cancelProjectSnapshotUndoGesture();
-        return false;
-    }
-    if (ports.retainUsedPluginInserts)
-        ports.retainUsedPluginInserts();
-    if (ports.publishRoutingNow)
-        ports.publishRoutingNow();
-    ports.projectGesture.finishProjectSnapshotUndoGesture(name);
-    return true;
+    return assignInOneUndoStep(ports, name,
+                               [&] { return ports.session.assignSharedInstrumentToInstrumentTrack(trackId, sharedId); });
 }
 
 void DesktopInstrumentTrackCommands::openInstrumentTrackPluginChooser(std::uint64_t trackId)

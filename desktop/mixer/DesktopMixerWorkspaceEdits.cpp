@@ -25,19 +25,6 @@ juce::String sendLabel(int send)
     return send == 0 ? "SEND A" : "SEND B";
 }
 
-// Holds the flag for one session call and gives back its earlier value, also when the call throws.
-class ScopedFlag
-{
-public:
-    explicit ScopedFlag(bool& flagToHold) : flag(flagToHold), previous(flagToHold) { flag = true; }
-    ~ScopedFlag() { flag = previous; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-
-private:
-    bool& flag;
-    bool previous;
-};
 
 } // namespace
 
@@ -63,7 +50,8 @@ void DesktopMixerWorkspace::cancelGesture()
 
 void DesktopMixerWorkspace::applyMixEdit(const std::function<void()>& write)
 {
-    const ScopedFlag editing(applyingMixEdit);
+    // Gives the flag back its earlier value, also when the session call throws.
+    const juce::ScopedValueSetter<bool> editing(applyingMixEdit, true);
     write();
 }
 
