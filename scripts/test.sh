@@ -6,8 +6,26 @@ cd "$(dirname "$0")/.."
 
 scripts/install-dependencies.sh
 
+# What this machine offers, first in the log: a failure under load reads differently from one on a
+# quiet machine.
+echo "test machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# Runs one build folder's tests: run_tests <build folder> [ctest options...]. A failing run ends
+# with its failed checks gathered from the log, so they stand at the end of a long output.
+run_tests() {
+    local build_dir="$1"
+    shift
+    if ctest --test-dir "$build_dir" --output-on-failure "$@"; then
+        return 0
+    fi
+    echo "=== failed checks in $build_dir ($(nproc) processors, load average $(cut -d" " -f1-3 /proc/loadavg)) ==="
+    grep -h -A8 -E ': Failure$|Sanitizer|\*\*\*(Timeout|Exception)' "$build_dir"/Testing/Temporary/LastTest*.log \
+        | head -n 400 || true
+    return 1
+}
+
 scripts/build.sh build
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+run_tests build --parallel "$(nproc)" --timeout 600
 
 # Builds the test binaries of the given folders in a sanitizer build folder and
 # runs just their tests: run_sanitized <build folder> <cmake option> <folder>...
@@ -24,7 +42,7 @@ run_sanitized() {
     pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
     # A folder's tests are one binary: under a sanitizer on a loaded machine the audio folder has
     # taken 600 s, so the limit here only catches a hang.
-    ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 1800 -L "$pattern"
+    run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern"
 }
 
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
