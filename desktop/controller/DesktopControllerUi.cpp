@@ -27,7 +27,8 @@ void keepInside(juce::Component& panel, juce::Rectangle<int> bounds)
 
 DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::ProjectSession& session,
                                          DesktopModeBarHooks hooks)
-    : timelineWorkspace(theme, session),
+    : menuOverlay(theme),
+      timelineWorkspace(theme, session),
       midiClipEditor(theme, session),
       lowerWorkspaceHost(theme, session),
       modeBar(theme, std::move(hooks.pageSelected), std::move(hooks.toggleLowerWorkspace),
@@ -42,7 +43,6 @@ DesktopControllerUi::DesktopControllerUi(ui::ThemeSettings& theme, runtime::Proj
       transportFooter(theme, session),
       importFromPhonePanel(theme),
       padContextModal(theme),
-      menuOverlay(theme),
       aiStemSeparationOverlay(theme),
       crashRecoveryOverlay(theme),
       insertEffectChooser(theme, session),

@@ -152,6 +152,9 @@ public:
     int timelineAutomationModeChanges = 0;
     std::vector<DesktopAutomationFocusRequest> focusedTimelineAutomationLanes;
 
+    // The dropdown menus of the whole window. First of the components, so it goes last: the pages
+    // and dialogs below close their open menus on it as they go.
+    ui::DropdownMenuOverlay menuOverlay;
     // Built by the controller (it needs its hooks) before addTo; until then absent.
     std::unique_ptr<DesktopHeader> header;
     // The SONG page: toolbar strip, ruler and track area over one view state.
@@ -173,7 +176,6 @@ public:
     // File > Import From App and the header's phone button; the settings dialog has its own.
     NolkImportFromPhoneSettingsPanel importFromPhonePanel;
     ui::PadContextModalComponent padContextModal;
-    ui::DropdownMenuOverlay menuOverlay;
     DesktopAiStemSeparationOverlay aiStemSeparationOverlay;
     DesktopCrashRecoveryOverlay crashRecoveryOverlay;
     DesktopInsertEffectChooserModal insertEffectChooser;

@@ -55,13 +55,14 @@ DesktopDetachedWorkspaceComponent::DesktopDetachedWorkspaceComponent(ui::ThemeSe
 DesktopDetachedWorkspaceComponent::~DesktopDetachedWorkspaceComponent()
 {
     theme.removeListener(*this);
-    overlay.reset();
     pageFooter.reset();
     transport.reset();
     windowHeader.reset();
     splitterBar.reset();
     bottom.reset();
     top.reset();
+    // Last: the panes close their open menus on it as they go.
+    overlay.reset();
 }
 
 void DesktopDetachedWorkspaceComponent::setState(const DesktopWorkspaceWindowState& state)
