@@ -175,6 +175,7 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
     const Box belowCardTwo { cardTwo.getX() + 2, cardTwo.getBottom() + 8, cardTwo.getWidth() - 4,
                              columnA.getBottom() - cardTwo.getBottom() - 8 };
 
+    // Both headings: the PADS page's teal group tab lies where PATTERN POOL goes.
     ASSERT_TRUE(openPage(4, [&](const juce::Image& shot) {
         return countNear(shot, patternHeading, headingColour, 40) > 10
                && countNear(shot, sequenceHeading, headingColour, 40) > 10 && notesIn(shot, cardTwo) > 10
@@ -186,6 +187,11 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
     EXPECT_GT(notesIn(shot, cardOne), 10) << "the first card's note rows";
     EXPECT_GT(notesIn(shot, cardTwo), 10) << "the second card's note rows";
     EXPECT_GT(countNear(shot, verseCard.withTrimmedTop(56), role(Role::secondaryText), 60), 5) << "VERSE's length line";
+    // VERSE's notes, in group A's colour at alpha 0.72 over the card body.
+    EXPECT_GT(countNear(shot, verseCard.withTrimmedTop(26).withTrimmedBottom(21).reduced(8, 0),
+                        cardBody.overlaidWith(groupA.withAlpha(0.72f)), 12),
+              10)
+        << "VERSE's notes";
     ASSERT_GT(belowCardTwo.getHeight(), 4);
     EXPECT_GT(countNear(shot, cardTwo.withTrimmedTop(20).withTrimmedBottom(20).reduced(2, 0), cardBody, 5), 40)
         << "the second card's body";
@@ -251,8 +257,11 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
     const auto padOne = layout.pads[0];
     const Box titleOne { padOne.getX() + 10, padOne.getY() + 8, padOne.getWidth() - 44, 22 };
     const auto primary = role(Role::primaryText);
-    ASSERT_TRUE(openPage(6, [&](const juce::Image& shot) { return countNear(shot, titleOne, primary, 40) > 10; }))
-        << "the LIVE page never showed pad 1's title";
+    // Pad 1's title and the MIX caption: the PADS page has light texts where the title goes,
+    // but nothing of the heading colour where MIX goes.
+    ASSERT_TRUE(openPage(6, [&](const juce::Image& shot) {
+        return countNear(shot, titleOne, primary, 40) > 10 && countNear(shot, layout.mixCaption, headingColour, 60) > 4;
+    })) << "the LIVE page never showed pad 1's title and MIX";
 
     // Space plays the song.
     ASSERT_TRUE(app.click(lowerPane.getTopLeft() + juce::Point<int> { 6, 6 }));
@@ -277,8 +286,15 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe([jack] { return jack->portsWithConnections(); });
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
+    // jack_connect failed here once in a dozen runs, right after the song started: connect again
+    // until the server lists the connection.
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const juce::String output = "Nolk Studio:out_" + juce::String(channel + 1);
+        const auto input = probe.inputPorts()[channel];
+        ASSERT_TRUE(waitUntil([&] { return jack->isConnected(output, input) || jack->connect(output, input); }, 30s))
+            << output << " -> " << input << "\n" << jack->portsWithConnections().joinIntoString("\n");
+    }
     // The band's power over the next half second of sound, in dB.
     const auto halfSecondDb = [&] {
         const auto from = probe.highBandEnergy();
