@@ -152,9 +152,7 @@ protected:
     int canvasLeft = 0;
 };
 
-// Off until it passes: on its first run the probes missed the SEQUENCE POOL heading and the card
-// colours, and the dropped VERSE block was not in the saved song.
-TEST_F(PoolAndLivePagesEndToEndTest, DISABLED_ThePoolShowsItsCardsAndVerseDragsOntoTheSongAtBarFive)
+TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSongAtBarFive)
 {
     const auto sections = nolk::desktop::poolSectionsFor(lowerPane);
     const auto columns = nolk::desktop::poolGroupColumnsFor(sections.patterns);
@@ -166,17 +164,21 @@ TEST_F(PoolAndLivePagesEndToEndTest, DISABLED_ThePoolShowsItsCardsAndVerseDragsO
     const auto sequenceViewport = nolk::desktop::poolSequenceViewportBounds(sections.sequences);
     const Box verseCard { sequenceViewport.getX(), sequenceViewport.getY(), sequenceViewport.getWidth(), 76 };
     const auto cardBody = role(Role::inactiveControlBackground);
-    // Note pixels: the text colour over the card body, well away from the body.
+    // Note pixels: the text colour at alpha 0.72 over the card body, in the card's note rows.
+    const auto noteColour = cardBody.overlaidWith(role(Role::primaryText).withAlpha(0.72f));
     const auto notesIn = [&](const juce::Image& shot, Box card) {
-        int notes = 0;
-        for (int y = card.getY() + 21; y < card.getBottom() - 19; ++y)
-            for (int x = card.getX() + 8; x < card.getRight() - 8; ++x)
-                notes += colourDistance(shot.getPixelAt(x, y), cardBody) > 150 ? 1 : 0;
-        return notes;
+        return countNear(shot, { card.getX() + 8, card.getY() + 21, card.getWidth() - 16, card.getHeight() - 40 },
+                         noteColour, 12);
     };
+    // The column's own background shows below the second card, down to the viewport's bottom:
+    // a third card's body would fill that strip.
+    const Box belowCardTwo { cardTwo.getX() + 2, cardTwo.getBottom() + 8, cardTwo.getWidth() - 4,
+                             columnA.getBottom() - cardTwo.getBottom() - 8 };
 
+    // Both headings: the PADS page's teal group tab lies where PATTERN POOL goes.
     ASSERT_TRUE(openPage(4, [&](const juce::Image& shot) {
-        return countNear(shot, patternHeading, headingColour, 40) > 10 && notesIn(shot, cardTwo) > 10
+        return countNear(shot, patternHeading, headingColour, 40) > 10
+               && countNear(shot, sequenceHeading, headingColour, 40) > 10 && notesIn(shot, cardTwo) > 10
                && countNear(shot, verseCard.withHeight(20), role(Role::primaryText), 60) > 10;
     })) << "the POOL page never showed both cards and VERSE";
     pause(300ms);
@@ -185,7 +187,15 @@ TEST_F(PoolAndLivePagesEndToEndTest, DISABLED_ThePoolShowsItsCardsAndVerseDragsO
     EXPECT_GT(notesIn(shot, cardOne), 10) << "the first card's note rows";
     EXPECT_GT(notesIn(shot, cardTwo), 10) << "the second card's note rows";
     EXPECT_GT(countNear(shot, verseCard.withTrimmedTop(56), role(Role::secondaryText), 60), 5) << "VERSE's length line";
-    EXPECT_EQ(notesIn(shot, cardTwo.translated(0, 82)), 0) << "no third card";
+    // VERSE's notes, in group A's colour at alpha 0.72 over the card body.
+    EXPECT_GT(countNear(shot, verseCard.withTrimmedTop(26).withTrimmedBottom(21).reduced(8, 0),
+                        cardBody.overlaidWith(groupA.withAlpha(0.72f)), 12),
+              10)
+        << "VERSE's notes";
+    ASSERT_GT(belowCardTwo.getHeight(), 4);
+    EXPECT_GT(countNear(shot, cardTwo.withTrimmedTop(20).withTrimmedBottom(20).reduced(2, 0), cardBody, 5), 40)
+        << "the second card's body";
+    EXPECT_LT(countNear(shot, belowCardTwo, cardBody, 5), 5) << "no third card";
 
     // GROUP A's outline: the left edge at mid-height is nearer group A's colour than B's is.
     const auto edge = [&](int column) {
@@ -205,9 +215,10 @@ TEST_F(PoolAndLivePagesEndToEndTest, DISABLED_ThePoolShowsItsCardsAndVerseDragsO
     EXPECT_LT(colourDistance(edge(0), groupA), 140) << edge(0).toDisplayString(false);
     EXPECT_LT(colourDistance(edge(1), groupB), colourDistance(edge(1), groupA)) << edge(1).toDisplayString(false);
 
-    // VERSE onto the sequence band above the rows, 20 px into bar 5 (88 px a bar).
+    // VERSE onto the sequence band above the rows, 2 px into bar 5 (88 px a bar): the drop
+    // snaps down to the song's 1/16 grid, whose steps are 5.5 px wide at this zoom.
     const auto press = verseCard.getCentre();
-    const juce::Point<int> target { canvasLeft + 4 * 88 + 20, body.getY() + 21 };
+    const juce::Point<int> target { canvasLeft + 4 * 88 + 2, body.getY() + 21 };
     const auto dropped = [&] {
         for (const auto& [number, tick] : savedBlocks(package))
             if (number == verse && tick == 1536)
@@ -240,15 +251,17 @@ TEST_F(PoolAndLivePagesEndToEndTest, DISABLED_ThePoolShowsItsCardsAndVerseDragsO
     EXPECT_EQ(blocks.size(), 2u);
 }
 
-// Off with the test above: it has not run to its end yet.
-TEST_F(PoolAndLivePagesEndToEndTest, DISABLED_TheLivePageShowsItsPadsAndTheGearRetitlesAPad)
+TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAPad)
 {
     const auto layout = nolk::desktop::liveWorkspaceLayoutFor(lowerPane);
     const auto padOne = layout.pads[0];
     const Box titleOne { padOne.getX() + 10, padOne.getY() + 8, padOne.getWidth() - 44, 22 };
     const auto primary = role(Role::primaryText);
-    ASSERT_TRUE(openPage(6, [&](const juce::Image& shot) { return countNear(shot, titleOne, primary, 40) > 10; }))
-        << "the LIVE page never showed pad 1's title";
+    // Pad 1's title and the MIX caption: the PADS page has light texts where the title goes,
+    // but nothing of the heading colour where MIX goes.
+    ASSERT_TRUE(openPage(6, [&](const juce::Image& shot) {
+        return countNear(shot, titleOne, primary, 40) > 10 && countNear(shot, layout.mixCaption, headingColour, 60) > 4;
+    })) << "the LIVE page never showed pad 1's title and MIX";
 
     // Space plays the song.
     ASSERT_TRUE(app.click(lowerPane.getTopLeft() + juce::Point<int> { 6, 6 }));
@@ -269,10 +282,19 @@ TEST_F(PoolAndLivePagesEndToEndTest, DISABLED_TheLivePageShowsItsPadsAndTheGearR
     // above 1 kHz falls by more than 20 dB, and comes back once the pad is let go.
     auto* jack = app.jack();
     ASSERT_NE(jack, nullptr);
+    // The probe opens on the server this process names, the application's own.
+    ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe([jack] { return jack->portsWithConnections(); });
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
+    // jack_connect failed here once in a dozen runs, right after the song started: connect again
+    // until the server lists the connection.
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const juce::String output = "Nolk Studio:out_" + juce::String(channel + 1);
+        const auto input = probe.inputPorts()[channel];
+        ASSERT_TRUE(waitUntil([&] { return jack->isConnected(output, input) || jack->connect(output, input); }, 30s))
+            << output << " -> " << input << "\n" << jack->portsWithConnections().joinIntoString("\n");
+    }
     // The band's power over the next half second of sound, in dB.
     const auto halfSecondDb = [&] {
         const auto from = probe.highBandEnergy();
