@@ -3,10 +3,10 @@
 // display: BROWSER in the mode bar, Samples and Drums clicked open, "kick" typed into the search
 // box, the kick dragged onto pad 5 of the page's own grid, Snare.wav dragged below the song
 // timeline's rows, INSTRUMENTS listing Test Synth and its row dragged onto pad 3; every edit found
-// in the saved project read back as the application loads it, and the instrument's step in View >
-// History (a save empties the history, so it is the one step listed). The audio rows leave through the
-// operating system's file drag (XDND); with no other program to drop on under Xvfb, the drags end
-// on the application's own grid and timeline.
+// in the saved project read back as the application loads it, and the instrument's step in
+// View > History (a save empties the history, so it is the one step listed). The audio rows leave
+// through the operating system's file drag (XDND); with no other program to drop on under Xvfb,
+// the drags end on the application's own grid and timeline.
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
@@ -262,8 +262,9 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
         return !sameImage(app.capture().getClippedImage(cells[4]), cell5Before);
     })) << "pad 5 never showed the hovering file";
     ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) { return saved.padHoldsSampleInPackage("pad-track-1-5"); }))
-        << "pad 5 did not take the kick";
+    ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
+        return saved.padHoldsSampleInPackage("pad-track-1-5");
+    })) << "pad 5 did not take the kick";
     app.screenshot("browser-kick-on-pad-5.png");
 
     // Snare.wav below the timeline's last row: a new audio track.
@@ -282,9 +283,8 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     app.screenshot("browser-snare-on-timeline.png");
     ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
     ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
-        return saved.model.audioTracks().size() == 1 && saved.audioClipCount == 1;
-    })) << "the saved project has no audio track with the snare";
-    EXPECT_EQ(SavedBrowserDrops::read(package)->wavFilesInPackage(), 2) << "the kick and the snare copied in";
+        return saved.model.audioTracks().size() == 1 && saved.audioClipCount == 1 && saved.wavFilesInPackage() == 2;
+    })) << "the saved project has no audio track with the snare, or not both files copied in";
 
     // INSTRUMENTS lists Test Synth with its maker and format; dragged onto pad 3 it plays there.
     ASSERT_TRUE(clickUntil(layout.categoryButtons[1].getCentre(), [&] { return listShows(1); }))
@@ -301,7 +301,8 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     // in the screenshot); the history waits for it.
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
                                     headerBackground);
-    const auto opened = history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); });
+    const auto opened
+        = history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); });
     saveTestArtifact(history.shot, "browser-history.png");
     ASSERT_TRUE(opened) << "View > History does not list the instrument's step";
     ASSERT_TRUE(history.close());
