@@ -3,13 +3,15 @@
 // display: BROWSER in the mode bar, Samples and Drums clicked open, "kick" typed into the search
 // box, the kick dragged onto pad 5 of the page's own grid, Snare.wav dragged below the song
 // timeline's rows, INSTRUMENTS listing Test Synth and its row dragged onto pad 3; every edit found
-// in the saved project and the steps in View > History. The audio rows leave through the
-// operating system's file drag (XDND); with no other program to drop on under Xvfb, the drags end
-// on the application's own grid and timeline.
+// in the saved project read back as the application loads it, and the instrument's step in
+// View > History (a save empties the history, so it is the one step listed). The audio rows leave
+// through the operating system's file drag (XDND); with no other program to drop on under Xvfb,
+// the drags end on the application's own grid and timeline.
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/desktop/browser/SavedBrowserDrops.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
@@ -68,45 +70,6 @@ bool scanTestSynthInto(const juce::File& home, const juce::File& pluginFolder)
         return false;
     const auto instruments = host.availableInstrumentPlugins();
     return instruments.size() == 1 && instruments[0].state.name == "Test Synth";
-}
-
-// The object in `value` (searched depth first) that has the text `text` under `key`, or under any
-// key when `key` is empty.
-juce::var findObjectWith(const juce::var& value, const juce::String& key, const juce::String& text)
-{
-    if (auto* object = value.getDynamicObject())
-    {
-        for (const auto& property : object->getProperties())
-            if ((key.isEmpty() || property.name.toString() == key) && property.value.isString()
-                && property.value.toString() == text)
-                return value;
-        for (const auto& property : object->getProperties())
-            if (auto found = findObjectWith(property.value, key, text); !found.isVoid())
-                return found;
-    }
-    if (auto* array = value.getArray())
-        for (const auto& element : *array)
-            if (auto found = findObjectWith(element, key, text); !found.isVoid())
-                return found;
-    return {};
-}
-
-// The first text under `key` anywhere inside `value`.
-juce::String findText(const juce::var& value, const juce::String& key)
-{
-    if (auto* object = value.getDynamicObject())
-    {
-        if (object->hasProperty(key))
-            return object->getProperty(key).toString();
-        for (const auto& property : object->getProperties())
-            if (auto found = findText(property.value, key); found.isNotEmpty())
-                return found;
-    }
-    if (auto* array = value.getArray())
-        for (const auto& element : *array)
-            if (auto found = findText(element, key); found.isNotEmpty())
-                return found;
-    return {};
 }
 
 class BrowserPageEndToEndTest : public ::testing::Test
@@ -233,19 +196,17 @@ protected:
         return false;
     }
 
-    juce::var savedProject() const
+    // Saves with Ctrl+S until the package read back satisfies `holds`.
+    bool saveUntil(const std::function<bool(const SavedBrowserDrops&)>& holds) const
     {
-        return juce::JSON::parse(package.getChildFile("project.json"));
-    }
-
-    bool saveUntil(const std::function<bool(const juce::var&)>& holds) const
-    {
+        const auto projectFile = package.getChildFile("project.json");
         return waitUntil(
             [&] {
-                const auto before = package.getChildFile("project.json").getLastModificationTime();
-                app.saveWithCtrlS([&] { return package.getChildFile("project.json").getLastModificationTime() != before; });
+                const auto before = projectFile.getLastModificationTime();
+                app.saveWithCtrlS([&] { return projectFile.getLastModificationTime() != before; });
                 pause(300ms);
-                return holds(savedProject());
+                const auto saved = SavedBrowserDrops::read(package);
+                return saved && holds(*saved);
             },
             90s);
     }
@@ -262,9 +223,7 @@ protected:
     int canvasTop = 0;
 };
 
-// Disabled until it has passed on this machine: the application could not be built in time to
-// run it once.
-TEST_F(BrowserPageEndToEndTest, DISABLED_SamplesAndAnInstrumentReachPadsAndTheSong)
+TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
 {
     // BROWSER, then Samples (home: "..", Documents, Samples) and Drums.
     ASSERT_TRUE(clickUntil(browserButton.getCentre(), [&] { return listShows(3); })) << "the BROWSER page never showed";
@@ -303,8 +262,8 @@ TEST_F(BrowserPageEndToEndTest, DISABLED_SamplesAndAnInstrumentReachPadsAndTheSo
         return !sameImage(app.capture().getClippedImage(cells[4]), cell5Before);
     })) << "pad 5 never showed the hovering file";
     ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(saveUntil([](const juce::var& project) {
-        return findText(findObjectWith(project, {}, "pad-track-1-5"), "assetId").isNotEmpty();
+    ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
+        return saved.padHoldsSampleInPackage("pad-track-1-5");
     })) << "pad 5 did not take the kick";
     app.screenshot("browser-kick-on-pad-5.png");
 
@@ -323,10 +282,9 @@ TEST_F(BrowserPageEndToEndTest, DISABLED_SamplesAndAnInstrumentReachPadsAndTheSo
         << "no new track row";
     app.screenshot("browser-snare-on-timeline.png");
     ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(saveUntil([](const juce::var& project) {
-        const auto* tracks = project.getProperty("audioTracks", {}).getArray();
-        return tracks != nullptr && tracks->size() == 1;
-    })) << "the saved project has no audio track";
+    ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
+        return saved.model.audioTracks().size() == 1 && saved.audioClipCount == 1 && saved.wavFilesInPackage() == 2;
+    })) << "the saved project has no audio track with the snare, or not both files copied in";
 
     // INSTRUMENTS lists Test Synth with its maker and format; dragged onto pad 3 it plays there.
     ASSERT_TRUE(clickUntil(layout.categoryButtons[1].getCentre(), [&] { return listShows(1); }))
@@ -337,19 +295,22 @@ TEST_F(BrowserPageEndToEndTest, DISABLED_SamplesAndAnInstrumentReachPadsAndTheSo
     ASSERT_TRUE(dragAndDrop(row(0).getCentre(), cells[2].getCentre(), [&] {
         return !sameImage(app.capture().getClippedImage(cells[2]), cell3Before);
     })) << "pad 3 never showed the hovering instrument";
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(saveUntil([](const juce::var& project) {
-        const auto plugin = findObjectWith(findObjectWith(project, {}, "pad-track-1-3"), "name", "Test Synth");
-        return plugin.isObject() && static_cast<int>(plugin.getProperty("padNoteMidi", 0)) == 60;
-    })) << "pad 3 does not hold Test Synth";
     app.screenshot("browser-synth-on-pad-3.png");
 
+    // A save empties the undo history, so the assignment is the one step listed (its name shows
+    // in the screenshot); the history waits for it.
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
                                     headerBackground);
-    ASSERT_TRUE(history.open([](const ApplicationHistoryModal::Lines& lines) { return lines.size() >= 3; }))
-        << "View > History does not list the three edits";
+    const auto opened
+        = history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); });
     saveTestArtifact(history.shot, "browser-history.png");
+    ASSERT_TRUE(opened) << "View > History does not list the instrument's step";
     ASSERT_TRUE(history.close());
+
+    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
+        return saved.padInstrumentNote("pad-track-1-3", "Test Synth") == std::optional<int> { 60 };
+    })) << "pad 3 does not hold Test Synth";
 }
 
 } // namespace
