@@ -318,10 +318,13 @@ protected:
             << "the chooser stayed";
     }
 
-    // RENDER, a screenshot as soon as the dialog changes, and the wait until it has gone.
+    // RENDER, a screenshot as soon as the dialog changes (the RENDERING card, unless the render
+    // is done by then), and the waits for the folder shown and the dialog gone.
     void renderAndWait(const RenderDialogControls& controls, const juce::String& shotName)
     {
-        const auto before = app.capture();
+        // Pointed at first: the button's hover highlight is no change the card is told from.
+        ASSERT_TRUE(app.moveTo(controls.render.getCentre()));
+        const auto before = settledCapture(panel);
         ASSERT_TRUE(app.click(controls.render.getCentre()));
         juce::Image running;
         waitUntil(
@@ -388,6 +391,13 @@ TEST_F(RenderApplicationEndToEndTest, RenderDialogWritesTheBeatAsWavMp3AndStemsA
     EXPECT_GT(wav.peak, 0.1f);
     const auto mix = beatMix(work, wav.numFrames);
     EXPECT_TRUE(levelsMatch(wav.audio, mix, 0.02));
+    // The float file holds the render's own samples: each one the mix's.
+    float largest = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int frame = 0; frame < static_cast<int>(wav.numFrames); ++frame)
+            largest = std::max(largest, std::abs(wav.audio.getSample(channel, frame)
+                                                 - mix[static_cast<std::size_t>(frame)]));
+    EXPECT_LT(largest, 1.0e-4f);
 
     // MP3 at 192 KB/S into the library's Renders, the dialog's own destination.
     revealRecord.deleteFile();
