@@ -223,14 +223,16 @@ protected:
                + content.getPosition();
     }
 
-    // A capture once the area has stayed the same for a fifth of a second.
-    juce::Image settledCapture(Box area) const
+    // A capture of the main window once the area has stayed the same for a fifth of a second.
+    juce::Image settledCapture(Box area) const { return settledCapture(app.mainWindow(), area); }
+
+    juce::Image settledCapture(Window window, Box area) const
     {
-        auto shot = app.capture();
+        auto shot = app.connection().capture(window);
         waitUntil(
             [&] {
                 juce::Thread::sleep(200);
-                auto next = app.capture();
+                auto next = app.connection().capture(window);
                 const bool same = changedPixels(shot, next, area) == 0;
                 shot = next;
                 return same;
@@ -272,18 +274,41 @@ protected:
         ASSERT_TRUE(closedAgain) << "the menu under " << shotName << " stayed";
     }
 
-    // Clicks the name field and types the name over what it holds.
+    // Clicks the name field, waits for its focus outline and types the name over what it holds,
+    // until the field shows it changed.
     void typeName(const RenderDialogControls& controls, const juce::String& name)
     {
         ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+        const auto unfocused = app.capture();
         ASSERT_TRUE(app.click(controls.name.getCentre()));
-        waitUntil([] { return false; }, 300ms);
+        ASSERT_TRUE(waitUntil([&] { return changedPixels(unfocused, app.capture(), controls.name) > 10; }, 60s))
+            << "the name field took no focus";
+        const auto focused = settledCapture(controls.name);
         ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
         ASSERT_TRUE(app.xdotool({ "type", "--delay", "30", name.toStdString() }));
+        ASSERT_TRUE(waitUntil([&] { return changedPixels(focused, app.capture(), controls.name) > 100; }, 60s))
+            << "the name field did not change";
     }
 
-    // The toolkit's own folder chooser (no desktop's chooser is installed here): the path typed
-    // into its file name field and Return go into the folder, then its button chooses it.
+    // Clicks the file name field of one of the toolkit's own choosers (no desktop chooser is
+    // installed here), which sits right above the button row, and waits for its focus outline.
+    // The field's area inside the chooser.
+    Box focusChooserNameField(Window chooser) const
+    {
+        const auto& x = app.connection();
+        const auto bounds = x.windowBounds(chooser);
+        const Box field(40, bounds.getHeight() - 74, bounds.getWidth() - 60, 24);
+        const auto unfocused = x.capture(chooser);
+        EXPECT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(chooser) }));
+        const auto onScreen = bounds.getPosition() + field.getCentre();
+        EXPECT_TRUE(app.xdotool({ "mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y), "click", "1" }));
+        EXPECT_TRUE(waitUntil([&] { return changedPixels(unfocused, x.capture(chooser), field) > 10; }, 60s))
+            << "the chooser's file name field took no focus";
+        return field;
+    }
+
+    // The folder's path typed into the chooser's file name field and Return go into the folder
+    // (its path box at the top changes), then the chooser's button chooses it.
     void chooseDestination(const RenderDialogControls& controls, const juce::File& folder)
     {
         const auto& x = app.connection();
@@ -297,14 +322,16 @@ protected:
         const auto bounds = x.windowBounds(chooser);
         ASSERT_TRUE(waitUntil([&] { return x.capture(chooser).getWidth() > 0; }, 60s));
         saveTestArtifact(x.capture(chooser), "render-app-destination-chooser.png");
-        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(chooser) }));
-        // The file name field sits right above the button row, right of its label.
-        const juce::Point<int> nameField(bounds.getX() + bounds.getWidth() / 2 + 29, bounds.getBottom() - 61);
-        ASSERT_TRUE(app.xdotool({ "mousemove", std::to_string(nameField.x), std::to_string(nameField.y), "click", "1" }));
-        waitUntil([] { return false; }, 300ms);
+        const auto field = focusChooserNameField(chooser);
+        const auto empty = x.capture(chooser);
         ASSERT_TRUE(app.xdotool({ "type", "--delay", "20", folder.getFullPathName().toStdString() }));
+        ASSERT_TRUE(waitUntil([&] { return changedPixels(empty, x.capture(chooser), field) > 200; }, 60s))
+            << "the path was not typed";
+        const Box pathBox(20, 50, bounds.getWidth() - 100, 24);
+        const auto typed = settledCapture(chooser, field);
         ASSERT_TRUE(app.xdotool({ "key", "Return" }));
-        waitUntil([] { return false; }, 500ms);
+        ASSERT_TRUE(waitUntil([&] { return changedPixels(typed, x.capture(chooser), pathBox) > 50; }, 60s))
+            << "Return did not go into the folder";
         saveTestArtifact(x.capture(chooser), "render-app-destination-typed.png");
         const juce::Point<int> chooseButton(bounds.getRight() - 36, bounds.getBottom() - 23);
         ASSERT_TRUE(waitUntil(
@@ -312,7 +339,7 @@ protected:
                 if (x.findViewableWindow("Choose render destination") != 0)
                     app.xdotool({ "mousemove", std::to_string(chooseButton.x), std::to_string(chooseButton.y), "click",
                                   "1" });
-                return x.findViewableWindow("Choose render destination") == 0;
+                return waitUntil([&] { return x.findViewableWindow("Choose render destination") == 0; }, 2s);
             },
             60s))
             << "the chooser stayed";
@@ -337,8 +364,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return revealRecord.existsAsFile(); }, 120s)) << "xdg-open was not started";
         // The finished render closes the dialog: the window shows what it showed before it.
         const auto area = panel.reduced(60);
-        ASSERT_TRUE(waitUntil([&] { return changedPixels(beforeDialog, app.capture(), area) < area.getWidth() * area.getHeight() / 50; },
-                              60s))
+        const auto gone = [&] {
+            return changedPixels(beforeDialog, app.capture(), area) < area.getWidth() * area.getHeight() / 50;
+        };
+        ASSERT_TRUE(waitUntil(gone, 60s))
             << "the dialog stayed after RENDER";
     }
 
@@ -462,11 +491,8 @@ TEST_F(RenderApplicationEndToEndTest, RenderDialogWritesTheBeatAsWavMp3AndStemsA
     ASSERT_NE(chooser, 0u) << "EXPORT opened no chooser";
     ASSERT_TRUE(waitUntil([&] { return x.capture(chooser).getWidth() > 0; }, 60s));
     saveTestArtifact(x.capture(chooser), "render-app-export-chooser.png");
-    const auto bounds = x.windowBounds(chooser);
     const auto exported = app.home().getChildFile("Documents/Nolk Studio Exports/BEAT.nolkstudio");
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(chooser) }));
-    const juce::Point<int> nameField(bounds.getX() + bounds.getWidth() / 2 + 29, bounds.getBottom() - 61);
-    ASSERT_TRUE(app.xdotool({ "mousemove", std::to_string(nameField.x), std::to_string(nameField.y), "click", "1" }));
+    focusChooserNameField(chooser);
     ASSERT_TRUE(waitUntil(
         [&] {
             if (x.findViewableWindow("Export Nolk Studio project") != 0)
