@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -73,6 +75,19 @@ struct RenderDialogControls
         return controls;
     }
 };
+
+// Keys that xdotool presses on a loaded machine can stay down past the server's repeat delay
+// and type a letter many times: the test's own display repeats no key.
+bool turnKeyRepeatOff(const std::string& displayName)
+{
+    auto* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr)
+        return false;
+    XAutoRepeatOff(display);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
 
 // A stand-in xdg-open that writes each of its arguments on a line of its own.
 void writeXdgOpenStub(const juce::File& folder, const juce::File& record)
@@ -173,6 +188,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(writeXdgOpenStub(work.file("bin"), revealRecord));
         ASSERT_TRUE(app.library().createDirectory());
         ASSERT_NO_FATAL_FAILURE(writeBeatPackage(app.library(), work));
+        ASSERT_TRUE(turnKeyRepeatOff(app.displayName()));
         ASSERT_TRUE(app.start()) << "the main window or its header never showed";
         const auto content = app.content();
         const Box local(0, 0, content.getWidth(), content.getHeight());
