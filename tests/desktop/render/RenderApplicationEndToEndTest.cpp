@@ -517,12 +517,17 @@ TEST_F(RenderApplicationEndToEndTest, RenderDialogWritesTheBeatAsWavMp3AndStemsA
         },
         60s))
         << "the export chooser stayed";
-    ASSERT_TRUE(waitUntil([&] { return exported.existsAsFile() && exported.getSize() > 0; }, 60s))
-        << "nothing at " << exported.getFullPathName();
-    saveTestArtifact(settledCapture(app.content()), "render-app-exported.png");
+    // The archive reads back as the project once it is written whole.
     const nolk::project::ProjectLibraryService service;
-    const auto inspected = service.inspectProject(exported);
-    ASSERT_TRUE(inspected.ok) << inspected.message;
+    nolk::project::ProjectOperationResult inspected;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            inspected = service.inspectProject(exported);
+            return inspected.ok;
+        },
+        60s))
+        << "no package at " << exported.getFullPathName() << ": " << inspected.message;
+    saveTestArtifact(settledCapture(app.content()), "render-app-exported.png");
     EXPECT_EQ(inspected.document.model().name(), "BEAT");
 }
 
