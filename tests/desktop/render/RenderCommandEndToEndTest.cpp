@@ -3,16 +3,16 @@
 // card, the folder shown through a stand-in xdg-open first on PATH, the problem card of a
 // render that cannot start, a stop when the controller goes mid-render, and the package export
 // with its save first. The library holds "RENDER SONG": group DRUMS with sample pads Kick and
-// Snare, and an audio track BASS with a 2 s clip of a 55 Hz tone at 48000 Hz from tick 0.
+// Snare, and an audio track BASS with a 2 s clip of a 55 Hz tone at 48000 Hz from tick 0, and
+// "BEAT" (BeatSong.h).
 // Screenshots go to $NOLK_RENDER_COMMAND_SHOTS when it is set.
 #include "tests/desktop/DesktopControllerFixture.h"
 #include "tests/desktop/DesktopPlayerComponentTestAccess.h"
+#include "tests/desktop/render/BeatSong.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/samples/AudioFormatRegistry.h"
-#include "sequencer/PadEventDefaults.h"
-#include "sequencer/SequencerPatternEngine.h"
 #include "domain/ProjectModel.h"
 #include "project/ProjectLibraryPaths.h"
 #include "project/ProjectLibraryService.h"
@@ -90,102 +90,6 @@ void writePackage(const juce::File& library, const test::TemporaryFolder& work)
     ASSERT_TRUE(saved.ok) << saved.message;
 }
 
-// The beat: pads 1..4 of group 1 with mono 16-bit one-shots at 44100 Hz that begin and end on a
-// zero sample, at 20 log10(0.4) dB, velocity 127, centre pan; a one-bar pattern four times on the
-// song timeline at 120 BPM 4/4.
-struct BeatPad
-{
-    int slot;
-    double frequency;
-    double seconds;
-    std::vector<int> steps;
-};
-
-const std::vector<BeatPad> beatPads = {
-    { 1, 60.0, 0.5, { 0, 8, 10 } },
-    { 2, 180.0, 0.35, { 4, 12 } },
-    { 3, 2000.0, 0.17, { 0, 2, 4, 6, 8, 10, 12 } },
-    { 4, 3000.0, 0.6, { 14 } },
-};
-
-juce::File beatOneShot(const test::TemporaryFolder& work, const BeatPad& pad)
-{
-    return work.file("beat-" + juce::String(pad.slot) + ".wav");
-}
-
-void writeBeatPackage(const juce::File& library, const test::TemporaryFolder& work)
-{
-    project::ProjectLibraryOptions options;
-    options.libraryDirectory = library;
-    options.operationsDirectory = work.file("operations-beat");
-    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    runtime::EngineSessionSequencer sequencer { *engine };
-    auto model = domain::createDefaultDesktopProject();
-    model.setName("BEAT");
-    runtime::ProjectSession writer { std::move(model), project::ProjectLibraryService { options } };
-    engine->setSequencerTempoBpm(120.0);
-    auto& patterns = engine->sequencerPatternEngine();
-    const auto patternId = patterns.createPattern(0, "Beat");
-    ASSERT_NE(patternId, 0u);
-    ASSERT_TRUE(patterns.setPatternBars(patternId, 1));
-    for (const auto& pad : beatPads)
-    {
-        test::GeneratedAudio shot;
-        shot.sampleRate = 44100.0;
-        shot.numChannels = 1;
-        shot.numFrames = static_cast<int>(pad.seconds * 44100.0);
-        shot.bitsPerSample = 16;
-        const auto frames = shot.numFrames;
-        shot.sample = [pad, frames](int, std::int64_t frame) {
-            const double window = std::sin(juce::MathConstants<double>::pi * static_cast<double>(frame)
-                                           / static_cast<double>(frames - 1));
-            return static_cast<float>(0.9 * window
-                                      * std::sin(2.0 * juce::MathConstants<double>::pi * pad.frequency
-                                                 * static_cast<double>(frame) / 44100.0));
-        };
-        const auto file = beatOneShot(work, pad);
-        ASSERT_TRUE(test::GeneratedAudioFiles::writeWav(file, shot));
-        const auto id = padId(1, static_cast<std::uint16_t>(pad.slot));
-        const auto placed = writer.replacePadSampleFromDroppedFile(id, file, engine.get(), "A" + juce::String(pad.slot),
-                                                                   false);
-        ASSERT_TRUE(placed.ok) << placed.message;
-        domain::PadTrackMixState mix;
-        mix.levelDecibels = 20.0 * std::log10(0.4);
-        ASSERT_TRUE(writer.setPadMixState(id, mix));
-        for (const int step : pad.steps)
-        {
-            sequencer::PadEventDefaults defaults;
-            defaults.lengthTicks = 24;
-            defaults.velocity = 127;
-            ASSERT_NE(patterns.addEvent(patternId, pad.slot - 1, step * 24, defaults), 0u);
-        }
-    }
-    for (int bar = 0; bar < 4; ++bar)
-        ASSERT_NE(engine->createSequencerPatternClips(patternId, bar * 384, 384), 0u);
-    writer.setActivePlaybackTarget(domain::PlaybackTarget::song());
-    writer.markSequencerStateDirty(sequencer, false);
-    const auto saved = writer.saveCurrentProjectAs("BEAT", &sequencer);
-    ASSERT_TRUE(saved.ok) << saved.message;
-}
-
-// The beat as the test mixes it: 0.4 x the one-shot at each hit, hit n at frame ceil(n x 5512.5).
-std::vector<float> beatMix(const test::TemporaryFolder& work, std::int64_t frames)
-{
-    std::vector<float> mix(static_cast<std::size_t>(frames), 0.0f);
-    for (const auto& pad : beatPads)
-    {
-        const auto shot = test::CheckedWav::read(beatOneShot(work, pad));
-        for (int bar = 0; bar < 4; ++bar)
-            for (const int step : pad.steps)
-            {
-                const auto start = static_cast<std::int64_t>(std::ceil((bar * 16 + step) * 5512.5));
-                for (int frame = 0; frame < shot.numFrames && start + frame < frames; ++frame)
-                    mix[static_cast<std::size_t>(start + frame)] += 0.4f * shot.audio.getSample(0, frame);
-            }
-    }
-    return mix;
-}
-
 // A stand-in xdg-open that writes each of its arguments on a line of its own.
 juce::File writeXdgOpenStub(const juce::File& folder, const juce::File& record)
 {
@@ -208,7 +112,7 @@ protected:
         library = project::ProjectLibraryPaths::projectLibraryDirectory();
         ASSERT_TRUE(library.createDirectory());
         ASSERT_NO_FATAL_FAILURE(writePackage(library, work));
-        ASSERT_NO_FATAL_FAILURE(writeBeatPackage(library, work));
+        ASSERT_NO_FATAL_FAILURE(test::writeBeatPackage(library, work));
         previousPath = juce::SystemStats::getEnvironmentVariable("PATH", {});
         writeXdgOpenStub(work.file("bin"), revealRecord);
         ::setenv("PATH", (work.file("bin").getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
@@ -509,9 +413,7 @@ TEST_F(RenderCommandEndToEndTest, ExportSavesFirstThenOffersAFreeNameAndAFailedD
     EXPECT_EQ(problem().message, "Could not delete the selected project.");
 }
 
-// Disabled: the rendered beat differs from this mix (87,936 samples off, at most 0.36) and the
-// cause, the engine's pad playback or this expectation, is not yet found.
-TEST_F(RenderCommandEndToEndTest, DISABLED_TheBeatRendersAsItsOwnMixAndAsMp3)
+TEST_F(RenderCommandEndToEndTest, TheBeatRendersAsItsOwnMixAndAsMp3)
 {
     ASSERT_NO_FATAL_FAILURE(loadSong("BEAT"));
     ASSERT_NO_FATAL_FAILURE(openRenderDialog());
@@ -534,7 +436,7 @@ TEST_F(RenderCommandEndToEndTest, DISABLED_TheBeatRendersAsItsOwnMixAndAsMp3)
     EXPECT_EQ(wav.sampleRate, 44100.0);
     EXPECT_EQ(wav.numChannels, 2);
     ASSERT_GE(wav.numFrames, 4 * 88200);
-    const auto mix = beatMix(work, wav.numFrames);
+    const auto mix = test::beatMix(work, wav.numFrames);
     int mismatches = 0;
     float largest = 0.0f;
     for (int channel = 0; channel < 2; ++channel)
