@@ -118,6 +118,22 @@ TEST_F(DesktopDetachedWorkspaceTest, StateShowsThePagesAndTheSplit)
     EXPECT_TRUE(pageChoices.empty() && splits.empty()) << "the owner's state reports nothing back";
 }
 
+// The panes close an open menu on the window's overlay while they go, so the overlay must still
+// be there: the menu's dismiss runs once, and nothing reads a deleted overlay.
+TEST_F(DesktopDetachedWorkspaceTest, AMenuOpenWhenTheWindowGoesIsDismissedOnItsOverlay)
+{
+    nolk::test::TestWindow window({ 0, 0, 1000, 1000 });
+    auto content = makeContent();
+    window.addAndMakeVisible(*content);
+    content->setBounds(0, 0, 1000, 1000);
+    int dismissed = 0;
+    content->menuOverlay().showMenu(content->header(), { nolk::ui::DropdownMenuItem { 1, "ONE" } },
+                                    [](int) {}, {}, [&] { ++dismissed; });
+    ASSERT_TRUE(content->menuOverlay().isMenuOpen());
+    content.reset();
+    EXPECT_EQ(dismissed, 1);
+}
+
 TEST_F(DesktopDetachedWorkspaceTest, ASplitterGestureReportsOnceAtMouseUpAndOnlyWhenItMoved)
 {
     nolk::test::TestWindow window({ 0, 0, 1000, 1000 });
