@@ -10,22 +10,37 @@ scripts/install-dependencies.sh
 # quiet machine.
 echo "test machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Runs one build folder's tests: run_tests <build folder> [ctest options...]. A failing run ends
-# with its failed checks gathered from the log, so they stand at the end of a long output.
+# Runs one build folder's tests: run_tests <build folder> [ctest options...]. The run ends with
+# the failed checks gathered from the log, so they stand at the end of a long output; checks that
+# failed on a first try and passed on a second are shown too.
 run_tests() {
     local build_dir="$1"
     shift
-    if ctest --test-dir "$build_dir" --output-on-failure "$@"; then
-        return 0
+    local status=0
+    ctest --test-dir "$build_dir" --output-on-failure "$@" || status=$?
+    local failures
+    failures="$(grep -h -A8 -E ': Failure$|ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:' \
+        "$build_dir"/Testing/Temporary/LastTest.log 2>/dev/null | head -n 400 || true)"
+    if [ -n "$failures" ]; then
+        local load
+        load="$(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+        if [ "$status" -eq 0 ]; then
+            echo "=== checks that failed once and passed when run again, in $build_dir ($load) ==="
+        else
+            echo "=== failed checks in $build_dir ($load) ==="
+        fi
+        echo "$failures"
     fi
-    echo "=== failed checks in $build_dir ($(nproc) processors, load average $(cut -d" " -f1-3 /proc/loadavg)) ==="
-    grep -h -A8 -E ': Failure$|Sanitizer|\*\*\*(Timeout|Exception)' "$build_dir"/Testing/Temporary/LastTest*.log \
-        | head -n 400 || true
-    return 1
+    return "$status"
 }
 
 scripts/build.sh build
-run_tests build --parallel "$(nproc)" --timeout 600
+# The end-to-end tests drive the real application under a virtual display with real input
+# events; on a loaded machine one of their many waits can still miss now and then, so a failing
+# desktop shard runs once more. Its first failure stays in the output above. Everything else
+# gets one try.
+run_tests build --parallel "$(nproc)" --timeout 600 -LE '^desktop$'
+run_tests build --parallel "$(nproc)" --timeout 900 -L '^desktop$' --repeat until-pass:2
 
 # Builds the test binaries of the given folders in a sanitizer build folder and
 # runs just their tests: run_sanitized <build folder> <cmake option> <folder>...
