@@ -29,16 +29,6 @@ constexpr int menuMargin = 4;
 // Tall enough for the panel to show all three status lines.
 constexpr const char* tallScreen = "1280x900x24";
 
-// Pixels that differ between two captures inside an area.
-int changedPixels(const juce::Image& a, const juce::Image& b, Box area)
-{
-    int changed = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            changed += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
-    return changed;
-}
-
 class SettingsAudioPageEndToEndTest : public ::testing::Test
 {
 protected:

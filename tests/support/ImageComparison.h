@@ -28,4 +28,14 @@ inline int countPixels(const juce::Image& image, juce::Rectangle<int> area, juce
     return found;
 }
 
+// Pixels that differ between two captures inside an area.
+inline int changedPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            changed += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return changed;
+}
+
 } // namespace nolk::test

@@ -15,6 +15,7 @@
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 #include "ui/menu/DropdownMenuPlacement.h"
 
+#include "tests/support/ImageComparison.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/WavFileCheck.h"
 #include "tests/support/XDisplayInspection.h"
@@ -35,15 +36,6 @@ using Box = juce::Rectangle<int>;
 constexpr juce::uint32 panelColour = 0xFF10161Au;
 constexpr int menuRowHeight = 40;
 constexpr int menuMargin = 4;
-
-int changedPixels(const juce::Image& a, const juce::Image& b, Box area)
-{
-    int changed = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            changed += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
-    return changed;
-}
 
 // The render dialog's controls in window coordinates, as the dialog lays them out over the
 // settings panel: MASTER keeps the lower rows right under RANGE and TYPE, STEMS pushes them to
