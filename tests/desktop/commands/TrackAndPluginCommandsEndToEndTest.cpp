@@ -200,15 +200,8 @@ protected:
     std::uint64_t audioTrackId = 0;
 };
 
-// Off until the application stops crashing under it. With the probe worker and the window wait
-// above, the synth's editor maps and its step is named. Then each change of the device's inputs
-// (choosing DEVICE 2M, arming) reopens the device, and the engine releases every hosted plug-in
-// and creates it again, closing its editor. When that releases the last VST3 object, the
-// toolkit's VST3 run loop is destroyed while a plug-in descriptor callback it registered is
-// still due in the same round of the event loop, which then calls into the freed run loop
-// (SIGSEGV in RunLoop::registerEventHandler's callback, from
-// InternalRunLoop::dispatchPendingEvents). In runs that did not crash, the recorder stopped with
-// 108544 samples on one track, yet no take clip came to AUDIO 1 and no import was logged.
+// Off until it passes: the synth's editor, the input steps, the undo, the arming and the take
+// now pass; on the MIXER page the master's INTERNAL list showed no REVERB row to click.
 TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndADragEndInTheSavedProject)
 {
     XConnection x(displayName());
