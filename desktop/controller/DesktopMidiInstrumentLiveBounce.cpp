@@ -45,7 +45,8 @@ void DesktopMidiInstrumentLiveBounce::runActiveMidiInstrumentLiveBounce()
     ports.cancelBounce(stoppedBeforeRecordingMessage);
 }
 
-bool DesktopMidiInstrumentLiveBounce::finishMidiInstrumentLiveBounceRecording(DesktopTimelineInputRecorder::Result result)
+bool DesktopMidiInstrumentLiveBounce::finishMidiInstrumentLiveBounceRecording(
+    const DesktopTimelineInputRecorder::Result& result)
 {
     if (! active.has_value())
         return false;

@@ -75,8 +75,9 @@ public:
 
     // Every timer tick: stops the transport at the end, cancels a bounce that never recorded.
     void runActiveMidiInstrumentLiveBounce();
-    // False when no bounce runs (the takes are then not its own).
-    bool finishMidiInstrumentLiveBounceRecording(DesktopTimelineInputRecorder::Result result);
+    // False when no bounce runs (the takes are then not its own, and the caller still imports
+    // them: the result is only read).
+    bool finishMidiInstrumentLiveBounceRecording(const DesktopTimelineInputRecorder::Result& result);
     bool muteMidiInstrumentSourcePadAfterLiveBounce(const ActiveMidiInstrumentLiveBounce& bounce);
     bool trimLiveBounceClipToSelection(std::uint64_t clipId, const ActiveMidiInstrumentLiveBounce& bounce,
                                        const DesktopTimelineInputRecorder::Result& result);

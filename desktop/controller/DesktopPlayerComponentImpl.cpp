@@ -110,7 +110,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                                [this](const juce::String& message) { view().showImportError(message); },
                                [this] { publishDiagnosticsSessionState(); },
                                [this](DesktopTimelineInputRecorder::Result& result) {
-                                   return liveBounce.finishMidiInstrumentLiveBounceRecording(std::move(result));
+                                   return liveBounce.finishMidiInstrumentLiveBounceRecording(result);
                                },
                                [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); },
                                [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },

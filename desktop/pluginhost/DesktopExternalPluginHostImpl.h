@@ -11,6 +11,7 @@
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
 #include "desktop/pluginhost/PluginEditorWindow.h"
 #include "desktop/pluginhost/PluginProbeAudioContext.h"
+#include "desktop/pluginhost/ReleasedPluginInstanceKeeper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -266,6 +267,8 @@ public:
     juce::CriticalSection formatLock;
     juce::KnownPluginList knownPlugins;
     juce::CriticalSection knownListLock;
+    // Declared before the slots, so that it outlives them.
+    ReleasedPluginInstanceKeeper releasedInstances;
     std::array<Slot, slotCount> slots;
     juce::CriticalSection slotsLock;
     ExternalPluginRealtimeSlotTable realtimeSlots;

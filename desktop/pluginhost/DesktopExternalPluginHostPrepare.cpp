@@ -116,7 +116,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         closeEditorForEffectId(slot.effectId);
         clearRealtimeReferencesForSlot(slot);
         waitForRealtimeCalls(slot);
-        slot.release();
+        releasedInstances.keep(slot.release());
         slot.effectId = effectId;
         slot.state = state;
         slot.revision = revision;
@@ -250,7 +250,7 @@ void DesktopExternalPluginHost::Impl::retainExternalPluginInserts(const std::vec
         const juce::ScopedLock slotGuard(slot.lock);
         clearRealtimeReferencesForSlot(slot);
         waitForRealtimeCalls(slot);
-        slot.release();
+        releasedInstances.keep(slot.release());
     }
 }
 
@@ -264,7 +264,7 @@ void DesktopExternalPluginHost::Impl::releaseExternalPluginInserts()
         const juce::ScopedLock slotGuard(slot.lock);
         clearRealtimeReferencesForSlot(slot);
         waitForRealtimeCalls(slot);
-        slot.release();
+        releasedInstances.keep(slot.release());
     }
 }
 

@@ -15,10 +15,11 @@ namespace
 constexpr std::size_t instrumentMidiEventBytes = sizeof(std::int32_t) + sizeof(std::uint16_t) + 3;
 } // namespace
 
-void ExternalPluginSlot::release()
+std::unique_ptr<juce::AudioPluginInstance> ExternalPluginSlot::release()
 {
     // The monitor stops listening before the instance it listens to goes.
     parameterMonitor.reset();
+    std::unique_ptr<juce::AudioPluginInstance> released;
     if (instance != nullptr)
     {
         juce::String ignored;
@@ -26,7 +27,7 @@ void ExternalPluginSlot::release()
                     "releaseResources exception effect=" + juce::String::fromUTF8(effectId.c_str())
                         + " plugin=" + pluginDisplayName(state),
                     ignored);
-        instance.reset();
+        released = std::move(instance);
     }
     state = {};
     effectId.clear();
@@ -54,6 +55,7 @@ void ExternalPluginSlot::release()
         processBuffer.setSize(0, 0);
     if (instrumentBuffer.getNumChannels() != 0 || instrumentBuffer.getNumSamples() != 0)
         instrumentBuffer.setSize(0, 0);
+    return released;
 }
 
 void ExternalPluginSlot::prepareWorkBuffers(int inputChannels, int outputChannels, int blockSize, bool instrument)

@@ -86,10 +86,11 @@ struct ExternalPluginSlot
 
     bool isFree() const noexcept { return effectId.empty(); }
 
-    // Empties the slot: the instance released and destroyed, every field back to its start, the
-    // effect id cleared. Called under the lock, after the slot was taken off the audio path; the
-    // realtime table and the load status are the caller's.
-    void release();
+    // Empties the slot: the instance released and handed back (the caller decides when it is
+    // destroyed), every field back to its start, the effect id cleared. Called under the lock,
+    // after the slot was taken off the audio path; the realtime table and the load status are
+    // the caller's.
+    [[nodiscard]] std::unique_ptr<juce::AudioPluginInstance> release();
     // Zeroes the process statistics.
     void resetProcessMetrics() noexcept;
     // Sizes the work buffers for a preparation (a render buffer and room for queued notes only

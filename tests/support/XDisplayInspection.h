@@ -32,7 +32,9 @@ public:
 
     // A mapped top-level window with that title, or 0.
     Window findViewableWindow(const std::string& title) const;
-    // Waits (up to the limit, a guard against a hang) for such a window.
+    // Waits (up to the limit, a guard against a hang) for such a window of another process: it
+    // sleeps without handling this process's messages, so a test whose own window it waits for
+    // polls findViewableWindow while it pumps them instead.
     Window waitForViewableWindow(const std::string& title, std::chrono::milliseconds limit) const;
     // Position on the screen and size.
     juce::Rectangle<int> windowBounds(Window window) const;

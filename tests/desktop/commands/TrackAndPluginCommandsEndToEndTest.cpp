@@ -17,6 +17,7 @@
 #include "desktop/pluginhost/ExternalPluginScanSettings.h"
 #include "project/ProjectLibraryService.h"
 #include "sequencer/SequencerArrangementEngine.h"
+#include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/XDisplayInspection.h"
@@ -73,6 +74,13 @@ protected:
         DesktopControllerServices services;
         services.dragExportsParentFolder = parts->folder.file("private");
         controller = parts->makeControllerWithSystemDevices(std::move(services));
+        // A plug-in is probed by a child run of the executable, which here is the test binary: it
+        // would run the test suite instead of the probe, time out and quarantine the plug-in.
+        auto* host = impl().externalPluginHost();
+        ASSERT_NE(host, nullptr);
+        auto& hostImpl = DesktopExternalPluginHostTestAccess::impl(*host);
+        hostImpl.probeWorker.executable = [] { return juce::File(NOLK_STUDIO_EXECUTABLE); };
+        hostImpl.scanWorkerExecutable = juce::File(NOLK_STUDIO_EXECUTABLE);
         window.addAndMakeVisible(*controller);
         controller->setBounds(window.getLocalBounds());
         ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
@@ -153,6 +161,17 @@ protected:
         return std::nullopt;
     }
 
+    // The log's lines with that prefix (the host's probes, loads and windows, or the recording's
+    // takes), for a failure message.
+    std::string logTrail(const juce::String& prefix) const
+    {
+        juce::String trail;
+        for (const auto& line : parts->log.linesStartingWith(prefix))
+            trail << "\n  " << line;
+        return trail.toStdString();
+    }
+    std::string pluginHostTrail() const { return logTrail("Nolk Studio VST "); }
+
     std::vector<juce::String> undoNames() { return impl().core->undoService.undoNamesNewestFirst(); }
 
     void screenshot(const char* name)
@@ -181,8 +200,8 @@ protected:
     std::uint64_t audioTrackId = 0;
 };
 
-// Off until it passes: on its first runs the recording and the inserts passed, but the synth's
-// editor window never showed on the test display.
+// Off until it passes: the synth's editor, the input steps, the undo, the arming and the take
+// now pass; on the MIXER page the master's INTERNAL list showed no REVERB row to click.
 TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndADragEndInTheSavedProject)
 {
     XConnection x(displayName());
@@ -206,9 +225,11 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndAD
     EXPECT_EQ(instruments.instrumentTrackId, midiTrackId);
     screenshot("track-commands-select-instrument.png");
     ASSERT_EQ(instruments.rowChoices.at(0).state.name, "Test Synth");
-    clickCentre(instruments, instruments.rowAreas.at(0));
-    ASSERT_NE(x.waitForViewableWindow("Test Synth", 60s), 0u) << "the synth's editor was never mapped";
+    // The step is named after the track as it was; the load may rename it after its instrument.
     const auto trackName = juce::String(session().findAudioTrack(midiTrackId)->name()).toUpperCase();
+    clickCentre(instruments, instruments.rowAreas.at(0));
+    ASSERT_TRUE(pumpUntil([&] { return x.findViewableWindow("Test Synth") != 0; }))
+        << "the synth's editor was never mapped" << pluginHostTrail();
     ASSERT_TRUE(pumpUntil([&] { return !undoNames().empty(); }));
     EXPECT_EQ(undoNames().front(), "Load instrument TEST SYNTH to MIDI TRACK " + trackName);
     screenshot("track-commands-synth-editor.png");
@@ -251,7 +272,8 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndAD
                     if (id != clipId)
                         takeId = id;
         return takeId != 0 && !impl().inputRecorder.isRecording();
-    }, 120s)) << "no take";
+    }, 120s)) << "no take, recording=" << impl().inputRecorder.isRecording()
+                << logTrail("Nolk Studio timeline recording: ");
     clickCentre(area(), area().trackArmCellBounds(*audioRow));
     screenshot("track-commands-take.png");
 
@@ -290,7 +312,8 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndAD
     ASSERT_TRUE(pumpUntil([&] { return !chooser.pluginRowChoices.empty(); })) << "VST did not open";
     ASSERT_EQ(chooser.pluginRowChoices.at(0).state.name, "Test Gain");
     clickCentre(chooser, chooser.pluginRowAreas.at(0));
-    ASSERT_NE(x.waitForViewableWindow("Test Gain", 60s), 0u) << "Test Gain's window was never mapped";
+    ASSERT_TRUE(pumpUntil([&] { return x.findViewableWindow("Test Gain") != 0; }))
+        << "Test Gain's window was never mapped" << pluginHostTrail();
     EXPECT_EQ(undoNames().front(), "Change REVERB insert to TEST GAIN on MASTER");
     screenshot("track-commands-test-gain-window.png");
 
