@@ -5,8 +5,9 @@
 // and map its editor; AUDIO 1's input menu sets DEVICE 2M (one step, undone by Ctrl+Z, set
 // again), the track is armed and about two seconds are recorded; on the MIXER page the
 // master's "+" adds a REVERB (its editor opens) and CHANGE puts Test Gain in its place (its
-// window maps); the clip Shift-dragged onto Test Gain's window leaves "<clip label>.wav" in the
-// drag folder, equal to the clip's render. Ctrl+S: the package holds all of it.
+// window maps); AUDIO 1's clip (the take, which punched out what it covered) Shift-dragged
+// onto Test Gain's window leaves "<clip label>.wav" in the drag folder, equal to the clip's
+// render. Ctrl+S: the package holds all of it.
 #include "../DesktopControllerFixture.h"
 #include "../DesktopPlayerComponentTestAccess.h"
 #include "../JackTestServer.h"
@@ -127,9 +128,10 @@ protected:
         click(component, area.getCentre(), button);
     }
 
-    // The open menu's row with that title, clicked; a click the loaded machine never answered is
-    // given again while the menu has not shown.
-    void chooseFromMenu(juce::Component& opener, juce::Rectangle<int> openerArea, const juce::String& title)
+    // The open menu's row with that title, clicked; a click (with that button) the loaded machine
+    // never answered is given again while the menu has not shown.
+    void chooseFromMenu(juce::Component& opener, juce::Rectangle<int> openerArea, const juce::String& title,
+                        int button = 1)
     {
         auto& overlay = ui().menuOverlay;
         juce::Component* row = nullptr;
@@ -144,7 +146,7 @@ protected:
         };
         for (int attempt = 0; attempt < 3 && row == nullptr; ++attempt)
         {
-            clickCentre(opener, openerArea);
+            clickCentre(opener, openerArea, button);
             pumpUntil(findRow, 20s);
         }
         ASSERT_NE(row, nullptr) << "no menu row " << title;
@@ -200,9 +202,7 @@ protected:
     std::uint64_t audioTrackId = 0;
 };
 
-// Off until it passes: the synth's editor, the input steps, the undo, the arming and the take
-// now pass; on the MIXER page the master's INTERNAL list showed no REVERB row to click.
-TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndADragEndInTheSavedProject)
+TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInTheSavedProject)
 {
     XConnection x(displayName());
     ASSERT_TRUE(static_cast<bool>(x));
@@ -287,9 +287,18 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndAD
     ASSERT_TRUE(pumpUntil([&] { return chooser.isShowing(); })) << "ADD INSERT did not open";
     clickCentre(chooser, chooser.layout().internalHeader);
     ASSERT_TRUE(pumpUntil([&] { return chooser.effectRowTypes.size() >= 2; })) << "INTERNAL did not open";
+    // The list shows the rows that fit; REVERB is typed into the search, as a user finds it.
+    clickCentre(chooser.searchField, chooser.searchField.getLocalBounds());
+    ASSERT_TRUE(pumpUntil([&] { return chooser.searchField.hasKeyboardFocus(true); })) << "the search took no focus";
+    ASSERT_TRUE(xdotool({ "type", "reverb" }));
+    const auto reverbListed = [&] {
+        return std::find(chooser.effectRowTypes.begin(), chooser.effectRowTypes.end(),
+                         nolk::domain::InsertEffectType::reverb)
+               != chooser.effectRowTypes.end();
+    };
+    ASSERT_TRUE(pumpUntil(reverbListed)) << "REVERB never listed for \"" << chooser.searchField.getText() << "\"";
     const auto reverbRow = std::find(chooser.effectRowTypes.begin(), chooser.effectRowTypes.end(),
                                      nolk::domain::InsertEffectType::reverb);
-    ASSERT_NE(reverbRow, chooser.effectRowTypes.end());
     clickCentre(chooser, chooser.effectRowAreas.at(static_cast<std::size_t>(reverbRow - chooser.effectRowTypes.begin())));
     ASSERT_TRUE(pumpUntil([&] {
         const auto* chain = session().insertChainFor(MixerInsertTarget::master());
@@ -306,7 +315,8 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndAD
     ui().lowerWorkspaceHost.mixerWorkspace().refreshMixerValues();
     ASSERT_TRUE(pumpUntil([&] { return strip.insertCount() == 1 && !strip.regions().insertList.isEmpty(); }));
     const auto list = strip.regions().insertList;
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(strip, { list.getX(), list.getY(), list.getWidth(), 16 }, "CHANGE"));
+    // An insert's menu opens on a secondary click.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(strip, { list.getX(), list.getY(), list.getWidth(), 16 }, "CHANGE", 3));
     ASSERT_TRUE(pumpUntil([&] { return chooser.isShowing() && chooser.replaceEffectId() == reverbId; }));
     clickCentre(chooser, chooser.layout().vstHeader);
     ASSERT_TRUE(pumpUntil([&] { return !chooser.pluginRowChoices.empty(); })) << "VST did not open";
@@ -320,14 +330,21 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, DISABLED_InstrumentInputsInsertsAndAD
     // --- The clip Shift-dragged onto Test Gain's window ---------------------------------------
     juce::Component* gainWindow = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (gainWindow = topLevelNamed("Test Gain")) != nullptr; }));
+    // The take punched out what it covered of the first clip: the drag takes whichever audio clip
+    // shows on AUDIO 1's row.
     std::optional<juce::Point<int>> clipPoint;
+    std::uint64_t draggedClipId = 0;
     const auto row = *rowOf(audioTrackId);
     for (int x0 = area().getWidth() - 1; x0 > 0 && !clipPoint; x0 -= 3)
         if (const auto item = area().timelineItemAt({ x0, row.getY() + row.getHeight() / 2 });
-            item && item->kind == 4 && item->audioClipId == clipId)
+            item && item->kind == 4 && item->audioClipId != 0)
+        {
             clipPoint = juce::Point<int>(x0 - 6, row.getY() + row.getHeight() / 2);
-    ASSERT_TRUE(clipPoint.has_value()) << "the clip is not on screen";
-    const auto expected = session().renderTimelineAudioClipToTemporaryFile(impl().core->sessionSequencer, clipId);
+            draggedClipId = item->audioClipId;
+        }
+    ASSERT_TRUE(clipPoint.has_value()) << "no clip on AUDIO 1's row";
+    const auto expected =
+        session().renderTimelineAudioClipToTemporaryFile(impl().core->sessionSequencer, draggedClipId);
     ASSERT_TRUE(expected.ok) << expected.message;
     const auto dragged = parts->folder.file("private")
                              .getChildFile(DesktopDragFileLeases::folderName)
