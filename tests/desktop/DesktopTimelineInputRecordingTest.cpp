@@ -9,6 +9,7 @@
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "tests/support/FakeAudioIODevice.h"
+#include "tests/support/FakeAudioIODeviceType.h"
 #include "tests/support/FakeSystemAudioCaptureBackend.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/OfflineAudioDriver.h"
@@ -25,7 +26,12 @@ using desktop::DesktopTimelineInputRecording;
 class DesktopTimelineInputRecordingTest : public ProjectUndoControllerFixture
 {
 protected:
+    // A device with two inputs, so that the controller's own recording can open them.
     DesktopTimelineInputRecordingTest()
+        : ProjectUndoControllerFixture([](juce::AudioDeviceManager& deviceManager) {
+              deviceManager.addAudioDeviceType(std::make_unique<FakeAudioIODeviceType>(
+                  "Fake", std::vector<FakeScriptedDevice> { { "Fake duplex", { "In 1", "In 2" }, { "Out 1", "Out 2" } } }));
+          })
     {
         sequencer().setSequencerTempoBpm(120.0);
         session().setActivePlaybackTarget(domain::PlaybackTarget::song());
@@ -171,6 +177,38 @@ TEST_F(DesktopTimelineInputRecordingTest, ATakeIsImportedAsOneStepThatPunchesOut
     ASSERT_NE(clip(old), nullptr);
     EXPECT_EQ(*clip(old), before);
     EXPECT_EQ(sequencer().sequencerArrangement().getAudioClipCountForLane(laneOf(track)), 1);
+}
+
+// The controller's own recording, with its own recorder and live-bounce hand-over: with no
+// live bounce running the hand-over must leave the takes to be imported.
+TEST_F(DesktopTimelineInputRecordingTest, TheControllersOwnRecordingImportsATakeWhenNoLiveBounceRuns)
+{
+    const auto track = newTrack();
+    desktop::DesktopPlayerComponentTestAccess::ui(*controller).armedTracks = { track };
+    auto& controllerRecording = impl().timelineInputRecording;
+    const auto stepsBefore = undoNames().size();
+    core().engine->playSequencerTransportFromTick(0);
+    session().toggleRecordArm();
+    session().playTransport();
+    controllerRecording.syncTimelineInputRecordingState();
+    ASSERT_TRUE(impl().inputRecorder.isRecording());
+    renderInputs(96000); // two seconds: 384 ticks
+    session().stopTransport();
+    controllerRecording.syncTimelineInputRecordingState();
+
+    const auto lane = laneOf(track);
+    ASSERT_EQ(sequencer().sequencerArrangement().getAudioClipCountForLane(lane), 1);
+    const auto* take = sequencer().sequencerArrangement().getAudioClipForLaneAt(lane, 0);
+    EXPECT_EQ(take->timelineStartTick, 0);
+    EXPECT_EQ(take->timelineLengthTicks, 384);
+    ASSERT_EQ(undoNames().size(), stepsBefore + 1);
+    EXPECT_EQ(undoNames().back(), "Record audio");
+    // The take's audio is stored in the project, and nothing is left behind unimported.
+    const auto stored = session().getStagingRoot().findChildFiles(juce::File::findFiles, true, "*.wav");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_FALSE(stored[0].isAChildOf(recordings()));
+    EXPECT_GT(stored[0].getSize(), 96000);
+    EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());
 }
 
 TEST_F(DesktopTimelineInputRecordingTest, EachCapturedStretchIsImportedAtItsOwnTick)

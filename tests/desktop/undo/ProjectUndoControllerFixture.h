@@ -8,6 +8,7 @@
 #include "tests/desktop/DesktopPlayerComponentTestAccess.h"
 
 #include <atomic>
+#include <functional>
 
 namespace nolk::test
 {
@@ -33,11 +34,20 @@ private:
 class ProjectUndoControllerFixture : public DesktopControllerFixture
 {
 protected:
-    ProjectUndoControllerFixture()
+    ProjectUndoControllerFixture() : ProjectUndoControllerFixture(nullptr) {}
+
+    // With the devices `prepareDeviceManager` adds, or else one output-only fake device.
+    explicit ProjectUndoControllerFixture(std::function<void(juce::AudioDeviceManager&)> prepareDeviceManager)
     {
         desktop::DesktopControllerServices services;
         services.makePluginHost = [count = pluginPreparations] { return std::make_unique<CountingPluginHost>(count); };
-        controller = makeController({ { "Fake device", {} } }, std::move(services));
+        if (prepareDeviceManager)
+        {
+            services.prepareDeviceManager = std::move(prepareDeviceManager);
+            controller = makeControllerWithSystemDevices(std::move(services));
+        }
+        else
+            controller = makeController({ { "Fake device", {} } }, std::move(services));
     }
 
     desktop::DesktopControllerCore& core() { return desktop::DesktopPlayerComponentTestAccess::core(*controller); }
