@@ -8,6 +8,7 @@
 #include "project/ProjectOperationFailures.h"
 #include "project/library/DirectoryCopy.h"
 #include "project/library/PackageMove.h"
+#include "project/library/SharedFolderCreation.h"
 #include "project/library/WorkFolder.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ ProjectOperationResult ForeignProjectImportFrame::importFile(const ProjectLibrar
 
     try
     {
-        if (! library.libraryDirectory().createDirectory().wasOk())
+        if (! createSharedFolder(library.libraryDirectory()))
             return failure(operation, projectFailures::libraryUnavailable);
 
         // The work folder and the package in it go on every return but the successful move.

@@ -8,6 +8,7 @@
 #include "project/library/PortableArchiveWriter.h"
 #include "project/library/TemporaryNames.h"
 #include "project/library/WorkFolder.h"
+#include "project/library/SharedFolderCreation.h"
 
 #include <exception>
 #include <memory>
@@ -77,7 +78,7 @@ juce::String packageNameOf(const juce::File& folder)
 ProjectOperationResult promoteIntoLibrary(const ProjectLibraryService& library, const juce::File& package,
                                           const juce::String& name, ProjectOperationResult validated)
 {
-    if (! library.libraryDirectory().createDirectory().wasOk())
+    if (! createSharedFolder(library.libraryDirectory()))
         return failure(loadOperation, projectFailures::libraryUnavailable);
 
     const auto destination = ProjectLibraryService::uniquePackageLocation(library.libraryDirectory(), name);
@@ -130,7 +131,7 @@ ProjectOperationResult ProjectLibraryService::importPackageDirectory(const juce:
         if (! validated.ok)
             return validated;
 
-        if (! libraryDirectory().createDirectory().wasOk())
+        if (! createSharedFolder(libraryDirectory()))
             return failure(loadOperation, projectFailures::libraryUnavailable);
 
         const auto work = WorkFolder::create(operationsDirectory(), "import");
@@ -182,7 +183,7 @@ ProjectOperationResult ProjectLibraryService::exportPortableArchive(const juce::
 
         const auto parent = destination.getParentDirectory();
 
-        if (destination.getFullPathName().isEmpty() || ! parent.createDirectory().wasOk())
+        if (destination.getFullPathName().isEmpty() || ! createSharedFolder(parent))
             return failure(exportOperation, projectFailures::exportDirectoryFailed);
 
         const auto temporary = childOf(parent, destination.getFileName() + ".tmp-" + currentMillisecondsHex());

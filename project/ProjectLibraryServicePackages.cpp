@@ -15,6 +15,7 @@
 #include "project/library/InterruptedSaveRecovery.h"
 #include "project/library/ProjectTextFile.h"
 #include "project/library/SaveSideFolders.h"
+#include "project/library/SharedFolderCreation.h"
 
 #include <array>
 #include <exception>
@@ -73,7 +74,7 @@ ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument&
 
         const auto parent = target.getParentDirectory();
 
-        if (target.getFullPathName().isEmpty() || ! parent.createDirectory().wasOk())
+        if (target.getFullPathName().isEmpty() || ! createSharedFolder(parent))
             return failure(operation, projectFailures::libraryUnavailable);
 
         // Beside the target, so that the final step is a rename within one volume.
