@@ -58,11 +58,9 @@ JackTestServer::JackTestServer(int periodFrames) : serverName(uniqueServerName()
 
 std::optional<int> JackTestServer::start(int periodFrames)
 {
-    // A client that answers the server late on a loaded machine is thrown out after the timeout,
-    // which the application then sees as a dying server: ten seconds keeps that for real deaths.
     server = std::make_unique<ChildProcess>(
-        std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "--timeout", "10000",
-                                   "-d", "dummy", "-r", "48000", "-p", std::to_string(periodFrames) },
+        std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "-d", "dummy", "-r",
+                                   "48000", "-p", std::to_string(periodFrames) },
         std::vector<std::string> { environmentEntry() });
     if (!server->isStarted())
         return std::nullopt;
