@@ -7,15 +7,10 @@ namespace nolk::desktop
 
 void ReleasedPluginInstanceKeeper::keep(std::unique_ptr<juce::AudioPluginInstance> released)
 {
-    if (released == nullptr)
-        return;
-    if (released->getPluginDescription().pluginFormatName != "VST3")
-    {
-        released.reset();
-        return;
-    }
-    auto previous = std::exchange(kept, std::move(released));
-    previous.reset();
+    // Moving in stores the new instance before the held one is destroyed; any other instance is
+    // destroyed on return.
+    if (released != nullptr && released->getPluginDescription().pluginFormatName == "VST3")
+        kept = std::move(released);
 }
 
 } // namespace nolk::desktop

@@ -19,7 +19,6 @@ public:
     // A VST3 instance replaces the one held, which is destroyed only after, so that the run loop
     // always has a user; any other instance is destroyed at once.
     void keep(std::unique_ptr<juce::AudioPluginInstance> released);
-    const juce::AudioPluginInstance* held() const noexcept { return kept.get(); }
 
 private:
     std::unique_ptr<juce::AudioPluginInstance> kept;
