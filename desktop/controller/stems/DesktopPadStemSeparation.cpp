@@ -1,6 +1,7 @@
 #include "desktop/controller/stems/DesktopPadStemSeparation.h"
 
 #include "desktop/controller/DesktopBackgroundWorkers.h"
+#include "desktop/controller/stems/DesktopStemDownloads.h"
 #include "desktop/controller/stems/DesktopStemSeparationTexts.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "runtime/ProjectSession.h"
@@ -14,15 +15,6 @@ namespace
 {
 const juce::String freeTwoPads = "FREE TWO PADS TO SEPARATE STEMS";
 const juce::String stemsLoaded = "STEMS LOADED TO TWO PADS";
-
-void deleteDownloads(const juce::File& folder, const std::vector<audio::LalalAiStemSeparationService::Track>& tracks)
-{
-    for (const auto& track : tracks)
-        if (track.file != juce::File() && track.file.existsAsFile())
-            track.file.deleteFile();
-    if (folder != juce::File() && folder.isDirectory())
-        folder.deleteRecursively();
-}
 } // namespace
 
 DesktopPadStemSeparation::DesktopPadStemSeparation(Ports portsToUse) : ports(std::move(portsToUse))
@@ -119,7 +111,7 @@ void DesktopPadStemSeparation::fail(const Job& job, const juce::String& text)
 {
     if (job.renderedFile != juce::File())
         job.renderedFile.deleteFile();
-    deleteDownloads(job.stemsFolder, {});
+    deleteStemDownloads(job.stemsFolder, {});
     ports.stemWorkerBusy = false;
     ports.setButtonsEnabled(true);
     ports.setStatus(text, true);
@@ -132,7 +124,7 @@ void DesktopPadStemSeparation::finishPadStemSeparation(const Job& job, const Ser
     const auto label = ui::stemSeparationLabel(job.target);
     if (!result.succeeded || result.tracks.empty())
     {
-        deleteDownloads(job.stemsFolder, result.tracks);
+        deleteStemDownloads(job.stemsFolder, result.tracks);
         return fail(job, timelineStemSeparationFailureMessage(result, label));
     }
     const bool destinationsFree
@@ -143,7 +135,7 @@ void DesktopPadStemSeparation::finishPadStemSeparation(const Job& job, const Ser
              });
     if (!destinationsFree)
     {
-        deleteDownloads(job.stemsFolder, result.tracks);
+        deleteStemDownloads(job.stemsFolder, result.tracks);
         return fail(job, freeTwoPads);
     }
     std::vector<const Service::Track*> tracks;
@@ -154,13 +146,13 @@ void DesktopPadStemSeparation::finishPadStemSeparation(const Job& job, const Ser
     });
     if (tracks.size() < 2)
     {
-        deleteDownloads(job.stemsFolder, result.tracks);
+        deleteStemDownloads(job.stemsFolder, result.tracks);
         return fail(job, "LALAL.AI did not return two " + label + " tracks.");
     }
     tracks.resize(2);
 
     const auto failure = importStems(job, tracks);
-    deleteDownloads(job.stemsFolder, result.tracks);
+    deleteStemDownloads(job.stemsFolder, result.tracks);
     if (failure.has_value())
         return fail(job, failure->isNotEmpty() ? *failure : juce::String("Could not import LALAL.AI result pads."));
 

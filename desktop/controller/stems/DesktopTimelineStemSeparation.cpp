@@ -1,6 +1,7 @@
 #include "desktop/controller/stems/DesktopTimelineStemSeparation.h"
 
 #include "desktop/controller/DesktopBackgroundWorkers.h"
+#include "desktop/controller/stems/DesktopStemDownloads.h"
 #include "desktop/controller/stems/DesktopStemSeparationTexts.h"
 #include "desktop/controller/stems/DesktopStemWorkerStart.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
@@ -32,15 +33,6 @@ juce::String stageName(int stage)
     case 6: return "deleting";
     default: return "running";
     }
-}
-
-void deleteDownloads(const juce::File& folder, const std::vector<audio::LalalAiStemSeparationService::Track>& tracks)
-{
-    for (const auto& track : tracks)
-        if (track.file != juce::File() && track.file.existsAsFile())
-            track.file.deleteFile();
-    if (folder != juce::File() && folder.isDirectory())
-        folder.deleteRecursively();
 }
 } // namespace
 
@@ -367,7 +359,7 @@ void DesktopTimelineStemSeparation::finishTimelineStemSeparation(const Run& run,
     // whatever happens to the stems here, so no audio is left on the service.
     const bool sourceLeftOnService = result.succeeded && result.sourceId.trim().isNotEmpty();
     const auto endOperation = [&] {
-        deleteDownloads(run.outputDirectory, result.tracks);
+        deleteStemDownloads(run.outputDirectory, result.tracks);
         releaseOperation();
         if (sourceLeftOnService)
             ports.deleteUploadedSource(run.serviceKey, result.sourceId);
