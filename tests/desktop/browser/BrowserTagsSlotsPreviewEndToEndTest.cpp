@@ -259,7 +259,8 @@ TEST_F(BrowserTagsSlotsPreviewEndToEndTest, TagsASlotAndThePreviewAreStoredUndon
     ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), wave, waveformColour, 28) > wave.getWidth(); }, 30s))
         << "no waveform drawn";
     shot = app.screenshot("browser-preview-pad.png");
-    EXPECT_TRUE(near(shot.getPixelAt(wave.getX() + 3, wave.getY() + 3), waveformBackground, 6));
+    // A full-scale wave leaves a few rows of its background above and below it.
+    EXPECT_GT(countNear(shot, wave.reduced(2, 0), waveformBackground, 6), 2 * wave.getWidth());
     EXPECT_GT(countNear(shot, { layout.previewPanel.getX(), layout.previewPanel.getY(), layout.previewPanel.getWidth(), 58 },
                         role(nolk::ui::ThemeColourRole::desktopWorkspacePrimaryText), 60),
               20)
