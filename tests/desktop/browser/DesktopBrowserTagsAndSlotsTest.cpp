@@ -218,6 +218,22 @@ TEST_F(DesktopBrowserTagsAndSlotsTest, AnalysisFillsFilesInOneStepAndDisablesIts
     EXPECT_EQ(stored("desktopBrowser.audioTags"), pad.getFullPathName() + "\tPIANO");
 }
 
+TEST_F(DesktopBrowserTagsAndSlotsTest, ALoweredFileBudgetEndsTheAnalysisEarly)
+{
+    const auto drums = folder.file("Drums");
+    ASSERT_TRUE(drums.createDirectory());
+    writeWav(drums.getChildFile("Kick 1.wav"));
+    writeWav(drums.getChildFile("Kick 2.wav"));
+    writeWav(drums.getChildFile("Kick 3.wav"));
+    page->setTagAnalysisFileBudget(2);
+    page->beginAnalyzeTags(drums);
+    ASSERT_TRUE(pumpUntil([&] { return !page->isTagAnalysisRunning(); }));
+    int tagged = 0;
+    for (const auto* name : { "Kick 1.wav", "Kick 2.wav", "Kick 3.wav" })
+        tagged += page->audioTagsOf(drums.getChildFile(name)).empty() ? 0 : 1;
+    EXPECT_EQ(tagged, 2);
+}
+
 TEST_F(DesktopBrowserTagsAndSlotsTest, APageClosedDuringAnAnalysisReceivesNothing)
 {
     const auto tree = folder.file("Tree");
