@@ -31,13 +31,52 @@ bool DesktopBrowserConfiguration::isDefaultTagLabel(const juce::String& upperCas
                        [&upperCaseLabel](const char* label) { return upperCaseLabel == label; });
 }
 
+juce::String DesktopBrowserConfiguration::folderSlotKey(int slot)
+{
+    return "desktopBrowser.folderSlot." + juce::String(slot);
+}
+
+juce::String DesktopBrowserConfiguration::joinedLines(const std::vector<juce::String>& lines)
+{
+    juce::StringArray array;
+    for (const auto& line : lines)
+        array.add(line);
+    return array.joinIntoString("\n");
+}
+
+juce::String DesktopBrowserConfiguration::audioTagsSettingText(
+    const std::vector<DesktopBrowserAudioTagAssignment>& assignments)
+{
+    juce::StringArray lines;
+    for (const auto& assignment : assignments)
+    {
+        if (assignment.path.isEmpty() || assignment.tags.empty() || assignment.path.containsAnyOf("\t\r\n"))
+            continue;
+        juce::StringArray tags;
+        for (const auto& tag : assignment.tags)
+            tags.add(tag);
+        lines.add(assignment.path + "\t" + tags.joinIntoString(","));
+    }
+    return lines.joinIntoString("\n");
+}
+
+void DesktopBrowserConfiguration::storeUserSetting(juce::ApplicationProperties* properties, const juce::String& key,
+                                                   const juce::String& value)
+{
+    auto* settings = properties != nullptr ? properties->getUserSettings() : nullptr;
+    if (settings == nullptr)
+        return;
+    settings->setValue(key, value);
+    settings->saveIfNeeded();
+}
+
 void DesktopBrowserConfiguration::loadFolderSlotsFromConfig(const juce::PropertySet* settings)
 {
     if (settings == nullptr)
         return;
     for (int slot = firstFolderSlot; slot <= lastFolderSlot; ++slot)
     {
-        const auto path = settings->getValue("desktopBrowser.folderSlot." + juce::String(slot));
+        const auto path = settings->getValue(folderSlotKey(slot));
         setFolderSlot(slot, path.isEmpty() || !juce::File::isAbsolutePath(path) ? juce::File() : juce::File(path));
     }
 }

@@ -30,6 +30,16 @@ public:
     // KICK, SNARE, HIHAT, BASS, PIANO.
     static bool isDefaultTagLabel(const juce::String& upperCaseLabel);
 
+    // The writers' keys and texts. A slot's key ends in its index (2..9).
+    static juce::String folderSlotKey(int slot);
+    static juce::String joinedLines(const std::vector<juce::String>& lines);
+    // One "path<tab>TAG,TAG" line per file with tags. A path holding a tab or a line break is
+    // left out: written, it would split into a wrong path when read back.
+    static juce::String audioTagsSettingText(const std::vector<DesktopBrowserAudioTagAssignment>& assignments);
+    // Writes one user setting and saves the file; nothing without properties or user settings.
+    static void storeUserSetting(juce::ApplicationProperties* properties, const juce::String& key,
+                                 const juce::String& value);
+
     // Without settings the slots stay as they are. A path that is no folder empties its slot.
     void loadFolderSlotsFromConfig(const juce::PropertySet* settings);
     void loadRemovedDefaultTagsFromConfig(const juce::PropertySet* settings);

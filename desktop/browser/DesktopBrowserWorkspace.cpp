@@ -21,7 +21,11 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runti
     : theme_(theme),
       padsPage_(theme, session, ui::PadsWorkspaceComponent::LayoutMode::desktop, false),
       fileListContent_(*this),
+      samplePreview_(theme),
       scrollBarLook_(theme),
+      addTagChip_(theme),
+      audioTagPanel_(theme, *this),
+      folderDragPreview_(theme),
       audioFileDragStarter_([](const juce::File& file, juce::Component& source) {
           // Files are offered for copying only: a drop must never move the user's sample away.
           juce::DragAndDropContainer::performExternalDragDropOfFiles({ file.getFullPathName() }, false, &source);
@@ -40,6 +44,8 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runti
     configureViewport(listViewport_, fileListContent_);
     configureViewport(tagViewport_, tagContainer_);
     addAndMakeVisible(samplePreview_);
+    wireTagChips();
+    addChildComponent(folderDragPreview_);
 
     configureSearchEditor();
     addAndMakeVisible(searchEditor_);
@@ -52,6 +58,9 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runti
 
 DesktopBrowserWorkspace::~DesktopBrowserWorkspace()
 {
+    // A running analysis is asked to stop; whatever it still posts finds the flag cleared.
+    tagAnalysisAlive_->store(false);
+    tagAnalysisPool_.removeAllJobs(true, 1000);
     listViewport_.getVerticalScrollBar().setLookAndFeel(nullptr);
     tagViewport_.getVerticalScrollBar().setLookAndFeel(nullptr);
     theme_.removeListener(*this);
@@ -184,9 +193,13 @@ void DesktopBrowserWorkspace::resized()
 int DesktopBrowserWorkspace::layoutTagChipContent(int width)
 {
     std::vector<int> lengths;
-    for (const auto& label : tagChipLabels_)
-        lengths.push_back(label.length());
-    return BrowserTagChipLayout::compute(lengths, width, addTagChipEditing_).height;
+    for (const auto& chip : tagChips_)
+        lengths.push_back(chip->getButtonText().length());
+    const auto layout = BrowserTagChipLayout::compute(lengths, width, addTagChip_.isEditing());
+    for (std::size_t index = 0; index < tagChips_.size(); ++index)
+        tagChips_[index]->setBounds(layout.chips[index]);
+    addTagChip_.setBounds(layout.addChip);
+    return layout.height;
 }
 
 void DesktopBrowserWorkspace::paint(juce::Graphics& g)
@@ -231,24 +244,26 @@ void DesktopBrowserWorkspace::drawKeyboardIcon(juce::Graphics& g, juce::Rectangl
 
 void DesktopBrowserWorkspace::loadFolderSlotsFromConfig(const juce::PropertySet* settings)
 {
+    if (settings == nullptr)
+        return;
     browserConfiguration_.loadFolderSlotsFromConfig(settings);
     for (int slot = DesktopBrowserConfiguration::firstFolderSlot; slot <= DesktopBrowserConfiguration::lastFolderSlot;
          ++slot)
-    {
-        folderSlots_[static_cast<std::size_t>(slot)] = browserConfiguration_.folderSlot(slot);
-        categoryButtons_[static_cast<std::size_t>(slot)]->setButtonText(browserConfiguration_.folderSlotLabel(slot));
-    }
+        setFolderSlot(slot, browserConfiguration_.folderSlot(slot));
     repaint();
 }
 
 void DesktopBrowserWorkspace::loadRemovedDefaultTagsFromConfig(const juce::PropertySet* settings)
 {
     browserConfiguration_.loadRemovedDefaultTagsFromConfig(settings);
+    tags_.removedDefaultTags = browserConfiguration_.removedDefaultTags();
 }
 
 void DesktopBrowserWorkspace::loadCustomTagsFromConfig(const juce::PropertySet* settings)
 {
     browserConfiguration_.loadCustomTagsFromConfig(settings);
+    tags_.customTags = browserConfiguration_.customTags();
+    rebuildTagChips();
     resized();
     repaint();
 }
@@ -256,15 +271,8 @@ void DesktopBrowserWorkspace::loadCustomTagsFromConfig(const juce::PropertySet* 
 void DesktopBrowserWorkspace::loadAudioTagAssignmentsFromConfig(const juce::PropertySet* settings)
 {
     browserConfiguration_.loadAudioTagAssignmentsFromConfig(settings);
-    audioTagAssignments_ = browserConfiguration_.audioTagAssignments();
+    tags_.audioTagAssignments = browserConfiguration_.audioTagAssignments();
     refreshEntries();
 }
-
-// Folder slots and the tag menu are not offered yet.
-void DesktopBrowserWorkspace::updateFolderDragPreview(juce::Point<int>) {}
-void DesktopBrowserWorkspace::assignFolderToSlotAtScreenPosition(const juce::File&, juce::Point<int>) {}
-void DesktopBrowserWorkspace::showFolderEntryOptionsMenu(juce::Component&, const juce::File&) {}
-void DesktopBrowserWorkspace::showFolderSlotOptionsMenu(int) {}
-void DesktopBrowserWorkspace::showAudioTagMenu(juce::Component&, const juce::File&) {}
 
 } // namespace nolk::desktop

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "audio/samples/AudioFileProbe.h"
+#include "desktop/browser/AddTagChip.h"
+#include "desktop/browser/AnalyzeTagsJob.h"
+#include "desktop/browser/AudioTagDropdownPanel.h"
 #include "desktop/browser/BrowserEntry.h"
 #include "desktop/browser/BrowserFileListContent.h"
 #include "desktop/browser/BrowserRowButton.h"
+#include "desktop/browser/BrowserTagAnalysisWalk.h"
+#include "desktop/browser/BrowserTagState.h"
 #include "desktop/browser/DesktopBrowserConfiguration.h"
+#include "desktop/browser/DesktopBrowserFolderDragPreview.h"
 #include "desktop/browser/DesktopBrowserSamplePreviewPanel.h"
+#include "desktop/browser/TagChip.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "domain/ExternalPluginInsertState.h"
 #include "ui/controls/SettingsScrollBarLookAndFeel.h"
@@ -36,6 +43,19 @@ public:
     using BrowserEntry = desktop::BrowserEntry;
     using FileListContent = BrowserFileListContent;
     using BrowserRowButton = desktop::BrowserRowButton;
+    using AudioTagAssignment = DesktopBrowserAudioTagAssignment;
+    using BrowserTagState = desktop::BrowserTagState;
+    using TagChip = desktop::TagChip;
+    using AddTagChip = desktop::AddTagChip;
+    using AudioTagDropdownPanel = desktop::AudioTagDropdownPanel;
+    using AnalyzeTagsJob = desktop::AnalyzeTagsJob;
+
+    // One full path per category button (an empty text for an empty slot), the undo snapshot of
+    // a slot edit.
+    struct BrowserFolderSlotState
+    {
+        std::vector<juce::String> slotPaths;
+    };
 
     static constexpr int filesCategory = 0;
     static constexpr int instrumentsCategory = 1;
@@ -91,17 +111,65 @@ public:
     juce::var browserMcpPluginVar(const domain::ExternalPluginInsertState& plugin) const;
     static juce::var browserMcpObject(std::initializer_list<std::pair<const char*, juce::var>> properties);
 
-    // --- Folder slots and tags, as far as the list and its rows reach them -------------------------
-    // Folder slots and the tag menu are not offered yet: these leave everything as it is.
+    // --- Folder slots (DesktopBrowserWorkspaceFolderSlots.cpp) ------------------------------------
+    // Slots 2..9 hold folders: set by dragging a folder row onto an empty one, cleared from their
+    // menu; every change is stored at once and is an undo step.
+    void setFolderSlot(int index, const juce::File& folder);
+    void saveFolderSlotToConfig(int index);
+    void setFolderSlotWithUndo(int index, const juce::File& folder, const juce::String& undoName);
+    void clearFolderSlot(int index);
+    BrowserFolderSlotState captureBrowserFolderSlotState() const;
+    void recordBrowserFolderSlotUndo(const BrowserFolderSlotState& before, const BrowserFolderSlotState& after,
+                                     const juce::String& name);
+    bool applyBrowserFolderSlotState(BrowserFolderSlotState state);
+    const juce::File& folderSlot(int index) const;
+    int hoveredFolderSlot() const noexcept { return hoveredFolderSlot_; }
     void updateFolderDragPreview(juce::Point<int> screenPosition);
+    void updateFolderSlotHoverAtScreenPosition(juce::Point<int> screenPosition);
     void assignFolderToSlotAtScreenPosition(const juce::File& folder, juce::Point<int> screenPosition);
     void showFolderEntryOptionsMenu(juce::Component& row, const juce::File& folder);
     void showFolderSlotOptionsMenu(int index);
+    DesktopBrowserFolderDragPreview& folderDragPreview() noexcept { return folderDragPreview_; }
+
+    // --- Tags (DesktopBrowserWorkspaceTags.cpp) ---------------------------------------------------
+    std::vector<juce::String> availableTagLabels() const { return tags_.availableTagLabels(); }
+    bool tagExists(const juce::String& tag) const { return tags_.tagExists(tag); }
+    void addCustomTag(juce::String text);
+    void removeTagFromUi(juce::String text);
+    bool pruneAudioTagAssignmentsToAvailableTags();
+    void toggleTagFilter(juce::String text);
+    bool tagFilterIsActive(const juce::String& tag) const { return tags_.tagFilterIsActive(tag); }
+    void toggleAudioTag(const juce::File& file, juce::String text);
+    bool audioFileHasTag(const juce::File& file, const juce::String& tag) const;
+    bool canAddAudioTag(const juce::File& file) const;
     void showAudioTagMenu(juce::Component& row, const juce::File& file);
     // The assigned tags of a file (the first assignment of its path), none without one.
     std::vector<juce::String> audioTagsOf(const juce::File& file) const;
+    void rebuildTagChips();
     // Places the tag chips and the add-tag chip; the height they need.
     int layoutTagChipContent(int width);
+    static std::vector<juce::String> inferTagsFromFilename(const juce::String& name,
+                                                           const std::vector<juce::String>& labels);
+    static bool filenameMatchesTag(const juce::String& name, const juce::String& tag);
+
+    // Runs on the page's own thread over the whole folder tree; the tags it finds fill files up
+    // to two tags in one undo step. Ignored while one runs or for a non-folder.
+    void beginAnalyzeTags(const juce::File& folder);
+    void applyAnalyzedTags(std::vector<AudioTagAssignment> results);
+    bool isTagAnalysisRunning() const noexcept { return tagAnalysisRunning_; }
+    // How many files one analysis lists at most.
+    void setTagAnalysisFileBudget(int budget) { tagAnalysisFileBudget_ = budget; }
+
+    void saveCustomTagsToConfig();
+    void saveRemovedDefaultTagsToConfig();
+    void saveAudioTagAssignmentsToConfig();
+    BrowserTagState captureBrowserTagState() const { return tags_; }
+    static bool browserTagStatesEqual(const BrowserTagState& a, const BrowserTagState& b) { return a == b; }
+    void recordBrowserTagUndo(const BrowserTagState& before, const BrowserTagState& after, const juce::String& name);
+    bool applyBrowserTagState(BrowserTagState state);
+    const std::vector<std::unique_ptr<TagChip>>& tagChips() const noexcept { return tagChips_; }
+    AddTagChip& addTagChip() noexcept { return addTagChip_; }
+    AudioTagDropdownPanel& audioTagPanel() noexcept { return audioTagPanel_; }
 
     // --- Search ----------------------------------------------------------------------------------
     void configureSearchEditor();
@@ -130,6 +198,8 @@ public:
     ui::PadsWorkspaceComponent& embeddedPadsWorkspace() noexcept { return padsPage_; }
     DesktopBrowserSamplePreviewPanel& samplePreviewPanel() noexcept { return samplePreview_; }
     void setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay) { optionsMenuOverlay_ = overlay; }
+    // Where tags and folder slots are stored (not owned; null: they are kept for this run only).
+    void setApplicationProperties(juce::ApplicationProperties* properties) { properties_ = properties; }
     ui::DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay_; }
     void setInstrumentPluginChoicesProvider(std::function<std::vector<domain::ExternalPluginInsertState>()> provider)
     {
@@ -148,7 +218,6 @@ public:
     void loadRemovedDefaultTagsFromConfig(const juce::PropertySet* settings);
     void loadCustomTagsFromConfig(const juce::PropertySet* settings);
     void loadAudioTagAssignmentsFromConfig(const juce::PropertySet* settings);
-    const DesktopBrowserConfiguration& configuration() const noexcept { return browserConfiguration_; }
 
     void mouseDown(const juce::MouseEvent& event) override;
     void visibilityChanged() override;
@@ -168,6 +237,10 @@ private:
     void scrollRowIntoView(int index);
     void scrollListToTop();
     juce::Image instrumentDragImage(const domain::ExternalPluginInsertState& plugin) const;
+    void wireTagChips();
+    void clearFolderDragState();
+    // The category button under a screen point, -1 for none.
+    int categoryButtonAtScreenPosition(juce::Point<int> screenPosition) const;
 
     ui::ThemeSettings& theme_;
     juce::Component padsClip_;
@@ -193,14 +266,21 @@ private:
     juce::Rectangle<int> titleBounds_;
     juce::Rectangle<int> tagsLabelBounds_;
 
-    std::vector<juce::String> activeTagFilters_;
-    std::vector<DesktopBrowserAudioTagAssignment> audioTagAssignments_;
-    std::vector<juce::String> tagChipLabels_;
-    bool addTagChipEditing_ = false;
+    BrowserTagState tags_;
+    std::vector<std::unique_ptr<TagChip>> tagChips_;
+    AddTagChip addTagChip_;
+    AudioTagDropdownPanel audioTagPanel_;
+    juce::Component tagMenuAnchor_;
+    DesktopBrowserFolderDragPreview folderDragPreview_;
     int hoveredFolderSlot_ = -1;
     juce::String draggedFolderName_;
     ui::DropdownMenuOverlay* optionsMenuOverlay_ = nullptr;
+    juce::ApplicationProperties* properties_ = nullptr;
     DesktopBrowserConfiguration browserConfiguration_;
+    bool tagAnalysisRunning_ = false;
+    int tagAnalysisFileBudget_ = BrowserTagAnalysisWalk::defaultFileBudget;
+    std::shared_ptr<std::atomic<bool>> tagAnalysisAlive_ = std::make_shared<std::atomic<bool>>(true);
+    juce::ThreadPool tagAnalysisPool_ { 1 };
     std::function<void(const juce::File&, juce::Component&)> audioFileDragStarter_;
 };
 

@@ -37,6 +37,7 @@ void DesktopBrowserWorkspace::refreshEntries()
     if (category_ == instrumentsCategory)
         return refreshInstrumentEntries(rememberedKey);
 
+    pruneAudioTagAssignmentsToAvailableTags();
     entries_ = BrowserEntryListing::listFolder(currentFolder_, [this](const juce::File& file) {
         return audioFilePassesActiveTagFilters(file) && audioFilePassesSearch(file);
     });
@@ -58,18 +59,9 @@ bool DesktopBrowserWorkspace::audioFilePassesSearch(const juce::File& file) cons
 
 bool DesktopBrowserWorkspace::audioFilePassesActiveTagFilters(const juce::File& file) const
 {
-    if (activeTagFilters_.empty())
+    if (tags_.activeTagFilters.empty())
         return true;
-    return BrowserEntryListing::tagsPassFilters(audioTagsOf(file), activeTagFilters_);
-}
-
-std::vector<juce::String> DesktopBrowserWorkspace::audioTagsOf(const juce::File& file) const
-{
-    const auto path = file.getFullPathName();
-    for (const auto& assignment : audioTagAssignments_)
-        if (assignment.path == path)
-            return assignment.tags;
-    return {};
+    return BrowserEntryListing::tagsPassFilters(audioTagsOf(file), tags_.activeTagFilters);
 }
 
 bool DesktopBrowserWorkspace::isRowDrawnSelected(int rowIndex) const

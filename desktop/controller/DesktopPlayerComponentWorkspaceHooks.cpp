@@ -86,6 +86,7 @@ void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceH
                                           providers.audioInputChoicesProvider());
     host.setAudioAssetResolver(providers.audioAssetResolver());
     auto& browser = host.browserWorkspace();
+    browser.setApplicationProperties(&applicationProperties);
     browser.loadFolderSlotsFromConfig(userSettings());
     browser.loadRemovedDefaultTagsFromConfig(userSettings());
     browser.loadCustomTagsFromConfig(userSettings());

@@ -5,6 +5,7 @@
 #include "DesktopPlayerComponentTestAccess.h"
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,28 @@ TEST_F(DesktopControllerDetachedWorkspaceTest, TheContentComesWiredToTheControll
     ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return !undoNames().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(undoNames(), std::vector<juce::String> { "Change TOP WORKSPACE to BROWSER" });
     EXPECT_EQ(content->topHost().getCurrentPage(), Page::BROWSER);
+}
+
+// The detached window's browser records its slot steps in the controller's history; once the
+// window is closed they undo nothing, and the history below them stays usable.
+TEST_F(DesktopControllerDetachedWorkspaceTest, ABrowserStepOfAClosedWindowUndoesNothingAndKeepsTheHistory)
+{
+    impl().setWorkspacePanePageFromUi(DesktopWorkspacePane::top, Page::STEPS);
+    nolk::test::TemporaryFolder folder;
+    const auto drums = folder.file("Drums");
+    ASSERT_TRUE(drums.createDirectory());
+    {
+        auto content = impl().makeDetachedWorkspaceComponent();
+        content->topHost().browserWorkspace().setFolderSlotWithUndo(2, drums, "Assign browser folder slot 3");
+        ASSERT_EQ(undoNames(), (std::vector<juce::String> { "Assign browser folder slot 3",
+                                                            "Change TOP WORKSPACE to STEPS" }));
+        ASSERT_EQ(storedSetting("desktopBrowser.folderSlot.2"), drums.getFullPathName());
+    }
+    ASSERT_TRUE(impl().undoFromUi());
+    EXPECT_EQ(storedSetting("desktopBrowser.folderSlot.2"), drums.getFullPathName()) << "nothing changes";
+    EXPECT_EQ(undoNames(), std::vector<juce::String> { "Change TOP WORKSPACE to STEPS" });
+    ASSERT_TRUE(impl().undoFromUi());
+    EXPECT_EQ(impl().workspaceWindowState.leftPage, Page::MIXER);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 namespace nolk::desktop
 {
 
-// The page's state that only its later features (folder slots, tags) or the user can set.
+// The page's state that only the user can set, and its parts.
 class DesktopBrowserWorkspaceTestAccess
 {
 public:
@@ -19,8 +19,8 @@ public:
     static void setTagFilters(DesktopBrowserWorkspace& page, std::vector<juce::String> filters,
                               std::vector<DesktopBrowserAudioTagAssignment> assignments)
     {
-        page.activeTagFilters_ = std::move(filters);
-        page.audioTagAssignments_ = std::move(assignments);
+        page.tags_.activeTagFilters = std::move(filters);
+        page.tags_.audioTagAssignments = std::move(assignments);
     }
     static void setFolderSlot(DesktopBrowserWorkspace& page, int index, const juce::File& folder)
     {
