@@ -42,6 +42,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(app.problem(), "");
+        // The choosers start on the user's Desktop.
+        app.home().getChildFile("Desktop").createDirectory();
         ASSERT_TRUE(app.start());
         const auto content = app.content();
         const Box local(0, 0, content.getWidth(), content.getHeight());
@@ -82,7 +84,8 @@ protected:
     bool closeDialog() const
     {
         const auto open = app.capture().getClippedImage(panel).createCopy();
-        return app.xdotool({ "key", "Escape" }) && waitUntil([&] {
+        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
+               && app.xdotool({ "key", "Escape" }) && waitUntil([&] {
                    return changedPixels(open, app.capture().getClippedImage(panel), open.getBounds())
                           > panel.getWidth() * panel.getHeight() / 4;
                }, 60s);
@@ -220,6 +223,70 @@ TEST_F(PreferenceUndoStepsEndToEndTest, MetronomeGridEighthIsStoredAndUndoShowsA
     ASSERT_TRUE(waitUntil([&] { return changedPixels(quarterShown, app.capture().getClippedImage(grid), quarterShown.getBounds()) < 20; }, 60s))
         << "the open dialog does not show 1/4";
     app.screenshot("preference-steps-metronome-undone.png");
+    EXPECT_TRUE(app.interrupt(60s).has_value());
+}
+
+TEST_F(PreferenceUndoStepsEndToEndTest, SavePresetWritesTheChosenFileAndAnEqualCopyInThePresetFolder)
+{
+    // The MIDI page: SAVE PRESET is the second of the three buttons right of the preset choice.
+    ASSERT_TRUE(app.click(gear));
+    ASSERT_TRUE(waitUntil([&] { return dialogShown(darkPanelColour); }, 60s));
+    ASSERT_TRUE(app.click(tab(3).getCentre()));
+    const int width = pageArea.getWidth();
+    const int presetWidth = (width - 20) / 3;
+    const int each = (width - presetWidth - 10 - 16) / 3;
+    const juce::Point<int> save(pageArea.getX() + presetWidth + 10 + each + 8 + each / 2, pageArea.getY() + 110 + 30);
+
+    const auto& x = app.connection();
+    Window chooser = 0;
+    for (int attempt = 0; attempt < 6 && chooser == 0; ++attempt)
+    {
+        ASSERT_TRUE(app.click(save));
+        chooser = x.waitForViewableWindow("Save MIDI mapping preset", 10s);
+    }
+    ASSERT_NE(chooser, 0u) << "SAVE PRESET opened no chooser";
+    ASSERT_TRUE(waitUntil([&] { return x.capture(chooser).getWidth() > 0; }, 60s));
+    const auto bounds = x.windowBounds(chooser);
+    const Box field(40, bounds.getHeight() - 74, bounds.getWidth() - 60, 24);
+    const auto unfocused = x.capture(chooser);
+    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(chooser) }));
+    const auto onScreen = bounds.getPosition() + field.getCentre();
+    ASSERT_TRUE(app.xdotool({ "mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y), "click", "1" }));
+    ASSERT_TRUE(waitUntil([&] { return changedPixels(unfocused, x.capture(chooser), field) > 10; }, 60s))
+        << "the chooser's file name field took no focus";
+    ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
+    ASSERT_TRUE(app.xdotool({ "key", "BackSpace" }));
+    const auto empty = x.capture(chooser);
+    ASSERT_TRUE(app.xdotool({ "type", "--delay", "30", "My:Set?" }));
+    ASSERT_TRUE(waitUntil([&] { return changedPixels(empty, x.capture(chooser), field) > 50; }, 60s))
+        << "the name was not typed";
+    saveTestArtifact(x.capture(chooser), "preference-steps-preset-chooser.png");
+
+    const auto chosen = app.home().getChildFile("Desktop/My:Set?.nolkmidimap");
+    const auto internal = app.home().getChildFile(".config/Nolk Studio/MIDI Mapping Presets/My_Set_.nolkmidimap");
+    const juce::Point<int> saveButton(bounds.getRight() - 36, bounds.getBottom() - 23);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (x.findViewableWindow("Save MIDI mapping preset") != 0)
+                app.xdotool({ "mousemove", std::to_string(saveButton.x), std::to_string(saveButton.y), "click", "1" });
+            return waitUntil([&] { return internal.existsAsFile(); }, 2s);
+        },
+        60s))
+        << "no preset in " << internal.getParentDirectory().getFullPathName();
+    ASSERT_TRUE(chosen.existsAsFile()) << chosen.getFullPathName();
+    EXPECT_EQ(chosen.loadFileAsString(), internal.loadFileAsString());
+    EXPECT_TRUE(internal.loadFileAsString().contains("midiMappings"));
+    juce::Thread::sleep(500);
+    app.screenshot("preference-steps-preset-saved.png");
+    // The footer's MIDI monitor, switched on, reads SAVED MIDI PRESET MY_SET_ once the dialog's
+    // X closes it.
+    const auto open = app.capture().getClippedImage(panel).createCopy();
+    const auto inner = panel.reduced(16);
+    ASSERT_TRUE(app.click({ inner.getRight() - 20, inner.getY() + 20 }));
+    ASSERT_TRUE(waitUntil([&] {
+        return changedPixels(open, app.capture().getClippedImage(panel), open.getBounds()) > panel.getWidth() * panel.getHeight() / 4;
+    }, 60s)) << "the dialog stayed";
+    app.screenshot("preference-steps-preset-footer.png");
     EXPECT_TRUE(app.interrupt(60s).has_value());
 }
 
