@@ -42,10 +42,10 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     dialog->onMidiMappingRemoved = [this](domain::MidiMappedParameter parameter) {
         midiLearn.removeMidiMappingFromSettings(parameter);
     };
-    // The stems key goes with the stem commands (DesktopControllerStemCommands.cpp). The other
-    // callbacks are the desktop commands' (diagnostics, toggles, device choices, mapping presets,
-    // palette presets with undo, shortcut hand-over); they stay empty until those handlers exist,
-    // so their controls do nothing yet or act on the dialog alone.
+    // The stems key goes with the stem commands (DesktopControllerStemCommands.cpp); the
+    // switches, palette presets, import format, device sizes and mapping presets with the
+    // preference commands (DesktopControllerPreferenceCommands.cpp).
+    wirePreferenceAndPresetCommands(*dialog);
     return dialog;
 }
 

@@ -29,7 +29,8 @@ void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange(const DesktopMe
                                                                  const DesktopMetronomeSettings& after,
                                                                  const juce::String& name)
 {
-    if (metronomeSettingsMatch(before.clamped(), after.clamped()))
+    // Undo and redo apply settings themselves; they are no new change.
+    if (core->undoService.undoManager.isPerformingUndoRedo() || metronomeSettingsMatch(before.clamped(), after.clamped()))
         return;
     auto apply = [this](const DesktopMetronomeSettings& settings) { return applyMetronomeSettings(settings, true, true); };
     core->undoService.recordAlreadyPerformed(

@@ -82,7 +82,11 @@ void DesktopPlayerComponent::Impl::wireChrome()
                                            const DesktopMetronomeSettings& after, const juce::String& name) {
         recordMetronomeSettingsChange(before, after, name);
     };
-    metronome.onClose = [this] { ui->modeBar.setMetronomeState(false); };
+    // Closing the dialog switches the metronome toggle off, as the toggle itself would.
+    metronome.onClose = [this] {
+        if (ui->modeBar.metronomeState())
+            ui->modeBar.toggleMetronome();
+    };
 
     // The splitter reports its proposed top; the timeline's height is what lies below the header.
     ui->workspaceSplitter.onDrag = [this](int proposedTop) {

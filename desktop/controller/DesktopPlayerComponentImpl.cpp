@@ -339,6 +339,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
                                                                timelineWaveformLod.onPlay);
     invertPads = loadInvertPads(userSettings());
     showStoredUiToggles();
+    refreshInvertPadsSettings();
 }
 
 void DesktopPlayerComponent::Impl::setInitialSize()

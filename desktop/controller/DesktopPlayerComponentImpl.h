@@ -77,6 +77,9 @@
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
+// Preferences as undo steps and MIDI-mapping presets.
+#include "desktop/controller/DesktopMidiMappingPresetCommands.h"
+#include "desktop/controller/DesktopPreferenceChanges.h"
 #include "ui/render/SettingsRenderRequest.h"
 #include "ui/render/SettingsRenderSourceModel.h"
 
@@ -505,6 +508,20 @@ public:
           [this] { return aiStemsLicenseKey(); } }
     };
     DesktopStemServiceKeyCheck stemServiceKeyCheck { stemServiceKeyCheckPorts() };
+
+    // --- Preferences as undo steps and MIDI-mapping presets ------------------------------------
+    // (DesktopControllerPreferenceCommands.cpp) The settings dialog's switches, palette preset,
+    // import format and device sizes, and the MIDI page's presets.
+    DesktopPreferenceChanges::Ports preferenceChangesPorts();
+    DesktopMidiMappingPresetCommands::Ports midiMappingPresetPorts();
+    void wirePreferenceAndPresetCommands(SettingsModal& dialog);
+    // Every pads view, the detached window's included, counts its rows as the setting says.
+    void refreshInvertPadsSettings();
+    void showInvertPadsIn(DesktopLowerWorkspaceHost& host);
+    void refreshTimelineWaveformLodSettings();
+    void setMidiMappingPresetStatus(const juce::String& text);
+    DesktopPreferenceChanges preferenceChanges { preferenceChangesPorts() };
+    DesktopMidiMappingPresetCommands midiMappingPresetCommands { midiMappingPresetPorts() };
 
     // --- MCP hooks, HISTORY modal, metronome step and Edit menu ---------------------------------
     // (DesktopControllerMcpHooks.cpp, DesktopControllerWiringSteps.cpp) What the MCP

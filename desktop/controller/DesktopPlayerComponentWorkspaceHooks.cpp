@@ -91,6 +91,7 @@ void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceH
     browser.loadRemovedDefaultTagsFromConfig(userSettings());
     browser.loadCustomTagsFromConfig(userSettings());
     browser.loadAudioTagAssignmentsFromConfig(userSettings());
+    showInvertPadsIn(host);
 }
 
 void DesktopPlayerComponent::Impl::focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request)
