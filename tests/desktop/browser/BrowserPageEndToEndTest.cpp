@@ -11,6 +11,7 @@
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/desktop/browser/BrowserPointerGestures.h"
 #include "tests/desktop/browser/SavedBrowserDrops.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -139,61 +140,15 @@ protected:
         return !rowShown(shot, count);
     }
 
+    // Off the list after each click, so that no row is lit by the pointer.
     bool clickUntil(juce::Point<int> at, const std::function<bool()>& done) const
     {
-        return waitUntil(
-            [&] {
-                if (done())
-                    return true;
-                app.click(at);
-                // Off the list, so that no row is lit by the pointer.
-                app.moveTo(layout.tagsLabel.getCentre());
-                pause(400ms);
-                return done();
-            },
-            60s);
+        return clickUntilShown(app, at, layout.tagsLabel.getCentre(), done);
     }
 
-    bool mouse(const char* action) const { return app.xdotool({ action, "1" }); }
-
-    // Presses on `from`, glides to `to` in small steps and waits there until `hovering` holds
-    // (the drop target's mark), then releases. A press that a loaded machine did not turn into a
-    // drag is tried again.
     bool dragAndDrop(juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& hovering) const
     {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            if (!app.moveTo(from))
-                return false;
-            pause(200ms);
-            mouse("mousedown");
-            for (int step = 1; step <= 4; ++step)
-            {
-                pause(60ms * (attempt + 1));
-                app.moveTo(from + juce::Point<int> { 3 * step, 0 });
-            }
-            const auto start = from + juce::Point<int> { 12, 0 };
-            for (int step = 1; step <= 12; ++step)
-            {
-                pause(60ms * (attempt + 1));
-                app.moveTo(start + (to - start) * step / 12);
-            }
-            const auto arrived = waitUntil(
-                [&] {
-                    app.moveTo(to + juce::Point<int> { 1, 0 });
-                    pause(150ms);
-                    app.moveTo(to);
-                    pause(150ms);
-                    return hovering();
-                },
-                20s);
-            pause(300ms);
-            mouse("mouseup");
-            if (arrived)
-                return true;
-            pause(1000ms);
-        }
-        return false;
+        return dragAndDropWhenHovering(app, from, to, juce::Point<int> { 3, 0 }, hovering);
     }
 
     // Saves with Ctrl+S until the package read back satisfies `holds`.

@@ -10,6 +10,7 @@
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/desktop/browser/BrowserPointerGestures.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/JackProbeClient.h"
@@ -120,18 +121,10 @@ protected:
         return { layout.previewPanel.getX() + 2 + 58 + 8 + 29, top + 7 + 12 };
     }
 
+    // Off the list after each click, so that no row is lit by the pointer.
     bool clickUntil(juce::Point<int> at, const std::function<bool()>& done) const
     {
-        return waitUntil(
-            [&] {
-                if (done())
-                    return true;
-                app.click(at);
-                app.moveTo(layout.tagsLabel.getCentre());
-                pause(400ms);
-                return done();
-            },
-            60s);
+        return clickUntilShown(app, at, layout.tagsLabel.getCentre(), done);
     }
 
     juce::String storedSetting(const juce::String& key) const
@@ -143,39 +136,7 @@ protected:
 
     bool dragAndDrop(juce::Point<int> from, juce::Point<int> to, const std::function<bool()>& hovering) const
     {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            if (!app.moveTo(from))
-                return false;
-            pause(200ms);
-            mouse("mousedown");
-            const auto start = from + juce::Point<int> { 0, 12 };
-            for (int step = 1; step <= 4; ++step)
-            {
-                pause(60ms * (attempt + 1));
-                app.moveTo(from + juce::Point<int> { 0, 3 * step });
-            }
-            for (int step = 1; step <= 12; ++step)
-            {
-                pause(60ms * (attempt + 1));
-                app.moveTo(start + (to - start) * step / 12);
-            }
-            const auto arrived = waitUntil(
-                [&] {
-                    app.moveTo(to + juce::Point<int> { 1, 0 });
-                    pause(150ms);
-                    app.moveTo(to);
-                    pause(150ms);
-                    return hovering();
-                },
-                20s);
-            pause(300ms);
-            mouse("mouseup");
-            if (arrived)
-                return true;
-            pause(1000ms);
-        }
-        return false;
+        return dragAndDropWhenHovering(app, from, to, juce::Point<int> { 0, 3 }, hovering);
     }
 
     TemporaryFolder folder;
