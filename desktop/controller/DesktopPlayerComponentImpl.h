@@ -77,6 +77,11 @@
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
+// Shortcuts, grid steps, bounces and LISTEN.
+#include "desktop/controller/DesktopShortcutDispatch.h"
+#include "desktop/controller/DesktopSongGridStepper.h"
+#include "desktop/controller/DesktopTimelineBounceCommands.h"
+#include "desktop/controller/DesktopTimelineListen.h"
 #include "ui/render/SettingsRenderRequest.h"
 #include "ui/render/SettingsRenderSourceModel.h"
 
@@ -226,8 +231,6 @@ public:
     DesktopTimelineInputRecorder inputRecorder;
     DesktopTimelineInputRecording timelineInputRecording;
     DesktopMidiInstrumentLiveBounce liveBounce;
-    // Set while a live bounce records an external instrument's return.
-    std::optional<LiveBounceRouting> activeLiveBounce;
 
     std::array<juce::String, settingsShortcutActionCount> shortcutTexts;
     audio::AudioAssetImportOptions audioImportOptions;
@@ -420,7 +423,7 @@ public:
     DesktopKeyHandling keyHandling { { services.millisecondClock,
                                        [this] { ui->modeBar.toggleKeyboard(); },
                                        [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
-                                       [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); },
+                                       [this](const juce::KeyPress& key) { return handleControllerShortcutKey(key); },
                                        [this] { handleTransportPlayOverride(); } } };
     DesktopTopLevelKeyForwarder topLevelKeys { *this, [this](const juce::KeyPress& key) { return keyPressed(key); } };
     DesktopKeyboardPanelTabTap keyboardPanelTab { ui->keyboardModal,
@@ -541,6 +544,24 @@ public:
           },
           [this] { return static_cast<int>(ui->timelineWorkspace.viewState().tool); } }
     };
+
+    // --- Shortcuts, grid steps, bounces, LISTEN and the seek preview ---------------------------
+    // (DesktopControllerTimelineCommands.cpp) Each concern is a collaborator of its own.
+    void wireTimelineCommands();
+    // The controller's own keys: in the main window the menu runs the keys of its items.
+    bool handleControllerShortcutKey(const juce::KeyPress& key);
+    // The settings dialog's SHORTCUTS page hands a changed key over at once.
+    void setShortcutTextFromSettings(SettingsShortcutAction action, const juce::String& text);
+    void previewAutomationAtTimelineTick(std::int64_t tick);
+    void showBounceProblem(const juce::String& message);
+    DesktopShortcutDispatch::Commands shortcutCommands();
+    DesktopSongGridStepper::Ports songGridPorts();
+    DesktopTimelineBounceCommands::Ports bounceCommandPorts();
+    DesktopTimelineListen::Ports listenPorts();
+    DesktopShortcutDispatch shortcutDispatch { shortcutTexts, shortcutCommands() };
+    DesktopSongGridStepper songGridStepper { songGridPorts() };
+    DesktopTimelineBounceCommands bounceCommands { bounceCommandPorts() };
+    DesktopTimelineListen timelineListen { listenPorts() };
 
 private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();
