@@ -522,7 +522,7 @@ public:
     // while the lower workspace is collapsed.
     void dragWorkspaceSplitter(int timelineHeight);
     // The timeline's open-clip hook: the MIDI clip editor takes the lower workspace's place,
-    // re-attaching a detached workspace first; a clip the arrangement no longer has opens nothing.
+    // bringing a detached or collapsed workspace back first; a missing clip opens nothing.
     void openMidiClipFromTimeline(std::uint64_t midiClipId);
     // The device coordinator's hook after a device runs again.
     DesktopAudioDeviceRecoverySteps audioDeviceRecoverySteps();

@@ -205,6 +205,14 @@ TEST_F(TimelineListenAndShortcutsTest, ToolsUndoAndAChangedKeyAsTheControllerRun
     EXPECT_EQ(workspace.viewState().tool, desktop::TimelineEditTool::LISTEN);
     EXPECT_EQ(toolChanges, 1);
 
+    // An effect editor window hands its other keys to the same dispatch.
+    workspace.setEditTool(desktop::TimelineEditTool::SELECT);
+    auto& effectEditors = impl().ui->insertEffectEditor;
+    ASSERT_TRUE(effectEditors.onShortcutKey);
+    EXPECT_TRUE(effectEditors.onShortcutKey(juce::KeyPress('4')));
+    EXPECT_EQ(workspace.viewState().tool, desktop::TimelineEditTool::LISTEN);
+    EXPECT_FALSE(effectEditors.onShortcutKey(juce::KeyPress('J', juce::ModifierKeys::commandModifier, 0)));
+
     core().undoService.clearHistory();
     EXPECT_TRUE(impl().performShortcutAction(Action::undo)) << "an empty history: handled, nothing undone";
 
