@@ -3,7 +3,6 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
-#include "desktop/shell/DesktopMenuShortcut.h"
 #include "runtime/EnginePadSampleEdits.h"
 
 namespace nolk::desktop
@@ -12,49 +11,6 @@ namespace nolk::desktop
 bool DesktopPlayerComponent::Impl::keyPressed(const juce::KeyPress& key)
 {
     return keyHandling.keyPressed(key);
-}
-
-bool DesktopPlayerComponent::Impl::handleDesktopShortcut(const juce::KeyPress& key)
-{
-    if (ui != nullptr && ui->keyboardModal.isVisible() && DesktopKeyboardModal::isPanelKey(key))
-    {
-        ui->keyboardModal.grabKeyboardFocus();
-        return true;
-    }
-    for (int index = 0; index < settingsShortcutActionCount; ++index)
-        if (const auto bound = menuKeyPressForShortcutText(shortcutTexts[static_cast<std::size_t>(index)]);
-            bound && *bound == key)
-            return performShortcutAction(static_cast<SettingsShortcutAction>(index));
-    return false;
-}
-
-bool DesktopPlayerComponent::Impl::performShortcutAction(SettingsShortcutAction action)
-{
-    using Action = SettingsShortcutAction;
-    const auto openPage = [this](Page page) {
-        ui->modeBar.choosePage(page);
-        return true;
-    };
-    switch (action)
-    {
-        case Action::undo: return undoFromUi();
-        case Action::redo: return redoFromUi();
-        case Action::saveProject: projectLifecycle->beginSaveProject({}); return true;
-        case Action::saveProjectAs: projectLifecycle->beginSaveProjectAs({}); return true;
-        case Action::openPads: return openPage(Page::PADS);
-        case Action::openSteps: return openPage(Page::STEPS);
-        case Action::openPiano: return openPage(Page::PIANO);
-        case Action::openSequence: return openPage(Page::SEQUENCE);
-        case Action::openPool: return openPage(Page::POOL);
-        case Action::openMixer: return openPage(Page::MIXER);
-        case Action::openLive: return openPage(Page::LIVE);
-        case Action::openBrowser: return openPage(Page::BROWSER);
-        case Action::toggleWorkspace: toggleWorkspaceVisibilityFromUi(); return true;
-        case Action::openRender: openRenderModal(); return true;
-        default:
-            // The settings and render dialogs and the timeline's tools arrive with their work.
-            return false;
-    }
 }
 
 // --- Drags out of the window ------------------------------------------------------------------

@@ -55,11 +55,14 @@ void DesktopPlayerComponent::Impl::openMidiClipFromTimeline(std::uint64_t midiCl
 {
     if (midiClipId == 0 || core->engine->getSequencerArrangement().findMidiClip(midiClipId) == nullptr)
         return;
-    if (workspaceWindowState.detached)
+    // The editor takes the lower workspace's place in the main window: a workspace out of it
+    // (detached, or collapsed) comes back first, and stays back at the next start.
+    if (workspaceWindowState.detached || lowerWorkspaceCollapsed)
     {
-        auto attached = workspaceWindowState;
-        attached.detached = false;
-        applyWorkspaceWindowState(attached, true);
+        auto shown = workspaceWindowState;
+        shown.detached = false;
+        shown.collapsed = false;
+        applyWorkspaceWindowState(shown, true);
     }
     ui->midiClipEditor.open(midiClipId);
     ui->lowerWorkspaceHost.setVisible(false);

@@ -120,10 +120,13 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                    [this] { return inputRecorder.isRecording(); },
                    [this] { handleTransportStopOverride(); },
                    [this](const juce::String& message) { cancelActiveMidiInstrumentLiveBounce(message); },
-                   [](const ActiveMidiInstrumentLiveBounce&) {}, // arm state arrives with the timeline's arming
-                   [this](const juce::String& message) { view().showImportError(message); },
-                   [this](const juce::String& name) { finishProjectSnapshotUndoGesture(name); },
-                   [this] { cancelProjectSnapshotUndoGesture(); },
+                   [this](const ActiveMidiInstrumentLiveBounce& bounce) {
+                       bounceCommands.restoreTimelineArmStateAfterLiveBounce(bounce);
+                   },
+                   [this](const juce::String& message) { showBounceProblem(message); },
+                   // The bounce's gesture is its own: nobody else's finish or cancel closes it.
+                   [this](const juce::String& name) { projectUndoGesture.finishOwnedProjectSnapshotUndoGesture(name); },
+                   [this] { projectUndoGesture.cancelOwnedProjectSnapshotUndoGesture(); },
                    [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
       ui(std::make_unique<DesktopControllerUi>(themeSettings, core->session, makeModeBarHooks())),
       pluginStateCapture(core->session,
@@ -268,7 +271,8 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
 {
     if (auto* host = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
     {
-        host->setShortcutPressedCallback([this](const juce::KeyPress& key) { return keyPressed(key); });
+        // Plug-in windows hand over every key they do not use.
+        host->setShortcutPressedCallback([this](const juce::KeyPress& key) { return handleDesktopShortcut(key); });
         host->setUndoableActionRecordedCallback(
             [this](std::unique_ptr<juce::UndoableAction> action, const juce::String& name) {
                 core->undoService.recordAlreadyPerformed(std::move(action), name, true);
@@ -318,6 +322,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
 {
     wireChrome();
     wireTimelineWorkspace();
+    wireTimelineCommands();
     wireMidiClipEditor();
     wireInsertEffectEditor();
     wirePluginChoosers();
@@ -846,8 +851,8 @@ void DesktopPlayerComponent::Impl::buildRoutingSnapshot(audio::MixerRoutingSnaps
                                                      [&shown](std::uint64_t trackId) {
                                                          return shown.audioTrackInputSourceId(trackId);
                                                      });
-    if (activeLiveBounce)
-        applyLiveBounceToSnapshot(snapshot, *activeLiveBounce);
+    if (const auto& bounce = liveBounce.active)
+        applyLiveBounceToSnapshot(snapshot, { bounce->globalPadIndex, bounce->audioInputFirstChannel, bounce->newTrackId });
 }
 
 void DesktopPlayerComponent::Impl::publishRoutingSnapshot(const audio::MixerRoutingSnapshot& snapshot,
@@ -1052,7 +1057,7 @@ bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const
     const auto transport = core->session.getTransportSnapshot();
     return transport == 1 || transport == 3 || core->engine->isSequencerTransportPlaying()
            || core->engine->isSequencerCountInActive() || requiredHardwareInputChannelCount() > 0
-           || inputRecorder.isRecording() || activeLiveBounce.has_value() || liveBounce.active.has_value();
+           || inputRecorder.isRecording() || liveBounce.active.has_value();
 }
 
 void DesktopPlayerComponent::Impl::publishDiagnosticsSessionState()
@@ -1078,23 +1083,6 @@ juce::String DesktopPlayerComponent::Impl::diagnosticsAudioDeviceSummary() const
 juce::String DesktopPlayerComponent::Impl::diagnosticsProjectFingerprint() const
 {
     return desktop::diagnosticsProjectFingerprint(core->session.getCurrentProjectLocation());
-}
-
-void DesktopPlayerComponent::Impl::cancelActiveMidiInstrumentLiveBounce(const juce::String& message)
-{
-    if (! liveBounce.active.has_value())
-        return;
-    const auto bounce = *liveBounce.active;
-    liveBounce.active.reset();
-    activeLiveBounce.reset();
-    if (core->engine->getSequencerSongLoopEnabled() != bounce.songLoopWasEnabled)
-        core->engine->setSequencerSongLoopEnabled(bounce.songLoopWasEnabled);
-    // The bounce's gesture began before its track was made: the restore removes the track.
-    cancelProjectSnapshotUndoGestureAndRestoreStart();
-    if (bounce.newTrackId != 0)
-        core->session.deleteAudioTrackFromSongTimeline(core->sessionSequencer, bounce.newTrackId);
-    publishMixerRoutingToAuditionEngineNow(true, true);
-    view().showImportError(message);
 }
 
 // --- Component ------------------------------------------------------------------------------

@@ -80,6 +80,11 @@
 // Preferences as undo steps and MIDI-mapping presets.
 #include "desktop/controller/DesktopMidiMappingPresetCommands.h"
 #include "desktop/controller/DesktopPreferenceChanges.h"
+// Shortcuts, grid steps, bounces and LISTEN.
+#include "desktop/controller/DesktopShortcutDispatch.h"
+#include "desktop/controller/DesktopSongGridStepper.h"
+#include "desktop/controller/DesktopTimelineBounceCommands.h"
+#include "desktop/controller/DesktopTimelineListen.h"
 #include "ui/render/SettingsRenderRequest.h"
 #include "ui/render/SettingsRenderSourceModel.h"
 
@@ -229,8 +234,6 @@ public:
     DesktopTimelineInputRecorder inputRecorder;
     DesktopTimelineInputRecording timelineInputRecording;
     DesktopMidiInstrumentLiveBounce liveBounce;
-    // Set while a live bounce records an external instrument's return.
-    std::optional<LiveBounceRouting> activeLiveBounce;
 
     std::array<juce::String, settingsShortcutActionCount> shortcutTexts;
     audio::AudioAssetImportOptions audioImportOptions;
@@ -423,7 +426,7 @@ public:
     DesktopKeyHandling keyHandling { { services.millisecondClock,
                                        [this] { ui->modeBar.toggleKeyboard(); },
                                        [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
-                                       [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); },
+                                       [this](const juce::KeyPress& key) { return handleControllerShortcutKey(key); },
                                        [this] { handleTransportPlayOverride(); } } };
     DesktopTopLevelKeyForwarder topLevelKeys { *this, [this](const juce::KeyPress& key) { return keyPressed(key); } };
     DesktopKeyboardPanelTabTap keyboardPanelTab { ui->keyboardModal,
@@ -536,7 +539,7 @@ public:
     // while the lower workspace is collapsed.
     void dragWorkspaceSplitter(int timelineHeight);
     // The timeline's open-clip hook: the MIDI clip editor takes the lower workspace's place,
-    // re-attaching a detached workspace first; a clip the arrangement no longer has opens nothing.
+    // bringing a detached or collapsed workspace back first; a missing clip opens nothing.
     void openMidiClipFromTimeline(std::uint64_t midiClipId);
     // The device coordinator's hook after a device runs again.
     DesktopAudioDeviceRecoverySteps audioDeviceRecoverySteps();
@@ -558,6 +561,24 @@ public:
           },
           [this] { return static_cast<int>(ui->timelineWorkspace.viewState().tool); } }
     };
+
+    // --- Shortcuts, grid steps, bounces, LISTEN and the seek preview ---------------------------
+    // (DesktopControllerTimelineCommands.cpp) Each concern is a collaborator of its own.
+    void wireTimelineCommands();
+    // The controller's own keys: in the main window the menu runs the keys of its items.
+    bool handleControllerShortcutKey(const juce::KeyPress& key);
+    // The settings dialog's SHORTCUTS page hands a changed key over at once.
+    void setShortcutTextFromSettings(SettingsShortcutAction action, const juce::String& text);
+    void previewAutomationAtTimelineTick(std::int64_t tick);
+    void showBounceProblem(const juce::String& message);
+    DesktopShortcutDispatch::Commands shortcutCommands();
+    DesktopSongGridStepper::Ports songGridPorts();
+    DesktopTimelineBounceCommands::Ports bounceCommandPorts();
+    DesktopTimelineListen::Ports listenPorts();
+    DesktopShortcutDispatch shortcutDispatch { shortcutTexts, shortcutCommands() };
+    DesktopSongGridStepper songGridStepper { songGridPorts() };
+    DesktopTimelineBounceCommands bounceCommands { bounceCommandPorts() };
+    DesktopTimelineListen timelineListen { listenPorts() };
 
 private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();

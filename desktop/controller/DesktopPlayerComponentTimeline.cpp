@@ -2,16 +2,12 @@
 
 #include "desktop/controller/undo/SequencerStateSnapshotUndoAction.h"
 
-#include "sequencer/SequencerArrangementEngine.h"
-#include "sequencer/realtime/SongTimelineGrid.h"
-
 namespace nolk::desktop
 {
 
 // The SONG page's requests reach the controller's undo gestures, notices, menus, the MIDI clip
-// editor and the track commands (stem separation is wired with the stem commands). Listening,
-// bouncing, the grid step with undo and the automation preview of a seek belong to the desktop
-// commands and stay empty until they arrive.
+// editor and the track commands (stem separation is wired with the stem commands; listening,
+// bouncing, the grid steps and the automation preview of a seek with the timeline commands).
 void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
 {
     auto& workspace = ui->timelineWorkspace;
@@ -39,18 +35,6 @@ void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
     workspace.onOpenMidiClip = [this](std::uint64_t midiClipId) { openMidiClipFromTimeline(midiClipId); };
 
     auto* engine = core->engine.get();
-    const auto currentGrid = [engine] {
-        return engine != nullptr ? engine->getSequencerArrangement().songTimelineGrid()
-                                 : sequencer::SongTimelineGrid::Sixteenth;
-    };
-    workspace.setSongGridControls(
-        [currentGrid] { return juce::String(sequencer::songTimelineGridName(currentGrid())); }, {},
-        [currentGrid](int delta) {
-            const auto grid = currentGrid();
-            return delta < 0 ? grid != sequencer::SongTimelineGrid::NoSnap
-                             : grid != sequencer::SongTimelineGrid::ThirtySecond;
-        });
-
     wireTimelineTrackCommands();
     ui->defaultInputSourceProvider = [this](std::uint64_t) {
         return core->audioDeviceCoordinator.settings().defaultRecordingInputSourceId();

@@ -31,6 +31,7 @@ void DesktopRoutingPublisher::publishNow(bool releaseStalePluginInserts, bool pr
         return;
     }
     automationSnapshotApplied = false;
+    automationSnapshotPreview = false;
     port.showAutomationPlaybackTick(std::nullopt);
     port.buildRoutingSnapshot(*routing, std::nullopt);
     port.publishRoutingSnapshot(*routing, preparePlugins);
@@ -67,6 +68,7 @@ void DesktopRoutingPublisher::publishAutomationRoutingSnapshotForTick(std::int64
 {
     const auto at = std::max<std::int64_t>(tick, 0);
     automationSnapshotApplied = true;
+    automationSnapshotPreview = false;
     lastAutomationTick = at;
     port.buildRoutingSnapshot(*routing, at);
     port.publishRoutingSnapshot(*routing, preparePlugins);
@@ -79,6 +81,7 @@ void DesktopRoutingPublisher::clearAutomationSnapshotAndUi(bool republish)
     if (!automationSnapshotApplied)
         return;
     automationSnapshotApplied = false;
+    automationSnapshotPreview = false;
     lastAutomationTick = 0;
     if (republish)
         publish(false, false);
@@ -98,9 +101,26 @@ void DesktopRoutingPublisher::runAutomationPlaybackTick()
             publishAutomationRoutingSnapshotForTick(tick, false);
         return;
     }
-    if (port.isSequencerCountingIn())
+    if (port.isSequencerCountingIn() || automationSnapshotPreview)
         return;
     clearAutomationSnapshotAndUi(true);
+}
+
+void DesktopRoutingPublisher::previewAutomationAtTimelineTick(std::int64_t tick)
+{
+    if (port.isSequencerPlaying() || port.isSequencerCountingIn())
+        return;
+    if (!projectHasPlayableAutomation())
+    {
+        clearAutomationSnapshotAndUi(true);
+        return;
+    }
+    const auto at = std::max<std::int64_t>(tick, 0);
+    // The same tick again changes nothing the views show.
+    if (automationSnapshotApplied && automationSnapshotPreview && lastAutomationTick == at)
+        return;
+    publishAutomationRoutingSnapshotForTick(at, false);
+    automationSnapshotPreview = true;
 }
 
 bool DesktopRoutingPublisher::projectHasPlayableAutomation()

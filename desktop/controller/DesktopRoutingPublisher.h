@@ -74,8 +74,12 @@ public:
     void publishAutomationRoutingSnapshotForTick(std::int64_t tick, bool preparePlugins);
     // Back to the stored values in the views and, with republish, in the engine.
     void clearAutomationSnapshotAndUi(bool republish);
-    // Every tick of the periodic timer.
+    // Every tick of the periodic timer. A preview stays while the transport stands.
     void runAutomationPlaybackTick();
+    // A seek while the transport stands: the engine and the views take the automated values at
+    // the tick (from 0), once per tick; without automation the views show the stored values.
+    // Nothing while the transport plays or counts in.
+    void previewAutomationAtTimelineTick(std::int64_t tick);
     // Cached until the model changes.
     bool projectHasPlayableAutomation();
     void forgetPlayableAutomation() noexcept { playableAutomation.reset(); }
@@ -91,6 +95,7 @@ private:
     bool prepareQueuedPlugins = false;
     std::optional<bool> playableAutomation;
     bool automationSnapshotApplied = false;
+    bool automationSnapshotPreview = false;
     std::int64_t lastAutomationTick = 0;
 };
 

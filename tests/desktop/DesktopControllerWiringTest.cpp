@@ -357,6 +357,28 @@ TEST_F(DesktopControllerWiringTest, OpeningAMidiClipReattachesAndIgnoresMissingC
     EXPECT_FALSE(impl().ui->lowerWorkspaceHost.isVisible());
 }
 
+TEST_F(DesktopControllerWiringTest, OpeningAMidiClipWhileCollapsedExpandsAndStoresTheWorkspaceFirst)
+{
+    std::uint64_t trackId = 0;
+    ASSERT_TRUE(impl().core->session.createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, trackId));
+    const auto clipId = impl().core->engine->getSequencerArrangement().createMidiClip(trackId, 0, 960);
+    ASSERT_NE(clipId, 0u);
+    impl().toggleWorkspaceVisibilityFromUi();
+    ASSERT_TRUE(impl().lowerWorkspaceCollapsed);
+    ASSERT_EQ(storedSetting(DesktopWorkspaceWindowState::collapsedKey), "1");
+
+    impl().openMidiClipFromTimeline(0);
+    EXPECT_TRUE(impl().lowerWorkspaceCollapsed) << "clip 0 opens nothing";
+
+    impl().openMidiClipFromTimeline(clipId);
+    EXPECT_FALSE(impl().lowerWorkspaceCollapsed);
+    EXPECT_FALSE(impl().workspaceWindowState.collapsed);
+    EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::collapsedKey), "0");
+    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), clipId);
+    EXPECT_TRUE(impl().ui->midiClipEditor.isVisible());
+    EXPECT_GT(impl().ui->midiClipEditor.getHeight(), 0) << "the editor has the lower workspace's area";
+}
+
 class DesktopControllerArmedTrackTest : public nolk::test::DesktopControllerFixture
 {
 protected:

@@ -39,7 +39,8 @@ protected:
     {
         EXPECT_TRUE(setNote(firstPad, 60));
         stepsBefore = undoNames().size();
-        impl().beginProjectSnapshotUndoGesture(DesktopMidiInstrumentLiveBounce::undoStepName);
+        EXPECT_TRUE(impl().projectUndoGesture.beginOwnedProjectSnapshotUndoGesture(
+            DesktopMidiInstrumentLiveBounce::undoStepName));
         std::uint64_t trackId = 0;
         EXPECT_TRUE(session().createAudioTrackForSongTimeline(sequencer(), trackId,
                                                               domain::AudioTrackChannelMode::stereo));
@@ -85,8 +86,8 @@ TEST_F(DesktopMidiInstrumentLiveBounceTest, StoppingBeforeRecordingCancelsAndLea
     EXPECT_FALSE(bounce().active.has_value());
     EXPECT_FALSE(trackExists(trackId));
     EXPECT_EQ(undoNames().size(), stepsBefore);
-    ASSERT_FALSE(ui().shownProblems.empty());
-    EXPECT_EQ(ui().shownProblems.back(), "Live MIDI bounce stopped before recording started.");
+    EXPECT_EQ(impl().pluginProblemOverlay.title, "Bounce failed");
+    EXPECT_EQ(impl().pluginProblemOverlay.message, "Live MIDI bounce stopped before recording started.");
 }
 
 TEST_F(DesktopMidiInstrumentLiveBounceTest, TheTakeIsTrimmedByTheLatencyToSpanTheSelectionAsOneStep)
@@ -158,7 +159,8 @@ TEST_F(DesktopMidiInstrumentLiveBounceTest, AFailedImportDeletesTheNewTrackAndRe
     EXPECT_EQ(undoNames().size(), stepsBefore);
     EXPECT_FALSE(session().findPadTrack(firstPad)->mixState().muted);
     EXPECT_FALSE(result.tracks[0].file.existsAsFile());
-    EXPECT_FALSE(ui().shownProblems.empty());
+    EXPECT_EQ(impl().pluginProblemOverlay.title, "Bounce failed");
+    EXPECT_TRUE(impl().pluginProblemOverlay.message.isNotEmpty());
 
     EXPECT_FALSE(bounce().finishMidiInstrumentLiveBounceRecording(result)) << "no bounce runs any more";
 }

@@ -205,3 +205,56 @@ TEST(DesktopRoutingPublisherTest, AutomationFollowsThePlayheadOncePerTickAndEnds
 }
 
 } // namespace
+
+namespace
+{
+// A seek while the transport stands shows the automated values at the tick, once per tick, and
+// the periodic timer keeps them until the transport starts or the project loses its automation.
+TEST(DesktopRoutingPublisherPreviewTest, ASeekPreviewsTheTickOnceAndOnlyWhileStopped)
+{
+    RecordingPort port;
+    DesktopRoutingPublisher publisher(port);
+    port.hasAutomation = true;
+
+    publisher.previewAutomationAtTimelineTick(-50);
+    EXPECT_EQ(port.calls, (std::vector<std::string> { "build", "publish" }));
+    EXPECT_EQ(port.builtTicks.back(), std::optional<std::int64_t>(0)) << "a negative tick previews tick 0";
+    EXPECT_EQ(port.publishedPrepareFlags.back(), false);
+    EXPECT_EQ(port.shownTick, std::optional<std::int64_t>(0));
+
+    publisher.previewAutomationAtTimelineTick(0);
+    EXPECT_EQ(port.calls.size(), 2u) << "the same tick again refreshes nothing";
+
+    publisher.runAutomationPlaybackTick();
+    EXPECT_EQ(port.calls.size(), 2u) << "the timer keeps the preview while stopped";
+    EXPECT_EQ(port.shownTick, std::optional<std::int64_t>(0));
+
+    publisher.previewAutomationAtTimelineTick(384);
+    EXPECT_EQ(port.builtTicks.back(), std::optional<std::int64_t>(384));
+
+    port.calls.clear();
+    port.playing = true;
+    publisher.previewAutomationAtTimelineTick(768);
+    port.playing = false;
+    port.countingIn = true;
+    publisher.previewAutomationAtTimelineTick(768);
+    EXPECT_TRUE(port.calls.empty()) << "a seek while playing or counting in publishes nothing";
+}
+
+TEST(DesktopRoutingPublisherPreviewTest, WithoutAutomationASeekClearsTheShownValues)
+{
+    RecordingPort port;
+    DesktopRoutingPublisher publisher(port);
+    port.hasAutomation = true;
+    publisher.previewAutomationAtTimelineTick(96);
+    ASSERT_EQ(port.shownTick, std::optional<std::int64_t>(96));
+
+    port.hasAutomation = false;
+    publisher.forgetPlayableAutomation();
+    port.calls.clear();
+    publisher.previewAutomationAtTimelineTick(192);
+    EXPECT_EQ(port.shownTick, std::nullopt);
+    EXPECT_EQ(port.calls, (std::vector<std::string> { "build", "publish" })) << "the stored values go back to the engine";
+    EXPECT_EQ(port.builtTicks.back(), std::nullopt);
+}
+} // namespace

@@ -122,6 +122,21 @@ void JackProbeClient::audioDeviceIOCallbackWithContext(const float* const* input
                 blockEnergy += out * out;
             }
         }
+    if (inputChannels > 0 && input[0] != nullptr)
+    {
+        std::int64_t crossed = 0;
+        for (int i = 0; i < samples; ++i)
+        {
+            const float sample = input[0][i];
+            if (std::abs(sample) < 0.01f)
+                continue;
+            if (lastLoudSample != 0.0f && (sample > 0.0f) != (lastLoudSample > 0.0f))
+                ++crossed;
+            lastLoudSample = sample;
+        }
+        crossingCount.store(crossingCount.load() + crossed);
+    }
+    crossingSamples.store(crossingSamples.load() + samples);
     highSum.store(highSum.load() + blockEnergy);
     highSamples.store(highSamples.load() + static_cast<std::int64_t>(samples) * std::min(inputChannels, 2));
     for (int channel = 0; channel < outputChannels; ++channel)
@@ -130,8 +145,19 @@ void JackProbeClient::audioDeviceIOCallbackWithContext(const float* const* input
     blocks.fetch_add(1);
 }
 
+double JackProbeClient::crossingFrequencyHz(const Crossings& from, const Crossings& to) const noexcept
+{
+    const auto samples = to.samples - from.samples;
+    const auto rate = deviceRate.load();
+    if (samples <= 0 || rate <= 0.0)
+        return 0.0;
+    // Two crossings a period.
+    return static_cast<double>(to.count - from.count) * 0.5 * rate / static_cast<double>(samples);
+}
+
 void JackProbeClient::audioDeviceAboutToStart(juce::AudioIODevice* startingDevice)
 {
+    deviceRate.store(startingDevice != nullptr ? startingDevice->getCurrentSampleRate() : 0.0);
     // A Butterworth high-pass at 1 kHz.
     const double rate = startingDevice != nullptr && startingDevice->getCurrentSampleRate() > 0.0
                             ? startingDevice->getCurrentSampleRate()

@@ -51,6 +51,18 @@ public:
     // The band's power between two reads in decibels (-200 for silence or no samples).
     static double bandPowerDecibels(const BandEnergy& from, const BandEnergy& to);
 
+    // Sign changes of the first input, counted only between samples louder than 0.01 (so silence
+    // and noise floor count nothing), and the samples seen since it started. Over a stretch of
+    // one steady tone, the crossings between two reads tell its pitch.
+    struct Crossings
+    {
+        std::int64_t count = 0;
+        std::int64_t samples = 0;
+    };
+    Crossings zeroCrossings() const noexcept { return { crossingCount.load(), crossingSamples.load() }; }
+    // The pitch between two reads in Hz at the device's rate; 0 when nothing crossed.
+    double crossingFrequencyHz(const Crossings& from, const Crossings& to) const noexcept;
+
 private:
     void audioDeviceIOCallbackWithContext(const float* const* input, int inputChannels, float* const* output,
                                           int outputChannels, int samples,
@@ -74,6 +86,10 @@ private:
     std::array<std::array<double, 2>, 2> highPassState {};
     std::atomic<double> highSum { 0.0 };
     std::atomic<std::int64_t> highSamples { 0 };
+    float lastLoudSample = 0.0f;
+    std::atomic<std::int64_t> crossingCount { 0 };
+    std::atomic<std::int64_t> crossingSamples { 0 };
+    std::atomic<double> deviceRate { 0.0 };
 };
 
 } // namespace nolk::test

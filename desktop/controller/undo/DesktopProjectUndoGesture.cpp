@@ -29,11 +29,37 @@ void DesktopProjectUndoGesture::beginProjectSnapshotUndoGesture(const juce::Stri
 
 void DesktopProjectUndoGesture::finishProjectSnapshotUndoGesture(const juce::String& name)
 {
-    if (!projectGestureOpen)
-        return;
+    if (projectGestureOpen && !projectGestureOwned)
+        finish(name);
+}
+
+bool DesktopProjectUndoGesture::beginOwnedProjectSnapshotUndoGesture(const juce::String& name)
+{
+    if (projectGestureOpen || isUndoOrRedoRunning())
+        return false;
+    beginProjectSnapshotUndoGesture(name);
+    projectGestureOwned = projectGestureOpen;
+    return projectGestureOwned;
+}
+
+void DesktopProjectUndoGesture::finishOwnedProjectSnapshotUndoGesture(const juce::String& name)
+{
+    if (isProjectGestureOwned())
+        finish(name);
+}
+
+void DesktopProjectUndoGesture::cancelOwnedProjectSnapshotUndoGesture()
+{
+    if (isProjectGestureOwned())
+        close(false);
+}
+
+void DesktopProjectUndoGesture::finish(const juce::String& name)
+{
     auto after = takeProjectUndoSnapshot(sources.session, sources.sequencer);
     projectGestureOpen = false;
     projectGestureBusy = false;
+    projectGestureOwned = false;
 
     if (!isUndoOrRedoRunning() && projectGestureStart.has_value())
     {
@@ -55,6 +81,7 @@ void DesktopProjectUndoGesture::finishProjectSnapshotUndoGesture(const juce::Str
 void DesktopProjectUndoGesture::close(bool keepBusy)
 {
     projectGestureOpen = false;
+    projectGestureOwned = false;
     projectGestureBusy = keepBusy;
     projectGestureStart.reset();
     projectGestureName.clear();
@@ -67,13 +94,13 @@ void DesktopProjectUndoGesture::close(bool keepBusy)
 
 void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGesture()
 {
-    if (projectGestureOpen)
+    if (projectGestureOpen && !projectGestureOwned)
         close(false);
 }
 
 void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGestureAndRestoreStart()
 {
-    if (!projectGestureOpen)
+    if (!projectGestureOpen || projectGestureOwned)
         return;
     auto start = std::move(projectGestureStart);
     // Busy until the restore is done: it replaces the project, which would otherwise reset
@@ -91,6 +118,7 @@ void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGestureAndRestoreStart(
 void DesktopProjectUndoGesture::dropProjectSnapshotUndoGesture()
 {
     projectGestureOpen = false;
+    projectGestureOwned = false;
     projectGestureBusy = false;
     projectGestureStart.reset();
     projectGestureName.clear();

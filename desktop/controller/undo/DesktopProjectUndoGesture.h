@@ -15,7 +15,9 @@ class DesktopUndoRedoService;
 // Keeps an edit that touches the whole project (an agent's tool call, a tempo drag, an insert
 // added with its editor) in one undo step: the project is copied when the edit begins and
 // again when it ends. One gesture at a time; a second begin is ignored and the first finish or
-// cancel closes it, whoever calls it. Message thread only.
+// cancel closes it, whoever calls it, unless the gesture is owned: then only its owner's own
+// finish or cancel closes it, and what others edit meanwhile belongs to its step. Message
+// thread only.
 class DesktopProjectUndoGesture
 {
 public:
@@ -48,6 +50,14 @@ public:
     // Forgets an open gesture without a step or a transaction (the history is being reset).
     void dropProjectSnapshotUndoGesture();
 
+    // A gesture held open across many message-loop passes (a live bounce records for the length
+    // of the song): false when another gesture is open or an undo or redo runs. The plain
+    // finish and cancels leave it open; only these two close it, and they close nothing else.
+    bool beginOwnedProjectSnapshotUndoGesture(const juce::String& name);
+    void finishOwnedProjectSnapshotUndoGesture(const juce::String& name);
+    void cancelOwnedProjectSnapshotUndoGesture();
+    bool isProjectGestureOwned() const noexcept { return projectGestureOpen && projectGestureOwned; }
+
     bool isProjectGestureOpen() const noexcept { return projectGestureOpen; }
     // While set, a project replaced as a whole belongs to an operation in progress and must
     // not reset the undo history.
@@ -71,12 +81,14 @@ public:
 private:
     bool isUndoOrRedoRunning() const;
     void close(bool keepBusy);
+    void finish(const juce::String& name);
 
     Sources sources;
     std::optional<ProjectUndoSnapshot> projectGestureStart;
     juce::String projectGestureName;
     bool projectGestureOpen = false;
     bool projectGestureBusy = false;
+    bool projectGestureOwned = false;
 };
 
 } // namespace nolk::desktop
