@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config ccache
+    # LLVM's linker links the test binaries several times faster than the default one.
+    lld
     juce-modules-source
     libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libcurl4-openssl-dev

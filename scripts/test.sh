@@ -4,7 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each phase's time, in seconds since the start, goes to the log: what a slow run spent its time on.
+started_at=$SECONDS
+phase_done() {
+    echo "=== $1 done after $((SECONDS - started_at)) s ==="
+}
+
 scripts/install-dependencies.sh
+phase_done "install"
 
 # What this machine offers, first in the log: a failure under load reads differently from one on a
 # quiet machine.
@@ -35,12 +42,14 @@ run_tests() {
 }
 
 scripts/build.sh build
+phase_done "plain build"
 # The end-to-end tests drive the real application under a virtual display with real input
 # events; on a loaded machine one of their many waits can still miss now and then, so a failing
 # desktop shard runs once more. Its first failure stays in the output above. Everything else
 # gets one try.
 run_tests build --parallel "$(nproc)" --timeout 600 -LE '^desktop$'
 run_tests build --parallel "$(nproc)" --timeout 900 -L '^desktop$' --repeat until-pass:2
+phase_done "plain tests"
 
 # Builds the test binaries of the given folders in a sanitizer build folder and
 # runs just their tests: run_sanitized <build folder> <cmake option> <folder>...
@@ -53,11 +62,13 @@ run_sanitized() {
         labels+=("$folder")
     done
     scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF -- "${targets[@]}"
+    phase_done "$build_dir build"
     local pattern
     pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
     # A folder's tests are one binary: under a sanitizer on a loaded machine the audio folder has
     # taken 600 s, so the limit here only catches a hang.
     run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern"
+    phase_done "$build_dir tests"
 }
 
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
