@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -320,6 +321,48 @@ TEST_F(PreferenceUndoStepsTest, InputChannelRequestsBuildAndCheckTheirSourceIds)
     EXPECT_EQ(steps().size(), 1u);
     ASSERT_TRUE(history().undo());
     EXPECT_EQ(changes().currentAudioInputChannelSourceId(), before);
+}
+
+// Each accent nudged by a commit; a nudge of 0.0001 or less is no change worth a step or a save.
+TEST_F(PreferenceUndoStepsTest, MetronomeCommitsDifferingOnlyByTinyAccentNudgesRecordAndSaveNothing)
+{
+    using Accent = float DesktopMetronomeSettings::*;
+    const struct
+    {
+        const char* name;
+        Accent accent;
+    } accents[] = { { "bar", &DesktopMetronomeSettings::barAccent },
+                    { "quarter", &DesktopMetronomeSettings::quarterAccent },
+                    { "eighth", &DesktopMetronomeSettings::eighthAccent },
+                    { "sixteenth", &DesktopMetronomeSettings::sixteenthAccent } };
+    auto& modal = impl().ui->metronomeModal;
+    const auto before = impl().metronomeSettings;
+    for (const auto& a : accents)
+    {
+        for (const float nudge : { 0.0001f, -0.0001f, 0.00005f })
+        {
+            SCOPED_TRACE(juce::String(a.name) + " accent nudged by " + juce::String(nudge, 5));
+            history().clearHistory();
+            auto after = before;
+            // Near 1.0 only a step down stays inside the levels' range.
+            after.*a.accent = before.*a.accent >= 1.0f ? before.*a.accent - std::abs(nudge) : before.*a.accent + nudge;
+            // As the dialog does: the change applies live, then commits.
+            modal.onSettingsChanged(after);
+            modal.onSettingsCommitted(before, after, {});
+            modal.onSettingsChanged(before);
+            EXPECT_TRUE(steps().empty());
+            EXPECT_EQ(stored(DesktopMetronomeSettings::barAccentKey), "<absent>");
+            EXPECT_EQ(stored(DesktopMetronomeSettings::divisionKey), "<absent>");
+        }
+    }
+
+    // A visible nudge, twice the tolerance, is a step and is stored.
+    auto after = before;
+    after.eighthAccent = before.eighthAccent + 0.0002f;
+    modal.onSettingsChanged(after);
+    modal.onSettingsCommitted(before, after, {});
+    EXPECT_EQ(steps(), (std::vector<juce::String> { "Change METRONOME settings" }));
+    EXPECT_NEAR(readBack()->getDoubleValue(DesktopMetronomeSettings::eighthAccentKey), after.eighthAccent, 1.0e-6);
 }
 
 TEST_F(PreferenceUndoStepsTest, MetronomeStepsUpdateTheOpenDialogAndClosingItSwitchesTheToggleOff)

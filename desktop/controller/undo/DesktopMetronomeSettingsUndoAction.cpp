@@ -29,7 +29,11 @@ bool DesktopMetronomeSettingsUndoAction::undo()
 
 bool metronomeSettingsMatch(const DesktopMetronomeSettings& a, const DesktopMetronomeSettings& b)
 {
-    const auto near = [](float x, float y) { return std::abs(x - y) <= 0.0001f; };
+    // Levels are floats: 1.0 and 0.9999 lie 0.000100017 apart in float arithmetic, so the
+    // difference is taken in double and allowed the floats' own rounding above 0.0001.
+    const auto near = [](float x, float y) {
+        return std::abs(static_cast<double>(x) - static_cast<double>(y)) <= 0.0001 + 1.0e-6;
+    };
     return a.division == b.division && a.type == b.type && a.countIn == b.countIn && near(a.barAccent, b.barAccent)
            && near(a.quarterAccent, b.quarterAccent) && near(a.eighthAccent, b.eighthAccent)
            && near(a.sixteenthAccent, b.sixteenthAccent);

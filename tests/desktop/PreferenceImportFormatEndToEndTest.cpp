@@ -1,0 +1,217 @@
+// The real application with a fresh home on a private virtual X display over a JACK dummy
+// server: the settings dialog's AUDIO page sets the import BIT RATE to 32 BIT FLOAT, a 16-bit
+// WAV dragged in from another program onto the SONG timeline is imported in that format, and
+// the asset Ctrl+S writes into the saved package is a 32-bit float WAV.
+#include "ApplicationSettingsFile.h"
+#include "ApplicationUnderTest.h"
+#include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/ImageComparison.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestProcesses.h"
+
+#include "desktop/controller/DesktopAudioImportSettings.h"
+#include "desktop/settings/SettingsModal.h"
+#include "ui/layout/DesktopAppLayoutMetrics.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+#include "ui/menu/DropdownMenuPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+
+constexpr juce::uint32 panelColour = 0xFF10161Au;
+constexpr juce::uint32 selectedTabColour = 0xFF22D3C5u;
+constexpr int menuRowHeight = 40;
+constexpr int menuMargin = 4;
+
+void pause(std::chrono::milliseconds time)
+{
+    std::this_thread::sleep_for(time);
+}
+
+// The package's WAV assets.
+juce::Array<juce::File> wavAssetsIn(const juce::File& package)
+{
+    juce::Array<juce::File> found;
+    for (const auto& entry : juce::RangedDirectoryIterator(package, true, "*.wav", juce::File::findFiles))
+        found.add(entry.getFile());
+    return found;
+}
+
+class PreferenceImportFormatEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(app.problem(), "");
+        ASSERT_TRUE(app.start());
+        const auto content = app.content();
+        const Box local(0, 0, content.getWidth(), content.getHeight());
+        const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false);
+        gear = content.getPosition() + juce::Point<int>(metrics.header.getRight() - 20 - 20, metrics.header.getCentreY());
+        panel = nolk::ui::calculateDesktopAppLayoutMetrics(local).modalBounds + content.getPosition();
+        const auto inner = panel.reduced(16);
+        selector = Box(inner.getX(), inner.getY() + 50, inner.getWidth(), 32);
+        const auto page = inner.withTrimmedTop(94);
+        // The AUDIO page's import BIT RATE dropdown, right of SAMPLE RATE.
+        const int half = (page.getWidth() - 10) / 2;
+        bitRate = { page.getX() + half + 10, page.getY() + 398, page.getWidth() - half - 10, 60 };
+        timelineBody = metrics.timelineBody + content.getPosition();
+        canvasLeft = timelineBody.getX() + metrics.trackList.getWidth();
+        canvasTop = timelineBody.getY() + 42;
+    }
+
+    Box tab(int index) const
+    {
+        const int free = selector.getWidth() - 7 * 8;
+        int x = selector.getX();
+        for (int i = 0; i < index; ++i)
+            x += free / 8 + (i < free % 8 ? 1 : 0) + 8;
+        return { x, selector.getY(), free / 8 + (index < free % 8 ? 1 : 0), selector.getHeight() };
+    }
+
+    bool dialogShown() const
+    {
+        return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == panelColour;
+    }
+
+    bool openAudioPage() const
+    {
+        const auto audioTab = tab(1);
+        return app.click(gear) && waitUntil([&] { return dialogShown(); }, 60s) && app.click(audioTab.getCentre())
+               && waitUntil([&] {
+                      return app.capture().getPixelAt(audioTab.getCentreX(), audioTab.getBottom() - 2).getARGB()
+                             == selectedTabColour;
+                  }, 60s);
+    }
+
+    // Where the dropdown's menu of `rows` rows opens, as the menu overlay places it.
+    Box menuFor(Box anchor, int rows) const
+    {
+        nolk::ui::DropdownPlacementOptions options;
+        options.verticalPlacement = 0;
+        options.horizontalAlignment = 0;
+        options.gap = 0;
+        const int width = nolk::desktop::SettingsModal::settingsMenuWidth(anchor.getWidth(), anchor.getHeight());
+        const auto content = app.content();
+        return nolk::ui::placeDropdownPanel(anchor - content.getPosition(), content.withZeroOrigin(), width,
+                                            rows * menuRowHeight + 2 * menuMargin, options)
+               + content.getPosition();
+    }
+
+    // Drags `file` from another program's window onto the timeline's clip area below its rows.
+    void dragOntoTimeline(const juce::File& file)
+    {
+        const Box source { 1140, 780, 120, 90 };
+        dragSource = std::make_unique<ChildProcess>(
+            std::vector<std::string> { NOLK_FILE_DRAG_SOURCE, file.getFullPathName().toStdString(),
+                                       std::to_string(source.getX()), std::to_string(source.getY()),
+                                       std::to_string(source.getWidth()), std::to_string(source.getHeight()) },
+            std::vector<std::string> { "DISPLAY=" + app.displayName() });
+        ASSERT_TRUE(dragSource->isStarted());
+        ASSERT_TRUE(waitUntil([&] { return app.connection().captureScreen(source).getPixelAt(60, 45).getARGB() == 0xff3060c0u; },
+                              30s))
+            << "the drag source window never showed";
+
+        const auto moveScreen = [&](juce::Point<int> p) {
+            return app.xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) });
+        };
+        const auto window = app.connection().windowBounds(app.mainWindow()).getPosition();
+        const auto target = window + juce::Point<int> { canvasLeft + 100, canvasTop + 60 };
+        ASSERT_TRUE(moveScreen(source.getCentre()));
+        pause(200ms);
+        ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
+        for (int step = 1; step <= 5; ++step)
+        {
+            pause(60ms);
+            ASSERT_TRUE(moveScreen(source.getCentre() - juce::Point<int> { 6 * step, 0 }));
+        }
+        const auto start = source.getCentre() - juce::Point<int> { 30, 0 };
+        for (int step = 1; step <= 12; ++step)
+        {
+            pause(60ms);
+            ASSERT_TRUE(moveScreen(start + (target - start) * step / 12));
+        }
+        // The other program sends its next position only once the application has answered the
+        // last one: a few small moves at the target let the last position arrive before the drop.
+        for (int nudge = 0; nudge < 5; ++nudge)
+        {
+            pause(400ms);
+            ASSERT_TRUE(moveScreen(target + juce::Point<int> { nudge % 2 == 0 ? 1 : 2, 0 }));
+        }
+        pause(800ms);
+        ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    }
+
+    juce::String stored(const char* key) const { return storedApplicationSetting(app.home(), key); }
+
+    ApplicationUnderTest app { [] {
+        ApplicationUnderTest::Options options;
+        // Tall enough for the AUDIO page to show its import row whole.
+        options.screen = "1280x900x24";
+        options.withJack = true;
+        return options;
+    }() };
+    std::unique_ptr<ChildProcess> dragSource;
+    juce::Point<int> gear;
+    Box panel, selector, bitRate, timelineBody;
+    int canvasLeft = 0;
+    int canvasTop = 0;
+};
+
+TEST_F(PreferenceImportFormatEndToEndTest, A16BitWavDroppedAfterChoosing32BitFloatIsSavedAs32BitFloat)
+{
+    TemporaryFolder folder;
+    const auto tone = folder.file("tone 16 bit.wav");
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(tone, { 44100.0, 1, 22050, 16, GeneratedAudioFiles::sine(440.0, 44100.0, 0.8f) }));
+
+    // AUDIO > BIT RATE > 32 BIT FLOAT, the third of 16 BIT, 24 BIT and 32 BIT FLOAT.
+    ASSERT_TRUE(openAudioPage()) << "no AUDIO page";
+    const auto menu = menuFor(bitRate, 3);
+    const auto closed = app.capture();
+    ASSERT_TRUE(app.click(bitRate.getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture(), menu.reduced(2)) > menu.getWidth() * 4; }, 60s))
+        << "no BIT RATE menu";
+    pause(200ms);
+    app.screenshot("preference-import-bit-rate-menu.png");
+    const juce::Point<int> floatRow { menu.getCentreX(), menu.getY() + menuMargin + 2 * menuRowHeight + menuRowHeight / 2 };
+    ASSERT_TRUE(app.click(floatRow));
+    ASSERT_TRUE(waitUntil([&] { return stored(nolk::desktop::audioImportBitRateKey) == "32f"; }, 60s))
+        << "stored: " << stored(nolk::desktop::audioImportBitRateKey);
+    ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture(), menu.reduced(2)) < menu.getWidth() * 4; }, 60s))
+        << "the menu stayed open";
+    pause(300ms);
+    app.screenshot("preference-import-32-bit-float.png");
+
+    ASSERT_TRUE(app.click({ panel.getRight() - 36, panel.getY() + 35 })) << "X";
+    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }, 60s)) << "the dialog stayed";
+
+    const auto listX = timelineBody.getX() + 60;
+    const auto listBefore = app.capture().getPixelAt(listX, canvasTop + 10);
+    ASSERT_NO_FATAL_FAILURE(dragOntoTimeline(tone));
+    ASSERT_TRUE(waitUntil([&] { return !coloursNear(app.capture().getPixelAt(listX, canvasTop + 10), listBefore, 2); }, 60s))
+        << "no new track row";
+    app.screenshot("preference-import-dropped.png");
+
+    const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
+    ASSERT_TRUE(app.saveWithCtrlS([&] { return package.getChildFile("project.json").existsAsFile() && wavAssetsIn(package).size() == 1; }))
+        << "no saved package with one WAV asset";
+    const auto asset = wavAssetsIn(package)[0];
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(asset.createInputStream().release(), true));
+    ASSERT_NE(reader, nullptr) << asset.getFullPathName();
+    EXPECT_EQ(reader->bitsPerSample, 32u);
+    EXPECT_TRUE(reader->usesFloatingPointData) << "32 bit integer, not float";
+    EXPECT_EQ(reader->numChannels, 1u);
+    EXPECT_GT(reader->lengthInSamples, 0);
+    EXPECT_TRUE(app.interrupt(60s).has_value());
+}
+
+} // namespace
