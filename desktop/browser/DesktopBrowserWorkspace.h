@@ -229,6 +229,8 @@ private:
     friend class DesktopBrowserWorkspaceTestAccess;
 
     void themeChanged() override;
+    // Stores all three tag keys, then redraws the chips and the list from the tag state.
+    void storeTagsAndRefresh();
     void installPadGridForwarding();
     void createCategoryButtons();
     void configureViewport(juce::Viewport& viewport, juce::Component& content);

@@ -76,13 +76,7 @@ void DesktopBrowserWorkspace::removeTagFromUi(juce::String text)
     tags_.removeTagInternal(tag);
     tags_.pruneAudioTagAssignmentsToAvailableTags();
     const auto after = captureBrowserTagState();
-    saveCustomTagsToConfig();
-    saveRemovedDefaultTagsToConfig();
-    saveAudioTagAssignmentsToConfig();
-    rebuildTagChips();
-    refreshEntries();
-    resized();
-    repaint();
+    storeTagsAndRefresh();
     recordBrowserTagUndo(before, after, "Remove browser tag " + tag);
 }
 
@@ -175,6 +169,17 @@ void DesktopBrowserWorkspace::applyAnalyzedTags(std::vector<AudioTagAssignment> 
     recordBrowserTagUndo(before, after, "Analyze browser tags");
 }
 
+void DesktopBrowserWorkspace::storeTagsAndRefresh()
+{
+    saveCustomTagsToConfig();
+    saveRemovedDefaultTagsToConfig();
+    saveAudioTagAssignmentsToConfig();
+    rebuildTagChips();
+    refreshEntries();
+    resized();
+    repaint();
+}
+
 void DesktopBrowserWorkspace::saveCustomTagsToConfig()
 {
     DesktopBrowserConfiguration::storeUserSetting(properties_, "desktopBrowser.customTags",
@@ -214,13 +219,7 @@ void DesktopBrowserWorkspace::recordBrowserTagUndo(const BrowserTagState& before
 bool DesktopBrowserWorkspace::applyBrowserTagState(BrowserTagState state)
 {
     tags_ = std::move(state);
-    saveCustomTagsToConfig();
-    saveRemovedDefaultTagsToConfig();
-    saveAudioTagAssignmentsToConfig();
-    rebuildTagChips();
-    refreshEntries();
-    resized();
-    repaint();
+    storeTagsAndRefresh();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // the asset Ctrl+S writes into the saved package is a 32-bit float WAV.
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
+#include "SettingsDialogOnScreen.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
@@ -55,11 +56,11 @@ protected:
         const auto content = app.content();
         const Box local(0, 0, content.getWidth(), content.getHeight());
         const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false);
-        gear = content.getPosition() + juce::Point<int>(metrics.header.getRight() - 20 - 20, metrics.header.getCentreY());
-        panel = nolk::ui::calculateDesktopAppLayoutMetrics(local).modalBounds + content.getPosition();
-        const auto inner = panel.reduced(16);
-        selector = Box(inner.getX(), inner.getY() + 50, inner.getWidth(), 32);
-        const auto page = inner.withTrimmedTop(94);
+        const SettingsDialogOnScreen dialog(content);
+        gear = dialog.gear;
+        panel = dialog.panel;
+        selector = dialog.selector;
+        const auto page = dialog.pageArea;
         // The AUDIO page's import BIT RATE dropdown, right of SAMPLE RATE.
         const int half = (page.getWidth() - 10) / 2;
         bitRate = { page.getX() + half + 10, page.getY() + 398, page.getWidth() - half - 10, 60 };
@@ -68,14 +69,7 @@ protected:
         canvasTop = timelineBody.getY() + 42;
     }
 
-    Box tab(int index) const
-    {
-        const int free = selector.getWidth() - 7 * 8;
-        int x = selector.getX();
-        for (int i = 0; i < index; ++i)
-            x += free / 8 + (i < free % 8 ? 1 : 0) + 8;
-        return { x, selector.getY(), free / 8 + (index < free % 8 ? 1 : 0), selector.getHeight() };
-    }
+    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
 
     bool dialogShown() const
     {

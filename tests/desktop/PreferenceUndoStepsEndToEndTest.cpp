@@ -6,6 +6,7 @@
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
+#include "SettingsDialogOnScreen.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
@@ -31,11 +32,6 @@ using Role = nolk::ui::ThemeColourRole;
 constexpr juce::uint32 darkPanelColour = 0xFF10161Au;
 constexpr juce::uint32 lightBackground = 0xFFEFF5F4u;
 
-juce::Colour lightRole(Role colourRole)
-{
-    return nolk::ui::ThemePalette::preset(nolk::ui::ThemePalettePreset::light).colour(colourRole);
-}
-
 class PreferenceUndoStepsEndToEndTest : public ::testing::Test
 {
 protected:
@@ -48,21 +44,14 @@ protected:
         const auto content = app.content();
         const Box local(0, 0, content.getWidth(), content.getHeight());
         metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false);
-        gear = content.getPosition() + juce::Point<int>(metrics.header.getRight() - 20 - 20, metrics.header.getCentreY());
-        panel = nolk::ui::calculateDesktopAppLayoutMetrics(local).modalBounds + content.getPosition();
-        const auto inner = panel.reduced(16);
-        selector = Box(inner.getX(), inner.getY() + 50, inner.getWidth(), 32);
-        pageArea = inner.withTrimmedTop(94);
+        const SettingsDialogOnScreen dialog(content);
+        gear = dialog.gear;
+        panel = dialog.panel;
+        selector = dialog.selector;
+        pageArea = dialog.pageArea;
     }
 
-    Box tab(int index) const
-    {
-        const int free = selector.getWidth() - 7 * 8;
-        int x = selector.getX();
-        for (int i = 0; i < index; ++i)
-            x += free / 8 + (i < free % 8 ? 1 : 0) + 8;
-        return { x, selector.getY(), free / 8 + (index < free % 8 ? 1 : 0), selector.getHeight() };
-    }
+    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
 
     // The panel's bottom edge in the dialog's colour of either palette.
     bool dialogShown(juce::uint32 panelColour) const

@@ -4,6 +4,7 @@
 // and an INPUT CHANNELS choice land in the settings file and survive a restart.
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
+#include "SettingsDialogOnScreen.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TestProcesses.h"
 
@@ -39,13 +40,11 @@ protected:
         ASSERT_EQ(app->problem(), "");
         ASSERT_TRUE(app->start());
         const auto content = app->content();
-        const Box local(0, 0, content.getWidth(), content.getHeight());
-        const auto header = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false).header;
-        gear = content.getPosition() + juce::Point<int>(header.getRight() - 20 - 20, header.getCentreY());
-        panel = nolk::ui::calculateDesktopAppLayoutMetrics(local).modalBounds + content.getPosition();
-        const auto inner = panel.reduced(16);
-        selector = Box(inner.getX(), inner.getY() + 50, inner.getWidth(), 32);
-        page = inner.withTrimmedTop(94);
+        const SettingsDialogOnScreen dialog(content);
+        gear = dialog.gear;
+        panel = dialog.panel;
+        selector = dialog.selector;
+        page = dialog.pageArea;
 
         // The AUDIO page's rows, as the dialog lays them out.
         const int y = page.getY();
@@ -60,14 +59,7 @@ protected:
         midiInput = { page.getX(), y + 40, page.getWidth(), 60 };
     }
 
-    Box tab(int index) const
-    {
-        const int free = selector.getWidth() - 7 * 8;
-        int x = selector.getX();
-        for (int i = 0; i < index; ++i)
-            x += free / 8 + (i < free % 8 ? 1 : 0) + 8;
-        return { x, selector.getY(), free / 8 + (index < free % 8 ? 1 : 0), selector.getHeight() };
-    }
+    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
 
     bool dialogShown() const
     {

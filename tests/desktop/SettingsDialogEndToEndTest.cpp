@@ -4,6 +4,7 @@
 // and PROJECT > SAVE saves the project into the library.
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
+#include "SettingsDialogOnScreen.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/XDisplayInspection.h"
@@ -32,24 +33,15 @@ protected:
         ASSERT_EQ(app.problem(), "");
         ASSERT_TRUE(app.start());
         const auto content = app.content();
-        const Box local(0, 0, content.getWidth(), content.getHeight());
-        const auto header = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false).header;
-        gear = content.getPosition() + juce::Point<int>(header.getRight() - 20 - 20, header.getCentreY());
-        panel = nolk::ui::calculateDesktopAppLayoutMetrics(local).modalBounds + content.getPosition();
-        const auto inner = panel.reduced(16);
-        selector = Box(inner.getX(), inner.getY() + 50, inner.getWidth(), 32);
-        pageArea = inner.withTrimmedTop(94);
+        const SettingsDialogOnScreen dialog(content);
+        gear = dialog.gear;
+        panel = dialog.panel;
+        selector = dialog.selector;
+        pageArea = dialog.pageArea;
     }
 
     // The tab's rectangle: eight equal tabs 8 px apart, the first three one pixel wider.
-    Box tab(int index) const
-    {
-        const int free = selector.getWidth() - 7 * 8;
-        int x = selector.getX();
-        for (int i = 0; i < index; ++i)
-            x += free / 8 + (i < free % 8 ? 1 : 0) + 8;
-        return { x, selector.getY(), free / 8 + (index < free % 8 ? 1 : 0), selector.getHeight() };
-    }
+    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
 
     bool dialogShown() const
     {

@@ -7,6 +7,7 @@
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
+#include "SettingsDialogOnScreen.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TestProcesses.h"
 
@@ -48,23 +49,14 @@ protected:
     void measure()
     {
         const auto content = app.content();
-        const Box local(0, 0, content.getWidth(), content.getHeight());
-        const auto header = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false).header;
-        gear = content.getPosition() + juce::Point<int>(header.getRight() - 40, header.getCentreY());
-        panel = nolk::ui::calculateDesktopAppLayoutMetrics(local).modalBounds + content.getPosition();
-        const auto inner = panel.reduced(16);
-        selector = Box(inner.getX(), inner.getY() + 50, inner.getWidth(), 32);
-        pageArea = inner.withTrimmedTop(94);
+        const SettingsDialogOnScreen dialog(content);
+        gear = dialog.gear;
+        panel = dialog.panel;
+        selector = dialog.selector;
+        pageArea = dialog.pageArea;
     }
 
-    Box tab(int index) const
-    {
-        const int free = selector.getWidth() - 7 * 8;
-        int x = selector.getX();
-        for (int i = 0; i < index; ++i)
-            x += free / 8 + (i < free % 8 ? 1 : 0) + 8;
-        return { x, selector.getY(), free / 8 + (index < free % 8 ? 1 : 0), selector.getHeight() };
-    }
+    Box tab(int index) const { return SettingsDialogOnScreen::tabIn(selector, index); }
 
     juce::Colour panelPixel() const { return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4); }
 

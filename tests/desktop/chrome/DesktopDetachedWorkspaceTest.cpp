@@ -127,8 +127,10 @@ TEST_F(DesktopDetachedWorkspaceTest, AMenuOpenWhenTheWindowGoesIsDismissedOnItsO
     window.addAndMakeVisible(*content);
     content->setBounds(0, 0, 1000, 1000);
     int dismissed = 0;
-    content->menuOverlay().showMenu(content->header(), { nolk::ui::DropdownMenuItem { 1, "ONE" } },
-                                    [](int) {}, {}, [&] { ++dismissed; });
+    nolk::ui::DropdownMenuItem item;
+    item.id = 1;
+    item.text = "ONE";
+    content->menuOverlay().showMenu(content->header(), { item }, [](int) {}, {}, [&] { ++dismissed; });
     ASSERT_TRUE(content->menuOverlay().isMenuOpen());
     content.reset();
     EXPECT_EQ(dismissed, 1);
