@@ -112,7 +112,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
     // A probe client hears the application's outputs.
     auto* jack = app.jack();
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
-    JackProbeClient probe([jack] { return jack->portsWithConnections(); });
+    JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
     ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
     ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));

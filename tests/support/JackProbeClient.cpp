@@ -1,102 +1,82 @@
 #include "tests/support/JackProbeClient.h"
 
-#include "tests/support/MessageLoop.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace nolk::test
 {
 
-namespace
+JackProbeClient::JackProbeClient()
 {
-
-// Port names only: `jack_lsp -c` indents the connections under each port.
-juce::StringArray portNames(const juce::StringArray& listing)
-{
-    juce::StringArray names;
-    for (const auto& line : listing)
-        if (line.isNotEmpty() && !line.startsWithChar(' '))
-            names.add(line);
-    return names;
-}
-
-} // namespace
-
-JackProbeClient::JackProbeClient(const std::function<juce::StringArray()>& listPorts)
-{
-    const auto before = portNames(listPorts());
-    type.reset(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-    if (type == nullptr)
-    {
-        failure = "the framework was built without JACK";
-        return;
-    }
-    // The scan opens a client of its own, which a loaded server may refuse for a while.
+    // A loaded server may refuse new clients for a while.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (type->scanForDevices(), !type->getDeviceNames(true).contains("system"))
+    jack_status_t status {};
+    while ((client = jack_client_open("nolk_probe", JackNoStartServer, &status)) == nullptr)
     {
         if (std::chrono::steady_clock::now() >= deadline)
         {
-            failure = "the JACK server offers no capture ports";
+            failure = "the probe's JACK client did not open (status " + juce::String(static_cast<int>(status)) + ")";
             return;
         }
-        juce::Thread::sleep(500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    device.reset(type->createDevice({}, "system"));
-    if (device == nullptr)
+    deviceRate.store(static_cast<double>(jack_get_sample_rate(client)));
+    prepareHighPass(deviceRate.load());
+    for (std::size_t channel = 0; channel < ports.size(); ++channel)
     {
-        failure = "the probe's JACK client did not open";
+        const auto name = "in_" + std::to_string(channel + 1);
+        ports[channel] = jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        if (ports[channel] == nullptr)
+        {
+            failure = "the probe could not register " + juce::String(name);
+            return;
+        }
+    }
+    if (jack_set_process_callback(client, &JackProbeClient::processCallback, this) != 0 || jack_activate(client) != 0)
+    {
+        failure = "the probe's JACK client did not start";
+        jack_client_close(client);
+        client = nullptr;
         return;
     }
-    // The framework calls back only for ports it has seen connected. It looks right after
-    // connecting them to the server's capture ports, and a loaded server may not show the new
-    // connections yet; its later notice is delivered on this thread's message loop. So the probe
-    // delivers messages until it hears its first block, and opens again (the connections are in
-    // place by then) if it hears none.
-    juce::BigInteger inputChannels;
-    inputChannels.setRange(0, 2, true);
-    for (;;)
+    const juce::String clientName(jack_get_client_name(client));
+    inputs.add(clientName + ":in_1");
+    inputs.add(clientName + ":in_2");
+    while (blocks.load() == 0)
     {
-        failure = device->open(inputChannels, {}, 48000.0, 128);
-        if (failure.isNotEmpty())
-        {
-            device.reset();
-            return;
-        }
-        device->start(this);
-        if (dispatchMessagesUntil([this] { return blocks.load() > 0; }, std::chrono::seconds(5)))
-            break;
         if (std::chrono::steady_clock::now() >= deadline)
         {
             failure = "the probe's JACK client is given no blocks";
-            device->close();
-            device.reset();
             return;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    for (const auto& port : portNames(listPorts()))
-        if (!before.contains(port) && (port.endsWith(":in_1") || port.endsWith(":in_2")))
-            inputs.add(port);
-    inputs.sort(false);
-    if (inputs.size() != 2)
-        failure = "the probe's input ports were not found: " + inputs.joinIntoString(", ");
 }
 
 JackProbeClient::~JackProbeClient()
 {
-    if (device != nullptr)
+    if (client != nullptr)
     {
-        device->stop();
-        device->close();
+        jack_deactivate(client);
+        jack_client_close(client);
     }
 }
 
-void JackProbeClient::audioDeviceIOCallbackWithContext(const float* const* input, int inputChannels,
-                                                       float* const* output, int outputChannels, int samples,
-                                                       const juce::AudioIODeviceCallbackContext&)
+int JackProbeClient::processCallback(jack_nframes_t frames, void* self)
 {
+    static_cast<JackProbeClient*>(self)->process(static_cast<int>(frames));
+    return 0;
+}
+
+void JackProbeClient::process(int samples) noexcept
+{
+    std::array<const float*, 2> input {};
+    for (std::size_t channel = 0; channel < ports.size(); ++channel)
+        input[channel] = static_cast<const float*>(jack_port_get_buffer(ports[channel], static_cast<jack_nframes_t>(samples)));
+    const int inputChannels = static_cast<int>(input.size());
+
     float blockPeak = 0.0f;
     for (int channel = 0; channel < inputChannels; ++channel)
         if (input[channel] != nullptr)
@@ -139,9 +119,6 @@ void JackProbeClient::audioDeviceIOCallbackWithContext(const float* const* input
     crossingSamples.store(crossingSamples.load() + samples);
     highSum.store(highSum.load() + blockEnergy);
     highSamples.store(highSamples.load() + static_cast<std::int64_t>(samples) * std::min(inputChannels, 2));
-    for (int channel = 0; channel < outputChannels; ++channel)
-        if (output[channel] != nullptr)
-            juce::FloatVectorOperations::clear(output[channel], samples);
     blocks.fetch_add(1);
 }
 
@@ -155,13 +132,11 @@ double JackProbeClient::crossingFrequencyHz(const Crossings& from, const Crossin
     return static_cast<double>(to.count - from.count) * 0.5 * rate / static_cast<double>(samples);
 }
 
-void JackProbeClient::audioDeviceAboutToStart(juce::AudioIODevice* startingDevice)
+void JackProbeClient::prepareHighPass(double rate) noexcept
 {
-    deviceRate.store(startingDevice != nullptr ? startingDevice->getCurrentSampleRate() : 0.0);
     // A Butterworth high-pass at 1 kHz.
-    const double rate = startingDevice != nullptr && startingDevice->getCurrentSampleRate() > 0.0
-                            ? startingDevice->getCurrentSampleRate()
-                            : 48000.0;
+    if (rate <= 0.0)
+        rate = 48000.0;
     const double w0 = juce::MathConstants<double>::twoPi * 1000.0 / rate;
     const double alpha = std::sin(w0) / juce::MathConstants<double>::sqrt2;
     const double cosine = std::cos(w0);

@@ -1,34 +1,32 @@
 #pragma once
 
-// A JACK client of the test's own, opened through the framework's JACK device: two input ports
-// whose callback keeps the loudest sample heard, so a test can connect the application's
-// outputs to it and hear whether it plays.
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_events/juce_events.h>
+// A JACK client of the test's own: two input ports whose callback keeps the loudest sample heard,
+// so a test can connect the application's outputs to it and hear whether it plays. It talks to
+// libjack itself under a name of its own: through the framework it would share the
+// application's client name, and a probe that opened while the application's client was closed
+// would take "Nolk Studio" from it.
+#include <jack/jack.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
 
 namespace nolk::test
 {
 
-class JackProbeClient final : private juce::AudioIODeviceCallback
+class JackProbeClient final
 {
 public:
-    // Opens on the server JACK_DEFAULT_SERVER names in this process. The framework gives every
-    // client of ours the same name, so the probe finds its ports as those `listPorts` (one port
-    // name a line, as `jack_lsp` prints them) shows after opening and not before.
-    // Delivers this thread's messages until the probe hears its first block.
-    explicit JackProbeClient(const std::function<juce::StringArray()>& listPorts);
-    ~JackProbeClient() override;
+    // Opens on the server JACK_DEFAULT_SERVER names in this process, waiting (up to two minutes)
+    // while a loaded server refuses clients, and returns once the probe hears its first block.
+    JackProbeClient();
+    ~JackProbeClient();
 
     JackProbeClient(const JackProbeClient&) = delete;
     JackProbeClient& operator=(const JackProbeClient&) = delete;
 
-    bool isOpen() const noexcept { return device != nullptr && inputs.size() == 2; }
+    bool isOpen() const noexcept { return client != nullptr && inputs.size() == 2; }
     const juce::String& problem() const noexcept { return failure; }
     // "<client>:in_1" and "<client>:in_2".
     const juce::StringArray& inputPorts() const noexcept { return inputs; }
@@ -64,20 +62,17 @@ public:
     double crossingFrequencyHz(const Crossings& from, const Crossings& to) const noexcept;
 
 private:
-    void audioDeviceIOCallbackWithContext(const float* const* input, int inputChannels, float* const* output,
-                                          int outputChannels, int samples,
-                                          const juce::AudioIODeviceCallbackContext&) override;
-    void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override {}
+    static int processCallback(jack_nframes_t frames, void* self);
+    void process(int samples) noexcept;
+    void prepareHighPass(double rate) noexcept;
 
-    juce::ScopedJuceInitialiser_GUI framework;
-    std::unique_ptr<juce::AudioIODeviceType> type;
-    std::unique_ptr<juce::AudioIODevice> device;
+    jack_client_t* client = nullptr;
+    std::array<jack_port_t*, 2> ports {};
     juce::StringArray inputs;
     juce::String failure;
     std::atomic<float> loudest { 0.0f };
     std::atomic<int> blocks { 0 };
-    // The high-pass, written by the device thread only.
+    // The high-pass, written by the process thread only.
     struct Biquad
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;

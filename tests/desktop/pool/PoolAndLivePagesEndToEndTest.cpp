@@ -284,7 +284,7 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
     ASSERT_NE(jack, nullptr);
     // The probe opens on the server this process names, the application's own.
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
-    JackProbeClient probe([jack] { return jack->portsWithConnections(); });
+    JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
     // jack_connect failed here once in a dozen runs, right after the song started: connect again
     // until the server lists the connection.

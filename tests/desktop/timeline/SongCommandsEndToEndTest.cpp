@@ -114,7 +114,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
 
     auto* jack = app.jack();
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
-    JackProbeClient probe([jack] { return jack->portsWithConnections(); });
+    JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
     ASSERT_TRUE(waitUntil([&] { return jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]); }, 30s));
     ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
