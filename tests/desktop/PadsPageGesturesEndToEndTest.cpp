@@ -7,6 +7,7 @@
 #include "ApplicationHistoryModal.h"
 #include "ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
+#include "tests/desktop/ExternalFileDrag.h"
 #include "tests/desktop/PadModeRowGeometry.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/support/ImageComparison.h"
@@ -242,64 +243,17 @@ TEST_F(PadsPageGesturesEndToEndTest, AWavDraggedInFromAnotherProgramOntoCell5Bec
     ASSERT_TRUE(GeneratedAudioFiles::writeWav(wav, { 48000.0, 2, 24000, 16, GeneratedAudioFiles::sine(330.0, 48000.0, 0.8f) }));
 
     // The source window sits over the bottom-right corner of the application, away from the grid.
-    const Box source { 1140, 600, 120, 90 };
-    ChildProcess dragSource({ NOLK_FILE_DRAG_SOURCE, wav.getFullPathName().toStdString(), std::to_string(source.getX()),
-                              std::to_string(source.getY()), std::to_string(source.getWidth()),
-                              std::to_string(source.getHeight()) },
-                            { "DISPLAY=" + app.displayName() });
-    ASSERT_TRUE(dragSource.isStarted());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto pixel = app.connection().captureScreen(source).getPixelAt(60, 45);
-            return pixel.getARGB() == 0xff3060c0u;
-        },
-        30s))
-        << "the drag source window never showed";
+    ExternalFileDrag drag(app, { wav }, { 1140, 600, 120, 90 });
+    ASSERT_TRUE(drag.shows()) << "the drag source window never showed";
 
-    const auto screenOf = [&](juce::Point<int> inWindow) {
-        return app.connection().windowBounds(app.mainWindow()).getPosition() + inWindow;
-    };
-    const auto moveScreen = [&](juce::Point<int> p) {
-        return app.xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) });
-    };
-    auto cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
+    const auto cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
     const auto cell5Changed = [&] { return !sameImage(app.capture().getClippedImage(cells[4]), cell5Before); };
-    const auto target = screenOf(cells[4].getCentre());
-    const auto start = source.getCentre() - juce::Point<int> { 30, 0 };
-    // The drag starts in the other program only once it has seen the press and the first moves;
-    // a loaded machine can miss that, and then nothing hovers: the gesture is made again.
-    bool hovered = false;
-    for (int attempt = 0; attempt < 3 && !hovered; ++attempt)
-    {
-        if (attempt > 0)
-        {
-            ASSERT_TRUE(mouse("mouseup"));
-            pause(1000ms);
-            // The release was a click on the cell: what it shows now is the new "before".
-            cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
-        }
-        ASSERT_TRUE(moveScreen(source.getCentre()));
-        pause(200ms);
-        ASSERT_TRUE(mouse("mousedown"));
-        for (int step = 1; step <= 5; ++step)
-        {
-            pause(60ms * (attempt + 1));
-            ASSERT_TRUE(moveScreen(source.getCentre() - juce::Point<int> { 6 * step, 0 }));
-        }
-        for (int step = 1; step <= 10; ++step)
-        {
-            pause(60ms * (attempt + 1));
-            ASSERT_TRUE(moveScreen(start + (target - start) * step / 10));
-        }
-        pause(300ms);
-        ASSERT_TRUE(moveScreen(target + juce::Point<int> { 2, 0 }));
-        // The cell marks itself as the drop target once the drag's hover has reached the page; a
-        // loaded machine can take seconds, and a release before it would drop nowhere.
-        hovered = waitUntil(cell5Changed, 20s);
-    }
+    const auto target = app.connection().windowBounds(app.mainWindow()).getPosition() + cells[4].getCentre();
+    // The cell marks itself as the drop target once the drag's hover has reached it.
+    const bool hovered = drag.dragTo(target, cell5Changed);
     app.screenshot("pad-file-drop-hover.png");
-    ASSERT_TRUE(hovered) << "cell 5 never showed the hovering drag";
-    ASSERT_TRUE(mouse("mouseup"));
+    ASSERT_TRUE(hovered) << "cell 5 never showed the hovering drag; the other program's drag: " << drag.state();
+    ASSERT_TRUE(drag.release()) << "the other program's drag did not end";
 
     // The drop imports the file on the message thread after the release: saved until it shows.
     ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));

@@ -4,8 +4,10 @@
 // the asset Ctrl+S writes into the saved package is a 32-bit float WAV.
 #include "ApplicationSettingsFile.h"
 #include "ApplicationUnderTest.h"
+#include "ExternalFileDrag.h"
 #include "SettingsDialogOnScreen.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/desktop/timeline/TimelineNewTrackDropPreview.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
@@ -100,48 +102,24 @@ protected:
                + content.getPosition();
     }
 
-    // Drags `file` from another program's window onto the timeline's clip area below its rows.
+    // Drags `file` from another program's window onto the timeline's clip area below its rows,
+    // releasing once the new-row preview shows there.
     void dragOntoTimeline(const juce::File& file)
     {
-        const Box source { 1140, 780, 120, 90 };
-        dragSource = std::make_unique<ChildProcess>(
-            std::vector<std::string> { NOLK_FILE_DRAG_SOURCE, file.getFullPathName().toStdString(),
-                                       std::to_string(source.getX()), std::to_string(source.getY()),
-                                       std::to_string(source.getWidth()), std::to_string(source.getHeight()) },
-            std::vector<std::string> { "DISPLAY=" + app.displayName() });
-        ASSERT_TRUE(dragSource->isStarted());
-        ASSERT_TRUE(waitUntil([&] { return app.connection().captureScreen(source).getPixelAt(60, 45).getARGB() == 0xff3060c0u; },
-                              30s))
-            << "the drag source window never showed";
-
-        const auto moveScreen = [&](juce::Point<int> p) {
-            return app.xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) });
-        };
+        dragSource = std::make_unique<ExternalFileDrag>(app, std::vector<juce::File> { file },
+                                                        Box { 1140, 780, 120, 90 });
+        ASSERT_TRUE(dragSource->shows()) << "the drag source window never showed";
         const auto window = app.connection().windowBounds(app.mainWindow()).getPosition();
         const auto target = window + juce::Point<int> { canvasLeft + 100, canvasTop + 60 };
-        ASSERT_TRUE(moveScreen(source.getCentre()));
-        pause(200ms);
-        ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
-        for (int step = 1; step <= 5; ++step)
-        {
-            pause(60ms);
-            ASSERT_TRUE(moveScreen(source.getCentre() - juce::Point<int> { 6 * step, 0 }));
-        }
-        const auto start = source.getCentre() - juce::Point<int> { 30, 0 };
-        for (int step = 1; step <= 12; ++step)
-        {
-            pause(60ms);
-            ASSERT_TRUE(moveScreen(start + (target - start) * step / 12));
-        }
-        // The other program sends its next position only once the application has answered the
-        // last one: a few small moves at the target let the last position arrive before the drop.
-        for (int nudge = 0; nudge < 5; ++nudge)
-        {
-            pause(400ms);
-            ASSERT_TRUE(moveScreen(target + juce::Point<int> { nudge % 2 == 0 ? 1 : 2, 0 }));
-        }
-        pause(800ms);
-        ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+        // The preview: a new-row band where the (absent) row would be, starting at the drop.
+        const auto bandBefore = app.capture().getPixelAt(canvasLeft + 300, canvasTop + 20);
+        const auto preview = [&] {
+            return timelinePreviewsNewTracksAt(app.capture(), bandBefore, canvasLeft, canvasTop + 20, canvasLeft + 100);
+        };
+        const bool previewed = dragSource->dragTo(target, preview);
+        app.screenshot("preference-import-hover.png");
+        ASSERT_TRUE(previewed) << "no drop preview over the clip area; the other program's drag: " << dragSource->state();
+        ASSERT_TRUE(dragSource->release()) << "the other program's drag did not end";
     }
 
     juce::String stored(const char* key) const { return storedApplicationSetting(app.home(), key); }
@@ -153,7 +131,7 @@ protected:
         options.withJack = true;
         return options;
     }() };
-    std::unique_ptr<ChildProcess> dragSource;
+    std::unique_ptr<ExternalFileDrag> dragSource;
     juce::Point<int> gear;
     Box panel, selector, bitRate, timelineBody;
     int canvasLeft = 0;

@@ -1,7 +1,9 @@
 // A small window that hands files to the window system's drag and drop: the first drag that
 // starts in it drags the files given on the command line together, as a file manager would.
 //   nolk_file_drag_source <file>... <x> <y> <width> <height>
-// It prints "ready" once its window shows and "started" when the drag began.
+// Its colour tells a test where the drag stands: blue once it shows, green while its drag runs,
+// amber once the drag has ended (dropped or not), red if the window system refused to start it.
+// A press in it after a drag has ended starts another.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
@@ -14,19 +16,32 @@ class DragSourceWindow : public juce::Component
 public:
     explicit DragSourceWindow(juce::StringArray pathsToDrag) : paths(std::move(pathsToDrag)) {}
 
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff3060c0)); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(colour)); }
 
     void mouseDrag(const juce::MouseEvent&) override
     {
-        if (started)
+        if (colour == dragging)
             return;
-        started = juce::DragAndDropContainer::performExternalDragDropOfFiles(paths, false, this);
+        const bool started = juce::DragAndDropContainer::performExternalDragDropOfFiles(
+            paths, false, this, [safe = juce::Component::SafePointer<DragSourceWindow>(this)] {
+                if (safe != nullptr)
+                    safe->show(ended);
+            });
+        show(started ? dragging : refused);
         std::cout << (started ? "started" : "refused") << std::endl;
     }
 
 private:
+    static constexpr juce::uint32 ready = 0xff3060c0, dragging = 0xff30c060, ended = 0xffc0a030, refused = 0xffc03030;
+
+    void show(juce::uint32 newColour)
+    {
+        colour = newColour;
+        repaint();
+    }
+
     juce::StringArray paths;
-    bool started = false;
+    juce::uint32 colour = ready;
 };
 
 class FileDragSourceApplication : public juce::JUCEApplication

@@ -7,8 +7,10 @@
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationMenuDriver.h"
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/ExternalFileDrag.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
+#include "tests/desktop/timeline/TimelineNewTrackDropPreview.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestProcesses.h"
 
@@ -238,54 +240,21 @@ TEST_F(SongTimelineDropsEndToEndTest, TwoWavsFromAnotherProgramBelowTheRowsBecom
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     findTimeline();
 
-    const Box source { 1140, 600, 120, 90 };
-    ChildProcess dragSource({ NOLK_FILE_DRAG_SOURCE, first.getFullPathName().toStdString(),
-                              second.getFullPathName().toStdString(), std::to_string(source.getX()),
-                              std::to_string(source.getY()), std::to_string(source.getWidth()),
-                              std::to_string(source.getHeight()) },
-                            { "DISPLAY=" + app.displayName() });
-    ASSERT_TRUE(dragSource.isStarted());
-    ASSERT_TRUE(waitUntil([&] { return app.connection().captureScreen(source).getPixelAt(60, 45).getARGB() == 0xff3060c0u; },
-                          30s))
-        << "the drag source window never showed";
+    ExternalFileDrag drag(app, { first, second }, { 1140, 600, 120, 90 });
+    ASSERT_TRUE(drag.shows()) << "the drag source window never showed";
 
     const auto window = app.connection().windowBounds(app.mainWindow()).getPosition();
-    const auto moveScreen = [&](juce::Point<int> p) { return app.xdotool({ "mousemove", std::to_string(p.x), std::to_string(p.y) }); };
     const juce::Point<int> dropAt { canvasLeft + 100, canvasTop + 60 };
     const auto listX = body.getX() + 60;
     const auto listBefore = at(app.capture(), listX, canvasTop + 10);
-    ASSERT_TRUE(moveScreen(source.getCentre()));
-    pause(200ms);
-    ASSERT_TRUE(mouse("mousedown"));
-    for (int step = 1; step <= 5; ++step)
-    {
-        pause(60ms);
-        ASSERT_TRUE(moveScreen(source.getCentre() - juce::Point<int> { 6 * step, 0 }));
-    }
-    const auto start = source.getCentre() - juce::Point<int> { 30, 0 };
-    const auto target = window + dropAt;
-    for (int step = 1; step <= 12; ++step)
-    {
-        pause(60ms);
-        ASSERT_TRUE(moveScreen(start + (target - start) * step / 12));
-    }
-    ASSERT_TRUE(moveScreen(target + juce::Point<int> { 2, 0 }));
-    // The preview: the new-row bands below the (absent) rows.
-    const bool previewed = waitUntil([&] {
-        return colourDistance(at(app.capture(), canvasLeft + 300, canvasTop + 20), at(app.capture(), canvasLeft + 300, canvasTop + 200)) > 4;
-    }, 30s);
-    // The other program sends its next position only once the application has answered the last
-    // one, so on a loaded machine the preview can show while the drag still stands at an earlier
-    // point: a few more small moves at the target let the last position arrive before the drop.
-    for (int nudge = 0; nudge < 4; ++nudge)
-    {
-        pause(400ms);
-        ASSERT_TRUE(moveScreen(target + juce::Point<int> { nudge % 2 == 0 ? 1 : 2, 0 }));
-    }
-    pause(800ms);
+    // The preview: the new-row bands where the (absent) rows would be, starting at the drop.
+    const auto bandBefore = at(app.capture(), canvasLeft + 300, canvasTop + 20);
+    const bool previewed = drag.dragTo(window + dropAt, [&] {
+        return timelinePreviewsNewTracksAt(app.capture(), bandBefore, canvasLeft, canvasTop + 20, dropAt.x);
+    });
     app.screenshot("song-drops-files-hover.png");
-    ASSERT_TRUE(mouse("mouseup"));
-    EXPECT_TRUE(previewed) << "no drop preview over the clip area";
+    ASSERT_TRUE(previewed) << "no drop preview over the clip area; the other program's drag: " << drag.state();
+    ASSERT_TRUE(drag.release()) << "the other program's drag did not end";
 
     // Two track rows appear in the track list.
     EXPECT_TRUE(waitUntil([&] {
