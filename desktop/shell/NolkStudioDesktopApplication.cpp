@@ -6,6 +6,7 @@
 #include "desktop/shell/NolkStudioMainWindow.h"
 #include "desktop/shell/Vst3ProbeWorker.h"
 #include "platform/TerminationSignalWatcher.h"
+#include "platform/X11QueuedEventWaker.h"
 
 #include <cstdlib>
 
@@ -90,10 +91,12 @@ void NolkStudioDesktopApplication::initialise(const juce::String& commandLine)
     updater = services.createUpdater ? services.createUpdater() : nullptr;
     mainWindow = services.createMainWindow ? services.createMainWindow(*this, settingsStore, diagnostics)
                                                 : nullptr;
+    queuedEventWaker = std::make_unique<platform::X11QueuedEventWaker>();
 }
 
 void NolkStudioDesktopApplication::shutdown()
 {
+    queuedEventWaker.reset();
     terminationWatcher.reset();
     updater.reset();
     // The window may store settings as it closes, so they are saved after it.

@@ -12,6 +12,7 @@
 namespace nolk::platform
 {
 class TerminationSignalWatcher;
+class X11QueuedEventWaker;
 }
 
 namespace nolk::desktop
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<juce::DocumentWindow> mainWindow;
     std::unique_ptr<DesktopUpdater> updater;
     std::unique_ptr<platform::TerminationSignalWatcher> terminationWatcher;
+    std::unique_ptr<platform::X11QueuedEventWaker> queuedEventWaker;
 };
 
 } // namespace nolk::desktop
