@@ -33,6 +33,7 @@ juce::String BrowserMcpArguments::string(const juce::var& args, const char* key,
     return value != nullptr && value->isString() ? value->toString() : fallback;
 }
 
+// A number out of the int range (or not a number at all) has no sensible int: the default.
 int BrowserMcpArguments::integer(const juce::var& args, const char* key, int fallback)
 {
     const auto* value = property(args, key);
@@ -41,11 +42,15 @@ int BrowserMcpArguments::integer(const juce::var& args, const char* key, int fal
     if (value->isInt())
         return static_cast<int>(*value);
     if (value->isInt64())
-        return static_cast<int>(static_cast<juce::int64>(*value));
+    {
+        const auto number = static_cast<juce::int64>(*value);
+        return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()
+                   ? static_cast<int>(number)
+                   : fallback;
+    }
     if (value->isDouble())
     {
         const auto number = static_cast<double>(*value);
-        // Out of the int range (or not a number) there is nothing sensible to truncate to.
         if (!(number > static_cast<double>(std::numeric_limits<int>::min()) - 1.0
               && number < static_cast<double>(std::numeric_limits<int>::max()) + 1.0))
             return fallback;

@@ -129,7 +129,7 @@ TEST(BrowserMcpArgumentsTest, ReadersTakeOnlyTheirOwnTypeAndTagsStopAtTwo)
 {
     using Args = desktop::BrowserMcpArguments;
     const auto args = parsed(R"({"text": "a", "number": 7, "real": 3.7, "negative": -3.7, "numericText": "3",
-                                 "big": 1e12, "yes": true, "one": 1, "trueText": "true",
+                                 "big": 1e12, "bigInteger": 5000000000, "yes": true, "one": 1, "trueText": "true",
                                  "mixed": ["x", 2, null, "y", true],
                                  "tags": [" kick ", "Kick", "", "snare", "bass"], "notArray": "kick"})");
     EXPECT_EQ(Args::string(args, "text", "d"), "a");
@@ -140,6 +140,7 @@ TEST(BrowserMcpArgumentsTest, ReadersTakeOnlyTheirOwnTypeAndTagsStopAtTwo)
     EXPECT_EQ(Args::integer(args, "negative", 0), -3);
     EXPECT_EQ(Args::integer(args, "numericText", -1), -1);
     EXPECT_EQ(Args::integer(args, "big", -1), -1) << "out of the int range";
+    EXPECT_EQ(Args::integer(args, "bigInteger", -1), -1) << "out of the int range";
     EXPECT_TRUE(Args::boolean(args, "yes", false));
     EXPECT_FALSE(Args::boolean(args, "one", false));
     EXPECT_FALSE(Args::boolean(args, "trueText", false));
