@@ -11,6 +11,7 @@
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"
 #include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/ImageComparison.h"
 #include "tests/support/JackProbeClient.h"
 #include "tests/support/McpSdkClient.h"
 
@@ -99,14 +100,22 @@ protected:
                 return false;
         return !rowShown(shot, count);
     }
+    // Pixels of tag chips at the right end of a row, against the row's own background (a
+    // previewed row is drawn selected, lighter).
     int chipPixels(const juce::Image& shot, int index) const
     {
         const Box area { row(index).getRight() - 134, row(index).getY() + 6, 126, row(index).getHeight() - 12 };
+        const auto background = shot.getPixelAt(area.getX() - 20, area.getCentreY());
         int n = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                n += near(shot.getPixelAt(x, y), rowBackground, 10) ? 0 : 1;
+                n += near(shot.getPixelAt(x, y), background, 10) ? 0 : 1;
         return n;
+    }
+    // The folder's path over the list and the list itself.
+    Box listAndTitle() const
+    {
+        return layout.listViewport.withTop(layout.listViewport.getY() - 40);
     }
     juce::String storedSetting(const juce::String& key) const
     {
@@ -193,14 +202,15 @@ TEST_F(BrowserMcpToolsEndToEndTest, AnAgentBrowsesPreviewsAndTagsOnThePageTheUse
     app.screenshot("browser-mcp-tags-undone.png");
 
     // A folder outside the home folder and the slots is refused; the page stays as it was.
-    const auto before = app.capture();
+    const auto listBefore = app.capture().getClippedImage(listAndTitle()).createCopy();
     results = calls({ call("nolk_browser_open_folder", args({ { "path", "/etc" } })),
                       call("nolk_browser_get_state", args({})) });
     ASSERT_EQ(results.size(), 2);
     EXPECT_TRUE(static_cast<bool>(results[0]["isError"]));
     EXPECT_EQ(results[0]["structuredContent"]["error"].toString(), "Folder is not available");
     EXPECT_EQ(results[1]["structuredContent"]["currentFolder"].toString(), drums.getFullPathName());
-    EXPECT_TRUE(listShows(2));
+    EXPECT_EQ(results[1]["structuredContent"]["items"].size(), 2);
+    EXPECT_TRUE(sameImage(app.capture().getClippedImage(listAndTitle()), listBefore)) << "the page changed";
     app.screenshot("browser-mcp-etc-refused.png");
 
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });

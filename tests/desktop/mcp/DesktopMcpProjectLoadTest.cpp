@@ -78,6 +78,8 @@ protected:
         return result["error"].toString();
     }
 
+    // Undo steps are recorded on the message thread only.
+    juce::ScopedJuceInitialiser_GUI messageThread;
     TemporaryFolder folder;
     project::ProjectLibraryOptions options;
     std::unique_ptr<audio::PadAuditionEngine> engine =
