@@ -39,12 +39,6 @@ std::map<juce::String, juce::MemoryBlock> contentsOf(const juce::File& folder)
 class DesktopMcpProjectLoadTest : public ::testing::Test
 {
 protected:
-    DesktopMcpProjectLoadTest()
-    {
-        options.libraryDirectory = folder.file("library");
-        options.operationsDirectory = folder.file("operations");
-    }
-
     // The controller's handling of a finished operation: a loaded project starts a new history.
     DesktopMcpProjectLoad loader(std::function<project::ProjectOperationResult(const juce::File&)> load = {})
     {
@@ -81,7 +75,13 @@ protected:
     // Undo steps are recorded on the message thread only.
     juce::ScopedJuceInitialiser_GUI messageThread;
     TemporaryFolder folder;
-    project::ProjectLibraryOptions options;
+    // Set before the session below is made from them: it must never save into the user's library.
+    project::ProjectLibraryOptions options = [this] {
+        project::ProjectLibraryOptions temporary;
+        temporary.libraryDirectory = folder.file("library");
+        temporary.operationsDirectory = folder.file("operations");
+        return temporary;
+    }();
     std::unique_ptr<audio::PadAuditionEngine> engine =
         std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
     runtime::EngineSessionSequencer sequencer { *engine };
