@@ -1,6 +1,7 @@
 #include "mcp/DesktopMcpService.h"
 
 #include "mcp/McpBearerToken.h"
+#include "mcp/McpBrowserTools.h"
 #include "mcp/McpDiscoveryFile.h"
 #include "mcp/McpHttpServer.h"
 #include "mcp/McpPadResult.h"
@@ -59,7 +60,8 @@ DesktopMcpService::~DesktopMcpService()
 
 void DesktopMcpService::registerTools()
 {
-    // The tool catalogue fills this; until it exists the server lists no tools.
+    // The tool catalogue fills the rest; the browser tools forward to the BROWSER page.
+    mcp::registerBrowserTools(registry, *this);
 }
 
 bool DesktopMcpService::start()

@@ -171,6 +171,31 @@ public:
     AddTagChip& addTagChip() noexcept { return addTagChip_; }
     AudioTagDropdownPanel& audioTagPanel() noexcept { return audioTagPanel_; }
 
+    // --- MCP tools (DesktopBrowserWorkspaceMcp.cpp) -----------------------------------------------
+    // One browser tool call of an agent, run to its end on the message thread: the action's result
+    // object, or {"ok": false, "error"}. Tag and slot edits are saved and undoable as the user's.
+    juce::var handleMcpBrowserTool(const juce::String& action, const juce::var& args);
+    static juce::var browserMcpError(const juce::String& message);
+    static juce::String browserMcpString(const juce::var& args, const char* key, const juce::String& fallback);
+    static int browserMcpInt(const juce::var& args, const char* key, int fallback);
+    static bool browserMcpBool(const juce::var& args, const char* key, bool fallback);
+    static std::vector<juce::String> browserMcpStringArray(const juce::var& args, const char* key);
+    std::vector<juce::String> browserMcpNormalisedTags(const juce::var& args, const char* key,
+                                                       bool requireExisting) const;
+    // The file at the trimmed path `key`, else the file of the entry at "index", else none.
+    juce::File browserMcpFileFromArgs(const juce::var& args, const char* key) const;
+    // Whether an agent may reach this file or folder (BrowserMcpPathPolicy over the user's home
+    // folder and the assigned folder slots).
+    bool browserMcpMayReach(const juce::File& file) const;
+    juce::var browserMcpEntryVar(int index, const BrowserEntry& entry) const;
+    juce::var browserMcpVisibleItemsVar() const;
+    juce::var browserMcpAudioMetadataVar(const juce::File& file) const;
+    juce::var browserMcpSelectedAudioVar() const;
+    juce::var browserMcpFolderSlotsVar() const;
+    juce::var browserMcpTagsResult() const;
+    juce::var browserMcpStateResult() const;
+    juce::var browserMcpInstrumentListResult() const;
+
     // --- Search ----------------------------------------------------------------------------------
     void configureSearchEditor();
     void applySearchEditorTheme();
@@ -227,6 +252,8 @@ public:
 
 private:
     friend class DesktopBrowserWorkspaceTestAccess;
+    // The bodies of the MCP actions, which set the search text and the folder as the user does.
+    struct McpActions;
 
     void themeChanged() override;
     // Stores all three tag keys, then redraws the chips and the list from the tag state.

@@ -1,9 +1,11 @@
 // What the MCP tools reach in the controller: one controller operation per hook. The settings,
-// diagnostics, browser and timeline commands the tools call arrive with their own work; until
+// diagnostics and timeline commands the tools call arrive with their own work; until
 // then their hooks answer {"ok": false} with the tool's "unavailable" text.
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/controller/mcp/DesktopMcpBrowserRouting.h"
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
+#include "desktop/controller/mcp/DesktopMcpProjectLoad.h"
 #include "desktop/controller/mcp/DesktopMetronomeMcp.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "mcp/McpJson.h"
@@ -39,7 +41,23 @@ public:
         controller.syncRecordingMetronomeState();
     }
     void killAllAudioNow() override { controller.core->session.killAllAudioNow(&controller.core->sessionSequencer); }
-    juce::var loadProjectFromMcp(const juce::File&, bool) override { return unavailable(unavailableHook::loadProject); }
+    juce::var loadProjectFromMcp(const juce::File& file, bool allowDiscardUnsaved) override
+    {
+        DesktopMcpProjectLoad load({ controller.core->session, controller.core->sessionSequencer,
+                                     controller.core->undoService, controller.projectUndoGesture,
+                                     [this](const juce::File& location) {
+                                         return controller.core->session.loadProjectFromLocation(
+                                             location, &controller.core->sessionSequencer);
+                                     },
+                                     [this](const project::ProjectOperationResult& result) {
+                                         controller.finishProjectResult(result);
+                                     },
+                                     [this] {
+                                         controller.refreshPadUndoSnapshots();
+                                         controller.refreshSequencerUndoSnapshots();
+                                     } });
+        return load.loadProjectFromMcp(file, allowDiscardUnsaved);
+    }
 
     bool isUndoManagerPerformingUndoOrRedo() const override
     {
@@ -66,9 +84,9 @@ public:
         controller.cancelProjectSnapshotUndoGestureAndRestoreStart();
     }
 
-    juce::var handleMcpBrowserTool(const juce::String&, const juce::var&) override
+    juce::var handleMcpBrowserTool(const juce::String& action, const juce::var& arguments) override
     {
-        return unavailable(unavailableHook::browserTool);
+        return shownBrowser().handleMcpBrowserTool(action, arguments);
     }
     bool openPadInstrumentEditor(const domain::PadTrackId& padTrackId) override
     {
@@ -251,6 +269,25 @@ public:
     juce::var clearOldDiagnosticsForMcp() override { return unavailable(unavailableHook::clearOldDiagnostics); }
 
 private:
+    DesktopBrowserWorkspace& shownBrowser()
+    {
+        auto* window = controller.detachedWorkspaceWindow.get();
+        std::optional<std::pair<Page, Page>> detachedPages;
+        if (window != nullptr)
+            detachedPages = std::make_pair(window->content().topHost().getCurrentPage(),
+                                           window->content().bottomHost().getCurrentPage());
+        switch (chooseMcpBrowserHost(detachedPages))
+        {
+            case McpBrowserHost::detachedLeftPane:
+                return window->content().topHost().browserWorkspace();
+            case McpBrowserHost::detachedRightPane:
+                return window->content().bottomHost().browserWorkspace();
+            case McpBrowserHost::mainWindow:
+                break;
+        }
+        return controller.ui->lowerWorkspaceHost.browserWorkspace();
+    }
+
     DesktopExternalPluginHost* host() const
     {
         return dynamic_cast<DesktopExternalPluginHost*>(controller.core->pluginHost.get());

@@ -3,6 +3,7 @@
 // quits it without leaving the file behind.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
+#include "mcp/McpBrowserTools.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
@@ -40,7 +41,11 @@ TEST(McpServerEndToEndTest, TheEnabledServerAnswersTheSdkClientAndGoesWithTheApp
     EXPECT_EQ(run.report["serverVersion"]["version"].toString(), "0.2.1");
     EXPECT_EQ(run.report["protocolVersion"].toString(), "2025-06-18");
     ASSERT_TRUE(run.report["tools"].isArray());
-    EXPECT_EQ(run.report["tools"].size(), 0) << "no tool catalogue yet";
+    // The browser tools are the ones registered so far.
+    ASSERT_EQ(run.report["tools"].size(), static_cast<int>(nolk::mcp::browserToolActions.size()));
+    for (int i = 0; i < run.report["tools"].size(); ++i)
+        EXPECT_EQ(run.report["tools"][i]["name"].toString(),
+                  "nolk_browser_" + juce::String(nolk::mcp::browserToolActions[static_cast<std::size_t>(i)]));
 
     application.signal(SIGINT);
     EXPECT_EQ(application.waitForExit(30s), 0);

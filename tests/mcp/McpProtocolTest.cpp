@@ -1,8 +1,10 @@
 // The endpoint's JSON-RPC answers over a real socket, against the headless host.
 #include "McpHostFixture.h"
+#include "mcp/McpBrowserTools.h"
 #include "mcp/McpJson.h"
 
 #include <string>
+#include <vector>
 
 namespace nolk::mcp::test
 {
@@ -125,19 +127,24 @@ TEST_F(McpProtocolTest, PingAndToolListAnswerWithoutInitialize)
     ASSERT_EQ(list.status, 200);
     const auto* tools = list.json["result"]["tools"].getArray();
     ASSERT_NE(tools, nullptr);
-    const char* names[] = { "test_describe_project", "test_echo",    "test_missing_job", "test_set_tempo",
-                            "nolk_get_job_status",   "test_get_pad", "test_rename_pad",  "test_throws",
-                            "test_echo" };
-    ASSERT_EQ(tools->size(), static_cast<int>(std::size(names)));
+    // The service's own browser tools come first, then the host's in the order it added them.
+    std::vector<juce::String> names;
+    for (const auto* action : browserToolActions)
+        names.push_back("nolk_browser_" + juce::String(action));
+    const auto hostTools = static_cast<int>(names.size());
+    for (const auto* name : { "test_describe_project", "test_echo", "test_missing_job", "test_set_tempo",
+                              "nolk_get_job_status", "test_get_pad", "test_rename_pad", "test_throws", "test_echo" })
+        names.push_back(name);
+    ASSERT_EQ(tools->size(), static_cast<int>(names.size()));
 
     for (int i = 0; i < tools->size(); ++i)
-        EXPECT_EQ((*tools)[i]["name"].toString(), names[i]);
+        EXPECT_EQ((*tools)[i]["name"].toString(), names[static_cast<std::size_t>(i)]);
 
-    const auto& tempoTool = (*tools)[3];
+    const auto& tempoTool = (*tools)[hostTools + 3];
     EXPECT_EQ(tempoTool["title"].toString(), "Set tempo");
     EXPECT_EQ(tempoTool["inputSchema"]["properties"]["bpm"]["type"].toString(), "number");
     EXPECT_EQ(json::toOneLineText(tempoTool["annotations"]), "{\"readOnlyHint\": false}");
-    EXPECT_EQ(json::toOneLineText((*tools)[0]["annotations"]), "{\"readOnlyHint\": true}");
+    EXPECT_EQ(json::toOneLineText((*tools)[hostTools]["annotations"]), "{\"readOnlyHint\": true}");
 }
 
 TEST_F(McpProtocolTest, ToolResultsCarryTheirValueTwice)
