@@ -40,7 +40,9 @@ TEST(McpServerEndToEndTest, TheEnabledServerAnswersTheSdkClientAndGoesWithTheApp
     EXPECT_EQ(run.report["serverVersion"]["version"].toString(), "0.2.1");
     EXPECT_EQ(run.report["protocolVersion"].toString(), "2025-06-18");
     ASSERT_TRUE(run.report["tools"].isArray());
-    EXPECT_EQ(run.report["tools"].size(), 0) << "no tool catalogue yet";
+    // Until the catalogue comes, the desktop's own forwarding tools are all there is.
+    EXPECT_EQ(run.report["tools"].size(), 32);
+    EXPECT_EQ(run.report["tools"][0]["name"].toString(), "nolk_set_timeline_tool");
 
     application.signal(SIGINT);
     EXPECT_EQ(application.waitForExit(30s), 0);
