@@ -75,27 +75,21 @@ public:
         return controller.padContentLoading.openPadInstrumentEditor(padTrackId);
     }
     bool openInstrumentTrackEditor(std::uint64_t) override { return false; }
+    // What the device settings offer, as the AUDIO and MIDI pages list it.
     std::vector<DesktopMcpMidiOutput> availableMidiOutputs() const override
     {
         std::vector<DesktopMcpMidiOutput> outputs;
-        for (const auto& device : juce::MidiOutput::getAvailableDevices())
-            outputs.push_back({ device.identifier, device.name });
+        for (const auto& output : controller.core->audioDeviceCoordinator.settings().availableMidiOutputs())
+            outputs.push_back({ output.identifier, output.name });
         return outputs;
     }
-    // The current device's inputs in stereo pairs, as the recording input choices list them.
+    // The current input device's consecutive pairs, and a single last channel when odd.
     std::vector<DesktopMcpAudioInput> availableAudioInputPairs() const override
     {
         std::vector<DesktopMcpAudioInput> inputs;
-        auto* device = controller.core->deviceManager.getCurrentAudioDevice();
-        if (device == nullptr)
-            return inputs;
-        const auto names = device->getInputChannelNames();
-        for (int first = 0; first < names.size(); first += 2)
-        {
-            const auto count = juce::jmin(2, names.size() - first);
-            auto label = count == 2 ? names[first] + " + " + names[first + 1] : names[first];
-            inputs.push_back({ "device:" + juce::String(first), first, count, label });
-        }
+        for (const auto& pair : controller.core->audioDeviceCoordinator.settings().availableChannelPairs(true))
+            inputs.push_back({ DesktopPreferenceChanges::audioInputChannelSourceId(pair.firstChannel, pair.channelCount),
+                               pair.firstChannel, pair.channelCount, pair.label });
         return inputs;
     }
 

@@ -43,8 +43,7 @@ void DesktopPlayerComponent::Impl::detachWorkspaceFromUi()
         return;
     const auto before = workspaceWindowState;
     auto state = workspaceWindowState;
-    // The page on screen goes along into the first pane; POOL needs the song timeline beside
-    // it, which the detached window does not show, so MIXER takes its place.
+    // The page on screen goes along into the first pane, except POOL: MIXER takes its place.
     const auto shown = activeLowerPage;
     state.embeddedPage = shown;
     state.leftPage = shown == Page::POOL ? Page::MIXER : shown;

@@ -1,7 +1,5 @@
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
-#include "mcp/McpDesktopHookTools.h"
-
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "desktop/controller/DesktopAudioDeviceBringUp.h"
 #include "desktop/controller/DesktopAudioDeviceReport.h"
@@ -10,6 +8,7 @@
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/controller/DesktopMcpStartup.h"
+#include "mcp/McpDesktopHookTools.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
 #include "desktop/settings/SettingsShortcutItems.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"

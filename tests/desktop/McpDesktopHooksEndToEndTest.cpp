@@ -162,7 +162,16 @@ TEST(McpDesktopHooksEndToEndTest, AnAgentsPaletteToolMutesAndImportFormatShowAnd
 
     // The MCP dialog: OFF stops the server and removes the discovery file, ON starts it again.
     const auto header = metrics.header + content.getPosition();
-    ASSERT_TRUE(app.click({ header.getRight() - 20 - 40 - 6 - 20, header.getCentreY() })) << "the header's MCP button";
+    const auto beforeDialog = app.capture();
+    // A click that goes unanswered under load is repeated, one every two seconds at most.
+    auto lastClick = std::chrono::steady_clock::now() - 10s;
+    const auto clickNowAndThen = [&](juce::Point<int> where) {
+        if (std::chrono::steady_clock::now() - lastClick < 2s)
+            return;
+        lastClick = std::chrono::steady_clock::now();
+        app.click(where);
+    };
+
     const int w = content.getWidth(), h = content.getHeight();
     const int W = std::min(w, 696), H = std::min(h, 556);
     const juce::Point<int> inner((w - W + 36) / 2 + 28 + content.getX(), (h - H + 36) / 2 + 22 + content.getY());
@@ -170,24 +179,34 @@ TEST(McpDesktopHooksEndToEndTest, AnAgentsPaletteToolMutesAndImportFormatShowAnd
     const juce::Point<int> off(rowRight - 34, inner.y + 116 + 17);
     const juce::Point<int> on(rowRight - 68 - 8 - 34, off.y);
     const Box panel(inner.x - 28, inner.y - 22, W - 36, H - 36);
-    ASSERT_TRUE(waitUntil([&] { return changedPixels(shot, app.capture(), panel) > panel.getWidth() * panel.getHeight() / 4; }, 60s))
+    const juce::Point<int> mcpButton(header.getRight() - 20 - 40 - 6 - 20, header.getCentreY());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (changedPixels(beforeDialog, app.capture(), panel) > panel.getWidth() * panel.getHeight() / 4)
+                return true;
+            clickNowAndThen(mcpButton);
+            return false;
+        },
+        60s))
         << "no MCP dialog";
+    lastClick = std::chrono::steady_clock::now() - 10s;
     app.screenshot("mcp-hooks-modal-on.png");
     ASSERT_TRUE(waitUntil(
         [&] {
             if (discoveryFile.existsAsFile())
-                app.click(off);
+                clickNowAndThen(off);
             return !discoveryFile.existsAsFile() && logLinesStartingWith(log, "Nolk Studio MCP server disabled") == 1;
         },
         60s))
         << "OFF left the server running";
     app.screenshot("mcp-hooks-modal-off.png");
+    lastClick = std::chrono::steady_clock::now() - 10s;
     EXPECT_EQ(storedApplicationSetting(app.home(), "mcpServerEnabled"), "0");
 
     ASSERT_TRUE(waitUntil(
         [&] {
             if (!discoveryFile.existsAsFile())
-                app.click(on);
+                clickNowAndThen(on);
             return discoveryFile.existsAsFile()
                    && logLinesStartingWith(log, "Nolk Studio MCP server enabled on 127.0.0.1:") == 1;
         },

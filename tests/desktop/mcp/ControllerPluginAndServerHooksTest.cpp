@@ -1,6 +1,7 @@
 // The controller's plug-in reports, detach command, agent plug-in requests and MCP switch.
 #include "McpControllerFixture.h"
 
+#include "desktop/controller/DesktopExternalPluginProblems.h"
 #include "desktop/controller/DesktopMcpServerSwitch.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 
@@ -44,10 +45,17 @@ TEST_F(ControllerPluginAndServerHooksTest, ARuntimeProblemOfAHostedInsertShowsTh
     insert.plugin.formatName = "VST3";
     insert.plugin.identifier = "grit.vst3";
     insert.plugin.fileOrIdentifier = "/plugins/grit.vst3";
-    auto project = impl().core->session.getProject();
-    ASSERT_TRUE(project.setMasterInsertChain({ { insert } }));
-    ASSERT_NE(findExternalInsertEffectById(project, "master-fx"), nullptr);
-    EXPECT_EQ(findExternalInsertEffectById(project, "other"), nullptr);
+    domain::InsertEffectChain chain;
+    chain.effects.push_back(insert);
+    ASSERT_TRUE(impl().core->session.setMasterInsertChain(chain));
+    ASSERT_NE(findExternalInsertEffectById(impl().core->session.getProject(), "master-fx"), nullptr);
+
+    auto& card = impl().pluginProblemOverlay;
+    impl().handleExternalPluginRuntimeProblem("master-fx", { false, "Lost its editor" });
+    ASSERT_TRUE(card.isVisible());
+    EXPECT_EQ(card.kicker, "EXTERNAL PLUGIN");
+    EXPECT_EQ(card.title, "Grit") << "the insert's own card names the plug-in";
+    EXPECT_EQ(card.message, "Lost its editor");
 }
 
 TEST_F(ControllerPluginAndServerHooksTest, DetachingFromPoolPutsMixerFirstAndDetachingAgainRecordsNothing)
@@ -87,6 +95,9 @@ TEST_F(ControllerPluginAndServerHooksTest, AnAgentsNewScanFolderWaitsForTheUsers
     question().chooseSave();
     const auto after = host().customScanPaths();
     EXPECT_NE(std::find(after.begin(), after.end(), folder), after.end()) << "ALLOW adds it as the VST page would";
+    const auto& listed = impl().ui->settingsModal->vstScanPaths;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), folder.getFullPathName()), listed.end())
+        << "the VST page lists it";
 
     EXPECT_TRUE(hooks.removeCustomScanPath(folder)) << "removing stays direct";
     EXPECT_FALSE(question().isVisible());
@@ -115,6 +126,7 @@ class McpServerSwitchTest : public ::testing::Test
 protected:
     McpServerSwitchTest()
     {
+        folder.createDirectory();
         juce::PropertiesFile::Options options;
         options.applicationName = "switch";
         options.filenameSuffix = ".settings";
