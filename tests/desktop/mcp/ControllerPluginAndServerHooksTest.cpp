@@ -76,14 +76,14 @@ TEST_F(ControllerPluginAndServerHooksTest, DetachingFromPoolPutsMixerFirstAndDet
 TEST_F(ControllerPluginAndServerHooksTest, AnAgentsNewScanFolderWaitsForTheUsersAllow)
 {
     auto& hooks = *impl().mcpHookTarget;
-    const auto folder = folder.file("agent-plugins");
+    const auto scanFolder = folder.file("agent-plugins");
     const auto before = host().customScanPaths();
 
-    EXPECT_FALSE(hooks.addCustomScanPath(folder));
+    EXPECT_FALSE(hooks.addCustomScanPath(scanFolder));
     EXPECT_EQ(host().customScanPaths(), before);
     ASSERT_TRUE(question().isVisible());
     EXPECT_EQ(question().heading(), "Allow AI agent?");
-    EXPECT_TRUE(question().message().contains(folder.getFullPathName()));
+    EXPECT_TRUE(question().message().contains(scanFolder.getFullPathName()));
     EXPECT_EQ(question().discardButton.getButtonText(), "DENY");
     EXPECT_EQ(question().saveButton.getButtonText(), "ALLOW");
 
@@ -91,15 +91,15 @@ TEST_F(ControllerPluginAndServerHooksTest, AnAgentsNewScanFolderWaitsForTheUsers
     EXPECT_FALSE(question().isVisible());
     EXPECT_EQ(host().customScanPaths(), before) << "DENY changes nothing";
 
-    EXPECT_FALSE(hooks.addCustomScanPath(folder));
+    EXPECT_FALSE(hooks.addCustomScanPath(scanFolder));
     question().chooseSave();
     const auto after = host().customScanPaths();
-    EXPECT_NE(std::find(after.begin(), after.end(), folder), after.end()) << "ALLOW adds it as the VST page would";
+    EXPECT_NE(std::find(after.begin(), after.end(), scanFolder), after.end()) << "ALLOW adds it as the VST page would";
     const auto& listed = impl().ui->settingsModal->vstScanPaths;
-    EXPECT_NE(std::find(listed.begin(), listed.end(), folder.getFullPathName()), listed.end())
+    EXPECT_NE(std::find(listed.begin(), listed.end(), scanFolder.getFullPathName()), listed.end())
         << "the VST page lists it";
 
-    EXPECT_TRUE(hooks.removeCustomScanPath(folder)) << "removing stays direct";
+    EXPECT_TRUE(hooks.removeCustomScanPath(scanFolder)) << "removing stays direct";
     EXPECT_FALSE(question().isVisible());
 }
 

@@ -26,10 +26,7 @@ protected:
         controller = makeControllerWithSystemDevices(std::move(services));
     }
 
-    desktop::DesktopPlayerComponent::Impl& impl()
-    {
-        return desktop::DesktopPlayerComponentTestAccess::controllerImpl(*controller);
-    }
+    decltype(auto) impl() { return desktop::DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
     desktop::DesktopUndoRedoService& history() { return impl().core->undoService; }
     const std::vector<juce::String>& steps() { return history().visibleUndoNames(); }
     juce::String stored(const char* key) { return readBack()->getValue(key, "<absent>"); }
