@@ -10,14 +10,21 @@ double audioImportSampleRateFromSetting(double storedRate)
     return std::abs(storedRate - 48000.0) <= 1.0 ? 48000.0 : 44100.0;
 }
 
-int audioImportFormatCodeFromSetting(const juce::String& storedText)
+std::optional<int> parseAudioImportBitRate(const juce::String& storedText)
 {
     const auto text = storedText.toUpperCase().removeCharacters(" \t\r\n-_");
     if (text == "16" || text == "16BIT")
         return 1;
+    if (text == "24" || text == "24BIT")
+        return 2;
     if (text == "32" || text == "32BIT" || text == "32F" || text == "32FLOAT" || text == "32BITFLOAT")
         return 3;
-    return 2;
+    return std::nullopt;
+}
+
+int audioImportFormatCodeFromSetting(const juce::String& storedText)
+{
+    return parseAudioImportBitRate(storedText).value_or(2);
 }
 
 audio::AudioAssetImportOptions loadAudioImportOptions(const juce::PropertySet* settings)

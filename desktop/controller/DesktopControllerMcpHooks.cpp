@@ -1,6 +1,6 @@
-// What the MCP tools reach in the controller: one controller operation per hook. The settings,
-// diagnostics and timeline commands the tools call arrive with their own work; until
-// then their hooks answer {"ok": false} with the tool's "unavailable" text.
+// What the MCP tools reach in the controller: one controller operation per hook. The
+// diagnostics commands the tools call arrive with their own work; until then their hooks answer
+// {"ok": false} with the tool's "unavailable" text.
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/controller/mcp/DesktopMcpBrowserRouting.h"
@@ -93,27 +93,21 @@ public:
         return controller.padContentLoading.openPadInstrumentEditor(padTrackId);
     }
     bool openInstrumentTrackEditor(std::uint64_t) override { return false; }
+    // What the device settings offer, as the AUDIO and MIDI pages list it.
     std::vector<DesktopMcpMidiOutput> availableMidiOutputs() const override
     {
         std::vector<DesktopMcpMidiOutput> outputs;
-        for (const auto& device : juce::MidiOutput::getAvailableDevices())
-            outputs.push_back({ device.identifier, device.name });
+        for (const auto& output : controller.core->audioDeviceCoordinator.settings().availableMidiOutputs())
+            outputs.push_back({ output.identifier, output.name });
         return outputs;
     }
-    // The current device's inputs in stereo pairs, as the recording input choices list them.
+    // The current input device's consecutive pairs, and a single last channel when odd.
     std::vector<DesktopMcpAudioInput> availableAudioInputPairs() const override
     {
         std::vector<DesktopMcpAudioInput> inputs;
-        auto* device = controller.core->deviceManager.getCurrentAudioDevice();
-        if (device == nullptr)
-            return inputs;
-        const auto names = device->getInputChannelNames();
-        for (int first = 0; first < names.size(); first += 2)
-        {
-            const auto count = juce::jmin(2, names.size() - first);
-            auto label = count == 2 ? names[first] + " + " + names[first + 1] : names[first];
-            inputs.push_back({ "device:" + juce::String(first), first, count, label });
-        }
+        for (const auto& pair : controller.core->audioDeviceCoordinator.settings().availableChannelPairs(true))
+            inputs.push_back({ DesktopPreferenceChanges::audioInputChannelSourceId(pair.firstChannel, pair.channelCount),
+                               pair.firstChannel, pair.channelCount, pair.label });
         return inputs;
     }
 
@@ -134,50 +128,43 @@ public:
     }
     juce::var audioDeviceSettingsStateVar() const override
     {
-        return unavailable(unavailableHook::audioDeviceSettings);
+        return controller.audioSettingsMcp.audioDeviceSettingsStateVar();
     }
-    juce::var applyAudioBlockSizeFromMcp(const juce::var&) override
+    juce::var applyAudioBlockSizeFromMcp(const juce::var& arguments) override
     {
-        return unavailable(unavailableHook::audioDeviceSettings);
+        return controller.audioSettingsMcp.applyAudioBlockSizeFromMcp(arguments);
     }
-    juce::var applyAudioInputChannelFromMcp(const juce::var&) override
+    juce::var applyAudioInputChannelFromMcp(const juce::var& arguments) override
     {
-        return unavailable(unavailableHook::audioDeviceSettings);
+        return controller.audioSettingsMcp.applyAudioInputChannelFromMcp(arguments);
     }
-    juce::var audioImportSettingsStateVar() const override { return unavailable(unavailableHook::audioImportSettings); }
-    juce::var applyAudioImportSettingsFromMcp(const juce::var&) override
+    juce::var audioImportSettingsStateVar() const override
     {
-        return unavailable(unavailableHook::audioImportSettings);
+        return controller.audioSettingsMcp.audioImportSettingsStateVar();
     }
-    juce::var uiThemePaletteStateForMcp() const override { return unavailable(unavailableHook::themePalette); }
-    juce::var setThemePalettePresetFromMcp(const juce::String&) override
+    juce::var applyAudioImportSettingsFromMcp(const juce::var& arguments) override
     {
-        return unavailable(unavailableHook::themePalette);
+        return controller.audioSettingsMcp.applyAudioImportSettingsFromMcp(arguments);
     }
-    juce::var uiInvertPadsStateForMcp() const override { return unavailable(unavailableHook::invertPads); }
-    juce::var setInvertPadsFromMcp(bool) override { return unavailable(unavailableHook::invertPads); }
+    juce::var uiThemePaletteStateForMcp() const override { return controller.uiWorkspaceMcp.uiThemePaletteStateForMcp(); }
+    juce::var setThemePalettePresetFromMcp(const juce::String& presetId) override
+    {
+        return controller.uiWorkspaceMcp.setThemePalettePresetFromMcp(presetId);
+    }
+    juce::var uiInvertPadsStateForMcp() const override { return controller.uiWorkspaceMcp.uiInvertPadsStateForMcp(); }
+    juce::var setInvertPadsFromMcp(bool enabled) override { return controller.uiWorkspaceMcp.setInvertPadsFromMcp(enabled); }
 
-    juce::var workspaceWindowStateForMcp() const override
-    {
-        const auto& state = controller.workspaceWindowState;
-        return mcp::json::object({ { "ok", true },
-                                   { "detached", state.detached },
-                                   { "collapsed", state.collapsed },
-                                   { "embeddedPage", pageId(state.embeddedPage) },
-                                   { "leftPage", pageId(state.leftPage) },
-                                   { "rightPage", pageId(state.rightPage) },
-                                   { "splitRatio", state.splitRatio } });
-    }
+    juce::var workspaceWindowStateForMcp() const override { return controller.uiWorkspaceMcp.workspaceWindowStateForMcp(); }
     void toggleWorkspaceVisibilityFromUi() override { controller.toggleWorkspaceVisibilityFromUi(); }
     void detachWorkspaceFromUi() override { controller.detachWorkspaceFromUi(); }
     void attachWorkspaceFromUi() override { controller.attachWorkspaceFromUi(); }
-    juce::var setWorkspacePanePageFromMcp(const juce::String&, const juce::String&) override
+    juce::var setWorkspacePanePageFromMcp(const juce::String& pane, const juce::String& page) override
     {
-        return unavailable(unavailableHook::setWorkspacePanePage);
+        return controller.uiWorkspaceMcp.setWorkspacePanePageFromMcp(pane, page);
     }
-    juce::var setDetachedWorkspaceSplitRatioFromMcp(float) override
+    juce::var setDetachedWorkspaceSplitRatioFromMcp(float ratio) override
     {
-        return unavailable(unavailableHook::setWorkspaceSplitRatio);
+        return controller.uiWorkspaceMcp.setDetachedWorkspaceSplitRatioFromMcp(ratio);
     }
 
     juce::String scanFormatModeId() const override { return host() != nullptr ? host()->scanFormatModeId() : juce::String(); }
@@ -216,9 +203,10 @@ public:
                 states.push_back(choice.state);
         return states;
     }
+    // An agent may disable a plug-in, but enabling one waits for the user's answer.
     bool setScannedPluginEnabled(const juce::String& identifier, bool enabled) override
     {
-        return host() != nullptr && host()->setScannedPluginEnabled(identifier, enabled);
+        return controller.agentPluginConsent.requestSetScannedPluginEnabled(identifier, enabled);
     }
     void refreshSettingsVstPlugins() override { controller.refreshSettingsVstPlugins(); }
     juce::Array<juce::File> customScanPaths() const override
@@ -229,9 +217,10 @@ public:
                 paths.add(path);
         return paths;
     }
+    // A new scan folder chooses native code to load: the user decides.
     bool addCustomScanPath(const juce::File& folder) override
     {
-        return host() != nullptr && host()->addCustomScanPath(folder);
+        return controller.agentPluginConsent.requestAddCustomScanPath(folder);
     }
     bool removeCustomScanPath(const juce::File& folder) override
     {
@@ -239,9 +228,9 @@ public:
     }
     void refreshSettingsVstScanPaths() override { controller.refreshSettingsVstScanPaths(); }
 
-    juce::var handleTimelineMcpTool(const juce::String&, const juce::var&) override
+    juce::var handleTimelineMcpTool(const juce::String& action, const juce::var& arguments) override
     {
-        return unavailable(unavailableHook::timelineTool);
+        return controller.handleTimelineMcpTool(action, arguments);
     }
     juce::var requestTimelineStemSeparationFromMcp(const juce::String& stem,
                                                    const runtime::TimelineBounceRenderRequest& request,

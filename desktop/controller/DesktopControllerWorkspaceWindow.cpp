@@ -39,8 +39,14 @@ void DesktopPlayerComponent::Impl::attachWorkspaceFromUi()
 void DesktopPlayerComponent::Impl::detachWorkspaceFromUi()
 {
     closeMidiClipEditorInLowerWorkspace(false);
+    if (workspaceWindowState.detached)
+        return;
     const auto before = workspaceWindowState;
     auto state = workspaceWindowState;
+    // The page on screen goes along into the first pane, except POOL: MIXER takes its place.
+    const auto shown = activeLowerPage;
+    state.embeddedPage = shown;
+    state.leftPage = shown == Page::POOL ? Page::MIXER : shown;
     state.detached = true;
     state.collapsed = false;
     applyWorkspaceWindowState(state, true);

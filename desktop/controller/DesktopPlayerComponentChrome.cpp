@@ -33,6 +33,8 @@ void DesktopPlayerComponent::Impl::wireChrome()
     ui->modeBar.setMenuOverlay(&ui->menuOverlay);
     ui->modeBar.onDetach = [this] { detachWorkspaceFromUi(); };
     ui->modeBar.onAttach = [this] { attachWorkspaceFromUi(); };
+    ui->mcpModal.onEnabledChanged = [this](bool enabled) { setMcpServerEnabledFromUi(enabled); };
+    ui->mcpModal.onRegenerateToken = [this] { regenerateMcpTokenFromUi(); };
 
     auto& keyboard = ui->keyboardModal;
     keyboard.onNote = [this](int note, std::size_t key, bool down) {

@@ -8,6 +8,7 @@
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/controller/DesktopMcpStartup.h"
+#include "mcp/McpDesktopHookTools.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
 #include "desktop/settings/SettingsShortcutItems.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"
@@ -288,7 +289,7 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
         host->setPluginProblemCallback([self = juce::Component::SafePointer<Impl>(this)](
                                            const std::string& effectId, const ExternalPluginLoadResult& result) {
             if (self != nullptr)
-                self->showProblemOverlay("NOLK STUDIO", juce::String::fromUTF8(effectId.c_str()), result.message);
+                self->handleExternalPluginRuntimeProblem(effectId, result);
         });
     }
     core->engine->setExternalPluginInsertProcessor(core->pluginHost.get());
@@ -403,8 +404,12 @@ void DesktopPlayerComponent::Impl::startPeriodicTimer()
 void DesktopPlayerComponent::Impl::startMcpService()
 {
     mcpHookTarget = makeMcpHookTarget();
-    mcpService = std::make_unique<DesktopMcpService>(core->session, *core->engine,
-                                                     makeDesktopMcpServiceCallbacks(*mcpHookTarget));
+    // The desktop's own tools run only while the service exists, so they may reach it here.
+    mcpService = std::make_unique<DesktopMcpService>(
+        core->session, *core->engine, makeDesktopMcpServiceCallbacks(*mcpHookTarget),
+        [this](mcp::ToolRegistry& registry) {
+            mcp::registerDesktopHookTools(registry, [this]() -> DesktopMcpService& { return *mcpService; });
+        });
     startMcpServerIfEnabled(
         mcpServerEnabled(userSettings()), [this] { return mcpService->start(); }, [this] { return mcpService->port(); });
 }

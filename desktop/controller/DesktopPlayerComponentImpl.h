@@ -75,6 +75,12 @@
 #include "desktop/controller/stems/DesktopTimelineStemSeparationMcp.h"
 // MCP hooks, the HISTORY modal, the metronome step and the Edit menu.
 #include "desktop/controller/mcp/DesktopMcpHooks.h"
+#include "desktop/controller/DesktopMcpServerSwitch.h"
+#include "desktop/pluginhost/ExternalPluginLoadResult.h"
+#include "desktop/controller/mcp/DesktopAgentPluginConsent.h"
+#include "desktop/controller/mcp/DesktopAudioSettingsMcp.h"
+#include "desktop/controller/mcp/DesktopTimelineMcpTool.h"
+#include "desktop/controller/mcp/DesktopUiWorkspaceMcp.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
 // Preferences as undo steps and MIDI-mapping presets.
@@ -579,6 +585,25 @@ public:
     DesktopSongGridStepper songGridStepper { songGridPorts() };
     DesktopTimelineBounceCommands bounceCommands { bounceCommandPorts() };
     DesktopTimelineListen timelineListen { listenPorts() };
+
+    // --- MCP commands, plug-in runtime reports and the MCP switch ---------------------------------
+    // (DesktopControllerMcpCommands.cpp) The timeline tools, the device, import, palette and
+    // workspace hooks and the agent's plug-in requests, each a collaborator of its own.
+    juce::var handleTimelineMcpTool(const juce::String& action, const juce::var& arguments);
+    void handleExternalPluginRuntimeProblem(const std::string& effectId, const ExternalPluginLoadResult& result);
+    void setMcpServerEnabledFromUi(bool enabled);
+    void regenerateMcpTokenFromUi();
+    DesktopTimelineMcpTool::Ports timelineMcpToolPorts();
+    DesktopTimelineRecordingState timelineRecordingState();
+    DesktopAudioSettingsMcp::Ports audioSettingsMcpPorts();
+    DesktopUiWorkspaceMcp::Ports uiWorkspaceMcpPorts();
+    DesktopAgentPluginConsent::Ports agentPluginConsentPorts();
+    DesktopMcpServerSwitch::Ports mcpServerSwitchPorts();
+    DesktopTimelineMcpTool timelineMcpTool { timelineMcpToolPorts() };
+    DesktopAudioSettingsMcp audioSettingsMcp { audioSettingsMcpPorts() };
+    DesktopUiWorkspaceMcp uiWorkspaceMcp { uiWorkspaceMcpPorts() };
+    DesktopAgentPluginConsent agentPluginConsent { agentPluginConsentPorts() };
+    DesktopMcpServerSwitch mcpServerSwitch { mcpServerSwitchPorts() };
 
 private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();

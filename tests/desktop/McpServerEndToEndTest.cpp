@@ -41,11 +41,14 @@ TEST(McpServerEndToEndTest, TheEnabledServerAnswersTheSdkClientAndGoesWithTheApp
     EXPECT_EQ(run.report["serverVersion"]["version"].toString(), "0.2.1");
     EXPECT_EQ(run.report["protocolVersion"].toString(), "2025-06-18");
     ASSERT_TRUE(run.report["tools"].isArray());
-    // The browser tools are the ones registered so far.
-    ASSERT_EQ(run.report["tools"].size(), static_cast<int>(nolk::mcp::browserToolActions.size()));
-    for (int i = 0; i < run.report["tools"].size(); ++i)
+    // The browser tools come first, then the desktop's own forwarding tools; the rest of the
+    // catalogue comes later.
+    const auto browserTools = static_cast<int>(nolk::mcp::browserToolActions.size());
+    ASSERT_EQ(run.report["tools"].size(), browserTools + 32);
+    for (int i = 0; i < browserTools; ++i)
         EXPECT_EQ(run.report["tools"][i]["name"].toString(),
                   "nolk_browser_" + juce::String(nolk::mcp::browserToolActions[static_cast<std::size_t>(i)]));
+    EXPECT_EQ(run.report["tools"][browserTools]["name"].toString(), "nolk_set_timeline_tool");
 
     application.signal(SIGINT);
     EXPECT_EQ(application.waitForExit(30s), 0);

@@ -1,0 +1,290 @@
+// The controller's side of the MCP commands: the ports of the timeline tool, the device,
+// import, palette and workspace hooks and the agent's plug-in requests; the plug-in host's
+// runtime reports; the MCP dialog's switch and new token.
+#include "desktop/controller/DesktopPlayerComponentImpl.h"
+
+#include "desktop/controller/DesktopExternalPluginProblems.h"
+#include "desktop/pluginhost/DesktopExternalPluginHost.h"
+#include "mcp/McpJson.h"
+
+namespace nolk::desktop
+{
+
+namespace
+{
+bool settingOr(const juce::PropertySet* settings, const char* key, bool fallback)
+{
+    return settings != nullptr ? settings->getBoolValue(key, fallback) : fallback;
+}
+
+template <typename Item>
+std::optional<std::pair<std::int64_t, std::int64_t>> rangeOf(const Item* item)
+{
+    if (item == nullptr)
+        return std::nullopt;
+    return std::make_pair(item->timelineStartTick, item->timelineLengthTicks);
+}
+} // namespace
+
+// --- Timeline tools ---------------------------------------------------------------------------
+
+juce::var DesktopPlayerComponent::Impl::handleTimelineMcpTool(const juce::String& action, const juce::var& arguments)
+{
+    if (ui == nullptr)
+        return mcp::json::object({ { "ok", false }, { "error", juce::String(unavailableHook::timelineTool) } });
+    return timelineMcpTool.handle(action, arguments);
+}
+
+DesktopTimelineMcpTool::Ports DesktopPlayerComponent::Impl::timelineMcpToolPorts()
+{
+    using Switch = DesktopTimelineMcpTool::WaveformLodSwitch;
+    return {
+        [this](TimelineEditTool tool) { ui->timelineWorkspace.setEditTool(tool); },
+        [this] {
+            const auto* settings = userSettings();
+            TimelineWaveformLodSettings lod;
+            lod.onMovement = settingOr(settings, TimelineWaveformLodSettings::onMovementKey, true);
+            lod.onAudioClipEdit = settingOr(settings, TimelineWaveformLodSettings::onAudioClipEditKey, false);
+            lod.onPlay = settingOr(settings, TimelineWaveformLodSettings::onPlayKey, false);
+            return lod;
+        },
+        [this](Switch which, bool enabled) {
+            if (which == Switch::onMovement)
+                preferenceChanges.recordTimelineWaveformLodOnMovementChange(enabled);
+            else if (which == Switch::onAudioClipEdit)
+                preferenceChanges.recordTimelineWaveformLodOnAudioClipEditChange(enabled);
+            else
+                preferenceChanges.recordTimelineWaveformLodOnPlayChange(enabled);
+        },
+        [this](int button) {
+            return ui->timelineWorkspace.trackArea().clearTimelineMixFlag(
+                static_cast<TimelineTrackArea::TrackMixButton>(button));
+        },
+        [this] { ui->timelineWorkspace.ruler().repaint(); },
+        [this] { return core->session.getModelGeneration(); },
+        [this] { return timelineRecordingState(); },
+        [this](std::uint64_t trackId) -> std::optional<bool> {
+            if (const auto* track = core->session.findAudioTrack(trackId))
+                return track->isInstrumentTrack();
+            return std::nullopt;
+        },
+        [this](std::uint64_t trackId, bool armed) { ui->timelineWorkspace.trackArea().setAudioTrackArmed(trackId, armed); },
+        [this](std::uint64_t trackId, bool armed) { ui->timelineWorkspace.setInstrumentTrackArmed(trackId, armed); },
+        [this](const juce::String& sourceId) { return trackInputCommands.isValidRecordingInputSourceId(sourceId); },
+        [this](std::uint64_t trackId, const juce::String& sourceId) {
+            return setAudioTrackInputSourceWithUndo(trackId, sourceId);
+        },
+        [this](const juce::String& sourceId) { return trackInputCommands.recordingInputSourceLabel(sourceId); },
+        [this](std::uint64_t trackId) { return ui->timelineWorkspace.audioTrackInputChannelStart(trackId); },
+        [this](TimelineSelectionItemKind kind, std::uint64_t id) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+            const auto& arrangement = core->engine->getSequencerArrangement();
+            switch (kind)
+            {
+                case TimelineSelectionItemKind::sequenceBlock: return rangeOf(arrangement.findSequenceBlock(id));
+                case TimelineSelectionItemKind::padClip: return rangeOf(arrangement.findPadClip(id));
+                case TimelineSelectionItemKind::audioClip: return rangeOf(arrangement.findAudioClip(id));
+                case TimelineSelectionItemKind::midiClip: return rangeOf(arrangement.findMidiClip(id));
+            }
+            return std::nullopt;
+        },
+        [this](const TimelineBounceSelection& selection) {
+            DesktopTimelineLiveBounceStart start;
+            const auto plan = bounceCommands.midiInstrumentLiveBouncePlanForSelection(selection);
+            if (!plan.applies)
+            {
+                start.error = "Selection does not contain a MIDI instrument pad that needs live bounce";
+                return start;
+            }
+            if (plan.message.isNotEmpty())
+            {
+                start.error = plan.message;
+                return start;
+            }
+            juce::String message;
+            if (!bounceCommands.startMidiInstrumentLiveBounceToNewTrack(selection, plan, &message)
+                || !liveBounce.active.has_value())
+            {
+                start.error = message;
+                return start;
+            }
+            const auto& bounce = *liveBounce.active;
+            start.started = true;
+            start.audioTrackId = bounce.newTrackId;
+            start.audioLaneId = bounce.newLaneId;
+            start.inputFirstChannel = bounce.audioInputFirstChannel;
+            start.latencyCompensationMs = bounce.latencyCompensationMs;
+            start.transportStartTick = bounce.recordStartTick;
+            start.transportEndTick = bounce.recordEndTick;
+            return start;
+        },
+    };
+}
+
+DesktopTimelineRecordingState DesktopPlayerComponent::Impl::timelineRecordingState()
+{
+    DesktopTimelineRecordingState state;
+    auto& area = ui->timelineWorkspace.trackArea();
+    const auto& armedAudio = area.getArmedAudioTrackIds();
+    for (const auto& track : core->session.getProject().audioTracks())
+    {
+        DesktopTimelineRecordingState::Track entry;
+        entry.id = track.id();
+        entry.name = juce::String::fromUTF8(track.name().c_str());
+        entry.instrument = track.isInstrumentTrack();
+        entry.armed = entry.instrument ? area.getArmedInstrumentTrackId() == track.id()
+                                       : armedAudio.count(track.id()) > 0;
+        if (const auto* plugin = track.instrumentPluginSource())
+        {
+            entry.hasInstrumentPlugin = true;
+            entry.instrumentDisplayName = externalPluginDisplayName(*plugin);
+            entry.instrumentSharedInstanceId = juce::String::fromUTF8(plugin->sharedInstanceId.c_str());
+        }
+        if (!entry.instrument)
+        {
+            entry.inputSourceId = area.audioTrackInputSourceId(track.id());
+            entry.inputSourceLabel = trackInputCommands.recordingInputSourceLabel(entry.inputSourceId);
+            entry.inputChannelStart = ui->timelineWorkspace.audioTrackInputChannelStart(track.id());
+        }
+        state.tracks.push_back(std::move(entry));
+    }
+
+    auto& devices = core->audioDeviceCoordinator.settings();
+    state.inputSources = devices.recordingInputSources();
+    state.inputChannelPairs = devices.availableInputChannelChoices();
+    if (const auto* settings = userSettings())
+    {
+        state.defaultInputChannelStart = settings->getIntValue("audio.inputChannelStart", 0);
+        state.defaultInputChannelCount = settings->getIntValue("audio.inputChannelCount", 2);
+    }
+    state.defaultInputSourceId = devices.defaultRecordingInputSourceId();
+    state.recording = inputRecorder.isRecording();
+    state.captureActive = state.recording && core->engine->isTimelineInputCaptureActive();
+    state.captureStartTick = core->engine->getTimelineInputCaptureStartTick();
+    state.capturedSamples = inputRecorder.getTotalSamples();
+    state.sampleRate = inputRecorder.getSampleRate();
+    state.hardwareInputRequired = requiredHardwareInputChannelCount() > 0;
+    auto* device = core->deviceManager.getCurrentAudioDevice();
+    state.hardwareInputActive = device != nullptr && device->getActiveInputChannels().countNumberOfSetBits() > 0;
+    state.systemAudio = systemAudioCapture.status();
+    return state;
+}
+
+// --- Device, import, palette and workspace hooks ----------------------------------------------
+
+DesktopAudioSettingsMcp::Ports DesktopPlayerComponent::Impl::audioSettingsMcpPorts()
+{
+    auto& changes = preferenceChanges;
+    return {
+        [this] { return core->audioDeviceCoordinator.settings().snapshot(); },
+        [this] {
+            std::vector<int> sizes;
+            for (const auto& choice : core->audioDeviceCoordinator.settings().availableBufferSizes(true))
+                sizes.push_back(choice.size);
+            return sizes;
+        },
+        [this] {
+            auto* device = core->deviceManager.getCurrentAudioDevice();
+            return device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
+        },
+        [this] { return core->audioDeviceCoordinator.status(); },
+        [this] { return core->engine->pluginDelayCompensationSamples(); },
+        [&changes](int size) { return changes.audioProcessBlockSizeLabel(size); },
+        [&changes](const juce::String& sourceId) { return changes.audioInputChannelLabel(sourceId); },
+        [&changes] { return changes.currentAudioInputChannelSourceId(); },
+        [&changes](int size) { return changes.recordAudioBlockSizeChange(size); },
+        [&changes](const juce::String& sourceId) { return changes.recordAudioInputChannelChange(sourceId); },
+        [this] { return audioImportOptions; },
+        [&changes](const audio::AudioAssetImportOptions& options) { changes.recordAudioImportSettingsChange(options); },
+    };
+}
+
+DesktopUiWorkspaceMcp::Ports DesktopPlayerComponent::Impl::uiWorkspaceMcpPorts()
+{
+    auto& changes = preferenceChanges;
+    return {
+        [&changes] { return changes.activeThemePalettePreset(); },
+        [this] { return themeSettings.palette(); },
+        [&changes](ui::ThemePalettePreset preset) { changes.recordThemePalettePresetChange(preset); },
+        [this] { return settingOr(userSettings(), "desktop.ui.invertPads", false); },
+        [&changes](bool enabled) { changes.recordInvertPadsChange(enabled); },
+        [this] { return workspaceWindowState; },
+        [this] { return detachedWorkspaceWindow != nullptr; },
+        [this] { return core->session.getModelGeneration(); },
+        [this](DesktopWorkspacePane pane, Page page) { setWorkspacePanePageFromUi(pane, page); },
+        [this](const DesktopWorkspaceWindowState& state) { applyWorkspaceWindowState(state, true); },
+        [this](const DesktopWorkspaceWindowState& before, const DesktopWorkspaceWindowState& after,
+               const juce::String& name) { recordWorkspaceWindowStateChange(before, after, name); },
+    };
+}
+
+// --- The agent's plug-in requests -------------------------------------------------------------
+
+DesktopAgentPluginConsent::Ports DesktopPlayerComponent::Impl::agentPluginConsentPorts()
+{
+    const auto host = [this] { return dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()); };
+    return {
+        [this](const juce::String& heading, const juce::String& message, const juce::String& deny,
+               const juce::String& allow, std::function<void()> onDeny, std::function<void()> onAllow) {
+            projectDecisionOverlay.setBounds(getLocalBounds());
+            projectDecisionOverlay.open(heading, message, deny, allow, std::move(onDeny), std::move(onAllow));
+        },
+        [host](const juce::File& folder) { return host() != nullptr && host()->addCustomScanPath(folder); },
+        [this] { refreshSettingsVstScanPaths(); },
+        [host](const juce::String& identifier, bool enabled) {
+            return host() != nullptr && host()->setScannedPluginEnabled(identifier, enabled);
+        },
+        [this] { refreshSettingsVstPlugins(); },
+        [host](const juce::String& identifier) {
+            if (host() != nullptr)
+                for (const auto& entry : host()->scannedPlugins())
+                    if (juce::String::fromUTF8(entry.state.identifier.c_str()).trim() == identifier)
+                        return externalPluginDisplayName(entry.state);
+            return juce::String();
+        },
+    };
+}
+
+// --- Plug-in runtime reports ------------------------------------------------------------------
+
+void DesktopPlayerComponent::Impl::handleExternalPluginRuntimeProblem(const std::string& effectId,
+                                                                     const ExternalPluginLoadResult& result)
+{
+    DesktopExternalPluginProblemPorts ports {
+        [this]() -> const domain::ProjectModel& { return core->session.getProject(); },
+        [this](const domain::InsertEffectState& insert, const ExternalPluginLoadResult& problem) {
+            insertEditorOpening.showExternalPluginProblem(insert, problem);
+        },
+        [this](const juce::String& caption, const juce::String& heading, const juce::String& message) {
+            showProblemOverlay(caption, heading, message);
+        },
+    };
+    nolk::desktop::handleExternalPluginRuntimeProblem(ports, effectId, result);
+}
+
+// --- The MCP dialog's switch and new token ----------------------------------------------------
+
+DesktopMcpServerSwitch::Ports DesktopPlayerComponent::Impl::mcpServerSwitchPorts()
+{
+    return {
+        [this] { return applicationProperties.getUserSettings(); },
+        [this] { return mcpService != nullptr; },
+        [this] { return mcpService->start(); },
+        [this] { mcpService->stop(); },
+        [this] { return mcpService->port(); },
+        [this] { return mcpService->isRunning(); },
+        [this] { return mcpService->restartWithNewToken(); },
+        [this] { refreshMcpModal(); },
+    };
+}
+
+void DesktopPlayerComponent::Impl::setMcpServerEnabledFromUi(bool enabled)
+{
+    mcpServerSwitch.setMcpServerEnabledFromUi(enabled);
+}
+
+void DesktopPlayerComponent::Impl::regenerateMcpTokenFromUi()
+{
+    mcpServerSwitch.regenerateMcpTokenFromUi();
+}
+
+} // namespace nolk::desktop

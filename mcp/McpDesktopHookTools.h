@@ -1,0 +1,28 @@
+#pragma once
+
+// The tools whose work is the desktop's: the song timeline's UI state, the metronome, audio
+// device and import settings, the palette, INVERT PADS, the workspace window and diagnostics.
+// Each is a thin forwarder to a hook of DesktopMcpService::Callbacks: it checks its own
+// arguments, fails with the hook's "unavailable" text when the hook is empty, and turns an
+// {"ok": false} answer into a ToolError.
+#include "mcp/ToolRegistry.h"
+
+#include <functional>
+
+namespace nolk::desktop
+{
+class DesktopMcpService;
+}
+
+namespace nolk::mcp
+{
+
+// Appends the tools in a fixed order. `service` is asked for the service when a tool runs, so
+// the tools can be registered while the service is being made.
+void registerDesktopHookTools(ToolRegistry& registry, std::function<desktop::DesktopMcpService&()> service);
+
+// The answer of a hook unless it says {"ok": false}: then a ToolError with its "error" text, or
+// `fallback` when that is empty.
+juce::var passDesktopHookResult(const juce::var& result, const char* fallback);
+
+} // namespace nolk::mcp
