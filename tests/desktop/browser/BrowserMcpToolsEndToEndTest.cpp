@@ -160,7 +160,7 @@ TEST_F(BrowserMcpToolsEndToEndTest, AnAgentBrowsesPreviewsAndTagsOnThePageTheUse
     // A preview of row 1 sounds at the probe.
     auto* jack = app.jack();
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
-    JackProbeClient probe([jack] { return jack->portsWithConnections(); });
+    JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
     ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
     ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
