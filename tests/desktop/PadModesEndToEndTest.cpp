@@ -5,6 +5,7 @@
 // into 16, which Ctrl+S saves; in CHORDS, KEY+ makes one HISTORY step.
 #include "ApplicationHistoryModal.h"
 #include "ApplicationUnderTest.h"
+#include "tests/desktop/ApplicationJackProbe.h"
 #include "tests/support/JackProbeClient.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/PadModeRowGeometry.h"
@@ -131,8 +132,7 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
+    ASSERT_TRUE(connectApplicationToProbe(*jack, probe));
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
 
     // NOTES: every cell is labelled by its note (the bottom-left one "C2"); a click plays A1.

@@ -3,6 +3,7 @@
 // Load Recent; the PADS page shows the group tabs, the sixteen numbered cells and the mode row;
 // clicks move the tab bar, an empty pad stays silent and a loaded one plays into a probe client.
 #include "ApplicationUnderTest.h"
+#include "tests/desktop/ApplicationJackProbe.h"
 #include "tests/support/JackProbeClient.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/support/ImageComparison.h"
@@ -114,8 +115,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
+    ASSERT_TRUE(connectApplicationToProbe(*jack, probe));
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
 
     // C1 holds nothing: selected, but the output stays silent.

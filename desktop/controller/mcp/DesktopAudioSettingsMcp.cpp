@@ -2,6 +2,7 @@
 
 #include "desktop/controller/DesktopAudioImportSettings.h"
 #include "desktop/controller/mcp/DesktopMcpArgumentReaders.h"
+#include "mcp/McpJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,7 @@ namespace
 {
 juce::var failure(const juce::String& error)
 {
-    auto* object = new juce::DynamicObject();
-    object->setProperty("ok", false);
-    object->setProperty("error", error);
-    return juce::var(object);
+    return mcp::json::object({ { "ok", false }, { "error", error } });
 }
 
 juce::var withChanged(juce::var state, bool changed)

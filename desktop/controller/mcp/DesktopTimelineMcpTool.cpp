@@ -1,6 +1,7 @@
 #include "desktop/controller/mcp/DesktopTimelineMcpTool.h"
 
 #include "desktop/controller/mcp/DesktopMcpArgumentReaders.h"
+#include "mcp/McpJson.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +13,7 @@ namespace
 {
 juce::var failure(const juce::String& error)
 {
-    auto* object = new juce::DynamicObject();
-    object->setProperty("ok", false);
-    object->setProperty("error", error);
-    return juce::var(object);
+    return mcp::json::object({ { "ok", false }, { "error", error } });
 }
 
 juce::DynamicObject::Ptr success()

@@ -1,5 +1,7 @@
 #include "desktop/controller/mcp/DesktopUiWorkspaceMcp.h"
 
+#include "mcp/McpJson.h"
+
 #include <array>
 
 namespace nolk::desktop
@@ -57,11 +59,9 @@ juce::var DesktopUiWorkspaceMcp::setThemePalettePresetFromMcp(const juce::String
     auto preset = ui::ThemePalettePreset::dark;
     if (!ui::themePalettePresetFromId(presetId, preset))
     {
-        auto* object = new juce::DynamicObject();
-        object->setProperty("ok", false);
-        object->setProperty("error", "Unknown UI theme palette preset: " + presetId);
-        object->setProperty("expected", "dark, light, dark2, or light2");
-        return juce::var(object);
+        return mcp::json::object({ { "ok", false },
+                                   { "error", "Unknown UI theme palette preset: " + presetId },
+                                   { "expected", "dark, light, dark2, or light2" } });
     }
     const auto before = ports.palette();
     ports.recordPalettePreset(preset);
@@ -117,10 +117,7 @@ juce::var DesktopUiWorkspaceMcp::setWorkspacePanePageFromMcp(const juce::String&
     const auto chosenPage = pageFromId(page);
     if (!chosenPane || !chosenPage)
     {
-        auto* object = new juce::DynamicObject();
-        object->setProperty("ok", false);
-        object->setProperty("error", "Unknown workspace pane or page");
-        return juce::var(object);
+        return mcp::json::object({ { "ok", false }, { "error", "Unknown workspace pane or page" } });
     }
     ports.setPanePage(*chosenPane, *chosenPage);
     return workspaceWindowStateForMcp();

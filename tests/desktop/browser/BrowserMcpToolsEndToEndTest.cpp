@@ -5,10 +5,12 @@
 // by an agent show as a chip, are stored, listed in View > History and undone by Edit > Undo;
 // and a folder outside the user's reach is refused without changing the page.
 #include "tests/desktop/ApplicationHistoryModal.h"
+#include "tests/desktop/ApplicationJackProbe.h"
 #include "tests/desktop/ApplicationMenuDriver.h"
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
@@ -62,16 +64,9 @@ protected:
         ASSERT_TRUE(seedApplicationSetting(app.home(), "mcpServerEnabled", "1"));
         ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
-        const auto content = app.content();
-        const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
-        const auto lowerPane = metrics.lowerPane + content.getPosition();
-        browserButton = Box(metrics.pageButtons[7].getX(), metrics.modeBar.getY(), metrics.pageButtons[7].getWidth(),
-                            metrics.modeBar.getHeight())
-                        + content.getPosition();
-        layout = nolk::desktop::BrowserPageLayout::compute(lowerPane.withZeroOrigin());
-        const auto shift = lowerPane.getPosition();
-        for (auto* box : { &layout.listViewport, &layout.tagsLabel, &layout.previewPanel })
-            *box += shift;
+        const BrowserPageOnScreen page(app.content());
+        browserButton = page.browserButton;
+        layout = page.layout;
         ASSERT_TRUE(waitUntil([&] { return discoveryFile.existsAsFile(); }, 60s)) << "no discovery file";
     }
 
@@ -83,11 +78,7 @@ protected:
         return run.report["results"];
     }
 
-    Box row(int index) const
-    {
-        return { layout.listViewport.getX() + 4, layout.listViewport.getY() + 8 + 42 * index,
-                 layout.listViewport.getWidth() - 8 - 8, 34 };
-    }
+    Box row(int index) const { return browserListRow(layout, index); }
     bool rowShown(const juce::Image& shot, int index) const
     {
         return near(shot.getPixelAt(row(index).getX() + 30, row(index).getY() + 3), rowBackground, 3);
@@ -162,8 +153,7 @@ TEST_F(BrowserMcpToolsEndToEndTest, AnAgentBrowsesPreviewsAndTagsOnThePageTheUse
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]));
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
+    ASSERT_TRUE(connectApplicationToProbe(*jack, probe));
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
     probe.resetPeak();
     results = calls({ call("nolk_browser_preview_audio", args({ { "index", 1 } })) });

@@ -11,6 +11,7 @@
 #include "tests/desktop/ApplicationSettingsFile.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
+#include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"
 #include "tests/desktop/browser/SavedBrowserDrops.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
@@ -94,17 +95,10 @@ protected:
 
         const auto content = app.content();
         const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
-        lowerPane = metrics.lowerPane + content.getPosition();
-        browserButton = Box(metrics.pageButtons[7].getX(), metrics.modeBar.getY(), metrics.pageButtons[7].getWidth(),
-                            metrics.modeBar.getHeight())
-                        + content.getPosition();
-        layout = nolk::desktop::BrowserPageLayout::compute(lowerPane.withZeroOrigin());
-        const auto shift = lowerPane.getPosition();
-        for (auto* box : { &layout.padColumn, &layout.title, &layout.searchBox, &layout.listViewport,
-                           &layout.tagsLabel, &layout.previewPanel })
-            *box += shift;
-        for (auto& box : layout.categoryButtons)
-            box += shift;
+        const BrowserPageOnScreen page(content);
+        lowerPane = page.lowerPane;
+        browserButton = page.browserButton;
+        layout = page.layout;
         const auto pads = app.padsPageLayout();
         const auto gap = pads.padGrid.getWidth() >= 260 ? 8 : 6;
         cells = nolk::ui::calculatePadGridCellBounds(pads.padGrid.withZeroOrigin(), gap, false);
@@ -116,11 +110,7 @@ protected:
     }
 
     // Row `index` of the list, unscrolled.
-    Box row(int index) const
-    {
-        return { layout.listViewport.getX() + 4, layout.listViewport.getY() + 8 + 42 * index,
-                 layout.listViewport.getWidth() - 8 - 8, 34 };
-    }
+    Box row(int index) const { return browserListRow(layout, index); }
     juce::Colour rowColour(const juce::Image& shot, int index) const
     {
         return shot.getPixelAt(row(index).getRight() - 20, row(index).getY() + 3);

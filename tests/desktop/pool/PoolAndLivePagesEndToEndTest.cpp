@@ -10,6 +10,7 @@
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/SeedingSession.h"
+#include "tests/desktop/ApplicationJackProbe.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/JackProbeClient.h"
 #include "tests/support/TestProcesses.h"
@@ -286,15 +287,7 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    // jack_connect failed here once in a dozen runs, right after the song started: connect again
-    // until the server lists the connection.
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const juce::String output = "Nolk Studio:out_" + juce::String(channel + 1);
-        const auto input = probe.inputPorts()[channel];
-        ASSERT_TRUE(waitUntil([&] { return jack->isConnected(output, input) || jack->connect(output, input); }, 30s))
-            << output << " -> " << input << "\n" << jack->portsWithConnections().joinIntoString("\n");
-    }
+    ASSERT_TRUE(connectApplicationToProbe(*jack, probe));
     // The band's power over the next half second of sound, in dB.
     const auto halfSecondDb = [&] {
         const auto from = probe.highBandEnergy();

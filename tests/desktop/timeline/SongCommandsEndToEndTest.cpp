@@ -11,6 +11,7 @@
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/desktop/ApplicationJackProbe.h"
 #include "tests/support/JackProbeClient.h"
 
 #include "project/ProjectLibraryService.h"
@@ -116,8 +117,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
     ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
     JackProbeClient probe;
     ASSERT_TRUE(probe.isOpen()) << probe.problem();
-    ASSERT_TRUE(waitUntil([&] { return jack->connect("Nolk Studio:out_1", probe.inputPorts()[0]); }, 30s));
-    ASSERT_TRUE(jack->connect("Nolk Studio:out_2", probe.inputPorts()[1]));
+    ASSERT_TRUE(connectApplicationToProbe(*jack, probe));
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
 
     const auto key = [&](const char* keys) {
