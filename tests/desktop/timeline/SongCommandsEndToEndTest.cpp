@@ -47,7 +47,9 @@ SeededSong buildSong(const juce::File& scratch)
         EXPECT_TRUE(imported.ok) << imported.message;
         laneId = imported.audioLaneId;
         if (tick == 0)
+        {
             EXPECT_TRUE(seed.session.renameAudioTrack(imported.audioTrackId, "Beat"));
+        }
         wavs.push_back(seed.seededWav(imported.audioAssetId, tone));
     }
     EXPECT_TRUE(seed.arrangement().setSongTimelineGrid(nolk::sequencer::SongTimelineGrid::Bar));
@@ -179,7 +181,9 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
             heardHz = probe.crossingFrequencyHz(from, probe.zeroCrossings());
         }
         if (!listened)
+        {
             ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+        }
     }
     ASSERT_TRUE(listened) << "holding LISTEN on the second clip played nothing";
     app.screenshot("song-commands-listen.png");
