@@ -308,4 +308,43 @@ TEST_F(DesktopSupportBundleDataTest, DocumentsOfASavedProjectKeepItsPathAndTheSe
     EXPECT_TRUE(optedIn.mcpToolCalls.hasProperty("entriesNewestLast"));
 }
 
+TEST_F(DesktopSupportBundleDataTest, TheExportedZipHoldsTheDocumentsAndTheScanLogWithoutTheSecrets)
+{
+    ASSERT_TRUE(impl().stemServiceKeyStore.storeLicenseKey("stem-key-1234567890"));
+    ASSERT_TRUE(impl().mcpService->restartWithNewToken());
+    const auto token = impl().mcpService->token();
+    diagnostics.start({ "Nolk Studio", "1.0", "0.2.100", {} });
+
+    // A scan log that quotes both secrets, as a plug-in's own output could.
+    const auto scanLog = impl().buildSupportBundleData().extraFiles.at(0).second;
+    ASSERT_TRUE(scanLog.isAChildOf(juce::File(juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {}))));
+    ASSERT_TRUE(scanLog.getParentDirectory().createDirectory());
+    ASSERT_TRUE(scanLog.replaceWithText("scan started\nkey=stem-key-1234567890 token=" + token + "\n"));
+
+    const auto data = impl().buildSupportBundleData();
+    EXPECT_TRUE(static_cast<bool>(data.vstScanSummary["pluginScanLogIncluded"]));
+    const auto bundle = diagnostics.exportSupportBundle(data);
+    ASSERT_TRUE(bundle.existsAsFile());
+
+    juce::ZipFile zip(bundle);
+    juce::StringArray names;
+    for (int index = 0; index < zip.getNumEntries(); ++index)
+    {
+        const auto* entry = zip.getEntry(index);
+        names.add(entry->filename);
+        std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(index));
+        ASSERT_NE(stream, nullptr) << entry->filename;
+        const auto text = stream->readEntireStreamAsString();
+        EXPECT_FALSE(text.contains(token)) << entry->filename;
+        EXPECT_FALSE(text.contains("stem-key-1234567890")) << entry->filename;
+        if (entry->filename == "vst/plugin-scan.log")
+        {
+            EXPECT_TRUE(text.startsWith("scan started")) << text;
+        }
+    }
+    for (const auto* name : { "diagnostic-summary.json", "audio-midi-status.json", "undo-history.json",
+                              "mcp-tool-calls.json", "vst-scan-summary.json", "vst/plugin-scan.log" })
+        EXPECT_TRUE(names.contains(name)) << name << " in " << names.joinIntoString(", ");
+}
+
 } // namespace
