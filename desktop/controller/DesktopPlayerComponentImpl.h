@@ -32,6 +32,7 @@
 #include "desktop/controller/DesktopViewSettings.h"
 #include "desktop/controller/DesktopWorkspaceWindowState.h"
 #include "desktop/shell/DesktopDetachedWorkspaceComponent.h"
+#include "desktop/shell/DesktopDiagnosticsService.h"
 #include "desktop/controller/undo/DesktopPadUndoRecorder.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
@@ -194,6 +195,9 @@ public:
     void publishDiagnosticsSessionState();
     juce::String diagnosticsAudioDeviceSummary() const;
     juce::String diagnosticsProjectFingerprint() const;
+    // The controller's documents of a support bundle and the plug-in scan log, gathered now
+    // (DesktopControllerSupportBundle.cpp).
+    DesktopDiagnosticsService::SupportBundleData buildSupportBundleData() const;
     // Undoes a live bounce's preparations (its track and gesture) and shows why.
     void cancelActiveMidiInstrumentLiveBounce(const juce::String& message);
     // Project lifecycle: the flows live in projectLifecycle; these are what they refresh.
