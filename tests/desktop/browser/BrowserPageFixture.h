@@ -65,6 +65,17 @@ protected:
 
     void showFolder(const juce::File& folder) { Access::setCurrentFolder(*page, folder); }
 
+    // Points `properties` at a settings file in a folder of the test's own, as the application names it.
+    void storeSettingsInTestFolder()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Nolk Studio";
+        options.filenameSuffix = "settings";
+        options.folderName = settingsFolder.folder().getFullPathName();
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        properties.setStorageParameters(options);
+    }
+
     desktop::BrowserRowButton& row(int index)
     {
         return *Access::list(*page).rows().at(static_cast<std::size_t>(index));
@@ -107,6 +118,8 @@ protected:
     std::vector<domain::ExternalPluginInsertState> instruments;
     int providerCalls = 0;
     std::vector<juce::File> draggedFiles;
+    TemporaryFolder settingsFolder;
+    juce::ApplicationProperties properties;
 };
 
 } // namespace nolk::test

@@ -48,12 +48,7 @@ protected:
     void SetUp() override
     {
         BrowserPageFixture::SetUp();
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Nolk Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = settingsFolder.folder().getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        properties.setStorageParameters(options);
+        storeSettingsInTestFolder();
         page->setApplicationProperties(&properties);
         page->recordUndoAction_ = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
             undo.recordAlreadyPerformed(std::move(action), name, true);
@@ -117,10 +112,8 @@ protected:
         return names;
     }
 
-    TemporaryFolder settingsFolder;
     TemporaryFolder homeFolder;
     std::optional<std::string> previousHome;
-    juce::ApplicationProperties properties;
     desktop::DesktopUndoRedoService undo;
     juce::File kit, kick, snare;
 };

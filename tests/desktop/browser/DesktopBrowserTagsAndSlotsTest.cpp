@@ -20,12 +20,7 @@ protected:
     void SetUp() override
     {
         BrowserPageFixture::SetUp();
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Nolk Studio";
-        options.filenameSuffix = "settings";
-        options.folderName = settingsFolder.folder().getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        properties.setStorageParameters(options);
+        storeSettingsInTestFolder();
         overlay = std::make_unique<ui::DropdownMenuOverlay>(theme);
         overlay->setBounds(container.getLocalBounds());
         container.addChildComponent(*overlay);
@@ -84,8 +79,6 @@ protected:
         return nullptr;
     }
 
-    TemporaryFolder settingsFolder;
-    juce::ApplicationProperties properties;
     std::unique_ptr<ui::DropdownMenuOverlay> overlay;
     desktop::DesktopUndoRedoService undo;
 };
