@@ -1,6 +1,7 @@
 #include "mcp/McpMixerTargets.h"
 
 #include "domain/PadTrackModel.h"
+#include "mcp/McpIdBounds.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
@@ -51,7 +52,7 @@ runtime::MixerInsertTarget requireMixerTarget(const runtime::ProjectSession& ses
 
     if (kind == "audio_track")
     {
-        const auto id = requireInt(target, "audioTrackId", 1, std::numeric_limits<std::int64_t>::max());
+        const auto id = requireInt(target, "audioTrackId", 1, largestToolId);
         if (session.findAudioTrack(static_cast<std::uint64_t>(id)) == nullptr)
             throw ToolError(("No audio track with id " + juce::String(id)).toStdString());
 

@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/PlaybackTarget.h"
+#include "mcp/McpIdBounds.h"
 #include "mcp/McpSequencerResults.h"
 #include "mcp/McpSongRenderSelection.h"
 #include "mcp/McpToolArguments.h"
@@ -18,14 +19,14 @@
 #include "sequencer/realtime/TimeSignature.h"
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace nolk::desktop
 {
 namespace
 {
-constexpr std::int64_t largestTick = std::numeric_limits<std::int64_t>::max();
+using mcp::largestToolId;
+using mcp::largestToolTick;
 
 std::int64_t repeatCountFrom(const juce::var& arguments)
 {
@@ -42,7 +43,7 @@ void refuseInsertIndex(const juce::var& arguments, const char* dropKind)
 // Without a start the items go after everything already on the timeline.
 std::int64_t startTickFrom(const McpSongBlockSources& sources, const juce::var& arguments, bool startGiven)
 {
-    return startGiven ? mcp::requireInt(arguments, "timelineStartTick", 0, largestTick)
+    return startGiven ? mcp::requireInt(arguments, "timelineStartTick", 0, largestToolTick)
                       : mcp::songTimelineContentEndTick(sources.engine.getSequencerArrangement());
 }
 
@@ -77,7 +78,7 @@ void deleteBlocks(sequencer::SequencerArrangementEngine& arrangement, const std:
 juce::var addSongPatternBlockFromArgs(const McpSongBlockSources& sources, const juce::var& arguments)
 {
     mcp::requireFreshGeneration(arguments, static_cast<std::int32_t>(sources.session.getModelGeneration()));
-    const auto patternId = static_cast<std::uint64_t>(mcp::requireInt(arguments, "patternId", 1, largestTick));
+    const auto patternId = static_cast<std::uint64_t>(mcp::requireInt(arguments, "patternId", 1, largestToolId));
     const auto repeatCount = repeatCountFrom(arguments);
     const bool startGiven = mcp::hasArgument(arguments, "timelineStartTick");
     refuseInsertIndex(arguments, "pattern");

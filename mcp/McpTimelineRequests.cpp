@@ -1,5 +1,6 @@
 #include "mcp/McpTimelineRequests.h"
 
+#include "mcp/McpIdBounds.h"
 #include "mcp/McpSongRenderSelection.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
@@ -13,7 +14,6 @@ namespace nolk::mcp
 {
 namespace
 {
-constexpr std::int64_t largestTick = std::numeric_limits<std::int64_t>::max();
 
 struct TickRange
 {
@@ -109,7 +109,7 @@ runtime::TimelineBounceRenderRequest stemSeparationRequestFromArgs(
     if (! hasArgument(arguments, "audioTrackId"))
         throw ToolError("Provide audioClipIds or audioTrackId with range");
 
-    const auto trackId = static_cast<std::uint64_t>(requireInt(arguments, "audioTrackId", 1, largestTick));
+    const auto trackId = static_cast<std::uint64_t>(requireInt(arguments, "audioTrackId", 1, largestToolId));
     if (! audioTrackExists || ! audioTrackExists(trackId))
         throw ToolError("Unknown audioTrackId");
 
@@ -122,8 +122,8 @@ runtime::TimelineBounceRenderRequest stemSeparationRequestFromArgs(
     }
 
     runtime::TimelineBounceRenderRequest request;
-    request.startTick = requireInt(*rangeSource, "startTick", 0, largestTick);
-    request.endTick = requireInt(*rangeSource, "endTick", 0, largestTick);
+    request.startTick = requireInt(*rangeSource, "startTick", 0, largestToolTick);
+    request.endTick = requireInt(*rangeSource, "endTick", 0, largestToolTick);
     if (request.startTick >= request.endTick)
         throw ToolError("range endTick must be greater than startTick");
 

@@ -1,6 +1,7 @@
 #include "mcp/McpToolArguments.h"
 
 #include "domain/PadTrackId.h"
+#include "mcp/McpIdBounds.h"
 #include "mcp/ToolError.h"
 #include "runtime/ProjectSession.h"
 
@@ -124,6 +125,8 @@ std::set<std::uint64_t> optionalIdSet(const juce::var& arguments, const juce::St
             throw ToolError((name + " must contain integer ids").toStdString());
         if (*integer <= 0)
             throw ToolError((name + " ids must be positive").toStdString());
+        if (*integer > largestToolId)
+            throw ToolError((name + " ids must be at most " + juce::String(largestToolId)).toStdString());
         ids.insert(static_cast<std::uint64_t>(*integer));
     }
     return ids;

@@ -49,8 +49,9 @@ juce::String optionalOneOf(const juce::var& arguments, const juce::String& name,
 // The ids of an optional array member, as a set (duplicates collapse, the order goes). Absent
 // (or no arguments object): empty. "<name> must be an array of ids" for anything but an array
 // (null included); each element must be a number, truncated toward zero, else "<name> must
-// contain integer ids" (also for a number beyond 64 bits), and above 0, else "<name> ids must be
-// positive". The first bad element stops the reading.
+// contain integer ids" (also for a number beyond 64 bits), above 0, else "<name> ids must be
+// positive", and at most largestToolId, else "<name> ids must be at most 2147483647". The first bad
+// element stops the reading.
 std::set<std::uint64_t> optionalIdSet(const juce::var& arguments, const juce::String& name);
 
 // The integers of an optional array member, as a set. "<name> must be an array of integers"

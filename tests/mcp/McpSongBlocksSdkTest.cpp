@@ -122,7 +122,7 @@ TEST_F(McpSongBlocksSdkTest, APlacedPatternSoundsUndoesAsOneStepAndAFailedCallCh
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(static_cast<bool>(failed[0]["isError"]));
     EXPECT_EQ(failed[0]["structuredContent"]["error"].toString(),
-              "timelineStartTick must be between 0 and 9223372036854775807");
+              "timelineStartTick must be between 0 and 2147483647");
     EXPECT_EQ(hooks->undoService.visibleUndoNames(), std::vector<juce::String> { "Add PATTERN clips to timeline" });
     EXPECT_EQ(padClipCount(), 2);
 

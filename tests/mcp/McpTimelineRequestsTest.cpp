@@ -224,9 +224,13 @@ TEST_F(TimelineRequestFixture, StemSeparationTakesClipIdsOrTheTrackClipsOverlapp
         { "a range without its end", R"({"audioTrackId": 4, "range": {"startTick": 0}})",
           "error: Missing required argument: endTick" },
         { "a negative start", R"({"audioTrackId": 4, "startTick": -1, "endTick": 384})",
-          "error: startTick must be between 0 and 9223372036854775807" },
+          "error: startTick must be between 0 and 2147483647" },
         { "an unknown track", R"({"audioTrackId": 5, "startTick": 0, "endTick": 384})", "error: Unknown audioTrackId" },
-        { "track id 0", R"({"audioTrackId": 0})", "error: audioTrackId must be between 1 and 9223372036854775807" },
+        { "track id 0", R"({"audioTrackId": 0})", "error: audioTrackId must be between 1 and 2147483647" },
+        { "a track id past 32 bits", R"({"audioTrackId": 2147483648})",
+          "error: audioTrackId must be between 1 and 2147483647" },
+        { "an end past 32 bits", R"({"audioTrackId": 4, "startTick": 0, "endTick": 2147483648})",
+          "error: endTick must be between 0 and 2147483647" },
         { "neither", R"({"startTick": 0, "endTick": 384})", "error: Provide audioClipIds or audioTrackId with range" },
     };
     for (const auto& c : cases)
