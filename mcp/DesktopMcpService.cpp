@@ -8,6 +8,7 @@
 #include "mcp/McpProjectStateResult.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ServerOptions.h"
+#include "mcp/ToolError.h"
 #include "platform/UserApplicationDataDirectory.h"
 #include "runtime/ProjectSession.h"
 
@@ -198,7 +199,23 @@ DesktopMcpService::StartedAsyncJob DesktopMcpService::beginAsyncJob(const juce::
                                                                     const juce::String& target)
 {
     auto gesture = McpUndoGesture::beginProjectForAsyncJob(callbacks, stepName);
-    return { createAsyncJob(operation, target), gesture };
+    auto jobId = createAsyncJob(operation, target);
+    asyncJobs.markHoldsProjectGesture(jobId);
+    return { jobId, gesture };
+}
+
+McpUndoGesture DesktopMcpService::beginProjectEdit(const juce::String& stepName) const
+{
+    return McpUndoGesture::beginProject(callbacks, stepName);
+}
+
+McpUndoGesture DesktopMcpService::beginSequencerEdit(const juce::String& stepName) const
+{
+    if (asyncJobs.anyJobHoldsProjectGesture())
+        throw mcp::ToolError(unavailableHook::beginProjectUndoGestureForJob);
+
+    auto rollback = std::make_shared<const McpSequencerStateRollback>(session, engine);
+    return McpUndoGesture::beginSequencer(callbacks, stepName, std::move(rollback));
 }
 
 juce::var DesktopMcpService::projectStateResult() const

@@ -111,6 +111,15 @@ public:
 
     // --- What the tools stand on (message thread) ---------------------------------------------
     const Callbacks& getCallbacks() const noexcept { return callbacks; }
+    runtime::ProjectSession& projectSession() const noexcept { return session; }
+    audio::PadAuditionEngine& audioEngine() const noexcept { return engine; }
+
+    // The undo guard of an editing tool, opened after its arguments were checked; both throw
+    // ToolError "Could not start undo gesture; another edit may be active" before any change
+    // when the gesture does not open. A sequencer edit is refused alike while a job holds the
+    // project gesture, and a sequencer edit that throws leaves the sequencer as it found it.
+    McpUndoGesture beginProjectEdit(const juce::String& stepName) const;
+    McpUndoGesture beginSequencerEdit(const juce::String& stepName) const;
     // "No pad at groupIndex <g>, padIndex <p>" when the live project lacks it.
     const domain::PadTrackModel& requirePad(std::int64_t groupIndex, std::int64_t padIndex) const;
     // Refuses arguments whose "expectedGeneration" is not the project's model generation.

@@ -24,11 +24,20 @@ void McpAsyncJobTable::update(const juce::String& id, const juce::String& status
     if (found == jobs.end())
         return;
 
+    if (status != "running")
+        jobsHoldingProjectGesture.erase(id);
+
     auto& job = found->second;
     job.status = status;
     job.message = message;
     job.finishedGeneration = modelGeneration();
     job.finishedAtMs = juce::Time::currentTimeMillis();
+}
+
+void McpAsyncJobTable::markHoldsProjectGesture(const juce::String& id)
+{
+    if (jobs.count(id) > 0)
+        jobsHoldingProjectGesture.insert(id);
 }
 
 juce::var McpAsyncJobTable::result(const juce::String& id) const

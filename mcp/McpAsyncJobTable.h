@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace nolk::desktop
 {
@@ -30,8 +31,12 @@ public:
 
     // A new "running" job, message "Queued".
     juce::String create(const juce::String& operation, const juce::String& target);
-    // Stamps the finish fields whatever the status; an unknown id changes nothing.
+    // Stamps the finish fields whatever the status; an unknown id changes nothing. A status
+    // other than "running" also ends the job's hold on the project gesture.
     void update(const juce::String& id, const juce::String& status, const juce::String& message);
+    // The job keeps the project undo gesture open until it ends; sequencer edits wait for it.
+    void markHoldsProjectGesture(const juce::String& id);
+    bool anyJobHoldsProjectGesture() const noexcept { return ! jobsHoldingProjectGesture.empty(); }
     // Throws ToolError "Unknown jobId".
     juce::var result(const juce::String& id) const;
     // The same with "ok" true: the immediate reply of a tool that has just started the job.
@@ -40,6 +45,7 @@ public:
 private:
     std::function<std::int32_t()> modelGeneration;
     std::map<juce::String, McpAsyncJob> jobs;
+    std::set<juce::String> jobsHoldingProjectGesture;
     std::int32_t nextJobNumber = 1;
 };
 

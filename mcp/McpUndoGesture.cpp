@@ -5,35 +5,40 @@
 namespace nolk::desktop
 {
 
+namespace
+{
+void requireOpened(bool opened)
+{
+    if (! opened)
+        throw mcp::ToolError(unavailableHook::beginProjectUndoGestureForJob);
+}
+} // namespace
+
 McpUndoGesture::McpUndoGesture(const DesktopMcpServiceCallbacks& callbacksToUse, Kind kindToUse,
-                               bool opened) noexcept
-    : callbacks(&callbacksToUse), kind(kindToUse), open(opened)
+                               std::shared_ptr<const McpSequencerStateRollback> rollbackToUse) noexcept
+    : callbacks(&callbacksToUse), kind(kindToUse), rollback(std::move(rollbackToUse))
 {
 }
 
 McpUndoGesture McpUndoGesture::beginProject(const DesktopMcpServiceCallbacks& callbacks,
                                             const juce::String& stepName)
 {
-    const bool opened = callbacks.beginProjectUndoGesture && callbacks.beginProjectUndoGesture(stepName);
-    return { callbacks, Kind::project, opened };
+    requireOpened(callbacks.beginProjectUndoGesture && callbacks.beginProjectUndoGesture(stepName));
+    return { callbacks, Kind::project, nullptr };
 }
 
 McpUndoGesture McpUndoGesture::beginProjectForAsyncJob(const DesktopMcpServiceCallbacks& callbacks,
                                                        const juce::String& stepName)
 {
-    auto gesture = beginProject(callbacks, stepName);
-
-    if (! gesture.isOpen())
-        throw mcp::ToolError(unavailableHook::beginProjectUndoGestureForJob);
-
-    return gesture;
+    return beginProject(callbacks, stepName);
 }
 
 McpUndoGesture McpUndoGesture::beginSequencer(const DesktopMcpServiceCallbacks& callbacks,
-                                              const juce::String& stepName)
+                                              const juce::String& stepName,
+                                              std::shared_ptr<const McpSequencerStateRollback> rollback)
 {
-    const bool opened = callbacks.beginSequencerUndoGesture && callbacks.beginSequencerUndoGesture(stepName);
-    return { callbacks, Kind::sequencer, opened };
+    requireOpened(callbacks.beginSequencerUndoGesture && callbacks.beginSequencerUndoGesture(stepName));
+    return { callbacks, Kind::sequencer, std::move(rollback) };
 }
 
 bool McpUndoGesture::close() noexcept
@@ -67,7 +72,11 @@ void McpUndoGesture::cancel()
 void McpUndoGesture::cancelAndRestore()
 {
     if (kind != Kind::project)
+    {
+        if (open && rollback != nullptr)
+            rollback->restore();
         return finish();
+    }
 
     if (! close())
         return;

@@ -1,14 +1,20 @@
 #pragma once
 
-// How a tool's edit becomes one undo step through the desktop's gesture hooks:
-//  - project form: the gesture opens when the hook is set and says so; a successful edit
-//    finishes it, a throwing one cancels it and puts the project back as it was (falling back
-//    to a plain cancel, then to a finish, when the controller left those hooks out);
-//  - async-job form: the gesture must open, since the job's completion closes it later;
-//  - sequencer form: an opened gesture is finished whatever the edit does.
-// A gesture that never opened is never closed.
+// How a tool's edit becomes exactly one undo step through the desktop's gesture hooks. The
+// gesture must open: an unset begin hook, or one that answers false because a gesture of the
+// user, of another tool or of a running job is already open (or an undo is being performed),
+// refuses the call with "Could not start undo gesture; another edit may be active" before any
+// change, so an agent's edit never hides inside someone else's step.
+//  - project form: a successful edit finishes the gesture, a throwing one cancels it and puts
+//    the project back as it was (falling back to a plain cancel, then to a finish, when the
+//    controller left those hooks out);
+//  - async-job form: the same opening rule; the job's completion closes the gesture later;
+//  - sequencer form: with a rollback, a throwing edit first puts the sequencer state of the
+//    begin back, so finishing records nothing; an opened gesture is finished whatever happens.
 #include "mcp/DesktopMcpServiceCallbacks.h"
+#include "mcp/McpSequencerStateRollback.h"
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -18,12 +24,14 @@ namespace nolk::desktop
 class McpUndoGesture
 {
 public:
+    // Each throws ToolError "Could not start undo gesture; another edit may be active" when the
+    // gesture does not open.
     static McpUndoGesture beginProject(const DesktopMcpServiceCallbacks& callbacks, const juce::String& stepName);
-    // Throws ToolError "Could not start undo gesture; another edit may be active" when the
-    // gesture cannot open.
     static McpUndoGesture beginProjectForAsyncJob(const DesktopMcpServiceCallbacks& callbacks,
                                                   const juce::String& stepName);
-    static McpUndoGesture beginSequencer(const DesktopMcpServiceCallbacks& callbacks, const juce::String& stepName);
+    // `rollback` holds the state captured just before this call.
+    static McpUndoGesture beginSequencer(const DesktopMcpServiceCallbacks& callbacks, const juce::String& stepName,
+                                         std::shared_ptr<const McpSequencerStateRollback> rollback = nullptr);
 
     bool isOpen() const noexcept { return open; }
 
@@ -33,8 +41,8 @@ public:
     // Drops a project gesture without a step, leaving the project as it is (a sequencer
     // gesture has no cancel: it is finished).
     void cancel();
-    // Drops a project gesture and restores the project from its start (a sequencer gesture is
-    // finished).
+    // Drops a project gesture and restores the project from its start; a sequencer gesture
+    // gets its start state back from the rollback, then is finished.
     void cancelAndRestore();
 
 private:
@@ -44,16 +52,18 @@ private:
         sequencer
     };
 
-    McpUndoGesture(const DesktopMcpServiceCallbacks& callbacks, Kind kind, bool open) noexcept;
+    McpUndoGesture(const DesktopMcpServiceCallbacks& callbacks, Kind kind,
+                   std::shared_ptr<const McpSequencerStateRollback> rollback) noexcept;
     bool close() noexcept;
 
     const DesktopMcpServiceCallbacks* callbacks;
     Kind kind;
-    bool open;
+    std::shared_ptr<const McpSequencerStateRollback> rollback;
+    bool open = true;
 };
 
 // Runs the edit inside the gesture: finishes it after success; after a throw closes it with
-// cancelAndRestore (which for a sequencer gesture finishes it) and lets the exception go on.
+// cancelAndRestore and lets the exception go on.
 template <typename Edit>
 decltype(auto) runInUndoGesture(McpUndoGesture gesture, Edit&& edit)
 {
@@ -87,7 +97,8 @@ decltype(auto) runInProjectUndoGesture(const DesktopMcpServiceCallbacks& callbac
     return runInUndoGesture(McpUndoGesture::beginProject(callbacks, stepName), std::forward<Edit>(edit));
 }
 
-// Runs a pattern or sequence edit as one sequencer undo step, kept also when the edit throws.
+// Runs a pattern or sequence edit as one sequencer undo step; without a rollback a throwing
+// edit keeps what it had applied, in that step.
 template <typename Edit>
 decltype(auto) runInSequencerUndoGesture(const DesktopMcpServiceCallbacks& callbacks, const juce::String& stepName,
                                          Edit&& edit)

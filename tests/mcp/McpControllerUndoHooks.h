@@ -29,6 +29,9 @@ public:
     {
         callbacks.beginProjectUndoGesture = [&hooks](const juce::String& name) {
             hooks->calls.push_back("begin " + name.toStdString());
+            // As the desktop's hook: true only when this call opened the gesture.
+            if (hooks->gesture.isProjectGestureOpen())
+                return false;
             hooks->gesture.beginProjectSnapshotUndoGesture(name);
             return hooks->gesture.isProjectGestureOpen();
         };

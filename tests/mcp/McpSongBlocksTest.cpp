@@ -143,17 +143,18 @@ TEST_F(McpSongBlocksTest, ArgumentsDecideWhereItemsLandOrWhyNothingChanges)
           "Unknown patternId", {}, "", {} },
         { "unknown sequence", true, sequence({ { "sequenceNumber", 50 } }), {}, "Unknown sequenceNumber", {}, "", {} },
         { "a negative start fails inside the gesture", false, pattern({ { "timelineStartTick", -1 } }), {},
-          "timelineStartTick must be between 0 and 9223372036854775807", {}, "", { patternStep, restore } },
+          "timelineStartTick must be between 0 and 2147483647", {}, "", { patternStep, restore } },
         { "repeated sequence blocks end to end", true,
           sequence({ { "sequenceNumber", 1 }, { "repeatCount", 3 }, { "timelineStartTick", 0 } }), {}, "",
           { "0:1536", "1536:1536", "3072:1536" }, "0:1536", { sequenceStep, "finish" } },
-        { "a block refused at the second repeat takes the first with it", true,
+        // A start past 32 bits never reaches the arrangement, whose own limit lies far beyond.
+        { "a sequence start past 32 bits", true,
           sequence({ { "sequenceNumber", 1 }, { "repeatCount", 2 },
                      { "timelineStartTick", static_cast<juce::int64>(lastTimelineTick - 1536) } }),
-          {}, "Sequence block creation was rejected", {}, "", { sequenceStep, restore } },
-        { "clips refused at the second repeat go with the gesture's restore", false,
-          pattern({ { "repeatCount", 2 }, { "timelineStartTick", static_cast<juce::int64>(lastTimelineTick - 768) } }),
-          {}, "Pattern clip creation was rejected", {}, "", { patternStep, restore } },
+          {}, "timelineStartTick must be between 0 and 2147483647", {}, "", { sequenceStep, restore } },
+        { "a pattern start past 32 bits", false,
+          pattern({ { "repeatCount", 2 }, { "timelineStartTick", juce::int64 { 2147483648 } } }),
+          {}, "timelineStartTick must be between 0 and 2147483647", {}, "", { patternStep, restore } },
     };
 
     for (const auto& c : cases)
@@ -194,7 +195,9 @@ TEST_F(McpSongBlocksTest, ArgumentsDecideWhereItemsLandOrWhyNothingChanges)
             EXPECT_EQ(sequencer.saveSequencerStateJson(), stateBefore);
             EXPECT_TRUE(bench.hooks->undoService.visibleUndoNames().empty());
             if (c.calls.empty())
+            {
                 EXPECT_EQ(bench.host.session().getModelGeneration(), generationBefore);
+            }
             continue;
         }
 
@@ -228,7 +231,7 @@ TEST_F(McpSongBlocksTest, ArgumentsDecideWhereItemsLandOrWhyNothingChanges)
     }
 }
 
-TEST_F(McpSongBlocksTest, WithoutAGestureHookTheEditRunsAndNoClosingHookIsCalled)
+TEST_F(McpSongBlocksTest, WithoutAGestureHookTheEditIsRefusedAndNoClosingHookIsCalled)
 {
     std::vector<std::string> calls;
     HeadlessMcpHost host({}, [&calls](desktop::DesktopMcpService::Callbacks& callbacks) {
@@ -239,24 +242,30 @@ TEST_F(McpSongBlocksTest, WithoutAGestureHookTheEditRunsAndNoClosingHookIsCalled
     auto& patterns = host.audioEngine().sequencerPatternEngine();
     const auto patternId = patterns.createPattern(0, "Beat");
     ASSERT_NE(patterns.addEvent(patternId, 0, 0, {}), 0u);
-
-    const auto result = host.service().addSongPatternBlockFromArgs(
-        object({ { "patternId", static_cast<juce::int64>(patternId) } }));
-    EXPECT_NE(static_cast<juce::int64>(result["firstCreatedPadClipId"]), 0);
-    EXPECT_THROW(host.service().addSongPatternBlockFromArgs(
-                     object({ { "patternId", static_cast<juce::int64>(patternId) }, { "timelineStartTick", -1 } })),
-                 ToolError);
-
-    // With no gesture to restore, a refused repeat still leaves no block of the call behind.
     auto& sequences = host.audioEngine().sequencerSequenceEngine();
     ASSERT_TRUE(sequences.assignPatternToGroup(patterns, 1, 0, patternId));
-    const auto length = sequences.getSequenceLengthTicks(patterns, 1);
-    EXPECT_THROW(host.service().addSongSequenceBlockFromArgs(
-                     object({ { "sequenceNumber", 1 },
-                              { "repeatCount", 2 },
-                              { "timelineStartTick", static_cast<juce::int64>(lastTimelineTick - length) } })),
-                 ToolError);
+
+    // Without a gesture the edit could not be one undo step of its own.
+    for (const auto& call : { std::function<void()>([&] {
+                                  host.service().addSongPatternBlockFromArgs(
+                                      object({ { "patternId", static_cast<juce::int64>(patternId) } }));
+                              }),
+                              std::function<void()>([&] {
+                                  host.service().addSongSequenceBlockFromArgs(object({ { "sequenceNumber", 1 } }));
+                              }) })
+    {
+        try
+        {
+            call();
+            ADD_FAILURE() << "the edit ran without a gesture";
+        }
+        catch (const ToolError& error)
+        {
+            EXPECT_STREQ(error.what(), "Could not start undo gesture; another edit may be active");
+        }
+    }
     EXPECT_EQ(host.audioEngine().getSequencerArrangement().getSequenceBlockCount(), 0);
+    EXPECT_EQ(host.audioEngine().getSequencerArrangement().getPadClipCount(), 0);
     EXPECT_TRUE(calls.empty());
 }
 

@@ -69,80 +69,88 @@ struct RecordingHooks
 
 using Calls = std::vector<std::string>;
 
+constexpr const char* refused = "Could not start undo gesture; another edit may be active";
+
 struct GestureCase
 {
     const char* description;
     HookSet hooks;
     bool editThrows;
+    // "42" when the edit ran and returned, else the message that came out.
+    std::string outcome;
     Calls expected;
 };
 
-// Runs a tool's edit in the form given; returns whether the edit's exception came out.
+// Runs a tool's edit in the form given; a refused gesture must not run the edit at all.
 template <typename Run>
-bool runEdit(Run run, bool editThrows)
+std::string runEdit(Run run, bool editThrows)
 {
+    bool editRan = false;
     try
     {
-        const int result = run([editThrows] {
+        const int result = run([&] {
+            editRan = true;
             if (editThrows)
                 throw mcp::ToolError("edit failed");
             return 42;
         });
-        EXPECT_EQ(result, 42);
-        return false;
+        return std::to_string(result);
     }
     catch (const mcp::ToolError& error)
     {
-        EXPECT_STREQ(error.what(), "edit failed");
-        return true;
+        if (std::string(error.what()) == refused)
+        {
+            EXPECT_FALSE(editRan) << "the edit ran outside any gesture";
+        }
+        return error.what();
     }
 }
 
 TEST(McpUndoGestureTest, AProjectEditIsOneStepAndAFailedOneIsRolledBack)
 {
     std::vector<GestureCase> cases;
-    cases.push_back({ "success", HookSet { Begin::opens }, false, { "beginProject RENAME", "finishProject" } });
-    cases.push_back({ "a throw restores", HookSet { Begin::opens }, true,
+    cases.push_back({ "success", HookSet { Begin::opens }, false, "42", { "beginProject RENAME", "finishProject" } });
+    cases.push_back({ "a throw restores", HookSet { Begin::opens }, true, "edit failed",
                       { "beginProject RENAME", "cancelProjectAndRestore" } });
-    cases.push_back({ "without restore, a plain cancel", HookSet { Begin::opens, false }, true,
+    cases.push_back({ "without restore, a plain cancel", HookSet { Begin::opens, false }, true, "edit failed",
                       { "beginProject RENAME", "cancelProject" } });
     cases.push_back({ "without restore or cancel, a finish", HookSet { Begin::opens, false, false }, true,
-                      { "beginProject RENAME", "finishProject" } });
-    cases.push_back({ "without any closing hook", HookSet { Begin::opens, false, false, false }, true,
+                      "edit failed", { "beginProject RENAME", "finishProject" } });
+    cases.push_back({ "without any closing hook", HookSet { Begin::opens, false, false, false }, true, "edit failed",
                       { "beginProject RENAME" } });
-    cases.push_back({ "refused: no closing call", HookSet { Begin::refuses }, false, { "beginProject RENAME" } });
-    cases.push_back({ "refused, then a throw", HookSet { Begin::refuses }, true, { "beginProject RENAME" } });
-    cases.push_back({ "no begin hook", HookSet { Begin::missing }, false, {} });
-    cases.push_back({ "no begin hook, then a throw", HookSet { Begin::missing }, true, {} });
+    // Someone else's gesture is open: the edit would hide in their step.
+    cases.push_back({ "refused: nothing runs", HookSet { Begin::refuses }, false, refused,
+                      { "beginProject RENAME" } });
+    cases.push_back({ "no begin hook: nothing runs", HookSet { Begin::missing }, true, refused, {} });
 
     for (const auto& testCase : cases)
     {
         RecordingHooks hooks(testCase.hooks);
-        const bool thrown = runEdit([&](auto edit) { return runInProjectUndoGesture(hooks.callbacks, "RENAME", edit); },
-                                    testCase.editThrows);
-        EXPECT_EQ(thrown, testCase.editThrows) << testCase.description;
+        const auto outcome = runEdit(
+            [&](auto edit) { return runInProjectUndoGesture(hooks.callbacks, "RENAME", edit); }, testCase.editThrows);
+        EXPECT_EQ(outcome, testCase.outcome) << testCase.description;
         EXPECT_EQ(hooks.calls, testCase.expected) << testCase.description;
     }
 }
 
-TEST(McpUndoGestureTest, ASequencerEditKeepsItsStepEvenWhenItThrows)
+TEST(McpUndoGestureTest, ASequencerEditIsOneStepAndNeedsItsOwnGesture)
 {
     std::vector<GestureCase> cases;
-    cases.push_back({ "success", HookSet { Begin::opens }, false,
+    cases.push_back({ "success", HookSet { Begin::opens }, false, "42",
                       { "beginSequencer Create PATTERN", "finishSequencer" } });
-    cases.push_back({ "a throw still finishes", HookSet { Begin::opens }, true,
+    cases.push_back({ "a throw still finishes", HookSet { Begin::opens }, true, "edit failed",
                       { "beginSequencer Create PATTERN", "finishSequencer" } });
-    cases.push_back({ "refused: the edit runs anyway", HookSet { Begin::refuses }, false,
+    cases.push_back({ "refused: nothing runs", HookSet { Begin::refuses }, false, refused,
                       { "beginSequencer Create PATTERN" } });
-    cases.push_back({ "no begin hook: the edit runs anyway", HookSet { Begin::missing }, false, {} });
+    cases.push_back({ "no begin hook: nothing runs", HookSet { Begin::missing }, false, refused, {} });
 
     for (const auto& testCase : cases)
     {
         RecordingHooks hooks(testCase.hooks);
-        const bool thrown = runEdit(
+        const auto outcome = runEdit(
             [&](auto edit) { return runInSequencerUndoGesture(hooks.callbacks, "Create PATTERN", edit); },
             testCase.editThrows);
-        EXPECT_EQ(thrown, testCase.editThrows) << testCase.description;
+        EXPECT_EQ(outcome, testCase.outcome) << testCase.description;
         EXPECT_EQ(hooks.calls, testCase.expected) << testCase.description;
     }
 }
