@@ -138,11 +138,8 @@ BENCHMARK(BM_McpToolsCallKeepAlive)->Iterations(1)->Unit(benchmark::kMillisecond
 void BM_McpProjectStateRoundTrip(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
-    nolk::mcp::test::HeadlessMcpHost host([&host](nolk::mcp::ToolRegistry& registry) {
-        registry.push_back({ "nolk_get_project_state", "Get project state", "The whole project.",
-                             nolk::mcp::json::object({ { "type", "object" } }), true,
-                             [&host](const juce::var&) { return host.service().projectStateResult(); } });
-    });
+    // The service's own registered tool, as an agent calls it.
+    nolk::mcp::test::HeadlessMcpHost host;
 
     if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
     {

@@ -1,10 +1,9 @@
 #pragma once
 
-// The tools whose work is the desktop's: the song timeline's UI state, the metronome, audio
-// device and import settings, the palette, INVERT PADS, the workspace window and diagnostics.
-// Each is a thin forwarder to a hook of DesktopMcpService::Callbacks: it checks its own
-// arguments, fails with the hook's "unavailable" text when the hook is empty, and turns an
-// {"ok": false} answer into a ToolError.
+// The song timeline's UI tools: each forwards its action and arguments to the timeline hook of
+// DesktopMcpService::Callbacks through DesktopMcpService::timelineTool, which fails with the
+// hook's "unavailable" text when it is empty and turns an {"ok": false} answer into a ToolError.
+// (The settings, workspace and diagnostics tools have their bodies in mcp/tools/.)
 #include "mcp/ToolRegistry.h"
 
 
@@ -23,9 +22,5 @@ ToolHandler desktopHookHandler(const juce::String& toolName, desktop::DesktopMcp
 // Appends the song timeline's nine UI forwarders with plain schemas, after the catalogue's
 // tools, until the catalogue defines them in their own places.
 void registerDesktopTimelineHookTools(ToolRegistry& registry, desktop::DesktopMcpService& service);
-
-// The answer of a hook unless it says {"ok": false}: then a ToolError with its "error" text, or
-// `fallback` when that is empty.
-juce::var passDesktopHookResult(const juce::var& result, const char* fallback);
 
 } // namespace nolk::mcp

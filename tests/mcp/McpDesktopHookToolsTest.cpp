@@ -135,13 +135,13 @@ TEST_F(McpDesktopHookToolsTest, SettingsToolsCheckTheirArgumentsBeforeTheHookAnd
     EXPECT_EQ(errorOf("nolk_set_ui_theme_palette", json::object({ { "preset", "nope" } })),
               "Unknown UI theme palette preset: nope");
     EXPECT_EQ(errorOf("nolk_set_audio_import_settings", json::object({ { "bitRate", 24 } })),
-              "Audio import settings could not be applied")
+              "Audio import settings were rejected")
         << "an answer without a text gets the tool's own";
 
     EXPECT_EQ(errorOf("nolk_set_workspace_split_ratio", json::object({ { "ratio", 0.9 } })),
-              "ratio must be a number between 0.25 and 0.75");
+              "ratio must be between 0.25 and 0.75");
     EXPECT_EQ(errorOf("nolk_set_workspace_split_ratio", json::object({ { "ratio", "0.5" } })),
-              "ratio must be a number between 0.25 and 0.75");
+              "ratio must be a number");
     EXPECT_FLOAT_EQ(calls.ratio, -1.0f);
     call("nolk_set_workspace_split_ratio", json::object({ { "ratio", 0.3 } }));
     EXPECT_FLOAT_EQ(calls.ratio, 0.3f);
@@ -172,7 +172,9 @@ TEST_F(McpDesktopHookToolsWithoutHooksTest, EveryToolNamesItsMissingHook)
                                           { "page", "mixer" } });
     for (const auto& [tool, text] : cases)
         EXPECT_EQ(errorOf(tool, arguments), text) << tool;
-    EXPECT_EQ(errorOf("nolk_set_ui_invert_pads", json::object({ { "enabled", 1 } })), "enabled must be a boolean");
+    // The missing hook is named before the argument is read.
+    EXPECT_EQ(errorOf("nolk_set_ui_invert_pads", json::object({ { "enabled", 1 } })),
+              "UI invert pads setting is not available in this host");
 }
 
 } // namespace
