@@ -87,19 +87,20 @@ TEST_F(McpTempoSignatureHandlersTest, RefusedCallsChangeNothingAndRecordNothing)
 
 TEST_F(McpTempoSignatureHandlersTest, ASignatureStepNamesTheOldAndTheNewSignature)
 {
+    // The signature already in place still makes its step.
+    setSignature(json::object({ { "numerator", 4 }, { "denominator", 4 } }));
+    EXPECT_EQ(hooks->calls, (std::vector<std::string> { "begin Change SIGNATURE 4/4 to 4/4", "finish" }));
+    EXPECT_EQ(hooks->undoService.visibleUndoNames(), (Names { "Change SIGNATURE 4/4 to 4/4" }));
+
     const auto answer = setSignature(json::object({ { "numerator", 7 }, { "denominator", 8 } }));
     EXPECT_EQ(json::toOneLineText(answer),
               json::toOneLineText(juce::JSON::parse(R"({"ok": true, "modelGeneration": )"
                                                     + juce::String(host.session().getModelGeneration())
                                                     + R"(, "signatureNumerator": 7, "signatureDenominator": 8,)"
                                                     + R"( "signature": "7/8"})")));
-    EXPECT_EQ(hooks->undoService.visibleUndoNames(), (Names { "Change SIGNATURE 4/4 to 7/8" }));
-
-    // The signature already in place still goes through its gesture.
-    hooks->calls.clear();
-    setSignature(json::object({ { "numerator", 7 }, { "denominator", 8 } }));
-    EXPECT_EQ(hooks->calls, (std::vector<std::string> { "begin Change SIGNATURE 7/8 to 7/8", "finish" }));
     EXPECT_EQ(engineSignature(), "7/8");
+    EXPECT_EQ(hooks->undoService.visibleUndoNames(),
+              (Names { "Change SIGNATURE 4/4 to 4/4", "Change SIGNATURE 4/4 to 7/8" }));
 }
 
 TEST_F(McpTempoSignatureHandlersTest, AnEditWhileAnotherGestureIsOpenIsRefused)

@@ -332,11 +332,11 @@ TEST_F(McpToolCatalogueTest, AToolWithoutItsBodyRefusesAndChangesNothing)
 {
     const auto generationBefore = generation();
     const auto reply = postDispatching(
-        toolCall(3, "nolk_get_pad", json::object({ { "groupIndex", 1 }, { "padIndex", 1 } })));
+        toolCall(3, "nolk_rename_pad", json::object({ { "groupIndex", 1 }, { "padIndex", 1 }, { "name", "KICK" } })));
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.json["result"]["isError"].equals(true));
     EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
-              R"({"ok": false, "error": "Tool is not implemented yet: nolk_get_pad"})");
+              R"({"ok": false, "error": "Tool is not implemented yet: nolk_rename_pad"})");
     EXPECT_EQ(generation(), generationBefore);
     EXPECT_EQ(undoGesturesBegun, 0);
     EXPECT_FALSE(host.session().isDirty());
