@@ -6,7 +6,6 @@
 // (The settings, workspace and diagnostics tools have their bodies in mcp/tools/.)
 #include "mcp/ToolRegistry.h"
 
-
 namespace nolk::desktop
 {
 class DesktopMcpService;
