@@ -39,12 +39,18 @@ struct ReaderCase
 TEST(McpHandlerReadersTest, BooleansNumbersAndPathsReadOrRefuseWithTheirSentences)
 {
     const auto boolean = [](const char* name) {
-        return [name](const juce::var& arguments) { return juce::String(requireBool(arguments, name) ? "true" : "false"); };
+        return [name](const juce::var& arguments) {
+            return juce::String(requireBool(arguments, name) ? "true" : "false");
+        };
     };
     const auto number = [](const char* name, double minimum, double maximum) {
-        return [=](const juce::var& arguments) { return juce::String(requireDouble(arguments, name, minimum, maximum)); };
+        return [=](const juce::var& arguments) {
+            return juce::String(requireDouble(arguments, name, minimum, maximum));
+        };
     };
-    const auto path = [](const juce::var& arguments) { return requireAbsolutePath(arguments, "path").getFullPathName(); };
+    const auto path = [](const juce::var& arguments) {
+        return requireAbsolutePath(arguments, "path").getFullPathName();
+    };
 
     const std::vector<ReaderCase> cases {
         { R"({"detached": true})", boolean("detached"), "true" },

@@ -63,12 +63,16 @@ struct HooksDouble
         hooks.stop = [this] { calls.add("stop"); };
         hooks.recordArm = [this] { calls.add("recordArm"); };
         hooks.panic = [this] { calls.add("panic"); };
-        hooks.applyMetronomeSettings = [this](const juce::var& a) { return reply("metronome " + json::toOneLineText(a)); };
+        hooks.applyMetronomeSettings = [this](const juce::var& a) {
+            return reply("metronome " + json::toOneLineText(a));
+        };
         hooks.audioDeviceSettingsState = [this] { return reply("audioDeviceSettingsState"); };
         hooks.applyAudioBlockSize = [this](const juce::var& a) { return reply("blockSize " + json::toOneLineText(a)); };
         hooks.applyAudioInputChannel = [this](const juce::var& a) { return reply("input " + json::toOneLineText(a)); };
         hooks.audioImportSettingsState = [this] { return reply("audioImportSettingsState"); };
-        hooks.applyAudioImportSettings = [this](const juce::var& a) { return reply("import " + json::toOneLineText(a)); };
+        hooks.applyAudioImportSettings = [this](const juce::var& a) {
+            return reply("import " + json::toOneLineText(a));
+        };
         hooks.themePaletteState = [this] { return reply("themePaletteState"); };
         hooks.setThemePalettePreset = [this](const juce::String& preset) { return reply("preset " + preset); };
         hooks.invertPadsState = [this] { return reply("invertPadsState"); };
@@ -147,7 +151,8 @@ TEST_F(McpQueryTransportSettingsHandlersTest, TransportActionsCallTheirHookAndAn
         const auto answer = handlers::transport(withHooks.service())(json::object({ { "action", action } }));
         EXPECT_EQ(recorded.calls.joinIntoString("|"), expectedCalls) << action;
         EXPECT_EQ(memberNames(answer), juce::StringArray({ "ok", "modelGeneration", "transport" }));
-        EXPECT_EQ(json::toOneLineText(answer["transport"]), json::toOneLineText(withHooks.service().transportStateVar()));
+        EXPECT_EQ(json::toOneLineText(answer["transport"]),
+                  json::toOneLineText(withHooks.service().transportStateVar()));
     }
 
     for (const auto* unknown : { R"({"action": "Play"})", R"({"action": 5})", R"({"action": "play "})" })
@@ -158,7 +163,8 @@ TEST_F(McpQueryTransportSettingsHandlersTest, TransportActionsCallTheirHookAndAn
     // A host without transport hooks still answers.
     for (const auto* action : { "play", "pause", "stop", "record_arm", "panic" })
     {
-        const auto answer = parsed(call(withoutHooks, handlers::transport, juce::String(R"({"action": ")") + action + "\"}"));
+        const auto arguments = juce::String(R"({"action": ")") + action + "\"}";
+        const auto answer = parsed(call(withoutHooks, handlers::transport, arguments));
         EXPECT_TRUE(static_cast<bool>(answer["ok"])) << action;
     }
 }
@@ -181,7 +187,8 @@ TEST_F(McpQueryTransportSettingsHandlersTest, TheTenSettingsToolsForwardAndTheFi
         { handlers::setAudioBlockSize, R"({"bufferSize": 256})", "blockSize " + oneLine(R"({"bufferSize": 256})"),
           "Audio device settings are not available in this host", "Audio block size was rejected" },
         { handlers::setAudioInputChannel, R"({"firstChannel": 3, "channelCount": 1})",
-          "input " + oneLine(R"({"firstChannel": 3, "channelCount": 1})"), "Audio device settings are not available in this host",
+          "input " + oneLine(R"({"firstChannel": 3, "channelCount": 1})"),
+          "Audio device settings are not available in this host",
           "Audio input channel was rejected" },
         { handlers::getAudioImportSettings, "{}", "audioImportSettingsState",
           "Audio import settings are not available in this host", nullptr },
@@ -227,7 +234,8 @@ TEST_F(McpQueryTransportSettingsHandlersTest, SettingsArgumentsAreCheckedInTheir
         // The key test comes before the hook test.
         { &withoutHooks, handlers::setAudioBlockSize, "{}", "error: Set blockSize." },
         { &withoutHooks, handlers::setAudioBlockSize, "[256]", "error: Set blockSize." },
-        { &withoutHooks, handlers::setAudioInputChannel, R"({"channelCount": 2})", "error: Set sourceId or firstChannel." },
+        { &withoutHooks, handlers::setAudioInputChannel, R"({"channelCount": 2})",
+          "error: Set sourceId or firstChannel." },
         // The hook test comes before the argument.
         { &withoutHooks, handlers::setUiThemePalette, "{}",
           "error: UI theme palette settings are not available in this host" },

@@ -53,7 +53,9 @@ struct HooksDouble
         hooks.setWorkspacePanePage = [this](const juce::String& pane, const juce::String& page) {
             return reply("setWorkspacePanePage [" + pane + "] [" + page + "]");
         };
-        hooks.setWorkspaceSplitRatio = [this](float ratio) { return reply("setWorkspaceSplitRatio " + juce::String(ratio)); };
+        hooks.setWorkspaceSplitRatio = [this](float ratio) {
+            return reply("setWorkspaceSplitRatio " + juce::String(ratio));
+        };
         hooks.loadProject = [this](const juce::File& project, bool allowDiscardUnsaved) {
             return reply("loadProject " + project.getFullPathName() + " " + (allowDiscardUnsaved ? "true" : "false"));
         };
@@ -83,7 +85,11 @@ protected:
         return error == "no error" ? answer.toStdString() : "error: " + error;
     }
 
-    std::string stale() { return "{\"expectedGeneration\": " + std::to_string(withHooks.session().getModelGeneration() + 1); }
+    // An object left open for more members, with a generation one past the project's.
+    std::string stale()
+    {
+        return "{\"expectedGeneration\": " + std::to_string(withHooks.session().getModelGeneration() + 1);
+    }
 
     HooksDouble recorded;
     HeadlessMcpHost withHooks;
@@ -122,7 +128,8 @@ TEST_F(McpWorkspaceProjectDiagnosticsHandlersTest, ArgumentsAreCheckedThenHanded
         { handlers::setWorkspaceDetached, R"({"detached": true})", "setWorkspaceDetached true" },
         { handlers::setWorkspaceDetached, R"({"detached": 1})", "error: detached must be a boolean" },
         { handlers::setWorkspaceDetached, R"({})", "error: Missing required argument: detached" },
-        { handlers::setWorkspacePanePage, R"({"pane": " TOP ", "page": "Pool"})", "setWorkspacePanePage [ TOP ] [Pool]" },
+        { handlers::setWorkspacePanePage, R"({"pane": " TOP ", "page": "Pool"})",
+          "setWorkspacePanePage [ TOP ] [Pool]" },
         { handlers::setWorkspacePanePage, R"({"page": "Pool"})", "error: Missing required argument: pane" },
         { handlers::setWorkspacePanePage, R"({"pane": "top", "page": 2})", "error: page must be a string" },
         { handlers::setWorkspaceSplitRatio, R"({"ratio": 0.25})", "setWorkspaceSplitRatio 0.25" },
@@ -186,7 +193,8 @@ TEST_F(McpWorkspaceProjectDiagnosticsHandlersTest, EachDiagnosticsToolReadsItsHo
         { handlers::requestDesktopSafeMode, "requestSafeMode" },
     };
     for (const auto& [handler, hook] : cases)
-        EXPECT_EQ(call(withHooks, handler, R"({"ignored": 1})"), oneLine(R"({"ok": true, "hook": ")" + juce::String(hook) + "\"}"));
+        EXPECT_EQ(call(withHooks, handler, R"({"ignored": 1})"),
+                  oneLine(R"({"ok": true, "hook": ")" + juce::String(hook) + "\"}"));
 }
 
 TEST_F(McpWorkspaceProjectDiagnosticsHandlersTest, TheProjectStateIsTheServiceResult)

@@ -61,10 +61,10 @@ bool McpApplicationSession::pollUntil(const juce::String& tool, const std::funct
 {
     return waitUntil(
         [&] {
+            const auto noArguments = juce::var(new juce::DynamicObject());
             const auto run = runMcpSdkClientCalls(
                 sdkClientWork, discoveryFile,
-                juce::Array<juce::var> { mcp::json::object({ { "name", tool },
-                                                             { "arguments", juce::var(new juce::DynamicObject()) } }) });
+                juce::Array<juce::var> { mcp::json::object({ { "name", tool }, { "arguments", noArguments } }) });
             const auto& result = run.report["results"][0];
             return run.exitCode == 0 && ! static_cast<bool>(result["isError"]) && holds(result["structuredContent"]);
         },

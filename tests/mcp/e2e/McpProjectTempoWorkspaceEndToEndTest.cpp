@@ -100,19 +100,27 @@ TEST(McpProjectTempoWorkspaceEndToEndTest, AnAgentsLoadAndTempoAreUndoableStepsA
     ASSERT_EQ(state["projectName"].toString(), "MCP FIXTURE");
     const int generation = static_cast<int>(state["modelGeneration"]);
 
-    const auto tempo = session.succeed("nolk_set_tempo", object({ { "bpm", 121 }, { "expectedGeneration", generation } }));
+    const auto tempo =
+        session.succeed("nolk_set_tempo", object({ { "bpm", 121 }, { "expectedGeneration", generation } }));
     EXPECT_DOUBLE_EQ(static_cast<double>(tempo["tempoBpm"]), 121.0);
-    ASSERT_TRUE(waitUntil([&] { return ! sameImage(tempoDisplayImage(app), showing120); }, 60s))
+    // The new value once it has settled: two captures alike that differ from 120.
+    juce::Image showing121;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto previous = showing121;
+            showing121 = tempoDisplayImage(app);
+            return ! previous.isNull() && sameImage(previous, showing121) && ! sameImage(showing121, showing120);
+        },
+        60s))
         << "the header's TEMPO still shows 120";
-    juce::Thread::sleep(300);
-    const auto showing121 = tempoDisplayImage(app);
     saveTestArtifact(showing121, "mcp-tempo-121.png");
     app.screenshot("mcp-tempo-121-window.png");
 
     // The same generation again is stale; 6/4 is refused; neither adds a step.
     const auto stale = session.call("nolk_set_tempo", object({ { "bpm", 122 }, { "expectedGeneration", generation } }));
     EXPECT_TRUE(static_cast<bool>(stale["isError"]));
-    EXPECT_TRUE(stale["structuredContent"]["error"].toString().startsWith("Stale expectedGeneration: the project is now at generation "))
+    EXPECT_TRUE(stale["structuredContent"]["error"].toString().startsWith(
+        "Stale expectedGeneration: the project is now at generation "))
         << juce::JSON::toString(stale);
     const auto signature = session.call("nolk_set_signature", object({ { "numerator", 6 }, { "denominator", 4 } }));
     EXPECT_TRUE(static_cast<bool>(signature["isError"]));
@@ -210,13 +218,15 @@ TEST(McpProjectTempoWorkspaceEndToEndTest, AnAgentsLoadAndTempoAreUndoableStepsA
         << "the detached window never settled: " << app.connection().windowBounds(workspaceWindow).toString()
         << (before.isNull() ? " (no capture)" : " (still changing)");
     saveTestArtifact(before, "mcp-workspace-detached.png");
-    const auto paged = session.succeed("nolk_set_workspace_pane_page", object({ { "pane", " TOP " }, { "page", "Pool" } }));
+    const auto paged =
+        session.succeed("nolk_set_workspace_pane_page", object({ { "pane", " TOP " }, { "page", "Pool" } }));
     EXPECT_EQ(paged["topPage"].toString(), "song") << juce::JSON::toString(paged);
     juce::Image workspaceShot;
     EXPECT_TRUE(waitUntil(
         [&] {
             workspaceShot = app.connection().capture(workspaceWindow);
-            return changedPixels(before, workspaceShot, before.getBounds()) > before.getWidth() * before.getHeight() / 20;
+            return changedPixels(before, workspaceShot, before.getBounds())
+                   > before.getWidth() * before.getHeight() / 20;
         },
         60s))
         << "the detached window's top pane did not change";
