@@ -2,11 +2,14 @@
 // token in the discovery file, and writes what it saw as JSON for the test to check:
 //   node client.mjs <discovery file> <report file> [bare | calls <calls file>]
 // "bare" only connects and lists the tools; "calls" makes the calls listed in the file (a JSON
-// array of {"name", "arguments"}) in order and reports each outcome under "results"; otherwise
+// array of {"name", "arguments"}) in order and reports each outcome under "results"; "golden"
+// compares the whole listed tools with those of the file (a JSON array, keys in any order) and
+// reports "goldenEqual", with the first differing entries under "goldenDifference"; otherwise
 // it also calls the test host's tools.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { readFileSync, writeFileSync } from "node:fs";
+import { isDeepStrictEqual } from "node:util";
 
 const [discoveryPath, reportPath, mode, callsPath] = process.argv.slice(2);
 const discovery = JSON.parse(readFileSync(discoveryPath, "utf8"));
@@ -45,12 +48,22 @@ try {
     report.protocolVersion = transport.protocolVersion ?? null;
     report.serverVersion = client.getServerVersion() ?? null;
     report.instructions = client.getInstructions() ?? null;
-    report.tools = (await client.listTools()).tools.map((tool) => ({
+    const listed = (await client.listTools()).tools;
+    report.tools = listed.map((tool) => ({
         name: tool.name,
         readOnlyHint: tool.annotations?.readOnlyHint ?? null,
     }));
 
-    if (mode === "calls") {
+    if (mode === "golden") {
+        const golden = JSON.parse(readFileSync(callsPath, "utf8"));
+        report.goldenEqual = isDeepStrictEqual(listed, golden);
+        if (!report.goldenEqual) {
+            const index = [...Array(Math.max(listed.length, golden.length)).keys()].find(
+                (i) => !isDeepStrictEqual(listed[i], golden[i]));
+            report.goldenDifference = { index, listed: listed[index] ?? null, golden: golden[index] ?? null,
+                                        listedCount: listed.length, goldenCount: golden.length };
+        }
+    } else if (mode === "calls") {
         report.results = [];
         for (const { name, arguments: args } of JSON.parse(readFileSync(callsPath, "utf8"))) {
             try {
