@@ -1,7 +1,6 @@
 #include "mcp/DesktopMcpService.h"
 
 #include "mcp/McpBearerToken.h"
-#include "mcp/McpBrowserTools.h"
 #include "mcp/McpDiscoveryFile.h"
 #include "mcp/McpHttpServer.h"
 #include "mcp/McpPadResult.h"
@@ -56,12 +55,10 @@ DesktopMcpService::~DesktopMcpService()
         analysisPool->removeAllJobs(false, -1);
     stop();
     masterReference.clear();
-}
 
-void DesktopMcpService::registerTools()
-{
-    // The tool catalogue fills the rest; the browser tools forward to the BROWSER page.
-    mcp::registerBrowserTools(registry, *this);
+    // The tools go last first, the reverse of their registration.
+    while (!registry.empty())
+        registry.pop_back();
 }
 
 bool DesktopMcpService::start()

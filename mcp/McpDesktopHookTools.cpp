@@ -6,6 +6,7 @@
 #include "mcp/ToolError.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace nolk::mcp
 {
@@ -38,14 +39,21 @@ bool requireBoolean(const juce::var& arguments, const juce::String& name)
 
 using ServiceAccess = std::function<DesktopMcpService&()>;
 
+// Collects the forwarders; `wanted` keeps only the handler of one tool, an empty one keeps all
+// as definitions with plain schemas.
 struct Registrar
 {
     ToolRegistry& registry;
     ServiceAccess service;
+    juce::String wanted;
+    ToolHandler found;
 
     void add(const char* name, bool readOnly, ToolHandler handler)
     {
-        registry.push_back({ name, {}, {}, objectSchema(), readOnly, std::move(handler) });
+        if (wanted.isEmpty())
+            registry.push_back({ name, {}, {}, objectSchema(), readOnly, std::move(handler) });
+        else if (wanted == name)
+            found = std::move(handler);
     }
 
     void timelineTool(const char* name, const char* action, bool readOnly)
@@ -181,13 +189,24 @@ juce::var passDesktopHookResult(const juce::var& result, const char* fallback)
     return result;
 }
 
-void registerDesktopHookTools(ToolRegistry& registry, std::function<desktop::DesktopMcpService&()> service)
+ToolHandler desktopHookHandler(const juce::String& toolName, desktop::DesktopMcpService& service)
 {
-    Registrar tools { registry, std::move(service) };
+    ToolRegistry unused;
+    Registrar tools { unused, [&service]() -> DesktopMcpService& { return service; }, toolName, {} };
     registerTimelineTools(tools);
     registerSettingsTools(tools);
     registerUiAndWorkspaceTools(tools);
     registerDiagnosticsTools(tools);
+
+    if (!tools.found)
+        throw std::invalid_argument(("No desktop hook tool " + toolName).toStdString());
+    return std::move(tools.found);
+}
+
+void registerDesktopTimelineHookTools(ToolRegistry& registry, desktop::DesktopMcpService& service)
+{
+    Registrar tools { registry, [&service]() -> DesktopMcpService& { return service; }, {}, {} };
+    registerTimelineTools(tools);
 }
 
 } // namespace nolk::mcp

@@ -7,7 +7,6 @@
 // {"ok": false} answer into a ToolError.
 #include "mcp/ToolRegistry.h"
 
-#include <functional>
 
 namespace nolk::desktop
 {
@@ -17,9 +16,13 @@ class DesktopMcpService;
 namespace nolk::mcp
 {
 
-// Appends the tools in a fixed order. `service` is asked for the service when a tool runs, so
-// the tools can be registered while the service is being made.
-void registerDesktopHookTools(ToolRegistry& registry, std::function<desktop::DesktopMcpService&()> service);
+// The forwarder bound under `toolName`, holding the service; the tool catalogue gives it its
+// definition. Throws std::invalid_argument for a name that is not one of these tools.
+ToolHandler desktopHookHandler(const juce::String& toolName, desktop::DesktopMcpService& service);
+
+// Appends the song timeline's nine UI forwarders with plain schemas, after the catalogue's
+// tools, until the catalogue defines them in their own places.
+void registerDesktopTimelineHookTools(ToolRegistry& registry, desktop::DesktopMcpService& service);
 
 // The answer of a hook unless it says {"ok": false}: then a ToolError with its "error" text, or
 // `fallback` when that is empty.

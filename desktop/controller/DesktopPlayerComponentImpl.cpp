@@ -8,7 +8,6 @@
 #include "desktop/controller/DesktopExternalPluginEffectIds.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/controller/DesktopMcpStartup.h"
-#include "mcp/McpDesktopHookTools.h"
 #include "desktop/controller/DesktopMidiMappingPresets.h"
 #include "desktop/settings/SettingsShortcutItems.h"
 #include "desktop/controller/DesktopPerformanceStatus.h"
@@ -404,12 +403,8 @@ void DesktopPlayerComponent::Impl::startPeriodicTimer()
 void DesktopPlayerComponent::Impl::startMcpService()
 {
     mcpHookTarget = makeMcpHookTarget();
-    // The desktop's own tools run only while the service exists, so they may reach it here.
-    mcpService = std::make_unique<DesktopMcpService>(
-        core->session, *core->engine, makeDesktopMcpServiceCallbacks(*mcpHookTarget),
-        [this](mcp::ToolRegistry& registry) {
-            mcp::registerDesktopHookTools(registry, [this]() -> DesktopMcpService& { return *mcpService; });
-        });
+    mcpService = std::make_unique<DesktopMcpService>(core->session, *core->engine,
+                                                     makeDesktopMcpServiceCallbacks(*mcpHookTarget));
     startMcpServerIfEnabled(
         mcpServerEnabled(userSettings()), [this] { return mcpService->start(); }, [this] { return mcpService->port(); });
 }

@@ -3,7 +3,7 @@
 // quits it without leaving the file behind.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
-#include "mcp/McpBrowserTools.h"
+#include "tests/support/McpCatalogueGolden.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
@@ -41,14 +41,15 @@ TEST(McpServerEndToEndTest, TheEnabledServerAnswersTheSdkClientAndGoesWithTheApp
     EXPECT_EQ(run.report["serverVersion"]["version"].toString(), "0.2.1");
     EXPECT_EQ(run.report["protocolVersion"].toString(), "2025-06-18");
     ASSERT_TRUE(run.report["tools"].isArray());
-    // The browser tools come first, then the desktop's own forwarding tools; the rest of the
-    // catalogue comes later.
-    const auto browserTools = static_cast<int>(nolk::mcp::browserToolActions.size());
-    ASSERT_EQ(run.report["tools"].size(), browserTools + 32);
-    for (int i = 0; i < browserTools; ++i)
-        EXPECT_EQ(run.report["tools"][i]["name"].toString(),
-                  "nolk_browser_" + juce::String(nolk::mcp::browserToolActions[static_cast<std::size_t>(i)]));
-    EXPECT_EQ(run.report["tools"][browserTools]["name"].toString(), "nolk_set_timeline_tool");
+    // The catalogue's tools, then the song timeline's forwarders that it does not define yet.
+    const auto golden = nolk::test::loadMcpCatalogueGolden();
+    ASSERT_TRUE(golden.isArray());
+    const auto catalogueTools = golden.size();
+    const auto forwarders = static_cast<int>(nolk::test::plainTimelineForwarderTools.size());
+    ASSERT_EQ(run.report["tools"].size(), catalogueTools + forwarders);
+    for (int i = 0; i < catalogueTools; ++i)
+        EXPECT_EQ(run.report["tools"][i]["name"].toString(), golden[i]["name"].toString());
+    EXPECT_EQ(run.report["tools"][catalogueTools]["name"].toString(), "nolk_set_timeline_tool");
 
     application.signal(SIGINT);
     EXPECT_EQ(application.waitForExit(30s), 0);

@@ -1,8 +1,8 @@
-// The desktop's forwarding tools: their own argument checks, the hook's "unavailable" text when
-// it is missing, and an {"ok": false} answer turned into a tool error.
+// The desktop's forwarding tools as the service lists them: their own argument checks, the
+// hook's "unavailable" text when it is missing, and an {"ok": false} answer turned into a tool
+// error.
 #include "host/HeadlessMcpHost.h"
 #include "mcp/DesktopMcpService.h"
-#include "mcp/McpDesktopHookTools.h"
 #include "mcp/McpJson.h"
 #include "mcp/ToolError.h"
 
@@ -29,7 +29,8 @@ class McpDesktopHookToolsTest : public ::testing::Test
 {
 protected:
     explicit McpDesktopHookToolsTest(bool withHooks = true)
-        : host({}, [this, withHooks](desktop::DesktopMcpService::Callbacks& hooks) {
+        : host([this](ToolRegistry& tools) { registry = &tools; },
+               [this, withHooks](desktop::DesktopMcpService::Callbacks& hooks) {
               if (!withHooks)
               {
                   hooks = {};
@@ -62,12 +63,11 @@ protected:
               hooks.diagnosticsState = [] { return json::object({ { "ok", false }, { "note", "kept" } }); };
           })
     {
-        registerDesktopHookTools(registry, [this]() -> desktop::DesktopMcpService& { return host.service(); });
     }
 
     juce::var call(const juce::String& name, const juce::var& arguments)
     {
-        for (const auto& tool : registry)
+        for (const auto& tool : *registry)
             if (tool.name == name)
                 return tool.handler(arguments);
         ADD_FAILURE() << "no tool " << name;
@@ -89,8 +89,9 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     HookCalls calls;
+    // The service's own list, reached through the host's hook for extra tools.
+    ToolRegistry* registry = nullptr;
     HeadlessMcpHost host;
-    ToolRegistry registry;
 };
 
 class McpDesktopHookToolsWithoutHooksTest : public McpDesktopHookToolsTest

@@ -25,12 +25,11 @@ juce::var emptySchema()
 class McpProjectStateSdkTest : public McpHostFixture
 {
 protected:
-    // The two readers under the names agents call them by.
+    // The project state under the name agents call it by; the pad result through a test tool
+    // until the catalogue's pad read has its body.
     McpProjectStateSdkTest()
         : McpHostFixture([this](ToolRegistry& registry) {
-              registry.push_back({ "nolk_get_project_state", "Get project state", "The whole project.", emptySchema(),
-                                   true, [this](const juce::var&) { return host.service().projectStateResult(); } });
-              registry.push_back({ "nolk_get_pad", "Get pad", "One pad.", emptySchema(), true,
+              registry.push_back({ "test_pad_result", "Get pad", "One pad.", emptySchema(), true,
                                    [this](const juce::var& arguments) {
                                        return host.service().padResult(
                                            static_cast<int>(requireInt(arguments, "groupIndex", 1, 8)),
@@ -67,7 +66,7 @@ TEST_F(McpProjectStateSdkTest, AnAgentReadsTheLoadedPackageAsItWasSaved)
         return nolk::test::runMcpSdkClientCalls(
             work, config.discoveryFile(),
             juce::Array<juce::var> { call("nolk_get_project_state", json::object({})),
-                                     call("nolk_get_pad", json::object({ { "groupIndex", 2 }, { "padIndex", 5 } })) });
+                                     call("test_pad_result", json::object({ { "groupIndex", 2 }, { "padIndex", 5 } })) });
     });
     ASSERT_EQ(run.exitCode, 0) << json::toOneLineText(run.report);
     const auto* results = run.report["results"].getArray();

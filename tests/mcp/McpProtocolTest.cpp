@@ -1,6 +1,6 @@
 // The endpoint's JSON-RPC answers over a real socket, against the headless host.
 #include "McpHostFixture.h"
-#include "mcp/McpBrowserTools.h"
+#include "tests/support/McpCatalogueGolden.h"
 #include "mcp/McpJson.h"
 
 #include <string>
@@ -127,10 +127,14 @@ TEST_F(McpProtocolTest, PingAndToolListAnswerWithoutInitialize)
     ASSERT_EQ(list.status, 200);
     const auto* tools = list.json["result"]["tools"].getArray();
     ASSERT_NE(tools, nullptr);
-    // The service's own browser tools come first, then the host's in the order it added them.
+    // The service's own tools come first, then the host's in the order it added them.
     std::vector<juce::String> names;
-    for (const auto* action : browserToolActions)
-        names.push_back("nolk_browser_" + juce::String(action));
+    const auto golden = nolk::test::loadMcpCatalogueGolden();
+    ASSERT_TRUE(golden.isArray());
+    for (const auto& tool : *golden.getArray())
+        names.push_back(tool["name"].toString());
+    for (const auto* name : nolk::test::plainTimelineForwarderTools)
+        names.push_back(name);
     const auto hostTools = static_cast<int>(names.size());
     for (const auto* name : { "test_describe_project", "test_echo", "test_missing_job", "test_set_tempo",
                               "nolk_get_job_status", "test_get_pad", "test_rename_pad", "test_throws", "test_echo" })

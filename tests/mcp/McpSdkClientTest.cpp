@@ -1,9 +1,9 @@
 // The SDK's own client against the headless host process, finding it through the discovery
 // file as an agent does.
 #include "mcp/DesktopMcpService.h"
-#include "mcp/McpBrowserTools.h"
 #include "mcp/McpJson.h"
 #include "tests/support/TestProcesses.h"
+#include "tests/support/McpCatalogueGolden.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -49,18 +49,18 @@ TEST(McpSdkClientTest, TheSdkClientConnectsListsAndCallsTools)
     EXPECT_EQ(json::toOneLineText(report["serverVersion"]),
               "{\"name\": \"nolk-studio\", \"title\": \"Nolk Studio MCP\", \"version\": \"0.2.1\"}");
     EXPECT_EQ(report["instructions"].toString(), desktop::DesktopMcpService::instructions);
-    // The service's browser tools first; those that only read are marked so.
-    juce::String browserTools;
-    for (const auto* action : browserToolActions)
-    {
-        const juce::String name(action);
-        const auto readOnly = name == "get_state" || name == "list_current_folder" || name == "list_instruments"
-                              || name == "get_analyze_status" || name == "list_folder_slots" || name == "find_samples";
-        browserTools << "{\"name\": \"nolk_browser_" << name << "\", \"readOnlyHint\": "
-                     << (readOnly ? "true" : "false") << "}, ";
-    }
+    // The service's own tools first, as the catalogue marks them, then the host's.
+    juce::String serviceTools;
+    const auto golden = nolk::test::loadMcpCatalogueGolden();
+    ASSERT_TRUE(golden.isArray());
+    for (const auto& tool : *golden.getArray())
+        serviceTools << "{\"name\": \"" << tool["name"].toString() << "\", \"readOnlyHint\": "
+                     << (tool["annotations"]["readOnlyHint"].equals(true) ? "true" : "false") << "}, ";
+    for (const juce::String name : nolk::test::plainTimelineForwarderTools)
+        serviceTools << "{\"name\": \"" << name << "\", \"readOnlyHint\": "
+                     << (name == "nolk_get_recording_state" ? "true" : "false") << "}, ";
     EXPECT_EQ(json::toOneLineText(report["tools"]),
-              "[" + browserTools + "{\"name\": \"test_describe_project\", \"readOnlyHint\": true}, "
+              "[" + serviceTools + "{\"name\": \"test_describe_project\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_echo\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_missing_job\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_set_tempo\", \"readOnlyHint\": false}, "

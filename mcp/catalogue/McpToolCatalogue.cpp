@@ -1,0 +1,76 @@
+#include "mcp/catalogue/McpToolCatalogue.h"
+
+#include "mcp/DesktopMcpService.h"
+#include "mcp/McpDesktopHookTools.h"
+#include "mcp/McpJson.h"
+#include "mcp/McpSchemaBuilders.h"
+#include "mcp/ToolError.h"
+
+namespace nolk::mcp
+{
+namespace
+{
+// Until the plug-in scan and mapping bodies arrive, a producer refuses like a missing tool.
+ResultProducer notImplementedProducer(const char* name)
+{
+    return [name]() -> juce::var { throw ToolError(std::string("Result is not implemented yet: ") + name); };
+}
+} // namespace
+
+ToolHandler notImplementedHandler(const juce::String& name)
+{
+    return [name](const juce::var&) -> juce::var {
+        throw ToolError(("Tool is not implemented yet: " + name).toStdString());
+    };
+}
+
+McpToolCatalogue::McpToolCatalogue(ToolRegistry& registryToFill, desktop::DesktopMcpService& serviceToBind)
+    : registry(registryToFill),
+      service(serviceToBind),
+      stringArraySchema(json::object({ { "type", "array" }, { "items", plainSchema("string") } })),
+      automationPointSchema(objectSchema(
+          json::object({ { "beat", numberSchema(0.0, 1000000.0,
+                                                "Timeline beat position, where 4 beats equals one 4/4 bar") },
+                         { "value", numberSchema(-1000000.0, 1000000.0, "Parameter value in descriptor units") } }),
+          { "beat", "value" })),
+      timelineItemKindSchema(stringEnumSchema({ "sequence_block", "pad_clip", "audio_clip", "midi_clip" })),
+      browserPathIndexProperties(
+          json::object({ { "path", stringSchema("Filesystem path") },
+                         { "index", integerSchema(0, maxToolInteger, "Visible Browser list index") } })),
+      midiMappingsResult(notImplementedProducer("midiMappingsResult")),
+      midiMappingPresetsResult(notImplementedProducer("midiMappingPresetsResult")),
+      vstScanPathsResult(notImplementedProducer("vstScanPathsResult")),
+      pluginScanFormatResult(notImplementedProducer("pluginScanFormatResult")),
+      scannedPluginsResult(notImplementedProducer("scannedPluginsResult")),
+      midiMappedParameterFromArgs([](const juce::var&) -> domain::MidiMappedParameter {
+          throw ToolError("Reading a MIDI mapped parameter is not implemented yet");
+      })
+{
+}
+
+void McpToolCatalogue::add(const char* name, const char* title, const char* description, juce::var inputSchema,
+                           bool readOnly, ToolHandler handler)
+{
+    registry.push_back({ name, title, description, std::move(inputSchema), readOnly, std::move(handler) });
+}
+
+void McpToolCatalogue::add(const char* name, const char* title, const char* description, juce::var inputSchema,
+                           bool readOnly)
+{
+    add(name, title, description, std::move(inputSchema), readOnly, notImplementedHandler(name));
+}
+
+void McpToolCatalogue::addDesktopHookTool(const char* name, const char* title, const char* description,
+                                          juce::var inputSchema, bool readOnly)
+{
+    add(name, title, description, std::move(inputSchema), readOnly, desktopHookHandler(name, service));
+}
+
+void McpToolCatalogue::registerBrowserTool(const char* name, const char* title, const char* description,
+                                           juce::var inputSchema, bool readOnly, const juce::String& action)
+{
+    add(name, title, description, std::move(inputSchema), readOnly,
+        [&forwarder = service, action](const juce::var& arguments) { return forwarder.browserTool(action, arguments); });
+}
+
+} // namespace nolk::mcp
