@@ -1,7 +1,6 @@
 #include "mcp/McpDesktopHookTools.h"
 
 #include "mcp/DesktopMcpService.h"
-#include "mcp/McpJson.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
 
@@ -15,11 +14,6 @@ namespace
 {
 using desktop::DesktopMcpService;
 namespace unavailable = desktop::unavailableHook;
-
-juce::var objectSchema()
-{
-    return json::object({ { "type", "object" }, { "properties", json::object({}) } });
-}
 
 template <typename Hook>
 const Hook& requireHook(const Hook& hook, const char* unavailableText)
@@ -39,26 +33,22 @@ bool requireBoolean(const juce::var& arguments, const juce::String& name)
 
 using ServiceAccess = std::function<DesktopMcpService&()>;
 
-// Collects the forwarders; `wanted` keeps only the handler of one tool, an empty one keeps all
-// as definitions with plain schemas.
+// Walks the forwarders and keeps the handler of the `wanted` tool.
 struct Registrar
 {
-    ToolRegistry& registry;
     ServiceAccess service;
     juce::String wanted;
     ToolHandler found;
 
-    void add(const char* name, bool readOnly, ToolHandler handler)
+    void add(const char* name, ToolHandler handler)
     {
-        if (wanted.isEmpty())
-            registry.push_back({ name, {}, {}, objectSchema(), readOnly, std::move(handler) });
-        else if (wanted == name)
+        if (wanted == name)
             found = std::move(handler);
     }
 
-    void timelineTool(const char* name, const char* action, bool readOnly)
+    void timelineTool(const char* name, const char* action)
     {
-        add(name, readOnly,
+        add(name,
             [s = service, action](const juce::var& arguments) { return s().timelineTool(action, arguments); });
     }
 
@@ -66,7 +56,7 @@ struct Registrar
     void stateTool(const char* name, std::function<juce::var()> DesktopMcpService::Callbacks::*hook,
                    const char* unavailableText)
     {
-        add(name, true, [s = service, hook, unavailableText](const juce::var&) {
+        add(name, [s = service, hook, unavailableText](const juce::var&) {
             return requireHook(s().getCallbacks().*hook, unavailableText)();
         });
     }
@@ -74,15 +64,15 @@ struct Registrar
 
 void registerTimelineTools(Registrar& tools)
 {
-    tools.timelineTool("nolk_set_timeline_tool", "set_timeline_tool", false);
-    tools.timelineTool("nolk_set_timeline_waveform_lod", "set_timeline_waveform_lod", false);
-    tools.timelineTool("nolk_clear_timeline_mutes", "clear_timeline_mutes", false);
-    tools.timelineTool("nolk_clear_timeline_solos", "clear_timeline_solos", false);
-    tools.timelineTool("nolk_get_recording_state", "get_recording_state", true);
-    tools.timelineTool("nolk_set_audio_track_record_arm", "set_audio_track_record_arm", false);
-    tools.timelineTool("nolk_set_audio_track_input", "set_audio_track_input", false);
-    tools.timelineTool("nolk_set_instrument_track_record_arm", "set_instrument_track_record_arm", false);
-    tools.timelineTool("nolk_start_live_midi_bounce_to_new_track", "start_live_midi_bounce_to_new_track", false);
+    tools.timelineTool("nolk_set_timeline_tool", "set_timeline_tool");
+    tools.timelineTool("nolk_set_timeline_waveform_lod", "set_timeline_waveform_lod");
+    tools.timelineTool("nolk_clear_timeline_mutes", "clear_timeline_mutes");
+    tools.timelineTool("nolk_clear_timeline_solos", "clear_timeline_solos");
+    tools.timelineTool("nolk_get_recording_state", "get_recording_state");
+    tools.timelineTool("nolk_set_audio_track_record_arm", "set_audio_track_record_arm");
+    tools.timelineTool("nolk_set_audio_track_input", "set_audio_track_input");
+    tools.timelineTool("nolk_set_instrument_track_record_arm", "set_instrument_track_record_arm");
+    tools.timelineTool("nolk_start_live_midi_bounce_to_new_track", "start_live_midi_bounce_to_new_track");
 }
 
 void registerSettingsTools(Registrar& tools)
@@ -90,26 +80,26 @@ void registerSettingsTools(Registrar& tools)
     using Callbacks = DesktopMcpService::Callbacks;
     auto s = tools.service;
 
-    tools.add("nolk_set_metronome", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_metronome", [s](const juce::var& arguments) {
         s().requireFreshGeneration(arguments);
         const auto& hook = requireHook(s().getCallbacks().applyMetronomeSettings, unavailable::applyMetronomeSettings);
         return passDesktopHookResult(hook(arguments), "Metronome settings could not be applied");
     });
     tools.stateTool("nolk_get_audio_device_settings", &Callbacks::audioDeviceSettingsState,
                     unavailable::audioDeviceSettings);
-    tools.add("nolk_set_audio_block_size", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_audio_block_size", [s](const juce::var& arguments) {
         if (!hasArgument(arguments, "blockSize") && !hasArgument(arguments, "bufferSize"))
             throw ToolError("Set blockSize.");
         const auto& hook = requireHook(s().getCallbacks().applyAudioBlockSize, unavailable::audioDeviceSettings);
         return passDesktopHookResult(hook(arguments), "Audio block size could not be applied");
     });
-    tools.add("nolk_set_audio_input_channel", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_audio_input_channel", [s](const juce::var& arguments) {
         const auto& hook = requireHook(s().getCallbacks().applyAudioInputChannel, unavailable::audioDeviceSettings);
         return passDesktopHookResult(hook(arguments), "Audio input channel could not be applied");
     });
     tools.stateTool("nolk_get_audio_import_settings", &Callbacks::audioImportSettingsState,
                     unavailable::audioImportSettings);
-    tools.add("nolk_set_audio_import_settings", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_audio_import_settings", [s](const juce::var& arguments) {
         const auto& hook = requireHook(s().getCallbacks().applyAudioImportSettings, unavailable::audioImportSettings);
         return passDesktopHookResult(hook(arguments), "Audio import settings could not be applied");
     });
@@ -121,13 +111,13 @@ void registerUiAndWorkspaceTools(Registrar& tools)
     auto s = tools.service;
 
     tools.stateTool("nolk_get_ui_theme_palette", &Callbacks::themePaletteState, unavailable::themePalette);
-    tools.add("nolk_set_ui_theme_palette", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_ui_theme_palette", [s](const juce::var& arguments) {
         const auto preset = requireString(arguments, "preset");
         const auto& hook = requireHook(s().getCallbacks().setThemePalettePreset, unavailable::themePalette);
         return passDesktopHookResult(hook(preset), "UI theme palette could not be changed");
     });
     tools.stateTool("nolk_get_ui_invert_pads", &Callbacks::invertPadsState, unavailable::invertPads);
-    tools.add("nolk_set_ui_invert_pads", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_ui_invert_pads", [s](const juce::var& arguments) {
         const auto enabled = requireBoolean(arguments, "enabled");
         const auto& hook = requireHook(s().getCallbacks().setInvertPads, unavailable::invertPads);
         return passDesktopHookResult(hook(enabled), "UI invert pads could not be changed");
@@ -136,18 +126,18 @@ void registerUiAndWorkspaceTools(Registrar& tools)
     tools.stateTool("nolk_get_workspace_window_state", &Callbacks::workspaceWindowState,
                     unavailable::workspaceWindowState);
     tools.stateTool("nolk_toggle_workspace", &Callbacks::toggleWorkspace, unavailable::toggleWorkspace);
-    tools.add("nolk_set_workspace_detached", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_workspace_detached", [s](const juce::var& arguments) {
         const auto detached = requireBoolean(arguments, "detached");
         const auto& hook = requireHook(s().getCallbacks().setWorkspaceDetached, unavailable::setWorkspaceDetached);
         return passDesktopHookResult(hook(detached), "Workspace window could not be changed");
     });
-    tools.add("nolk_set_workspace_pane_page", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_workspace_pane_page", [s](const juce::var& arguments) {
         const auto pane = requireString(arguments, "pane");
         const auto page = requireString(arguments, "page");
         const auto& hook = requireHook(s().getCallbacks().setWorkspacePanePage, unavailable::setWorkspacePanePage);
         return passDesktopHookResult(hook(pane, page), "Workspace pane could not be changed");
     });
-    tools.add("nolk_set_workspace_split_ratio", false, [s](const juce::var& arguments) {
+    tools.add("nolk_set_workspace_split_ratio", [s](const juce::var& arguments) {
         const auto& value = requireProperty(arguments, "ratio");
         const auto ratio = value.isInt() || value.isInt64() || value.isDouble() ? static_cast<double>(value)
                                                                                  : std::nan("");
@@ -191,8 +181,7 @@ juce::var passDesktopHookResult(const juce::var& result, const char* fallback)
 
 ToolHandler desktopHookHandler(const juce::String& toolName, desktop::DesktopMcpService& service)
 {
-    ToolRegistry unused;
-    Registrar tools { unused, [&service]() -> DesktopMcpService& { return service; }, toolName, {} };
+    Registrar tools { [&service]() -> DesktopMcpService& { return service; }, toolName, {} };
     registerTimelineTools(tools);
     registerSettingsTools(tools);
     registerUiAndWorkspaceTools(tools);
@@ -201,12 +190,6 @@ ToolHandler desktopHookHandler(const juce::String& toolName, desktop::DesktopMcp
     if (!tools.found)
         throw std::invalid_argument(("No desktop hook tool " + toolName).toStdString());
     return std::move(tools.found);
-}
-
-void registerDesktopTimelineHookTools(ToolRegistry& registry, desktop::DesktopMcpService& service)
-{
-    Registrar tools { registry, [&service]() -> DesktopMcpService& { return service; }, {}, {} };
-    registerTimelineTools(tools);
 }
 
 } // namespace nolk::mcp

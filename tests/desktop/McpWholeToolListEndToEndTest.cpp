@@ -50,7 +50,7 @@ juce::File endpointFile(const juce::String& url, const juce::String& token)
     return file;
 }
 
-class McpToolCatalogueEndToEndTest : public ::testing::Test
+class McpWholeToolListEndToEndTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -103,7 +103,7 @@ protected:
     ApplicationUnderTest app { {} };
 };
 
-TEST_F(McpToolCatalogueEndToEndTest, TheCopiedCommandLineConnectsAClientThatListsTheGoldenToolsAcrossARestart)
+TEST_F(McpWholeToolListEndToEndTest, TheCopiedCommandLineConnectsAClientThatListsTheGoldenToolsAcrossARestart)
 {
     const auto discovered = startWithServer();
     ASSERT_EQ(discovered.token.length(), 64) << "the server did not start";
