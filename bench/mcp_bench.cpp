@@ -2,8 +2,9 @@
 // the message thread: a read-only tool that lists the project's 128 pads and 64 patterns, and
 // the project state of a large project. Reports the median and the 99th percentile of the call
 // latency in milliseconds.
-// Also: silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the
-// conversion of a 10-minute song render to WAV and MP3, and "tools/list" of the whole catalogue.
+// Also: constructing the service with its tool catalogue, "tools/list" of the whole catalogue,
+// silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the conversion
+// of a 10-minute song render to WAV and MP3.
 #include "bench/PeakResidentMemory.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectModel.h"
@@ -143,11 +144,7 @@ BENCHMARK(BM_McpToolsCallKeepAlive)->Iterations(1)->Unit(benchmark::kMillisecond
 void BM_McpProjectStateRoundTrip(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
-    nolk::mcp::test::HeadlessMcpHost host([&host](nolk::mcp::ToolRegistry& registry) {
-        registry.push_back({ "nolk_get_project_state", "Get project state", "The whole project.",
-                             nolk::mcp::json::object({ { "type", "object" } }), true,
-                             [&host](const juce::var&) { return host.service().projectStateResult(); } });
-    });
+    nolk::mcp::test::HeadlessMcpHost host;
 
     if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
     {
@@ -257,6 +254,21 @@ void BM_McpToolsListLoopback(benchmark::State& state)
     service->stop();
 }
 BENCHMARK(BM_McpToolsListLoopback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Making the service, which registers the whole tool catalogue, and destroying it again; the
+// session and engine are the host's.
+void BM_McpServiceConstructionWithCatalogue(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::mcp::test::HeadlessMcpHost host;
+
+    for (auto _ : state)
+    {
+        auto service = std::make_unique<nolk::desktop::DesktopMcpService>(host.session(), host.audioEngine(),
+                                                                          nolk::desktop::DesktopMcpService::Callbacks {});
+        benchmark::DoNotOptimize(service.get());
+    }
+}
+BENCHMARK(BM_McpServiceConstructionWithCatalogue)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 // Silence analysis of a 10-minute stereo 48 kHz clip, and the message-thread part of a removal

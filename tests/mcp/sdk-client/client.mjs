@@ -1,7 +1,8 @@
 // Connects to a Nolk Studio MCP endpoint with the SDK's own client, finding the url and the
 // token in the discovery file, and writes what it saw as JSON for the test to check:
 //   node client.mjs <discovery file> <report file> [bare | calls <calls file>]
-// "bare" only connects and lists the tools; "calls" makes the calls listed in the file (a JSON
+// "bare" only connects and lists the tools (names and read-only hints under "tools", the
+// definitions whole under "listedTools"); "calls" makes the calls listed in the file (a JSON
 // array of {"name", "arguments"}) in order and reports each outcome under "results"; "golden"
 // compares the whole listed tools with those of the file (a JSON array, keys in any order) and
 // reports "goldenEqual", with the first differing entries under "goldenDifference"; otherwise
@@ -48,20 +49,22 @@ try {
     report.protocolVersion = transport.protocolVersion ?? null;
     report.serverVersion = client.getServerVersion() ?? null;
     report.instructions = client.getInstructions() ?? null;
-    const listed = (await client.listTools()).tools;
-    report.tools = listed.map((tool) => ({
+    const listed = await client.listTools();
+    report.tools = listed.tools.map((tool) => ({
         name: tool.name,
         readOnlyHint: tool.annotations?.readOnlyHint ?? null,
     }));
+    // The definitions as the SDK hands them to an agent, for comparing whole.
+    report.listedTools = listed.tools;
 
     if (mode === "golden") {
         const golden = JSON.parse(readFileSync(callsPath, "utf8"));
-        report.goldenEqual = isDeepStrictEqual(listed, golden);
+        report.goldenEqual = isDeepStrictEqual(listed.tools, golden);
         if (!report.goldenEqual) {
-            const index = [...Array(Math.max(listed.length, golden.length)).keys()].find(
-                (i) => !isDeepStrictEqual(listed[i], golden[i]));
-            report.goldenDifference = { index, listed: listed[index] ?? null, golden: golden[index] ?? null,
-                                        listedCount: listed.length, goldenCount: golden.length };
+            const index = [...Array(Math.max(listed.tools.length, golden.length)).keys()].find(
+                (i) => !isDeepStrictEqual(listed.tools[i], golden[i]));
+            report.goldenDifference = { index, listed: listed.tools[index] ?? null, golden: golden[index] ?? null,
+                                        listedCount: listed.tools.length, goldenCount: golden.length };
         }
     } else if (mode === "calls") {
         report.results = [];
