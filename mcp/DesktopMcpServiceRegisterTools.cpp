@@ -15,14 +15,14 @@ void DesktopMcpService::registerTools()
     mcp::registerPluginScanAndMappingTools(catalogue);
     mcp::registerBrowserCatalogueTools(catalogue);
     mcp::registerPadSourceTools(catalogue);
-    // TOOL FAMILY 63-65: registerTimelineAudioImportTools(catalogue) goes here.
+    mcp::registerTimelineAudioImportTools(catalogue);
     mcp::registerPadPatternTransportSettingsTools(catalogue);
-    // TOOL FAMILY 81-86: registerTimelinePlacementTools(catalogue) goes here.
-    // TOOL FAMILY 87-92: registerAutomationTools(catalogue) goes here.
-    // TOOL FAMILY 93: registerTimelineEraseTool(catalogue) goes here.
-    // TOOL FAMILY 94-102: registerMidiClipTools(catalogue) goes here.
-    // TOOL FAMILY 103-119: registerPatternSequenceTools(catalogue) goes here.
-    // TOOL FAMILY 120-128: registerPadSoundMixerTools(catalogue) goes here.
+    mcp::registerTimelinePlacementTools(catalogue);
+    mcp::registerAutomationTools(catalogue);
+    mcp::registerTimelineEraseTool(catalogue);
+    mcp::registerMidiClipTools(catalogue);
+    mcp::registerPatternSequenceTools(catalogue);
+    mcp::registerPadSoundMixerTools(catalogue);
     // TOOL FAMILY 129-141: registerSampleJobTools(catalogue) goes here.
     // TOOL FAMILY 142-153: registerInsertChainTools(catalogue) goes here.
     // TOOL FAMILY 154-160: registerRenderStemTools(catalogue) goes here.
