@@ -14,14 +14,14 @@ void DesktopMcpService::registerTools()
     mcp::registerPluginScanAndMappingTools(catalogue);
     mcp::registerBrowserCatalogueTools(catalogue);
     mcp::registerPadSourceTools(catalogue);
-    // TOOL FAMILY 63-65: registerTimelineAudioImportTools(catalogue) goes here.
+    mcp::registerTimelineAudioImportTools(catalogue);
     mcp::registerPadPatternTransportSettingsTools(catalogue);
-    // TOOL FAMILY 81-86: registerTimelinePlacementTools(catalogue) goes here.
-    // TOOL FAMILY 87-92: registerAutomationTools(catalogue) goes here.
-    // TOOL FAMILY 93: registerTimelineEraseTool(catalogue) goes here.
-    // TOOL FAMILY 94-102: registerMidiClipTools(catalogue) goes here.
-    // TOOL FAMILY 103-119: registerPatternSequenceTools(catalogue) goes here.
-    // TOOL FAMILY 120-128: registerPadSoundMixerTools(catalogue) goes here.
+    mcp::registerTimelinePlacementTools(catalogue);
+    mcp::registerAutomationTools(catalogue);
+    mcp::registerTimelineEraseTool(catalogue);
+    mcp::registerMidiClipTools(catalogue);
+    mcp::registerPatternSequenceTools(catalogue);
+    mcp::registerPadSoundMixerTools(catalogue);
     mcp::registerSampleJobTools(catalogue);
     mcp::registerInsertChainTools(catalogue);
     mcp::registerRenderStemTools(catalogue);

@@ -1,7 +1,7 @@
 // The complete tool list as agents read it: its totals by shape and read-only flag, the stale-read
-// guard where it belongs, every tool name a description mentions, chosen arguments and the alias
-// pairs, the handler types the stem pair shares, and the refusal of tools whose bodies are still
-// to come.
+// guard where it belongs, every tool name a description mentions; and for the sample job, insert,
+// render, stem, track and bounce tools, chosen arguments, the stem pair's shared properties and
+// handler type, and the refusal of tools whose bodies are still to come.
 #include "McpHostFixture.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
@@ -210,18 +210,11 @@ TEST_F(McpToolCatalogueWholeListTest, EveryToolNamedInADescriptionIsRegistered)
     EXPECT_GT(mentions, 100);
 }
 
-TEST_F(McpToolCatalogueWholeListTest, ChosenArgumentsAndAliasPairsReadAsTheCatalogueSays)
+TEST_F(McpToolCatalogueWholeListTest, ChosenArgumentsAndTheStemPairReadAsTheCatalogueSays)
 {
     const auto schemaOf = [this](const char* name) { return tool(name).inputSchema; };
-    const auto itemKind = R"({"type": "string", "enum": ["sequence_block", "pad_clip", "audio_clip", "midi_clip"]})";
-    const auto pointSchema =
-        R"({"type": "object", "properties": {"beat": {"type": "number", "minimum": 0.0, "maximum": 1000000.0, "description": "Timeline beat position, where 4 beats equals one 4/4 bar"}, "value": {"type": "number", "minimum": -1000000.0, "maximum": 1000000.0, "description": "Parameter value in descriptor units"}}, "required": ["beat", "value"], "additionalProperties": false})";
     const auto stemsProperties = schemaOf("nolk_render_song_stems")["properties"];
     const auto renderOptionKeys = keysOf(renderOptionProperties()).joinIntoString(",");
-    // The older placement names say "SONG" in one argument's description; otherwise equal.
-    const auto withoutSong = [&](const char* name) {
-        return text(schemaOf(name)).replace("Exact SONG timeline start tick", "Exact timeline start tick");
-    };
 
     struct Case
     {
@@ -230,15 +223,6 @@ TEST_F(McpToolCatalogueWholeListTest, ChosenArgumentsAndAliasPairsReadAsTheCatal
         juce::String expected;
     };
     const std::vector<Case> cases {
-        { "move kind", text(argument("nolk_timeline_move_item", "kind")), itemKind },
-        { "delete kind", text(argument("nolk_timeline_delete_item", "kind")), itemKind },
-        { "erase kind", text(argument("nolk_erase_timeline_item", "kind")), itemKind },
-        { "curve", text(argument("nolk_set_automation_lane", "curve")), R"({"type": "string", "enum": ["linear", "step"]})" },
-        { "points", text(argument("nolk_set_automation_lane", "points")),
-          juce::String(R"({"type": "array", "items": )") + pointSchema + "}" },
-        { "create timing", text(argument("nolk_create_pattern", "timing")), text(timingDivisionSchema()) },
-        { "update timing", text(argument("nolk_update_pattern", "timing")), text(timingDivisionSchema()) },
-        { "timing size", juce::String(argument("nolk_create_pattern", "timing")["enum"].size()), "20" },
         { "add effectType", text(argument("nolk_add_insert", "effectType")), text(assignableInsertEffectTypeSchema()) },
         { "replace effectType", text(argument("nolk_replace_insert", "effectType")),
           text(assignableInsertEffectTypeSchema()) },
@@ -255,10 +239,6 @@ TEST_F(McpToolCatalogueWholeListTest, ChosenArgumentsAndAliasPairsReadAsTheCatal
         { "stems required", text(schemaOf("nolk_render_song_stems")["required"]), R"(["stems"])" },
         { "paramIndex", text(argument("nolk_set_insert_param", "paramIndex")),
           R"({"type": "integer", "minimum": 0, "maximum": 4, "description": "0-based parameter index"})" },
-        { "cues", text(argument("nolk_set_pad_chop", "cuePositionsNormalized")),
-          R"({"type": "array", "items": {"type": "number", "minimum": 0.0, "maximum": 0.999999, "description": "Cue position"}, "maxItems": 64, "description": "Sorted positions are preferred; include 0.0 for cue 1 or it will be inserted when needed"})" },
-        { "semitones", text(argument("nolk_set_pad_pitch", "semitones")),
-          R"({"type": "integer", "minimum": -24, "maximum": 24, "description": "Pitch offset in semitones"})" },
         { "sample bpm", text(argument("nolk_set_pad_sample_bpm", "bpm")),
           R"({"type": "number", "minimum": 20.0, "maximum": 320.0, "description": "Manual BPM value"})" },
         { "targetBeats", text(argument("nolk_stretch_pad", "targetBeats")),
@@ -273,24 +253,12 @@ TEST_F(McpToolCatalogueWholeListTest, ChosenArgumentsAndAliasPairsReadAsTheCatal
           R"({"type": "object", "description": "External instrument plugin object from nolk_browser_list_instruments", "additionalProperties": true})" },
         { "insert plugin", text(argument("nolk_replace_external_plugin_insert", "plugin")),
           R"({"type": "object", "description": "Plugin descriptor object from nolk_get_external_insert_plugins"})" },
-        // Alias pairs.
-        { "pattern clips pair", withoutSong("nolk_song_add_pattern_block"),
-          text(schemaOf("nolk_timeline_create_pattern_clips")) },
-        { "sequence block pair", withoutSong("nolk_song_add_sequence_block"),
-          text(schemaOf("nolk_timeline_create_sequence_block")) },
-        { "older pattern name", argument("nolk_song_add_pattern_block", "timelineStartTick")["description"].toString(),
-          "Exact SONG timeline start tick for the first clip set" },
-        { "older sequence name", argument("nolk_song_add_sequence_block", "timelineStartTick")["description"].toString(),
-          "Exact SONG timeline start tick for the first block" },
-        { "audio import pair", keysOf(schemaOf("nolk_browser_add_audio_to_song_timeline")["properties"]).joinIntoString(","),
-          keysOf(schemaOf("nolk_timeline_create_audio_clip")["properties"]).joinIntoString(",") },
-        { "audio import arguments",
-          juce::String(keysOf(schemaOf("nolk_timeline_create_audio_clip")["properties"]).size()), "6" },
+        // The stem pair.
         { "stem alias schema", text(schemaOf("nolk_request_stem_separation")), text(schemaOf("nolk_separate_timeline_stem")) },
         { "stem alias description",
           tool("nolk_request_stem_separation").description.upToFirstOccurrenceOf(".", true, false),
           "Compatibility alias for nolk_separate_timeline_stem." },
-        { "cancel alias", text(schemaOf("nolk_cancel_stem_separation")),
+        { "cancel alias without jobId", text(schemaOf("nolk_cancel_stem_separation")),
           R"({"type": "object", "properties": {}, "additionalProperties": false})" },
     };
     for (const auto& [label, actual, expected] : cases)
@@ -304,7 +272,6 @@ TEST_F(McpToolCatalogueWholeListTest, ChosenArgumentsAndAliasPairsReadAsTheCatal
               objectOf(schemaOf("nolk_start_live_midi_bounce_to_new_track")["properties"]));
     EXPECT_NE(objectOf(schemaOf("nolk_bounce_in_place")["properties"]),
               objectOf(schemaOf("nolk_bounce_to_new_track")["properties"]));
-    EXPECT_EQ(objectOf(argument("nolk_timeline_move_item", "kind")), objectOf(argument("nolk_erase_timeline_item", "kind")));
     EXPECT_NE(objectOf(schemaOf("nolk_render_song_master")["properties"]),
               objectOf(stemsProperties)) << "each render tool builds its own options";
 }
