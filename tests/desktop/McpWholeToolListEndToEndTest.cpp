@@ -93,7 +93,7 @@ protected:
         if (run.exitCode != 0 || !static_cast<bool>(run.report["goldenEqual"]))
             return juce::JSON::toString(run.report["goldenDifference"].isVoid() ? run.report
                                                                                  : run.report["goldenDifference"],
-                                        false)
+                                        true)
                 .toStdString();
         return {};
     }
