@@ -2,7 +2,7 @@
 // the message thread: a read-only tool that lists the project's 128 pads and 64 patterns, and
 // the project state of a large project. Reports the median and the 99th percentile of the call
 // latency in milliseconds.
-// Also: silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the
+// Also: constructing the service with its tool catalogue, silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the
 // conversion of a 10-minute song render to WAV and MP3.
 #include "bench/PeakResidentMemory.h"
 #include "mcp/McpClipSilenceAnalysis.h"
@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,11 +139,7 @@ BENCHMARK(BM_McpToolsCallKeepAlive)->Iterations(1)->Unit(benchmark::kMillisecond
 void BM_McpProjectStateRoundTrip(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
-    nolk::mcp::test::HeadlessMcpHost host([&host](nolk::mcp::ToolRegistry& registry) {
-        registry.push_back({ "nolk_get_project_state", "Get project state", "The whole project.",
-                             nolk::mcp::json::object({ { "type", "object" } }), true,
-                             [&host](const juce::var&) { return host.service().projectStateResult(); } });
-    });
+    nolk::mcp::test::HeadlessMcpHost host;
 
     if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
     {
@@ -195,6 +192,22 @@ void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
     }
 }
 BENCHMARK(BM_McpProjectStateBuildAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Making the service, which registers the whole tool catalogue, and destroying it again; the
+// session and engine are the host's.
+void BM_McpServiceConstructionWithCatalogue(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::mcp::test::HeadlessMcpHost host;
+
+    for (auto _ : state)
+    {
+        auto service = std::make_unique<nolk::desktop::DesktopMcpService>(host.session(), host.audioEngine(),
+                                                                          nolk::desktop::DesktopMcpService::Callbacks {});
+        benchmark::DoNotOptimize(service.get());
+    }
+}
+BENCHMARK(BM_McpServiceConstructionWithCatalogue)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 // Silence analysis of a 10-minute stereo 48 kHz clip, and the message-thread part of a removal

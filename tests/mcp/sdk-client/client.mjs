@@ -1,7 +1,8 @@
 // Connects to a Nolk Studio MCP endpoint with the SDK's own client, finding the url and the
 // token in the discovery file, and writes what it saw as JSON for the test to check:
 //   node client.mjs <discovery file> <report file> [bare | calls <calls file>]
-// "bare" only connects and lists the tools; "calls" makes the calls listed in the file (a JSON
+// "bare" only connects and lists the tools (names and read-only hints under "tools", the
+// definitions whole under "listedTools"); "calls" makes the calls listed in the file (a JSON
 // array of {"name", "arguments"}) in order and reports each outcome under "results"; otherwise
 // it also calls the test host's tools.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
@@ -45,10 +46,13 @@ try {
     report.protocolVersion = transport.protocolVersion ?? null;
     report.serverVersion = client.getServerVersion() ?? null;
     report.instructions = client.getInstructions() ?? null;
-    report.tools = (await client.listTools()).tools.map((tool) => ({
+    const listed = await client.listTools();
+    report.tools = listed.tools.map((tool) => ({
         name: tool.name,
         readOnlyHint: tool.annotations?.readOnlyHint ?? null,
     }));
+    // The definitions as the SDK hands them to an agent, for comparing whole.
+    report.listedTools = listed.tools;
 
     if (mode === "calls") {
         report.results = [];
