@@ -200,7 +200,7 @@ TEST_F(McpTimelinePatternPadCatalogueTest, AliasPairsDifferOnlyWhereTheirDescrip
         EXPECT_NE(tool(pair.older).description, tool(pair.newer).description);
     }
 
-    const auto* aliasArguments = tool("nolk_timeline_create_audio_clip").inputSchema["properties"].getDynamicObject();
+    auto* aliasArguments = tool("nolk_timeline_create_audio_clip").inputSchema["properties"].getDynamicObject();
     ASSERT_NE(aliasArguments, nullptr);
     EXPECT_EQ(aliasArguments->getProperties().size(), 6);
     EXPECT_TRUE(tool("nolk_browser_add_audio_to_song_timeline").description.contains("Undoable"));

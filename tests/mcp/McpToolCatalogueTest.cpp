@@ -18,7 +18,7 @@ namespace nolk::mcp::test
 {
 namespace
 {
-constexpr int catalogueToolCount = 77;
+constexpr int catalogueToolCount = 128;
 
 juce::String text(const juce::var& value)
 {
@@ -151,8 +151,10 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
         "nolk_browser_list_folder_slots",  "nolk_browser_find_samples",     "nolk_list_midi_instrument_io",
         "nolk_get_pad",                    "nolk_get_pattern",              "nolk_get_audio_device_settings",
         "nolk_get_audio_import_settings",  "nolk_get_ui_theme_palette",     "nolk_get_ui_invert_pads",
+        "nolk_list_automation_targets",    "nolk_list_automation_parameters", "nolk_get_automation_lanes",
+        "nolk_get_automation_value",       "nolk_analyze_pad_waveform",
     };
-    ASSERT_EQ(readOnlyTools.size(), 24u);
+    ASSERT_EQ(readOnlyTools.size(), 29u);
 
     int withoutArguments = 0;
     std::set<juce::String> names;
@@ -191,7 +193,7 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
                     EXPECT_TRUE(schema["properties"].hasProperty(juce::Identifier(requiredName.toString())));
         }
     }
-    EXPECT_EQ(withoutArguments, 23);
+    EXPECT_EQ(withoutArguments, 24);
     EXPECT_EQ(names.size(), static_cast<std::size_t>(catalogueToolCount));
 }
 
