@@ -33,7 +33,8 @@ void registerAutomationReads(McpToolCatalogue& catalogue)
         "Evaluate one automation lane at a timeline tick without starting playback.",
         objectSchema(json::object({ { "target", automationTargetSchema() },
                                     { "parameterId", stringSchema("parameterId from nolk_list_automation_parameters") },
-                                    { "timelineTick", integerSchema(0, maxToolInteger, "Timeline tick to evaluate") } }),
+                                    { "timelineTick",
+                                      integerSchema(0, maxToolInteger, "Timeline tick to evaluate") } }),
                      { "target", "parameterId", "timelineTick" }),
         true);
 }

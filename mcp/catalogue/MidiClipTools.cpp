@@ -45,21 +45,24 @@ void registerClipTools(McpToolCatalogue& catalogue)
                   "untrim.",
                   objectSchema(json::object({ { "midiClipId", clipIdSchema() },
                                               { "timelineStartTick", tickSchema("New visible timeline start tick") },
-                                              { "timelineEndTickExclusive", lengthSchema("New visible timeline end tick") },
+                                              { "timelineEndTickExclusive",
+                                                lengthSchema("New visible timeline end tick") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "timelineStartTick", "timelineEndTickExclusive" }),
                   false);
     catalogue.add("nolk_timeline_split_midi_clip", "Timeline Split MIDI Clip",
                   "Split one MIDI clip at a timeline tick while preserving each side's hidden source notes.",
                   objectSchema(json::object({ { "midiClipId", clipIdSchema() },
-                                              { "splitTick", lengthSchema("Timeline tick where the MIDI clip should be split") },
+                                              { "splitTick",
+                                                lengthSchema("Timeline tick where the MIDI clip should be split") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "splitTick" }),
                   false);
     catalogue.add("nolk_timeline_duplicate_midi_clip", "Timeline Duplicate MIDI Clip",
                   "Duplicate one MIDI clip to a new timeline start tick.",
                   objectSchema(json::object({ { "midiClipId", clipIdSchema() },
-                                              { "timelineStartTick", tickSchema("New duplicated MIDI clip start tick") },
+                                              { "timelineStartTick",
+                                                tickSchema("New duplicated MIDI clip start tick") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "midiClipId", "timelineStartTick" }),
                   false);
@@ -69,8 +72,9 @@ void registerClipTools(McpToolCatalogue& catalogue)
         "audioTrackId must belong to an instrument track; timelineStartTick and timelineLengthTicks are exact "
         "timeline ticks.",
         objectSchema(
-            json::object({ { "audioTrackId", integerSchema(1, maxToolInteger,
-                                                           "Instrument track id from nolk_get_project_state.audioTracks") },
+            json::object({ { "audioTrackId",
+                             integerSchema(1, maxToolInteger,
+                                           "Instrument track id from nolk_get_project_state.audioTracks") },
                            { "timelineStartTick", tickSchema("MIDI clip timeline start tick") },
                            { "timelineLengthTicks", lengthSchema("MIDI clip length in ticks") },
                            { "expectedGeneration", expectedGenerationSchema() } }),
@@ -126,7 +130,8 @@ void registerNoteTools(McpToolCatalogue& catalogue)
         "together. Undoable as a timeline edit.",
         objectSchema(
             json::object({ { "midiClipId", noteClipIdSchema() },
-                           { "noteId", noteIdSchema("Optional single note id from nolk_get_project_state.midiClips.notes") },
+                           { "noteId",
+                             noteIdSchema("Optional single note id from nolk_get_project_state.midiClips.notes") },
                            { "startTick", tickSchema("Optional note start tick local to the visible MIDI clip; edits "
                                                      "every note at that position") },
                            { "velocity", velocitySchema() },

@@ -132,10 +132,11 @@ void registerSequenceTools(McpToolCatalogue& catalogue)
         "pattern clip without overlapping an existing clip in that group. Undoable as 'Assign PATTERN to SEQUENCE'.",
         objectSchema(
             json::object({ { "sequenceNumber",
-                             integerSchema(1, 99,
-                                           "Sequence number from nolk_create_sequence or nolk_get_project_state.sequences") },
+                             integerSchema(1, 99, "Sequence number from nolk_create_sequence or "
+                                                  "nolk_get_project_state.sequences") },
                            { "patternId", patternIdSchema("Pattern id from nolk_get_project_state.patterns") },
-                           { "startTick", tickSchema("Optional bar-aligned start tick for an additional pattern clip") },
+                           { "startTick",
+                             tickSchema("Optional bar-aligned start tick for an additional pattern clip") },
                            { "expectedGeneration", expectedGenerationSchema() } }),
             { "sequenceNumber", "patternId" }),
         false);
@@ -209,7 +210,8 @@ void registerPadPhraseTools(McpToolCatalogue& catalogue)
                   objectSchema(json::object({ { "patternId", patternIdSchema() },
                                               { "groupIndex", groupIndexSchema() },
                                               { "padIndex", padInGroupSchema() },
-                                              { "probabilityPercent", integerSchema(0, 99, "Pad phrase probability percent") },
+                                              { "probabilityPercent",
+                                                integerSchema(0, 99, "Pad phrase probability percent") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex", "probabilityPercent" }),
                   false);

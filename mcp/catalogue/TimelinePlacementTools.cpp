@@ -13,7 +13,8 @@ namespace
 juce::var patternClipsSchema(const char* startTickDescription)
 {
     return objectSchema(
-        json::object({ { "patternId", integerSchema(1, maxToolInteger, "Pattern id from nolk_get_project_state.patterns") },
+        json::object({ { "patternId",
+                         integerSchema(1, maxToolInteger, "Pattern id from nolk_get_project_state.patterns") },
                        { "repeatCount", integerSchema(1, 64, "Number of repeated clip sets to create; default 1") },
                        { "timelineStartTick", integerSchema(0, maxToolInteger, startTickDescription) },
                        { "expectedGeneration", expectedGenerationSchema() } }),
@@ -62,9 +63,11 @@ void registerTimelinePlacementTools(McpToolCatalogue& catalogue)
         "audio clips, destinationAudioLaneId may move the clip to another audio lane.",
         objectSchema(json::object({ { "kind", catalogue.timelineItemKindSchema },
                                     { "itemId", timelineItemIdSchema() },
-                                    { "timelineStartTick", integerSchema(0, maxToolInteger, "New timeline start tick") },
+                                    { "timelineStartTick",
+                                      integerSchema(0, maxToolInteger, "New timeline start tick") },
                                     { "destinationAudioLaneId",
-                                      integerSchema(1, maxToolInteger, "Optional destination audio lane for audio_clip") },
+                                      integerSchema(1, maxToolInteger,
+                                                    "Optional destination audio lane for audio_clip") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "kind", "itemId", "timelineStartTick" }),
         false);

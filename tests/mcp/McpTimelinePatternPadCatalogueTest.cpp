@@ -81,7 +81,8 @@ TEST_F(McpTimelinePatternPadCatalogueTest, TheToolsAreListedAsWrittenByHandAtThe
 
 TEST_F(McpTimelinePatternPadCatalogueTest, ArgumentsAgentsRelyOnReadAsWritten)
 {
-    const juce::String itemKinds = R"({"type": "string", "enum": ["sequence_block", "pad_clip", "audio_clip", "midi_clip"]})";
+    const juce::String itemKinds =
+        R"({"type": "string", "enum": ["sequence_block", "pad_clip", "audio_clip", "midi_clip"]})";
     const juce::String timing =
         R"({"type": "string", "enum": ["quarter", "quarter_triplet", "eighth", "eighth_triplet", "sixteenth", )"
         R"("sixteenth_triplet", "thirty_second", "thirty_second_triplet", "no", "none", "off", "NO", "1/4", )"
@@ -117,7 +118,8 @@ TEST_F(McpTimelinePatternPadCatalogueTest, ArgumentsAgentsRelyOnReadAsWritten)
         { "nolk_browser_add_audio_files_to_song_timeline", "paths",
           R"({"type": "array", "items": {"type": "string"}, "minItems": 1})" },
         { "nolk_browser_add_audio_to_song_timeline", "destinationAudioLaneId",
-          R"({"type": "integer", "minimum": 0, "maximum": 2147483647, "description": "Existing audio lane id, or 0"})" },
+          R"({"type": "integer", "minimum": 0, "maximum": 2147483647, "description": "Existing audio lane id, )"
+          R"(or 0"})" },
         { "nolk_timeline_move_item", "destinationAudioLaneId",
           R"({"type": "integer", "minimum": 1, "maximum": 2147483647, "description": "Optional destination audio )"
           R"(lane for audio_clip"})" },
@@ -198,8 +200,9 @@ TEST_F(McpTimelinePatternPadCatalogueTest, AliasPairsDifferOnlyWhereTheirDescrip
         EXPECT_NE(tool(pair.older).description, tool(pair.newer).description);
     }
 
-    EXPECT_EQ(tool("nolk_timeline_create_audio_clip").inputSchema["properties"].getDynamicObject()->getProperties().size(),
-              6);
+    auto* aliasArguments = tool("nolk_timeline_create_audio_clip").inputSchema["properties"].getDynamicObject();
+    ASSERT_NE(aliasArguments, nullptr);
+    EXPECT_EQ(aliasArguments->getProperties().size(), 6);
     EXPECT_TRUE(tool("nolk_browser_add_audio_to_song_timeline").description.contains("Undoable"));
     EXPECT_FALSE(tool("nolk_timeline_create_audio_clip").description.contains("Undoable"));
 }
