@@ -2,14 +2,19 @@
 // the message thread: a read-only tool that lists the project's 128 pads and 64 patterns, and
 // the project state of a large project. Reports the median and the 99th percentile of the call
 // latency in milliseconds.
-// Also: constructing the service with its tool catalogue, silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the
-// conversion of a 10-minute song render to WAV and MP3.
+// Also: constructing the service with its tool catalogue, "tools/list" of the whole catalogue,
+// silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the conversion
+// of a 10-minute song render to WAV and MP3.
 #include "bench/PeakResidentMemory.h"
+#include "audio/engine/PadAuditionEngine.h"
+#include "domain/ProjectModel.h"
+#include "mcp/DesktopMcpService.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpPadTransientAnalysis.h"
 #include "mcp/McpRenderedFileConversion.h"
 #include "runtime/EngineSessionSequencer.h"
+#include "project/ProjectLibraryService.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "tests/mcp/host/HeadlessMcpHost.h"
@@ -193,6 +198,62 @@ void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
 }
 BENCHMARK(BM_McpProjectStateBuildAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// "tools/list" of the service's own catalogue, with no tool of the test host, over one keep-alive
+// loopback connection. The list is read by the server's threads without the message thread or
+// a lock, so the calls are made straight from this thread. Reports the reply's size, the number
+// of tools listed and the median and 99th percentile of the round trip.
+void BM_McpToolsListLoopback(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    const nolk::test::TemporaryFolder library;
+    const auto engine = std::make_unique<nolk::audio::PadAuditionEngine>(nolk::audio::PadAuditionEngineOptions {});
+    nolk::project::ProjectLibraryOptions options;
+    options.libraryDirectory = library.file("library");
+    options.operationsDirectory = library.file("operations");
+    const auto session = std::make_unique<nolk::runtime::ProjectSession>(
+        nolk::domain::createDefaultDesktopProject(), nolk::project::ProjectLibraryService { std::move(options) });
+    const auto service = std::make_unique<nolk::desktop::DesktopMcpService>(*session, *engine,
+                                                                            nolk::desktop::DesktopMcpService::Callbacks {});
+    if (! service->start())
+    {
+        state.SkipWithError("no free port");
+        return;
+    }
+
+    const std::string body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/list\", \"params\": {}}";
+    const httplib::Headers headers { { "Authorization", "Bearer " + service->token().toStdString() } };
+    httplib::Client connection("127.0.0.1", service->port());
+    connection.set_keep_alive(true);
+    connection.set_tcp_nodelay(true);
+
+    for (auto _ : state)
+    {
+        KeepAliveCalls calls;
+        calls.milliseconds.reserve(1000);
+        std::string lastReply;
+        for (int call = 0; call < 1000; ++call)
+        {
+            const auto began = std::chrono::steady_clock::now();
+            const auto reply = connection.Post("/mcp", headers, body, "application/json");
+            const auto ended = std::chrono::steady_clock::now();
+            if (! reply || reply->status != 200)
+            {
+                state.SkipWithError("a call failed");
+                return;
+            }
+            calls.milliseconds.push_back(std::chrono::duration<double, std::milli>(ended - began).count());
+            lastReply = reply->body;
+        }
+        std::sort(calls.milliseconds.begin(), calls.milliseconds.end());
+        reportLatencies(state, calls);
+        state.counters["reply_bytes"] = static_cast<double>(lastReply.size());
+        const auto* tools = juce::JSON::parse(juce::String(lastReply))["result"]["tools"].getArray();
+        state.counters["tools"] = tools != nullptr ? static_cast<double>(tools->size()) : 0.0;
+    }
+
+    service->stop();
+}
+BENCHMARK(BM_McpToolsListLoopback)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Making the service, which registers the whole tool catalogue, and destroying it again; the
 // session and engine are the host's.
 void BM_McpServiceConstructionWithCatalogue(benchmark::State& state)

@@ -1,7 +1,6 @@
 // The service's tool list: every family of the catalogue in list order.
 #include "mcp/DesktopMcpService.h"
 
-#include "mcp/McpDesktopHookTools.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
 
 namespace nolk::desktop
@@ -15,23 +14,19 @@ void DesktopMcpService::registerTools()
     mcp::registerPluginScanAndMappingTools(catalogue);
     mcp::registerBrowserCatalogueTools(catalogue);
     mcp::registerPadSourceTools(catalogue);
-    // TOOL FAMILY 63-65: registerTimelineAudioImportTools(catalogue) goes here.
+    mcp::registerTimelineAudioImportTools(catalogue);
     mcp::registerPadPatternTransportSettingsTools(catalogue);
-    // TOOL FAMILY 81-86: registerTimelinePlacementTools(catalogue) goes here.
-    // TOOL FAMILY 87-92: registerAutomationTools(catalogue) goes here.
-    // TOOL FAMILY 93: registerTimelineEraseTool(catalogue) goes here.
-    // TOOL FAMILY 94-102: registerMidiClipTools(catalogue) goes here.
-    // TOOL FAMILY 103-119: registerPatternSequenceTools(catalogue) goes here.
-    // TOOL FAMILY 120-128: registerPadSoundMixerTools(catalogue) goes here.
-    // TOOL FAMILY 129-141: registerSampleJobTools(catalogue) goes here.
-    // TOOL FAMILY 142-153: registerInsertChainTools(catalogue) goes here.
-    // TOOL FAMILY 154-160: registerRenderStemTools(catalogue) goes here.
-    // TOOL FAMILY 161-172: registerTimelineTrackTools(catalogue) goes here.
-    // TOOL FAMILY 173-184: registerTimelineMuteViewBounceTools(catalogue) goes here.
-
-    // TOOL FAMILY 161-184 TEMPORARY: the song timeline's nine UI forwarders keep their plain
-    // schemas after the catalogue until their families define them in place; remove this then.
-    mcp::registerDesktopTimelineHookTools(registry, *this);
+    mcp::registerTimelinePlacementTools(catalogue);
+    mcp::registerAutomationTools(catalogue);
+    mcp::registerTimelineEraseTool(catalogue);
+    mcp::registerMidiClipTools(catalogue);
+    mcp::registerPatternSequenceTools(catalogue);
+    mcp::registerPadSoundMixerTools(catalogue);
+    mcp::registerSampleJobTools(catalogue);
+    mcp::registerInsertChainTools(catalogue);
+    mcp::registerRenderStemTools(catalogue);
+    mcp::registerTimelineTrackTools(catalogue);
+    mcp::registerTimelineMuteViewBounceTools(catalogue);
 }
 
 } // namespace nolk::desktop

@@ -18,8 +18,4 @@ namespace nolk::mcp
 // definition. Throws std::invalid_argument for a name that is not one of these tools.
 ToolHandler desktopHookHandler(const juce::String& toolName, desktop::DesktopMcpService& service);
 
-// Appends the song timeline's nine UI forwarders with plain schemas, after the catalogue's
-// tools, until the catalogue defines them in their own places.
-void registerDesktopTimelineHookTools(ToolRegistry& registry, desktop::DesktopMcpService& service);
-
 } // namespace nolk::mcp

@@ -41,15 +41,13 @@ TEST(McpServerEndToEndTest, TheEnabledServerAnswersTheSdkClientAndGoesWithTheApp
     EXPECT_EQ(run.report["serverVersion"]["version"].toString(), "0.2.1");
     EXPECT_EQ(run.report["protocolVersion"].toString(), "2025-06-18");
     ASSERT_TRUE(run.report["tools"].isArray());
-    // The catalogue's tools, then the song timeline's forwarders that it does not define yet.
+    // The catalogue's tools and nothing else.
     const auto golden = nolk::test::loadMcpCatalogueGolden();
     ASSERT_TRUE(golden.isArray());
     const auto catalogueTools = golden.size();
-    const auto forwarders = static_cast<int>(nolk::test::plainTimelineForwarderTools.size());
-    ASSERT_EQ(run.report["tools"].size(), catalogueTools + forwarders);
+    ASSERT_EQ(run.report["tools"].size(), catalogueTools);
     for (int i = 0; i < catalogueTools; ++i)
         EXPECT_EQ(run.report["tools"][i]["name"].toString(), golden[i]["name"].toString());
-    EXPECT_EQ(run.report["tools"][catalogueTools]["name"].toString(), "nolk_set_timeline_tool");
 
     application.signal(SIGINT);
     EXPECT_EQ(application.waitForExit(30s), 0);

@@ -69,19 +69,14 @@ protected:
     juce::Point<int> inWindow(juce::Point<int> p) const { return p + app.content().getPosition(); }
     Box inWindow(Box b) const { return b + app.content().getPosition(); }
 
-    // The catalogue as the client listed it: the hand-written definitions whole, in order, then
-    // the song timeline's forwarders that it does not define yet.
+    // The catalogue as the client listed it: the hand-written definitions whole, in order.
     void expectTheCatalogue(const McpSdkClientRun& run) const
     {
         ASSERT_EQ(run.exitCode, 0) << juce::JSON::toString(run.report, true);
         const auto& listed = run.report["listedTools"];
-        const auto forwarders = static_cast<int>(plainTimelineForwarderTools.size());
-        ASSERT_EQ(listed.size(), golden.size() + forwarders);
+        ASSERT_EQ(listed.size(), golden.size());
         for (int position = 0; position < golden.size(); ++position)
             EXPECT_EQ(canonicalText(listed[position]), canonicalText(golden[position])) << "position " << position + 1;
-        for (int i = 0; i < forwarders; ++i)
-            EXPECT_EQ(listed[golden.size() + i]["name"].toString(),
-                      plainTimelineForwarderTools[static_cast<std::size_t>(i)]);
     }
 
     const juce::var golden = loadMcpCatalogueGolden();

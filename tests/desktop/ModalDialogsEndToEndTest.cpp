@@ -4,6 +4,7 @@
 // undo step stored in the settings file; HISTORY scrolls twelve TEMPO steps and GO TO STEP
 // returns to the third; the crash card after a kill; the splitter dragged to the top.
 #include "ApplicationHistoryModal.h"
+#include "ApplicationMcpModal.h"
 #include "ApplicationMenuDriver.h"
 #include "ApplicationPointer.h"
 #include "ApplicationSettingsFile.h"
@@ -34,18 +35,6 @@ using Role = nolk::ui::ThemeColourRole;
 constexpr juce::uint32 headerBackground = 0xFF080D10u;
 constexpr juce::uint32 accent = 0xFF22D3C5u;
 constexpr juce::uint32 splitterColour = 0xFF243138u;
-
-// What the X clipboard holds, read with xclip on the display; empty when it cannot be read.
-juce::String clipboardText(const std::string& display)
-{
-    juce::ChildProcess xclip;
-    if (!xclip.start(juce::StringArray { "/usr/bin/env", juce::String("DISPLAY=") + display, "xclip", "-o",
-                                         "-selection", "clipboard" }))
-        return {};
-    const auto text = xclip.readAllProcessOutput();
-    xclip.waitForProcessToFinish(30000);
-    return text;
-}
 
 class ModalDialogsEndToEndTest : public ::testing::Test
 {
@@ -104,20 +93,12 @@ TEST_F(ModalDialogsEndToEndTest, McpCopyClaudePutsTheServersCommandOnTheClipboar
     const auto url = discovery["url"].toString();
     ASSERT_EQ(token.length(), 64);
 
-    // The header's MCP button: right of the header, left of the settings button.
-    const auto header = metrics().header;
-    ASSERT_TRUE(app.click(inWindow(juce::Point<int>(header.getRight() - 20 - 40 - 6 - 20, header.getCentreY()))));
-
-    // The dialog's parts, as it lays them out over the controller's area.
-    const int w = local().getWidth(), h = local().getHeight();
-    const int W = std::min(w, 696), H = std::min(h, 556);
-    const juce::Point<int> contentOrigin((w - W + 36) / 2 + 28, (h - H + 36) / 2 + 22);
-    const int cw = W - 92;
-    const Box stateLine(contentOrigin.x + 16, contentOrigin.y + 50 + 12 + 20, cw - 32, 28);
-    const int copyTop = contentOrigin.y + 174 + 152 - 12 - 34;
-    const Box copyCodex(contentOrigin.x + cw - 16 - 132, copyTop, 132, 34);
-    const Box copyClaude(copyCodex.getX() - 10 - 146, copyTop, 146, 34);
-    const Box tokenField(contentOrigin.x + 92, contentOrigin.y + 174 + 152 + 12 + 12 + 20, cw - 108, 34);
+    // The header's MCP button, then the dialog's parts over the controller's area.
+    const McpModalGeometry modal(local().getWidth(), local().getHeight(), metrics().header);
+    ASSERT_TRUE(app.click(inWindow(modal.mcpButton)));
+    const auto& stateLine = modal.stateLine;
+    const auto& copyClaude = modal.copyClaude;
+    const auto& tokenField = modal.tokenField;
 
     juce::Image shot;
     ASSERT_TRUE(waitUntil(

@@ -133,11 +133,9 @@ TEST_F(McpProtocolTest, PingAndToolListAnswerWithoutInitialize)
     ASSERT_TRUE(golden.isArray());
     for (const auto& tool : *golden.getArray())
         names.push_back(tool["name"].toString());
-    for (const auto* name : nolk::test::plainTimelineForwarderTools)
-        names.push_back(name);
     const auto hostTools = static_cast<int>(names.size());
     for (const auto* name : { "test_describe_project", "test_echo", "test_missing_job", "test_set_tempo",
-                              "nolk_get_job_status", "test_get_pad", "test_rename_pad", "test_throws", "test_echo" })
+                              "test_get_job_status", "test_get_pad", "test_rename_pad", "test_throws", "test_echo" })
         names.push_back(name);
     ASSERT_EQ(tools->size(), static_cast<int>(names.size()));
 

@@ -56,15 +56,12 @@ TEST(McpSdkClientTest, TheSdkClientConnectsListsAndCallsTools)
     for (const auto& tool : *golden.getArray())
         serviceTools << "{\"name\": \"" << tool["name"].toString() << "\", \"readOnlyHint\": "
                      << (tool["annotations"]["readOnlyHint"].equals(true) ? "true" : "false") << "}, ";
-    for (const juce::String name : nolk::test::plainTimelineForwarderTools)
-        serviceTools << "{\"name\": \"" << name << "\", \"readOnlyHint\": "
-                     << (name == "nolk_get_recording_state" ? "true" : "false") << "}, ";
     EXPECT_EQ(json::toOneLineText(report["tools"]),
               "[" + serviceTools + "{\"name\": \"test_describe_project\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_echo\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_missing_job\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_set_tempo\", \"readOnlyHint\": false}, "
-              "{\"name\": \"nolk_get_job_status\", \"readOnlyHint\": true}, "
+              "{\"name\": \"test_get_job_status\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_get_pad\", \"readOnlyHint\": true}, "
               "{\"name\": \"test_rename_pad\", \"readOnlyHint\": false}]");
 

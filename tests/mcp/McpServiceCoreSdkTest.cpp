@@ -62,7 +62,7 @@ TEST_F(McpServiceCoreSdkTest, ToolsStandOnTheCheckedFrameAndEveryCallIsRemembere
     std::vector<juce::String> calledNames;
 
     const auto g = generation();
-    const juce::Array<juce::var> firstCalls { sdkToolCall("nolk_get_job_status", json::object({ { "jobId", "job-999" } })),
+    const juce::Array<juce::var> firstCalls { sdkToolCall("test_get_job_status", json::object({ { "jobId", "job-999" } })),
                                               sdkToolCall("test_get_pad", json::object({ { "groupIndex", 2 },
                                                                                   { "padIndex", 7 } })),
                                               renamePad(static_cast<std::int64_t>(g) - 1, "KICK"),

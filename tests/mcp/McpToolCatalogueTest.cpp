@@ -18,7 +18,7 @@ namespace nolk::mcp::test
 {
 namespace
 {
-constexpr int catalogueToolCount = 77;
+constexpr int catalogueToolCount = 184;
 
 juce::String text(const juce::var& value)
 {
@@ -125,10 +125,8 @@ TEST_F(McpToolCatalogueTest, TheListedToolsAreTheHandWrittenCatalogueByteForByte
     for (int position = 0; position < catalogueToolCount; ++position)
         EXPECT_EQ(text(tools[position]), text(golden[position])) << "entry " << position + 1;
 
-    // Then the song timeline forwarders the catalogue does not place yet, then the host's own.
-    for (int i = 0; i < static_cast<int>(nolk::test::plainTimelineForwarderTools.size()); ++i)
-        EXPECT_EQ(tools[catalogueToolCount + i]["name"].toString(),
-                  nolk::test::plainTimelineForwarderTools[static_cast<std::size_t>(i)]);
+    // Then the host's own.
+    EXPECT_EQ(tools[catalogueToolCount]["name"].toString(), "test_describe_project");
 }
 
 TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
@@ -141,7 +139,8 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
                                               "additionalProperties" };
     const std::set<juce::String> emptyPropertiesAt { "nolk_list_midi_instrument_io", "nolk_get_audio_device_settings",
                                                      "nolk_get_audio_import_settings", "nolk_get_ui_theme_palette",
-                                                     "nolk_get_ui_invert_pads" };
+                                                     "nolk_get_ui_invert_pads", "nolk_cancel_stem_separation",
+                                                     "nolk_cancel_audio_midi_extraction" };
     const std::set<juce::String> readOnlyTools {
         "nolk_get_workspace_window_state", "nolk_get_project_state",        "nolk_get_diagnostics_status",
         "nolk_list_diagnostic_sessions",   "nolk_get_last_crash_summary",   "nolk_get_desktop_diagnostics",
@@ -151,8 +150,12 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
         "nolk_browser_list_folder_slots",  "nolk_browser_find_samples",     "nolk_list_midi_instrument_io",
         "nolk_get_pad",                    "nolk_get_pattern",              "nolk_get_audio_device_settings",
         "nolk_get_audio_import_settings",  "nolk_get_ui_theme_palette",     "nolk_get_ui_invert_pads",
+        "nolk_list_automation_targets",    "nolk_list_automation_parameters", "nolk_get_automation_lanes",
+        "nolk_get_automation_value",       "nolk_analyze_pad_waveform",     "nolk_analyze_audio_clip_silence",
+        "nolk_get_job_status",             "nolk_get_internal_effect_types", "nolk_get_external_insert_plugins",
+        "nolk_get_insert_chain",           "nolk_get_stem_separation_job",  "nolk_get_recording_state",
     };
-    ASSERT_EQ(readOnlyTools.size(), 24u);
+    ASSERT_EQ(readOnlyTools.size(), 36u);
 
     int withoutArguments = 0;
     std::set<juce::String> names;
@@ -191,7 +194,7 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
                     EXPECT_TRUE(schema["properties"].hasProperty(juce::Identifier(requiredName.toString())));
         }
     }
-    EXPECT_EQ(withoutArguments, 23);
+    EXPECT_EQ(withoutArguments, 27);
     EXPECT_EQ(names.size(), static_cast<std::size_t>(catalogueToolCount));
 }
 

@@ -1,10 +1,7 @@
 #pragma once
 
-// The tool list that clients must be shown, as written by hand in tests/mcp/golden, and the
-// song timeline forwarders that the service still lists after it with plain schemas.
+// The tool list that clients must be shown, as written by hand in tests/mcp/golden.
 #include <juce_core/juce_core.h>
-
-#include <array>
 
 namespace nolk::test
 {
@@ -24,14 +21,5 @@ inline juce::var loadMcpCatalogueGolden()
     return {};
 #endif
 }
-
-// In their order after the catalogue; only "nolk_get_recording_state" is read-only.
-inline constexpr std::array<const char*, 9> plainTimelineForwarderTools {
-    "nolk_set_timeline_tool",          "nolk_set_timeline_waveform_lod",
-    "nolk_clear_timeline_mutes",       "nolk_clear_timeline_solos",
-    "nolk_get_recording_state",        "nolk_set_audio_track_record_arm",
-    "nolk_set_audio_track_input",      "nolk_set_instrument_track_record_arm",
-    "nolk_start_live_midi_bounce_to_new_track",
-};
 
 } // namespace nolk::test

@@ -152,4 +152,10 @@ McpSdkClientRun runMcpSdkClientCalls(const juce::File& work, const juce::File& d
     return run;
 }
 
+McpSdkClientRun runMcpSdkClientAgainstGolden(const juce::File& work, const juce::File& discoveryFile,
+                                             const juce::File& goldenFile)
+{
+    return runClient(work, discoveryFile, { "golden", goldenFile.getFullPathName().toStdString() });
+}
+
 } // namespace nolk::test

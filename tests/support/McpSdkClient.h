@@ -32,4 +32,9 @@ McpSdkClientRun runMcpSdkClient(const juce::File& work, const juce::File& discov
 // order; the report's "results" holds one outcome per call.
 McpSdkClientRun runMcpSdkClientCalls(const juce::File& work, const juce::File& discoveryFile, const juce::var& calls);
 
+// Runs the prepared client once to list the tools and compare them, whole, with the JSON array
+// in `goldenFile`; the report's "goldenEqual" tells, "goldenDifference" shows the first mismatch.
+McpSdkClientRun runMcpSdkClientAgainstGolden(const juce::File& work, const juce::File& discoveryFile,
+                                             const juce::File& goldenFile);
+
 } // namespace nolk::test

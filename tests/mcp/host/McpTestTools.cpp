@@ -54,7 +54,7 @@ void registerServiceCoreTools(ToolRegistry& registry, runtime::ProjectSession& s
                               runtime::SessionSequencerEngine& sequencer,
                               std::function<desktop::DesktopMcpService&()> service)
 {
-    registry.push_back({ "nolk_get_job_status", "Job status", "The state of an async job.",
+    registry.push_back({ "test_get_job_status", "Job status", "The state of an async job.",
                          objectSchema(json::object({ { "jobId", json::object({ { "type", "string" } }) } })), true,
                          [service](const juce::var& arguments) {
                              return service().asyncJobResult(requireString(arguments, "jobId"));

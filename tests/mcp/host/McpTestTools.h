@@ -23,7 +23,7 @@ namespace nolk::mcp::test
 //   "test_echo" (read-only): the arguments it got, under "arguments";
 //   "test_missing_job" (read-only): refuses with "Unknown jobId";
 //   "test_set_tempo" (changes the project): sets "bpm";
-//   "nolk_get_job_status" (read-only): the service's job result for "jobId";
+//   "test_get_job_status" (read-only): the service's job result for "jobId";
 //   "test_get_pad" (read-only): the pad at "groupIndex" and "padIndex", with its label;
 //   "test_rename_pad" (changes the project, one undo step): checks "expectedGeneration", then
 //     names the pad "name"; with "failAfterChange" true it also changes the tempo and then

@@ -3,11 +3,14 @@
 //   node client.mjs <discovery file> <report file> [bare | calls <calls file>]
 // "bare" only connects and lists the tools (names and read-only hints under "tools", the
 // definitions whole under "listedTools"); "calls" makes the calls listed in the file (a JSON
-// array of {"name", "arguments"}) in order and reports each outcome under "results"; otherwise
+// array of {"name", "arguments"}) in order and reports each outcome under "results"; "golden"
+// compares the whole listed tools with those of the file (a JSON array, keys in any order) and
+// reports "goldenEqual", with the first differing entries under "goldenDifference"; otherwise
 // it also calls the test host's tools.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import { readFileSync, writeFileSync } from "node:fs";
+import { isDeepStrictEqual } from "node:util";
 
 const [discoveryPath, reportPath, mode, callsPath] = process.argv.slice(2);
 const discovery = JSON.parse(readFileSync(discoveryPath, "utf8"));
@@ -54,7 +57,16 @@ try {
     // The definitions as the SDK hands them to an agent, for comparing whole.
     report.listedTools = listed.tools;
 
-    if (mode === "calls") {
+    if (mode === "golden") {
+        const golden = JSON.parse(readFileSync(callsPath, "utf8"));
+        report.goldenEqual = isDeepStrictEqual(listed.tools, golden);
+        if (!report.goldenEqual) {
+            const index = [...Array(Math.max(listed.tools.length, golden.length)).keys()].find(
+                (i) => !isDeepStrictEqual(listed.tools[i], golden[i]));
+            report.goldenDifference = { index, listed: listed.tools[index] ?? null, golden: golden[index] ?? null,
+                                        listedCount: listed.tools.length, goldenCount: golden.length };
+        }
+    } else if (mode === "calls") {
         report.results = [];
         for (const { name, arguments: args } of JSON.parse(readFileSync(callsPath, "utf8"))) {
             try {
