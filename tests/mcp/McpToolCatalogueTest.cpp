@@ -178,7 +178,9 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
         EXPECT_TRUE(schema["additionalProperties"].isBool() && !static_cast<bool>(schema["additionalProperties"]));
         EXPECT_FALSE(containsKeyAnywhere(schema, "default"));
         if (schema.hasProperty("required"))
+        {
             EXPECT_GT(schema["required"].size(), 0);
+        }
 
         if (text(schema) == "{\"type\": \"object\", \"additionalProperties\": false}")
             ++withoutArguments;
@@ -190,8 +192,10 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
             const auto& property = schema["properties"][juce::Identifier(key)];
             expectKeysInOrder(property, argument, name + "." + key);
             if (const auto* required = schema["required"].getArray())
+            {
                 for (const auto& requiredName : *required)
                     EXPECT_TRUE(schema["properties"].hasProperty(juce::Identifier(requiredName.toString())));
+            }
         }
     }
     EXPECT_EQ(withoutArguments, 27);
