@@ -109,7 +109,9 @@ TEST_F(DesktopDiagnosticsActionsTest, EachSurfaceTellsWhetherTheBundleWasWritten
         const auto bundles = root.getChildFile("support/bundles");
         ASSERT_TRUE(bundles.deleteRecursively());
         if (c.bundlesFolderBlocked)
+        {
             ASSERT_TRUE(bundles.replaceWithText("in the way"));
+        }
         DesktopDiagnosticsActions actions(*service, ports());
 
         actions.exportSupportBundleFromSettings();
@@ -297,7 +299,9 @@ TEST(DesktopDiagnosticsMarkerSummaryTest, WhateverTheMarkerHoldsTheSummaryIsSafe
         SCOPED_TRACE(c.name);
         const auto file = folder.file(juce::String(c.name) + ".json");
         if (c.content)
+        {
             ASSERT_TRUE(file.replaceWithText(*c.content));
+        }
         const auto summary = nolk::desktop::sessionMarkerSummaryForMcp(file);
         EXPECT_EQ(topLevelKeys(summary), c.keys);
         EXPECT_EQ(summary["marker"]["path"].toString(), file.getFullPathName());
@@ -305,9 +309,13 @@ TEST(DesktopDiagnosticsMarkerSummaryTest, WhateverTheMarkerHoldsTheSummaryIsSafe
         EXPECT_EQ(summary["sessionId"].toString(), c.sessionId);
         EXPECT_EQ(static_cast<bool>(summary["cleanExit"]), c.cleanExit);
         if (c.keys.contains("parseError"))
+        {
             EXPECT_TRUE(static_cast<bool>(summary["parseError"]));
+        }
         if (c.keys == allKeys)
+        {
             EXPECT_EQ(summary["os"].toString(), "") << "a missing text is empty";
+        }
     }
     const auto clean = nolk::desktop::sessionMarkerSummaryForMcp(folder.file("clean.json"));
     EXPECT_EQ(json(clean["operations"]), json(juce::JSON::parse(R"({"renderActive": true})")));
