@@ -63,4 +63,9 @@ bool revealFolderInFileManager(const std::string& folder)
     return ! folder.empty() && launchDetachedProcess({ "xdg-open", folder });
 }
 
+bool openWithDefaultApplication(const std::string& path)
+{
+    return ! path.empty() && launchDetachedProcess({ "xdg-open", path });
+}
+
 } // namespace nolk::platform

@@ -19,4 +19,8 @@ bool openUrlInDefaultBrowser(const std::string& url);
 // Shows a folder in the user's file manager through xdg-open; the path is one argument.
 bool revealFolderInFileManager(const std::string& folder);
 
+// Hands a file or folder to xdg-open, which shows it with the desktop's handler for its type (a
+// zip in the archive manager, a folder in the file manager); the path is one argument.
+bool openWithDefaultApplication(const std::string& path);
+
 } // namespace nolk::platform

@@ -1,6 +1,4 @@
-// What the MCP tools reach in the controller: one controller operation per hook. The
-// diagnostics commands the tools call arrive with their own work; until then their hooks answer
-// {"ok": false} with the tool's "unavailable" text.
+// What the MCP tools reach in the controller: one controller operation per hook.
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
 #include "desktop/controller/mcp/DesktopMcpBrowserRouting.h"
@@ -12,16 +10,6 @@
 
 namespace nolk::desktop
 {
-
-namespace
-{
-
-juce::var unavailable(const char* error)
-{
-    return mcp::json::object({ { "ok", false }, { "error", juce::String(error) } });
-}
-
-} // namespace
 
 class DesktopPlayerComponent::Impl::McpHookTarget final : public DesktopMcpHookTarget
 {
@@ -250,12 +238,24 @@ public:
     bool isAudioMidiExtractionRunning() const override { return false; }
     bool requestAudioMidiExtractionCancel() override { return false; }
 
-    juce::var desktopDiagnosticsStateForMcp() override { return unavailable(unavailableHook::diagnosticsState); }
-    juce::var exportDesktopSupportBundleForMcp() override { return unavailable(unavailableHook::exportSupportBundle); }
-    juce::var requestDesktopSafeModeForMcp() override { return unavailable(unavailableHook::requestSafeMode); }
-    juce::var listDiagnosticSessionsForMcp() override { return unavailable(unavailableHook::listDiagnosticSessions); }
-    juce::var lastCrashSummaryForMcp() override { return unavailable(unavailableHook::lastCrashSummary); }
-    juce::var clearOldDiagnosticsForMcp() override { return unavailable(unavailableHook::clearOldDiagnostics); }
+    juce::var desktopDiagnosticsStateForMcp() override
+    {
+        return controller.diagnosticsActions.desktopDiagnosticsStateForMcp();
+    }
+    juce::var exportDesktopSupportBundleForMcp() override
+    {
+        return controller.diagnosticsActions.exportDesktopSupportBundleForMcp();
+    }
+    juce::var requestDesktopSafeModeForMcp() override
+    {
+        return controller.diagnosticsActions.requestDesktopSafeModeForMcp();
+    }
+    juce::var listDiagnosticSessionsForMcp() override
+    {
+        return controller.diagnosticsActions.listDiagnosticSessionsForMcp();
+    }
+    juce::var lastCrashSummaryForMcp() override { return controller.diagnosticsActions.lastCrashSummaryForMcp(); }
+    juce::var clearOldDiagnosticsForMcp() override { return controller.diagnosticsActions.clearOldDiagnosticsForMcp(); }
 
 private:
     DesktopBrowserWorkspace& shownBrowser()

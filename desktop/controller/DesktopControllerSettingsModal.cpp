@@ -44,8 +44,10 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     };
     // The stems key goes with the stem commands (DesktopControllerStemCommands.cpp); the
     // switches, palette presets, import format, device sizes and mapping presets with the
-    // preference commands (DesktopControllerPreferenceCommands.cpp).
+    // preference commands (DesktopControllerPreferenceCommands.cpp); the DIAG buttons with the
+    // diagnostics commands (DesktopControllerDiagnostics.cpp).
     wirePreferenceAndPresetCommands(*dialog);
+    wireDiagnosticsCommands(*dialog);
     return dialog;
 }
 

@@ -2,6 +2,7 @@
 // export into the documents of DesktopSupportBundleData.
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/controller/DesktopDiagnosticsActions.h"
 #include "desktop/controller/DesktopDiagnosticsState.h"
 #include "desktop/controller/DesktopSupportBundleData.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
@@ -10,19 +11,11 @@
 namespace nolk::desktop
 {
 
-namespace
-{
-
-constexpr const char* includeProjectPathsKey = "desktop.diagnostics.includeProjectPaths";
-constexpr const char* includeMcpHistoryKey = "desktop.diagnostics.includeMcpHistory";
-
-} // namespace
-
 DesktopDiagnosticsService::SupportBundleData DesktopPlayerComponent::Impl::buildSupportBundleData() const
 {
     const auto* settings = userSettings();
-    const bool includeProjectPaths = settings != nullptr && settings->getBoolValue(includeProjectPathsKey, false);
-    const bool includeMcpHistory = settings == nullptr || settings->getValue(includeMcpHistoryKey, "1").trim() != "0";
+    const bool includeProjectPaths = includeDiagnosticProjectPaths(settings);
+    const bool includeMcpHistory = includeDiagnosticMcpHistory(settings);
     const bool mcpRunning = mcpService != nullptr && mcpService->isRunning();
 
     SupportBundleSummaryInputs summary;

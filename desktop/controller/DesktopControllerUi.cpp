@@ -143,19 +143,25 @@ void DesktopControllerUi::refreshAfterUndoRedo()
     midiClipEditor.refreshFromModel();
 }
 
-void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker)
+void DesktopControllerUi::showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker,
+                                            DesktopCrashRecoveryActions actions)
 {
     if (auto* owner = crashRecoveryOverlay.getParentComponent())
         crashRecoveryOverlay.setBounds(owner->getLocalBounds());
-    // Copying the id needs nothing of the controller; exporting a bundle, opening the logs and
-    // safe mode are the controller's commands and stay unarmed until they are wired.
-    auto copyReportId = [this, id = previousSessionId] {
-        juce::SystemClipboard::copyTextToClipboard(id.isNotEmpty() ? id : juce::String("unknown"));
-        crashRecoveryOverlay.statusText = "REPORT ID COPIED";
-        crashRecoveryOverlay.repaint();
-    };
-    crashRecoveryOverlay.open(previousSessionId, keptSessionMarker.getFullPathName(), {}, {}, std::move(copyReportId),
-                              {});
+    crashRecoveryOverlay.open(previousSessionId, keptSessionMarker.getFullPathName(),
+                              std::move(actions.exportSupportBundle), std::move(actions.openLogs),
+                              std::move(actions.copyReportId), std::move(actions.startSafeMode));
+}
+
+void DesktopControllerUi::setCrashRecoveryStatus(const juce::String& text)
+{
+    crashRecoveryOverlay.statusText = text;
+    crashRecoveryOverlay.repaint();
+}
+
+void DesktopControllerUi::closeCrashRecovery()
+{
+    crashRecoveryOverlay.close();
 }
 
 std::set<std::uint64_t> DesktopControllerUi::armedAudioTrackIds() const

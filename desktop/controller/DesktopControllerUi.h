@@ -85,7 +85,10 @@ public:
 
     void refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst) override;
     void refreshAfterUndoRedo() override;
-    void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker) override;
+    void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker,
+                           DesktopCrashRecoveryActions actions) override;
+    void setCrashRecoveryStatus(const juce::String& text) override;
+    void closeCrashRecovery() override;
     // The song timeline's armed audio tracks (and those a test arms here).
     std::set<std::uint64_t> armedAudioTrackIds() const override;
     // The source set here for the track, else the one chosen in the timeline's input menu,

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -20,6 +21,16 @@ enum class DesktopPadMode
     slices,
 };
 
+// What the crash card's buttons do: EXPORT SUPPORT BUNDLE, OPEN LOGS, COPY REPORT ID and START
+// SAFE MODE.
+struct DesktopCrashRecoveryActions
+{
+    std::function<void()> exportSupportBundle;
+    std::function<void()> openLogs;
+    std::function<void()> copyReportId;
+    std::function<void()> startSafeMode;
+};
+
 // What the controller's core asks of the window's components. The components hold their own
 // hooks; the core only tells them what changed through this port, so it can be tested without
 // any of them.
@@ -33,7 +44,12 @@ public:
     // After an undo or redo: every view of the project reads it again.
     virtual void refreshAfterUndoRedo() = 0;
     // The previous session ended without a clean exit: offer the support bundle and safe mode.
-    virtual void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker) = 0;
+    virtual void showCrashRecovery(const juce::String& previousSessionId, const juce::File& keptSessionMarker,
+                                   DesktopCrashRecoveryActions actions)
+        = 0;
+    // The crash card's status line; and the card hidden, its actions dropped.
+    virtual void setCrashRecoveryStatus(const juce::String&) {}
+    virtual void closeCrashRecovery() {}
 
     // The timeline's record-armed audio tracks and the input each records from ("device:0"
     // when nothing was chosen).

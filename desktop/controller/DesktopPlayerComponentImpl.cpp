@@ -526,7 +526,7 @@ void DesktopPlayerComponent::Impl::showCrashRecoveryOverlayIfNeeded()
     auto sessionId = diagnosticsService.previousSessionId();
     if (sessionId.isEmpty())
         sessionId = "unknown";
-    view().showCrashRecovery(sessionId, diagnosticsService.previousUncleanSessionMarkerFile());
+    view().showCrashRecovery(sessionId, diagnosticsService.previousUncleanSessionMarkerFile(), crashRecoveryActions());
 }
 
 // --- Menu, undo and status ------------------------------------------------------------------

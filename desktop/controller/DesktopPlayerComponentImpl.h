@@ -7,6 +7,7 @@
 #include "desktop/controller/DesktopControllerShutdown.h"
 #include "desktop/controller/DesktopControllerStartup.h"
 #include "desktop/controller/DesktopControllerUi.h"
+#include "desktop/controller/DesktopDiagnosticsActions.h"
 #include "desktop/controller/DesktopHeaderTempoEditor.h"
 #include "desktop/controller/DesktopHeldTempoStretches.h"
 #include "desktop/controller/DesktopHostedPluginEditorWindows.h"
@@ -362,6 +363,14 @@ public:
     DesktopFileChooserSlot fileChooserSlot { services.chooseFile };
     std::unique_ptr<DesktopProjectExport> projectExport;
     std::unique_ptr<DesktopSettingsRender> settingsRender;
+
+    // --- Diagnostics actions and crash recovery -------------------------------------------------
+    // (DesktopControllerDiagnostics.cpp) The DIAG page's buttons, the crash card's actions and the
+    // MCP diagnostics hooks; files are shown through xdg-open unless the services say otherwise.
+    DesktopDiagnosticsActions::Ports diagnosticsActionsPorts();
+    void wireDiagnosticsCommands(SettingsModal& dialog);
+    DesktopCrashRecoveryActions crashRecoveryActions();
+    DesktopDiagnosticsActions diagnosticsActions { diagnosticsService, diagnosticsActionsPorts() };
 
     // --- Detached workspace window ----------------------------------------------------------------
     // (DesktopControllerDetachedWorkspace.cpp) The window's content wired to the controller: its

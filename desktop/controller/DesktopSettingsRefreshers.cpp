@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopSettingsRefreshers.h"
 
+#include "desktop/controller/DesktopDiagnosticsActions.h"
 #include "desktop/settings/SettingsModal.h"
 
 namespace nolk::desktop
@@ -38,17 +39,25 @@ void DesktopSettingsRefreshers::refreshSettingsAiStems()
 void DesktopSettingsRefreshers::refreshSettingsDiagnostics()
 {
     const auto* settings = ports.userSettings();
-    dialog.includeProjectPaths
-        = settings != nullptr && settings->getBoolValue("desktop.diagnostics.includeProjectPaths", false);
-    dialog.includeMcpHistory
-        = settings == nullptr || settings->getValue("desktop.diagnostics.includeMcpHistory", "1").trim() != "0";
-    dialog.diagnosticsFoldersText = "Logs: " + ports.logsFolder().getFullPathName()
-                                    + "\nSupport: " + ports.supportFolder().getFullPathName();
+    dialog.includeProjectPaths = includeDiagnosticProjectPaths(settings);
+    dialog.includeMcpHistory = includeDiagnosticMcpHistory(settings);
+    dialog.diagnosticsText
+        = "Logs: " + ports.logsFolder().getFullPathName() + "\nSupport: " + ports.supportFolder().getFullPathName();
     if (auto* modal = shownDialog())
     {
         modal->includeProjectPathsRow.setOn(dialog.includeProjectPaths);
         modal->includeMcpHistoryRow.setOn(dialog.includeMcpHistory);
-        modal->diagnosticsText = dialog.diagnosticsFoldersText;
+        modal->diagnosticsText = dialog.diagnosticsText;
+        modal->repaint();
+    }
+}
+
+void DesktopSettingsRefreshers::setDiagnosticsStatus(const juce::String& text)
+{
+    dialog.diagnosticsText = text;
+    if (auto* modal = shownDialog())
+    {
+        modal->diagnosticsText = text;
         modal->repaint();
     }
 }

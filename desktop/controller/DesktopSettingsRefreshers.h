@@ -26,7 +26,8 @@ struct DesktopSettingsDialogState
     bool aiStemsButtonsEnabled = true;
     bool includeProjectPaths = false;
     bool includeMcpHistory = true;
-    juce::String diagnosticsFoldersText;
+    // The folders, or what the last DIAG action did.
+    juce::String diagnosticsText;
     double audioImportSampleRate = 44100.0;
     int audioImportBitDepthCode = 2;
 };
@@ -60,6 +61,8 @@ public:
 
     void refreshSettingsAiStems();
     void refreshSettingsDiagnostics();
+    // The DIAG page's text line shows what EXPORT SUPPORT BUNDLE or CLEAR OLD LOGS did.
+    void setDiagnosticsStatus(const juce::String& text);
     // An empty text shows the no-key hint.
     void setAiStemsStatus(const juce::String& text, bool isError);
     void setAiStemsButtonsEnabled(bool enabled);

@@ -39,10 +39,11 @@ DesktopCrashRecoveryOverlay::DesktopCrashRecoveryOverlay(ui::ThemeSettings& them
         // Return and Escape always close it without an action.
         button->setWantsKeyboardFocus(false);
     }
-    // Each action leaves the card open so its status line can be read.
-    const auto call = [](std::function<void()>& action) {
-        if (action)
-            action();
+    // Each action leaves the card open so its status line can be read. An action may close the
+    // card (START SAFE MODE does), which drops the stored actions: the one running is a copy.
+    const auto call = [](const std::function<void()>& action) {
+        if (auto running = action)
+            running();
     };
     exportSupportBundleButton.onClick = [this, call]() mutable { call(onExportSupportBundle); };
     openLogsButton.onClick = [this, call]() mutable { call(onOpenLogs); };

@@ -28,7 +28,7 @@ class ArmedTrackView final : public DesktopControllerView
 public:
     void refreshUndoHistory(const std::vector<juce::String>&) override {}
     void refreshAfterUndoRedo() override {}
-    void showCrashRecovery(const juce::String&, const juce::File&) override {}
+    void showCrashRecovery(const juce::String&, const juce::File&, nolk::desktop::DesktopCrashRecoveryActions) override {}
     std::uint64_t armedInstrumentTrackId() const override { return armedTrack; }
     DesktopPadMode padModeOnScreen() const override { return DesktopPadMode::chords; }
     std::uint64_t armedTrack = 0;

@@ -58,7 +58,7 @@ public:
         ++undoHistoryRefreshes;
     }
     void refreshAfterUndoRedo() override { ++refreshesAfterUndoRedo; }
-    void showCrashRecovery(const juce::String&, const juce::File&) override {}
+    void showCrashRecovery(const juce::String&, const juce::File&, nolk::desktop::DesktopCrashRecoveryActions) override {}
 };
 
 class DesktopPlayerComponentTest : public nolk::test::DesktopControllerFixture

@@ -25,7 +25,7 @@ class MonitorCountingView final : public DesktopControllerView
 public:
     void refreshUndoHistory(const std::vector<juce::String>&) override {}
     void refreshAfterUndoRedo() override {}
-    void showCrashRecovery(const juce::String&, const juce::File&) override {}
+    void showCrashRecovery(const juce::String&, const juce::File&, nolk::desktop::DesktopCrashRecoveryActions) override {}
     void setMidiMonitorText(const juce::String&) override { ++monitorCalls; }
 
     std::atomic<int> monitorCalls { 0 };

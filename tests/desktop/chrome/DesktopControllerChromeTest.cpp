@@ -21,7 +21,7 @@ public:
     DesktopPadMode mode = DesktopPadMode::pads;
     void refreshUndoHistory(const std::vector<juce::String>&) override {}
     void refreshAfterUndoRedo() override {}
-    void showCrashRecovery(const juce::String&, const juce::File&) override {}
+    void showCrashRecovery(const juce::String&, const juce::File&, nolk::desktop::DesktopCrashRecoveryActions) override {}
     DesktopPadMode padModeOnScreen() const override { return mode; }
 };
 

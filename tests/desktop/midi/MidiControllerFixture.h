@@ -21,7 +21,7 @@ class ScriptedView final : public DesktopControllerView
 public:
     void refreshUndoHistory(const std::vector<juce::String>&) override {}
     void refreshAfterUndoRedo() override {}
-    void showCrashRecovery(const juce::String&, const juce::File&) override {}
+    void showCrashRecovery(const juce::String&, const juce::File&, nolk::desktop::DesktopCrashRecoveryActions) override {}
     void setMidiMonitorText(const juce::String& text) override { monitorTexts.push_back(text); }
     DesktopPadMode padModeOnScreen() const override { return padMode; }
     void triggerChordsPadIndex(unsigned cell, bool press) override { cells.push_back(cellText("chords", cell, press)); }

@@ -24,7 +24,7 @@ class ArmedTrackView final : public nolk::desktop::DesktopControllerView
 public:
     void refreshUndoHistory(const std::vector<juce::String>&) override {}
     void refreshAfterUndoRedo() override {}
-    void showCrashRecovery(const juce::String&, const juce::File&) override {}
+    void showCrashRecovery(const juce::String&, const juce::File&, nolk::desktop::DesktopCrashRecoveryActions) override {}
     std::uint64_t armedInstrumentTrackId() const override { return armedTrack; }
     void setMidiMonitorText(const juce::String& text) override
     {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 using nolk::desktop::DesktopCrashRecoveryOverlay;
@@ -114,6 +117,30 @@ TEST_F(DesktopCrashRecoveryOverlayTest, ReturnAndEscapeCloseWithoutAnActionAndRe
     overlay.continueButton.triggerClick();
     ASSERT_TRUE(pumpUntil([&] { return !overlay.isVisible(); }));
     EXPECT_FALSE(static_cast<bool>(overlay.onCopyReportId));
+}
+
+TEST_F(DesktopCrashRecoveryOverlayTest, AnActionThatClosesTheCardRunsToItsEndAndLeavesTheButtonsInert)
+{
+    overlay.setSize(1280, 720);
+    std::vector<std::string> calls;
+    const auto record = [&calls](const char* name) { return [&calls, name] { calls.emplace_back(name); }; };
+    // START SAFE MODE closes the card from inside its own action, which drops the stored one.
+    overlay.open("id", "marker", record("export"), record("logs"), record("copy"),
+                 [this, &calls, note = std::string(64, 's')] {
+                     overlay.close();
+                     calls.push_back(note);
+                 });
+    overlay.startSafeModeButton.triggerClick();
+    ASSERT_TRUE(pumpUntil([&] { return calls.size() == 1; }));
+    EXPECT_EQ(calls[0], std::string(64, 's')) << "the running action outlives the card dropping it";
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(overlay.isKeyboardFocusPending());
+
+    for (auto* button : { &overlay.exportSupportBundleButton, &overlay.openLogsButton, &overlay.copyReportIdButton,
+                          &overlay.startSafeModeButton })
+        button->triggerClick();
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(calls.size(), 1u) << "no action runs until the card is opened again";
 }
 
 } // namespace

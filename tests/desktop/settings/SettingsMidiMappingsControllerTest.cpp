@@ -24,7 +24,7 @@ class MonitorView final : public nolk::desktop::DesktopControllerView
 public:
     void refreshUndoHistory(const std::vector<juce::String>&) override {}
     void refreshAfterUndoRedo() override {}
-    void showCrashRecovery(const juce::String&, const juce::File&) override {}
+    void showCrashRecovery(const juce::String&, const juce::File&, nolk::desktop::DesktopCrashRecoveryActions) override {}
     void setMidiMonitorText(const juce::String& text) override { texts.push_back(text); }
 
     std::vector<juce::String> texts;

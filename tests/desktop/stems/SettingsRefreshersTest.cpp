@@ -68,7 +68,7 @@ TEST_F(SettingsRefreshersTest, TheDialogOpensOnProjectWithFreshPagesAndClosingSt
     EXPECT_TRUE(state.visible);
     EXPECT_TRUE(state.includeProjectPaths);
     EXPECT_FALSE(state.includeMcpHistory);
-    EXPECT_EQ(state.diagnosticsFoldersText,
+    EXPECT_EQ(state.diagnosticsText,
               "Logs: /home/u/.config/Nolk Studio/logs\nSupport: /home/u/.config/Nolk Studio/Diagnostics");
     EXPECT_EQ(state.audioImportSampleRate, 48000.0);
     EXPECT_EQ(state.audioImportBitDepthCode, 3);
@@ -167,9 +167,9 @@ TEST_F(SettingsControllerTest, TheHeaderTitleFollowsTheProjectAndTheDialogOpensO
     EXPECT_TRUE(impl().ui->settingsModal->isVisible());
     EXPECT_EQ(impl().settingsRefreshers.state().page, 1);
     EXPECT_EQ(impl().ui->settingsModal->page(), desktop::SettingsPage::project);
-    EXPECT_EQ(impl().ui->settingsModal->diagnosticsText, impl().settingsRefreshers.state().diagnosticsFoldersText)
+    EXPECT_EQ(impl().ui->settingsModal->diagnosticsText, impl().settingsRefreshers.state().diagnosticsText)
         << "the refreshers write into the dialog itself";
-    EXPECT_EQ(impl().settingsRefreshers.state().diagnosticsFoldersText,
+    EXPECT_EQ(impl().settingsRefreshers.state().diagnosticsText,
               "Logs: " + diagnostics.logsDirectory().getFullPathName() + "\nSupport: "
                   + diagnostics.supportDirectory().getFullPathName());
     EXPECT_EQ(impl().settingsRefreshers.state().aiStemsStatus,
