@@ -46,6 +46,7 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     // switches, palette presets, import format, device sizes and mapping presets with the
     // preference commands (DesktopControllerPreferenceCommands.cpp).
     wirePreferenceAndPresetCommands(*dialog);
+    vstPageActions.wire(*dialog);
     return dialog;
 }
 
