@@ -90,9 +90,9 @@ juce::StringArray recoveryLines(const juce::File& home)
     return audio;
 }
 
-// Run by hand (--gtest_also_run_disabled_tests): after the server is killed, the framework's JACK
-// device is sometimes reopened as a client of the dying server, reports 0 Hz and never calls back,
-// and every later recovery opens the same dead client again, so the song stays silent.
+// Run by hand (--gtest_also_run_disabled_tests): after the server is killed and started again,
+// the framework's JACK device is sometimes reopened at 0 Hz and never calls back, and every later
+// recovery opens it the same way again, so the song stays silent.
 TEST(ApplicationDeviceRecoveryEndToEndTest, DISABLED_AfterTheSoundServerIsKilledAndBackTheSongPlaysOnFromWhereItStood)
 {
     ApplicationUnderTest app({ "1280x720x24", true, 256 });
