@@ -39,20 +39,23 @@ int effectiveRenderAheadBlockSize(int storedProcessBlockSize, int deviceBufferSi
     return storedProcessBlockSize > 0 ? storedProcessBlockSize : automaticRenderAheadBlockSize(deviceBufferSize);
 }
 
-int requiredHardwareInputChannels(const std::set<std::uint64_t>& armedTrackIds,
-                                  const std::function<juce::String(std::uint64_t trackId)>& inputSourceId)
+int requiredHardwareInputChannels(const HardwareInputNeeds& needs)
 {
     constexpr int maximumRecordedInputs = 16;
     int required = 0;
-    for (const auto trackId : armedTrackIds)
+    for (const auto trackId : needs.armedTrackIds)
     {
-        const auto source = inputSourceId(trackId);
+        if (!needs.isProjectTrack(trackId))
+            continue;
+        const auto source = needs.inputSourceId(trackId);
         const int channel = audio::deviceRecordingInputSourceChannel(source);
         if (channel < 0)
             continue;
         const int count = audio::deviceRecordingInputSourceChannelCount(source);
         required = juce::jmax(required, juce::jmin(channel, maximumRecordedInputs) + count);
     }
+    if (required == 0 && needs.recordingDeviceTake)
+        return maximumRecordedInputs;
     return juce::jmin(required, maximumRecordedInputs);
 }
 

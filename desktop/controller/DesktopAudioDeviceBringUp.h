@@ -24,10 +24,21 @@ int automaticRenderAheadBlockSize(int deviceBufferSize);
 // The stored size when there is one (above 0), else the automatic one.
 int effectiveRenderAheadBlockSize(int storedProcessBlockSize, int deviceBufferSize);
 
-// The device inputs the armed audio tracks need: for each armed track recording from the device,
-// its channel + 1 (mono) or + 2 (pair); the highest of these, at most 16; 0 when none does.
-int requiredHardwareInputChannels(const std::set<std::uint64_t>& armedTrackIds,
-                                  const std::function<juce::String(std::uint64_t trackId)>& inputSourceId);
+// What decides how many device inputs the timeline needs.
+struct HardwareInputNeeds
+{
+    std::set<std::uint64_t> armedTrackIds;
+    // An armed id may outlive its track (an undo, a load): only tracks of the project count.
+    std::function<bool(std::uint64_t trackId)> isProjectTrack;
+    std::function<juce::String(std::uint64_t trackId)> inputSourceId;
+    // A take is being recorded and at least one of its tracks reads a device input.
+    bool recordingDeviceTake = false;
+};
+
+// The device inputs the timeline needs: for each armed project track recording from the device,
+// its channel + 1 (mono) or + 2 (pair); the highest of these, at most 16. When none needs any
+// while a take still reads the device (its tracks disarmed mid-take), all 16.
+int requiredHardwareInputChannels(const HardwareInputNeeds& needs);
 
 struct HardwareInputSyncResult
 {

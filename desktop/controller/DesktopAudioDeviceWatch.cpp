@@ -21,7 +21,7 @@ void DesktopAudioDeviceWatch::handleDeviceChanged()
         ports.publishRoutingNow();
         ports.syncRecordingMetronomeState();
         ports.restorePlaybackTarget();
-        rebaseline();
+        resetBaseline();
         ports.refreshSettingsAudioPage();
         ports.logDeviceState("device-change");
         ports.publishDiagnosticsSessionState();
@@ -50,7 +50,7 @@ void DesktopAudioDeviceWatch::runWatchdog()
     // compares against a count at most one period old.
     if (! ports.audioIsNeeded())
     {
-        rebaseline();
+        resetBaseline();
         return;
     }
 
@@ -92,7 +92,7 @@ bool DesktopAudioDeviceWatch::callbackIsLive()
     return true;
 }
 
-void DesktopAudioDeviceWatch::rebaseline()
+void DesktopAudioDeviceWatch::resetBaseline()
 {
     watchdog.callbackCount = ports.engineCallbackCount();
     watchdog.stalledChecks = 0;

@@ -60,11 +60,14 @@ public:
     // Compares the engine's count with the last check's and records the outcome.
     bool callbackIsLive();
 
+    // The engine's count now becomes the last seen one, with no stalled checks: a device just
+    // (re)opened is not taken for a stalled one.
+    void resetBaseline();
+
     const WatchdogState& state() const noexcept { return watchdog; }
     bool isRecovering() const noexcept { return recovering; }
 
 private:
-    void rebaseline();
     // After a recovery attempt: the failure line, or the inputs and the active-device line.
     void reportRecovery(const juce::String& error, const juce::String& failureKind,
                         const juce::String& failureReason, const juce::String& recoveredReason);

@@ -48,6 +48,7 @@ std::unique_ptr<SettingsModal> DesktopPlayerComponent::Impl::makeSettingsModal()
     // diagnostics commands (DesktopControllerDiagnostics.cpp).
     wirePreferenceAndPresetCommands(*dialog);
     wireDiagnosticsCommands(*dialog);
+    vstPageActions.wire(*dialog);
     return dialog;
 }
 

@@ -76,7 +76,8 @@ DesktopAudioDeviceRecoverySteps DesktopPlayerComponent::Impl::audioDeviceRecover
                  setRenderAheadBlockSize();
                  core->engine->reprepareForProcessBlockSize();
              },
-             [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
+             // A queued publication would follow with what it was queued for.
+             [this] { publishMixerRoutingToAuditionEngine(true, true); },
              [this] { syncRecordingMetronomeState(); },
              [this] { restorePlaybackAfterAudioDeviceRecovery(); } };
 }

@@ -89,6 +89,26 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                          [](const juce::String& line) { juce::Logger::writeToLog(line); },
                          [this] { publishDiagnosticsSessionState(); },
                          services.millisecondClock }),
+      playbackRecovery({ [this] { return core->session.getActivePlaybackTarget(); },
+                         [this] {
+                             const auto transport = core->session.getTransportSnapshot();
+                             return transport == 1 || transport == 3;
+                         },
+                         [this] { core->engine->setSequencerPlaybackArrangementSong(); },
+                         [this] { return activateSequencePlayback(false, false); },
+                         [this] { return core->engine->getSequencerPlaybackPatternId(); },
+                         [this](std::uint64_t patternId) {
+                             return core->session.setSequencerPlaybackPattern(core->sessionSequencer, patternId);
+                         },
+                         [this] { core->engine->clearSequencerPlaybackSource(); },
+                         [this] { core->engine->stopSequencerTransport(); },
+                         [this] { return core->engine->isSequencerTransportPlaying(); },
+                         [this] { return core->engine->getSequencerPlayheadTick(); },
+                         [this] { return routingPublisher.projectHasPlayableAutomation(); },
+                         [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, false); },
+                         [this] { clearAutomationSnapshotAndUi(true); },
+                         [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
+                         [this] { audioDeviceWatch.resetBaseline(); } }),
       inputRecorder(*core->engine, systemAudioCapture),
       timelineInputRecording({ core->session, core->sessionSequencer, inputRecorder,
                                [this] { return view().armedAudioTrackIds(); },
@@ -204,8 +224,14 @@ int DesktopPlayerComponent::Impl::requiredHardwareInputChannelCount() const
 {
     const DesktopControllerView& shown =
         services.view != nullptr ? *services.view : static_cast<const DesktopControllerView&>(*ui);
-    return requiredHardwareInputChannels(shown.armedAudioTrackIds(),
-                                         [&shown](std::uint64_t trackId) { return shown.audioTrackInputSourceId(trackId); });
+    HardwareInputNeeds needs;
+    needs.armedTrackIds = shown.armedAudioTrackIds();
+    needs.isProjectTrack = [this](std::uint64_t trackId) { return core->session.findAudioTrack(trackId) != nullptr; };
+    needs.inputSourceId = [&shown](std::uint64_t trackId) { return shown.audioTrackInputSourceId(trackId); };
+    if (inputRecorder.isRecording())
+        for (const auto& take : inputRecorder.getTrackRecordings())
+            needs.recordingDeviceTake = needs.recordingDeviceTake || !take.systemAudio;
+    return requiredHardwareInputChannels(needs);
 }
 
 // --- Construction ---------------------------------------------------------------------------
@@ -311,7 +337,9 @@ void DesktopPlayerComponent::Impl::addChildComponents()
     ui->header = makeHeader();
     ui->settingsModal = makeSettingsModal();
     ui->addTo(*this);
-    ui->importFromPhonePanel.onProjectReceived = [this](juce::File package) { handlePhoneProjectImported(package); };
+    ui->importFromPhonePanel.onProjectReceived = [this](juce::File package) {
+        handleStandalonePhoneProjectImported(package);
+    };
     // Above everything else, hidden until a flow opens them.
     for (auto* overlay : std::initializer_list<juce::Component*> { &projectDecisionOverlay, &projectNameOverlay,
                                                                    &pluginProblemOverlay })
@@ -954,6 +982,11 @@ void DesktopPlayerComponent::Impl::projectTransportChanged(runtime::ProjectSessi
     transportReaction.projectTransportChanged();
 }
 
+void DesktopPlayerComponent::Impl::projectPlaybackTargetChanged(runtime::ProjectSession&)
+{
+    applyActivePlaybackTargetToAuditionEngine(false);
+}
+
 void DesktopPlayerComponent::Impl::projectOperationChanged(runtime::ProjectSession&)
 {
     if (onMenuStateChanged)
@@ -1047,9 +1080,17 @@ void DesktopPlayerComponent::Impl::restorePlaybackAfterAudioDeviceRecovery()
 {
     // A reopened device starts its callback afresh: a running transport carries on from its
     // playhead rather than from where the engine was told to start.
-    const auto transport = core->session.getTransportSnapshot();
-    if (transport == 1 || transport == 3)
-        core->engine->playSequencerTransportFromTick(core->engine->getSequencerPlayheadTick());
+    playbackRecovery.restorePlaybackAfterAudioDeviceRecovery();
+}
+
+void DesktopPlayerComponent::Impl::applyActivePlaybackTargetToAuditionEngine(bool resumeAtPlayhead)
+{
+    playbackRecovery.applyActivePlaybackTargetToAuditionEngine(resumeAtPlayhead);
+}
+
+void DesktopPlayerComponent::Impl::resumeSequencerTransportIfProjectRunning(bool resumeAtPlayhead)
+{
+    playbackRecovery.resumeSequencerTransportIfProjectRunning(resumeAtPlayhead);
 }
 
 bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const

@@ -85,6 +85,8 @@
 #include "desktop/controller/mcp/DesktopUiWorkspaceMcp.h"
 #include "desktop/controller/DesktopTimelineEditMenu.h"
 #include "desktop/controller/DesktopAudioDeviceRecoverySteps.h"
+#include "desktop/controller/DesktopPlaybackRecovery.h"
+#include "desktop/controller/DesktopVstPageActions.h"
 // Preferences as undo steps and MIDI-mapping presets.
 #include "desktop/controller/DesktopMidiMappingPresetCommands.h"
 #include "desktop/controller/DesktopPreferenceChanges.h"
@@ -192,6 +194,8 @@ public:
     bool desktopAudioCallbackIsLive();
     void logDesktopAudioDeviceState(const juce::String& reason) const;
     void restorePlaybackAfterAudioDeviceRecovery();
+    void applyActivePlaybackTargetToAuditionEngine(bool resumeAtPlayhead);
+    void resumeSequencerTransportIfProjectRunning(bool resumeAtPlayhead);
     bool desktopAudioIsNeeded() const;
     void publishDiagnosticsSessionState();
     juce::String diagnosticsAudioDeviceSummary() const;
@@ -211,8 +215,12 @@ public:
     bool deleteRecentProject(const juce::File& package);
     // The dialog's REMOVE after its confirmation: the confined delete, a message when it fails.
     void beginDeleteRecentProject(const juce::File& package);
-    // Both phone import panels: the list shows the new project, which then loads.
+    // The settings dialog's phone import page: the list shows the new project, which then
+    // loads; the page stays as it is.
     void handlePhoneProjectImported(const juce::File& package);
+    // (DesktopControllerSettingsActions.cpp) The stand-alone phone import panel: the same, and
+    // only a load that succeeded ends its import session and hides it.
+    void handleStandalonePhoneProjectImported(const juce::File& package);
 
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
@@ -239,6 +247,7 @@ public:
     DesktopTransportReaction transportReaction;
     DesktopPeriodicTasks periodicTasks;
     DesktopAudioDeviceWatch audioDeviceWatch;
+    DesktopPlaybackRecovery playbackRecovery;
     // Timeline input recording: the capture of the computer's own audio, the recorder of the
     // armed tracks' takes and what the controller does with them.
     DesktopSystemAudioCapture systemAudioCapture;
@@ -324,6 +333,9 @@ public:
     void refreshSettingsVstScanPaths();
     // The stored scan format, locations and scanned plug-ins into the VST page.
     void showStoredVstSettings();
+    // (DesktopControllerSettingsActions.cpp) ADD LOCATION of the VST page: a folder chooser.
+    void beginChooseVstScanPath();
+    DesktopVstPageActions::Ports vstPageActionPorts();
     // The choosers' choices end here; the desktop commands set the handlers.
     DesktopPluginChooserHooks pluginChooserHooks;
 
@@ -361,6 +373,9 @@ public:
     void wireRenderAndExportCommands();
     DesktopSettingsRender::Ports settingsRenderPorts();
     DesktopFileChooserSlot fileChooserSlot { services.chooseFile };
+    // The VST page's SCAN, FORMAT, locations and plug-in switches; ADD LOCATION's chooser is the
+    // slot above.
+    DesktopVstPageActions vstPageActions { fileChooserSlot, vstPageActionPorts() };
     std::unique_ptr<DesktopProjectExport> projectExport;
     std::unique_ptr<DesktopSettingsRender> settingsRender;
 
@@ -688,6 +703,7 @@ private:
     void projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId) override;
     void projectSequencerChanged(runtime::ProjectSession&) override;
     void projectTransportChanged(runtime::ProjectSession&) override;
+    void projectPlaybackTargetChanged(runtime::ProjectSession&) override;
     void projectOperationChanged(runtime::ProjectSession&) override;
     void projectAudioPanicTriggered(runtime::ProjectSession&) override;
     void projectMixerChanged(runtime::ProjectSession&) override;

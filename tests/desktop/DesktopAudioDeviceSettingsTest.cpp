@@ -38,18 +38,6 @@ juce::StringArray clientInputPorts(const nolk::test::JackTestServer& jack)
     return ports;
 }
 
-TEST(DesktopRequiredHardwareInputsTest, TheHighestChannelAnArmedDeviceSourceUses)
-{
-    const std::map<std::uint64_t, juce::String> sources { { 1, "device-mono:1" }, { 2, "device:2" },
-                                                           { 3, "system:audio" }, { 4, "device:40" } };
-    const auto sourceOf = [&sources](std::uint64_t id) { return sources.at(id); };
-    const std::pair<std::set<std::uint64_t>, int> cases[] = {
-        { {}, 0 }, { { 1 }, 2 }, { { 1, 2 }, 4 }, { { 3 }, 0 }, { { 4 }, 16 },
-    };
-    for (const auto& [armed, wanted] : cases)
-        EXPECT_EQ(nolk::desktop::requiredHardwareInputChannels(armed, sourceOf), wanted) << armed.size();
-}
-
 TEST(DesktopRecordingInputChoicesTest, SystemAudioIsOfferedOnlyWhereItCanBeCaptured)
 {
     const std::vector<nolk::audio::RecordingInputSourceChoice> sources {

@@ -28,7 +28,7 @@ std::string uniqueServerName()
 }
 } // namespace
 
-JackTestServer::JackTestServer(int periodFrames) : serverName(uniqueServerName())
+JackTestServer::JackTestServer(int periodFrames) : serverName(uniqueServerName()), period(periodFrames)
 {
     if (!jackd.existsAsFile() || !jackLsp.existsAsFile())
     {
@@ -79,6 +79,31 @@ std::optional<int> JackTestServer::start(int periodFrames)
     const auto exitCode = server->waitForExit(0ms);
     running = !exitCode.has_value() && portsShown;
     return exitCode;
+}
+
+bool JackTestServer::kill()
+{
+    if (server == nullptr || !server->isStarted())
+        return false;
+    server->signal(SIGKILL);
+    running = false;
+    return server->waitForExit(60s).has_value();
+}
+
+bool JackTestServer::restart()
+{
+    if (running)
+        return true;
+    // The killed server left its entry in JACK's registry; it is freed before the name is reused.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    for (;;)
+    {
+        releaseDeadJackTestServers(serverNamePrefix);
+        const auto exitCode = start(period);
+        if (running || !exitCode.has_value() || std::chrono::steady_clock::now() >= deadline)
+            return running;
+        std::this_thread::sleep_for(1s);
+    }
 }
 
 JackTestServer::~JackTestServer()

@@ -26,6 +26,10 @@ public:
     JackTestServer& operator=(const JackTestServer&) = delete;
 
     bool isRunning() const noexcept { return running; }
+    // Ends the server with SIGKILL, as a crash would; whether it ended.
+    bool kill();
+    // Starts it again under the same name and period; whether its playback ports came back.
+    bool restart();
     // Why it is not running.
     const std::string& problem() const noexcept { return failure; }
     const std::string& name() const noexcept { return serverName; }
@@ -45,6 +49,7 @@ private:
     std::optional<int> start(int periodFrames);
 
     std::string serverName;
+    int period = 128;
     std::unique_ptr<ChildProcess> server;
     bool running = false;
     std::string failure;

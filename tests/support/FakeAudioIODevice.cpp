@@ -58,7 +58,7 @@ double FakeAudioIODevice::getCurrentSampleRate() { return setup.sampleRate; }
 int FakeAudioIODevice::getCurrentBitDepth() { return 32; }
 juce::BigInteger FakeAudioIODevice::getActiveOutputChannels() const { return firstChannels(setup.activeOutputChannels); }
 juce::BigInteger FakeAudioIODevice::getActiveInputChannels() const { return firstChannels(setup.activeInputChannels); }
-int FakeAudioIODevice::getOutputLatencyInSamples() { return 0; }
-int FakeAudioIODevice::getInputLatencyInSamples() { return 0; }
+int FakeAudioIODevice::getOutputLatencyInSamples() { return setup.outputLatencySamples; }
+int FakeAudioIODevice::getInputLatencyInSamples() { return setup.inputLatencySamples; }
 
 } // namespace nolk::test

@@ -12,6 +12,8 @@ struct FakeAudioDeviceSetup
     int bufferSize { 512 };
     int activeOutputChannels { 2 }; // channels 0.. n - 1
     int activeInputChannels { 0 };
+    int inputLatencySamples { 0 };
+    int outputLatencySamples { 0 };
 };
 
 // A device that no sound card backs: it only answers questions about its setup, so engine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "domain/PlaybackTarget.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace nolk::desktop
+{
+
+// Puts the engine's sequencer back on what the project plays after the device was (re)opened or
+// the playback target changed: the song, the sequence or the pattern of the target, then, when
+// the project's transport runs, the sequencer transport again with the automation of its start
+// tick. A source that cannot be set stops the sequencer rather than letting it play something
+// else. Message thread only.
+class DesktopPlaybackRecovery
+{
+public:
+    // Every entry must be set.
+    struct Ports
+    {
+        std::function<domain::PlaybackTarget()> activePlaybackTarget;
+        // The project session's transport: playing or recording.
+        std::function<bool()> projectTransportRunning;
+        std::function<void()> setArrangementSongSource;
+        // The target's sequence (or the first one) as the source, creating none; false when
+        // there is none.
+        std::function<bool()> activateSequenceSource;
+        std::function<std::uint64_t()> playbackPatternId;
+        std::function<bool(std::uint64_t patternId)> setPatternSource;
+        std::function<void()> clearPlaybackSource;
+        std::function<void()> stopSequencerTransport;
+        std::function<bool()> sequencerTransportPlaying;
+        std::function<std::int64_t()> sequencerPlayheadTick;
+        // Cached by the caller until the model changes.
+        std::function<bool()> projectHasPlayableAutomation;
+        std::function<void(std::int64_t tick)> publishAutomationForTick;
+        std::function<void()> clearAutomation;
+        std::function<void(std::int64_t tick)> playSequencerTransportFromTick;
+        // The audio watchdog's last seen callback count := now, stalled checks := 0.
+        std::function<void()> resetWatchdogBaseline;
+    };
+
+    explicit DesktopPlaybackRecovery(Ports ports);
+
+    // After a device recovery or change: the target resumed at the engine's playhead, and the
+    // watchdog counting from now, so it does not take the reopening for a stall.
+    void restorePlaybackAfterAudioDeviceRecovery();
+    void applyActivePlaybackTargetToAuditionEngine(bool resumeAtPlayhead);
+    // Nothing unless the project's transport runs. Without resumeAtPlayhead a sequencer already
+    // playing is left alone and a stopped one starts from tick 0.
+    void resumeSequencerTransportIfProjectRunning(bool resumeAtPlayhead);
+
+private:
+    void stopWithoutSource();
+
+    Ports ports;
+};
+
+} // namespace nolk::desktop

@@ -1,0 +1,144 @@
+// The real application on a private display with JACK's dummy device, on a song of a 2 s 440 Hz
+// clip at bar 1 and a 30 s 220 Hz clip from bar 3. While the song plays the 220 Hz clip, the
+// JACK server is killed and started again under the same name: the application opens its
+// device on the new server by itself and the song goes on with the 220 Hz clip, where it stood,
+// rather than from the top (which would play 440 Hz first) or not at all.
+#include "tests/desktop/ApplicationJackProbe.h"
+#include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
+#include "tests/support/JackProbeClient.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+
+struct SeededSong
+{
+    nolk::domain::ProjectModel model;
+    std::vector<ApplicationUnderTest::SeededWav> wavs;
+};
+
+SeededSong buildSong(const juce::File& scratch)
+{
+    SeedingSession seed;
+    std::vector<ApplicationUnderTest::SeededWav> wavs;
+    std::uint64_t laneId = 0;
+    for (const auto& [hz, seconds, tick] : { std::tuple<double, int, int> { 440.0, 2, 0 }, { 220.0, 30, 768 } })
+    {
+        const GeneratedAudio tone { 48000.0, 2, 48000 * seconds, 16, GeneratedAudioFiles::sine(hz, 48000.0, 0.5f) };
+        const auto file = scratch.getChildFile("tone-" + juce::String(static_cast<int>(hz)) + ".wav");
+        EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
+        const auto imported = seed.session.importAudioFileToSongTimeline(file, tick, seed.sequencer, laneId, 0, "TONE");
+        EXPECT_TRUE(imported.ok) << imported.message;
+        laneId = imported.audioLaneId;
+        wavs.push_back(seed.seededWav(imported.audioAssetId, tone));
+    }
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
+    return { seed.project(nolk::domain::PlaybackTarget::song()), std::move(wavs) };
+}
+
+// The pitch the probe hears over the next quarter of a second of loud output; 0 when it hears
+// nothing loud within the wait.
+double heardPitch(JackProbeClient& probe)
+{
+    probe.resetPeak();
+    if (!waitUntil([&] { return probe.peak() > 0.05f; }, 60s))
+        return 0.0;
+    const auto from = probe.zeroCrossings();
+    if (!waitUntil([&] { return probe.zeroCrossings().samples - from.samples >= 12000; }, 30s))
+        return 0.0;
+    return probe.crossingFrequencyHz(from, probe.zeroCrossings());
+}
+
+// Quarter seconds of what the probe hears until one is the 220 Hz clip (at most 20 of them,
+// and none after a silence).
+// The first blocks of a reopened device may carry gaps, which read lower than the tone.
+std::vector<double> pitchesUntilSecondClip(JackProbeClient& probe)
+{
+    std::vector<double> pitches;
+    while (pitches.size() < 20 && (pitches.empty() || std::abs(pitches.back() - 220.0) >= 25.0))
+    {
+        pitches.push_back(heardPitch(probe));
+        if (pitches.back() == 0.0) // a minute without sound: it does not play
+            break;
+    }
+    return pitches;
+}
+
+std::string describe(const std::vector<double>& pitches)
+{
+    std::string text;
+    for (const auto pitch : pitches)
+        text += std::to_string(static_cast<int>(pitch)) + " Hz ";
+    return text;
+}
+
+juce::StringArray recoveryLines(const juce::File& home)
+{
+    juce::StringArray lines;
+    lines.addLines(home.getChildFile(".config/Nolk Studio/nolkstudio-current.log").loadFileAsString());
+    juce::StringArray audio;
+    for (const auto& line : lines)
+        if (line.startsWith("Nolk Studio desktop audio: "))
+            audio.add(line);
+    return audio;
+}
+
+// Run by hand (--gtest_also_run_disabled_tests): after the server is killed and started again,
+// the framework's JACK device is sometimes reopened at 0 Hz and never calls back, and every later
+// recovery opens it the same way again, so the song stays silent.
+TEST(ApplicationDeviceRecoveryEndToEndTest, DISABLED_AfterTheSoundServerIsKilledAndBackTheSongPlaysOnFromWhereItStood)
+{
+    ApplicationUnderTest app({ "1280x720x24", true, 256 });
+    ASSERT_EQ(app.problem(), "");
+    auto song = buildSong(app.home());
+    ASSERT_TRUE(app.seedPackage(std::move(song.model), "RECOVERY", song.wavs).isDirectory());
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+
+    auto* jack = app.jack();
+    ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
+    auto probe = std::make_unique<JackProbeClient>();
+    ASSERT_TRUE(probe->isOpen()) << probe->problem();
+    ASSERT_TRUE(connectApplicationToProbe(*jack, *probe));
+
+    // Space plays the song; the 440 Hz bar comes first, then (from bar 3, 4 s in) 220 Hz.
+    bool reachedSecondClip = false;
+    for (int attempt = 0; attempt < 3 && !reachedSecondClip; ++attempt)
+    {
+        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+        ASSERT_TRUE(app.xdotool({ "key", "space" }));
+        reachedSecondClip = waitUntil([&] { return std::abs(heardPitch(*probe) - 220.0) < 25.0; }, 60s);
+    }
+    ASSERT_TRUE(reachedSecondClip) << "the song never reached its 220 Hz clip";
+    app.screenshot("device-recovery-playing.png");
+
+    // The probe leaves first: the server's death is then the application's alone to survive.
+    probe.reset();
+    ASSERT_TRUE(jack->kill()) << "jackd did not end";
+    ASSERT_TRUE(jack->restart()) << jack->problem();
+
+    // The application's own client comes back on the new server without any help.
+    ASSERT_TRUE(waitUntil([&] { return jack->portsWithConnections().contains("Nolk Studio:out_1"); }, 120s))
+        << recoveryLines(app.home()).joinIntoString("\n");
+    probe = std::make_unique<JackProbeClient>();
+    ASSERT_TRUE(probe->isOpen()) << probe->problem();
+    ASSERT_TRUE(connectApplicationToProbe(*jack, *probe));
+
+    const auto pitches = pitchesUntilSecondClip(*probe);
+    app.screenshot("device-recovery-resumed.png");
+    ASSERT_FALSE(pitches.empty());
+    EXPECT_NEAR(pitches.back(), 220.0, 25.0) << "the song did not go on with its second clip: " << describe(pitches)
+                                             << "\n" << recoveryLines(app.home()).joinIntoString("\n");
+    for (const auto pitch : pitches)
+        EXPECT_LT(pitch, 330.0) << "the 440 Hz clip of the top played again: " << describe(pitches);
+    EXPECT_EQ(app.stop(), std::optional<int> { 0 });
+}
+
+} // namespace
