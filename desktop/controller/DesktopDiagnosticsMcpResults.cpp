@@ -47,7 +47,8 @@ juce::var sessionMarkerSummaryForMcp(const juce::File& marker)
 
     auto* out = summary.getDynamicObject();
     const auto parsed = parsedMarker(marker);
-    if (!parsed.isObject())
+    // An array counts as an object to var::isObject; only a JSON object is a marker.
+    if (parsed.getDynamicObject() == nullptr)
     {
         out->setProperty("parseError", true);
         return summary;

@@ -117,7 +117,8 @@ protected:
                == applicationHeaderBackground;
     }
     // The status line's accent text, present only while the line holds a text.
-    bool statusShows() const { return countNear(app.capture(), statusRow(), role(Role::accent), 40) > 30; }
+    int statusPixels() const { return countNear(app.capture(), statusRow(), role(Role::accent), 40); }
+    bool statusShows() const { return statusPixels() > 30; }
 
     // Clicks and, while `done` does not hold, clicks again: a loaded machine may miss a click.
     bool clickUntil(juce::Point<int> point, const std::function<bool()>& done) const
@@ -191,6 +192,7 @@ TEST_F(CrashRecoveryEndToEndTest, AfterAKillTheCardCopiesExportsAndRequestsSafeM
         << clipboardText(app.displayName()) << " is not " << killedId;
     EXPECT_TRUE(waitUntil([&] { return statusShows(); }, 30s)) << "REPORT ID COPIED does not show";
     app.screenshot("crash-recovery-id-copied.png");
+    const int copiedPixels = statusPixels();
 
     ASSERT_TRUE(clickUntil(button(0), [&] { return revealRecord.existsAsFile(); })) << "xdg-open was not started";
     const auto revealed = linesOf(revealRecord);
@@ -199,6 +201,8 @@ TEST_F(CrashRecoveryEndToEndTest, AfterAKillTheCardCopiesExportsAndRequestsSafeM
     EXPECT_TRUE(zip.existsAsFile());
     EXPECT_TRUE(zip.isAChildOf(appFolder().getChildFile("Diagnostics"))) << zip.getFullPathName();
     EXPECT_TRUE(zip.getFileName().startsWith("nolkstudio-support-")) << zip.getFileName();
+    // "SUPPORT BUNDLE EXPORTED: " and the zip's name: a line far longer than REPORT ID COPIED.
+    EXPECT_TRUE(waitUntil([&] { return statusPixels() > copiedPixels * 2; }, 30s)) << "the export's status does not show";
     app.screenshot("crash-recovery-bundle-exported.png");
 
     const auto token = juce::JSON::parse(discoveryFile())["token"].toString();
