@@ -7,7 +7,6 @@
 // {"ok": false} answer into a ToolError.
 #include "mcp/ToolRegistry.h"
 
-
 namespace nolk::desktop
 {
 class DesktopMcpService;
