@@ -92,7 +92,7 @@ protected:
 TEST_F(McpToolCatalogueEndToEndTest, TheClientListsTheCatalogueBeforeAndAfterRegenerate)
 {
     ASSERT_TRUE(golden.isArray());
-    ASSERT_EQ(golden.size(), 77);
+    ASSERT_EQ(golden.size(), 128);
     ASSERT_EQ(prepareMcpSdkClient(juce::File(NOLK_MCP_SDK_CLIENT_SOURCE), work), "");
     ASSERT_TRUE(seedApplicationSetting(app.home(), "mcpServerEnabled", "1"));
     const auto discoveryFile = app.home().getChildFile(".config/Nolk Studio/mcp-server.json");
