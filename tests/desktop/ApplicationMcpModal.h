@@ -2,6 +2,8 @@
 
 // The real application's MCP dialog from outside: where the header's MCP button and the dialog's
 // parts lie over the controller's area, and what the X clipboard holds after a COPY button.
+#include "tests/desktop/XClipboard.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -10,18 +12,6 @@
 
 namespace nolk::test
 {
-
-// What the X clipboard holds, read with xclip on the display; empty when it cannot be read.
-inline juce::String clipboardText(const std::string& display)
-{
-    juce::ChildProcess xclip;
-    if (!xclip.start(juce::StringArray { "/usr/bin/env", juce::String("DISPLAY=") + display, "xclip", "-o",
-                                         "-selection", "clipboard" }))
-        return {};
-    const auto text = xclip.readAllProcessOutput();
-    xclip.waitForProcessToFinish(30000);
-    return text;
-}
 
 // The MCP dialog's parts in the controller's coordinates, for a controller area of `width` x
 // `height`, as the dialog lays them out; the MCP button as the header places it over `header`.

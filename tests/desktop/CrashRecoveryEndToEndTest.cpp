@@ -10,6 +10,8 @@
 #include "DiagnosticsTestFiles.h"
 #include "ScreenshotColourProbes.h"
 #include "SeedingSession.h"
+#include "XClipboard.h"
+#include "XdgOpenStandIn.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TestProcesses.h"
 
@@ -34,30 +36,6 @@ juce::var call(const juce::String& name)
     return object({ { "name", name }, { "arguments", object({}) } });
 }
 
-// What the X clipboard holds, read with xclip on the display; empty when it cannot be read.
-juce::String clipboardText(const std::string& display)
-{
-    juce::ChildProcess xclip;
-    if (!xclip.start(juce::StringArray { "/usr/bin/env", juce::String("DISPLAY=") + display, "xclip", "-o",
-                                         "-selection", "clipboard" }))
-        return {};
-    const auto text = xclip.readAllProcessOutput();
-    xclip.waitForProcessToFinish(30000);
-    return text;
-}
-
-// A stand-in xdg-open that writes each of its arguments on a line of its own.
-void writeXdgOpenStub(const juce::File& folder, const juce::File& record)
-{
-    const auto stub = folder.getChildFile("xdg-open");
-    ASSERT_TRUE(folder.createDirectory());
-    ASSERT_TRUE(stub.replaceWithText("#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '"
-                                         + record.getFullPathName() + ".part'\nmv '" + record.getFullPathName()
-                                         + ".part' '" + record.getFullPathName() + "'\n",
-                                     false, false, "\n"));
-    ASSERT_TRUE(stub.setExecutePermission(true));
-}
-
 juce::StringArray linesOf(const juce::File& file)
 {
     juce::StringArray lines;
@@ -69,15 +47,6 @@ juce::StringArray linesOf(const juce::File& file)
 class CrashRecoveryEndToEndTest : public ::testing::Test
 {
 protected:
-    static ApplicationUnderTest::Options options(const juce::File& stubFolder)
-    {
-        ApplicationUnderTest::Options o;
-        const char* path = std::getenv("PATH");
-        o.environment.push_back("PATH=" + stubFolder.getFullPathName().toStdString() + ":"
-                                + (path != nullptr ? path : "/usr/bin:/bin"));
-        return o;
-    }
-
     void SetUp() override
     {
         ASSERT_EQ(app.problem(), "");
@@ -135,7 +104,7 @@ protected:
 
     TemporaryFolder stubs;
     juce::File revealRecord = stubs.file("revealed.txt");
-    ApplicationUnderTest app { options(stubs.file({})) };
+    ApplicationUnderTest app { optionsWithStandInsOnPath(stubs.file({})) };
 };
 
 TEST_F(CrashRecoveryEndToEndTest, AfterAKillTheCardCopiesExportsAndRequestsSafeMode)

@@ -2,6 +2,7 @@
 // schema conventions over every definition, the builders and the shared values, the BROWSER
 // forwarding, and the placeholder answer of tools whose bodies are still to come.
 #include "McpHostFixture.h"
+#include "McpResultChecks.h"
 #include "mcp/McpBrowserTools.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
@@ -25,20 +26,11 @@ juce::String text(const juce::var& value)
     return json::toOneLineText(value);
 }
 
-juce::StringArray keysOf(const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            keys.add(property.name.toString());
-    return keys;
-}
-
 // Every key of `schema` appears in the order of `order`, and no key outside it.
 void expectKeysInOrder(const juce::var& schema, const std::vector<const char*>& order, const juce::String& where)
 {
     int lastRank = -1;
-    for (const auto& key : keysOf(schema))
+    for (const auto& key : memberNames(schema))
     {
         const auto found = std::find_if(order.begin(), order.end(), [&](const char* name) { return key == name; });
         ASSERT_NE(found, order.end()) << where << " has the key " << key;
@@ -166,7 +158,7 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
         SCOPED_TRACE(name.toStdString());
         names.insert(name);
         EXPECT_TRUE(name.startsWith("nolk_"));
-        EXPECT_EQ(keysOf(listed).joinIntoString(","), "name,title,description,inputSchema,annotations");
+        EXPECT_EQ(memberNames(listed).joinIntoString(","), "name,title,description,inputSchema,annotations");
         EXPECT_TRUE(listed["title"].toString().isNotEmpty());
         EXPECT_TRUE(listed["description"].toString().isNotEmpty());
         EXPECT_EQ(text(listed["annotations"]),
@@ -187,7 +179,7 @@ TEST_F(McpToolCatalogueTest, EverySchemaFollowsTheCatalogueConventions)
         const auto hasEmptyProperties = text(schema["properties"]) == "{}";
         EXPECT_EQ(hasEmptyProperties, emptyPropertiesAt.count(name) > 0);
 
-        for (const auto& key : keysOf(schema["properties"]))
+        for (const auto& key : memberNames(schema["properties"]))
         {
             const auto& property = schema["properties"][juce::Identifier(key)];
             expectKeysInOrder(property, argument, name + "." + key);
@@ -280,7 +272,7 @@ TEST_F(McpToolCatalogueTest, BuildersAndChosenArgumentsReadAsTheCatalogueSays)
     EXPECT_EQ(effects["enum"][15].toString(), "vinyl-sim");
     for (const auto* legacy : { "pitch", "pitch-free", "time-stretch", "stutter" })
         EXPECT_FALSE(effects["enum"].getArray()->contains(legacy)) << legacy;
-    EXPECT_EQ(keysOf(effects).joinIntoString(","), "type,enum,description");
+    EXPECT_EQ(memberNames(effects).joinIntoString(","), "type,enum,description");
 }
 
 TEST_F(McpToolCatalogueTest, SharedValuesAreOneObjectAndBuildersMakeANewOneEachCall)

@@ -3,6 +3,7 @@
 // render, stem, track and bounce tools, chosen arguments, the stem pair's shared properties and
 // handler type, and the refusal of tools whose bodies are still to come.
 #include "McpHostFixture.h"
+#include "McpResultChecks.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "tests/support/McpCatalogueGolden.h"
@@ -20,15 +21,6 @@ constexpr int wholeListSize = 184;
 juce::String text(const juce::var& value)
 {
     return json::toOneLineText(value);
-}
-
-juce::StringArray keysOf(const juce::var& object)
-{
-    juce::StringArray keys;
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            keys.add(property.name.toString());
-    return keys;
 }
 
 // The guard's shape; two mapping tools describe it in other words.
@@ -148,7 +140,7 @@ TEST_F(McpToolCatalogueWholeListTest, TheStaleReadGuardEndsTheEditingToolsOnly)
         const auto name = listed["name"].toString();
         SCOPED_TRACE(name.toStdString());
         const auto& schema = listed["inputSchema"];
-        const auto keys = keysOf(schema["properties"]);
+        const auto keys = memberNames(schema["properties"]);
         if (!keys.contains("expectedGeneration"))
             continue;
 
@@ -220,7 +212,7 @@ TEST_F(McpToolCatalogueWholeListTest, ChosenArgumentsAndTheStemPairReadAsTheCata
 {
     const auto schemaOf = [this](const char* name) { return tool(name).inputSchema; };
     const auto stemsProperties = schemaOf("nolk_render_song_stems")["properties"];
-    const auto renderOptionKeys = keysOf(renderOptionProperties()).joinIntoString(",");
+    const auto renderOptionKeys = memberNames(renderOptionProperties()).joinIntoString(",");
 
     struct Case
     {
@@ -237,7 +229,7 @@ TEST_F(McpToolCatalogueWholeListTest, ChosenArgumentsAndTheStemPairReadAsTheCata
           text(renderOptionProperties()) },
         { "master required", juce::String(schemaOf("nolk_render_song_master").hasProperty("required") ? "yes" : "no"),
           "no" },
-        { "stems last", keysOf(stemsProperties).joinIntoString(","), renderOptionKeys + ",stems" },
+        { "stems last", memberNames(stemsProperties).joinIntoString(","), renderOptionKeys + ",stems" },
         { "stems count",
           text(stemsProperties["stems"]["minItems"]) + "," + text(stemsProperties["stems"]["maxItems"]), "1,1" },
         { "stems pad indices", text(stemsProperties["stems"]["items"]["properties"]["globalPadIndices"]),

@@ -6,6 +6,7 @@
 // shows the folder. Then MP3 at 192 KB/S and the stems into the library's "Renders", and the
 // PROJECT page's EXPORT writes the package where its chooser proposes.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/desktop/render/BeatSong.h"
 
 #include "audio/samples/AudioFormatRegistry.h"
@@ -81,18 +82,6 @@ bool turnKeyRepeatOff(const std::string& displayName)
     return true;
 }
 
-// A stand-in xdg-open that writes each of its arguments on a line of its own.
-void writeXdgOpenStub(const juce::File& folder, const juce::File& record)
-{
-    const auto stub = folder.getChildFile("xdg-open");
-    ASSERT_TRUE(folder.createDirectory());
-    ASSERT_TRUE(stub.replaceWithText("#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '"
-                                     + record.getFullPathName() + ".part'\nmv '" + record.getFullPathName()
-                                     + ".part' '" + record.getFullPathName() + "'\n",
-                                     false, false, "\n"));
-    ASSERT_TRUE(stub.setExecutePermission(true));
-}
-
 // Root mean square of each quarter second of the first channel.
 std::vector<double> quarterSecondLevels(const juce::AudioBuffer<float>& audio, std::int64_t frames)
 {
@@ -165,15 +154,6 @@ int lagBehind(const juce::AudioBuffer<float>& audio, const std::vector<float>& m
 class RenderApplicationEndToEndTest : public ::testing::Test
 {
 protected:
-    static ApplicationUnderTest::Options optionsWithStub(const juce::File& stubFolder)
-    {
-        ApplicationUnderTest::Options options;
-        const char* path = std::getenv("PATH");
-        options.environment.push_back("PATH=" + stubFolder.getFullPathName().toStdString() + ":"
-                                      + (path != nullptr ? path : "/usr/bin:/bin"));
-        return options;
-    }
-
     void SetUp() override
     {
         ASSERT_EQ(app.problem(), "");
@@ -389,7 +369,7 @@ protected:
 
     TemporaryFolder work;
     juce::File revealRecord = work.file("revealed.txt");
-    ApplicationUnderTest app { optionsWithStub(work.file("bin")) };
+    ApplicationUnderTest app { optionsWithStandInsOnPath(work.file("bin")) };
     Box panel;
     juce::Point<int> gear;
     juce::Image beforeDialog;

@@ -8,6 +8,7 @@
 // Screenshots go to $NOLK_RENDER_COMMAND_SHOTS when it is set.
 #include "tests/desktop/DesktopControllerFixture.h"
 #include "tests/desktop/DesktopPlayerComponentTestAccess.h"
+#include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/desktop/render/BeatSong.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -90,19 +91,6 @@ void writePackage(const juce::File& library, const test::TemporaryFolder& work)
     ASSERT_TRUE(saved.ok) << saved.message;
 }
 
-// A stand-in xdg-open that writes each of its arguments on a line of its own.
-juce::File writeXdgOpenStub(const juce::File& folder, const juce::File& record)
-{
-    const auto stub = folder.getChildFile("xdg-open");
-    EXPECT_TRUE(folder.createDirectory());
-    EXPECT_TRUE(stub.replaceWithText("#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > '"
-                                     + record.getFullPathName() + ".part'\nmv '" + record.getFullPathName()
-                                     + ".part' '" + record.getFullPathName() + "'\n",
-                                     false, false, "\n")); // a shebang ending in CR names no interpreter
-    EXPECT_TRUE(stub.setExecutePermission(true));
-    return stub;
-}
-
 class RenderCommandEndToEndTest : public test::InProcessGuiTest
 {
 protected:
@@ -114,7 +102,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(writePackage(library, work));
         ASSERT_NO_FATAL_FAILURE(test::writeBeatPackage(library, work));
         previousPath = juce::SystemStats::getEnvironmentVariable("PATH", {});
-        writeXdgOpenStub(work.file("bin"), revealRecord);
+        test::writeXdgOpenStub(work.file("bin"), revealRecord);
         ::setenv("PATH", (work.file("bin").getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
         ASSERT_NO_FATAL_FAILURE(startController());
     }
