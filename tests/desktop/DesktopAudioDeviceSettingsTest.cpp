@@ -83,9 +83,13 @@ TEST_F(DesktopAudioDeviceSettingsTest, ArmingADeviceSourceOpensTheJackInputsAndD
     EXPECT_TRUE(offered.contains("device:0 DEVICE 1/2 - capture_1 / capture_2")) << offered.joinIntoString("\n");
     EXPECT_EQ(area.defaultInputSourceIdProvider(), "device:0");
 
-    // DEVICE 2M armed: channels 1 and 2 of the device open, at the size the server runs.
-    ui.trackInputSources[7] = "device-mono:1";
-    ui.armedTracks = { 7 };
+    // DEVICE 2M armed on a track of the project: channels 1 and 2 of the device open, at the size
+    // the server runs.
+    std::uint64_t trackId = 0;
+    ASSERT_TRUE(core.session.createAudioTrackForSongTimeline(core.sessionSequencer, trackId,
+                                                             nolk::domain::AudioTrackChannelMode::mono));
+    ui.trackInputSources[trackId] = "device-mono:1";
+    ui.armedTracks = { trackId };
     ui.timelineWorkspace.onAudioTrackArmChanged();
     ASSERT_TRUE(nolk::test::waitUntil([&] { return clientInputPorts(jack).size() == 2; }, 120s))
         << jack.portsWithConnections().joinIntoString("\n");

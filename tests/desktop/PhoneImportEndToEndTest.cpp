@@ -303,21 +303,8 @@ TEST_F(PhoneImportEndToEndTest, SavesImportsRejectsSortsAndRemoves)
     const auto validated = nolk::project::ProjectLibraryService().validatePackage(imported, "load");
     EXPECT_TRUE(validated.ok) << validated.message;
 
-    // Back to AUTO, whose lines CONNECTION and PROGRESS are read.
-    ASSERT_TRUE(app.click({ mainPanel.content.getX() + 139, mainPanel.content.getY() + 34 + 16 }));
-    const juce::String progress = juce::String(static_cast<juce::int64>(sent.totalBytes)) + " / "
-                                  + juce::String(static_cast<juce::int64>(sent.totalBytes)) + " bytes  100.0%";
-    ASSERT_TRUE(waitUntil([&] {
-        return closest(app.capture(), mainPanel.autoLineValue(3),
-                       { "Import complete", "Verifying package", "Receiving project", "Waiting for import confirmation" },
-                       12.0f, false, role(Role::primaryText))
-               == "Import complete";
-    }, 60s)) << "the connection line never read Import complete";
-    EXPECT_EQ(closest(app.capture(), mainPanel.autoLineValue(5), { progress, "-", "0 / 1 bytes  0.0%" }, 12.0f, false,
-                      role(Role::primaryText)),
-              progress);
-    app.screenshot("phone-import-complete.png");
-    ASSERT_TRUE(app.click(mainPanel.closeButton()));
+    // The received project loads at once; once it has, the panel stops its import session and
+    // hides by itself.
     ASSERT_TRUE(waitUntil([&] { return accentPixels(mainPanel.autoCode()) < 30; }, 60s)) << "the panel stayed";
     ASSERT_TRUE(waitUntil([&] {
         return !sameImage(app.capture().getClippedImage(headerArea).createCopy(), titleBefore);
