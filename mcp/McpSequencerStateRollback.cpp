@@ -3,6 +3,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
+#include "runtime/SequencerStateRestore.h"
 
 namespace nolk::desktop
 {
@@ -18,17 +19,8 @@ void McpSequencerStateRollback::restore() const
     if (engine->saveSequencerStateJson() == stateAtStart)
         return;
 
-    const bool wasPlaying = engine->isSequencerTransportPlaying();
-    const auto tick = engine->getSequencerPlayheadTick();
-    if (! engine->loadSequencerStateJson(stateAtStart))
-        return;
-
-    engine->seekSequencerTransportToTick(tick);
-    if (wasPlaying)
-        engine->playSequencerTransportFromTick(tick);
-
     runtime::EngineSessionSequencer sequencer(*engine);
-    session->markSequencerStateDirty(sequencer, false);
+    runtime::restoreSequencerStateKeepingTransport(*session, *engine, sequencer, stateAtStart);
 }
 
 } // namespace nolk::desktop

@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/ProjectSession.h"
+#include "runtime/SequencerStateRestore.h"
 
 namespace nolk::desktop
 {
@@ -50,15 +51,7 @@ juce::UndoableAction* SequencerStateSnapshotUndoAction::createCoalescedAction(ju
 
 bool SequencerStateSnapshotUndoAction::restore(const std::string& json)
 {
-    const bool wasPlaying = engine.isSequencerTransportPlaying();
-    const auto tick = engine.getSequencerPlayheadTick();
-    if (!engine.loadSequencerStateJson(json))
-        return false;
-    engine.seekSequencerTransportToTick(tick);
-    if (wasPlaying)
-        engine.playSequencerTransportFromTick(tick);
-    session.markSequencerStateDirty(sequencer, false);
-    return true;
+    return runtime::restoreSequencerStateKeepingTransport(session, engine, sequencer, json);
 }
 
 } // namespace nolk::desktop

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace nolk::audio
+{
+class PadAuditionEngine;
+}
+
+namespace nolk::runtime
+{
+class ProjectSession;
+class SessionSequencerEngine;
+
+// Puts a whole sequencer state back, as an undo step or a refused edit does: the transport keeps
+// its place and keeps playing, and the project stores the restored state. `sequencer` is the
+// session's view of `engine`. False, with nothing touched, when the engine refuses the text.
+// Message thread only.
+bool restoreSequencerStateKeepingTransport(ProjectSession& session, audio::PadAuditionEngine& engine,
+                                           SessionSequencerEngine& sequencer, const std::string& json);
+
+} // namespace nolk::runtime
