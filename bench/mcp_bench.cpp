@@ -393,3 +393,79 @@ void BM_McpRenderConversionTenMinutes(benchmark::State& state)
 }
 BENCHMARK(BM_McpRenderConversionTenMinutes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+// A silence removal job over a track of 20 clips of 30 s each (1.5 s of tone, 0.5 s of zeros,
+// over and over): the tool call, which copies every clip on the message thread, and the
+// completion, which cuts them all as one undo step. Each is one message-thread block; both are
+// reported in milliseconds, with the longest as message_thread_longest_block_ms.
+#include "mcp/tools/McpSilenceHandlers.h"
+#include "platform/JoiningThreadPool.h"
+#include "tests/support/MessageLoop.h"
+
+namespace
+{
+void BM_McpTrackSilenceJobTwentyClips(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::test::TemporaryFolder environmentRoot;
+    nolk::test::IsolatedEnvironment environment { environmentRoot };
+    nolk::test::TemporaryFolder folder;
+    const auto file = folder.file("clip.wav");
+    if (! nolk::test::GeneratedAudioFiles::writeWav(file, speechLike(30.0)))
+    {
+        state.SkipWithError("could not write the clip");
+        return;
+    }
+
+    double copyMs = 0.0;
+    double cutMs = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        nolk::mcp::test::HeadlessMcpHost host;
+        std::uint64_t track = 0;
+        std::uint64_t lane = 0;
+        // 30 s at 120 BPM and 96 ticks a beat.
+        constexpr std::int64_t clipTicks = 5760;
+        for (int clip = 0; clip < 20; ++clip)
+        {
+            const auto imported = host.session().importAudioFileToSongTimeline(file, clip * clipTicks, host.sequencer(),
+                                                                               lane, track, "CLIP");
+            if (! imported.ok)
+            {
+                state.SkipWithError("could not import a clip");
+                return;
+            }
+            track = imported.audioTrackId;
+            lane = imported.audioLaneId;
+        }
+        state.ResumeTiming();
+
+        const auto callStarted = std::chrono::steady_clock::now();
+        const auto started = nolk::mcp::handlers::removeSilenceFromAudioTrack(host.service())(
+            nolk::mcp::json::object({ { "audioTrackId", static_cast<juce::int64>(track) } }));
+        copyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - callStarted).count();
+
+        // Once the pool is done the completion waits in the queue: deliver it alone.
+        while (host.service().analysisThreadPool().getNumJobs() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto cutStarted = std::chrono::steady_clock::now();
+        nolk::test::dispatchPendingMessages();
+        cutMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cutStarted).count();
+
+        const auto done = host.service().asyncJobResult(started["jobId"].toString());
+        if (done["status"].toString() != "succeeded")
+        {
+            state.SkipWithError(("the job ended " + done["status"].toString() + ": " + done["message"].toString())
+                                    .toRawUTF8());
+            return;
+        }
+        state.counters["ranges_removed"] = done["message"].toString().fromLastOccurrenceOf("removed ", false, false)
+                                               .getIntValue();
+    }
+    state.counters["message_thread_copy_ms"] = copyMs;
+    state.counters["message_thread_cut_ms"] = cutMs;
+    state.counters["message_thread_longest_block_ms"] = std::max(copyMs, cutMs);
+}
+BENCHMARK(BM_McpTrackSilenceJobTwentyClips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

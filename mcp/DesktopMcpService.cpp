@@ -52,8 +52,10 @@ DesktopMcpService::DesktopMcpService(runtime::ProjectSession& sessionToUse, audi
 
 DesktopMcpService::~DesktopMcpService()
 {
+    // Queued jobs never run; a running one is asked to stop and waited for. What it may still
+    // have posted finds the weak reference cleared below and does nothing.
     if (analysisPool != nullptr)
-        analysisPool->removeAllJobs(false, -1);
+        analysisPool->removeAllJobs(true, -1);
     stop();
     masterReference.clear();
 

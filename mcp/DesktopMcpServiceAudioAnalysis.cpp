@@ -11,8 +11,6 @@
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
-#include <juce_events/juce_events.h>
-
 #include <algorithm>
 
 namespace nolk::desktop
@@ -180,81 +178,11 @@ int DesktopMcpService::removeSilenceFromAudioTrack(std::uint64_t audioTrackId, d
     return changed;
 }
 
-juce::String DesktopMcpService::startSilenceRemovalJob(const std::vector<std::uint64_t>& audioClipIds,
-                                                      double thresholdDb, double minSilenceMs, double paddingMs,
-                                                      const juce::String& operation, const juce::String& target)
+platform::JoiningThreadPool& DesktopMcpService::analysisThreadPool()
 {
-    // Everything the pool reads is copied here: the live arrangement stays on this thread.
-    std::vector<PreparedClipSilenceAnalysis> prepared;
-    for (const auto id : audioClipIds)
-    {
-        runtime::EngineSessionSequencer sequencer(engine);
-        if (const auto* clip = sequencer.sequencerArrangement().findAudioClip(id); clip != nullptr && clip->reverse)
-            throw mcp::ToolError(reversedClipRefusal);
-        prepared.push_back(prepareSilenceRemovalForAudioClip(id));
-    }
-
-    auto started = beginAsyncJob("REMOVE SILENCE", operation, target);
-    const auto generation = session.getModelGeneration();
-
     if (analysisPool == nullptr)
         analysisPool = std::make_unique<platform::JoiningThreadPool>(1, "Nolk Studio MCP analysis");
-
-    juce::WeakReference<DesktopMcpService> weakService(this);
-    analysisPool->addJob([weakService, jobId = started.jobId, gesture = started.gesture, generation,
-                          prepared = std::move(prepared), thresholdDb, minSilenceMs, paddingMs]() mutable {
-        std::vector<std::pair<std::uint64_t, std::vector<SilenceRemovalRange>>> cuts;
-        juce::String failure;
-        try
-        {
-            for (const auto& clip : prepared)
-                cuts.emplace_back(clip.audioClipId, silenceRemovalRangesForPreparedClip(clip, thresholdDb,
-                                                                                        minSilenceMs, paddingMs));
-        }
-        catch (const mcp::ToolError& error)
-        {
-            failure = error.what();
-        }
-        // The rendered copies go on the pool, not on the message thread.
-        prepared.clear();
-
-        juce::MessageManager::callAsync([weakService, jobId, gesture, generation, cuts = std::move(cuts),
-                                         failure]() mutable {
-            auto* service = weakService.get();
-            if (service == nullptr)
-                return;
-
-            if (failure.isNotEmpty())
-            {
-                gesture.cancel();
-                service->updateAsyncJob(jobId, "failed", failure);
-                return;
-            }
-            if (service->session.getModelGeneration() != generation)
-            {
-                gesture.cancel();
-                service->updateAsyncJob(jobId, "rejected",
-                                        "The project changed while silence was analysed; nothing was cut");
-                return;
-            }
-
-            try
-            {
-                const auto removed = runInUndoGesture(gesture, [&] {
-                    int total = 0;
-                    for (const auto& [clipId, ranges] : cuts)
-                        total += service->commitSilenceRemovalForAudioClip(clipId, ranges);
-                    return total;
-                });
-                service->updateAsyncJob(jobId, "succeeded", "Removed " + juce::String(removed) + " silences");
-            }
-            catch (const mcp::ToolError& error)
-            {
-                service->updateAsyncJob(jobId, "failed", error.what());
-            }
-        });
-    });
-    return started.jobId;
+    return *analysisPool;
 }
 
 juce::var DesktopMcpService::analyzePadWaveformTransients(int groupIndex, int padIndex, double sensitivity,

@@ -3,6 +3,8 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/tools/McpAudioClipEditHandlers.h"
+#include "mcp/tools/McpSilenceHandlers.h"
 
 namespace nolk::mcp
 {
@@ -89,7 +91,7 @@ void registerAudioClipJobTools(McpToolCatalogue& catalogue)
                                       integerSchema(1, maxToolInteger, "Target clip length in ticks") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioClipId", "timelineStartTick", "timelineLengthTicks" }),
-        false);
+        false, handlers::stretchAudioClip(catalogue.service));
     catalogue.add(
         "nolk_bend_audio_clip", "Bend Audio Clip",
         "Start an asynchronous offline BEND edit for one SONG timeline audio clip. sourceTimelineTick selects the "
@@ -104,7 +106,7 @@ void registerAudioClipJobTools(McpToolCatalogue& catalogue)
                                                     "Target timeline position for that source point") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioClipId", "sourceTimelineTick", "targetTimelineTick" }),
-        false);
+        false, handlers::bendAudioClip(catalogue.service));
     catalogue.add("nolk_set_audio_clip_reverse", "Set Audio Clip Reverse",
                   "Set or toggle REVERSE for one SONG timeline audio clip. Use audioClipId values from "
                   "nolk_get_project_state.audioClips or timelineItems where kind is audio_clip. When reverse is "
@@ -113,7 +115,7 @@ void registerAudioClipJobTools(McpToolCatalogue& catalogue)
                                               { "reverse", booleanSchema("Desired reverse state; omit to toggle") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "audioClipId" }),
-                  false);
+                  false, handlers::setAudioClipReverse(catalogue.service));
 }
 
 void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
@@ -125,7 +127,8 @@ void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
                   "Render one song timeline audio clip to a temporary file and detect silence ranges. Use audioClipId "
                   "values from nolk_get_project_state.audioClips. removableSilences are already padded and can be "
                   "removed by nolk_remove_silence_from_audio_clip.",
-                  objectSchema(analysis, { "audioClipId" }), true);
+                  objectSchema(analysis, { "audioClipId" }), true,
+                  handlers::analyzeAudioClipSilence(catalogue.service));
 
     auto clipRemoval = withSilenceSettings(json::object({ { "audioClipId", audioClipIdSchema() } }));
     clipRemoval.getDynamicObject()->setProperty("expectedGeneration", expectedGenerationSchema());
@@ -133,7 +136,8 @@ void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
                   "Detect and remove silence ranges from one song timeline audio clip. This returns a jobId using the "
                   "same MCP job status shape as the other destructive audio tools. Undoable as 'Remove silence from "
                   "AUDIO CLIP N'.",
-                  objectSchema(clipRemoval, { "audioClipId" }), false);
+                  objectSchema(clipRemoval, { "audioClipId" }), false,
+                  handlers::removeSilenceFromAudioClip(catalogue.service));
 
     auto trackRemoval = withSilenceSettings(
         json::object({ { "audioTrackId", integerSchema(1, maxToolInteger, "Audio track id") } }));
@@ -141,7 +145,8 @@ void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
     catalogue.add("nolk_remove_silence_from_audio_track", "Remove Silence From Audio Track",
                   "Detect and remove silence ranges from every current clip routed to one audio track. Use "
                   "audioTrackId values from nolk_get_project_state.audioTracks. Undoable as one project gesture.",
-                  objectSchema(trackRemoval, { "audioTrackId" }), false);
+                  objectSchema(trackRemoval, { "audioTrackId" }), false,
+                  handlers::removeSilenceFromAudioTrack(catalogue.service));
 
     catalogue.add("nolk_get_job_status", "Get Job Status",
                   "Read the current status of an asynchronous MCP job returned by audio tools such as "

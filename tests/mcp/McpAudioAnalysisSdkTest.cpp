@@ -5,6 +5,7 @@
 #include "McpHostFixture.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpToolArguments.h"
+#include "mcp/tools/McpSilenceRemovalJobs.h"
 #include "project/ProjectAssetStore.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -46,9 +47,10 @@ protected:
                                    } });
               registry.push_back({ "test_remove_silence_job", "Remove silence", "Starts a removal job.", clipSchema(),
                                    false, [this](const juce::var& arguments) {
-                                       const auto id = host.service().startSilenceRemovalJob(
-                                           { static_cast<std::uint64_t>(static_cast<juce::int64>(arguments["audioClipId"])) },
-                                           -45.0, 250.0, 80.0, "remove_silence", "clip");
+                                       const auto id = startClipSilenceRemovalJob(
+                                           host.service(),
+                                           static_cast<std::uint64_t>(static_cast<juce::int64>(arguments["audioClipId"])),
+                                           {});
                                        return host.service().asyncJobStartedResult(id);
                                    } });
               registry.push_back({ "test_analyze_pad_waveform", "Analyse pad", "Transients of pad A1.",

@@ -3,6 +3,7 @@
 #include "ToolErrorMessage.h"
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "host/HeadlessMcpHost.h"
+#include "mcp/tools/McpSilenceRemovalJobs.h"
 #include "project/ProjectAssetStore.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
@@ -158,26 +159,27 @@ TEST_F(McpAudioAnalysisServiceTest, ARemovalJobCutsOnlyWhenTheProjectDidNotMove)
 {
     const auto imported = importToneGapTone();
 
-    const auto done = finishedJob(
-        service().startSilenceRemovalJob({ imported.audioClipId }, -45.0, 250.0, 80.0, "remove_silence", "clip"));
+    const auto done = finishedJob(startClipSilenceRemovalJob(service(), imported.audioClipId, {}));
     EXPECT_EQ(done["status"].toString(), "succeeded") << done["message"].toString();
     EXPECT_EQ(service().currentAudioClipIdsForTrack(imported.audioTrackId).size(), 2u);
 
     // An edit while the job analyses: the job cuts nothing.
     const auto second = importToneGapTone();
-    const auto jobId = service().startSilenceRemovalJob({ second.audioClipId }, -45.0, 250.0, 80.0,
-                                                        "remove_silence", "clip");
+    const auto jobId = startClipSilenceRemovalJob(service(), second.audioClipId, {});
     ASSERT_TRUE(host.session().setTimelineAudioClipsMuted(host.sequencer(), { second.audioClipId }, true));
     const auto afterEdit = arrangementText();
     const auto rejected = finishedJob(jobId);
     EXPECT_EQ(rejected["status"].toString(), "rejected");
     EXPECT_EQ(arrangementText(), afterEdit);
 
-    EXPECT_EQ(messageOf([&] {
-                  ASSERT_TRUE(arrangement().setAudioClipReverse(second.audioClipId, true));
-                  service().startSilenceRemovalJob({ second.audioClipId }, -45, 250, 80, "remove_silence", "clip");
-              }),
-              "Silence removal is not available for reversed audio clips");
+    // A reversed clip's cuts would land mirrored in its source: the job fails and cuts nothing.
+    ASSERT_TRUE(arrangement().setAudioClipReverse(second.audioClipId, true));
+    host.session().markSequencerStateDirty(host.sequencer(), false);
+    const auto reversed = arrangementText();
+    const auto failed = finishedJob(startClipSilenceRemovalJob(service(), second.audioClipId, {}));
+    EXPECT_EQ(failed["status"].toString(), "failed");
+    EXPECT_EQ(failed["message"].toString(), "Silence removal is not available for reversed audio clips");
+    EXPECT_EQ(arrangementText(), reversed);
 }
 
 // Run under the race checker: the pool analyses while this thread edits the clips.
@@ -188,7 +190,7 @@ TEST_F(McpAudioAnalysisServiceTest, JobsAnalyseCopiesWhileTheClipsAreEdited)
         SCOPED_TRACE(round);
         const auto imported = importToneGapTone();
         const auto clip = imported.audioClipId;
-        const auto jobId = service().startSilenceRemovalJob({ clip }, -45.0, 250.0, 80.0, "remove_silence", "clip");
+        const auto jobId = startClipSilenceRemovalJob(service(), clip, {});
 
         const auto record = *arrangement().findAudioClip(clip);
         switch (round % 3)
