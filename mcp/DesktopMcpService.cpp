@@ -205,6 +205,11 @@ DesktopMcpService::StartedAsyncJob DesktopMcpService::beginAsyncJob(const juce::
 
 McpUndoGesture DesktopMcpService::beginProjectEdit(const juce::String& stepName) const
 {
+    // The job's gesture is open until its completion; an edit now would land in the job's step
+    // even with a host whose begin hook does not see that gesture.
+    if (asyncJobs.anyJobHoldsProjectGesture())
+        throw mcp::ToolError(unavailableHook::beginProjectUndoGestureForJob);
+
     return McpUndoGesture::beginProject(callbacks, stepName);
 }
 

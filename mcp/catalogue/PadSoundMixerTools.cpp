@@ -3,6 +3,7 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/tools/McpPadSampleParameterHandlers.h"
 
 #include <initializer_list>
 #include <utility>
@@ -56,13 +57,15 @@ void registerPadSoundTools(McpToolCatalogue& catalogue)
                   "Set a pad's pitch in semitones (-24..24). The pad must have a sample. Undoable as 'Change PITCH'.",
                   objectSchema(padProperties({ { "semitones", integerSchema(-24, 24, "Pitch offset in semitones") } }),
                                { "groupIndex", "padIndex", "semitones" }),
-                  false);
+                  false,
+                  handlers::setPadPitch(catalogue.service));
     catalogue.add("nolk_set_pad_trigger_mode", "Set Pad Trigger Mode",
                   "Set a sampled pad's trigger mode to one_shot or gate. SHOT is rejected while an active loop "
                   "requires GATE. Undoable as 'Change TYPE'.",
                   objectSchema(padProperties({ { "triggerMode", stringEnumSchema({ "one_shot", "gate" }) } }),
                                { "groupIndex", "padIndex", "triggerMode" }),
-                  false);
+                  false,
+                  handlers::setPadTriggerMode(catalogue.service));
     // The sum rule of the three durations is the handler's; each value is bounded alone here.
     catalogue.add("nolk_set_pad_adsr", "Set Pad ADSR",
                   "Set a sampled pad's ADSR fractions/levels. attack+decay+release must be <= 1. Undoable as 'Change "
@@ -74,14 +77,16 @@ void registerPadSoundTools(McpToolCatalogue& catalogue)
                                                { "releaseFraction", unitSchema("Release duration fraction") } }),
                                { "groupIndex", "padIndex", "attackFraction", "attackLevel", "decayFraction",
                                  "sustainLevel", "releaseFraction" }),
-                  false);
+                  false,
+                  handlers::setPadAdsr(catalogue.service));
     catalogue.add("nolk_set_pad_region", "Set Pad Region",
                   "Set a sampled pad's START/END region using normalized source positions. Undoable as 'Change "
                   "REGION'.",
                   objectSchema(padProperties({ { "startNormalized", unitSchema("Region start") },
                                                { "endNormalized", unitSchema("Region end") } }),
                                { "groupIndex", "padIndex", "startNormalized", "endNormalized" }),
-                  false);
+                  false,
+                  handlers::setPadRegion(catalogue.service));
 }
 
 void registerChopTools(McpToolCatalogue& catalogue)
@@ -101,16 +106,19 @@ void registerChopTools(McpToolCatalogue& catalogue)
                   objectSchema(padProperties({ { "creationMode", stringEnumSchema({ "manual", "split", "detect" }) },
                                                { "cuePositionsNormalized", cuePositions } }),
                                { "groupIndex", "padIndex", "cuePositionsNormalized" }),
-                  false);
+                  false,
+                  handlers::setPadChop(catalogue.service));
     catalogue.add("nolk_analyze_pad_waveform", "Analyze Pad Waveform",
                   "Analyze a pad's rendered waveform for transient/onset positions suitable for CHOP. Returns "
                   "transients and recommendedCuePositionsNormalized in full-source normalized coordinates, the same "
                   "domain expected by nolk_set_pad_chop.",
-                  objectSchema(transientAnalysisProperties(Guard::none), { "groupIndex", "padIndex" }), true);
+                  objectSchema(transientAnalysisProperties(Guard::none), { "groupIndex", "padIndex" }), true,
+                  handlers::analyzePadWaveform(catalogue.service));
     catalogue.add("nolk_chop_pad_by_transients", "Chop Pad By Transients",
                   "Analyze a pad waveform and set CHOP cue points from detected transient positions. Undoable as "
                   "'Set CHOP by transients'.",
-                  objectSchema(transientAnalysisProperties(Guard::stale), { "groupIndex", "padIndex" }), false);
+                  objectSchema(transientAnalysisProperties(Guard::stale), { "groupIndex", "padIndex" }), false,
+                  handlers::chopPadByTransients(catalogue.service));
 }
 
 void registerTrackColourAndMixerTools(McpToolCatalogue& catalogue)

@@ -4,6 +4,7 @@
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
 #include "mcp/tools/McpAudioClipEditHandlers.h"
+#include "mcp/tools/McpPadSampleJobHandlers.h"
 #include "mcp/tools/McpSilenceHandlers.h"
 
 namespace nolk::mcp
@@ -41,16 +42,16 @@ void registerPadSampleJobTools(McpToolCatalogue& catalogue)
     catalogue.add("nolk_truncate_pad", "Truncate Pad Sample",
                   "Start an asynchronous destructive TRUNCATE for a sampled pad. Returns a jobId; poll "
                   "nolk_get_job_status until the job leaves running. On success it is undoable as 'TRUNCATE SAMPLE'.",
-                  padJobSchema(), false);
+                  padJobSchema(), false, handlers::truncatePad(catalogue.service));
     catalogue.add("nolk_normalize_pad", "Normalize Pad Sample",
                   "Start an asynchronous destructive NORMALIZE for a sampled pad. Returns a jobId; poll "
                   "nolk_get_job_status until the job leaves running. On success it is undoable as 'NORMALIZE "
                   "SAMPLE'.",
-                  padJobSchema(), false);
+                  padJobSchema(), false, handlers::normalizePad(catalogue.service));
     catalogue.add("nolk_analyze_pad_sample", "Analyze Pad Sample",
                   "Start an asynchronous non-destructive ANALYZE for a sampled pad. The action estimates BPM and key, "
                   "stores the result on the pad sample, and is undoable.",
-                  padJobSchema(), false);
+                  padJobSchema(), false, handlers::analyzePadSample(catalogue.service));
     catalogue.add("nolk_set_pad_sample_bpm", "Set Pad Sample BPM",
                   "Manually set the stored BPM analysis value for a sampled pad. This matches double-click editing "
                   "the BPM value in Pad Details and is undoable.",
@@ -59,11 +60,12 @@ void registerPadSampleJobTools(McpToolCatalogue& catalogue)
                                               { "bpm", numberSchema(20.0, 320.0, "Manual BPM value") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "groupIndex", "padIndex", "bpm" }),
-                  false);
+                  false,
+                  handlers::setPadSampleBpm(catalogue.service));
     catalogue.add("nolk_resample_pad", "Resample Pad Sample",
                   "Start an asynchronous destructive RESAMPLE for a sampled pad. Returns a jobId; poll "
                   "nolk_get_job_status until the job leaves running. On success it is undoable as 'RESAMPLE SAMPLE'.",
-                  padJobSchema(), false);
+                  padJobSchema(), false, handlers::resamplePad(catalogue.service));
     catalogue.add(
         "nolk_stretch_pad", "Stretch Pad Sample",
         "Start an asynchronous destructive STRETCH edit for a sampled pad's current START/END region, rendering it "
@@ -75,7 +77,7 @@ void registerPadSampleJobTools(McpToolCatalogue& catalogue)
                                       numberSchema(0.25, 256.0, "Stretch target length in quarter-note beats") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "groupIndex", "padIndex", "targetBeats" }),
-        false);
+        false, handlers::stretchPad(catalogue.service));
 }
 
 void registerAudioClipJobTools(McpToolCatalogue& catalogue)
@@ -152,7 +154,8 @@ void registerSilenceAndJobStatusTools(McpToolCatalogue& catalogue)
                   "Read the current status of an asynchronous MCP job returned by audio tools such as "
                   "nolk_truncate_pad, nolk_normalize_pad, nolk_analyze_pad_sample, nolk_resample_pad, "
                   "nolk_stretch_pad, nolk_stretch_audio_clip, nolk_bend_audio_clip, or the remove-silence tools.",
-                  objectSchema(json::object({ { "jobId", stringSchema() } }), { "jobId" }), true);
+                  objectSchema(json::object({ { "jobId", stringSchema() } }), { "jobId" }), true,
+                  handlers::getJobStatus(catalogue.service));
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "mcp/McpTimelineItemsResult.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
+#include "mcp/tools/McpGestureHoldingJob.h"
 #include "mcp/tools/McpHandlerReaders.h"
 #include "mcp/tools/McpSilenceRemovalJobs.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -38,6 +39,7 @@ juce::var reverseResult(const DesktopMcpService& service, std::uint64_t audioCli
                           { "timelineItems",
                             desktop::timelineItemsVar(service.audioEngine().getSequencerArrangement()) } });
 }
+
 std::int64_t requireTick(const juce::var& arguments, const juce::String& name, std::int64_t minimum)
 {
     return requireInt(arguments, name, minimum, largestToolTick);
@@ -66,38 +68,25 @@ juce::var startClipJob(DesktopMcpService& service, const ClipJobKind& kind, cons
     using Request = runtime::TimelineAudioStretchRequest;
     using Completion = runtime::TimelineAudioStretchCompletion;
 
-    auto started = service.beginAsyncJob(stepName, kind.operation, audioClipLabel(audioClipId));
-    const auto jobId = started.jobId;
-    const juce::WeakReference<DesktopMcpService> weakService(&service);
+    auto job = desktop::McpGestureHoldingJob::begin(service, stepName, kind.operation, audioClipLabel(audioClipId));
     // The session keeps a pointer to this view of the engine until the job has finished; the
     // completion keeps the view alive that long.
     auto sequencer = std::make_shared<runtime::EngineSessionSequencer>(service.audioEngine());
 
-    const auto code = request(*sequencer, [weakService, jobId, sequencer, gesture = started.gesture,
-                                           completedMessage = juce::String(kind.completedMessage)](Completion done) mutable {
-        auto* alive = weakService.get();
-        if (alive == nullptr)
-            return;
-        if (done.status == Completion::applied)
-            gesture.finish();
-        else
-            gesture.cancel();
+    const auto code = request(*sequencer, [completion = job.completion(), sequencer,
+                                           completedMessage = juce::String(kind.completedMessage)](Completion done) {
         const auto status = done.status == Completion::applied     ? "succeeded"
                             : done.status == Completion::discarded ? "discarded"
                                                                    : "failed";
-        alive->updateAsyncJob(jobId, status, done.message.isNotEmpty() ? done.message : completedMessage);
+        completion(status, done.message.isNotEmpty() ? done.message : completedMessage);
     });
     if (code == Request::started)
-        return service.asyncJobStartedResult(jobId);
-
-    started.gesture.cancel();
+        return job.startedResult();
     if (code == Request::unchanged)
-        service.updateAsyncJob(jobId, "succeeded", "No change");
-    else if (code == Request::alreadyRunning)
-        service.updateAsyncJob(jobId, "rejected", "A timestretch is already running for this clip");
-    else
-        service.updateAsyncJob(jobId, "rejected", kind.notEligibleMessage);
-    return service.asyncJobResult(jobId);
+        return job.refusedResult("succeeded", "No change");
+    if (code == Request::alreadyRunning)
+        return job.refusedResult("rejected", "A timestretch is already running for this clip");
+    return job.refusedResult("rejected", kind.notEligibleMessage);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "tests/support/McpCatalogueGolden.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -234,8 +235,12 @@ TEST_F(McpTimelinePatternPadCatalogueTest, ToolsWithoutTheirBodiesRefuseAndChang
     ASSERT_TRUE(golden.isArray());
     const auto generationBefore = generation();
 
+    // The pad sample parameter and chop tools (120-126) have their bodies.
+    const std::set<int> withBodies { 120, 121, 122, 123, 124, 125, 126 };
     for (const auto position : familyPositions())
     {
+        if (withBodies.count(position) > 0)
+            continue;
         ASSERT_LE(position, golden.size());
         const auto name = golden[position - 1]["name"].toString();
         SCOPED_TRACE(name.toStdString());

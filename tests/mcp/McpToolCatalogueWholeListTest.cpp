@@ -294,8 +294,8 @@ TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNoth
         const char* error;
     };
     const std::vector<Case> cases {
-        { "nolk_truncate_pad", json::object({ { "groupIndex", 1 }, { "padIndex", 1 } }),
-          "Tool is not implemented yet: nolk_truncate_pad" },
+        { "nolk_render_song_master", json::object({}),
+          "Tool is not implemented yet: nolk_render_song_master" },
         { "nolk_set_insert_param",
           json::object({ { "target", json::object({ { "kind", "master" } }) }, { "effectId", "x" },
                          { "paramIndex", 0 }, { "normalized", 0.5 } }),
