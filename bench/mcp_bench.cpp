@@ -395,10 +395,10 @@ BENCHMARK(BM_McpRenderConversionTenMinutes)->Arg(0)->Arg(1)->Iterations(1)->Unit
 } // namespace
 
 // A silence removal job over a track of 20 clips of 30 s each (1.5 s of tone, 0.5 s of zeros,
-// over and over): the tool call, which copies every clip on the message thread, and the
+// over and over): the start, which copies every clip on the message thread, and the
 // completion, which cuts them all as one undo step. Each is one message-thread block; both are
 // reported in milliseconds, with the longest as message_thread_longest_block_ms.
-#include "mcp/tools/McpSilenceHandlers.h"
+#include "mcp/tools/McpSilenceRemovalJobs.h"
 #include "platform/JoiningThreadPool.h"
 #include "tests/support/MessageLoop.h"
 
@@ -439,21 +439,24 @@ void BM_McpTrackSilenceJobTwentyClips(benchmark::State& state)
             track = imported.audioTrackId;
             lane = imported.audioLaneId;
         }
+        // The service's job on a pool of the bench's own, so that its end can be seen.
+        nolk::platform::JoiningThreadPool pool(1, "bench analysis");
         state.ResumeTiming();
 
         const auto callStarted = std::chrono::steady_clock::now();
-        const auto started = nolk::mcp::handlers::removeSilenceFromAudioTrack(host.service())(
-            nolk::mcp::json::object({ { "audioTrackId", static_cast<juce::int64>(track) } }));
+        const auto jobId = nolk::mcp::startSilenceRemovalJobOnPool(
+            pool, host.service(), host.service().currentAudioClipIdsForTrack(track), {},
+            nolk::mcp::trackSilenceRemovalOperation, nolk::mcp::audioTrackLabel(track));
         copyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - callStarted).count();
 
         // Once the pool is done the completion waits in the queue: deliver it alone.
-        while (host.service().analysisThreadPool().getNumJobs() > 0)
+        while (pool.getNumJobs() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto cutStarted = std::chrono::steady_clock::now();
         nolk::test::dispatchPendingMessages();
         cutMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cutStarted).count();
 
-        const auto done = host.service().asyncJobResult(started["jobId"].toString());
+        const auto done = host.service().asyncJobResult(jobId);
         if (done["status"].toString() != "succeeded")
         {
             state.SkipWithError(("the job ended " + done["status"].toString() + ": " + done["message"].toString())

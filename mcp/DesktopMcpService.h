@@ -219,9 +219,12 @@ public:
     static std::vector<SilenceRemovalRange> silenceRemovalRangesForPreparedClip(
         const PreparedClipSilenceAnalysis& prepared, double thresholdDb, double minSilenceMs, double paddingMs);
 
-    // The one thread on which silence removal jobs analyse their copies; made on first use. The
-    // service asks its jobs to stop and waits for them before anything they report to goes.
-    platform::JoiningThreadPool& analysisThreadPool();
+    // Opens the job's undo gesture and copies the clips here, analyses the copies on the
+    // service's one-thread pool, then cuts on the message thread unless the model generation
+    // moved meanwhile. Throws before any job exists when a clip cannot be copied or is reversed.
+    juce::String startSilenceRemovalJob(const std::vector<std::uint64_t>& audioClipIds, double thresholdDb,
+                                        double minSilenceMs, double paddingMs, const juce::String& operation,
+                                        const juce::String& target);
 
     // Message thread. Throws mcp::ToolError.
     juce::var analyzePadWaveformTransients(int groupIndex, int padIndex, double sensitivity, double minSliceMs,

@@ -6,6 +6,7 @@
 #include "mcp/McpPadTransientAnalysis.h"
 #include "mcp/McpRenderedFileCleanup.h"
 #include "mcp/ToolError.h"
+#include "mcp/tools/McpSilenceRemovalJobs.h"
 #include "runtime/EnginePadSampleEdits.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
@@ -178,11 +179,16 @@ int DesktopMcpService::removeSilenceFromAudioTrack(std::uint64_t audioTrackId, d
     return changed;
 }
 
-platform::JoiningThreadPool& DesktopMcpService::analysisThreadPool()
+// The clips are copied here and analysed on the service's one-thread pool; the cuts follow on
+// this thread under an undo gesture opened only then (mcp/tools/McpSilenceRemovalJobs).
+juce::String DesktopMcpService::startSilenceRemovalJob(const std::vector<std::uint64_t>& audioClipIds,
+                                                      double thresholdDb, double minSilenceMs, double paddingMs,
+                                                      const juce::String& operation, const juce::String& target)
 {
     if (analysisPool == nullptr)
         analysisPool = std::make_unique<platform::JoiningThreadPool>(1, "Nolk Studio MCP analysis");
-    return *analysisPool;
+    return mcp::startSilenceRemovalJobOnPool(*analysisPool, *this, audioClipIds,
+                                             { thresholdDb, minSilenceMs, paddingMs }, operation, target);
 }
 
 juce::var DesktopMcpService::analyzePadWaveformTransients(int groupIndex, int padIndex, double sensitivity,

@@ -121,13 +121,16 @@ void completeJob(DesktopMcpService& service, const JobOutcome& outcome)
     }
 }
 
-juce::String startJob(DesktopMcpService& service, const juce::String& operation, const juce::String& label,
-                      bool wholeTrack, const std::vector<std::uint64_t>& audioClipIds,
-                      SilenceDetectionSettings settings, SilenceRangeCommit commit)
+} // namespace
+
+juce::String startSilenceRemovalJobOnPool(platform::JoiningThreadPool& pool, DesktopMcpService& service,
+                                          const std::vector<std::uint64_t>& audioClipIds,
+                                          SilenceDetectionSettings settings, const juce::String& operation,
+                                          const juce::String& label, SilenceRangeCommit commit)
 {
     JobOutcome outcome;
     outcome.stepName = "Remove silence from " + label;
-    outcome.wholeTrack = wholeTrack;
+    outcome.wholeTrack = operation == trackSilenceRemovalOperation;
     outcome.clipCount = static_cast<int>(audioClipIds.size());
     outcome.startedGeneration = service.projectSession().getModelGeneration();
     outcome.commit = std::move(commit);
@@ -137,7 +140,7 @@ juce::String startJob(DesktopMcpService& service, const juce::String& operation,
     auto copies = copyClips(service, audioClipIds, outcome.failure);
     const juce::WeakReference<DesktopMcpService> weakService(&service);
 
-    service.analysisThreadPool().addJob(
+    pool.addJob(
         [weakService, outcome = std::move(outcome), copies = std::move(copies), settings]() mutable {
             // The service asks its pool to stop before it goes; a track job honours it between clips.
             const auto* job = platform::JoiningThreadPool::currentJob();
@@ -173,7 +176,6 @@ juce::String startJob(DesktopMcpService& service, const juce::String& operation,
         });
     return jobId;
 }
-} // namespace
 
 juce::String audioClipLabel(std::uint64_t audioClipId)
 {
@@ -186,18 +188,20 @@ juce::String audioTrackLabel(std::uint64_t audioTrackId)
 }
 
 juce::String startClipSilenceRemovalJob(DesktopMcpService& service, std::uint64_t audioClipId,
-                                        SilenceDetectionSettings settings, SilenceRangeCommit commit)
+                                        SilenceDetectionSettings settings)
 {
-    return startJob(service, "remove_silence_from_audio_clip", audioClipLabel(audioClipId), false, { audioClipId },
-                    settings, std::move(commit));
+    return service.startSilenceRemovalJob({ audioClipId }, settings.thresholdDb, settings.minSilenceMs,
+                                          settings.paddingMs, clipSilenceRemovalOperation,
+                                          audioClipLabel(audioClipId));
 }
 
 juce::String startTrackSilenceRemovalJob(DesktopMcpService& service, std::uint64_t audioTrackId,
                                          const std::vector<std::uint64_t>& audioClipIds,
-                                         SilenceDetectionSettings settings, SilenceRangeCommit commit)
+                                         SilenceDetectionSettings settings)
 {
-    return startJob(service, "remove_silence_from_audio_track", audioTrackLabel(audioTrackId), true, audioClipIds,
-                    settings, std::move(commit));
+    return service.startSilenceRemovalJob(audioClipIds, settings.thresholdDb, settings.minSilenceMs,
+                                          settings.paddingMs, trackSilenceRemovalOperation,
+                                          audioTrackLabel(audioTrackId));
 }
 
 } // namespace nolk::mcp

@@ -19,6 +19,11 @@ namespace nolk::desktop
 class DesktopMcpService;
 }
 
+namespace nolk::platform
+{
+class JoiningThreadPool;
+}
+
 namespace nolk::mcp
 {
 
@@ -37,13 +42,24 @@ using SilenceRangeCommit = std::function<int(std::uint64_t audioClipId, const st
 juce::String audioClipLabel(std::uint64_t audioClipId);
 juce::String audioTrackLabel(std::uint64_t audioTrackId);
 
-// Each answers the new job's id. The clip is not looked up here: a clip that cannot be copied
-// makes the job end "failed" with the reason.
+inline constexpr const char* clipSilenceRemovalOperation = "remove_silence_from_audio_clip";
+inline constexpr const char* trackSilenceRemovalOperation = "remove_silence_from_audio_track";
+
+// Each answers the new job's id; the job runs on the service's analysis pool. The clip is not
+// looked up here: a clip that cannot be copied makes the job end "failed" with the reason.
 juce::String startClipSilenceRemovalJob(desktop::DesktopMcpService& service, std::uint64_t audioClipId,
-                                        SilenceDetectionSettings settings, SilenceRangeCommit commit = {});
+                                        SilenceDetectionSettings settings);
 // `audioClipIds` are the track's clips in lane order, possibly none.
 juce::String startTrackSilenceRemovalJob(desktop::DesktopMcpService& service, std::uint64_t audioTrackId,
                                          const std::vector<std::uint64_t>& audioClipIds,
-                                         SilenceDetectionSettings settings, SilenceRangeCommit commit = {});
+                                         SilenceDetectionSettings settings);
+
+// The job itself on `pool`, for a clip ("remove_silence_from_audio_clip", target its label) or a
+// track ("remove_silence_from_audio_track"); the step is "Remove silence from " + target.
+// `pool` must stop its jobs before the service goes.
+juce::String startSilenceRemovalJobOnPool(platform::JoiningThreadPool& pool, desktop::DesktopMcpService& service,
+                                          const std::vector<std::uint64_t>& audioClipIds,
+                                          SilenceDetectionSettings settings, const juce::String& operation,
+                                          const juce::String& target, SilenceRangeCommit commit = {});
 
 } // namespace nolk::mcp

@@ -11,6 +11,7 @@
 #include "platform/JoiningThreadPool.h"
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace nolk::mcp::test
@@ -273,8 +274,10 @@ TEST_F(McpSilenceHandlersTest, ACommitThrowingAtTheSecondOfThreeClipsLeavesAllTh
 
     int commits = 0;
     auto& service = host.service();
-    const auto jobId = startTrackSilenceRemovalJob(
-        service, track, clipsOf(track), {},
+    // The job as the service runs it, on a pool of the test's own, with a commit that fails.
+    platform::JoiningThreadPool pool(1, "silence removal test");
+    const auto jobId = startSilenceRemovalJobOnPool(
+        pool, service, clipsOf(track), {}, trackSilenceRemovalOperation, audioTrackLabel(track),
         [&](std::uint64_t clip, const std::vector<SilenceRemovalRange>& ranges) {
             if (++commits == 2)
                 throw std::runtime_error("Audio clip cut failed");
@@ -300,24 +303,14 @@ TEST_F(McpSilenceHandlersTest, AServiceDestroyedWhileAJobWaitsOrRunsDoesNothingM
     const auto before = arrangementText();
     const auto clip = json::object({ { "audioClipId", static_cast<juce::int64>(imported.audioClipId) } });
 
-    for (const bool waitsBehindAnotherJob : { true, false })
+    for (const int jobs : { 1, 3 })
     {
-        SCOPED_TRACE(waitsBehindAnotherJob);
+        SCOPED_TRACE(jobs);
         auto service = std::make_unique<desktop::DesktopMcpService>(host.session(), host.audioEngine(),
                                                                     desktop::DesktopMcpService::Callbacks {});
-        std::atomic<bool> blockerRunning { false };
-        if (waitsBehindAnotherJob)
-            service->analysisThreadPool().addJob([&blockerRunning] {
-                blockerRunning = true;
-                const auto* job = platform::JoiningThreadPool::currentJob();
-                while (! job->shouldExit())
-                    juce::Thread::sleep(1);
-            });
-        const auto started = handlers::removeSilenceFromAudioClip(*service)(clip);
-        EXPECT_EQ(started["status"].toString(), "running");
-        if (waitsBehindAnotherJob)
-            ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return blockerRunning.load(); },
-                                                          std::chrono::seconds(30)));
+        // One pool thread: of three jobs the later ones may still wait when the service goes.
+        for (int job = 0; job < jobs; ++job)
+            EXPECT_EQ(handlers::removeSilenceFromAudioClip(*service)(clip)["status"].toString(), "running");
         // The service waits for its pool, so whatever the job posted is queued before the marker.
         service.reset();
         auto markerRan = std::make_shared<std::atomic<bool>>(false);
