@@ -48,6 +48,8 @@ protected:
     juce::String record(const juce::String& id) { return json::toOneLineText(host.service().asyncJobResult(id)); }
     int generation() { return static_cast<int>(host.session().getModelGeneration()); }
 
+    // The undo history records only on the message thread.
+    juce::MessageManager* messageManager = juce::MessageManager::getInstance();
     std::unique_ptr<McpControllerUndoHooks> hooks;
     HeadlessMcpHost host { {}, [this](auto& callbacks) { McpControllerUndoHooks::install(callbacks, hooks); } };
 };

@@ -199,6 +199,19 @@ TEST_F(McpPadSampleJobHandlersTest, ADiscardedJobRecordsNoStepAndReadsTheDefault
     EXPECT_EQ(messageOf([&] { status("job-999"); }), "Unknown jobId");
 }
 
+TEST_F(McpPadSampleJobHandlersTest, AnEmptyPadOrAMissingOneIsRefusedBeforeAnyJobOrStep)
+{
+    for (const auto tool : { handlers::truncatePad, handlers::normalizePad, handlers::analyzePadSample,
+                             handlers::resamplePad, handlers::setPadSampleBpm })
+    {
+        EXPECT_EQ(messageOf([&] { call(tool, with(pad(1, 2), "bpm", 100)); }), "Pad has no sample; assign one first");
+        EXPECT_EQ(messageOf([&] { call(tool, with(pad(9, 1), "bpm", 100)); }), "groupIndex must be between 1 and 8");
+    }
+    EXPECT_TRUE(hooks->calls.empty());
+    // No id was used up.
+    EXPECT_EQ(start(handlers::normalizePad, pad(1, 1))["jobId"].toString(), "job-1");
+}
+
 TEST_F(McpPadSampleJobHandlersTest, AStretchNamesItsBeatsAndAnEmptyPadIsRefusedBeforeTheBeatsAreRead)
 {
     EXPECT_EQ(messageOf([&] { call(handlers::stretchPad, pad(1, 2)); }), "Pad has no sample; assign one first");

@@ -21,6 +21,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -141,6 +142,9 @@ TEST(McpPadSampleEndToEndTest, AnAgentsTruncateJobIsOneUndoableStepAndItsChopIsS
         },
         60s));
     ASSERT_EQ(finished["status"].toString(), "succeeded") << juce::JSON::toString(finished);
+    std::cout << "[ truncate job ] "
+              << static_cast<juce::int64>(finished["finishedAtMs"]) - static_cast<juce::int64>(finished["startedAtMs"])
+              << " ms" << std::endl;
     EXPECT_EQ(lengthOfA1(), fourSeconds / 2);
 
     // The editor now draws the middle half of the rise over its whole width: its left tenth,
