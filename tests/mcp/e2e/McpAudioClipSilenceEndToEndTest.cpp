@@ -147,26 +147,18 @@ TEST(McpAudioClipSilenceEndToEndTest, AnAgentsSilenceRemovalIsOneUndoableStepAnd
     ASSERT_EQ(before.size(), 1u);
     const auto clipId = static_cast<juce::int64>(before[0]["audioClipId"]);
 
-    // The SONG page on top of the detached workspace, moved fully into view.
-    session.succeed("nolk_set_workspace_detached", object({ { "detached", true } }));
-    const auto workspaceWindow = app.connection().waitForViewableWindow("Nolk Studio Workspace", 60s);
-    ASSERT_NE(workspaceWindow, 0u) << "no detached workspace window";
-    ASSERT_TRUE(app.xdotool({ "windowsize", std::to_string(workspaceWindow), "1000", "600" }));
-    ASSERT_TRUE(app.xdotool({ "windowmove", std::to_string(workspaceWindow), "100", "60" }));
-    EXPECT_EQ(session.succeed("nolk_set_workspace_pane_page", object({ { "pane", "top" }, { "page", "song" } }))["topPage"]
-                  .toString(),
-              "song");
+    // The main window with the song timeline, as it settled after the load.
     juce::Image oneClip;
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto previous = oneClip;
-            oneClip = app.connection().capture(workspaceWindow);
+            oneClip = app.capture();
             return ! oneClip.isNull() && ! previous.isNull() && previous.getBounds() == oneClip.getBounds()
                    && changedPixels(previous, oneClip, oneClip.getBounds())
                           < oneClip.getWidth() * oneClip.getHeight() / 100;
         },
         60s))
-        << "the SONG page never settled";
+        << "the window never settled";
     saveTestArtifact(oneClip, "mcp-silence-one-clip.png");
 
     // The job, polled to its end.
@@ -188,11 +180,11 @@ TEST(McpAudioClipSilenceEndToEndTest, AnAgentsSilenceRemovalIsOneUndoableStepAnd
     juce::Image twoClips;
     EXPECT_TRUE(waitUntil(
         [&] {
-            twoClips = app.connection().capture(workspaceWindow);
+            twoClips = app.capture();
             return changedPixels(oneClip, twoClips, oneClip.getBounds()) > oneClip.getWidth() * oneClip.getHeight() / 400;
         },
         60s))
-        << "the SONG page did not change";
+        << "the song timeline did not change";
     saveTestArtifact(twoClips, "mcp-silence-two-clips.png");
 
     // View > History lists the load and the removal.
