@@ -36,8 +36,11 @@ std::optional<domain::ExternalPluginInsertState> instrumentWithInstanceKey(const
 {
     for (const auto& group : session.getProject().groups())
         for (const auto& pad : group.padTracks())
-            if (const auto* plugin = pad.instrumentPluginSource(); plugin != nullptr && desktop::effectiveInstanceId(*plugin) == key)
+        {
+            const auto* plugin = pad.instrumentPluginSource();
+            if (plugin != nullptr && desktop::effectiveInstanceId(*plugin) == key)
                 return *plugin;
+        }
     return std::nullopt;
 }
 

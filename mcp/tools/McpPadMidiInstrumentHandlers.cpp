@@ -30,9 +30,10 @@ juce::var setMidiInstrument(DesktopMcpService& service, const McpPadAddress& pad
 
     return desktop::runInUndoGesture(service.beginProjectEdit(stepName), [&] {
         auto& session = service.projectSession();
+        const auto id = pad.padTrackId();
         const auto stored = isMidiInstrumentPad
-                                ? session.setPadMidiInstrumentState(pad.padTrackId(), settings)
-                                : session.setPadSource(pad.padTrackId(), domain::PadSource::midiInstrumentSource(settings));
+                                ? session.setPadMidiInstrumentState(id, settings)
+                                : session.setPadSource(id, domain::PadSource::midiInstrumentSource(settings));
         if (! stored)
             throw ToolError(refusal);
         return service.padResult(static_cast<int>(pad.groupIndex), static_cast<int>(pad.padIndex));

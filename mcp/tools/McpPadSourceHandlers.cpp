@@ -76,7 +76,8 @@ ToolHandler loadInstrumentToPad(DesktopMcpService& service)
         const auto pad = requirePadAddress(arguments);
         requireExistingPad(service.projectSession(), pad, "Instrument assignment failed");
 
-        const auto stepName = "Load instrument " + desktop::instrumentDisplayName(plugin).toUpperCase() + " to " + pad.label();
+        const auto stepName =
+            "Load instrument " + desktop::instrumentDisplayName(plugin).toUpperCase() + " to " + pad.label();
         return editPad(service, pad, stepName, "Instrument assignment failed", [&](auto& session) {
             return session.assignInstrumentPluginToPad(pad.padTrackId(), plugin);
         });

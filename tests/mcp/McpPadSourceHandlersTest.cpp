@@ -212,12 +212,15 @@ TEST_F(McpPadSourceHandlersTest, RefusalsLeaveProjectGenerationAndHistoryAsTheyW
         // The plug-in comes first, before the pad's arguments are read.
         { handlers::loadInstrumentToPad, R"({"groupIndex": 0})", "Missing required argument: plugin" },
         { handlers::loadInstrumentToPad,
-          R"({"plugin": {"name": "Test Gain", "formatName": "VST3", "identifier": "VST3-Test-Gain"}, "groupIndex": 1, "padIndex": 3})",
+          R"({"plugin": {"name": "Test Gain", "formatName": "VST3", "identifier": "VST3-Test-Gain"},)"
+          R"( "groupIndex": 1, "padIndex": 3})",
           "plugin must name a scanned, enabled plugin: VST3-Test-Gain" },
         { handlers::loadInstrumentToPad,
-          R"({"plugin": {"name": "Gain", "formatName": "VST3", "identifier": "VST3-Unknown", "fileOrIdentifier": "/opt/vst3/Test Gain.vst3"}, "groupIndex": 1, "padIndex": 3})",
+          R"({"plugin": {"name": "Gain", "formatName": "VST3", "identifier": "VST3-Unknown",)"
+          R"( "fileOrIdentifier": "/opt/vst3/Test Gain.vst3"}, "groupIndex": 1, "padIndex": 3})",
           "plugin must name a scanned, enabled plugin: VST3-Unknown" },
-        { handlers::loadInstrumentToPad, juce::String(R"({"plugin": )") + synthPlugin + R"(}, "groupIndex": 6, "padIndex": 1})",
+        { handlers::loadInstrumentToPad,
+          juce::String(R"({"plugin": )") + synthPlugin + R"(}, "groupIndex": 6, "padIndex": 1})",
           "Instrument assignment failed" },
         { handlers::setPadSourceType, R"({"groupIndex": 1, "padIndex": 3, "sourceType": "midiinstrument"})",
           "sourceType must be audioSample, instrumentPlugin, or midiInstrument" },
@@ -243,7 +246,8 @@ TEST_F(McpPadSourceHandlersTest, RefusalsLeaveProjectGenerationAndHistoryAsTheyW
           "midiNote must be between 36 and 96" },
         { handlers::setPadInstrumentNote, R"({"groupIndex": 1, "padIndex": 1, "midiNote": 64})",
           "Pad has no assigned instrument plugin" },
-        { handlers::setPadInstrumentInstance, R"({"groupIndex": 1, "padIndex": 3, "sharedInstanceId": "VST3-Test-Gain"})",
+        { handlers::setPadInstrumentInstance,
+          R"({"groupIndex": 1, "padIndex": 3, "sharedInstanceId": "VST3-Test-Gain"})",
           "Unknown shared VST instrument instance" },
         // Keys are compared exactly.
         { handlers::setPadInstrumentInstance,
@@ -254,7 +258,8 @@ TEST_F(McpPadSourceHandlersTest, RefusalsLeaveProjectGenerationAndHistoryAsTheyW
           "No pad at groupIndex 5, padIndex 3" },
         { handlers::setPadInstrumentInstance, R"({"groupIndex": 5, "padIndex": 3, "sharedInstanceId": " "})",
           "Failed to set instrument slot to EMPTY" },
-        { handlers::removePadInstrument, R"({"groupIndex": 1, "padIndex": 5})", "Pad has no assigned instrument plugin" },
+        { handlers::removePadInstrument, R"({"groupIndex": 1, "padIndex": 5})",
+          "Pad has no assigned instrument plugin" },
         { handlers::setMidiInstrumentLatencyCompensation,
           R"({"groupIndex": 1, "padIndex": 5, "latencyCompensationMs": 101})",
           "latencyCompensationMs must be between 0 and 100" },
@@ -311,7 +316,8 @@ TEST(McpPadInstrumentEditorTest, AnEditorHookLeftUnsetCannotOpenTheEditor)
     synth.formatName = "VST3";
     synth.identifier = "VST3-Test-Synth";
     ASSERT_TRUE(host.session().assignInstrumentPluginToPad(first, synth));
-    EXPECT_EQ(messageOf([&] { handlers::openPadInstrumentEditor(host.service())(parsed(R"({"groupIndex": 1, "padIndex": 1})")); }),
+    const auto open = handlers::openPadInstrumentEditor(host.service());
+    EXPECT_EQ(messageOf([&] { open(parsed(R"({"groupIndex": 1, "padIndex": 1})")); }),
               "Instrument editor could not be opened");
 }
 
@@ -392,7 +398,8 @@ TEST_F(McpPadSourceHandlersTest, MidiInstrumentSettersMakeAndEditAMidiInstrument
           R"({"groupIndex": 1, "padIndex": 1, "audioInputFirstChannel": 2, "audioInputName": " In 3/4 "})",
           "Change AUDIO IN for GROUP A PAD 1", settings("port-3", "Synth Out", 48, 2, "In 3/4", 0) },
         { handlers::setMidiInstrumentLatencyCompensation,
-          R"({"groupIndex": 1, "padIndex": 1, "latencyCompensationMs": 15})", "Change LATENCY to 15 ms for GROUP A PAD 1",
+          R"({"groupIndex": 1, "padIndex": 1, "latencyCompensationMs": 15})",
+          "Change LATENCY to 15 ms for GROUP A PAD 1",
           settings("port-3", "Synth Out", 48, 2, "In 3/4", 15) },
         { handlers::setMidiInstrumentLatencyCompensation,
           R"({"groupIndex": 1, "padIndex": 1, "latencyCompensationMs": 100})",

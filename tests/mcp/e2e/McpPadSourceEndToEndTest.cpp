@@ -85,7 +85,8 @@ TEST(McpPadSourceEndToEndTest, AnAgentLoadsAudioAndAScannedInstrumentOntoPadsAsU
 
     const auto wav = app.home().getChildFile("Samples/Floor Tom.wav");
     ASSERT_TRUE(wav.getParentDirectory().createDirectory());
-    ASSERT_TRUE(GeneratedAudioFiles::writeWav(wav, { 48000.0, 2, 24000, 16, GeneratedAudioFiles::sine(110.0, 48000.0, 0.7f) }));
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(
+        wav, { 48000.0, 2, 24000, 16, GeneratedAudioFiles::sine(110.0, 48000.0, 0.7f) }));
 
     SeedingSession seed;
     auto project = seed.project(nolk::domain::PlaybackTarget::pattern());
