@@ -3,6 +3,7 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/tools/McpPadSourceHandlers.h"
 
 namespace nolk::mcp
 {
@@ -117,7 +118,7 @@ void registerBrowserPadLoadTools(McpToolCatalogue& catalogue)
                                               { "displayName", stringSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "path", "groupIndex", "padIndex" }),
-                  false);
+                  false, handlers::loadAudioToPad(catalogue.service));
     catalogue.add(
         "nolk_browser_load_instrument_to_pad", "Load Browser Instrument To Pad",
         "Assign a VST instrument returned by nolk_browser_list_instruments to a pad. Undoable as a project edit.",
@@ -127,7 +128,7 @@ void registerBrowserPadLoadTools(McpToolCatalogue& catalogue)
                            { "padIndex", padIndexSchema() },
                            { "expectedGeneration", expectedGenerationSchema() } }),
             { "plugin", "groupIndex", "padIndex" }),
-        false);
+        false, handlers::loadInstrumentToPad(catalogue.service));
 }
 } // namespace
 

@@ -331,11 +331,11 @@ TEST_F(McpToolCatalogueTest, AToolWithoutItsBodyRefusesAndChangesNothing)
 {
     const auto generationBefore = generation();
     const auto reply = postDispatching(
-        toolCall(3, "nolk_rename_pad", json::object({ { "groupIndex", 1 }, { "padIndex", 1 }, { "name", "KICK" } })));
+        toolCall(3, "nolk_render_song_master", json::object({ { "range", "all" }, { "name", "KICK" } })));
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.json["result"]["isError"].equals(true));
     EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
-              R"({"ok": false, "error": "Tool is not implemented yet: nolk_rename_pad"})");
+              R"({"ok": false, "error": "Tool is not implemented yet: nolk_render_song_master"})");
     EXPECT_EQ(generation(), generationBefore);
     EXPECT_EQ(undoGesturesBegun, 0);
     EXPECT_FALSE(host.session().isDirty());
