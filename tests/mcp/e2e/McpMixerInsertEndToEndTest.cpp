@@ -11,7 +11,10 @@
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include "desktop/mixer/DesktopChannelStripLayout.h"
+#include "desktop/mixer/DesktopMixerLayout.h"
 #include "desktop/settings/DesktopUndoHistoryModal.h"
+#include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 #include "mcp/McpJson.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,8 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using nolk::mcp::json::object;
+namespace mixer = nolk::desktop::mixerlayout;
+namespace strip = nolk::desktop::channelstrip;
 
 juce::File seedPackageWithSampleOnA1(ApplicationUnderTest& app)
 {
@@ -60,6 +65,13 @@ int historyRows(const juce::Image& shot, Box listArea)
     return bands;
 }
 
+// The element, or void when `array` is no array or is shorter (indexing a var past its end is
+// undefined).
+juce::var element(const juce::var& array, int index)
+{
+    return array.isArray() && index >= 0 && index < array.size() ? array[index] : juce::var();
+}
+
 juce::var masterChain(McpApplicationSession& session)
 {
     return session.succeed("nolk_get_insert_chain",
@@ -84,11 +96,14 @@ juce::Image settledLowerHalf(ApplicationUnderTest& app)
 
 TEST(McpMixerInsertEndToEndTest, AnAgentsInsertAndMixerEditsAreUndoableStepsThatShowAndSave)
 {
+    // Held for the whole test: the scan's own initialiser would otherwise shut JUCE down under
+    // the seeding that follows.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     McpApplicationSession session;
     ASSERT_EQ(session.problem(), "");
     auto& app = session.app();
-    TemporaryFolder plugins;
-    const auto gain = scanTestGainInto(app.home(), plugins.file("custom plugins"));
+    TemporaryFolder scanFolder;
+    const auto gain = scanTestGainInto(app.home(), scanFolder.file("custom plugins"));
     ASSERT_TRUE(gain.has_value()) << "the scan found no Test Gain";
     const auto package = seedPackageWithSampleOnA1(app);
     ASSERT_TRUE(package.isDirectory());
@@ -96,7 +111,24 @@ TEST(McpMixerInsertEndToEndTest, AnAgentsInsertAndMixerEditsAreUndoableStepsThat
 
     ASSERT_TRUE(static_cast<bool>(
         session.succeed("nolk_load_project", object({ { "path", package.getFullPathName() } }))["ok"]));
-    session.succeed("nolk_set_workspace_pane_page", object({ { "pane", "top" }, { "page", "mixer" } }));
+    // MIXER in the mode bar, until the lower pane shows another page than PADS.
+    const auto content = app.content();
+    const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(
+        { 0, 0, content.getWidth(), content.getHeight() }, 0.5f, false);
+    const auto& mixerButton = metrics.pageButtons[5];
+    const Box mixerButtonInWindow(content.getX() + metrics.modeBar.getX() + mixerButton.getX(),
+                                  content.getY() + metrics.modeBar.getY(), mixerButton.getWidth(),
+                                  metrics.modeBar.getHeight());
+    const auto lowerPane = metrics.lowerPane + content.getPosition();
+    const auto padsPage = app.capture().getClippedImage(lowerPane).createCopy();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.click(mixerButtonInWindow.getCentre());
+            return changedPixels(padsPage, app.capture().getClippedImage(lowerPane), padsPage.getBounds())
+                   > padsPage.getWidth() * padsPage.getHeight() / 4;
+        },
+        90s))
+        << "no MIXER page";
     const auto before = settledLowerHalf(app);
     app.screenshot("mcp-mixer-before.png");
 
@@ -130,10 +162,34 @@ TEST(McpMixerInsertEndToEndTest, AnAgentsInsertAndMixerEditsAreUndoableStepsThat
         },
         60s))
         << "the MIXER page did not change";
+
+    // A click on GROUP A's name box opens its pad strips: A1 shows its level beside the group.
+    const auto dynamicStrip = [&](int index, int strips) {
+        const auto row = mixer::stripRow(lowerPane, strips);
+        return Box(row.viewportBounds.getX() + mixer::stripWidth * index, row.viewportBounds.getY(),
+                   mixer::stripWidth, row.stripHeight);
+    };
+    const auto nameBoxOf = [](Box stripBox) {
+        const bool compact = strip::isCompact(stripBox.getWidth(), stripBox.getHeight());
+        return strip::computeRegions(stripBox, true, compact).nameBox;
+    };
+    const auto brightPixels = [](const juce::Image& shot, Box area) {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += shot.getPixelAt(x, y).getPerceivedBrightness() > 0.6f ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            app.click(nameBoxOf(dynamicStrip(0, 1)).getCentre());
+            return waitUntil([&] { return brightPixels(app.capture(), nameBoxOf(dynamicStrip(1, 2))) > 5; }, 10s);
+        },
+        60s))
+        << "no pad strip after a click on GROUP A";
     app.screenshot("mcp-mixer-test-gain-on-master.png");
 
     // View > History: the load and the agent's four edits.
-    const auto content = app.content();
     ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
     const auto historyLayout = nolk::desktop::undoHistoryModalLayout(content.getWidth(), content.getHeight());
     const auto listArea = historyLayout.listArea + content.getPosition();
@@ -166,8 +222,8 @@ TEST(McpMixerInsertEndToEndTest, AnAgentsInsertAndMixerEditsAreUndoableStepsThat
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto chain = masterChain(session);
-            return chain.size() == 1 && chain[0]["type"].toString() == "reverb"
-                   && chain[0]["params"][0]["readout"].toString() == "25%";
+            return chain.size() == 1 && element(chain, 0)["type"].toString() == "reverb"
+                   && element(element(chain, 0)["params"], 0)["readout"].toString() == "25%";
         },
         60s))
         << "Ctrl+Z did not bring the reverb back: " << juce::JSON::toString(masterChain(session));
@@ -177,13 +233,13 @@ TEST(McpMixerInsertEndToEndTest, AnAgentsInsertAndMixerEditsAreUndoableStepsThat
         ASSERT_EQ(editRows.size(), 14u) << "the Edit menu";
         ASSERT_TRUE(menus.choose(editMenu, editRows[1])) << "Edit > Redo";
     }
-    EXPECT_TRUE(waitUntil([&] { return masterChain(session)[0]["kind"].toString() == "external_plugin"; }, 60s))
+    EXPECT_TRUE(waitUntil([&] { return element(masterChain(session), 0)["kind"].toString() == "external_plugin"; }, 60s))
         << "Redo did not bring Test Gain back";
 
     const auto saved = [&] {
         const auto project = savedProject(package);
-        return project["masterInsertChain"][0]["plugin"]["identifier"].toString() == juce::String(gain->identifier)
-               && static_cast<double>(project["groups"][0]["padTracks"][0]["mix"]["levelDecibels"]) == -6.0;
+        return element(project["masterInsertChain"], 0)["plugin"]["identifier"].toString() == juce::String(gain->identifier)
+               && static_cast<double>(element(element(project["groups"], 0)["padTracks"], 0)["mix"]["levelDecibels"]) == -6.0;
     };
     ASSERT_TRUE(app.saveWithCtrlS(saved)) << juce::JSON::toString(savedProject(package)["masterInsertChain"]);
 }
