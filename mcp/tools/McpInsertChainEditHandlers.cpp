@@ -4,6 +4,7 @@
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpInsertEffectDescription.h"
 #include "mcp/McpMixerTargets.h"
+#include "mcp/McpIdBounds.h"
 #include "mcp/McpResultFragments.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
@@ -13,7 +14,7 @@
 #include "mcp/tools/McpRefusableProjectEdit.h"
 #include "runtime/ProjectSession.h"
 
-#include "mcp/McpIdBounds.h"
+#include <functional>
 
 namespace nolk::mcp::handlers
 {

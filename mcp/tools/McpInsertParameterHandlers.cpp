@@ -66,7 +66,8 @@ struct ParamRequest
 
 using SlotFinder = std::function<int(const domain::InsertEffectParamLayout& layout)>;
 
-// Everything after the slot is known: the step, the no-change answer, the edit.
+// The insert and its slot, then either the answer for a value already in place or the edit as
+// one step.
 juce::var setParam(DesktopMcpService& service, const ParamRequest& request, const char* toolName,
                    const SlotFinder& findSlot, float normalized)
 {
