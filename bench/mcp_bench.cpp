@@ -472,3 +472,80 @@ void BM_McpTrackSilenceJobTwentyClips(benchmark::State& state)
 }
 BENCHMARK(BM_McpTrackSilenceJobTwentyClips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+#include "mcp/tools/McpInsertParameterHandlers.h"
+
+namespace
+{
+// "nolk_set_insert_param" swept over the inserts of the 128-pad project: each call moves one
+// parameter of one pad's first insert, so each is one project undo gesture (the headless host's
+// gesture keeps a copy of the project, as the desktop's does). Reports the median and the 99th
+// percentile of one call on the message thread, in milliseconds.
+void BM_McpSetInsertParamSweep(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::mcp::test::HeadlessMcpHost host;
+    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    struct Insert
+    {
+        juce::var target;
+        juce::String effectId;
+    };
+    std::vector<Insert> inserts;
+    for (int group = 1; group <= 8; ++group)
+        for (int pad = 1; pad <= 16; ++pad)
+        {
+            const auto target = nolk::mcp::json::object({ { "kind", "pad" }, { "groupIndex", group }, { "padIndex", pad } });
+            const auto chain = host.service().insertChainResult(
+                host.service().requireMixerTarget(nolk::mcp::json::object({ { "target", target } })))["chain"];
+            for (const auto& entry : *chain.getArray())
+                if (entry["kind"].toString() == "internal")
+                {
+                    inserts.push_back({ target, entry["effectId"].toString() });
+                    break;
+                }
+        }
+    if (inserts.size() != 128)
+    {
+        state.SkipWithError("the project does not hold an internal insert on every pad");
+        return;
+    }
+
+    const auto setInsertParam = nolk::mcp::handlers::setInsertParam(host.service());
+    constexpr int sweepCalls = 2000;
+    for (auto _ : state)
+    {
+        std::vector<double> milliseconds;
+        milliseconds.reserve(sweepCalls);
+        for (int call = 0; call < sweepCalls; ++call)
+        {
+            const auto& insert = inserts[static_cast<std::size_t>(call) % inserts.size()];
+            // Each visit of an insert moves its value by a new step, never within the no-change margin.
+            const double value = static_cast<double>((call / 128 + 1) % 100) / 100.0;
+            const auto arguments = nolk::mcp::json::object(
+                { { "target", insert.target }, { "effectId", insert.effectId }, { "paramIndex", 0 }, { "normalized", value } });
+            const auto began = std::chrono::steady_clock::now();
+            const auto answer = setInsertParam(arguments);
+            milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+            if (! answer.hasProperty("changedParam"))
+            {
+                state.SkipWithError("a call changed nothing");
+                return;
+            }
+        }
+        std::sort(milliseconds.begin(), milliseconds.end());
+        state.counters["calls"] = static_cast<double>(milliseconds.size());
+        state.counters["p50_ms"] = milliseconds[milliseconds.size() / 2];
+        state.counters["p99_ms"] = milliseconds[milliseconds.size() * 99 / 100];
+        state.counters["max_ms"] = milliseconds.back();
+    }
+}
+BENCHMARK(BM_McpSetInsertParamSweep)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

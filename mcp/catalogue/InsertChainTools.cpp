@@ -3,6 +3,8 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/tools/McpInsertParameterHandlers.h"
+#include "mcp/tools/McpInsertChainEditHandlers.h"
 
 namespace nolk::mcp
 {
@@ -18,15 +20,16 @@ void registerInsertChainReads(McpToolCatalogue& catalogue)
     catalogue.add("nolk_get_internal_effect_types", "Get Internal Effect Types",
                   "List assignable internal insert effect types and their parameter layouts. Use effectType with "
                   "nolk_add_insert, then use paramId/param name with nolk_set_internal_effect_param.",
-                  noArgumentsSchema(), true);
+                  noArgumentsSchema(), true, handlers::getInternalEffectTypes());
     catalogue.add("nolk_get_external_insert_plugins", "Get External Insert Plugins",
                   "List enabled scanned external effect plugins available in the insert chooser. Pass one plugin "
                   "object to nolk_replace_external_plugin_insert to replace an insert with a VST/AU effect.",
-                  noArgumentsSchema(), true);
+                  noArgumentsSchema(), true, handlers::getExternalInsertPlugins(catalogue.service));
     catalogue.add("nolk_get_insert_chain", "Get Insert Chain",
                   "Read the insert chain for a pad/group/audio_track/send/master target, including effectId values "
                   "needed by nolk_set_insert_param.",
-                  objectSchema(json::object({ { "target", mixerTargetSchema() } }), { "target" }), true);
+                  objectSchema(json::object({ { "target", mixerTargetSchema() } }), { "target" }), true,
+                  handlers::getInsertChain(catalogue.service));
 }
 
 void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
@@ -38,7 +41,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                               { "effectType", assignableInsertEffectTypeSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectType" }),
-                  false);
+                  false, handlers::addInsert(catalogue.service));
     catalogue.add("nolk_reorder_insert", "Reorder Insert",
                   "Move an existing insert effect within one pad/group/audio_track/send/master target. insertIndex is "
                   "the insertion slot 0..N: 0 before the first effect, N after the last effect. Undoable as 'Reorder "
@@ -50,7 +53,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                                                              "chain") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId", "insertIndex" }),
-                  false);
+                  false, handlers::reorderInsert(catalogue.service));
     catalogue.add(
         "nolk_duplicate_insert", "Duplicate Insert",
         "Copy an insert effect from one pad/group/audio_track/send/master target into another target. The source "
@@ -62,7 +65,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                     { "insertIndex", integerSchema(0, maxToolInteger, "Destination insertion slot 0..N") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "sourceTarget", "effectId", "destinationTarget", "insertIndex" }),
-        false);
+        false, handlers::duplicateInsert(catalogue.service));
     catalogue.add("nolk_set_insert_bypass", "Set Insert Bypass",
                   "Set or toggle BYPASS for one insert effect by effectId. When bypassed is omitted, the current "
                   "bypass state is toggled. Undoable as 'Bypass INSERT' or 'Enable INSERT'.",
@@ -71,7 +74,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                               { "bypassed", booleanSchema("Desired bypass state; omit to toggle") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId" }),
-                  false);
+                  false, handlers::setInsertBypass(catalogue.service));
     catalogue.add("nolk_remove_insert", "Remove Insert",
                   "Remove one insert effect from a pad/group/audio_track/send/master target by effectId. Undoable as "
                   "'Remove INSERT'.",
@@ -79,7 +82,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
                                               { "effectId", stringSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId" }),
-                  false);
+                  false, handlers::removeInsert(catalogue.service));
 }
 
 void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
@@ -92,7 +95,7 @@ void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
                                               { "effectType", assignableInsertEffectTypeSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId", "effectType" }),
-                  false);
+                  false, handlers::replaceInsert(catalogue.service));
     // The plug-in object passes through with its fields unlisted: the handler reads them.
     catalogue.add(
         "nolk_replace_external_plugin_insert", "Replace External Plugin Insert",
@@ -106,7 +109,7 @@ void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
                                                                                 "nolk_get_external_insert_plugins" } }) },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "target", "effectId", "plugin" }),
-        false);
+        false, handlers::replaceExternalPluginInsert(catalogue.service));
     catalogue.add("nolk_set_insert_param", "Set Insert Param",
                   "Set a normalized internal insert parameter by effectId and 0-based paramIndex. Use "
                   "nolk_get_insert_chain or nolk_add_insert to discover effectId and parameter layout. Undoable as "
@@ -117,7 +120,7 @@ void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
                                               { "normalized", normalizedValueSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId", "paramIndex", "normalized" }),
-                  false);
+                  false, handlers::setInsertParam(catalogue.service));
     catalogue.add("nolk_set_internal_effect_param", "Set Internal Effect Param",
                   "Set a normalized internal insert parameter by effectId and paramName/paramId. This is the "
                   "agent-friendly variant of nolk_set_insert_param; use nolk_get_insert_chain or "
@@ -129,7 +132,7 @@ void registerInsertReplacementAndParameterEdits(McpToolCatalogue& catalogue)
                                               { "normalized", normalizedValueSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "effectId", "paramName", "normalized" }),
-                  false);
+                  false, handlers::setInternalEffectParam(catalogue.service));
 }
 } // namespace
 

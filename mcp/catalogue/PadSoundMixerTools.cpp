@@ -4,6 +4,7 @@
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
 #include "mcp/tools/McpPadSampleParameterHandlers.h"
+#include "mcp/tools/McpTrackColourMixerHandlers.h"
 
 #include <initializer_list>
 #include <utility>
@@ -132,7 +133,7 @@ void registerTrackColourAndMixerTools(McpToolCatalogue& catalogue)
                                               { "colorHex", stringSchema("Custom track color as #RRGGBB or RRGGBB") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target", "colorHex" }),
-                  false);
+                  false, handlers::setTimelineTrackColour(catalogue.service));
     catalogue.add("nolk_set_mixer_channel", "Set Mixer Channel",
                   "Set level, pan, sends, mute, and solo for pad/group/audio_track/send/master mixer targets. Fields "
                   "omitted from the request keep their current values. Undoable as 'Change MIXER'.",
@@ -145,7 +146,7 @@ void registerTrackColourAndMixerTools(McpToolCatalogue& catalogue)
                                               { "soloed", booleanSchema("Solo state") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "target" }),
-                  false);
+                  false, handlers::setMixerChannel(catalogue.service));
 }
 } // namespace
 

@@ -30,7 +30,12 @@ std::vector<int> familyPositions()
 {
     std::vector<int> positions { 63, 64, 65 };
     for (int position = 81; position <= 128; ++position)
-        positions.push_back(position);
+    {
+        // The automation, track colour and mixer channel tools have their bodies.
+        const bool hasBody = (position >= 87 && position <= 92) || position == 127 || position == 128;
+        if (! hasBody)
+            positions.push_back(position);
+    }
     return positions;
 }
 
@@ -261,13 +266,12 @@ TEST_F(McpTimelinePatternPadCatalogueTest, ToolsWithoutTheirBodiesRefuseAndChang
     EXPECT_FALSE(host.session().isDirty());
 
     // Over the wire the refusal is an error result, not a protocol error.
-    const auto reply = postDispatching(toolCall(1, "nolk_set_mixer_channel",
-                                                json::object({ { "target", json::object({ { "kind", "master" } }) },
-                                                               { "levelDecibels", -6.0 } })));
+    const auto reply = postDispatching(toolCall(1, "nolk_separate_audio_clip_lr",
+                                                json::object({ { "audioClipId", 1 } })));
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.json["result"]["isError"].equals(true));
     EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
-              R"({"ok": false, "error": "Tool is not implemented yet: nolk_set_mixer_channel"})");
+              R"({"ok": false, "error": "Tool is not implemented yet: nolk_separate_audio_clip_lr"})");
     EXPECT_EQ(generation(), generationBefore);
 }
 } // namespace

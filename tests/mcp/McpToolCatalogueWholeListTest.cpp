@@ -296,10 +296,8 @@ TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNoth
     const std::vector<Case> cases {
         { "nolk_render_song_master", json::object({}),
           "Tool is not implemented yet: nolk_render_song_master" },
-        { "nolk_set_insert_param",
-          json::object({ { "target", json::object({ { "kind", "master" } }) }, { "effectId", "x" },
-                         { "paramIndex", 0 }, { "normalized", 0.5 } }),
-          "Tool is not implemented yet: nolk_set_insert_param" },
+        { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "drums" } }),
+          "Tool is not implemented yet: nolk_extract_audio_clip_to_midi" },
         { "nolk_bounce_in_place", json::object({ { "destinationAudioLaneId", 1 } }),
           "Tool is not implemented yet: nolk_bounce_in_place" },
         // The alias's body does not know its name: it refuses as the tool it stands for.
