@@ -33,6 +33,16 @@ std::vector<int> familyPositions()
     return positions;
 }
 
+// Those of them whose bodies are still to come.
+std::vector<int> placeholderPositions()
+{
+    std::vector<int> positions;
+    for (const auto position : familyPositions())
+        if (position > 65)
+            positions.push_back(position);
+    return positions;
+}
+
 // Made before the host, so that the list the service fills while the host is made stays known.
 struct CapturedRegistry
 {
@@ -234,7 +244,7 @@ TEST_F(McpTimelinePatternPadCatalogueTest, ToolsWithoutTheirBodiesRefuseAndChang
     ASSERT_TRUE(golden.isArray());
     const auto generationBefore = generation();
 
-    for (const auto position : familyPositions())
+    for (const auto position : placeholderPositions())
     {
         ASSERT_LE(position, golden.size());
         const auto name = golden[position - 1]["name"].toString();
