@@ -2,8 +2,8 @@
 // MCP SDK's own client and by the user through real keys and menus: three generated WAVs (one
 // mono) dropped on the SONG timeline at tick 384 in one call show as three new rows and as one
 // step in View > History; one Ctrl+Z takes all three back and Edit > Redo brings them again; an
-// instrument track gets Test Synth from the scanned list; Ctrl+S writes the four tracks to
-// project.json.
+// instrument track gets Test Synth from the scanned list and its editor opens; Ctrl+S writes the
+// four tracks to project.json.
 #include "McpApplicationSession.h"
 #include "McpScannedTestSynth.h"
 #include "tests/desktop/ApplicationHistoryModal.h"
@@ -162,6 +162,15 @@ TEST(McpTimelineTracksEndToEndTest, DroppedFilesAreOneStepAndAnInstrumentTrackPl
                                           object({ { "audioTrackId", instrumentTrack }, { "plugin", plugin } }));
     EXPECT_EQ(assigned["instrumentPlugin"]["identifier"].toString(), juce::String(scanned->identifier))
         << juce::JSON::toString(assigned);
+
+    // Its editor opens through the desktop's own hook.
+    const auto editor = session.succeed("nolk_open_instrument_track_editor",
+                                        object({ { "audioTrackId", instrumentTrack } }));
+    EXPECT_TRUE(static_cast<bool>(editor["editorOpened"])) << juce::JSON::toString(editor);
+    const auto editorWindow = app.connection().waitForViewableWindow("Test Synth", 60s);
+    EXPECT_NE(editorWindow, 0u) << "no Test Synth editor window";
+    if (editorWindow != 0)
+        saveTestArtifact(app.connection().capture(editorWindow), "mcp-timeline-test-synth-editor.png");
 
     // Ctrl+S: project.json holds the three audio tracks (one mono) and the instrument track.
     ASSERT_TRUE(app.saveWithCtrlS([&] { return savedTracks(package).size() == 4; }))
