@@ -172,5 +172,19 @@ TEST_F(McpTimelineAudioImportHandlersTest, AFailureAfterTheStepBeganTakesBackEve
                                                         "cancelProjectUndoGestureAndRestore" }));
 }
 
+// Several files go in only under a step of their own: inside someone else's gesture none do.
+TEST_F(McpTimelineAudioImportHandlersTest, AnImportWhileAnotherGestureIsOpenIsRefusedWhole)
+{
+    const auto a = writeWav("a.wav", 2).getFullPathName();
+    const auto b = writeWav("b.wav", 1).getFullPathName();
+    ASSERT_TRUE(host.service().getCallbacks().beginProjectUndoGesture("Drag LEVEL"));
+
+    EXPECT_EQ(messageOf([&] { dropMany(pathsArguments(json::array({ a, b }))); }),
+              "Could not start undo gesture; another edit may be active");
+    EXPECT_TRUE(tracks().empty());
+    EXPECT_EQ(arrangement().getAudioClipCount(), 0);
+    EXPECT_EQ(arrangement().getAudioAssetCount(), 0);
+}
+
 } // namespace
 } // namespace nolk::mcp::test
