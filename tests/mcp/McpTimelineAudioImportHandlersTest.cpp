@@ -26,7 +26,7 @@ protected:
     juce::var pathArguments(const juce::File& file) { return with(fresh(), "path", file.getFullPathName()); }
     juce::var pathsArguments(const juce::var& paths) { return with(fresh(), "paths", paths); }
 
-    static std::uint64_t id(const juce::var& value) { return static_cast<std::uint64_t>(static_cast<juce::int64>(value)); }
+    static std::uint64_t id(const juce::var& value) { return idValue(value); }
 
     const sequencer::AudioClip& clipOf(const juce::var& answer)
     {

@@ -51,6 +51,12 @@ protected:
         hooks = std::make_unique<McpControllerUndoHooks>(host.session(), host.sequencer());
     }
 
+    // An id as the answers write it.
+    static std::uint64_t idValue(const juce::var& value)
+    {
+        return static_cast<std::uint64_t>(static_cast<juce::int64>(value));
+    }
+
     int generation() { return static_cast<int>(host.session().getModelGeneration()); }
     juce::var fresh() { return json::object({ { "expectedGeneration", generation() } }); }
 

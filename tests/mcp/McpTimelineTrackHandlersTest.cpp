@@ -14,7 +14,10 @@ class McpTimelineTrackHandlersTest : public McpTimelineTrackEditFixture
 protected:
     juce::var addAudioTrack(const juce::var& arguments) { return handlers::addAudioTrack(host.service())(arguments); }
     juce::var addInstrumentTrack() { return handlers::addInstrumentTrack(host.service())(fresh()); }
-    juce::var duplicate(const juce::var& arguments) { return handlers::duplicateTimelineTrack(host.service())(arguments); }
+    juce::var duplicate(const juce::var& arguments)
+    {
+        return handlers::duplicateTimelineTrack(host.service())(arguments);
+    }
     juce::var deleteInstrumentTrack(const juce::var& arguments)
     {
         return handlers::deleteInstrumentTrack(host.service())(arguments);
@@ -23,7 +26,7 @@ protected:
 
     juce::var trackArguments(juce::int64 trackId) { return with(fresh(), "audioTrackId", trackId); }
 
-    std::uint64_t idOf(const juce::var& answer) { return static_cast<std::uint64_t>(static_cast<juce::int64>(answer["audioTrackId"])); }
+    std::uint64_t idOf(const juce::var& answer) { return idValue(answer["audioTrackId"]); }
 };
 
 TEST_F(McpTimelineTrackHandlersTest, AnAudioTrackTakesItsModeAndNameAndAnswersItsFirstLane)
@@ -60,7 +63,7 @@ TEST_F(McpTimelineTrackHandlersTest, AnAudioTrackTakesItsModeAndNameAndAnswersIt
         EXPECT_EQ(answer["channelMode"].toString(), mode == domain::AudioTrackChannelMode::mono ? "mono" : "stereo");
         EXPECT_EQ(track->name(), keepsGeneratedName ? "AUDIO " + std::to_string(track->id()) : "Bass Line");
 
-        const auto* lane = arrangement().findAudioLane(static_cast<std::uint64_t>(static_cast<juce::int64>(answer["audioLaneId"])));
+        const auto* lane = arrangement().findAudioLane(idValue(answer["audioLaneId"]));
         ASSERT_NE(lane, nullptr);
         EXPECT_EQ(lane->outputRouteId, track->id());
         EXPECT_EQ(undoNames().back(), step);
@@ -109,10 +112,10 @@ TEST_F(McpTimelineTrackHandlersTest, ADuplicatedAudioTrackCopiesItsClip)
     EXPECT_EQ(answer["kind"].toString(), "audio");
     ASSERT_EQ(answer["audioClipIds"].size(), 1);
     ASSERT_EQ(answer["audioLaneIds"].size(), 1);
-    const auto* clip = arrangement().findAudioClip(static_cast<std::uint64_t>(static_cast<juce::int64>(answer["audioClipIds"][0])));
+    const auto* clip = arrangement().findAudioClip(idValue(answer["audioClipIds"][0]));
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->timelineStartTick, 96);
-    EXPECT_EQ(clip->audioLaneId, static_cast<std::uint64_t>(static_cast<juce::int64>(answer["audioLaneIds"][0])));
+    EXPECT_EQ(clip->audioLaneId, idValue(answer["audioLaneIds"][0]));
     EXPECT_EQ(answer["instrumentSharedInstanceId"].toString(), "");
     EXPECT_EQ(undoNames().back(), "Duplicate AUDIO TRACK DRUM LOOP");
 }
