@@ -80,7 +80,10 @@ public:
     {
         return controller.padContentLoading.openPadInstrumentEditor(padTrackId);
     }
-    bool openInstrumentTrackEditor(std::uint64_t) override { return false; }
+    bool openInstrumentTrackEditor(std::uint64_t trackId) override
+    {
+        return controller.openInstrumentTrackEditor(trackId);
+    }
     // What the device settings offer, as the AUDIO and MIDI pages list it.
     std::vector<DesktopMcpMidiOutput> availableMidiOutputs() const override
     {

@@ -3,6 +3,8 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/tools/McpInstrumentTrackHandlers.h"
+#include "mcp/tools/McpTimelineTrackHandlers.h"
 
 namespace nolk::mcp
 {
@@ -33,18 +35,20 @@ void registerTrackCreationTools(McpToolCatalogue& catalogue)
                                                                                 "Track channel mode. Defaults to "
                                                                                 "stereo.") },
                                               { "expectedGeneration", expectedGenerationSchema() } })),
-                  false);
+                  false, handlers::addAudioTrack(catalogue.service));
     catalogue.add("nolk_add_instrument_track", "Add Instrument Track",
                   "Create a new SONG timeline instrument track. It has its own mixer channel and can share VST "
                   "instruments with pad instrument sources via sharedInstanceId. Undoable as a project edit.",
-                  objectSchema(json::object({ { "expectedGeneration", expectedGenerationSchema() } })), false);
+                  objectSchema(json::object({ { "expectedGeneration", expectedGenerationSchema() } })), false,
+                  handlers::addInstrumentTrack(catalogue.service));
     catalogue.add("nolk_duplicate_timeline_track", "Duplicate Timeline Track",
                   "Duplicate an audio or MIDI/instrument track directly below the source track. Audio tracks copy "
                   "mixer state, colour, inserts, automation, audio lanes, audio clips and clip parameters. "
                   "MIDI/instrument tracks copy mixer state, inserts, automation, MIDI clips and notes, while the "
                   "assigned instrument remains the same shared instance by sharedInstanceId. Undoable as a project "
                   "edit.",
-                  oneTrackSchema("Timeline audioTrackId from nolk_get_project_state.audioTracks"), false);
+                  oneTrackSchema("Timeline audioTrackId from nolk_get_project_state.audioTracks"), false,
+                  handlers::duplicateTimelineTrack(catalogue.service));
 }
 
 void registerInstrumentTrackTools(McpToolCatalogue& catalogue)
@@ -65,11 +69,12 @@ void registerInstrumentTrackTools(McpToolCatalogue& catalogue)
                                                       { "additionalProperties", true } }) },
                            { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioTrackId" }),
-        false);
+        false, handlers::setInstrumentTrackInput(catalogue.service));
     catalogue.add("nolk_open_instrument_track_editor", "Open Instrument Track Editor",
                   "Open the VST instrument editor window for a SONG timeline instrument track that has an assigned "
                   "instrument.",
-                  oneTrackSchema(instrumentTrackFromProjectState), false);
+                  oneTrackSchema(instrumentTrackFromProjectState), false,
+                  handlers::openInstrumentTrackEditor(catalogue.service));
     // Arming is UI state, not project data: no generation guard.
     catalogue.addDesktopHookTool(
         "nolk_set_instrument_track_record_arm", "Set Instrument Track Record Arm",
@@ -90,10 +95,11 @@ void registerInstrumentTrackTools(McpToolCatalogue& catalogue)
                                                    "empty means all MIDI + keyboard") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioTrackId", "midiInputSourceId" }),
-        false);
+        false, handlers::setInstrumentTrackMidiInputSource(catalogue.service));
     catalogue.add("nolk_delete_instrument_track", "Delete Instrument Track",
                   "Delete an instrument track from the SONG timeline and mixer. Undoable as a project edit.",
-                  oneTrackSchema("Instrument track id"), false);
+                  oneTrackSchema("Instrument track id"), false,
+                  handlers::deleteInstrumentTrack(catalogue.service));
 }
 
 void registerClipConversionAndRenameTools(McpToolCatalogue& catalogue)
@@ -132,7 +138,7 @@ void registerClipConversionAndRenameTools(McpToolCatalogue& catalogue)
                                               { "name", stringSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "audioTrackId", "name" }),
-                  false);
+                  false, handlers::renameAudioTrack(catalogue.service));
 }
 } // namespace
 

@@ -157,6 +157,7 @@ TEST_F(McpDesktopHookToolsWithoutHooksTest, EveryToolNamesItsMissingHook)
 {
     const std::vector<std::pair<const char*, const char*>> cases {
         { "nolk_set_timeline_tool", "Timeline workspace is not available" },
+        { "nolk_set_instrument_track_record_arm", "Timeline workspace is not available" },
         { "nolk_set_metronome", "Metronome settings are not available in this host" },
         { "nolk_set_ui_theme_palette", "UI theme palette settings are not available in this host" },
         { "nolk_set_ui_invert_pads", "UI invert pads setting is not available in this host" },

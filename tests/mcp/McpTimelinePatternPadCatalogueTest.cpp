@@ -30,12 +30,23 @@ std::vector<int> familyPositions()
 {
     std::vector<int> positions { 63, 64, 65 };
     for (int position = 81; position <= 128; ++position)
-    {
-        // The automation, track colour and mixer channel tools have their bodies.
-        const bool hasBody = (position >= 87 && position <= 92) || position == 127 || position == 128;
-        if (! hasBody)
+        positions.push_back(position);
+    return positions;
+}
+
+// The positions of this range whose bodies are still to come.
+std::vector<int> placeholderPositions()
+{
+    const auto hasBody = [](int position) {
+        return position <= 65                                  // timeline audio import
+               || (position >= 87 && position <= 92)           // automation
+               || (position >= 94 && position <= 102)          // MIDI clips and notes
+               || (position >= 120 && position <= 128);        // pad sample parameters, colour, mixer
+    };
+    std::vector<int> positions;
+    for (const auto position : familyPositions())
+        if (! hasBody(position))
             positions.push_back(position);
-    }
     return positions;
 }
 
@@ -240,12 +251,8 @@ TEST_F(McpTimelinePatternPadCatalogueTest, ToolsWithoutTheirBodiesRefuseAndChang
     ASSERT_TRUE(golden.isArray());
     const auto generationBefore = generation();
 
-    // The pad sample parameter and chop tools (120-126) have their bodies.
-    const std::set<int> withBodies { 120, 121, 122, 123, 124, 125, 126 };
-    for (const auto position : familyPositions())
+    for (const auto position : placeholderPositions())
     {
-        if (withBodies.count(position) > 0)
-            continue;
         ASSERT_LE(position, golden.size());
         const auto name = golden[position - 1]["name"].toString();
         SCOPED_TRACE(name.toStdString());
