@@ -33,6 +33,14 @@ std::vector<int> familyPositions()
     return positions;
 }
 
+// Those whose bodies are still to come (the MIDI clip and note tools, 94-102, have theirs).
+std::vector<int> placeholderPositions()
+{
+    auto positions = familyPositions();
+    std::erase_if(positions, [](int position) { return position >= 94 && position <= 102; });
+    return positions;
+}
+
 // Made before the host, so that the list the service fills while the host is made stays known.
 struct CapturedRegistry
 {
@@ -234,7 +242,7 @@ TEST_F(McpTimelinePatternPadCatalogueTest, ToolsWithoutTheirBodiesRefuseAndChang
     ASSERT_TRUE(golden.isArray());
     const auto generationBefore = generation();
 
-    for (const auto position : familyPositions())
+    for (const auto position : placeholderPositions())
     {
         ASSERT_LE(position, golden.size());
         const auto name = golden[position - 1]["name"].toString();
