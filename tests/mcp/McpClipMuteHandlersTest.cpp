@@ -157,6 +157,7 @@ TEST_F(McpClipMuteHandlersTest, MutingMutedClipsRecordsAStepThatUndoesNothing)
     EXPECT_EQ(mutedAudioClips(), (std::vector<std::uint64_t> { 3 }));
 
     // A change with the song as target is heard at once.
+    ASSERT_FALSE(songRefreshed());
     muteMidi(json::object({ { "midiClipId", 2 }, { "muted", true } }));
     EXPECT_TRUE(songRefreshed());
 }

@@ -321,6 +321,7 @@ TEST_F(McpMidiClipHandlersTest, OnlyASongTargetIsRefreshed)
     EXPECT_TRUE(host.session().getActivePlaybackTarget().isPattern());
 
     ASSERT_TRUE(host.session().setActivePlaybackTarget(domain::PlaybackTarget::song()));
+    ASSERT_NE(engine.getSequencerPlaybackSourceKind(), audio::SequencerPlaybackSourceKind::song);
     addNote();
     EXPECT_EQ(engine.getSequencerPlaybackSourceKind(), audio::SequencerPlaybackSourceKind::song);
 }
