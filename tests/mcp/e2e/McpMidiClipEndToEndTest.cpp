@@ -3,6 +3,7 @@
 // sets their velocity by position and mutes the clip: the SONG timeline draws it muted, View >
 // History lists the six steps, Ctrl+Z unmutes it, Edit > Redo mutes it again, and Ctrl+S keeps
 // the muted clip with its three notes at velocity 90 in project.json.
+#include "HistoryListRows.h"
 #include "McpApplicationSession.h"
 #include "tests/desktop/ApplicationMenuDriver.h"
 #include "tests/desktop/SavedSequencerState.h"
@@ -19,7 +20,6 @@ namespace
 {
 using namespace std::chrono_literals;
 using namespace nolk::test;
-using Box = juce::Rectangle<int>;
 using nolk::mcp::json::object;
 
 // The package: the default project with one instrument track and nothing on it.
@@ -30,22 +30,6 @@ juce::File seedInstrumentTrackPackage(ApplicationUnderTest& app, std::uint64_t& 
     auto project = seed.project(nolk::domain::PlaybackTarget::pattern());
     project.setName("MIDI CLIP FIXTURE");
     return app.seedPackage(std::move(project), "MIDI CLIP FIXTURE", {});
-}
-
-// The rows of text in the HISTORY list: bands of lines that differ from the list's fill.
-int historyRows(const juce::Image& shot, Box listArea)
-{
-    const auto fill = shot.getPixelAt(listArea.getRight() - 3, listArea.getBottom() - 3);
-    int bands = 0;
-    bool inBand = false;
-    for (int y = listArea.getY(); y < listArea.getBottom(); ++y)
-    {
-        const Box line(listArea.getX() + 20, y, listArea.getWidth() / 2, 1);
-        const bool text = countNear(shot, line, fill, 40) < line.getWidth();
-        bands += text && ! inBand ? 1 : 0;
-        inBand = text;
-    }
-    return bands;
 }
 
 // The window's content once two captures in a row are alike.
