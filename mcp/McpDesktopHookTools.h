@@ -3,6 +3,8 @@
 // The song timeline's UI tools: each forwards its action and arguments to the timeline hook of
 // DesktopMcpService::Callbacks through DesktopMcpService::timelineTool, which fails with the
 // hook's "unavailable" text when it is empty and turns an {"ok": false} answer into a ToolError.
+// The three that change the project (clearing mutes or solos, the live bounce) check
+// "expectedGeneration" first.
 // (The settings, workspace and diagnostics tools have their bodies in mcp/tools/.)
 #include "mcp/ToolRegistry.h"
 

@@ -4,6 +4,7 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/tools/McpClipMuteHandlers.h"
 
 namespace nolk::mcp
 {
@@ -37,7 +38,7 @@ void registerClipMuteTools(McpToolCatalogue& catalogue)
                                                                        "them") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "muted" }),
-                  false);
+                  false, handlers::setAudioClipMute(catalogue.service));
     catalogue.add("nolk_set_midi_clip_mute", "Set MIDI Clip Mute",
                   "Mute or unmute one or more SONG timeline MIDI clips. This affects only the clip objects, not the "
                   "instrument track mute state. Undoable as a timeline edit.",
@@ -50,7 +51,7 @@ void registerClipMuteTools(McpToolCatalogue& catalogue)
                                                                        "them") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "muted" }),
-                  false);
+                  false, handlers::setMidiClipMute(catalogue.service));
 }
 
 void registerTimelineViewTools(McpToolCatalogue& catalogue)

@@ -58,6 +58,15 @@ struct SeedingSession
         return { path.fromFirstOccurrenceOf("assets/", false, false).upToLastOccurrenceOf(".", false, false).toStdString(),
                  audio };
     }
+
+    // A new instrument track ("INSTRUMENT <id>") at the end of the song timeline's tracks; its id,
+    // 0 (with a test failure) when the session refused it.
+    std::uint64_t addInstrumentTrack()
+    {
+        std::uint64_t trackId = 0;
+        EXPECT_TRUE(session.createInstrumentTrackForSongTimeline(sequencer, trackId));
+        return trackId;
+    }
 };
 
 } // namespace nolk::test

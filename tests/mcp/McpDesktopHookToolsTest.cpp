@@ -5,6 +5,7 @@
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpJson.h"
 #include "mcp/ToolError.h"
+#include "runtime/ProjectSession.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ struct HookCalls
 {
     std::vector<juce::String> timeline;
     juce::var lastArguments;
+    // When set, the timeline hook answers it instead of its own reply.
+    juce::var timelineReply;
     juce::String preset;
     float ratio = -1.0f;
     int blockSizeCalls = 0;
@@ -39,6 +42,8 @@ protected:
               hooks.timelineTool = [this](const juce::String& action, const juce::var& arguments) {
                   calls.timeline.push_back(action);
                   calls.lastArguments = arguments;
+                  if (!calls.timelineReply.isVoid())
+                      return calls.timelineReply;
                   if (action == "clear_timeline_solos")
                       return json::object({ { "ok", false }, { "error", "Timeline refused" } });
                   return json::object({ { "ok", true }, { "action", action } });
@@ -123,6 +128,40 @@ TEST_F(McpDesktopHookToolsTest, TheNineTimelineToolsSendTheirActionWithTheArgume
     EXPECT_EQ(errorOf("nolk_clear_timeline_solos", json::object({})), "Timeline refused");
 }
 
+// The three that change the project refuse a stale generation before the hook runs; the others
+// forward whatever the generation.
+TEST_F(McpDesktopHookToolsTest, OnlyTheProjectChangingTimelineToolsCheckTheGeneration)
+{
+    const auto stale = json::object({ { "expectedGeneration", static_cast<int>(host.session().getModelGeneration()) + 1 } });
+    const auto staleText = "Stale expectedGeneration: the project is now at generation "
+                           + juce::String(host.session().getModelGeneration())
+                           + ". Re-read state (nolk_get_project_state) and retry.";
+    for (const auto* tool : { "nolk_clear_timeline_mutes", "nolk_clear_timeline_solos",
+                              "nolk_start_live_midi_bounce_to_new_track" })
+        EXPECT_EQ(errorOf(tool, stale), staleText) << tool;
+    EXPECT_TRUE(calls.timeline.empty());
+
+    for (const auto* tool : { "nolk_set_timeline_tool", "nolk_set_timeline_waveform_lod", "nolk_get_recording_state",
+                              "nolk_set_audio_track_record_arm", "nolk_set_audio_track_input",
+                              "nolk_set_instrument_track_record_arm" })
+    {
+        SCOPED_TRACE(tool);
+        EXPECT_TRUE(static_cast<bool>(call(tool, stale)["ok"]));
+        EXPECT_EQ(calls.lastArguments.getDynamicObject(), stale.getDynamicObject()) << "the same arguments object";
+    }
+
+    const auto current = json::object({ { "expectedGeneration", static_cast<int>(host.session().getModelGeneration()) } });
+    EXPECT_EQ(call("nolk_clear_timeline_mutes", current)["action"].toString(), "clear_timeline_mutes");
+
+    // A refusal without a text gets the forwarder's own.
+    calls.timelineReply = json::object({ { "ok", false }, { "error", "" } });
+    EXPECT_EQ(errorOf("nolk_get_recording_state", json::object({})), "Timeline tool failed");
+    // An answer is returned as the host gave it.
+    calls.timelineReply = json::object({ { "ok", true }, { "recording", false } });
+    EXPECT_EQ(call("nolk_get_recording_state", json::object({})).getDynamicObject(),
+              calls.timelineReply.getDynamicObject());
+}
+
 TEST_F(McpDesktopHookToolsTest, SettingsToolsCheckTheirArgumentsBeforeTheHookAndRaiseItsRefusal)
 {
     EXPECT_EQ(errorOf("nolk_set_audio_block_size", json::object({ { "size", 256 } })), "Set blockSize.");
@@ -173,6 +212,19 @@ TEST_F(McpDesktopHookToolsWithoutHooksTest, EveryToolNamesItsMissingHook)
                                           { "page", "mixer" } });
     for (const auto& [tool, text] : cases)
         EXPECT_EQ(errorOf(tool, arguments), text) << tool;
+    // Every timeline tool names the missing workspace; a stale generation on a project-changing
+    // one is refused first.
+    const auto stale = json::object({ { "expectedGeneration", static_cast<int>(host.session().getModelGeneration()) + 1 } });
+    for (const auto* tool : { "nolk_set_timeline_tool", "nolk_set_timeline_waveform_lod", "nolk_clear_timeline_mutes",
+                              "nolk_clear_timeline_solos", "nolk_get_recording_state", "nolk_set_audio_track_record_arm",
+                              "nolk_set_audio_track_input", "nolk_set_instrument_track_record_arm",
+                              "nolk_start_live_midi_bounce_to_new_track" })
+        EXPECT_EQ(errorOf(tool, json::object({})), "Timeline workspace is not available") << tool;
+    for (const auto* tool : { "nolk_clear_timeline_mutes", "nolk_clear_timeline_solos",
+                              "nolk_start_live_midi_bounce_to_new_track" })
+        EXPECT_TRUE(errorOf(tool, stale).startsWith("Stale expectedGeneration")) << tool;
+    EXPECT_EQ(errorOf("nolk_get_recording_state", stale), "Timeline workspace is not available");
+
     // The missing hook is named before the argument is read.
     EXPECT_EQ(errorOf("nolk_set_ui_invert_pads", json::object({ { "enabled", 1 } })),
               "UI invert pads setting is not available in this host");

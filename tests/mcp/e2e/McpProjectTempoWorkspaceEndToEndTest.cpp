@@ -4,6 +4,7 @@
 // refused signature change nothing, Ctrl+Z takes back the tempo and then the load, Edit > Redo
 // brings both back, Ctrl+S keeps tempo 121 in project.json; then the agent detaches the lower
 // workspace and puts the SONG page on top.
+#include "HistoryListRows.h"
 #include "McpApplicationSession.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"
@@ -61,22 +62,6 @@ juce::Image tempoDisplayImage(ApplicationUnderTest& app)
 {
     const auto shot = app.capture();
     return shot.getClippedImage(tempoDisplay(shot)).createCopy();
-}
-
-// The rows of text in the HISTORY list: bands of lines that differ from the list's fill.
-int historyRows(const juce::Image& shot, Box listArea)
-{
-    const auto fill = shot.getPixelAt(listArea.getRight() - 3, listArea.getBottom() - 3);
-    int bands = 0;
-    bool inBand = false;
-    for (int y = listArea.getY(); y < listArea.getBottom(); ++y)
-    {
-        const Box line(listArea.getX() + 20, y, listArea.getWidth() / 2, 1);
-        const bool text = countNear(shot, line, fill, 40) < line.getWidth();
-        bands += text && ! inBand ? 1 : 0;
-        inBand = text;
-    }
-    return bands;
 }
 
 TEST(McpProjectTempoWorkspaceEndToEndTest, AnAgentsLoadAndTempoAreUndoableStepsAndItsWorkspaceShows)
