@@ -59,7 +59,9 @@ void GlobalAudioMidiDeviceSettingsController::storeInt(const juce::String& key, 
 bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
 {
     auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr && device->isOpen() && !device->getActiveOutputChannels().isZero();
+    // A device without a rate (a sound server's client whose server died) calls back never.
+    return device != nullptr && device->isOpen() && device->getCurrentSampleRate() > 0.0
+           && !device->getActiveOutputChannels().isZero();
 }
 
 // --- Device names --------------------------------------------------------------------------

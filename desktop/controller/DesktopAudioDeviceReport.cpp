@@ -29,7 +29,9 @@ juce::String bufferSizeListLabel(const juce::Array<int>& sizes)
 
 bool isAudioDeviceUsable(juce::AudioIODevice* device)
 {
-    return device != nullptr && device->isOpen() && device->getActiveOutputChannels().countNumberOfSetBits() > 0;
+    // A device left open without a rate (a sound server's client whose server died) never calls back.
+    return device != nullptr && device->isOpen() && device->getCurrentSampleRate() > 0.0
+           && device->getActiveOutputChannels().countNumberOfSetBits() > 0;
 }
 
 juce::String audioDeviceStateLine(juce::AudioIODevice* device, const juce::String& reason)

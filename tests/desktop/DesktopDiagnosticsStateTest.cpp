@@ -36,6 +36,10 @@ TEST(DesktopAudioDeviceReportTest, TheStateLineAndSummaryDescribeTheDeviceOrTheC
     EXPECT_EQ(audioDeviceSummary(&device, {}), "Desk open=true sampleRate=48000 bufferSize=256 inputs=1 outputs=2");
     EXPECT_TRUE(isAudioDeviceUsable(&device));
 
+    test::FakeAudioIODevice withoutRate({ 0.0, 256, 2, 1 }, "Dead client");
+    ASSERT_TRUE(withoutRate.open(inputs, outputs, 0.0, 256).isEmpty());
+    EXPECT_FALSE(isAudioDeviceUsable(&withoutRate));
+
     device.close();
     EXPECT_FALSE(isAudioDeviceUsable(&device));
     EXPECT_TRUE(audioDeviceSummary(&device, {}).startsWith("Desk open=false "));
