@@ -33,6 +33,13 @@ std::vector<int> familyPositions()
     return positions;
 }
 
+// The family's tools that have their bodies: song placement and timeline items, patterns,
+// sequences, pattern events and steps.
+bool hasBody(int position)
+{
+    return (position >= 81 && position <= 86) || position == 93 || (position >= 103 && position <= 119);
+}
+
 // Made before the host, so that the list the service fills while the host is made stays known.
 struct CapturedRegistry
 {
@@ -236,6 +243,8 @@ TEST_F(McpTimelinePatternPadCatalogueTest, ToolsWithoutTheirBodiesRefuseAndChang
 
     for (const auto position : familyPositions())
     {
+        if (hasBody(position))
+            continue;
         ASSERT_LE(position, golden.size());
         const auto name = golden[position - 1]["name"].toString();
         SCOPED_TRACE(name.toStdString());
