@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -44,6 +46,20 @@ juce::Image settledCapture(ApplicationUnderTest& app)
         },
         60s);
     return shot;
+}
+
+// The smallest box round every pixel of `within` in which the two captures differ; empty when
+// alike there.
+juce::Rectangle<int> differingArea(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> within)
+{
+    within = within.getIntersection(a.getBounds()).getIntersection(b.getBounds());
+    juce::Rectangle<int> area;
+    for (int y = within.getY(); y < within.getBottom(); ++y)
+        for (int x = within.getX(); x < within.getRight(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                area = area.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                      : area.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+    return area;
 }
 
 TEST(McpPatternStepSongEndToEndTest, AnAgentsStepsAndSongClipsAreUndoableStepsAndReachTheSavedPackage)
@@ -73,7 +89,18 @@ TEST(McpPatternStepSongEndToEndTest, AnAgentsStepsAndSongClipsAreUndoableStepsAn
     {
         auto [viewMenu, viewRows] = menus.openMenu(2, 12);
         ASSERT_EQ(viewRows.size(), 12u) << "the View menu";
+        // Where the menu covers the window, so the page is only taken once it has gone from there.
+        const auto menuArea = app.connection().windowBounds(viewMenu)
+                                  .translated(-app.connection().windowBounds(app.mainWindow()).getX(),
+                                              -app.connection().windowBounds(app.mainWindow()).getY());
+        const auto withMenu = app.capture();
         ASSERT_TRUE(menus.choose(viewMenu, viewRows[1])) << "View > Steps";
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return changedPixels(withMenu, app.capture(), menuArea) > menuArea.getWidth() * menuArea.getHeight() / 4;
+            },
+            60s))
+            << "the View menu stays on the window";
     }
     const auto fourLit = settledCapture(app);
     saveTestArtifact(fourLit, "mcp-steps-four-lit.png");
@@ -121,7 +148,13 @@ TEST(McpPatternStepSongEndToEndTest, AnAgentsStepsAndSongClipsAreUndoableStepsAn
     EXPECT_TRUE(stepsOfA1Become("[0, 4, 8]")) << "Ctrl+Z did not turn off step 13 alone";
     const auto threeLit = settledCapture(app);
     saveTestArtifact(threeLit, "mcp-steps-three-lit.png");
-    EXPECT_GT(changedPixels(fourLit, threeLit, fourLit.getBounds()), 0) << "the STEPS page did not follow";
+    // What the undo changed in the right of the lower workspace is step 13's cell and the
+    // pattern's preview card; the menus open at the left and may leave traces there, and the
+    // pointer left on their rows may light a button above.
+    const auto lowerRight =
+        fourLit.getBounds().withTrimmedTop(fourLit.getHeight() / 2).withTrimmedLeft(fourLit.getWidth() * 2 / 5);
+    const auto undoneArea = differingArea(fourLit, threeLit, lowerRight);
+    EXPECT_FALSE(undoneArea.isEmpty()) << "the STEPS page did not follow";
 
     {
         auto [editMenu, editRows] = menus.openMenu(1, 14);
@@ -129,8 +162,17 @@ TEST(McpPatternStepSongEndToEndTest, AnAgentsStepsAndSongClipsAreUndoableStepsAn
         ASSERT_TRUE(menus.choose(editMenu, editRows[1])) << "Edit > Redo";
     }
     EXPECT_TRUE(stepsOfA1Become("[0, 4, 8, 12]")) << "Edit > Redo did not light step 13 again";
-    EXPECT_TRUE(waitUntil([&] { return sameImage(app.capture(), fourLit); }, 60s))
-        << "the STEPS page does not show four lit cells again";
+    ASSERT_FALSE(undoneArea.isEmpty());
+    juce::Image redone;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            redone = app.capture();
+            return changedPixels(fourLit, redone, undoneArea) == 0;
+        },
+        60s))
+        << "the STEPS page does not show four lit cells again: " << changedPixels(fourLit, redone, undoneArea)
+        << " pixels of " << undoneArea.toString() << " differ";
+    saveTestArtifact(redone, "mcp-steps-redone.png");
 
     // Two pattern clips on the song: one step.
     const auto placed =
