@@ -7,7 +7,6 @@
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpHandlerReaders.h"
-#include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -21,11 +20,6 @@
 
 namespace nolk::mcp
 {
-
-McpSequencerEditSources sequencerEditSources(desktop::DesktopMcpService& service)
-{
-    return { service, std::make_shared<runtime::EngineSessionSequencer>(service.audioEngine()) };
-}
 
 sequencer::TimingDivision requireTimingDivision(const juce::var& arguments, const juce::String& name)
 {
