@@ -31,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -548,4 +549,120 @@ void BM_McpSetInsertParamSweep(benchmark::State& state)
 }
 BENCHMARK(BM_McpSetInsertParamSweep)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace
+
+// "nolk_set_step" round trips on a project of 64 patterns over one keep-alive connection: each
+// call lights or clears one step of pad A1 in the first pattern, so each is a real edit whose
+// sequencer undo gesture snapshots the whole sequencer state at its start (the rollback) and,
+// through the hooks, at its start and end (as the controller's recorder compares them). Reports
+// the median and the 99th percentile in milliseconds.
+
+namespace
+{
+// Calls the tool `count` times with the arguments `argumentsFor(call)` gives, as
+// callKeepAlive does with none.
+KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool,
+                                          const std::function<std::string(int)>& argumentsFor, int count)
+{
+    const httplib::Headers headers { { "Authorization", "Bearer " + host.service().token().toStdString() } };
+    KeepAliveCalls calls;
+    calls.milliseconds.reserve(static_cast<std::size_t>(count));
+    std::atomic<bool> finished { false };
+    std::atomic<bool> failed { false };
+
+    std::thread client([&] {
+        httplib::Client connection("127.0.0.1", host.service().port());
+        connection.set_keep_alive(true);
+        connection.set_tcp_nodelay(true);
+
+        for (int call = 0; call < count && ! failed; ++call)
+        {
+            const auto body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/call\", \"params\": {\"name\": \""
+                              + tool + "\", \"arguments\": " + argumentsFor(call) + "}}";
+            const auto began = std::chrono::steady_clock::now();
+            const auto reply = connection.Post("/mcp", headers, body, "application/json");
+            const auto ended = std::chrono::steady_clock::now();
+
+            if (! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos)
+                failed = true;
+            else
+                calls.replyBytes = reply->body.size();
+
+            calls.milliseconds.push_back(std::chrono::duration<double, std::milli>(ended - began).count());
+        }
+
+        finished = true;
+    });
+
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+
+    client.join();
+    calls.failed = failed;
+    std::sort(calls.milliseconds.begin(), calls.milliseconds.end());
+    return calls;
+}
+
+void BM_McpSetStepRoundTrip(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    // Sequencer gesture hooks that compare the state at the begin and the finish, as the
+    // controller's recorder does.
+    std::string stateAtBegin;
+    bool open = false;
+    std::unique_ptr<nolk::mcp::test::HeadlessMcpHost> host;
+    host = std::make_unique<nolk::mcp::test::HeadlessMcpHost>(
+        nolk::desktop::DesktopMcpService::ToolRegistration {}, [&](nolk::desktop::DesktopMcpService::Callbacks& hooks) {
+            hooks.beginSequencerUndoGesture = [&](const juce::String&) {
+                if (open)
+                    return false;
+                stateAtBegin = host->sequencer().saveSequencerStateJson();
+                open = true;
+                return true;
+            };
+            hooks.finishSequencerUndoGesture = [&] {
+                benchmark::DoNotOptimize(host->sequencer().saveSequencerStateJson() == stateAtBegin);
+                open = false;
+            };
+        });
+
+    std::uint64_t firstPattern = 0;
+    for (int index = 0; index < patternCount; ++index)
+    {
+        std::uint64_t patternId = 0;
+        host->session().createSequencerPattern(host->sequencer(), "Pattern " + juce::String(index + 1), patternId);
+        if (index == 0)
+            firstPattern = patternId;
+    }
+    if (host->sequencer().sequencerPatternEngine().getPatternCount() != patternCount)
+    {
+        state.SkipWithError("the project does not hold the patterns");
+        return;
+    }
+    if (! host->service().start())
+    {
+        state.SkipWithError("no free port");
+        return;
+    }
+
+    // Calls 2n and 2n+1 light and clear step n % 32.
+    const auto argumentsFor = [firstPattern](int call) {
+        return "{\"patternId\": " + std::to_string(firstPattern)
+               + ", \"groupIndex\": 1, \"padIndex\": 1, \"stepIndex\": " + std::to_string((call / 2) % 32)
+               + ", \"enabled\": " + (call % 2 == 0 ? "true" : "false") + "}";
+    };
+    for (auto _ : state)
+    {
+        const auto calls = callKeepAliveWithArguments(*host, "nolk_set_step", argumentsFor, 2000);
+        if (calls.failed)
+        {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        reportLatencies(state, calls);
+    }
+
+    host->service().stop();
+}
+BENCHMARK(BM_McpSetStepRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

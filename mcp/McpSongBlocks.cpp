@@ -19,6 +19,7 @@
 #include "sequencer/realtime/TimeSignature.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace nolk::desktop
@@ -40,11 +41,18 @@ void refuseInsertIndex(const juce::var& arguments, const char* dropKind)
                              + " drops use timelineStartTick or append to arrangement end");
 }
 
-// Without a start the items go after everything already on the timeline.
-std::int64_t startTickFrom(const McpSongBlockSources& sources, const juce::var& arguments, bool startGiven)
+// Read with the other arguments, before the gesture, so that a bad value changes nothing.
+std::optional<std::int64_t> requestedStartTick(const juce::var& arguments)
 {
-    return startGiven ? mcp::requireInt(arguments, "timelineStartTick", 0, largestToolTick)
-                      : mcp::songTimelineContentEndTick(sources.engine.getSequencerArrangement());
+    if (! mcp::hasArgument(arguments, "timelineStartTick"))
+        return std::nullopt;
+    return mcp::requireInt(arguments, "timelineStartTick", 0, largestToolTick);
+}
+
+// Without a start the items go after everything already on the timeline.
+std::int64_t startTickFrom(const McpSongBlockSources& sources, std::optional<std::int64_t> requested)
+{
+    return requested ? *requested : mcp::songTimelineContentEndTick(sources.engine.getSequencerArrangement());
 }
 
 // The pattern's stored bars in bars of the song's signature, not the pattern's own.
@@ -80,13 +88,13 @@ juce::var addSongPatternBlockFromArgs(const McpSongBlockSources& sources, const 
     mcp::requireFreshGeneration(arguments, static_cast<std::int32_t>(sources.session.getModelGeneration()));
     const auto patternId = static_cast<std::uint64_t>(mcp::requireInt(arguments, "patternId", 1, largestToolId));
     const auto repeatCount = repeatCountFrom(arguments);
-    const bool startGiven = mcp::hasArgument(arguments, "timelineStartTick");
+    const auto requestedStart = requestedStartTick(arguments);
     refuseInsertIndex(arguments, "pattern");
     if (sources.engine.sequencerPatternEngine().findPattern(patternId) == nullptr)
         throw mcp::ToolError("Unknown patternId");
 
     return runInUndoGesture(McpUndoGesture::beginProject(sources.callbacks, "Add PATTERN clips to timeline"), [&] {
-        auto startTick = startTickFrom(sources, arguments, startGiven);
+        auto startTick = startTickFrom(sources, requestedStart);
         const auto lengthTicks = patternTimelineLength(sources.engine, patternId);
         if (lengthTicks <= 0)
             throw mcp::ToolError("Pattern has invalid timeline length");
@@ -113,13 +121,13 @@ juce::var addSongSequenceBlockFromArgs(const McpSongBlockSources& sources, const
     mcp::requireFreshGeneration(arguments, static_cast<std::int32_t>(sources.session.getModelGeneration()));
     const auto sequenceNumber = static_cast<std::uint8_t>(mcp::requireInt(arguments, "sequenceNumber", 1, 99));
     const auto repeatCount = repeatCountFrom(arguments);
-    const bool startGiven = mcp::hasArgument(arguments, "timelineStartTick");
+    const auto requestedStart = requestedStartTick(arguments);
     refuseInsertIndex(arguments, "sequence");
     if (! sources.engine.sequencerSequenceEngine().hasSequence(sequenceNumber))
         throw mcp::ToolError("Unknown sequenceNumber");
 
     return runInUndoGesture(McpUndoGesture::beginProject(sources.callbacks, "Add SEQUENCE block to timeline"), [&] {
-        auto startTick = startTickFrom(sources, arguments, startGiven);
+        auto startTick = startTickFrom(sources, requestedStart);
         auto& arrangement = sources.engine.getSequencerArrangement();
         std::vector<std::uint64_t> createdBlocks;
         for (std::int64_t repeat = 0; repeat < repeatCount; ++repeat)

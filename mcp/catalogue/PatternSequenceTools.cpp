@@ -3,6 +3,8 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/tools/McpPatternEventStepHandlers.h"
+#include "mcp/tools/McpPatternSequenceHandlers.h"
 
 namespace nolk::mcp
 {
@@ -106,16 +108,16 @@ juce::var sequenceClipProperties(const char* startTickName)
           { startTickName, tickSchema("Current bar-aligned start tick of the slot") } });
 }
 
-void registerPatternTools(McpToolCatalogue& catalogue)
+void registerPatternTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
 {
     catalogue.add("nolk_create_pattern", "Create Pattern",
                   "Create a sequencer pattern, optionally configuring group, bars, timing, swing, humanize, legacy "
                   "whole-pattern probability, and signature. Use nolk_set_pad_phrase_probability for the PAD PROP "
                   "control. Undoable as 'Create PATTERN'.",
-                  patternSettingsSchema(false), false);
+                  patternSettingsSchema(false), false, handlers::createPattern(sources));
 }
 
-void registerSequenceTools(McpToolCatalogue& catalogue)
+void registerSequenceTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
 {
     catalogue.add("nolk_create_sequence", "Create Sequence",
                   "Create a sequencer sequence/scene and make it the active SEQUENCE playback target. Fresh projects "
@@ -124,7 +126,7 @@ void registerSequenceTools(McpToolCatalogue& catalogue)
                   "as 'Create SEQUENCE'.",
                   objectSchema(json::object({ { "name", plainSchema("string") },
                                               { "expectedGeneration", expectedGenerationSchema() } })),
-                  false);
+                  false, handlers::createSequence(sources));
     catalogue.add(
         "nolk_sequence_assign_pattern", "Assign Pattern To Sequence",
         "Add a pattern to its matching group inside a sequence. If startTick is omitted, the pattern replaces that "
@@ -139,7 +141,7 @@ void registerSequenceTools(McpToolCatalogue& catalogue)
                              tickSchema("Optional bar-aligned start tick for an additional pattern clip") },
                            { "expectedGeneration", expectedGenerationSchema() } }),
             { "sequenceNumber", "patternId" }),
-        false);
+        false, handlers::sequenceAssignPattern(sources));
     catalogue.add("nolk_sequence_move_pattern_clip", "Move Pattern Clip In Sequence",
                   "Move one existing pattern clip inside a sequence. Use values from "
                   "nolk_get_project_state.sequences[].patternSlots: sequenceNumber, groupIndex, patternId, and "
@@ -152,7 +154,7 @@ void registerSequenceTools(McpToolCatalogue& catalogue)
                       return objectSchema(properties, { "sequenceNumber", "groupIndex", "patternId", "oldStartTick",
                                                         "newStartTick" });
                   }(),
-                  false);
+                  false, handlers::sequenceMovePatternClip(sources));
     catalogue.add("nolk_sequence_remove_pattern_clip", "Remove Pattern Clip From Sequence",
                   "Remove one existing pattern clip from a sequence. Use values from "
                   "nolk_get_project_state.sequences[].patternSlots: sequenceNumber, groupIndex, patternId, and "
@@ -162,21 +164,21 @@ void registerSequenceTools(McpToolCatalogue& catalogue)
                       setProperty(properties, "expectedGeneration", expectedGenerationSchema());
                       return objectSchema(properties, { "sequenceNumber", "groupIndex", "patternId", "startTick" });
                   }(),
-                  false);
+                  false, handlers::sequenceRemovePatternClip(sources));
 }
 
-void registerPatternEditTools(McpToolCatalogue& catalogue)
+void registerPatternEditTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
 {
     catalogue.add("nolk_update_pattern", "Update Pattern",
                   "Update pattern metadata: name, group, bars, timing, swing, humanize, legacy whole-pattern "
                   "probability, or signature. Use nolk_set_pad_phrase_probability for the PAD PROP control. Omitted "
                   "fields keep their current values. Undoable as 'Edit PATTERN'.",
-                  patternSettingsSchema(true), false);
+                  patternSettingsSchema(true), false, handlers::updatePattern(sources));
     catalogue.add("nolk_duplicate_pattern", "Duplicate Pattern",
                   "Duplicate an existing pattern and return the new pattern. Undoable as 'Duplicate PATTERN'.",
-                  patternOnlySchema("Pattern id to duplicate"), false);
+                  patternOnlySchema("Pattern id to duplicate"), false, handlers::duplicatePattern(sources));
     catalogue.add("nolk_delete_pattern", "Delete Pattern", "Delete a pattern by id. Undoable as 'Delete PATTERN'.",
-                  patternOnlySchema(), false);
+                  patternOnlySchema(), false, handlers::deletePattern(sources));
     catalogue.add("nolk_clear_pattern", "Clear Pattern",
                   "Clear all events from a pattern. If resetDefaults is true, also restores default pattern "
                   "settings. Undoable as 'Clear PATTERN'.",
@@ -186,14 +188,14 @@ void registerPatternEditTools(McpToolCatalogue& catalogue)
                                                               "to defaults") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId" }),
-                  false);
+                  false, handlers::clearPattern(sources));
     catalogue.add("nolk_double_pattern", "Double Pattern",
                   "Double a pattern's length and repeat its current events into the new second half. Undoable as "
                   "'Double PATTERN'.",
-                  patternOnlySchema(), false);
+                  patternOnlySchema(), false, handlers::doublePattern(sources));
 }
 
-void registerPadPhraseTools(McpToolCatalogue& catalogue)
+void registerPadPhraseTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
 {
     catalogue.add("nolk_clear_pad_phrase", "Clear Pad Phrase",
                   "Clear all events for one pad row inside a pattern. Undoable as 'Clear pad phrase'.",
@@ -202,7 +204,7 @@ void registerPadPhraseTools(McpToolCatalogue& catalogue)
                                               { "padIndex", padInGroupSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex" }),
-                  false);
+                  false, handlers::clearPadPhrase(sources));
     catalogue.add("nolk_set_pad_phrase_probability", "Set Pad Phrase Probability",
                   "Set PAD PROP for one pad row inside a pattern. This controls probability for that pad phrase "
                   "only, for example a hi-hat row, without randomising the whole pattern. Undoable as 'Change PAD "
@@ -214,10 +216,10 @@ void registerPadPhraseTools(McpToolCatalogue& catalogue)
                                                 integerSchema(0, 99, "Pad phrase probability percent") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex", "probabilityPercent" }),
-                  false);
+                  false, handlers::setPadPhraseProbability(sources));
 }
 
-void registerEventTools(McpToolCatalogue& catalogue)
+void registerEventTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
 {
     catalogue.add("nolk_add_pattern_event", "Add Pattern Event",
                   "Add one note/event to a pattern pad row at an exact startTick. Supports lengthTicks, velocity, "
@@ -234,7 +236,7 @@ void registerEventTools(McpToolCatalogue& catalogue)
                                               { "sliceNumber", sliceSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex", "startTick" }),
-                  false);
+                  false, handlers::addPatternEvent(sources));
     catalogue.add("nolk_update_pattern_event", "Update Pattern Event",
                   "Update one pattern event by eventId. Omitted fields keep their current values. Supports "
                   "startTick, lengthTicks, velocity, nudgePercent, panPercent, key, and sliceNumber. Undoable as "
@@ -250,17 +252,17 @@ void registerEventTools(McpToolCatalogue& catalogue)
                                               { "sliceNumber", sliceSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "eventId" }),
-                  false);
+                  false, handlers::updatePatternEvent(sources));
     catalogue.add("nolk_remove_pattern_event", "Remove Pattern Event",
                   "Remove one pattern event by eventId. Undoable as 'Remove pattern event'.",
                   objectSchema(json::object({ { "patternId", patternIdSchema() },
                                               { "eventId", eventIdSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "eventId" }),
-                  false);
+                  false, handlers::removePatternEvent(sources));
 }
 
-void registerStepTools(McpToolCatalogue& catalogue)
+void registerStepTools(McpToolCatalogue& catalogue, const McpSequencerEditSources& sources)
 {
     // The event parameters follow the order the description names them, length fifth.
     catalogue.add("nolk_set_step", "Set Step",
@@ -281,7 +283,7 @@ void registerStepTools(McpToolCatalogue& catalogue)
                                               { "sliceNumber", sliceSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "patternId", "groupIndex", "padIndex", "stepIndex", "enabled" }),
-                  false);
+                  false, handlers::setStep(sources));
     // Both step indexes span every page; that they share one 16-step page is the handler's check.
     catalogue.add(
         "nolk_move_step", "Move Step",
@@ -296,18 +298,20 @@ void registerStepTools(McpToolCatalogue& catalogue)
                                       stepIndexSchema("0-based destination step index on the same 16-step page") },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "patternId", "groupIndex", "padIndex", "sourceStepIndex", "destinationStepIndex" }),
-        false);
+        false, handlers::moveStep(sources));
 }
 } // namespace
 
 void registerPatternSequenceTools(McpToolCatalogue& catalogue)
 {
-    registerPatternTools(catalogue);
-    registerSequenceTools(catalogue);
-    registerPatternEditTools(catalogue);
-    registerPadPhraseTools(catalogue);
-    registerEventTools(catalogue);
-    registerStepTools(catalogue);
+    // One view of the engine's sequencer, shared by every body of the family.
+    const auto sources = sequencerEditSources(catalogue.service);
+    registerPatternTools(catalogue, sources);
+    registerSequenceTools(catalogue, sources);
+    registerPatternEditTools(catalogue, sources);
+    registerPadPhraseTools(catalogue, sources);
+    registerEventTools(catalogue, sources);
+    registerStepTools(catalogue, sources);
 }
 
 } // namespace nolk::mcp

@@ -142,8 +142,9 @@ TEST_F(McpSongBlocksTest, ArgumentsDecideWhereItemsLandOrWhyNothingChanges)
         { "unknown pattern", false, [](SongBench&) { return object({ { "patternId", 999 } }); }, {},
           "Unknown patternId", {}, "", {} },
         { "unknown sequence", true, sequence({ { "sequenceNumber", 50 } }), {}, "Unknown sequenceNumber", {}, "", {} },
-        { "a negative start fails inside the gesture", false, pattern({ { "timelineStartTick", -1 } }), {},
-          "timelineStartTick must be between 0 and 2147483647", {}, "", { patternStep, restore } },
+        // Read with the other arguments: no gesture opens, so the generation stays too.
+        { "a negative start is refused before the gesture", false, pattern({ { "timelineStartTick", -1 } }), {},
+          "timelineStartTick must be between 0 and 2147483647", {}, "", {} },
         { "repeated sequence blocks end to end", true,
           sequence({ { "sequenceNumber", 1 }, { "repeatCount", 3 }, { "timelineStartTick", 0 } }), {}, "",
           { "0:1536", "1536:1536", "3072:1536" }, "0:1536", { sequenceStep, "finish" } },
@@ -151,10 +152,10 @@ TEST_F(McpSongBlocksTest, ArgumentsDecideWhereItemsLandOrWhyNothingChanges)
         { "a sequence start past 32 bits", true,
           sequence({ { "sequenceNumber", 1 }, { "repeatCount", 2 },
                      { "timelineStartTick", static_cast<juce::int64>(lastTimelineTick - 1536) } }),
-          {}, "timelineStartTick must be between 0 and 2147483647", {}, "", { sequenceStep, restore } },
+          {}, "timelineStartTick must be between 0 and 2147483647", {}, "", {} },
         { "a pattern start past 32 bits", false,
           pattern({ { "repeatCount", 2 }, { "timelineStartTick", juce::int64 { 2147483648 } } }),
-          {}, "timelineStartTick must be between 0 and 2147483647", {}, "", { patternStep, restore } },
+          {}, "timelineStartTick must be between 0 and 2147483647", {}, "", {} },
     };
 
     for (const auto& c : cases)

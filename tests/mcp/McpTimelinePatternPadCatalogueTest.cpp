@@ -34,22 +34,6 @@ std::vector<int> familyPositions()
     return positions;
 }
 
-// The positions of this range whose bodies are still to come.
-std::vector<int> placeholderPositions()
-{
-    const auto hasBody = [](int position) {
-        return position <= 65                                  // timeline audio import
-               || (position >= 87 && position <= 92)           // automation
-               || (position >= 94 && position <= 102)          // MIDI clips and notes
-               || (position >= 120 && position <= 128);        // pad sample parameters, colour, mixer
-    };
-    std::vector<int> positions;
-    for (const auto position : familyPositions())
-        if (! hasBody(position))
-            positions.push_back(position);
-    return positions;
-}
-
 // Made before the host, so that the list the service fills while the host is made stays known.
 struct CapturedRegistry
 {
@@ -245,34 +229,11 @@ TEST_F(McpTimelinePatternPadCatalogueTest, SharedValuesAreOneObjectAndTargetsOne
     }
 }
 
-TEST_F(McpTimelinePatternPadCatalogueTest, ToolsWithoutTheirBodiesRefuseAndChangeNothing)
+// Every tool of this range has its body; one still to come (elsewhere in the list) refuses over
+// the wire as an error result, not a protocol error, and changes nothing.
+TEST_F(McpTimelinePatternPadCatalogueTest, AToolWithoutItsBodyRefusesAsAnErrorResult)
 {
-    const auto golden = nolk::test::loadMcpCatalogueGolden();
-    ASSERT_TRUE(golden.isArray());
     const auto generationBefore = generation();
-
-    for (const auto position : placeholderPositions())
-    {
-        ASSERT_LE(position, golden.size());
-        const auto name = golden[position - 1]["name"].toString();
-        SCOPED_TRACE(name.toStdString());
-        const auto& definition = tool(name);
-        ASSERT_TRUE(definition.handler);
-        try
-        {
-            definition.handler(json::object({ { "expectedGeneration", static_cast<int>(generationBefore) } }));
-            ADD_FAILURE() << "answered without a body";
-        }
-        catch (const ToolError& error)
-        {
-            EXPECT_EQ(juce::String(error.what()), "Tool is not implemented yet: " + name);
-        }
-    }
-
-    EXPECT_EQ(generation(), generationBefore);
-    EXPECT_FALSE(host.session().isDirty());
-
-    // Over the wire the refusal is an error result, not a protocol error.
     const auto reply = postDispatching(toolCall(1, "nolk_separate_audio_clip_lr",
                                                 json::object({ { "audioClipId", 1 } })));
     ASSERT_EQ(reply.status, 200);

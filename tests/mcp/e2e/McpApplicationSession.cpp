@@ -59,12 +59,18 @@ juce::var McpApplicationSession::succeed(const juce::String& tool, const juce::v
 bool McpApplicationSession::pollUntil(const juce::String& tool, const std::function<bool(const juce::var&)>& holds,
                                       std::chrono::milliseconds limit)
 {
+    return pollUntil(tool, juce::var(new juce::DynamicObject()), holds, limit);
+}
+
+bool McpApplicationSession::pollUntil(const juce::String& tool, const juce::var& arguments,
+                                      const std::function<bool(const juce::var&)>& holds,
+                                      std::chrono::milliseconds limit)
+{
     return waitUntil(
         [&] {
-            const auto noArguments = juce::var(new juce::DynamicObject());
             const auto run = runMcpSdkClientCalls(
                 sdkClientWork, discoveryFile,
-                juce::Array<juce::var> { mcp::json::object({ { "name", tool }, { "arguments", noArguments } }) });
+                juce::Array<juce::var> { mcp::json::object({ { "name", tool }, { "arguments", arguments } }) });
             const auto& result = run.report["results"][0];
             return run.exitCode == 0 && ! static_cast<bool>(result["isError"]) && holds(result["structuredContent"]);
         },

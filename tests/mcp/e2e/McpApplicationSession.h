@@ -37,6 +37,10 @@ public:
     // Repeats `tool` until `holds` accepts its structured content or `limit` passes.
     bool pollUntil(const juce::String& tool, const std::function<bool(const juce::var&)>& holds,
                    std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // The same for a tool that needs arguments.
+    bool pollUntil(const juce::String& tool, const juce::var& arguments,
+                   const std::function<bool(const juce::var&)>& holds,
+                   std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 private:
     ApplicationUnderTest application;

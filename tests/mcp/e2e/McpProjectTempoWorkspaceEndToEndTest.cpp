@@ -6,8 +6,9 @@
 // workspace and puts the SONG page on top.
 #include "HistoryListRows.h"
 #include "McpApplicationSession.h"
+#include "McpFixturePackage.h"
+#include "McpHistoryList.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
-#include "tests/desktop/SeedingSession.h"
 #include "tests/support/ImageComparison.h"
 
 #include "desktop/settings/DesktopUndoHistoryModal.h"
@@ -21,23 +22,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using nolk::mcp::json::object;
-
-// The fixture package: pad A1 plays a generated WAV, the project is named for the test.
-juce::File seedFixturePackage(ApplicationUnderTest& app)
-{
-    SeedingSession seed;
-    GeneratedAudio audio;
-    audio.sampleRate = 48000.0;
-    audio.numChannels = 2;
-    audio.numFrames = 24000;
-    audio.bitsPerSample = 16;
-    audio.sample = GeneratedAudioFiles::sine(330.0, 48000.0, 0.5f);
-    const ApplicationUnderTest::SeededWav wav { "kick", audio };
-    auto project = seed.project(nolk::domain::PlaybackTarget::pattern());
-    project.groups()[0].padTracks()[0].setAudioSampleSource(ApplicationUnderTest::sampleFor(wav));
-    project.setName("MCP FIXTURE");
-    return app.seedPackage(std::move(project), "MCP FIXTURE", { wav });
-}
 
 double savedTempo(const juce::File& package)
 {
@@ -69,7 +53,7 @@ TEST(McpProjectTempoWorkspaceEndToEndTest, AnAgentsLoadAndTempoAreUndoableStepsA
     McpApplicationSession session;
     ASSERT_EQ(session.problem(), "");
     auto& app = session.app();
-    const auto package = seedFixturePackage(app);
+    const auto package = seedMcpFixturePackage(app);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(session.start()) << "the application or its MCP server did not start";
 
