@@ -116,8 +116,8 @@ public:
 
     // The undo guard of an editing tool, opened after its arguments were checked; both throw
     // ToolError "Could not start undo gesture; another edit may be active" before any change
-    // when the gesture does not open. A sequencer edit is refused alike while a job holds the
-    // project gesture, and a sequencer edit that throws leaves the sequencer as it found it.
+    // when the gesture does not open, and while a job holds the project gesture. A sequencer
+    // edit that throws leaves the sequencer as it found it.
     McpUndoGesture beginProjectEdit(const juce::String& stepName) const;
     McpUndoGesture beginSequencerEdit(const juce::String& stepName) const;
     // "No pad at groupIndex <g>, padIndex <p>" when the live project lacks it.
@@ -219,9 +219,9 @@ public:
     static std::vector<SilenceRemovalRange> silenceRemovalRangesForPreparedClip(
         const PreparedClipSilenceAnalysis& prepared, double thresholdDb, double minSilenceMs, double paddingMs);
 
-    // Opens the job's undo gesture and copies the clips here, analyses the copies on the
-    // service's one-thread pool, then cuts on the message thread unless the model generation
-    // moved meanwhile. Throws before any job exists when a clip cannot be copied or is reversed.
+    // Copies the clips here, analyses the copies on the service's one-thread pool, then opens
+    // the undo gesture and cuts on the message thread unless the model generation moved
+    // meanwhile. A clip that cannot be copied (or is reversed) ends the job "failed".
     juce::String startSilenceRemovalJob(const std::vector<std::uint64_t>& audioClipIds, double thresholdDb,
                                         double minSilenceMs, double paddingMs, const juce::String& operation,
                                         const juce::String& target);
