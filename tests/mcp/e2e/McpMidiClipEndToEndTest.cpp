@@ -3,7 +3,7 @@
 // sets their velocity by position and mutes the clip: the SONG timeline draws it muted, View >
 // History lists the six steps, Ctrl+Z unmutes it, Edit > Redo mutes it again, and Ctrl+S keeps
 // the muted clip with its three notes at velocity 90 in project.json.
-#include "HistoryListRows.h"
+#include "McpHistoryList.h"
 #include "McpApplicationSession.h"
 #include "tests/desktop/ApplicationMenuDriver.h"
 #include "tests/desktop/SavedSequencerState.h"

@@ -4,7 +4,7 @@
 // it, HISTORY lists the steps, one Ctrl+Z brings the reverb back, Edit > Redo the plug-in, and
 // Ctrl+S writes both into project.json.
 #include "McpApplicationSession.h"
-#include "McpScannedTestGain.h"
+#include "McpScannedTestPlugins.h"
 #include "tests/desktop/ApplicationMenuDriver.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"

@@ -78,10 +78,7 @@ TEST(McpPadSourceEndToEndTest, AnAgentLoadsAudioAndAScannedInstrumentOntoPadsAsU
     ASSERT_EQ(session.problem(), "");
     auto& app = session.app();
 
-    const auto plugins = app.home().getChildFile("Plug-ins");
-    ASSERT_TRUE(plugins.createDirectory());
-    ASSERT_TRUE(juce::File(NOLK_TEST_SYNTH_VST3).copyDirectoryTo(plugins.getChildFile("Test Synth.vst3")));
-    ASSERT_TRUE(scanPluginFolderInto(app.home(), plugins, "Test Synth")) << "Test Synth was not scanned";
+    ASSERT_TRUE(scanTestSynthIntoHome(app.home()).has_value()) << "Test Synth was not scanned";
 
     const auto wav = app.home().getChildFile("Samples/Floor Tom.wav");
     ASSERT_TRUE(wav.getParentDirectory().createDirectory());

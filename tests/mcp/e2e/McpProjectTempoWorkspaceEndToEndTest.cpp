@@ -4,7 +4,6 @@
 // refused signature change nothing, Ctrl+Z takes back the tempo and then the load, Edit > Redo
 // brings both back, Ctrl+S keeps tempo 121 in project.json; then the agent detaches the lower
 // workspace and puts the SONG page on top.
-#include "HistoryListRows.h"
 #include "McpApplicationSession.h"
 #include "McpFixturePackage.h"
 #include "McpHistoryList.h"

@@ -5,7 +5,7 @@
 // instrument track gets Test Synth from the scanned list and its editor opens; Ctrl+S writes the
 // four tracks to project.json.
 #include "McpApplicationSession.h"
-#include "McpScannedTestSynth.h"
+#include "McpScannedTestPlugins.h"
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/support/GeneratedAudioFiles.h"
