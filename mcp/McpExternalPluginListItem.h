@@ -5,7 +5,8 @@
 namespace nolk::desktop
 {
 
-// One scanned plug-in as the plug-in tools list it.
+// One scanned plug-in as the plug-in tools list it: `displayName` is what the list shows
+// (descriptive name, else name, else identifier), `name` the plug-in's own name.
 struct McpExternalPluginListItem
 {
     juce::String identifier;
@@ -15,6 +16,7 @@ struct McpExternalPluginListItem
     juce::String category;
     juce::String fileOrIdentifier;
     bool enabled = false;
+    juce::String formatName;
 };
 
 } // namespace nolk::desktop

@@ -5,8 +5,7 @@
 // brings both back, Ctrl+S keeps tempo 121 in project.json; then the agent detaches the lower
 // workspace and puts the SONG page on top.
 #include "McpApplicationSession.h"
-#include "tests/desktop/ScreenshotColourProbes.h"
-#include "tests/desktop/SeedingSession.h"
+#include "McpFixturePackage.h"
 #include "tests/support/ImageComparison.h"
 
 #include "desktop/settings/DesktopUndoHistoryModal.h"
@@ -20,23 +19,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using nolk::mcp::json::object;
-
-// The fixture package: pad A1 plays a generated WAV, the project is named for the test.
-juce::File seedFixturePackage(ApplicationUnderTest& app)
-{
-    SeedingSession seed;
-    GeneratedAudio audio;
-    audio.sampleRate = 48000.0;
-    audio.numChannels = 2;
-    audio.numFrames = 24000;
-    audio.bitsPerSample = 16;
-    audio.sample = GeneratedAudioFiles::sine(330.0, 48000.0, 0.5f);
-    const ApplicationUnderTest::SeededWav wav { "kick", audio };
-    auto project = seed.project(nolk::domain::PlaybackTarget::pattern());
-    project.groups()[0].padTracks()[0].setAudioSampleSource(ApplicationUnderTest::sampleFor(wav));
-    project.setName("MCP FIXTURE");
-    return app.seedPackage(std::move(project), "MCP FIXTURE", { wav });
-}
 
 double savedTempo(const juce::File& package)
 {
@@ -63,28 +45,12 @@ juce::Image tempoDisplayImage(ApplicationUnderTest& app)
     return shot.getClippedImage(tempoDisplay(shot)).createCopy();
 }
 
-// The rows of text in the HISTORY list: bands of lines that differ from the list's fill.
-int historyRows(const juce::Image& shot, Box listArea)
-{
-    const auto fill = shot.getPixelAt(listArea.getRight() - 3, listArea.getBottom() - 3);
-    int bands = 0;
-    bool inBand = false;
-    for (int y = listArea.getY(); y < listArea.getBottom(); ++y)
-    {
-        const Box line(listArea.getX() + 20, y, listArea.getWidth() / 2, 1);
-        const bool text = countNear(shot, line, fill, 40) < line.getWidth();
-        bands += text && ! inBand ? 1 : 0;
-        inBand = text;
-    }
-    return bands;
-}
-
 TEST(McpProjectTempoWorkspaceEndToEndTest, AnAgentsLoadAndTempoAreUndoableStepsAndItsWorkspaceShows)
 {
     McpApplicationSession session;
     ASSERT_EQ(session.problem(), "");
     auto& app = session.app();
-    const auto package = seedFixturePackage(app);
+    const auto package = seedMcpFixturePackage(app);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(session.start()) << "the application or its MCP server did not start";
 
