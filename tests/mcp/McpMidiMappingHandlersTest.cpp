@@ -11,6 +11,7 @@
 #include "runtime/ProjectSession.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ protected:
         return names;
     }
 
+    // The undo history records only on the message thread: this thread becomes it.
+    juce::MessageManager* const messageThread = juce::MessageManager::getInstance();
     std::unique_ptr<McpControllerUndoHooks> hooks;
     HeadlessMcpHost host { {}, [this](auto& callbacks) { McpControllerUndoHooks::install(callbacks, hooks); } };
 };

@@ -7,11 +7,13 @@
 #include "mcp/McpJson.h"
 #include "mcp/tools/McpMidiMappingPresetHandlers.h"
 #include "project/MidiMappingPresetFiles.h"
+#include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "tests/support/ScopedConfigFolder.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <string>
 #include <vector>
@@ -68,6 +70,8 @@ protected:
 
     nolk::test::ScopedConfigFolder config;
     nolk::test::TemporaryFolder elsewhere;
+    // The undo history records only on the message thread: this thread becomes it.
+    juce::MessageManager* const messageThread = juce::MessageManager::getInstance();
     std::unique_ptr<McpControllerUndoHooks> hooks;
     HeadlessMcpHost host { {}, [this](auto& callbacks) { McpControllerUndoHooks::install(callbacks, hooks); } };
 };
