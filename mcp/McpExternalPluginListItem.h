@@ -5,8 +5,7 @@
 namespace nolk::desktop
 {
 
-// One scanned plug-in as the plug-in tools list it: `displayName` is what the list shows
-// (descriptive name, else name, else identifier), `name` the plug-in's own name.
+// One scanned plug-in as the plug-in tools list it.
 struct McpExternalPluginListItem
 {
     juce::String identifier;
@@ -16,7 +15,6 @@ struct McpExternalPluginListItem
     juce::String category;
     juce::String fileOrIdentifier;
     bool enabled = false;
-    juce::String formatName;
 };
 
 } // namespace nolk::desktop

@@ -174,16 +174,12 @@ public:
         for (const auto& entry : host()->scannedPlugins())
         {
             const auto& state = entry.state;
-            McpExternalPluginListItem item;
-            item.identifier = juce::String::fromUTF8(state.identifier.c_str());
-            item.displayName = DesktopPlayerComponent::Impl::externalPluginDisplayName(state);
-            item.name = juce::String::fromUTF8(state.name.c_str());
-            item.manufacturerName = juce::String::fromUTF8(state.manufacturerName.c_str());
-            item.category = juce::String::fromUTF8(state.category.c_str());
-            item.fileOrIdentifier = juce::String::fromUTF8(state.fileOrIdentifier.c_str());
-            item.enabled = entry.enabled;
-            item.formatName = juce::String::fromUTF8(state.formatName.c_str());
-            items.push_back(std::move(item));
+            items.push_back({ juce::String::fromUTF8(state.identifier.c_str()),
+                              DesktopPlayerComponent::Impl::externalPluginDisplayName(state),
+                              juce::String::fromUTF8(state.formatName.c_str()),
+                              juce::String::fromUTF8(state.manufacturerName.c_str()),
+                              juce::String::fromUTF8(state.category.c_str()),
+                              juce::String::fromUTF8(state.fileOrIdentifier.c_str()), entry.enabled });
         }
         return items;
     }

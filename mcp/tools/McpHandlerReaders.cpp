@@ -161,8 +161,7 @@ std::vector<domain::ExternalPluginInsertState>
         descriptor.identifier = row.identifier.toStdString();
         descriptor.name = row.name.toStdString();
         descriptor.descriptiveName = row.displayName.toStdString();
-        descriptor.formatName = row.formatName.isNotEmpty() ? row.formatName.toStdString()
-                                                            : textOf(pluginObject, "formatName");
+        descriptor.formatName = textOf(pluginObject, "formatName");
         descriptor.manufacturerName = row.manufacturerName.toStdString();
         descriptor.category = row.category.toStdString();
         descriptor.fileOrIdentifier = row.fileOrIdentifier.toStdString();

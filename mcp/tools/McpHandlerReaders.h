@@ -49,7 +49,7 @@ domain::ExternalPluginInsertState
                                 const std::vector<domain::ExternalPluginInsertState>& hostPlugins);
 
 // The enabled rows of the scanned-plug-in list as descriptors for the reader above. A row
-// without a format name takes the one the agent's object names.
+// carries no format name: the descriptor gets the one the agent's object names.
 std::vector<domain::ExternalPluginInsertState>
     enabledScannedPluginDescriptors(const std::vector<desktop::McpExternalPluginListItem>& rows,
                                     const juce::var& pluginObject);

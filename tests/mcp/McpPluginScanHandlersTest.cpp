@@ -34,11 +34,11 @@ public:
         desktop::McpExternalPluginListItem reverb;
         reverb.identifier = "VST3-Verb";
         reverb.displayName = "Verb Deluxe";
-        reverb.name = "Verb";
+        // As the desktop fills it: the format name.
+        reverb.name = "VST3";
         reverb.manufacturerName = "Nolk Test";
         reverb.category = "Fx";
         reverb.fileOrIdentifier = "/usr/lib/vst3/Verb.vst3";
-        reverb.formatName = "VST3";
         reverb.enabled = false;
         plugins.push_back(reverb);
 

@@ -36,28 +36,30 @@ juce::var savedMappings(const juce::File& package)
     return juce::JSON::parse(package.getChildFile("project.json"))["midiMappings"];
 }
 
-// The text bands of a dropdown panel opened below `anchor`: rows whose middle half holds more
-// than the panel's fill, counted from the anchor's bottom to where the panel ends.
+// The text bands of the settings dialog's dropdown panel opened below `anchor`, left-aligned
+// with it and as wide as the dialog makes its menus: rows whose left half holds more than the
+// panel's fill, counted from the anchor's bottom to where the panel ends.
 std::vector<Box> dropdownRows(const juce::Image& closed, const juce::Image& open, Box anchor)
 {
+    const int width = std::max(120, anchor.getWidth() - std::min(std::max(anchor.getWidth() / 5, 38), anchor.getHeight()));
     int bottom = anchor.getBottom();
     for (int y = anchor.getBottom(); y < open.getHeight() - 1; ++y)
-        if (changedPixels(closed, open, { anchor.getX(), y, anchor.getWidth(), 1 }) > anchor.getWidth() / 2)
+        if (changedPixels(closed, open, { anchor.getX(), y, width, 1 }) > width / 2)
             bottom = y;
     std::vector<Box> rows;
     if (bottom <= anchor.getBottom() + 4)
         return rows;
-    const auto fill = open.getPixelAt(anchor.getRight() - 6, bottom - 2);
+    const auto fill = open.getPixelAt(anchor.getX() + width - 8, bottom - 2);
     int start = -1;
     for (int y = anchor.getBottom() + 2; y < bottom - 1; ++y)
     {
-        const Box line(anchor.getX() + 8, y, anchor.getWidth() / 2, 1);
+        const Box line(anchor.getX() + 8, y, width / 2, 1);
         const bool text = countNear(open, line, fill, 40) < line.getWidth();
         if (text && start < 0)
             start = y;
         if (! text && start >= 0)
         {
-            rows.emplace_back(anchor.getX(), start, anchor.getWidth(), y - start);
+            rows.emplace_back(anchor.getX(), start, width, y - start);
             start = -1;
         }
     }
