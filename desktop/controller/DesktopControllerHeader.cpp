@@ -67,6 +67,8 @@ void DesktopPlayerComponent::Impl::openImportFromPhoneModal()
 void DesktopPlayerComponent::Impl::openSettingsModal()
 {
     refreshSettingsProjectList();
+    // Presets an agent saved or removed meanwhile show on the MIDI page.
+    refreshMidiMappingPresetList({});
     if (ui != nullptr && ui->settingsModal != nullptr)
         ui->settingsModal->setRenderSourceModel(buildSettingsRenderSourceModel());
     settingsRefreshers.openSettingsModal(audioImportOptions.sampleRate, audioImportOptions.bitDepth);

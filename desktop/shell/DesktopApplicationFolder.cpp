@@ -1,13 +1,13 @@
 #include "desktop/shell/DesktopApplicationFolder.h"
 
-#include "platform/UserApplicationDataDirectory.h"
+#include "project/UserApplicationFolder.h"
 
 namespace nolk::desktop
 {
 
 juce::File desktopApplicationFolder()
 {
-    return platform::userApplicationDataDirectory().getChildFile("Nolk Studio");
+    return project::userApplicationFolder();
 }
 
 } // namespace nolk::desktop

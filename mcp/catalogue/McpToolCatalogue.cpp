@@ -5,18 +5,13 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/ToolError.h"
+#include "mcp/tools/McpMidiMappingHandlers.h"
+#include "mcp/tools/McpMidiMappingPresetHandlers.h"
+#include "mcp/tools/McpPluginScanHandlers.h"
+#include "project/MidiMappingPresetFiles.h"
 
 namespace nolk::mcp
 {
-namespace
-{
-// Until the plug-in scan and mapping bodies arrive, a producer refuses like a missing tool.
-ResultProducer notImplementedProducer(const char* name)
-{
-    return [name]() -> juce::var { throw ToolError(std::string("Result is not implemented yet: ") + name); };
-}
-} // namespace
-
 ToolHandler notImplementedHandler(const juce::String& name)
 {
     return [name](const juce::var&) -> juce::var {
@@ -37,13 +32,15 @@ McpToolCatalogue::McpToolCatalogue(ToolRegistry& registryToFill, desktop::Deskto
       browserPathIndexProperties(
           json::object({ { "path", stringSchema("Filesystem path") },
                          { "index", integerSchema(0, maxToolInteger, "Visible Browser list index") } })),
-      midiMappingsResult(notImplementedProducer("midiMappingsResult")),
-      midiMappingPresetsResult(notImplementedProducer("midiMappingPresetsResult")),
-      vstScanPathsResult(notImplementedProducer("vstScanPathsResult")),
-      pluginScanFormatResult(notImplementedProducer("pluginScanFormatResult")),
-      scannedPluginsResult(notImplementedProducer("scannedPluginsResult")),
-      midiMappedParameterFromArgs([](const juce::var&) -> domain::MidiMappedParameter {
-          throw ToolError("Reading a MIDI mapped parameter is not implemented yet");
+      midiMappingsResult([&session = service.projectSession()] { return handlers::mappingListResult(session); }),
+      midiMappingPresetsResult([] { return handlers::presetListResult(project::midiMappingPresetDirectory()); }),
+      vstScanPathsResult(
+          [&callbacks = service.getCallbacks()] { return handlers::scanPathListResult(callbacks); }),
+      pluginScanFormatResult([&callbacks = service.getCallbacks()] { return handlers::scanFormatResult(callbacks); }),
+      scannedPluginsResult(
+          [&callbacks = service.getCallbacks()] { return handlers::scannedPluginListResult(callbacks); }),
+      midiMappedParameterFromArgs([&mcpService = service](const juce::var& arguments) {
+          return handlers::readMidiMappedParameter(mcpService, arguments);
       })
 {
 }

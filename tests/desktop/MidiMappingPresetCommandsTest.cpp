@@ -149,6 +149,19 @@ TEST_F(MidiMappingPresetCommandsTest, LoadingIsOneStepThatUndoesToTheMappingsBef
     EXPECT_EQ(session().midiMappings(), before);
 }
 
+TEST_F(MidiMappingPresetCommandsTest, OpeningTheSettingsDialogListsPresetsWrittenMeanwhile)
+{
+    writePreset("Beta.nolkmidimap", {});
+    impl().openSettingsModal();
+    EXPECT_EQ(listed(), (std::vector<juce::String> { "NO", "Beta" }));
+
+    // Another writer (an agent's preset tools) adds one and removes one while the dialog is away.
+    writePreset("Drums.nolkmidimap", kit);
+    ASSERT_TRUE(presets.getChildFile("Beta.nolkmidimap").deleteFile());
+    impl().openSettingsModal();
+    EXPECT_EQ(listed(), (std::vector<juce::String> { "NO", "Drums" }));
+}
+
 TEST_F(MidiMappingPresetCommandsTest, FailedLoadsChangeNothingAndSayWhy)
 {
     commands().loadInternalMidiMappingPreset("Nowhere");

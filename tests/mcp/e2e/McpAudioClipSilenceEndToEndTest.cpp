@@ -4,6 +4,7 @@
 // leaves two clips on the SONG page and one step in HISTORY; Ctrl+Z gives one clip back and
 // Edit > Redo the two; the first is reversed by the agent and Ctrl+S keeps both in project.json.
 #include "McpApplicationSession.h"
+#include "McpHistoryList.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/support/ImageComparison.h"
@@ -95,22 +96,6 @@ bool clipCountIs(McpApplicationSession& session, std::size_t count)
     return session.pollUntil("nolk_get_project_state", [count](const juce::var& state) {
         return state["audioClips"].isArray() && static_cast<std::size_t>(state["audioClips"].size()) == count;
     });
-}
-
-// The rows of text in the HISTORY list: bands of lines that differ from the list's fill.
-int historyRows(const juce::Image& shot, Box listArea)
-{
-    const auto fill = shot.getPixelAt(listArea.getRight() - 3, listArea.getBottom() - 3);
-    int bands = 0;
-    bool inBand = false;
-    for (int y = listArea.getY(); y < listArea.getBottom(); ++y)
-    {
-        const Box line(listArea.getX() + 20, y, listArea.getWidth() / 2, 1);
-        const bool text = countNear(shot, line, fill, 40) < line.getWidth();
-        bands += text && ! inBand ? 1 : 0;
-        inBand = text;
-    }
-    return bands;
 }
 
 // The clips of the saved package's arrangement, earliest first.

@@ -4,6 +4,7 @@
 // it, HISTORY lists the steps, one Ctrl+Z brings the reverb back, Edit > Redo the plug-in, and
 // Ctrl+S writes both into project.json.
 #include "McpApplicationSession.h"
+#include "McpHistoryList.h"
 #include "McpScannedTestPlugins.h"
 #include "tests/desktop/ApplicationMenuDriver.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
@@ -47,22 +48,6 @@ juce::File seedPackageWithSampleOnA1(ApplicationUnderTest& app)
 juce::var savedProject(const juce::File& package)
 {
     return juce::JSON::parse(package.getChildFile("project.json"));
-}
-
-// The rows of text in the HISTORY list: bands of lines that differ from the list's fill.
-int historyRows(const juce::Image& shot, Box listArea)
-{
-    const auto fill = shot.getPixelAt(listArea.getRight() - 3, listArea.getBottom() - 3);
-    int bands = 0;
-    bool inBand = false;
-    for (int y = listArea.getY(); y < listArea.getBottom(); ++y)
-    {
-        const Box line(listArea.getX() + 20, y, listArea.getWidth() / 2, 1);
-        const bool text = countNear(shot, line, fill, 40) < line.getWidth();
-        bands += text && ! inBand ? 1 : 0;
-        inBand = text;
-    }
-    return bands;
 }
 
 // The element, or void when `array` is no array or is shorter (indexing a var past its end is

@@ -5,6 +5,7 @@
 // Ctrl+Z brings the old length back, Edit > Redo the new one; two chop cues and Ctrl+S write a
 // new asset of half the frames into project.json.
 #include "McpApplicationSession.h"
+#include "McpHistoryList.h"
 #include "tests/desktop/ApplicationMenuDriver.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/support/ImageComparison.h"
@@ -60,22 +61,6 @@ std::int64_t framesOf(const juce::File& file)
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
     return reader != nullptr ? reader->lengthInSamples : -1;
-}
-
-// The rows of text in the HISTORY list: bands of lines that differ from the list's fill.
-int historyRows(const juce::Image& shot, Box listArea)
-{
-    const auto fill = shot.getPixelAt(listArea.getRight() - 3, listArea.getBottom() - 3);
-    int bands = 0;
-    bool inBand = false;
-    for (int y = listArea.getY(); y < listArea.getBottom(); ++y)
-    {
-        const Box line(listArea.getX() + 20, y, listArea.getWidth() / 2, 1);
-        const bool text = countNear(shot, line, fill, 40) < line.getWidth();
-        bands += text && ! inBand ? 1 : 0;
-        inBand = text;
-    }
-    return bands;
 }
 
 // A capture of `area` once two in a row are alike.
