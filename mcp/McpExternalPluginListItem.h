@@ -5,13 +5,14 @@
 namespace nolk::desktop
 {
 
-// One scanned plug-in as the plug-in tools list it.
+// One scanned plug-in as the plug-in tools list it: `name` is what the list shows (descriptive
+// name, else name, else identifier), `format` the plug-in format's name.
 struct McpExternalPluginListItem
 {
     juce::String identifier;
-    juce::String displayName;
     juce::String name;
-    juce::String manufacturerName;
+    juce::String format;
+    juce::String manufacturer;
     juce::String category;
     juce::String fileOrIdentifier;
     bool enabled = false;

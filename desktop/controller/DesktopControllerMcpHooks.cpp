@@ -177,12 +177,15 @@ public:
         for (const auto& entry : host()->scannedPlugins())
         {
             const auto& state = entry.state;
-            items.push_back({ juce::String::fromUTF8(state.identifier.c_str()),
-                              DesktopPlayerComponent::Impl::externalPluginDisplayName(state),
-                              juce::String::fromUTF8(state.formatName.c_str()),
-                              juce::String::fromUTF8(state.manufacturerName.c_str()),
-                              juce::String::fromUTF8(state.category.c_str()),
-                              juce::String::fromUTF8(state.fileOrIdentifier.c_str()), entry.enabled });
+            McpExternalPluginListItem item;
+            item.identifier = juce::String::fromUTF8(state.identifier.c_str());
+            item.name = DesktopPlayerComponent::Impl::externalPluginDisplayName(state);
+            item.format = juce::String::fromUTF8(state.formatName.c_str());
+            item.manufacturer = juce::String::fromUTF8(state.manufacturerName.c_str());
+            item.category = juce::String::fromUTF8(state.category.c_str());
+            item.fileOrIdentifier = juce::String::fromUTF8(state.fileOrIdentifier.c_str());
+            item.enabled = entry.enabled;
+            items.push_back(std::move(item));
         }
         return items;
     }

@@ -147,8 +147,7 @@ domain::ExternalPluginInsertState
 }
 
 std::vector<domain::ExternalPluginInsertState>
-    enabledScannedPluginDescriptors(const std::vector<desktop::McpExternalPluginListItem>& rows,
-                                    const juce::var& pluginObject)
+    enabledScannedPluginDescriptors(const std::vector<desktop::McpExternalPluginListItem>& rows)
 {
     std::vector<domain::ExternalPluginInsertState> descriptors;
 
@@ -160,9 +159,8 @@ std::vector<domain::ExternalPluginInsertState>
         domain::ExternalPluginInsertState descriptor;
         descriptor.identifier = row.identifier.toStdString();
         descriptor.name = row.name.toStdString();
-        descriptor.descriptiveName = row.displayName.toStdString();
-        descriptor.formatName = textOf(pluginObject, "formatName");
-        descriptor.manufacturerName = row.manufacturerName.toStdString();
+        descriptor.formatName = row.format.toStdString();
+        descriptor.manufacturerName = row.manufacturer.toStdString();
         descriptor.category = row.category.toStdString();
         descriptor.fileOrIdentifier = row.fileOrIdentifier.toStdString();
         descriptors.push_back(std::move(descriptor));

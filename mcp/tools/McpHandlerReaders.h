@@ -49,9 +49,8 @@ domain::ExternalPluginInsertState
                                 const std::vector<domain::ExternalPluginInsertState>& hostPlugins);
 
 // The enabled rows of the scanned-plug-in list as descriptors for the reader above. A row
-// carries no format name: the descriptor gets the one the agent's object names.
+// carries the name the list shows, which the descriptor takes as the plug-in's name.
 std::vector<domain::ExternalPluginInsertState>
-    enabledScannedPluginDescriptors(const std::vector<desktop::McpExternalPluginListItem>& rows,
-                                    const juce::var& pluginObject);
+    enabledScannedPluginDescriptors(const std::vector<desktop::McpExternalPluginListItem>& rows);
 
 } // namespace nolk::mcp

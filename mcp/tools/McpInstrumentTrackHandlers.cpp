@@ -42,13 +42,11 @@ juce::String upperCaseName(const domain::AudioTrackModel& track)
     return juce::String::fromUTF8(track.name().c_str()).toUpperCase();
 }
 
-std::vector<domain::ExternalPluginInsertState> scannedInstrumentChoices(const DesktopMcpService& service,
-                                                                         const juce::var& arguments)
+std::vector<domain::ExternalPluginInsertState> scannedInstrumentChoices(const DesktopMcpService& service)
 {
     const auto& rows = service.getCallbacks().scannedPlugins;
     // Without the host's list nothing is known, so no plug-in may load.
-    return enabledScannedPluginDescriptors(rows ? rows() : std::vector<desktop::McpExternalPluginListItem> {},
-                                           arguments["plugin"]);
+    return enabledScannedPluginDescriptors(rows ? rows() : std::vector<desktop::McpExternalPluginListItem> {});
 }
 
 juce::var instrumentResult(const DesktopMcpService& service, std::uint64_t trackId)
@@ -85,7 +83,7 @@ ToolHandler setInstrumentTrackInput(DesktopMcpService& service)
         // A plug-in wins over a shared instance named beside it.
         if (hasArgument(arguments, "plugin"))
         {
-            const auto plugin = requireExternalPluginObject(arguments, scannedInstrumentChoices(service, arguments));
+            const auto plugin = requireExternalPluginObject(arguments, scannedInstrumentChoices(service));
             const auto stepName = "Load instrument " + instrumentDisplayName(plugin).toUpperCase() + " to MIDI TRACK "
                                   + trackName;
             return desktop::runInUndoGesture(service.beginProjectEdit(stepName), [&] {

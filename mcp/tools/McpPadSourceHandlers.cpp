@@ -27,13 +27,12 @@ juce::var editPad(DesktopMcpService& service, const McpPadAddress& pad, const ju
 }
 
 // The scanned plug-ins the desktop lists, enabled ones only; none without the hook.
-std::vector<domain::ExternalPluginInsertState> loadablePlugins(const DesktopMcpService& service,
-                                                               const juce::var& arguments)
+std::vector<domain::ExternalPluginInsertState> loadablePlugins(const DesktopMcpService& service)
 {
     const auto& scanned = service.getCallbacks().scannedPlugins;
     if (! scanned)
         return {};
-    return enabledScannedPluginDescriptors(scanned(), arguments.getProperty("plugin", {}));
+    return enabledScannedPluginDescriptors(scanned());
 }
 
 } // namespace
@@ -72,7 +71,7 @@ ToolHandler loadInstrumentToPad(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto plugin = requireExternalPluginObject(arguments, loadablePlugins(service, arguments));
+        const auto plugin = requireExternalPluginObject(arguments, loadablePlugins(service));
         const auto pad = requirePadAddress(arguments);
         requireExistingPad(service.projectSession(), pad, "Instrument assignment failed");
 

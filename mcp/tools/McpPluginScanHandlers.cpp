@@ -53,12 +53,11 @@ juce::var scanFormatResult(const Callbacks& callbacks)
 juce::var scannedPluginListResult(const Callbacks& callbacks)
 {
     juce::Array<juce::var> plugins;
-    // The desktop fills a row's `name` with the plug-in's format name.
     for (const auto& row : requireHook(callbacks.scannedPlugins, unavailable::scannedPlugins)())
         plugins.add(json::object({ { "identifier", row.identifier },
-                                   { "name", row.displayName },
-                                   { "format", row.name },
-                                   { "manufacturer", row.manufacturerName },
+                                   { "name", row.name },
+                                   { "format", row.format },
+                                   { "manufacturer", row.manufacturer },
                                    { "category", row.category },
                                    { "fileOrIdentifier", row.fileOrIdentifier },
                                    { "enabled", row.enabled } }));

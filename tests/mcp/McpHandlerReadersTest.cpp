@@ -152,8 +152,8 @@ TEST(McpHandlerReadersTest, APluginObjectNamesAScannedPluginAndOnlyItsStateComes
 TEST(McpHandlerReadersTest, OnlyEnabledScannedRowsCanBeNamed)
 {
     std::vector<desktop::McpExternalPluginListItem> rows(2);
-    rows[0] = { "VST3-On", "On Deluxe", "On", "Maker", "Fx", "/usr/lib/vst3/On.vst3", true };
-    rows[1] = { "VST3-Off", "Off", "Off", "Maker", "Fx", "/usr/lib/vst3/Off.vst3", false };
+    rows[0] = { "VST3-On", "On Deluxe", "VST3", "Maker", "Fx", "/usr/lib/vst3/On.vst3", true };
+    rows[1] = { "VST3-Off", "Off", "VST3", "Maker", "Fx", "/usr/lib/vst3/Off.vst3", false };
 
     const auto arguments = [](const char* identifier) {
         return parsed((juce::String(R"({"plugin": {"name": "x", "formatName": "VST3", "identifier": ")") + identifier
@@ -161,15 +161,16 @@ TEST(McpHandlerReadersTest, OnlyEnabledScannedRowsCanBeNamed)
                           .toRawUTF8());
     };
     const auto on = arguments("VST3-On");
-    const auto plugin = requireExternalPluginObject(on, enabledScannedPluginDescriptors(rows, on["plugin"]));
-    EXPECT_EQ(plugin.name, "On");
-    EXPECT_EQ(plugin.descriptiveName, "On Deluxe");
+    // What the host scanned holds, not what the agent's object says (its name "x").
+    const auto plugin = requireExternalPluginObject(on, enabledScannedPluginDescriptors(rows));
+    EXPECT_EQ(plugin.name, "On Deluxe");
     EXPECT_EQ(plugin.formatName, "VST3");
+    EXPECT_EQ(plugin.manufacturerName, "Maker");
     EXPECT_EQ(plugin.fileOrIdentifier, "/usr/lib/vst3/On.vst3");
 
     const auto off = arguments("VST3-Off");
     EXPECT_EQ(outcome([&] {
-                  requireExternalPluginObject(off, enabledScannedPluginDescriptors(rows, off["plugin"]));
+                  requireExternalPluginObject(off, enabledScannedPluginDescriptors(rows));
                   return juce::String();
               }),
               "error: plugin must name a scanned, enabled plugin: VST3-Off");

@@ -21,9 +21,8 @@ protected:
     McpInstrumentTrackHandlersTest()
     {
         scannedPlugins = {
-            { "VST3-Test Synth", "Test Synth", "Test Synth", "Nolk Tests", "Instrument", "/plugins/Test Synth.vst3",
-              true },
-            { "VST3-Test Gain", "Test Gain", "Test Gain", "Nolk Tests", "Fx", "/plugins/Test Gain.vst3", false },
+            { "VST3-Test Synth", "Test Synth", "VST3", "Nolk Tests", "Instrument", "/plugins/Test Synth.vst3", true },
+            { "VST3-Test Gain", "Test Gain", "VST3", "Nolk Tests", "Fx", "/plugins/Test Gain.vst3", false },
         };
         trackId = static_cast<juce::int64>(handlers::addInstrumentTrack(host.service())(fresh())["audioTrackId"]);
         trackName = juce::String(host.session().findAudioTrack(static_cast<std::uint64_t>(trackId))->name()).toUpperCase();

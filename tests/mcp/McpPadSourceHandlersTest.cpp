@@ -96,9 +96,8 @@ protected:
     const juce::File notes = files.file("notes.txt");
 
     std::vector<desktop::McpExternalPluginListItem> scanned {
-        { "VST3-Test-Synth", "Test Synth", "Test Synth", "Nolk Tests", "Instrument|Synth", "/opt/vst3/Test Synth.vst3",
-          true },
-        { "VST3-Test-Gain", "Test Gain", "Test Gain", "Nolk Tests", "Fx", "/opt/vst3/Test Gain.vst3", false },
+        { "VST3-Test-Synth", "Test Synth", "VST3", "Nolk Tests", "Instrument|Synth", "/opt/vst3/Test Synth.vst3", true },
+        { "VST3-Test-Gain", "Test Gain", "VST3", "Nolk Tests", "Fx", "/opt/vst3/Test Gain.vst3", false },
     };
     std::function<bool(const domain::PadTrackId&)> openEditor;
     std::function<juce::var()> midiIo;

@@ -33,10 +33,9 @@ public:
     {
         desktop::McpExternalPluginListItem reverb;
         reverb.identifier = "VST3-Verb";
-        reverb.displayName = "Verb Deluxe";
-        // As the desktop fills it: the format name.
-        reverb.name = "VST3";
-        reverb.manufacturerName = "Nolk Test";
+        reverb.name = "Verb Deluxe";
+        reverb.format = "VST3";
+        reverb.manufacturer = "Nolk Test";
         reverb.category = "Fx";
         reverb.fileOrIdentifier = "/usr/lib/vst3/Verb.vst3";
         reverb.enabled = false;

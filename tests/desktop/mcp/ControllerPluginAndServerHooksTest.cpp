@@ -4,8 +4,11 @@
 #include "desktop/controller/DesktopExternalPluginProblems.h"
 #include "desktop/controller/DesktopMcpServerSwitch.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
+#include "tests/support/DesktopExternalPluginHostTestAccess.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -118,6 +121,33 @@ TEST_F(ControllerPluginAndServerHooksTest, AnAgentMayDisableAPluginButEnablingAs
     EXPECT_FALSE(hooks.setScannedPluginEnabled("grit.vst3", true));
     question().chooseSave();
     EXPECT_FALSE(host().setScannedPluginEnabled("grit.vst3", true)) << "ALLOW enabled it already";
+}
+
+TEST_F(ControllerPluginAndServerHooksTest, AScannedPluginRowCarriesItsShownNameAndItsFormat)
+{
+    juce::PluginDescription plugin;
+    plugin.name = "Grit";
+    plugin.descriptiveName = "Grit Deluxe";
+    plugin.pluginFormatName = "VST3";
+    plugin.manufacturerName = "Maker";
+    plugin.category = "Fx";
+    plugin.fileOrIdentifier = "/usr/lib/vst3/Grit.vst3";
+    plugin.numInputChannels = 2;
+    plugin.numOutputChannels = 2;
+    plugin.uniqueId = 7;
+    DesktopExternalPluginHostTestAccess::impl(host()).knownPlugins.addType(plugin);
+
+    const auto rows = impl().mcpHookTarget->scannedPlugins();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const McpExternalPluginListItem& listed) {
+        return listed.identifier == plugin.createIdentifierString();
+    });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->name, "Grit Deluxe");
+    EXPECT_EQ(row->format, "VST3");
+    EXPECT_EQ(row->manufacturer, "Maker");
+    EXPECT_EQ(row->category, "Fx");
+    EXPECT_EQ(row->fileOrIdentifier, "/usr/lib/vst3/Grit.vst3");
+    EXPECT_TRUE(row->enabled);
 }
 
 // The switch's rules over a scripted server.
