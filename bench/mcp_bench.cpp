@@ -49,15 +49,14 @@ struct KeepAliveCalls
     bool failed { false };
 };
 
-// Calls the tool callCount times over one keep-alive connection from a client thread while
-// this (the message) thread runs the posted calls.
-KeepAliveCalls callKeepAlive(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool, int callCount)
+// Calls the tool `count` times over one keep-alive connection from a client thread, with the
+// arguments `argumentsFor(call)` gives, while this (the message) thread runs the posted calls.
+KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool,
+                                          const std::function<std::string(int)>& argumentsFor, int count)
 {
-    const std::string body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/call\", \"params\": "
-                             "{\"name\": \"" + tool + "\", \"arguments\": {}}}";
     const httplib::Headers headers { { "Authorization", "Bearer " + host.service().token().toStdString() } };
     KeepAliveCalls calls;
-    calls.milliseconds.reserve(static_cast<std::size_t>(callCount));
+    calls.milliseconds.reserve(static_cast<std::size_t>(count));
     std::atomic<bool> finished { false };
     std::atomic<bool> failed { false };
 
@@ -66,8 +65,10 @@ KeepAliveCalls callKeepAlive(nolk::mcp::test::HeadlessMcpHost& host, const std::
         connection.set_keep_alive(true);
         connection.set_tcp_nodelay(true);
 
-        for (int call = 0; call < callCount && ! failed; ++call)
+        for (int call = 0; call < count && ! failed; ++call)
         {
+            const auto body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/call\", \"params\": {\"name\": \""
+                              + tool + "\", \"arguments\": " + argumentsFor(call) + "}}";
             const auto began = std::chrono::steady_clock::now();
             const auto reply = connection.Post("/mcp", headers, body, "application/json");
             const auto ended = std::chrono::steady_clock::now();
@@ -90,6 +91,12 @@ KeepAliveCalls callKeepAlive(nolk::mcp::test::HeadlessMcpHost& host, const std::
     calls.failed = failed;
     std::sort(calls.milliseconds.begin(), calls.milliseconds.end());
     return calls;
+}
+
+// The same with no arguments.
+KeepAliveCalls callKeepAlive(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool, int count)
+{
+    return callKeepAliveWithArguments(host, tool, [](int) { return std::string("{}"); }, count);
 }
 
 void reportLatencies(benchmark::State& state, const KeepAliveCalls& calls)
@@ -559,50 +566,6 @@ BENCHMARK(BM_McpSetInsertParamSweep)->Iterations(1)->Unit(benchmark::kMillisecon
 
 namespace
 {
-// Calls the tool `count` times with the arguments `argumentsFor(call)` gives, as
-// callKeepAlive does with none.
-KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool,
-                                          const std::function<std::string(int)>& argumentsFor, int count)
-{
-    const httplib::Headers headers { { "Authorization", "Bearer " + host.service().token().toStdString() } };
-    KeepAliveCalls calls;
-    calls.milliseconds.reserve(static_cast<std::size_t>(count));
-    std::atomic<bool> finished { false };
-    std::atomic<bool> failed { false };
-
-    std::thread client([&] {
-        httplib::Client connection("127.0.0.1", host.service().port());
-        connection.set_keep_alive(true);
-        connection.set_tcp_nodelay(true);
-
-        for (int call = 0; call < count && ! failed; ++call)
-        {
-            const auto body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/call\", \"params\": {\"name\": \""
-                              + tool + "\", \"arguments\": " + argumentsFor(call) + "}}";
-            const auto began = std::chrono::steady_clock::now();
-            const auto reply = connection.Post("/mcp", headers, body, "application/json");
-            const auto ended = std::chrono::steady_clock::now();
-
-            if (! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos)
-                failed = true;
-            else
-                calls.replyBytes = reply->body.size();
-
-            calls.milliseconds.push_back(std::chrono::duration<double, std::milli>(ended - began).count());
-        }
-
-        finished = true;
-    });
-
-    while (! finished)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-
-    client.join();
-    calls.failed = failed;
-    std::sort(calls.milliseconds.begin(), calls.milliseconds.end());
-    return calls;
-}
-
 void BM_McpSetStepRoundTrip(benchmark::State& state)
 {
     juce::MessageManager::getInstance();

@@ -173,32 +173,8 @@ TEST(McpAudioClipSilenceEndToEndTest, AnAgentsSilenceRemovalIsOneUndoableStepAnd
     saveTestArtifact(twoClips, "mcp-silence-two-clips.png");
 
     // View > History lists the load and the removal.
-    const auto content = app.content();
     ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    const auto historyLayout = nolk::desktop::undoHistoryModalLayout(content.getWidth(), content.getHeight());
-    const auto listArea = historyLayout.listArea + content.getPosition();
-    const auto closed = app.capture().getClippedImage(listArea).createCopy();
-    {
-        auto [viewMenu, viewRows] = menus.openMenu(2, 12);
-        ASSERT_EQ(viewRows.size(), 12u) << "the View menu";
-        ASSERT_TRUE(menus.choose(viewMenu, viewRows[10])) << "View > History";
-    }
-    const auto historyShown = [&] {
-        return changedPixels(closed, app.capture().getClippedImage(listArea), closed.getBounds())
-               > listArea.getWidth() * listArea.getHeight() / 4;
-    };
-    ASSERT_TRUE(waitUntil(historyShown, 60s)) << "no HISTORY";
-    juce::Image historyShot;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            historyShot = app.capture();
-            return historyRows(historyShot, listArea) == 2;
-        },
-        20s))
-        << "HISTORY lists the load and the removal only";
-    saveTestArtifact(historyShot, "mcp-silence-history.png");
-    ASSERT_TRUE(app.click(historyLayout.closeButton.getCentre() + content.getPosition()));
-    ASSERT_TRUE(waitUntil([&] { return ! historyShown(); }, 60s)) << "HISTORY stayed open";
+    ASSERT_TRUE(historyShowsRows(app, 2, "mcp-silence-history.png"));
 
     // One Ctrl+Z gives the one clip back; Edit > Redo the two.
     ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })

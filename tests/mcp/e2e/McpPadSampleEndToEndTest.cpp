@@ -147,32 +147,8 @@ TEST(McpPadSampleEndToEndTest, AnAgentsTruncateJobIsOneUndoableStepAndItsChopIsS
     app.screenshot("mcp-pad-truncated-window.png");
 
     // View > History lists the load, the region and the truncate.
-    const auto content = app.content();
     ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    const auto historyLayout = nolk::desktop::undoHistoryModalLayout(content.getWidth(), content.getHeight());
-    const auto listArea = historyLayout.listArea + content.getPosition();
-    const auto closed = app.capture().getClippedImage(listArea).createCopy();
-    {
-        auto [viewMenu, viewRows] = menus.openMenu(2, 12);
-        ASSERT_EQ(viewRows.size(), 12u) << "the View menu";
-        ASSERT_TRUE(menus.choose(viewMenu, viewRows[10])) << "View > History";
-    }
-    const auto historyShown = [&] {
-        return changedPixels(closed, app.capture().getClippedImage(listArea), closed.getBounds())
-               > listArea.getWidth() * listArea.getHeight() / 4;
-    };
-    ASSERT_TRUE(waitUntil(historyShown, 60s)) << "no HISTORY";
-    juce::Image historyShot;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            historyShot = app.capture();
-            return historyRows(historyShot, listArea) == 3;
-        },
-        20s))
-        << "HISTORY lists the load, the region and the truncate only";
-    saveTestArtifact(historyShot, "mcp-pad-history.png");
-    ASSERT_TRUE(app.click(historyLayout.closeButton.getCentre() + content.getPosition()));
-    ASSERT_TRUE(waitUntil([&] { return ! historyShown(); }, 60s)) << "HISTORY stayed open";
+    ASSERT_TRUE(historyShowsRows(app, 3, "mcp-pad-history.png"));
 
     // One Ctrl+Z gives the old length back; Edit > Redo the truncated one.
     ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));

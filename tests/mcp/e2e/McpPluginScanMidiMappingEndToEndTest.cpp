@@ -121,30 +121,7 @@ TEST(McpPluginScanMidiMappingEndToEndTest, ScanFolderConsentMappingStepsAndAPres
               "GROUP A PAD 1");
 
     ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    const auto historyLayout = nolk::desktop::undoHistoryModalLayout(content.getWidth(), content.getHeight());
-    const auto listArea = historyLayout.listArea + content.getPosition();
-    const auto closed = app.capture().getClippedImage(listArea).createCopy();
-    {
-        auto [viewMenu, viewRows] = menus.openMenu(2, 12);
-        ASSERT_EQ(viewRows.size(), 12u) << "the View menu";
-        ASSERT_TRUE(menus.choose(viewMenu, viewRows[10])) << "View > History";
-    }
-    const auto historyShown = [&] {
-        return changedPixels(closed, app.capture().getClippedImage(listArea), closed.getBounds())
-               > listArea.getWidth() * listArea.getHeight() / 4;
-    };
-    ASSERT_TRUE(waitUntil(historyShown, 60s)) << "no HISTORY";
-    juce::Image historyShot;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            historyShot = app.capture();
-            return historyRows(historyShot, listArea) == 2;
-        },
-        20s))
-        << "HISTORY lists the load and the mapping";
-    saveTestArtifact(historyShot, "mcp-history-midi-mapping.png");
-    ASSERT_TRUE(app.click(inWindow(historyLayout.closeButton.getCentre())));
-    ASSERT_TRUE(waitUntil([&] { return ! historyShown(); }, 60s)) << "HISTORY stayed open";
+    ASSERT_TRUE(historyShowsRows(app, 2, "mcp-history-midi-mapping.png"));
 
     const auto mappingCount = [](std::size_t count) {
         return [count](const juce::var& list) { return static_cast<std::size_t>(list["mappings"].size()) == count; };

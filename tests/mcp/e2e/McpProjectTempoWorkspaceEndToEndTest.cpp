@@ -95,32 +95,8 @@ TEST(McpProjectTempoWorkspaceEndToEndTest, AnAgentsLoadAndTempoAreUndoableStepsA
     EXPECT_EQ(signature["structuredContent"]["error"].toString(), "signature must be 4/4, 3/4, 7/8, 5/4, or 6/8");
 
     // View > History lists the load and the tempo, nothing more.
-    const auto content = app.content();
     ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    const auto historyLayout = nolk::desktop::undoHistoryModalLayout(content.getWidth(), content.getHeight());
-    const auto listArea = historyLayout.listArea + content.getPosition();
-    const auto closed = app.capture().getClippedImage(listArea).createCopy();
-    {
-        auto [viewMenu, viewRows] = menus.openMenu(2, 12);
-        ASSERT_EQ(viewRows.size(), 12u) << "the View menu";
-        ASSERT_TRUE(menus.choose(viewMenu, viewRows[10])) << "View > History";
-    }
-    const auto historyShown = [&] {
-        return changedPixels(closed, app.capture().getClippedImage(listArea), closed.getBounds())
-               > listArea.getWidth() * listArea.getHeight() / 4;
-    };
-    ASSERT_TRUE(waitUntil(historyShown, 60s)) << "no HISTORY";
-    juce::Image historyShot;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            historyShot = app.capture();
-            return historyRows(historyShot, listArea) == 2;
-        },
-        20s))
-        << "HISTORY lists the tempo and the load only";
-    saveTestArtifact(historyShot, "mcp-history-load-and-tempo.png");
-    ASSERT_TRUE(app.click(historyLayout.closeButton.getCentre() + content.getPosition()));
-    ASSERT_TRUE(waitUntil([&] { return ! historyShown(); }, 60s)) << "HISTORY stayed open";
+    ASSERT_TRUE(historyShowsRows(app, 2, "mcp-history-load-and-tempo.png"));
 
     // Ctrl+Z takes back the tempo, then the load.
     const auto pressInMainWindow = [&](const char* keys) {
