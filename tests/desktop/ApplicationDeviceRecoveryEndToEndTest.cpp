@@ -90,9 +90,9 @@ juce::StringArray recoveryLines(const juce::File& home)
     return audio;
 }
 
-// Run by hand (--gtest_also_run_disabled_tests): after the server is killed and started again,
-// the framework's JACK device is sometimes reopened at 0 Hz and never calls back, and every later
-// recovery opens it the same way again, so the song stays silent.
+// Run by hand (--gtest_also_run_disabled_tests): after the server is killed and started again, the
+// application sometimes logs no recovery at all and never reconnects (2 runs in 9), so the song
+// stays silent.
 TEST(ApplicationDeviceRecoveryEndToEndTest, DISABLED_AfterTheSoundServerIsKilledAndBackTheSongPlaysOnFromWhereItStood)
 {
     ApplicationUnderTest app({ "1280x720x24", true, 256 });
