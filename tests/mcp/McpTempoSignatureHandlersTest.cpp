@@ -39,6 +39,9 @@ protected:
                + std::to_string(host.audioEngine().getSequencerSignatureDenominator());
     }
 
+    // The undo history records only on the message thread: this thread becomes it, also when
+    // this suite runs alone.
+    juce::MessageManager* const messageThread = juce::MessageManager::getInstance();
     std::unique_ptr<McpControllerUndoHooks> hooks;
     HeadlessMcpHost host { {}, [this](auto& callbacks) { McpControllerUndoHooks::install(callbacks, hooks); } };
 };
