@@ -6,6 +6,7 @@
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpGestureHoldingJob.h"
 #include "mcp/tools/McpHandlerReaders.h"
+#include "mcp/tools/McpPadAddress.h"
 #include "runtime/EnginePadSampleEdits.h"
 #include "runtime/ProjectSession.h"
 
@@ -41,20 +42,7 @@ struct PadJobWords
     Refusals refusals;
 };
 
-struct PadAddress
-{
-    int groupIndex;
-    int padIndex;
-};
-
-PadAddress readPadAddress(const juce::var& arguments)
-{
-    const auto groupIndex = requireInt(arguments, "groupIndex", 1, 8);
-    const auto padIndex = requireInt(arguments, "padIndex", 1, 16);
-    return { static_cast<int>(groupIndex), static_cast<int>(padIndex) };
-}
-
-domain::PadTrackId requireSampledPadId(const DesktopMcpService& service, const PadAddress& address)
+domain::PadTrackId requireSampledPadId(const DesktopMcpService& service, const McpPadAddress& address)
 {
     const auto& pad = service.requirePad(address.groupIndex, address.padIndex);
     if (pad.audioSampleSource() == nullptr)
@@ -104,9 +92,9 @@ ToolHandler padJob(DesktopMcpService& service, PadJobWords words, PadJobRequest 
 {
     return [&service, words, request = std::move(request), targetBeats](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         const auto padId = requireSampledPadId(service, address);
-        const auto target = padLabel(address.groupIndex, address.padIndex);
+        const auto target = address.label();
         auto stepName = juce::String(words.stepVerb) + " " + target;
         auto beats = 0.0;
         if (targetBeats == TargetBeats::read)
@@ -209,13 +197,13 @@ ToolHandler setPadSampleBpm(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         const auto bpm = requireDouble(arguments, "bpm", 20.0, 320.0);
         const auto padId = requireSampledPadId(service, address);
 
         // Its own step like every other edit: refused while a job holds the gesture.
         const auto stepName = "Change BPM to " + stepBpmText(bpm) + " for "
-                              + padLabel(address.groupIndex, address.padIndex);
+                              + address.label();
         return desktop::runInUndoGesture(service.beginProjectEdit(stepName), [&] {
             if (! service.projectSession().setPadSampleAnalysisBpm(padId, bpm))
                 throw ToolError("Pad sample BPM change was rejected");

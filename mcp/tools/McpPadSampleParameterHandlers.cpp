@@ -7,6 +7,7 @@
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpHandlerReaders.h"
+#include "mcp/tools/McpPadAddress.h"
 #include "runtime/ProjectSession.h"
 
 #include <vector>
@@ -19,21 +20,6 @@ namespace
 {
 constexpr const char* noSampleMessage = "Pad has no sample; assign one first";
 
-struct PadAddress
-{
-    int groupIndex;
-    int padIndex;
-
-    juce::String label() const { return padLabel(groupIndex, padIndex); }
-};
-
-PadAddress readPadAddress(const juce::var& arguments)
-{
-    const auto groupIndex = requireInt(arguments, "groupIndex", 1, 8);
-    const auto padIndex = requireInt(arguments, "padIndex", 1, 16);
-    return { static_cast<int>(groupIndex), static_cast<int>(padIndex) };
-}
-
 // The pad's id and a copy of its sample: the live pad may be replaced by the edit.
 struct SampledPad
 {
@@ -41,7 +27,7 @@ struct SampledPad
     domain::AudioSampleSource sample;
 };
 
-SampledPad requireSampledPad(const DesktopMcpService& service, const PadAddress& address)
+SampledPad requireSampledPad(const DesktopMcpService& service, const McpPadAddress& address)
 {
     const auto& pad = service.requirePad(address.groupIndex, address.padIndex);
     const auto* sample = pad.audioSampleSource();
@@ -69,7 +55,7 @@ TransientSettings readTransientSettings(const juce::var& arguments)
     return settings;
 }
 
-juce::var analyze(const DesktopMcpService& service, const PadAddress& address, const TransientSettings& settings)
+juce::var analyze(const DesktopMcpService& service, const McpPadAddress& address, const TransientSettings& settings)
 {
     return service.analyzePadWaveformTransients(address.groupIndex, address.padIndex, settings.sensitivity,
                                                 settings.minSliceMs, settings.maxSlices);
@@ -140,7 +126,7 @@ ToolHandler setPadPitch(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         const auto semitones = static_cast<std::int32_t>(requireInt(arguments, "semitones", -24, 24));
         const auto pad = requireSampledPad(service, address);
 
@@ -150,8 +136,8 @@ ToolHandler setPadPitch(DesktopMcpService& service)
                 throw ToolError("Pitch change was rejected");
             return json::object({ { "ok", true },
                                   { "modelGeneration", static_cast<int>(session.getModelGeneration()) },
-                                  { "groupIndex", address.groupIndex },
-                                  { "padIndex", address.padIndex },
+                                  { "groupIndex", static_cast<int>(address.groupIndex) },
+                                  { "padIndex", static_cast<int>(address.padIndex) },
                                   { "pitchSemitones", semitones } });
         });
     };
@@ -161,7 +147,7 @@ ToolHandler setPadTriggerMode(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         const auto pad = requireSampledPad(service, address);
         const auto text = requireString(arguments, "triggerMode");
         if (text != "gate" && text != "one_shot")
@@ -182,7 +168,7 @@ ToolHandler setPadAdsr(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         const auto pad = requireSampledPad(service, address);
         domain::AdsrEnvelope envelope;
         envelope.attackFraction = requireDouble(arguments, "attackFraction", 0.0, 1.0);
@@ -205,7 +191,7 @@ ToolHandler setPadRegion(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         const auto pad = requireSampledPad(service, address);
         domain::SampleRegion region;
         region.startNormalized = requireDouble(arguments, "startNormalized", 0.0, 1.0);
@@ -225,7 +211,7 @@ ToolHandler setPadChop(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         const auto pad = requireSampledPad(service, address);
         auto cues = domain::sanitizeChopCuePoints(requireCuePositions(arguments), pad.sample.metadata.lengthInSamples);
         cues.creationMode = hasArgument(arguments, "creationMode") ? requireCreationMode(arguments)
@@ -245,7 +231,7 @@ ToolHandler setPadChop(DesktopMcpService& service)
 ToolHandler analyzePadWaveform(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         return analyze(service, address, readTransientSettings(arguments));
     };
 }
@@ -254,7 +240,7 @@ ToolHandler chopPadByTransients(DesktopMcpService& service)
 {
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
-        const auto address = readPadAddress(arguments);
+        const auto address = requirePadAddress(arguments);
         const auto settings = readTransientSettings(arguments);
         const auto pad = requireSampledPad(service, address);
 
