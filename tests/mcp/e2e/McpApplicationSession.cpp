@@ -10,8 +10,8 @@ namespace nolk::test
 {
 using namespace std::chrono_literals;
 
-McpApplicationSession::McpApplicationSession()
-    : application({ "1280x720x24", true }),
+McpApplicationSession::McpApplicationSession(std::vector<std::string> environment)
+    : application({ "1280x720x24", true, 128, std::move(environment) }),
       discoveryFile(application.home().getChildFile(".config/Nolk Studio/mcp-server.json")),
       sdkClientWork(NOLK_MCP_SDK_CLIENT_WORK)
 {

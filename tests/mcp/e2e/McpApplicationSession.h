@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace nolk::test
 {
@@ -16,7 +17,8 @@ namespace nolk::test
 class McpApplicationSession
 {
 public:
-    McpApplicationSession();
+    // `environment` adds entries ("NAME=value") to the application's environment.
+    explicit McpApplicationSession(std::vector<std::string> environment = {});
 
     // Empty when the application, the display or the SDK client could not be had.
     std::string problem() const;
