@@ -241,7 +241,8 @@ TEST_F(McpRenderStemHandlersTest, TheStemIsNormalisedAndTheSelectionReachesTheHo
         { "a track and a range object, every option",
           json::object({ { "stem", "ELECTRIC_GUITAR" },
                          { "audioTrackId", (juce::int64) first.audioTrackId },
-                         { "range", json::object({ { "startTick", (juce::int64) (firstEnd - 1) }, { "endTick", 4001 } }) },
+                         { "range",
+                           json::object({ { "startTick", (juce::int64) (firstEnd - 1) }, { "endTick", 4001 } }) },
                          { "importBackTrack", false },
                          { "expectedGeneration", before } }),
           "separate electric_guitar ticks " + std::to_string(firstEnd - 1) + "-4001 clips " + clips
