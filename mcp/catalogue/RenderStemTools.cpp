@@ -3,7 +3,7 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
-#include "mcp/tools/StemSeparationHandlers.h"
+#include "mcp/tools/McpRenderStemHandlers.h"
 
 namespace nolk::mcp
 {
@@ -14,7 +14,7 @@ void registerRenderTools(McpToolCatalogue& catalogue)
     catalogue.add("nolk_render_song_master", "Render Song Master",
                   "Offline-render SONG as a master file using the render/export engine, separate from bounce. ALL "
                   "renders include detected reverb/delay tail; LOOP renders are exact. Returns written file paths.",
-                  objectSchema(renderOptionProperties()), false);
+                  objectSchema(renderOptionProperties()), false, handlers::renderSongMaster(catalogue.service));
 
     // A properties object of its own, so the master tool's never receives "stems".
     auto stemsProperties = renderOptionProperties();
@@ -39,7 +39,7 @@ void registerRenderTools(McpToolCatalogue& catalogue)
                   "should use nolk_get_project_state groups/pads globalPadIndex and muteGroup to group muted pads "
                   "into one stem when needed. Render one stem per call to avoid message-thread timeouts. Returns "
                   "written file paths.",
-                  objectSchema(stemsProperties, { "stems" }), false);
+                  objectSchema(stemsProperties, { "stems" }), false, handlers::renderSongStems(catalogue.service));
 }
 
 // The arguments of a separation request; the tool and its alias place this one object.
@@ -79,22 +79,24 @@ void registerStemSeparationTools(McpToolCatalogue& catalogue)
                   "plus range/startTick/endTick. The call returns immediately with a jobId; poll "
                   "nolk_get_stem_separation_job while upload, split, polling, download and import run "
                   "asynchronously.",
-                  objectSchema(separationProperties, { "stem" }), false, SeparateTimelineStemHandler { service });
+                  objectSchema(separationProperties, { "stem" }), false,
+                  handlers::SeparateTimelineStemHandler { service });
     catalogue.add("nolk_get_stem_separation_job", "Get Stem Separation Job",
                   "Read a LALAL.AI timeline stem separation job returned by nolk_separate_timeline_stem. If jobId is "
                   "omitted, returns the latest stem separation job for this desktop session.",
-                  optionalStemJobIdSchema(), true);
+                  optionalStemJobIdSchema(), true, handlers::getStemSeparationJob(catalogue.service));
     catalogue.add("nolk_cancel_stem_separation_job", "Cancel Stem Separation Job",
                   "Cancel a running LALAL.AI timeline stem separation job. If jobId is omitted, cancels the current "
                   "stem separation job, matching the overlay CANCEL button.",
-                  optionalStemJobIdSchema(), false);
+                  optionalStemJobIdSchema(), false, handlers::cancelStemSeparationJob(catalogue.service));
     catalogue.add("nolk_request_stem_separation", "Request Stem Separation",
                   "Compatibility alias for nolk_separate_timeline_stem. Prefer nolk_separate_timeline_stem for new "
                   "agents because it exposes audioTrackId/range and importBackTrack.",
-                  objectSchema(separationProperties, { "stem" }), false, SeparateTimelineStemHandler { service });
+                  objectSchema(separationProperties, { "stem" }), false,
+                  handlers::SeparateTimelineStemHandler { service });
     catalogue.add("nolk_cancel_stem_separation", "Cancel Stem Separation",
                   "Compatibility alias for nolk_cancel_stem_separation_job.", emptyPropertiesSchema(), false,
-                  CancelStemSeparationHandler { service });
+                  handlers::CancelStemSeparationHandler { service });
 }
 } // namespace
 

@@ -331,11 +331,11 @@ TEST_F(McpToolCatalogueTest, AToolWithoutItsBodyRefusesAndChangesNothing)
 {
     const auto generationBefore = generation();
     const auto reply = postDispatching(
-        toolCall(3, "nolk_render_song_master", json::object({ { "range", "all" }, { "name", "KICK" } })));
+        toolCall(3, "nolk_bounce_to_new_track", json::object({ { "audioClipIds", juce::Array<juce::var> { 1 } } })));
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.json["result"]["isError"].equals(true));
     EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
-              R"({"ok": false, "error": "Tool is not implemented yet: nolk_render_song_master"})");
+              R"({"ok": false, "error": "Tool is not implemented yet: nolk_bounce_to_new_track"})");
     EXPECT_EQ(generation(), generationBefore);
     EXPECT_EQ(undoGesturesBegun, 0);
     EXPECT_FALSE(host.session().isDirty());

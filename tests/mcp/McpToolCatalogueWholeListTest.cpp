@@ -294,16 +294,16 @@ TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNoth
         const char* error;
     };
     const std::vector<Case> cases {
-        { "nolk_render_song_master", json::object({}),
-          "Tool is not implemented yet: nolk_render_song_master" },
+        { "nolk_bounce_to_new_track", json::object({}),
+          "Tool is not implemented yet: nolk_bounce_to_new_track" },
         { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "drums" } }),
           "Tool is not implemented yet: nolk_extract_audio_clip_to_midi" },
         { "nolk_bounce_in_place", json::object({ { "destinationAudioLaneId", 1 } }),
           "Tool is not implemented yet: nolk_bounce_in_place" },
-        // The alias's body does not know its name: it refuses as the tool it stands for.
-        { "nolk_request_stem_separation", json::object({ { "stem", "drum" } }),
-          "Tool is not implemented yet: nolk_separate_timeline_stem" },
-        { "nolk_cancel_stem_separation", json::object({}), "Tool is not implemented yet: nolk_cancel_stem_separation" },
+        { "nolk_separate_audio_clip_lr", json::object({ { "audioClipId", 1 } }),
+          "Tool is not implemented yet: nolk_separate_audio_clip_lr" },
+        { "nolk_cancel_audio_midi_extraction", json::object({}),
+          "Tool is not implemented yet: nolk_cancel_audio_midi_extraction" },
     };
     const auto generationBefore = generation();
     int id = 10;
