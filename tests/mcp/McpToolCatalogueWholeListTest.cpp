@@ -298,8 +298,10 @@ TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNoth
           "Tool is not implemented yet: nolk_render_song_master" },
         { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "drums" } }),
           "Tool is not implemented yet: nolk_extract_audio_clip_to_midi" },
-        { "nolk_bounce_in_place", json::object({ { "destinationAudioLaneId", 1 } }),
-          "Tool is not implemented yet: nolk_bounce_in_place" },
+        { "nolk_render_song_stems",
+          json::object({ { "stems", juce::Array<juce::var> { json::object({ { "globalPadIndices",
+                                                                             juce::Array<juce::var> { 0 } } }) } } }),
+          "Tool is not implemented yet: nolk_render_song_stems" },
         // The alias's body does not know its name: it refuses as the tool it stands for.
         { "nolk_request_stem_separation", json::object({ { "stem", "drum" } }),
           "Tool is not implemented yet: nolk_separate_timeline_stem" },
