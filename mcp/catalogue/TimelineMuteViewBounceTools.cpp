@@ -5,6 +5,7 @@
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
 #include "mcp/tools/McpClipMuteHandlers.h"
+#include "mcp/tools/McpTimelineBounceHandlers.h"
 
 namespace nolk::mcp
 {
@@ -139,7 +140,7 @@ void registerBounceTools(McpToolCatalogue& catalogue)
                   "clips) through the full mixer and place the result on a newly created audio track, starting where "
                   "the leftmost clip starts. Source clips are kept. Undoable as one project edit. Ids come from "
                   "nolk_get_project_state / nolk_get_pattern.",
-                  objectSchema(bounceSelectionProperties), false);
+                  objectSchema(bounceSelectionProperties), false, handlers::bounceToNewTrack(catalogue.service));
 
     auto inPlaceProperties = bounceSourceProperties();
     auto* inPlace = inPlaceProperties.getDynamicObject();
@@ -150,7 +151,8 @@ void registerBounceTools(McpToolCatalogue& catalogue)
     catalogue.add("nolk_bounce_in_place", "Bounce Clips In Place",
                   "Offline-render the given SONG timeline clips and replace them: the result lands on the given audio "
                   "lane at the leftmost clip's start and the source clips are deleted. Undoable as one project edit.",
-                  objectSchema(inPlaceProperties, { "destinationAudioLaneId" }), false);
+                  objectSchema(inPlaceProperties, { "destinationAudioLaneId" }), false,
+                  handlers::bounceInPlace(catalogue.service));
 }
 } // namespace
 

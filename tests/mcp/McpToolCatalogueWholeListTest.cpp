@@ -294,12 +294,8 @@ TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNoth
         const char* error;
     };
     const std::vector<Case> cases {
-        { "nolk_bounce_to_new_track", json::object({}),
-          "Tool is not implemented yet: nolk_bounce_to_new_track" },
         { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "drums" } }),
           "Tool is not implemented yet: nolk_extract_audio_clip_to_midi" },
-        { "nolk_bounce_in_place", json::object({ { "destinationAudioLaneId", 1 } }),
-          "Tool is not implemented yet: nolk_bounce_in_place" },
         { "nolk_separate_audio_clip_lr", json::object({ { "audioClipId", 1 } }),
           "Tool is not implemented yet: nolk_separate_audio_clip_lr" },
         { "nolk_cancel_audio_midi_extraction", json::object({}),
