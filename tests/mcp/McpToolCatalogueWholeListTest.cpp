@@ -285,6 +285,35 @@ TEST_F(McpToolCatalogueWholeListTest, TheStemPairSharesOneHandlerType)
     EXPECT_NE(cancel.target_type(), tool("nolk_cancel_stem_separation_job").handler.target_type());
 }
 
+// The split, extraction and cancel tools answer from their own bodies over the wire.
+TEST_F(McpToolCatalogueWholeListTest, TheClipSplitAndExtractionToolsReachTheirBodies)
+{
+    struct Case
+    {
+        const char* tool;
+        juce::var arguments;
+        const char* error;
+    };
+    const std::vector<Case> cases {
+        { "nolk_separate_audio_clip_lr", json::object({ { "audioClipId", 1 } }), "Unknown audioClipId" },
+        { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "bass" } }),
+          "Unknown audioClipId" },
+        { "nolk_cancel_audio_midi_extraction", json::object({}),
+          "Audio MIDI extraction cancellation is not available in this host" },
+    };
+    const auto generationBefore = generation();
+    int id = 40;
+    for (const auto& [name, arguments, error] : cases)
+    {
+        const auto reply = postDispatching(toolCall(++id, name, arguments));
+        ASSERT_EQ(reply.status, 200) << name;
+        EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
+                  text(json::object({ { "ok", false }, { "error", error } })))
+            << name;
+    }
+    EXPECT_EQ(generation(), generationBefore);
+}
+
 TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNothing)
 {
     struct Case
@@ -296,8 +325,8 @@ TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNoth
     const std::vector<Case> cases {
         { "nolk_render_song_master", json::object({}),
           "Tool is not implemented yet: nolk_render_song_master" },
-        { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "drums" } }),
-          "Tool is not implemented yet: nolk_extract_audio_clip_to_midi" },
+        { "nolk_bounce_to_new_track", json::object({ { "audioClipIds", json::array({ 1 }) } }),
+          "Tool is not implemented yet: nolk_bounce_to_new_track" },
         { "nolk_bounce_in_place", json::object({ { "destinationAudioLaneId", 1 } }),
           "Tool is not implemented yet: nolk_bounce_in_place" },
         // The alias's body does not know its name: it refuses as the tool it stands for.
