@@ -63,7 +63,8 @@ juce::var runWholeOperationEdit(DesktopMcpService& service, const juce::String& 
                 gesture.cancel();
             else
                 gesture.cancelAndRestore();
-            throw ToolError((outcome.message.isNotEmpty() ? outcome.message : juce::String(fallbackMessage)).toStdString());
+            const auto message = outcome.message.isNotEmpty() ? outcome.message : juce::String(fallbackMessage);
+            throw ToolError(message.toStdString());
         }
         desktop::refreshSongPlaybackAfterMcpTimelineEdit(service.projectSession(), service.audioEngine());
         auto result = answer();

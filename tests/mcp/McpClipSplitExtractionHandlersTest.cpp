@@ -11,6 +11,8 @@
 #include "mcp/tools/McpClipSplitExtractionHandlers.h"
 #include "tests/runtime/MidiExtractionAudioFixtures.h"
 
+#include <limits>
+
 namespace nolk::mcp::test
 {
 namespace
@@ -21,8 +23,14 @@ namespace sounds = nolk::runtime::test;
 class McpClipSplitExtractionHandlersTest : public McpAudioClipHandlerFixture
 {
 protected:
-    juce::var split(const juce::var& arguments) { return handlers::separateAudioClipLeftRight(host.service())(arguments); }
-    juce::var extract(const juce::var& arguments) { return handlers::extractAudioClipToMidi(host.service())(arguments); }
+    juce::var split(const juce::var& arguments)
+    {
+        return handlers::separateAudioClipLeftRight(host.service())(arguments);
+    }
+    juce::var extract(const juce::var& arguments)
+    {
+        return handlers::extractAudioClipToMidi(host.service())(arguments);
+    }
 
     // `seconds` of the sound in every channel, on a new track.
     std::uint64_t importSound(const juce::String& name, const sounds::Sound& sound, double seconds, int channels = 2)
@@ -37,6 +45,10 @@ protected:
     }
 
     static juce::var idArgument(std::uint64_t id) { return static_cast<juce::int64>(id); }
+    static std::uint64_t idOf(const juce::var& answered)
+    {
+        return static_cast<std::uint64_t>(static_cast<juce::int64>(answered));
+    }
 
     std::vector<std::uint64_t> trackIds()
     {
@@ -48,14 +60,14 @@ protected:
 
     const domain::AudioTrackModel& track(const juce::var& id)
     {
-        const auto* found = host.session().findAudioTrack(static_cast<std::uint64_t>(static_cast<juce::int64>(id)));
+        const auto* found = host.session().findAudioTrack(idOf(id));
         EXPECT_NE(found, nullptr);
         return *found;
     }
 
     const sequencer::AudioClip& clipRecord(const juce::var& id)
     {
-        const auto* found = arrangement().findAudioClip(static_cast<std::uint64_t>(static_cast<juce::int64>(id)));
+        const auto* found = arrangement().findAudioClip(idOf(id));
         EXPECT_NE(found, nullptr);
         return *found;
     }
@@ -87,8 +99,7 @@ TEST_F(McpClipSplitExtractionHandlersTest, ASplitMakesTwoPannedMonoTracksMutesTh
         EXPECT_EQ(made.channelMode(), domain::AudioTrackChannelMode::mono);
         EXPECT_EQ(made.mixState().pan, pan);
         const auto& clip = clipRecord(answer[juce::Identifier(prefix + "AudioClipId")]);
-        EXPECT_EQ(static_cast<juce::int64>(clip.audioLaneId),
-                  static_cast<juce::int64>(answer[juce::Identifier(prefix + "AudioLaneId")]));
+        EXPECT_EQ(clip.audioLaneId, idOf(answer[juce::Identifier(prefix + "AudioLaneId")]));
         EXPECT_EQ(clip.timelineStartTick, 192);
         EXPECT_FALSE(clip.muted);
     }
@@ -127,18 +138,19 @@ TEST_F(McpClipSplitExtractionHandlersTest, EachModeWritesItsNotesOnANewInstrumen
         host.session().setActivePlaybackTarget(domain::PlaybackTarget::pattern());
         const auto clip = importSound(juce::String("SOUND") + answeredMode, sound, 2.0);
 
-        const auto answer = extract(withGeneration(json::object({ { "audioClipId", idArgument(clip) }, { "mode", mode } })));
+        const auto answer =
+            extract(withGeneration(json::object({ { "audioClipId", idArgument(clip) }, { "mode", mode } })));
 
-        EXPECT_EQ(memberNames(answer), juce::StringArray({ "ok", "modelGeneration", "audioClipId", "mode", "audioTrackId",
-                                                           "midiClipId", "noteCount" }));
+        EXPECT_EQ(memberNames(answer), juce::StringArray({ "ok", "modelGeneration", "audioClipId", "mode",
+                                                           "audioTrackId", "midiClipId", "noteCount" }));
         EXPECT_EQ(static_cast<int>(answer["modelGeneration"]), generation());
-        EXPECT_EQ(static_cast<juce::int64>(answer["audioClipId"]), static_cast<juce::int64>(clip));
+        EXPECT_EQ(idOf(answer["audioClipId"]), clip);
         EXPECT_EQ(answer["mode"].toString(), answeredMode);
         EXPECT_TRUE(track(answer["audioTrackId"]).isInstrumentTrack());
 
-        const auto* midi = arrangement().findMidiClip(static_cast<std::uint64_t>(static_cast<juce::int64>(answer["midiClipId"])));
+        const auto* midi = arrangement().findMidiClip(idOf(answer["midiClipId"]));
         ASSERT_NE(midi, nullptr);
-        EXPECT_EQ(static_cast<juce::int64>(midi->audioTrackId), static_cast<juce::int64>(answer["audioTrackId"]));
+        EXPECT_EQ(midi->audioTrackId, idOf(answer["audioTrackId"]));
         EXPECT_EQ(midi->timelineStartTick, 192);
         EXPECT_GT(static_cast<int>(answer["noteCount"]), 0);
         EXPECT_EQ(static_cast<int>(midi->notes.size()), static_cast<int>(answer["noteCount"]));
@@ -148,7 +160,7 @@ TEST_F(McpClipSplitExtractionHandlersTest, EachModeWritesItsNotesOnANewInstrumen
         }
 
         EXPECT_TRUE(host.session().getActivePlaybackTarget().isSong());
-        steps.push_back("Extract " + juce::String(stepMode) + " from AUDIO CLIP " + juce::String(idArgument(clip).toString()));
+        steps.push_back("Extract " + juce::String(stepMode) + " from AUDIO CLIP " + idArgument(clip).toString());
     }
     EXPECT_EQ(undoNames(), steps);
     EXPECT_FALSE(hooks->gesture.isProjectGestureOpen());
@@ -229,6 +241,28 @@ TEST_F(McpClipSplitExtractionHandlersTest, RefusalsChangeNeitherProjectGeneratio
               "Could not start undo gesture; another edit may be active");
     EXPECT_EQ(arrangementText(), before);
     EXPECT_EQ(generation(), generationBefore);
+}
+
+// A split that fails after its left track was made puts the project back: no track, no step and
+// the source still heard.
+TEST_F(McpClipSplitExtractionHandlersTest, ASplitFailingMidwayLeavesNoTrackBehind)
+{
+    const auto source = importSound("LOOP", sounds::sineTone(220.0, 0.5), 1.0);
+    // The left copy takes the last free asset id, so the right one finds none.
+    ASSERT_TRUE(arrangement().registerAudioAssetMetadata(
+        { std::numeric_limits<std::uint64_t>::max() - 1, 100, 48000.0, 1, {} }));
+    const auto tracksBefore = trackIds();
+    hooks->calls.clear();
+
+    EXPECT_EQ(messageOf([&] { split(json::object({ { "audioClipId", idArgument(source) } })); }),
+              "Could not allocate an audio asset.");
+
+    EXPECT_EQ(hooks->calls, (std::vector<std::string> { "begin Separate L/R for timeline audio clip",
+                                                         "cancelProjectUndoGestureAndRestore" }));
+    EXPECT_EQ(trackIds(), tracksBefore);
+    EXPECT_FALSE(clipRecord(idArgument(source)).muted);
+    EXPECT_TRUE(undoNames().empty());
+    EXPECT_FALSE(hooks->gesture.isProjectGestureOpen());
 }
 
 // The tool only passes the desktop hook's answer on; the hook decides what a cancel means.
