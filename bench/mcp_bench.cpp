@@ -629,3 +629,121 @@ void BM_McpSetStepRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_McpSetStepRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+// "nolk_extract_audio_clip_to_midi" on a 60 s stereo 44.1 kHz clip in each mode (0 drums,
+// 1 chords, 2 melody), each on a sound that mode finds notes in. The whole extraction runs inside
+// the call on the message thread while the agent's HTTP worker waits for it, so each mode's wall
+// time is reported beside that wait's limit ("server_wait_ms") and as a share of it.
+
+#include "mcp/ServerOptions.h"
+#include "mcp/tools/McpClipSplitExtractionHandlers.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double extractionRate = 44100.0;
+
+double sineAt(double frequency, double seconds)
+{
+    return std::sin(2.0 * juce::MathConstants<double>::pi * frequency * seconds);
+}
+
+double keyFrequency(int key)
+{
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// Drums: a decaying 60 Hz kick every half second. Chords: C, F, G and A minor triads of 2 s each.
+// Melody: an eight-note scale of half-second notes.
+double extractionSoundAt(int mode, double seconds)
+{
+    if (mode == 0)
+    {
+        const auto intoHit = std::fmod(seconds, 0.5);
+        return intoHit < 0.25 ? 0.8 * sineAt(60.0, intoHit) * std::exp(-intoHit / 0.05) : 0.0;
+    }
+    if (mode == 1)
+    {
+        static constexpr int triads[4][3] { { 60, 64, 67 }, { 65, 69, 72 }, { 67, 71, 74 }, { 57, 60, 64 } };
+        const auto& triad = triads[static_cast<int>(seconds / 2.0) % 4];
+        return 0.2 * (sineAt(keyFrequency(triad[0]), seconds) + sineAt(keyFrequency(triad[1]), seconds)
+                      + sineAt(keyFrequency(triad[2]), seconds));
+    }
+    static constexpr int scale[8] { 60, 62, 64, 65, 67, 69, 71, 72 };
+    return 0.5 * sineAt(keyFrequency(scale[static_cast<int>(seconds / 0.5) % 8]), seconds);
+}
+
+void BM_McpExtractAudioClipToMidiOneMinute(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::test::TemporaryFolder environmentRoot;
+    nolk::test::IsolatedEnvironment environment { environmentRoot };
+    nolk::test::TemporaryFolder folder;
+
+    const auto mode = static_cast<int>(state.range(0));
+    static constexpr const char* modeNames[3] { "drums", "chords", "melody" };
+    nolk::test::GeneratedAudio audio;
+    audio.sampleRate = extractionRate;
+    audio.numChannels = 2;
+    audio.numFrames = static_cast<std::int64_t>(60.0 * extractionRate);
+    audio.bitsPerSample = 16;
+    audio.sample = [mode](int, std::int64_t frame) {
+        return static_cast<float>(extractionSoundAt(mode, static_cast<double>(frame) / extractionRate));
+    };
+    const auto file = folder.file("minute.wav");
+    if (! nolk::test::GeneratedAudioFiles::writeWav(file, audio))
+    {
+        state.SkipWithError("could not write the clip");
+        return;
+    }
+
+    // The host's own project gesture hooks, as the desktop's: each call is one undo step.
+    nolk::mcp::test::HeadlessMcpHost host;
+    const auto imported = host.session().importAudioFileToSongTimeline(file, 0, host.sequencer(), 0, 0, "MINUTE");
+    if (! imported.ok)
+    {
+        state.SkipWithError("could not import the clip");
+        return;
+    }
+    const auto extract = nolk::mcp::handlers::extractAudioClipToMidi(host.service());
+    const auto arguments = nolk::mcp::json::object(
+        { { "audioClipId", static_cast<juce::int64>(imported.audioClipId) }, { "mode", modeNames[mode] } });
+
+    std::vector<double> wallMilliseconds;
+    int notes = 0;
+    for (auto _ : state)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        juce::var answer;
+        try
+        {
+            answer = extract(arguments);
+        }
+        catch (const std::exception& error)
+        {
+            state.SkipWithError(error.what());
+            return;
+        }
+        wallMilliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        notes = static_cast<int>(answer["noteCount"]);
+    }
+
+    const auto waitLimit = static_cast<double>(nolk::mcp::ServerOptions {}.messageThreadWaitLimitMilliseconds);
+    const auto slowest = *std::max_element(wallMilliseconds.begin(), wallMilliseconds.end());
+    state.SetLabel(modeNames[mode]);
+    state.counters["wall_ms_max"] = slowest;
+    state.counters["wall_ms_min"] = *std::min_element(wallMilliseconds.begin(), wallMilliseconds.end());
+    state.counters["server_wait_ms"] = waitLimit;
+    state.counters["share_of_wait"] = slowest / waitLimit;
+    state.counters["notes"] = notes;
+}
+BENCHMARK(BM_McpExtractAudioClipToMidiOneMinute)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+} // namespace

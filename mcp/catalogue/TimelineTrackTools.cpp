@@ -3,6 +3,7 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/tools/McpClipSplitExtractionHandlers.h"
 #include "mcp/tools/McpInstrumentTrackHandlers.h"
 #include "mcp/tools/McpTimelineTrackHandlers.h"
 
@@ -113,7 +114,7 @@ void registerClipConversionAndRenameTools(McpToolCatalogue& catalogue)
                                                                                  "nolk_get_project_state.timelineItems") },
                                               { "expectedGeneration", expectedGenerationSchema() } }),
                                { "audioClipId" }),
-                  false);
+                  false, handlers::separateAudioClipLeftRight(catalogue.service));
     catalogue.add(
         "nolk_extract_audio_clip_to_midi", "Extract Audio Clip To MIDI",
         "Analyze one SONG timeline audio clip and write the detected notes into a new instrument track with a new "
@@ -126,11 +127,11 @@ void registerClipConversionAndRenameTools(McpToolCatalogue& catalogue)
                                     { "mode", stringEnumSchema({ "drums", "chords", "melody" }) },
                                     { "expectedGeneration", expectedGenerationSchema() } }),
                      { "audioClipId", "mode" }),
-        false);
+        false, handlers::extractAudioClipToMidi(catalogue.service));
     catalogue.add("nolk_cancel_audio_midi_extraction", "Cancel Audio MIDI Extraction",
                   "Cancel the active desktop timeline EXTRACT audio-to-MIDI job, matching the UI CANCEL button shown "
                   "while extraction is running.",
-                  emptyPropertiesSchema(), false);
+                  emptyPropertiesSchema(), false, handlers::cancelAudioMidiExtraction(catalogue.service));
     catalogue.add("nolk_rename_audio_track", "Rename Audio Track",
                   "Rename an existing audio track. Use audioTrackId values from nolk_get_project_state. Undoable as a "
                   "project edit.",

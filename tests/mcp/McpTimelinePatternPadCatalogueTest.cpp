@@ -234,12 +234,12 @@ TEST_F(McpTimelinePatternPadCatalogueTest, SharedValuesAreOneObjectAndTargetsOne
 TEST_F(McpTimelinePatternPadCatalogueTest, AToolWithoutItsBodyRefusesAsAnErrorResult)
 {
     const auto generationBefore = generation();
-    const auto reply = postDispatching(toolCall(1, "nolk_separate_audio_clip_lr",
-                                                json::object({ { "audioClipId", 1 } })));
+    const auto reply = postDispatching(toolCall(1, "nolk_bounce_to_new_track",
+                                                json::object({ { "audioClipIds", json::array({ 1 }) } })));
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.json["result"]["isError"].equals(true));
     EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
-              R"({"ok": false, "error": "Tool is not implemented yet: nolk_separate_audio_clip_lr"})");
+              R"({"ok": false, "error": "Tool is not implemented yet: nolk_bounce_to_new_track"})");
     EXPECT_EQ(generation(), generationBefore);
 }
 } // namespace

@@ -1,12 +1,14 @@
 // The complete tool list as agents read it: its totals by shape and read-only flag, the stale-read
 // guard where it belongs, every tool name a description mentions; and for the sample job, insert,
 // render, stem, track and bounce tools, chosen arguments, the stem pair's shared properties and
-// handler type, and the refusal of tools whose bodies are still to come.
+// handler type, and an answer of each tool's own body.
 #include "McpHostFixture.h"
 #include "McpResultChecks.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
+#include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/McpCatalogueGolden.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <set>
@@ -285,7 +287,8 @@ TEST_F(McpToolCatalogueWholeListTest, TheStemPairSharesOneHandlerType)
     EXPECT_NE(cancel.target_type(), tool("nolk_cancel_stem_separation_job").handler.target_type());
 }
 
-TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNothing)
+// The split, extraction and cancel tools answer from their own bodies over the wire.
+TEST_F(McpToolCatalogueWholeListTest, TheClipSplitAndExtractionToolsReachTheirBodies)
 {
     struct Case
     {
@@ -294,26 +297,54 @@ TEST_F(McpToolCatalogueWholeListTest, ToolsWithoutTheirBodiesRefuseAndChangeNoth
         const char* error;
     };
     const std::vector<Case> cases {
-        { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "drums" } }),
-          "Tool is not implemented yet: nolk_extract_audio_clip_to_midi" },
-        { "nolk_separate_audio_clip_lr", json::object({ { "audioClipId", 1 } }),
-          "Tool is not implemented yet: nolk_separate_audio_clip_lr" },
+        { "nolk_separate_audio_clip_lr", json::object({ { "audioClipId", 1 } }), "Unknown audioClipId" },
+        { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "bass" } }),
+          "Unknown audioClipId" },
         { "nolk_cancel_audio_midi_extraction", json::object({}),
-          "Tool is not implemented yet: nolk_cancel_audio_midi_extraction" },
+          "Audio MIDI extraction cancellation is not available in this host" },
     };
     const auto generationBefore = generation();
-    int id = 10;
+    int id = 40;
     for (const auto& [name, arguments, error] : cases)
     {
         const auto reply = postDispatching(toolCall(++id, name, arguments));
         ASSERT_EQ(reply.status, 200) << name;
-        EXPECT_TRUE(reply.json["result"]["isError"].equals(true)) << name;
         EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
                   text(json::object({ { "ok", false }, { "error", error } })))
             << name;
     }
     EXPECT_EQ(generation(), generationBefore);
-    EXPECT_FALSE(host.session().isDirty());
+}
+
+// A home of its own, set before the host starts: a tool called with nothing may write where the
+// user's files would be (a render, a support bundle).
+struct IsolatedHome
+{
+    nolk::test::TemporaryFolder root;
+    nolk::test::IsolatedEnvironment environment { root };
+};
+
+class McpToolCatalogueEveryToolTest : protected IsolatedHome, public McpHostFixture
+{
+};
+
+// Every listed tool has its own body: called with no arguments on the headless host, each comes
+// back with an answer (an argument error is a fine one), never a protocol error, and none with the
+// refusal a tool without its body would give.
+TEST_F(McpToolCatalogueEveryToolTest, EveryListedToolAnswersWithItsOwnBody)
+{
+    const auto golden = nolk::test::loadMcpCatalogueGolden();
+    ASSERT_EQ(golden.size(), wholeListSize);
+    int id = 0;
+    for (const auto& listed : golden)
+    {
+        const auto name = listed["name"].toString();
+        const auto reply = postDispatching(toolCall(++id, name, json::object({})));
+        ASSERT_EQ(reply.status, 200) << name;
+        const auto& result = reply.json["result"];
+        ASSERT_TRUE(result.isObject()) << name << ": " << text(reply.json);
+        EXPECT_FALSE(text(result).contains("Tool is not implemented yet")) << name << ": " << text(result);
+    }
 }
 } // namespace
 } // namespace nolk::mcp::test
