@@ -4,7 +4,6 @@
 #include "mcp/McpDesktopHookTools.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
-#include "mcp/ToolError.h"
 #include "mcp/tools/McpMidiMappingHandlers.h"
 #include "mcp/tools/McpMidiMappingPresetHandlers.h"
 #include "mcp/tools/McpPluginScanHandlers.h"
@@ -12,13 +11,6 @@
 
 namespace nolk::mcp
 {
-ToolHandler notImplementedHandler(const juce::String& name)
-{
-    return [name](const juce::var&) -> juce::var {
-        throw ToolError(("Tool is not implemented yet: " + name).toStdString());
-    };
-}
-
 McpToolCatalogue::McpToolCatalogue(ToolRegistry& registryToFill, desktop::DesktopMcpService& serviceToBind)
     : registry(registryToFill),
       service(serviceToBind),
@@ -49,12 +41,6 @@ void McpToolCatalogue::add(const char* name, const char* title, const char* desc
                            bool readOnly, ToolHandler handler)
 {
     registry.push_back({ name, title, description, std::move(inputSchema), readOnly, std::move(handler) });
-}
-
-void McpToolCatalogue::add(const char* name, const char* title, const char* description, juce::var inputSchema,
-                           bool readOnly)
-{
-    add(name, title, description, std::move(inputSchema), readOnly, notImplementedHandler(name));
 }
 
 void McpToolCatalogue::addDesktopHookTool(const char* name, const char* title, const char* description,

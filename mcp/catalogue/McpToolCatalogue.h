@@ -23,10 +23,6 @@ using ResultProducer = std::function<juce::var()>;
 // The mapping target and parameter that the arguments of the two mapping edits name.
 using MidiMappedParameterReader = std::function<domain::MidiMappedParameter(const juce::var& arguments)>;
 
-// Placeholder for a tool whose body has not been written: throws ToolError
-// "Tool is not implemented yet: " + name.
-ToolHandler notImplementedHandler(const juce::String& name);
-
 class McpToolCatalogue
 {
 public:
@@ -36,8 +32,6 @@ public:
     // Moves a complete definition onto the end of the list.
     void add(const char* name, const char* title, const char* description, juce::var inputSchema, bool readOnly,
              ToolHandler handler);
-    // A tool whose body is still to come: its handler is notImplementedHandler(name).
-    void add(const char* name, const char* title, const char* description, juce::var inputSchema, bool readOnly);
     // A tool whose body forwards to a desktop hook (mcp/McpDesktopHookTools).
     void addDesktopHookTool(const char* name, const char* title, const char* description, juce::var inputSchema,
                             bool readOnly);

@@ -1,6 +1,5 @@
 // The catalogue's song timeline, automation, MIDI clip, pattern, pad sound and mixer tools: the
-// arguments agents rely on most, the alias pairs, the values shared by reference, and the
-// placeholder answer while the tool bodies are still to come.
+// arguments agents rely on most, the alias pairs and the values shared by reference.
 #include "McpHostFixture.h"
 #include "mcp/McpJson.h"
 #include "mcp/ToolError.h"
@@ -227,20 +226,6 @@ TEST_F(McpTimelinePatternPadCatalogueTest, SharedValuesAreOneObjectAndTargetsOne
         EXPECT_EQ(std::count(targets.begin(), targets.end(), target), 0) << name;
         targets.push_back(target);
     }
-}
-
-// Every tool of this range has its body; one still to come (elsewhere in the list) refuses over
-// the wire as an error result, not a protocol error, and changes nothing.
-TEST_F(McpTimelinePatternPadCatalogueTest, AToolWithoutItsBodyRefusesAsAnErrorResult)
-{
-    const auto generationBefore = generation();
-    const auto reply = postDispatching(toolCall(1, "nolk_bounce_to_new_track",
-                                                json::object({ { "audioClipIds", json::array({ 1 }) } })));
-    ASSERT_EQ(reply.status, 200);
-    EXPECT_TRUE(reply.json["result"]["isError"].equals(true));
-    EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
-              R"({"ok": false, "error": "Tool is not implemented yet: nolk_bounce_to_new_track"})");
-    EXPECT_EQ(generation(), generationBefore);
 }
 } // namespace
 } // namespace nolk::mcp::test

@@ -1,6 +1,6 @@
 // The service's tool list as agents read it: the hand-written catalogue byte for byte, the
 // schema conventions over every definition, the builders and the shared values, the BROWSER
-// forwarding, and the placeholder answer of tools whose bodies are still to come.
+// forwarding.
 #include "McpHostFixture.h"
 #include "McpResultChecks.h"
 #include "mcp/McpBrowserTools.h"
@@ -74,11 +74,6 @@ protected:
                                  browserArguments.push_back(arguments);
                                  return browserReply;
                              };
-                             auto begin = hooks.beginProjectUndoGesture;
-                             hooks.beginProjectUndoGesture = [this, begin](const juce::String& name) {
-                                 ++undoGesturesBegun;
-                                 return begin(name);
-                             };
                          })
     {
     }
@@ -104,7 +99,6 @@ protected:
     std::vector<juce::String> browserActions;
     std::vector<juce::var> browserArguments;
     juce::var browserReply = json::object({ { "ok", true }, { "from", "browser" } });
-    int undoGesturesBegun = 0;
 };
 
 TEST_F(McpToolCatalogueTest, TheListedToolsAreTheHandWrittenCatalogueByteForByte)
@@ -325,20 +319,6 @@ TEST_F(McpToolCatalogueTest, BrowserToolsForwardTheirActionAndArgumentsUnchanged
     ASSERT_EQ(failed.status, 200);
     EXPECT_TRUE(failed.json["result"]["isError"].equals(true));
     EXPECT_EQ(text(failed.json["result"]["structuredContent"]), R"({"ok": false, "error": "Browser tool failed"})");
-}
-
-TEST_F(McpToolCatalogueTest, AToolWithoutItsBodyRefusesAndChangesNothing)
-{
-    const auto generationBefore = generation();
-    const auto reply = postDispatching(
-        toolCall(3, "nolk_bounce_to_new_track", json::object({ { "audioClipIds", juce::Array<juce::var> { 1 } } })));
-    ASSERT_EQ(reply.status, 200);
-    EXPECT_TRUE(reply.json["result"]["isError"].equals(true));
-    EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
-              R"({"ok": false, "error": "Tool is not implemented yet: nolk_bounce_to_new_track"})");
-    EXPECT_EQ(generation(), generationBefore);
-    EXPECT_EQ(undoGesturesBegun, 0);
-    EXPECT_FALSE(host.session().isDirty());
 }
 
 // Registration builds values only: with every desktop hook missing (a call to one would throw),

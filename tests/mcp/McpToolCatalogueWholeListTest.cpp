@@ -335,11 +335,10 @@ TEST_F(McpToolCatalogueEveryToolTest, EveryListedToolAnswersWithItsOwnBody)
 {
     const auto golden = nolk::test::loadMcpCatalogueGolden();
     ASSERT_EQ(golden.size(), wholeListSize);
-    int id = 0;
-    for (const auto& listed : golden)
+    for (int position = 0; position < golden.size(); ++position)
     {
-        const auto name = listed["name"].toString();
-        const auto reply = postDispatching(toolCall(++id, name, json::object({})));
+        const auto name = golden[position]["name"].toString();
+        const auto reply = postDispatching(toolCall(position + 1, name, json::object({})));
         ASSERT_EQ(reply.status, 200) << name;
         const auto& result = reply.json["result"];
         ASSERT_TRUE(result.isObject()) << name << ": " << text(reply.json);

@@ -167,7 +167,8 @@ float peakOf(const juce::File& wav)
 std::map<juce::int64, juce::var> savedTracksById(const juce::File& package)
 {
     std::map<juce::int64, juce::var> tracks;
-    if (const auto* saved = juce::JSON::parse(package.getChildFile("project.json"))["audioTracks"].getArray())
+    const auto project = juce::JSON::parse(package.getChildFile("project.json"));
+    if (const auto* saved = project["audioTracks"].getArray())
         for (const auto& track : *saved)
             tracks[static_cast<juce::int64>(track["id"])] = track;
     return tracks;
@@ -306,6 +307,7 @@ TEST(McpRenderStemBounceEndToEndTest, BounceSplitStemsAndRenderReachTheSongAndTh
         EXPECT_EQ(timeline.tracksByName.count("TONES VOCAL"), 1u);
         EXPECT_EQ(timeline.tracksByName.count("TONES NO VOCAL"), 1u);
     }
+    app.screenshot("mcp-bounce-split-stems.png");
     for (const auto& request : service.server.requests())
         EXPECT_EQ(request.header("X-License-Key"), request.path.rfind("/api/", 0) == 0 ? stemKey : "")
             << request.path;
