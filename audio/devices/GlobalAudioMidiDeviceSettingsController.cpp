@@ -196,8 +196,13 @@ AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::snapsho
         result.deviceName = device->getName();
         result.sampleRate = device->getCurrentSampleRate();
         result.bufferSize = device->getCurrentBufferSizeSamples();
-        result.inputLatencySamples = device->getInputLatencyInSamples();
-        result.outputLatencySamples = device->getOutputLatencyInSamples();
+        // A device the sound server dropped is closed under the manager; asking its ports for
+        // latency then aborts inside the server's client library.
+        if (device->isOpen())
+        {
+            result.inputLatencySamples = device->getInputLatencyInSamples();
+            result.outputLatencySamples = device->getOutputLatencyInSamples();
+        }
         if (result.sampleRate > 0.0)
         {
             result.inputLatencyMs = result.inputLatencySamples * 1000.0 / result.sampleRate;

@@ -117,6 +117,24 @@ TEST_F(DeviceSettingsListsTest, TheStoredCountIsOneOrTwoElseDerivedFromTheChoice
     EXPECT_EQ(controller.storedInputChannelCount({}, 0), 2);
 }
 
+// A device the sound server dropped stays the manager's current one, closed: the snapshot
+// reports it closed and asks its ports nothing.
+TEST_F(DeviceSettingsListsTest, SnapshotOfADroppedDeviceReadsNoLatency)
+{
+    auto device = stereoOutput("Interface");
+    device.inputLatencySamples = 64;
+    device.outputLatencySamples = 96;
+    addType("Fake", { device });
+    openOutput("Interface");
+    ASSERT_EQ(controller.snapshot().outputLatencySamples, 96);
+
+    deviceManager.getCurrentAudioDevice()->close();
+    const auto snapshot = controller.snapshot();
+    EXPECT_FALSE(snapshot.audioDeviceOpen);
+    EXPECT_EQ(snapshot.inputLatencySamples, 0);
+    EXPECT_EQ(snapshot.outputLatencySamples, 0);
+}
+
 TEST_F(DeviceSettingsListsTest, SnapshotNormalisesTheStoredInputChoiceToTheDevice)
 {
     addType("Fake", { scriptedDevice("Interface", numberedChannelNames("In", 5), numberedChannelNames("Out", 4)) });
