@@ -113,9 +113,10 @@ ToolHandler bounceToNewTrack(DesktopMcpService& service)
             const auto trackName = "BOUNCE " + juce::String(static_cast<juce::int64>(trackId));
             session.renameAudioTrack(trackId, trackName);
 
+            // Onto the track's own lane when it has one, else onto a new lane of the track.
             const auto laneId = service.firstTimelineAudioLaneIdForTrack(trackId);
-            const auto imported = laneId != 0 ? importBounce(service, rendered, request.startTick, laneId, 0, trackName)
-                                              : importBounce(service, rendered, request.startTick, 0, trackId, trackName);
+            const auto imported = importBounce(service, rendered, request.startTick, laneId, laneId != 0 ? 0 : trackId,
+                                               trackName);
             if (! imported.ok)
             {
                 // Gone even when the host cannot put the project back.

@@ -39,6 +39,17 @@ Ids idList(Id... ids)
     return Ids { juce::var(static_cast<juce::int64>(ids))... };
 }
 
+std::uint64_t idIn(const juce::var& answer, const char* name)
+{
+    return static_cast<std::uint64_t>(static_cast<juce::int64>(answer[name]));
+}
+
+juce::var laneVar(std::uint64_t laneId)
+{
+    return static_cast<juce::int64>(laneId);
+}
+
+constexpr const char* noSelection = "Provide at least one of sequenceBlockIds, padClipIds, audioClipIds or midiClipIds";
 constexpr const char* gestureRefused = "Could not start undo gesture; another edit may be active";
 
 class McpTimelineBounceHandlersTest : public ::testing::Test
@@ -112,7 +123,10 @@ protected:
     sequencer::SequencerArrangementEngine& arrangement() { return host.sequencer().sequencerArrangement(); }
     int generation() { return static_cast<int>(host.session().getModelGeneration()); }
     Names history() { return hooks->undoService.visibleUndoNames(); }
-    bool songRefreshed() { return host.audioEngine().getSequencerPlaybackSourceKind() == audio::SequencerPlaybackSourceKind::song; }
+    bool songRefreshed()
+    {
+        return host.audioEngine().getSequencerPlaybackSourceKind() == audio::SequencerPlaybackSourceKind::song;
+    }
     juce::File bounceFolder() { return host.session().getStagingRoot().getChildFile("bounces"); }
     std::size_t trackCount() { return host.session().getProject().audioTracks().size(); }
 
@@ -181,14 +195,14 @@ TEST_F(McpTimelineBounceHandlersTest, ToNewTrackRendersTheSelectionOntoABounceTr
     EXPECT_EQ(answer["mutedSourceAudioClips"], juce::var(true));
     EXPECT_EQ(answer["mutedSourceMidiClips"], juce::var(true));
 
-    const auto trackId = static_cast<std::uint64_t>(static_cast<juce::int64>(answer["audioTrackId"]));
+    const auto trackId = idIn(answer, "audioTrackId");
     ASSERT_EQ(trackCount(), tracksBefore + 1);
     const auto* track = host.session().findAudioTrack(trackId);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->name(), "BOUNCE " + std::to_string(trackId));
     EXPECT_EQ(track->channelMode(), domain::AudioTrackChannelMode::stereo);
 
-    const auto clipId = static_cast<std::uint64_t>(static_cast<juce::int64>(answer["audioClipId"]));
+    const auto clipId = idIn(answer, "audioClipId");
     const auto* clip = arrangement().findAudioClip(clipId);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(juce::var(static_cast<juce::int64>(clip->audioLaneId)), answer["audioLaneId"]);
@@ -248,7 +262,7 @@ TEST_F(McpTimelineBounceHandlersTest, ArgumentsAreRefusedBeforeAnythingIsRendere
         return json::object({ { "audioClipIds", idList(tone) }, { "destinationAudioLaneId", lane } });
     };
     const std::vector<Case> cases {
-        { newTrack, json::object({}), "Provide at least one of sequenceBlockIds, padClipIds, audioClipIds or midiClipIds" },
+        { newTrack, json::object({}), noSelection },
         { newTrack, json::object({ { "audioClipIds", idList(juce::int64 { 2147483648 }) } }),
           "audioClipIds ids must be at most 2147483647" },
         { newTrack, json::object({ { "padClipIds", idList(detachedClip, 999) } }), "Unknown padClipId 999" },
@@ -256,9 +270,9 @@ TEST_F(McpTimelineBounceHandlersTest, ArgumentsAreRefusedBeforeAnythingIsRendere
           "Stale expectedGeneration: the project is now at generation " + std::to_string(generation())
               + ". Re-read state (nolk_get_project_state) and retry." },
         // The selection is read before the lane.
-        { inPlace, json::object({ { "destinationAudioLaneId", 0 } }),
-          "Provide at least one of sequenceBlockIds, padClipIds, audioClipIds or midiClipIds" },
-        { inPlace, json::object({ { "audioClipIds", idList(tone) } }), "Missing required argument: destinationAudioLaneId" },
+        { inPlace, json::object({ { "destinationAudioLaneId", 0 } }), noSelection },
+        { inPlace, json::object({ { "audioClipIds", idList(tone) } }),
+          "Missing required argument: destinationAudioLaneId" },
         { inPlace, toneOnly(0), "destinationAudioLaneId must be between 1 and 2147483647" },
         { inPlace, toneOnly(juce::int64 { 2147483648 }), "destinationAudioLaneId must be between 1 and 2147483647" },
         { inPlace, toneOnly("1"), "destinationAudioLaneId must be an integer" },
@@ -286,19 +300,18 @@ TEST_F(McpTimelineBounceHandlersTest, AFailedRenderOrARefusedStepChangesNothingA
     const auto state = host.sequencer().saveSequencerStateJson();
     const auto generationBefore = generation();
     const auto tracksBefore = trackCount();
-    const auto selection = [this](bool inPlace) {
+    const auto bounce = [this](bool inPlace) {
         auto arguments = json::object({ { "audioClipIds", idList(tone) }, { "midiClipIds", idList(midiClip) } });
         if (inPlace)
-            arguments.getDynamicObject()->setProperty("destinationAudioLaneId", static_cast<juce::int64>(toneLane));
-        return arguments;
+            arguments.getDynamicObject()->setProperty("destinationAudioLaneId", laneVar(toneLane));
+        return messageOf([&] { call(inPlace ? "nolk_bounce_in_place" : "nolk_bounce_to_new_track", arguments); });
     };
 
     hooks->gesture.beginProjectSnapshotUndoGesture("Drag clip");
     for (const auto inPlace : { false, true })
     {
         SCOPED_TRACE(inPlace ? "in place" : "to new track");
-        EXPECT_EQ(messageOf([&] { call(inPlace ? "nolk_bounce_in_place" : "nolk_bounce_to_new_track", selection(inPlace)); }),
-                  gestureRefused);
+        EXPECT_EQ(bounce(inPlace), gestureRefused);
         EXPECT_TRUE(bounceFolder().isDirectory()) << "rendered";
         EXPECT_EQ(rendersLeft(), 0);
     }
@@ -308,8 +321,7 @@ TEST_F(McpTimelineBounceHandlersTest, AFailedRenderOrARefusedStepChangesNothingA
     ASSERT_TRUE(bounceFolder().deleteRecursively());
     ASSERT_TRUE(bounceFolder().replaceWithText("not a folder"));
     for (const auto inPlace : { false, true })
-        EXPECT_EQ(messageOf([&] { call(inPlace ? "nolk_bounce_in_place" : "nolk_bounce_to_new_track", selection(inPlace)); }),
-                  "Could not create the bounce file.");
+        EXPECT_EQ(bounce(inPlace), "Could not create the bounce file.");
     EXPECT_TRUE(bounceFolder().existsAsFile());
 
     EXPECT_EQ(hooks->calls, (std::vector<std::string> { "begin Bounce to new track", "begin Bounce in place" }));
@@ -330,7 +342,8 @@ TEST_F(McpTimelineBounceHandlersTest, AFailedImportToANewTrackDeletesTheTrackIts
     ASSERT_TRUE(assets.moveFileTo(host.session().getStagingRoot().getChildFile("assets-aside")));
     ASSERT_TRUE(assets.replaceWithText("not a folder"));
 
-    EXPECT_EQ(messageOf([&] { call("nolk_bounce_to_new_track", json::object({ { "sequenceBlockIds", idList(block) } })); }),
+    const auto blockOnly = json::object({ { "sequenceBlockIds", idList(block) } });
+    EXPECT_EQ(messageOf([&] { call("nolk_bounce_to_new_track", blockOnly); }),
               "Could not create project asset storage.");
     EXPECT_EQ(hooks->calls, (std::vector<std::string> { "begin Bounce to new track", "cancel" }));
     EXPECT_EQ(trackCount(), tracksBefore);
@@ -347,15 +360,15 @@ TEST_F(McpTimelineBounceHandlersTest, InPlaceReplacesTheSelectionOnTheLaneAndKee
                              withGeneration(json::object({ { "audioClipIds", idList(tone) },
                                                            { "midiClipIds", idList(midiClip) },
                                                            { "padClipIds", idList(blockClip, detachedClip) },
-                                                           { "destinationAudioLaneId", static_cast<juce::int64>(toneLane) } })));
+                                                           { "destinationAudioLaneId", laneVar(toneLane) } })));
     EXPECT_EQ(memberNames(answer), juce::StringArray({ "ok", "modelGeneration", "audioLaneId", "audioClipId",
                                                        "startTick", "endTick" }));
     EXPECT_EQ(answer["modelGeneration"], juce::var(generation()));
-    EXPECT_EQ(answer["audioLaneId"], juce::var(static_cast<juce::int64>(toneLane)));
+    EXPECT_EQ(answer["audioLaneId"], laneVar(toneLane));
     EXPECT_EQ(answer["startTick"], juce::var(384));
     EXPECT_EQ(answer["endTick"], juce::var(static_cast<juce::int64>(selectionEnd)));
 
-    const auto* clip = arrangement().findAudioClip(static_cast<std::uint64_t>(static_cast<juce::int64>(answer["audioClipId"])));
+    const auto* clip = arrangement().findAudioClip(idIn(answer, "audioClipId"));
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->audioLaneId, toneLane);
     EXPECT_EQ(clip->timelineStartTick, 384);
@@ -378,7 +391,7 @@ TEST_F(McpTimelineBounceHandlersTest, InPlaceReplacesTheSelectionOnTheLaneAndKee
     // A selected block goes with all its clips, one of them also named on its own.
     call("nolk_bounce_in_place", json::object({ { "sequenceBlockIds", idList(block) },
                                                 { "padClipIds", idList(blockClip) },
-                                                { "destinationAudioLaneId", static_cast<juce::int64>(toneLane) } }));
+                                                { "destinationAudioLaneId", laneVar(toneLane) } }));
     EXPECT_EQ(arrangement().findSequenceBlock(block), nullptr);
     EXPECT_EQ(arrangement().getPadClipCountForBlock(block), 0);
     EXPECT_NE(arrangement().findPadClip(detachedClip), nullptr);
@@ -393,7 +406,7 @@ TEST_F(McpTimelineBounceHandlersTest, InPlaceOntoALaneWithoutItsTrackRemovesNoth
 
     EXPECT_EQ(messageOf([&] {
                   call("nolk_bounce_in_place", json::object({ { "audioClipIds", idList(tone) },
-                                                              { "destinationAudioLaneId", static_cast<juce::int64>(strayLane) } }));
+                                                              { "destinationAudioLaneId", laneVar(strayLane) } }));
               }),
               "Selected audio lane is not routed to an audio track.");
     EXPECT_EQ(host.sequencer().saveSequencerStateJson(), state);
