@@ -1,4 +1,5 @@
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
+#include "audio/devices/AudioDeviceStopsInFlight.h"
 
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
@@ -69,6 +70,7 @@ bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
 juce::StringArray GlobalAudioMidiDeviceSettingsController::availableAudioDeviceNames(bool input)
 {
     juce::StringArray names;
+    AudioDeviceStopsInFlight::waitUntilDeviceSettles(deviceManager);
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         if (type == nullptr)
