@@ -37,9 +37,10 @@ public:
     // Whether no stop ran any more before the limit passed; a stop that never ends (one waiting
     // for the message thread) cannot hold the caller longer than that.
     static bool waitUntilNoneRun(std::chrono::milliseconds limit = std::chrono::seconds(5));
-    // Before a scan or an open: no stop runs, and the manager's device is not one whose notice
-    // has begun (it forgets its rate first, then stops its callbacks, then closes). A device left
-    // open without a rate for good holds the caller at most `dyingLimit`.
+    // Before a recovery opens new clients: no stop runs, and the manager's device is not one whose
+    // notice has begun (it forgets its rate first, then stops its callbacks, then closes). A device
+    // left open without a rate for good holds the caller at most `dyingLimit`. Scans that run as
+    // often as a paint only wait for the stops, never for such a device.
     static void waitUntilDeviceSettles(juce::AudioDeviceManager& deviceManager,
                                        std::chrono::milliseconds dyingLimit = std::chrono::seconds(1));
 };

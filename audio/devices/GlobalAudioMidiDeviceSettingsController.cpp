@@ -1,6 +1,6 @@
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 namespace nolk::audio
@@ -70,7 +70,7 @@ bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
 juce::StringArray GlobalAudioMidiDeviceSettingsController::availableAudioDeviceNames(bool input)
 {
     juce::StringArray names;
-    AudioDeviceStopsInFlight::waitUntilDeviceSettles(deviceManager);
+    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         if (type == nullptr)

@@ -1,5 +1,6 @@
 // Channel names, the channel menus and their order, and the stored input choice.
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
+
 #include "audio/devices/AudioDeviceStopsInFlight.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
 {
     if (deviceName.isEmpty())
         return {};
-    AudioDeviceStopsInFlight::waitUntilDeviceSettles(deviceManager);
+    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         if (type == nullptr)

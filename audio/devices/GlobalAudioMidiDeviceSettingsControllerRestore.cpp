@@ -1,8 +1,8 @@
 // Buffer-size changes across device types, the MIDI input, and rebuilding the device from the
 // stored keys or from whatever output device there is.
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 #include <algorithm>
@@ -220,7 +220,7 @@ juce::String GlobalAudioMidiDeviceSettingsController::applyFirstAvailableOutputD
 
     juce::String lastError;
     bool anyTried = false;
-    AudioDeviceStopsInFlight::waitUntilDeviceSettles(deviceManager);
+    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : types)
     {
         if (type == nullptr)

@@ -1,6 +1,6 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 namespace nolk::audio
