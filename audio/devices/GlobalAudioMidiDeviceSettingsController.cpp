@@ -1,5 +1,6 @@
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 namespace nolk::audio
@@ -69,6 +70,7 @@ bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
 juce::StringArray GlobalAudioMidiDeviceSettingsController::availableAudioDeviceNames(bool input)
 {
     juce::StringArray names;
+    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         if (type == nullptr)

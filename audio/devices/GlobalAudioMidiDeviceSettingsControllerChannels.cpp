@@ -1,6 +1,8 @@
 // Channel names, the channel menus and their order, and the stored input choice.
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
+
 #include <algorithm>
 #include <memory>
 #include <tuple>
@@ -41,6 +43,7 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
 {
     if (deviceName.isEmpty())
         return {};
+    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         if (type == nullptr)

@@ -2,6 +2,7 @@
 // stored keys or from whatever output device there is.
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 #include <algorithm>
@@ -219,6 +220,7 @@ juce::String GlobalAudioMidiDeviceSettingsController::applyFirstAvailableOutputD
 
     juce::String lastError;
     bool anyTried = false;
+    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : types)
     {
         if (type == nullptr)

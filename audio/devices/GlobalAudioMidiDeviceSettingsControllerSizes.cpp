@@ -1,6 +1,8 @@
 // Buffer sizes (with those other device types offer for the same devices) and process block sizes.
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -115,6 +117,7 @@ GlobalAudioMidiDeviceSettingsController::CompatibleAudioDeviceTypeChoice
 GlobalAudioMidiDeviceSettingsController::compatibleDeviceTypeChoice(
     juce::AudioIODeviceType& type, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const
 {
+    AudioDeviceStopsInFlight::waitUntilNoneRun();
     type.scanForDevices();
     CompatibleAudioDeviceTypeChoice choice;
     if (setup.inputDeviceName.isNotEmpty())

@@ -1,5 +1,6 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 namespace nolk::audio
@@ -43,6 +44,8 @@ juce::String SafeAudioDeviceCoordinator::recoverFromStoredSettings(const juce::S
     currentStatus.reason = reason;
     currentStatus.error = {};
     currentStatus.recovering = true;
+    // The recovery opens new clients of the device's server: the old device's stop ends first.
+    AudioDeviceStopsInFlight::waitUntilDeviceSettles(deviceManager);
 
     juce::String message = controller.restoreStoredSettings(false);
     if (controller.deviceRuns())

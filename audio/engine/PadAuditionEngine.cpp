@@ -1,5 +1,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 
@@ -57,6 +58,9 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
 
 void PadAuditionEngine::audioDeviceStopped()
 {
+    // A sound server's shutdown notice runs this on the server library's thread: scans and opens
+    // of new clients wait for it to end.
+    const AudioDeviceStopsInFlight::Scope stopping;
     stopRenderAheadThread();
     deviceBlockSize.store(0, std::memory_order_relaxed);
     diagnostics.lastCallbackBlockSize.store(0, std::memory_order_relaxed);

@@ -90,9 +90,9 @@ juce::StringArray recoveryLines(const juce::File& home)
     return audio;
 }
 
-// Run by hand (--gtest_also_run_disabled_tests): after the server is killed and started again, the
-// application sometimes logs no recovery at all and never reconnects (2 runs in 9), so the song
-// stays silent.
+// Run by hand (--gtest_also_run_disabled_tests). On a machine loaded by a build, the watchdog once
+// found the callbacks stalled before the server was killed, and its reopen of the framework's
+// JACK device crashed inside the client library (deactivating the device's old client).
 TEST(ApplicationDeviceRecoveryEndToEndTest, DISABLED_AfterTheSoundServerIsKilledAndBackTheSongPlaysOnFromWhereItStood)
 {
     ApplicationUnderTest app({ "1280x720x24", true, 256 });

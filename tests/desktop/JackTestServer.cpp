@@ -122,9 +122,14 @@ juce::StringArray JackTestServer::portsWithConnections() const
                                           jackLsp.getFullPathName(), "-c" },
                       juce::ChildProcess::wantStdOut))
         return {};
-    const auto output = lister.readAllProcessOutput();
-    lister.waitForProcessToFinish(60000);
-    return juce::StringArray::fromLines(output);
+    // A client of a loaded server may hang while it opens: it is ended, and the callers, who
+    // poll, ask again. The list is far smaller than the pipe, so it waits there until read.
+    if (!lister.waitForProcessToFinish(30000))
+    {
+        lister.kill();
+        return {};
+    }
+    return juce::StringArray::fromLines(lister.readAllProcessOutput());
 }
 
 bool JackTestServer::isConnected(const juce::String& from, const juce::String& to) const
@@ -147,7 +152,11 @@ bool JackTestServer::connect(const juce::String& from, const juce::String& to) c
     if (!connect.start(juce::StringArray { "/usr/bin/env", juce::String(environmentEntry()), "/usr/bin/jack_connect",
                                            from, to }))
         return false;
-    connect.waitForProcessToFinish(60000);
+    if (!connect.waitForProcessToFinish(60000))
+    {
+        connect.kill();
+        return false;
+    }
     return connect.getExitCode() == 0;
 }
 
