@@ -226,6 +226,18 @@ bool ApplicationUnderTest::click(juce::Point<int> inWindow) const
     return moveTo(inWindow) && xdotool({ "click", "1" });
 }
 
+bool ApplicationUnderTest::clickUntil(juce::Point<int> inWindow, const std::function<bool()>& done) const
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        if (!click(inWindow))
+            return false;
+        if (waitUntil(done, 20s))
+            return true;
+    }
+    return false;
+}
+
 bool ApplicationUnderTest::saveWithCtrlS(const std::function<bool()>& done) const
 {
     if (!xdotool({ "windowfocus", "--sync", std::to_string(window) }) || !xdotool({ "key", "ctrl+s" }))

@@ -104,6 +104,8 @@ public:
     bool xdotool(const std::vector<std::string>& arguments) const;
     bool moveTo(juce::Point<int> inWindow) const;
     bool click(juce::Point<int> inWindow) const;
+    // Clicks and, while `done` does not hold, clicks again: a loaded machine may miss a click.
+    bool clickUntil(juce::Point<int> inWindow, const std::function<bool()>& done) const;
 
 private:
     bool findContent(const juce::Image& shot);

@@ -79,19 +79,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(writeZenityStub(stubs.file({}), chooserRecord, pluginFolder));
     }
 
-    // Clicks and, while `done` does not hold, clicks again: a loaded machine may miss a click.
-    bool clickUntil(juce::Point<int> point, const std::function<bool()>& done) const
-    {
-        for (int attempt = 0; attempt < 4; ++attempt)
-        {
-            if (!app.click(point))
-                return false;
-            if (waitUntil(done, 20s))
-                return true;
-        }
-        return false;
-    }
-
     SettingsDialogOnScreen dialog() const { return SettingsDialogOnScreen(app.content()); }
     VstPageOnScreen page() const { return VstPageOnScreen(dialog().pageArea); }
 
@@ -104,20 +91,20 @@ protected:
     // The gear, then the VST tab until its underline shows.
     void openVstPage() const
     {
-        ASSERT_TRUE(clickUntil(dialog().gear, [this] { return panelShows(); })) << "the settings dialog did not open";
+        ASSERT_TRUE(app.clickUntil(dialog().gear, [this] { return panelShows(); })) << "the settings dialog did not open";
         const auto underline = dialog().tab(vstTab);
         const auto underlinePixel = [&] {
             return app.capture().getPixelAt(underline.getCentreX(), underline.getBottom() - 2);
         };
         const auto before = underlinePixel();
-        ASSERT_TRUE(clickUntil(underline.getCentre(), [&] { return underlinePixel() != before; }))
+        ASSERT_TRUE(app.clickUntil(underline.getCentre(), [&] { return underlinePixel() != before; }))
             << "the VST page did not show";
     }
 
     void closeDialog() const
     {
         const auto inner = dialog().panel.reduced(16);
-        ASSERT_TRUE(clickUntil({ inner.getRight() - 20, inner.getY() + 20 }, [this] { return !panelShows(); }))
+        ASSERT_TRUE(app.clickUntil({ inner.getRight() - 20, inner.getY() + 20 }, [this] { return !panelShows(); }))
             << "the settings dialog did not close";
     }
 
@@ -167,15 +154,15 @@ protected:
 
         const auto mixerShown = app.capture();
         // The first time the lower pane turns from another page into the mixer; later it already shows.
-        EXPECT_TRUE(clickUntil(mixerButton, [&] {
+        EXPECT_TRUE(app.clickUntil(mixerButton, [&] {
             return mixerOpened || changedPixels(mixerShown, app.capture(), master) > master.getWidth() * 10;
         })) << "the MIXER page did not show";
         mixerOpened = true;
-        EXPECT_TRUE(clickUntil(addInsert.getCentre(), chooserShows)) << "ADD INSERT did not open the chooser";
+        EXPECT_TRUE(app.clickUntil(addInsert.getCentre(), chooserShows)) << "ADD INSERT did not open the chooser";
         const auto closed = app.capture();
         // The header's arrow turns down once the section is open.
         const auto arrow = vstHeader.withWidth(40);
-        EXPECT_TRUE(clickUntil(vstHeader.getCentre(), [&] { return changedPixels(closed, app.capture(), arrow) > 10; }))
+        EXPECT_TRUE(app.clickUntil(vstHeader.getCentre(), [&] { return changedPixels(closed, app.capture(), arrow) > 10; }))
             << "the VST section did not open";
         const auto shot = app.screenshot(screenshotName);
         const auto rowBackground = countNear(shot, firstRow.reduced(4), role(Role::inactiveControlBackground), 3);
@@ -199,7 +186,7 @@ TEST_F(ApplicationVstPageEndToEndTest, AddLocationAndScanListBothTestPluginsAndA
     EXPECT_EQ(pluginRowsShown(app.capture()), 0) << "nothing is known before a scan";
 
     using nolk::desktop::customScanPathsKey;
-    ASSERT_TRUE(clickUntil(page().addLocation.getCentre(),
+    ASSERT_TRUE(app.clickUntil(page().addLocation.getCentre(),
                            [&] { return stored(customScanPathsKey).contains(pluginFolder.getFullPathName()); }))
         << "ADD LOCATION did not store the folder: " << stored(customScanPathsKey);
     juce::StringArray chooserArguments;
@@ -212,7 +199,7 @@ TEST_F(ApplicationVstPageEndToEndTest, AddLocationAndScanListBothTestPluginsAndA
         const auto known = stored(knownPluginListKey);
         return known.contains("Test Gain") && known.contains("Test Synth");
     };
-    ASSERT_TRUE(clickUntil(page().scan.getCentre(), [&] { return bothKnown() || pluginRowsShown(app.capture()) > 0; }))
+    ASSERT_TRUE(app.clickUntil(page().scan.getCentre(), [&] { return bothKnown() || pluginRowsShown(app.capture()) > 0; }))
         << "SCAN found nothing";
     // The real scan probes each bundle in a child process; the limit only stops a hang.
     ASSERT_TRUE(waitUntil([&] { return bothKnown() && pluginRowsShown(app.capture()) == 2; }, 240s))
@@ -229,7 +216,7 @@ TEST_F(ApplicationVstPageEndToEndTest, AddLocationAndScanListBothTestPluginsAndA
     ASSERT_NO_FATAL_FAILURE(openVstPage());
     ASSERT_TRUE(waitUntil([&] { return pluginRowsShown(app.capture()) == 2; }, 60s));
     using nolk::desktop::disabledPluginIdentifiersKey;
-    ASSERT_TRUE(clickUntil(page().pluginRow(0).getCentre(), [&] { return !pluginSwitchedOn(app.capture(), 0); }))
+    ASSERT_TRUE(app.clickUntil(page().pluginRow(0).getCentre(), [&] { return !pluginSwitchedOn(app.capture(), 0); }))
         << "Test Gain's switch did not go off";
     const auto switchedOff = app.screenshot("application-vst-page-gain-off.png");
     EXPECT_TRUE(pluginSwitchedOn(switchedOff, 1)) << "Test Synth stays on";

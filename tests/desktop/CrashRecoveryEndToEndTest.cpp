@@ -89,19 +89,6 @@ protected:
     int statusPixels() const { return countNear(app.capture(), statusRow(), role(Role::accent), 40); }
     bool statusShows() const { return statusPixels() > 30; }
 
-    // Clicks and, while `done` does not hold, clicks again: a loaded machine may miss a click.
-    bool clickUntil(juce::Point<int> point, const std::function<bool()>& done) const
-    {
-        for (int attempt = 0; attempt < 4; ++attempt)
-        {
-            if (!app.click(point))
-                return false;
-            if (waitUntil(done, 20s))
-                return true;
-        }
-        return false;
-    }
-
     TemporaryFolder stubs;
     juce::File revealRecord = stubs.file("revealed.txt");
     ApplicationUnderTest app { optionsWithStandInsOnPath(stubs.file({})) };
@@ -157,13 +144,13 @@ TEST_F(CrashRecoveryEndToEndTest, AfterAKillTheCardCopiesExportsAndRequestsSafeM
     EXPECT_EQ(readMarker(copies[0])["sessionId"].toString(), killedId);
     app.screenshot("crash-recovery-card.png");
 
-    ASSERT_TRUE(clickUntil(button(2), [&] { return clipboardText(app.displayName()) == killedId; }))
+    ASSERT_TRUE(app.clickUntil(button(2), [&] { return clipboardText(app.displayName()) == killedId; }))
         << clipboardText(app.displayName()) << " is not " << killedId;
     EXPECT_TRUE(waitUntil([&] { return statusShows(); }, 30s)) << "REPORT ID COPIED does not show";
     app.screenshot("crash-recovery-id-copied.png");
     const int copiedPixels = statusPixels();
 
-    ASSERT_TRUE(clickUntil(button(0), [&] { return revealRecord.existsAsFile(); })) << "xdg-open was not started";
+    ASSERT_TRUE(app.clickUntil(button(0), [&] { return revealRecord.existsAsFile(); })) << "xdg-open was not started";
     const auto revealed = linesOf(revealRecord);
     ASSERT_EQ(revealed.size(), 1) << revealed.joinIntoString("\n");
     const juce::File zip(revealed[0]);
@@ -209,7 +196,7 @@ TEST_F(CrashRecoveryEndToEndTest, AfterAKillTheCardCopiesExportsAndRequestsSafeM
     EXPECT_EQ(summary["reportId"].toString(), killedId);
     EXPECT_FALSE(static_cast<bool>(summary["cleanExit"]));
 
-    ASSERT_TRUE(clickUntil(button(3), [&] { return !cardShows(); })) << "START SAFE MODE left the card up";
+    ASSERT_TRUE(app.clickUntil(button(3), [&] { return !cardShows(); })) << "START SAFE MODE left the card up";
     ASSERT_TRUE(waitUntil([&] { return headerShows(); }, 60s));
     EXPECT_TRUE(waitUntil([&] { return readMarker(marker())["status"].toString() == "safe-mode-requested"; }, 60s))
         << readMarker(marker())["status"].toString();
