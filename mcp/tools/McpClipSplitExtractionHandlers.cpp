@@ -4,6 +4,7 @@
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpIdBounds.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpResultFragments.h"
 #include "mcp/McpSongBlocks.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
@@ -19,11 +20,7 @@ namespace nolk::mcp::handlers
 namespace
 {
 using desktop::DesktopMcpService;
-
-juce::var idVar(std::uint64_t id)
-{
-    return static_cast<juce::int64>(id);
-}
+using desktop::idVar;
 
 int generationOf(const DesktopMcpService& service)
 {

@@ -6,6 +6,7 @@
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpIdBounds.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpResultFragments.h"
 #include "mcp/McpTimelineItemsResult.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
@@ -18,6 +19,7 @@
 namespace nolk::mcp::handlers
 {
 using desktop::DesktopMcpService;
+using desktop::idVar;
 
 namespace
 {
@@ -70,11 +72,6 @@ const char* channelModeOf(const DesktopMcpService& service, std::uint64_t audioT
 {
     const auto* track = service.projectSession().findAudioTrack(audioTrackId);
     return track != nullptr && track->channelMode() == domain::AudioTrackChannelMode::mono ? "mono" : "stereo";
-}
-
-juce::var idVar(std::uint64_t id)
-{
-    return static_cast<juce::int64>(id);
 }
 
 runtime::TimelineAudioImportResult importFile(DesktopMcpService& service, const juce::File& file,

@@ -5,6 +5,7 @@
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpIdBounds.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpResultFragments.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -13,15 +14,11 @@
 namespace nolk::mcp::handlers
 {
 using desktop::DesktopMcpService;
+using desktop::idVar;
 
 namespace
 {
 constexpr auto renameRejected = "Rename was rejected (name unchanged?)";
-
-juce::var idVar(std::uint64_t id)
-{
-    return static_cast<juce::int64>(id);
-}
 
 juce::var idsVar(const std::vector<std::uint64_t>& ids)
 {
