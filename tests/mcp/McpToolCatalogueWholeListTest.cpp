@@ -309,11 +309,13 @@ TEST_F(McpToolCatalogueWholeListTest, TheClipSplitAndExtractionToolsReachTheirBo
     {
         const auto reply = postDispatching(toolCall(++id, name, arguments));
         ASSERT_EQ(reply.status, 200) << name;
+        EXPECT_TRUE(reply.json["result"]["isError"].equals(true)) << name;
         EXPECT_EQ(text(reply.json["result"]["structuredContent"]),
                   text(json::object({ { "ok", false }, { "error", error } })))
             << name;
     }
     EXPECT_EQ(generation(), generationBefore);
+    EXPECT_FALSE(host.session().isDirty());
 }
 
 // A home of its own, set before the host starts: a tool called with nothing may write where the
