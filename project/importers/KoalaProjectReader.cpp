@@ -171,8 +171,8 @@ void readSequences(const juce::var& sequenceDocument, std::int64_t maximumNotes,
         if (sequence.notes.empty())
             continue;
 
-        sequence.bars =
-            static_cast<int>(std::clamp<std::int64_t>((lastStart + lastStartAllowance) / foreignTicksPerBar, 1, maximumBars));
+        sequence.bars = static_cast<int>(
+            std::clamp<std::int64_t>((lastStart + lastStartAllowance) / foreignTicksPerBar, 1, maximumBars));
         decoded.sequences.push_back(std::move(sequence));
         numberOfPosition[position] = static_cast<int>(decoded.sequences.size());
     }

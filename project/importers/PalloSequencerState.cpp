@@ -102,7 +102,8 @@ private:
                     for (const auto& event : events)
                         eventObjects.add(makeForeignPadEventVar(event, eventIds.take()));
 
-                    ForeignPatternPhrase phrase { phraseIds.take(), group * foreignPadsPerGroup + pad, std::move(events) };
+                    ForeignPatternPhrase phrase { phraseIds.take(), group * foreignPadsPerGroup + pad,
+                                                  std::move(events) };
                     phraseObjects.add(makeForeignPhraseObject(phrase, eventObjects));
                     pattern.phrases.push_back(std::move(phrase));
                 }
