@@ -66,7 +66,7 @@ domain::AudioSampleSource& sampleOf(PadTrackUndoSnapshot& snapshot)
     return *snapshot.source.audioSample;
 }
 
-struct NameCase
+struct PadStepNameCase
 {
     const char* change;
     std::function<void(PadTrackUndoSnapshot& before, PadTrackUndoSnapshot& after)> edit;
@@ -76,7 +76,7 @@ struct NameCase
 TEST(PadUndoStepNames, TheFirstDifferenceNamesTheStep)
 {
     using S = PadTrackUndoSnapshot;
-    const std::vector<NameCase> cases {
+    const std::vector<PadStepNameCase> cases {
         { "pad level alone", [](S&, S& a) { a.mixState.levelDecibels = -6.0; }, "Change PAD MIX for GROUP A PAD 01" },
         { "one insert's bypass flag alone",
           [](S& b, S& a) {

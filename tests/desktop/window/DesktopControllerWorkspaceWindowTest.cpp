@@ -20,7 +20,7 @@ namespace
 using namespace nolk::desktop;
 
 // The controller fixture's settings, folders and services, inside a test that owns a display.
-class ControllerParts final : public nolk::test::DesktopControllerFixture
+class WorkspaceWindowControllerParts final : public nolk::test::DesktopControllerFixture
 {
 public:
     void TestBody() override {}
@@ -50,7 +50,7 @@ protected:
     juce::String stored(const char* key) { return parts->readBack()->getValue(key); }
     bool press(const juce::KeyPress& key) { return impl().keyPressed(key); }
 
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<WorkspaceWindowControllerParts> parts = std::make_unique<WorkspaceWindowControllerParts>();
     double now = 1000.0;
     std::unique_ptr<DesktopPlayerComponent> controller;
 };
