@@ -52,13 +52,13 @@ Sequence sequenceNamed(std::uint8_t number, const juce::String& name)
     return sequence;
 }
 
-struct SequencerSnapshots
+struct State
 {
     SequencerPatternUndoSnapshots patterns;
     SequencerSequenceUndoSnapshots sequences;
 };
 
-SequencerSnapshots baseState()
+State baseState()
 {
     return { { { 7, beat() } }, { { 1, sequenceNamed(1, "Verse") } } };
 }
@@ -66,18 +66,18 @@ SequencerSnapshots baseState()
 struct SequencerStepNameCase
 {
     const char* change;
-    std::function<void(SequencerSnapshots& before, SequencerSnapshots& after)> edit;
+    std::function<void(State& before, State& after)> edit;
     const char* expected;
     bool pianoPage = false;
     const char* eventVerb = "";
 };
 
-Pattern& pattern(SequencerSnapshots& state)
+Pattern& pattern(State& state)
 {
     return state.patterns.at(7);
 }
 
-Sequence& verse(SequencerSnapshots& state)
+Sequence& verse(State& state)
 {
     return state.sequences.at(1);
 }
@@ -86,72 +86,72 @@ TEST(SequencerUndoStepNames, TheFirstDifferenceNamesTheStep)
 {
     const std::vector<SequencerStepNameCase> cases {
         { "pattern bars 3 to 6",
-          [](SequencerSnapshots& b, SequencerSnapshots& a) {
+          [](State& b, State& a) {
               pattern(b).bars = 3;
               pattern(a).bars = 6;
           },
           "Change BARS 3 to 6 for BEAT for GROUP A" },
         { "pattern doubled 4 to 8 while losing events",
-          [](SequencerSnapshots& b, SequencerSnapshots& a) {
+          [](State& b, State& a) {
               pattern(b).bars = 4;
               pattern(b).padPhrases[0].events.push_back(event(12, 96));
               pattern(a).bars = 8;
           },
           "Change BARS 4 to 8 for BEAT for GROUP A" },
-        { "pattern doubled 2 to 4 keeping its events", [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).bars = 4; },
+        { "pattern doubled 2 to 4 keeping its events", [](State&, State& a) { pattern(a).bars = 4; },
           "Double BEAT for GROUP A" },
-        { "a new pattern", [](SequencerSnapshots&, SequencerSnapshots& a) { a.patterns.emplace(8, patternNamed(8, 1, "fill")); },
+        { "a new pattern", [](State&, State& a) { a.patterns.emplace(8, patternNamed(8, 1, "fill")); },
           "Create FILL for GROUP B" },
         { "a new pattern and a changed sequence: sequences first",
-          [](SequencerSnapshots&, SequencerSnapshots& a) {
+          [](State&, State& a) {
               a.patterns.emplace(8, patternNamed(8, 1, "fill"));
               verse(a).bars = 16;
           },
           "Change BARS 8 to 16 for VERSE" },
-        { "a sequence duplicated", [](SequencerSnapshots&, SequencerSnapshots& a) { a.sequences.emplace(2, sequenceNamed(2, "")); },
+        { "a sequence duplicated", [](State&, State& a) { a.sequences.emplace(2, sequenceNamed(2, "")); },
           "Duplicate VERSE to SEQUENCE 2" },
         { "a sequence without a twin",
-          [](SequencerSnapshots&, SequencerSnapshots& a) {
+          [](State&, State& a) {
               auto chorus = sequenceNamed(2, "Chorus");
               chorus.tempoBpm = 128.0;
               a.sequences.emplace(2, chorus);
           },
           "Create CHORUS" },
-        { "a slot moved to another bar", [](SequencerSnapshots&, SequencerSnapshots& a) { verse(a).patternSlots[0].startTick = 384 * 2; },
+        { "a slot moved to another bar", [](State&, State& a) { verse(a).patternSlots[0].startTick = 384 * 2; },
           "Move PATTERN 7 GROUP A BAR 01 to BAR 03 in VERSE" },
-        { "a slot copied to another bar", [](SequencerSnapshots&, SequencerSnapshots& a) { verse(a).patternSlots.push_back({ 0, 7, 384 * 4 }); },
+        { "a slot copied to another bar", [](State&, State& a) { verse(a).patternSlots.push_back({ 0, 7, 384 * 4 }); },
           "Add PATTERN 7 GROUP A BAR 05 to VERSE" },
-        { "the sequence tempo", [](SequencerSnapshots&, SequencerSnapshots& a) { verse(a).tempoBpm = 92.5; },
+        { "the sequence tempo", [](State&, State& a) { verse(a).tempoBpm = 92.5; },
           "Change TEMPO 120.0 to 92.5 for VERSE" },
-        { "a key change on STEPS", [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].events[0].key = 62; },
+        { "a key change on STEPS", [](State&, State& a) { pattern(a).padPhrases[0].events[0].key = 62; },
           "Change KEY C3 to D3 for GROUP A PAD 01 STEP 01" },
-        { "a key change on PIANO", [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].events[0].key = 62; },
+        { "a key change on PIANO", [](State&, State& a) { pattern(a).padPhrases[0].events[0].key = 62; },
           "Move note 01 for GROUP A PAD 01", true },
-        { "a key of 0", [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].events[0].key = 0; },
+        { "a key of 0", [](State&, State& a) { pattern(a).padPhrases[0].events[0].key = 0; },
           "Change KEY C3 to C-2 for GROUP A PAD 01 STEP 01" },
-        { "pan to the left", [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].events[0].panPercent = -10; },
+        { "pan to the left", [](State&, State& a) { pattern(a).padPhrases[0].events[0].panPercent = -10; },
           "Change PAN C to L10 for GROUP A PAD 01 STEP 01" },
-        { "an event moved to step 5", [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].events[0].startTick = 96; },
+        { "an event moved to step 5", [](State&, State& a) { pattern(a).padPhrases[0].events[0].startTick = 96; },
           "Move step 01 to 05 for GROUP A PAD 01" },
         { "an event added while recording, the first event unchanged",
-          [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].events.push_back(event(12, 48)); },
+          [](State&, State& a) { pattern(a).padPhrases[0].events.push_back(event(12, 48)); },
           "Record step 03 for GROUP A PAD 01", false, "Record" },
         { "an edit while recording names the first common event",
-          [](SequencerSnapshots& b, SequencerSnapshots& a) {
+          [](State& b, State& a) {
               pattern(b).padPhrases[0].events.push_back(event(12, 48));
               pattern(a).padPhrases[0].events.push_back(event(12, 48));
               pattern(a).padPhrases[0].events[1].velocity = 90;
           },
           "Record step 01 for GROUP A PAD 01", false, "Record" },
         { "an event added on pad 18",
-          [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases.push_back({ 2, 17, 0, { event(12, 96) } }); },
+          [](State&, State& a) { pattern(a).padPhrases.push_back({ 2, 17, 0, { event(12, 96) } }); },
           "Add step 05 for GROUP B PAD 02" },
         { "a phrase probability",
-          [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].probabilityPercent = 40; },
+          [](State&, State& a) { pattern(a).padPhrases[0].probabilityPercent = 40; },
           "Change PAD PROP 0 to 40 for GROUP A PAD 01" },
-        { "an unrecognised change: a new phrase id", [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].phraseId = 99; },
+        { "an unrecognised change: a new phrase id", [](State&, State& a) { pattern(a).padPhrases[0].phraseId = 99; },
           "Change STEPS for BEAT for GROUP A" },
-        { "an unrecognised change on PIANO", [](SequencerSnapshots&, SequencerSnapshots& a) { pattern(a).padPhrases[0].phraseId = 99; },
+        { "an unrecognised change on PIANO", [](State&, State& a) { pattern(a).padPhrases[0].phraseId = 99; },
           "Change PIANO for BEAT for GROUP A", true },
     };
 
