@@ -391,7 +391,7 @@ TEST_F(DesktopStepsWorkspaceTest, ThePreviewCardArmsADragOnlyForAPatternWithEven
     EXPECT_LE(image.getHeight(), 74);
 }
 
-// Records the areas its component asks to repaint.
+// Counts the repaints its component asks for.
 class RepaintCounter final : public juce::CachedComponentImage
 {
 public:
