@@ -48,7 +48,7 @@ domain::InsertEffectChain oneInsert(bool bypassed)
 }
 
 domain::ExternalPluginInsertState instrumentInsert(const std::string& descriptiveName, const std::string& instanceId,
-                                             int padNote)
+                                                   int padNote)
 {
     domain::ExternalPluginInsertState state;
     state.name = "synth";
