@@ -10,6 +10,7 @@ namespace nolk::sequencer::arrangement
 // Range rules shared by the arrangement's edits. Every position stays within
 // [0, limit] and every end within it too, so sums of two or three of them never overflow.
 
+// The limit the arrangement's edits and its loader give the rules below.
 inline constexpr auto timelineLimit = SequencerArrangementEngine::maximumTimelineTick;
 
 // The tick just past a block or clip: its timeline start plus its timeline length.
