@@ -25,7 +25,7 @@ constexpr const char* tooLarge = "OSTRA project is too large to import.";
 const std::string sampleBytes = pcmWavBytes(2, 44100, 16, 441);
 
 // Two sample pads and one segment with a note on each.
-OstraProjectFile validProject()
+OstraProjectFile validOstraProject()
 {
     OstraProjectFile file;
     file.padWithSample(0, "Kick", sampleBytes);
@@ -54,13 +54,13 @@ std::string zipOf(const OstraProjectFile& file)
 
 std::string zipWith(const std::function<void(OstraProjectFile&)>& change)
 {
-    auto file = validProject();
+    auto file = validOstraProject();
     change(file);
     return zipOf(file);
 }
 
 std::string forgedWith(const std::function<void(std::vector<ForgedZipEntry>&)>& change,
-                       const OstraProjectFile& file = validProject())
+                       const OstraProjectFile& file = validOstraProject())
 {
     auto entries = forgedEntries(file);
     change(entries);
@@ -87,46 +87,46 @@ TEST_P(OstraHostileInputTest, FailsWithItsMessageAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OstraHostileInputTest,
     testing::Values(
-        HostileCase { "notAZip", [] { return std::string("this is no archive at all"); }, unreadable },
-        HostileCase { "emptyFile", [] { return std::string(); }, unreadable },
-        HostileCase { "noEntries", [] { return forgeZip({}); }, unreadable },
-        HostileCase { "noConfig", [] { return zipWith([](auto& f) { f.removeEntry("config.json"); }); },
+        OstraHostileCase { "notAZip", [] { return std::string("this is no archive at all"); }, unreadable },
+        OstraHostileCase { "emptyFile", [] { return std::string(); }, unreadable },
+        OstraHostileCase { "noEntries", [] { return forgeZip({}); }, unreadable },
+        OstraHostileCase { "noConfig", [] { return zipWith([](auto& f) { f.removeEntry("config.json"); }); },
                       "OSTRA project is missing config.json" },
-        HostileCase { "nestedConfig",
+        OstraHostileCase { "nestedConfig",
                       []
                       {
                           return forgedWith([](auto& entries)
                                             { entryNamed(entries, "config.json").name = "project/config.json"; });
                       },
                       "OSTRA project is missing config.json" },
-        HostileCase { "configAnArray", [] { return zipWith([](auto& f) { f.setEntry("config.json", "[1]"); }); },
+        OstraHostileCase { "configAnArray", [] { return zipWith([](auto& f) { f.setEntry("config.json", "[1]"); }); },
                       notOstra },
-        HostileCase { "configAText", [] { return zipWith([](auto& f) { f.setEntry("config.json", "\"ostra\""); }); },
+        OstraHostileCase { "configAText", [] { return zipWith([](auto& f) { f.setEntry("config.json", "\"ostra\""); }); },
                       notOstra },
-        HostileCase { "brokenJson",
+        OstraHostileCase { "brokenJson",
                       [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": {"); }); },
                       unparsable },
-        HostileCase { "nullJson", [] { return zipWith([](auto& f) { f.setEntry("config.json", "null"); }); },
+        OstraHostileCase { "nullJson", [] { return zipWith([](auto& f) { f.setEntry("config.json", "null"); }); },
                       unparsable },
-        HostileCase { "noUiState", [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"pads\": []}"); }); },
+        OstraHostileCase { "noUiState", [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"pads\": []}"); }); },
                       missingUiState },
-        HostileCase { "uiStateAnArray",
+        OstraHostileCase { "uiStateAnArray",
                       [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": []}"); }); },
                       missingUiState },
-        HostileCase { "nestedHundredThousandDeep",
+        OstraHostileCase { "nestedHundredThousandDeep",
                       [] { return zipWith([](auto& f) { f.setEntry("config.json", nestedArrays(100000)); }); },
                       unparsable },
-        HostileCase { "noPads",
+        OstraHostileCase { "noPads",
                       [] { return zipWith([](auto& f) { f.uiState().setProperty("pads", juce::var()); }); },
                       noSamplePads },
-        HostileCase { "padsAreNoObjects",
+        OstraHostileCase { "padsAreNoObjects",
                       []
                       {
                           return zipWith([](auto& f)
                                          { f.uiState().setProperty("pads", juce::JSON::parse("[1, {}, 2]")); });
                       },
                       noSamplePads },
-        HostileCase { "noSampleEntries",
+        OstraHostileCase { "noSampleEntries",
                       []
                       {
                           return zipWith(
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       noSamplePads },
-        HostileCase { "samplesWithoutFrames",
+        OstraHostileCase { "samplesWithoutFrames",
                       []
                       {
                           return zipWith(
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       noSamplePads },
-        HostileCase { "theOnlySampleIsASymbolicLink",
+        OstraHostileCase { "theOnlySampleIsASymbolicLink",
                       []
                       {
                           OstraProjectFile file;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             file);
                       },
                       noSamplePads },
-        HostileCase { "sampleInflatesPastItsDeclaration",
+        OstraHostileCase { "sampleInflatesPastItsDeclaration",
                       []
                       {
                           return forgedWith(
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       "Could not read bank-A/pad-1.wav from the OSTRA project." },
-        HostileCase { "sampleShorterThanDeclared",
+        OstraHostileCase { "sampleShorterThanDeclared",
                       []
                       {
                           return forgedWith(
@@ -183,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       "Could not read bank-B/pad-2.wav from the OSTRA project." },
-        HostileCase { "sampleDeclaresThreeGiB",
+        OstraHostileCase { "sampleDeclaresThreeGiB",
                       []
                       {
                           return forgedWith([](auto& entries)
                                             { entryNamed(entries, "bank-A/pad-1.wav").declaredSize = 3u << 30; });
                       },
                       "Could not read bank-A/pad-1.wav from the OSTRA project." },
-        HostileCase { "sampleOverItsCap", [] { return zipOf(validProject()); },
+        OstraHostileCase { "sampleOverItsCap", [] { return zipOf(validOstraProject()); },
                       "Could not read bank-A/pad-1.wav from the OSTRA project.",
                       [](ProjectLibraryOptions& o)
                       {
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                               static_cast<std::int64_t>(sampleBytes.size()) - 1;
                       } },
         // The config and 31 samples fit; the last pad's sample passes the import's total.
-        HostileCase { "thirtyTwoPadsOverTheImportsTotal", [] { return zipOf(thirtyTwoPads()); },
+        OstraHostileCase { "thirtyTwoPadsOverTheImportsTotal", [] { return zipOf(thirtyTwoPads()); },
                       "Could not read bank-D/pad-8.wav from the OSTRA project.",
                       [](ProjectLibraryOptions& o)
                       {
@@ -207,13 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
                               static_cast<std::int64_t>(thirtyTwoPads().entries().front().second.size());
                           o.foreignImportLimits.maximumImportBytes = config + 31 * sample + sample / 2;
                       } },
-        HostileCase { "configOverItsCap", [] { return zipOf(validProject()); },
+        OstraHostileCase { "configOverItsCap", [] { return zipOf(validOstraProject()); },
                       "Could not read config.json from the OSTRA project.",
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumJsonDocumentBytes = 64; } },
-        HostileCase { "moreNotesThanTheLimit",
-                      [] { return zipOf(validProject()); }, tooLarge,
+        OstraHostileCase { "moreNotesThanTheLimit",
+                      [] { return zipOf(validOstraProject()); }, tooLarge,
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } },
-        HostileCase { "aSongStepRepeatedWithoutEnd",
+        OstraHostileCase { "aSongStepRepeatedWithoutEnd",
                       []
                       {
                           return zipWith(
@@ -225,11 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       tooLarge,
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1000; } }),
-    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OstraHostileCase>& info) { return info.param.name; });
 
 TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
 {
-    auto file = validProject();
+    auto file = validOstraProject();
     file.setEntry("bank-A/pad-1-link.wav", "/etc/passwd");
     file.removeEntry("bank-A/pad-1.wav");
     file.setEntry("bank-A/pad-1.wav", sampleBytes);
@@ -265,6 +265,6 @@ TEST_F(OstraHostileInputTest, TheFramesOwnFailuresNameOstra)
         { "state", "project.json", "project-write-failed", "Could not write imported OSTRA project state." },
     };
 
-    expectFrameFailuresChangeNothing(zipOf(validProject()), cases);
+    expectFrameFailuresChangeNothing(zipOf(validOstraProject()), cases);
 }
 } // namespace
