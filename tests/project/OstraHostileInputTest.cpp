@@ -87,46 +87,46 @@ TEST_P(OstraHostileInputTest, FailsWithItsMessageAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OstraHostileInputTest,
     testing::Values(
-        OstraHostileCase { "notAZip", [] { return std::string("this is no archive at all"); }, unreadable },
-        OstraHostileCase { "emptyFile", [] { return std::string(); }, unreadable },
-        OstraHostileCase { "noEntries", [] { return forgeZip({}); }, unreadable },
-        OstraHostileCase { "noConfig", [] { return zipWith([](auto& f) { f.removeEntry("config.json"); }); },
+        HostileCase { "notAZip", [] { return std::string("this is no archive at all"); }, unreadable },
+        HostileCase { "emptyFile", [] { return std::string(); }, unreadable },
+        HostileCase { "noEntries", [] { return forgeZip({}); }, unreadable },
+        HostileCase { "noConfig", [] { return zipWith([](auto& f) { f.removeEntry("config.json"); }); },
                       "OSTRA project is missing config.json" },
-        OstraHostileCase { "nestedConfig",
+        HostileCase { "nestedConfig",
                       []
                       {
                           return forgedWith([](auto& entries)
                                             { entryNamed(entries, "config.json").name = "project/config.json"; });
                       },
                       "OSTRA project is missing config.json" },
-        OstraHostileCase { "configAnArray", [] { return zipWith([](auto& f) { f.setEntry("config.json", "[1]"); }); },
+        HostileCase { "configAnArray", [] { return zipWith([](auto& f) { f.setEntry("config.json", "[1]"); }); },
                       notOstra },
-        OstraHostileCase { "configAText", [] { return zipWith([](auto& f) { f.setEntry("config.json", "\"ostra\""); }); },
+        HostileCase { "configAText", [] { return zipWith([](auto& f) { f.setEntry("config.json", "\"ostra\""); }); },
                       notOstra },
-        OstraHostileCase { "brokenJson",
+        HostileCase { "brokenJson",
                       [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": {"); }); },
                       unparsable },
-        OstraHostileCase { "nullJson", [] { return zipWith([](auto& f) { f.setEntry("config.json", "null"); }); },
+        HostileCase { "nullJson", [] { return zipWith([](auto& f) { f.setEntry("config.json", "null"); }); },
                       unparsable },
-        OstraHostileCase { "noUiState", [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"pads\": []}"); }); },
+        HostileCase { "noUiState", [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"pads\": []}"); }); },
                       missingUiState },
-        OstraHostileCase { "uiStateAnArray",
+        HostileCase { "uiStateAnArray",
                       [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": []}"); }); },
                       missingUiState },
-        OstraHostileCase { "nestedHundredThousandDeep",
+        HostileCase { "nestedHundredThousandDeep",
                       [] { return zipWith([](auto& f) { f.setEntry("config.json", nestedArrays(100000)); }); },
                       unparsable },
-        OstraHostileCase { "noPads",
+        HostileCase { "noPads",
                       [] { return zipWith([](auto& f) { f.uiState().setProperty("pads", juce::var()); }); },
                       noSamplePads },
-        OstraHostileCase { "padsAreNoObjects",
+        HostileCase { "padsAreNoObjects",
                       []
                       {
                           return zipWith([](auto& f)
                                          { f.uiState().setProperty("pads", juce::JSON::parse("[1, {}, 2]")); });
                       },
                       noSamplePads },
-        OstraHostileCase { "noSampleEntries",
+        HostileCase { "noSampleEntries",
                       []
                       {
                           return zipWith(
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       noSamplePads },
-        OstraHostileCase { "samplesWithoutFrames",
+        HostileCase { "samplesWithoutFrames",
                       []
                       {
                           return zipWith(
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       noSamplePads },
-        OstraHostileCase { "theOnlySampleIsASymbolicLink",
+        HostileCase { "theOnlySampleIsASymbolicLink",
                       []
                       {
                           OstraProjectFile file;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             file);
                       },
                       noSamplePads },
-        OstraHostileCase { "sampleInflatesPastItsDeclaration",
+        HostileCase { "sampleInflatesPastItsDeclaration",
                       []
                       {
                           return forgedWith(
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       "Could not read bank-A/pad-1.wav from the OSTRA project." },
-        OstraHostileCase { "sampleShorterThanDeclared",
+        HostileCase { "sampleShorterThanDeclared",
                       []
                       {
                           return forgedWith(
@@ -183,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       "Could not read bank-B/pad-2.wav from the OSTRA project." },
-        OstraHostileCase { "sampleDeclaresThreeGiB",
+        HostileCase { "sampleDeclaresThreeGiB",
                       []
                       {
                           return forgedWith([](auto& entries)
                                             { entryNamed(entries, "bank-A/pad-1.wav").declaredSize = 3u << 30; });
                       },
                       "Could not read bank-A/pad-1.wav from the OSTRA project." },
-        OstraHostileCase { "sampleOverItsCap", [] { return zipOf(validOstraProject()); },
+        HostileCase { "sampleOverItsCap", [] { return zipOf(validOstraProject()); },
                       "Could not read bank-A/pad-1.wav from the OSTRA project.",
                       [](ProjectLibraryOptions& o)
                       {
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                               static_cast<std::int64_t>(sampleBytes.size()) - 1;
                       } },
         // The config and 31 samples fit; the last pad's sample passes the import's total.
-        OstraHostileCase { "thirtyTwoPadsOverTheImportsTotal", [] { return zipOf(thirtyTwoPads()); },
+        HostileCase { "thirtyTwoPadsOverTheImportsTotal", [] { return zipOf(thirtyTwoPads()); },
                       "Could not read bank-D/pad-8.wav from the OSTRA project.",
                       [](ProjectLibraryOptions& o)
                       {
@@ -207,13 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
                               static_cast<std::int64_t>(thirtyTwoPads().entries().front().second.size());
                           o.foreignImportLimits.maximumImportBytes = config + 31 * sample + sample / 2;
                       } },
-        OstraHostileCase { "configOverItsCap", [] { return zipOf(validOstraProject()); },
+        HostileCase { "configOverItsCap", [] { return zipOf(validOstraProject()); },
                       "Could not read config.json from the OSTRA project.",
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumJsonDocumentBytes = 64; } },
-        OstraHostileCase { "moreNotesThanTheLimit",
+        HostileCase { "moreNotesThanTheLimit",
                       [] { return zipOf(validOstraProject()); }, tooLarge,
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } },
-        OstraHostileCase { "aSongStepRepeatedWithoutEnd",
+        HostileCase { "aSongStepRepeatedWithoutEnd",
                       []
                       {
                           return zipWith(
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       tooLarge,
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1000; } }),
-    [](const testing::TestParamInfo<OstraHostileCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
 {
