@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/JsonKeys.h"
+
 #include "project/json/JsonDocumentText.h"
 
 #include <juce_core/juce_core.h>
@@ -22,16 +24,7 @@ inline juce::var throughText(const juce::var& value)
     return parseJsonValue(writeSingleLineJson(value));
 }
 
-inline std::vector<std::string> keysOf(const juce::var& object)
-{
-    std::vector<std::string> keys;
-
-    if (auto* dynamicObject = object.getDynamicObject())
-        for (const auto& property : dynamicObject->getProperties())
-            keys.push_back(property.name.toString().toStdString());
-
-    return keys;
-}
+using nolk::test::keysOf;
 
 // The elements of an array value; none for any other value.
 inline const juce::Array<juce::var>& arrayOf(const juce::var& value)

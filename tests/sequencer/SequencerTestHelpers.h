@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/JsonKeys.h"
+
 #include "sequencer/SequencePatternSlot.h"
 #include "sequencer/SequencerPatternEngine.h"
 
@@ -46,15 +48,7 @@ inline juce::String toJsonText(const juce::var& value)
     return juce::JSON::toString(value, true);
 }
 
-// The property names of a JSON object in their written order; none for anything else.
-inline std::vector<std::string> keysOf(const juce::var& object)
-{
-    std::vector<std::string> keys;
-    if (auto* dynamicObject = object.getDynamicObject())
-        for (const auto& property : dynamicObject->getProperties())
-            keys.push_back(property.name.toString().toStdString());
-    return keys;
-}
+using nolk::test::keysOf;
 
 } // namespace nolk::sequencer::test
 

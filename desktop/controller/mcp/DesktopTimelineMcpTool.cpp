@@ -4,6 +4,7 @@
 #include "desktop/controller/mcp/DesktopMcpArgumentReaders.h"
 #include "desktop/controller/mcp/DesktopMcpResults.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpResultFragments.h"
 
 #include <algorithm>
 #include <array>
@@ -21,11 +22,6 @@ juce::DynamicObject::Ptr success()
 }
 
 juce::var int64Var(std::int64_t value)
-{
-    return juce::var(static_cast<juce::int64>(value));
-}
-
-juce::var idVar(std::uint64_t value)
 {
     return juce::var(static_cast<juce::int64>(value));
 }
