@@ -86,6 +86,23 @@ std::vector<std::optional<juce::Point<int>>> findSwatches(const juce::Image& sho
     return found;
 }
 
+// Whether a column of the area shows the colour over at least the given run of pixels: the
+// side of an open menu's border.
+bool verticalEdgeIn(const juce::Image& shot, juce::Rectangle<int> area, juce::Colour colour, int run)
+{
+    for (int x = area.getX(); x < area.getRight(); ++x)
+    {
+        int length = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            length = coloursNear(shot.getPixelAt(x, y), colour, 3) ? length + 1 : 0;
+            if (length >= run)
+                return true;
+        }
+    }
+    return false;
+}
+
 TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
 {
     ApplicationUnderTest app({ "1280x720x24", false });
@@ -132,16 +149,23 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
         // COLOR: the row menu below the pointer, its first row opens the swatches.
         const juce::Point<int> menuPoint { listLeft + 30, rowTop + 8 };
         const juce::Point<int> colourRow { menuPoint.x + 40, menuPoint.y + 31 };
-        const auto beforeMenu = app.capture().getPixelAt(colourRow.x, colourRow.y);
+        // The menu is known by the side of its border: the right click first selects the row,
+        // whose new colour says nothing of the menu, which a loaded machine can show much later;
+        // and the load's own menu must have gone before the row's is looked for.
+        const juce::Rectangle<int> menuArea { menuPoint.x - 10, menuPoint.y - 10, 260, 200 };
+        const auto menuBorder = theme.colour(nolk::ui::ThemeColourRole::modalBorder);
+        const auto menuOpen = [&] { return verticalEdgeIn(app.capture(), menuArea, menuBorder, 60); };
+        ASSERT_TRUE(waitUntil([&] { return !menuOpen(); }, 30s)) << "a menu stayed open over the row";
         // A right click the loaded application never answered (it can still be busy with the
         // load) is given again while nothing has shown.
         bool menuShown = false;
         for (int attempt = 0; attempt < 3 && !menuShown; ++attempt)
         {
             ASSERT_TRUE(app.moveTo(menuPoint) && app.xdotool({ "click", "3" }));
-            menuShown = waitUntil([&] { return !coloursNear(app.capture().getPixelAt(colourRow.x, colourRow.y), beforeMenu, 4); },
-                                  15s);
+            menuShown = waitUntil(menuOpen, 20s);
         }
+        if (!menuShown)
+            app.screenshot("song-track-list-no-row-menu.png");
         ASSERT_TRUE(menuShown) << "no row menu";
         if (keepShots)
             app.screenshot("song-track-list-row-menu.png");
