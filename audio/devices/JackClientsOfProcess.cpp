@@ -1,0 +1,79 @@
+#include "audio/devices/JackClientsOfProcess.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace nolk::audio
+{
+
+namespace
+{
+std::mutex ownersLock;
+std::vector<JackClientsOfProcess::Owner*>& owners()
+{
+    static std::vector<JackClientsOfProcess::Owner*> list;
+    return list;
+}
+
+std::atomic<bool> lost { false };
+std::atomic<bool> quiet { false };
+
+void printUnlessQuiet(const char* message)
+{
+    if (!quiet.load())
+        std::fprintf(stderr, "%s\n", message);
+}
+} // namespace
+
+void JackClientsOfProcess::add(Owner& owner)
+{
+    const std::lock_guard<std::mutex> guard(ownersLock);
+    owners().push_back(&owner);
+}
+
+void JackClientsOfProcess::remove(Owner& owner)
+{
+    const std::lock_guard<std::mutex> guard(ownersLock);
+    auto& list = owners();
+    list.erase(std::remove(list.begin(), list.end(), &owner), list.end());
+}
+
+void JackClientsOfProcess::closeAllOfGoneServer()
+{
+    const std::lock_guard<std::mutex> guard(ownersLock);
+    for (auto* owner : owners())
+        owner->releaseClientIfServerGone();
+}
+
+jack_client_t* JackClientsOfProcess::open(const char* name, bool quietly)
+{
+    static const bool errorsRouted = [] {
+        jack_set_error_function(printUnlessQuiet);
+        return true;
+    }();
+    (void) errorsRouted;
+
+    closeAllOfGoneServer();
+    quiet.store(quietly);
+    jack_status_t status {};
+    auto* client = jack_client_open(name, JackNoStartServer, &status);
+    quiet.store(false);
+    if (client != nullptr)
+        lost.store(false);
+    return client;
+}
+
+void JackClientsOfProcess::noteServerLost() noexcept
+{
+    lost.store(true);
+}
+
+bool JackClientsOfProcess::serverLost() noexcept
+{
+    return lost.load();
+}
+
+} // namespace nolk::audio

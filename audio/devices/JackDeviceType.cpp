@@ -1,0 +1,90 @@
+#include "audio/devices/JackDeviceType.h"
+
+#include "audio/devices/JackAudioDevice.h"
+#include "audio/devices/JackClientsOfProcess.h"
+
+namespace nolk::audio
+{
+
+namespace
+{
+// The clients owning audio ports with these flags, in the server's order; our own are no devices.
+juce::StringArray clientsWithPorts(jack_client_t* client, unsigned long flags)
+{
+    juce::StringArray names;
+    if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+    {
+        for (auto** port = ports; *port != nullptr; ++port)
+        {
+            const auto owner = juce::String(juce::CharPointer_UTF8(*port)).upToFirstOccurrenceOf(":", false, false);
+            if (owner != JackAudioDevice::clientName && owner != JackDeviceType::scanClientName)
+                names.addIfNotAlreadyThere(owner);
+        }
+        jack_free(ports);
+    }
+    return names;
+}
+} // namespace
+
+JackDeviceType::JackDeviceType() : juce::AudioIODeviceType(JackAudioDevice::typeName)
+{
+    startTimer(serverReturnPollMs);
+}
+
+JackDeviceType::~JackDeviceType()
+{
+    stopTimer();
+}
+
+void JackDeviceType::scanForDevices()
+{
+    inputNames.clear();
+    outputNames.clear();
+    if (auto* client = JackClientsOfProcess::open(scanClientName))
+    {
+        // A device's inputs are a client's output ports.
+        inputNames = clientsWithPorts(client, JackPortIsOutput);
+        outputNames = clientsWithPorts(client, JackPortIsInput);
+        jack_client_close(client);
+    }
+}
+
+bool JackDeviceType::checkWhetherTheServerIsBack()
+{
+    if (!JackClientsOfProcess::serverLost())
+        return false;
+    auto* client = JackClientsOfProcess::open(scanClientName, true);
+    if (client == nullptr)
+        return false;
+    jack_client_close(client);
+    scanForDevices();
+    callDeviceChangeListeners();
+    return true;
+}
+
+juce::StringArray JackDeviceType::getDeviceNames(bool wantInputNames) const
+{
+    return wantInputNames ? inputNames : outputNames;
+}
+
+int JackDeviceType::getDefaultDeviceIndex(bool forInput) const
+{
+    return (forInput ? inputNames : outputNames).isEmpty() ? -1 : 0;
+}
+
+int JackDeviceType::getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const
+{
+    if (auto* jack = dynamic_cast<JackAudioDevice*>(device))
+        return asInput ? inputNames.indexOf(jack->inputDeviceName()) : outputNames.indexOf(jack->outputDeviceName());
+    return -1;
+}
+
+juce::AudioIODevice* JackDeviceType::createDevice(const juce::String& outputDeviceName,
+                                                  const juce::String& inputDeviceName)
+{
+    if (!inputNames.contains(inputDeviceName) && !outputNames.contains(outputDeviceName))
+        return nullptr;
+    return new JackAudioDevice(inputDeviceName, outputDeviceName);
+}
+
+} // namespace nolk::audio
