@@ -147,6 +147,7 @@ juce::String JackAudioDevice::open(const juce::BigInteger& inputChannels, const 
     }
     activated = true;
     opened = true;
+    JackClientsOfProcess::noteActivation();
 
     for (const auto index : inputs.active)
         jack_connect(client, inputs.peers[static_cast<size_t>(index)].toRawUTF8(),

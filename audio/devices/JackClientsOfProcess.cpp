@@ -20,6 +20,7 @@ std::vector<JackClientsOfProcess::Owner*>& owners()
 
 std::atomic<bool> lost { false };
 std::atomic<bool> quiet { false };
+std::atomic<int> activationCount { 0 };
 
 void printUnlessQuiet(const char* message)
 {
@@ -61,8 +62,6 @@ jack_client_t* JackClientsOfProcess::open(const char* name, bool quietly)
     jack_status_t status {};
     auto* client = jack_client_open(name, JackNoStartServer, &status);
     quiet.store(false);
-    if (client != nullptr)
-        lost.store(false);
     return client;
 }
 
@@ -71,9 +70,24 @@ void JackClientsOfProcess::noteServerLost() noexcept
     lost.store(true);
 }
 
+void JackClientsOfProcess::noteServerBack() noexcept
+{
+    lost.store(false);
+}
+
 bool JackClientsOfProcess::serverLost() noexcept
 {
     return lost.load();
+}
+
+void JackClientsOfProcess::noteActivation() noexcept
+{
+    activationCount.fetch_add(1);
+}
+
+int JackClientsOfProcess::activations() noexcept
+{
+    return activationCount.load();
 }
 
 } // namespace nolk::audio

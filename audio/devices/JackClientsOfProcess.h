@@ -33,9 +33,14 @@ public:
     static jack_client_t* open(const char* name, bool quietly = false);
     static void closeAllOfGoneServer();
 
-    // Any thread: a client's server died, and no client has opened since.
+    // Any thread: a client's server died, and no server has been seen offering devices since.
     static void noteServerLost() noexcept;
+    static void noteServerBack() noexcept;
     static bool serverLost() noexcept;
+
+    // How many times a client of this process was activated.
+    static void noteActivation() noexcept;
+    static int activations() noexcept;
 };
 
 } // namespace nolk::audio

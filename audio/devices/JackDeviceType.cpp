@@ -57,9 +57,37 @@ bool JackDeviceType::checkWhetherTheServerIsBack()
     if (client == nullptr)
         return false;
     jack_client_close(client);
+    // A server still starting may take a client and fail it half way; it is back once it lists
+    // its devices.
     scanForDevices();
-    callDeviceChangeListeners();
+    if (outputNames.isEmpty() && inputNames.isEmpty())
+        return false;
+    JackClientsOfProcess::noteServerBack();
+    tellListenersServerIsBack(serverBackRetries);
     return true;
+}
+
+void JackDeviceType::tellListenersServerIsBack(int retriesLeft)
+{
+    activationsWhenTold = JackClientsOfProcess::activations();
+    toldAt = juce::Time::getMillisecondCounterHiRes();
+    retriesWhileNoDeviceOpens = retriesLeft;
+    callDeviceChangeListeners();
+}
+
+// A listener busy with a recovery of its own when told, or taking the news for the echo of one
+// that failed, lets it pass: it is told again while no device of the type has opened since.
+void JackDeviceType::remindListenersUntilADeviceOpens()
+{
+    if (retriesWhileNoDeviceOpens <= 0)
+        return;
+    if (JackClientsOfProcess::activations() != activationsWhenTold)
+    {
+        retriesWhileNoDeviceOpens = 0;
+        return;
+    }
+    if (juce::Time::getMillisecondCounterHiRes() - toldAt >= serverBackRetryMs)
+        tellListenersServerIsBack(retriesWhileNoDeviceOpens - 1);
 }
 
 juce::StringArray JackDeviceType::getDeviceNames(bool wantInputNames) const

@@ -8,12 +8,15 @@ namespace nolk::audio
 // The JACK device type: the server's clients with audio ports are its devices ("system" is the
 // sound card), listed by a short-lived client of its own. After a server died it asks every
 // quarter second whether one runs again, and when it does it scans and tells its listeners
-// (the device manager), so a recovery reconnects without waiting for a watchdog.
+// (the device manager), so a recovery reconnects without waiting for a watchdog; it tells them
+// again each second (a few times) while no device of its has opened since.
 class JackDeviceType final : public juce::AudioIODeviceType, private juce::Timer
 {
 public:
     static constexpr const char* scanClientName = "Nolk Studio scan";
     static constexpr int serverReturnPollMs = 250;
+    static constexpr double serverBackRetryMs = 1000.0;
+    static constexpr int serverBackRetries = 4;
 
     JackDeviceType();
     ~JackDeviceType() override;
@@ -26,13 +29,23 @@ public:
     juce::AudioIODevice* createDevice(const juce::String& outputDeviceName,
                                       const juce::String& inputDeviceName) override;
 
-    // The poll's one step: whether a server came back (and the listeners were told).
+    // The poll's steps: whether a server came back with devices (and the listeners were told),
+    // and else the reminder while no device opened since.
     bool checkWhetherTheServerIsBack();
+    void remindListenersUntilADeviceOpens();
 
 private:
-    void timerCallback() override { checkWhetherTheServerIsBack(); }
+    void timerCallback() override
+    {
+        if (!checkWhetherTheServerIsBack())
+            remindListenersUntilADeviceOpens();
+    }
+    void tellListenersServerIsBack(int retriesLeft);
 
     juce::StringArray inputNames, outputNames;
+    int activationsWhenTold = 0;
+    double toldAt = 0.0;
+    int retriesWhileNoDeviceOpens = 0;
 };
 
 } // namespace nolk::audio

@@ -5,6 +5,7 @@
 // opens another one, so a device that kept its dead client crashes here on the next open or close.
 #include "audio/devices/JackAudioDevice.h"
 #include "audio/devices/JackDeviceType.h"
+#include "audio/devices/SystemAudioDeviceManager.h"
 #include "tests/desktop/JackTestServer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/JackProbeClient.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace nolk::audio::test
 {
@@ -147,6 +149,36 @@ TEST_F(JackAudioDeviceTest, OpensTheServersSoundCardAsTheFrameworksDeviceDid)
     EXPECT_FALSE(type.getDeviceNames(true).contains(JackAudioDevice::clientName));
 }
 
+// The settings file stores the type's name, so ours carries the framework's, in its place.
+TEST_F(JackAudioDeviceTest, TheApplicationsDeviceManagerOpensOurJackTypeInPlaceOfTheFrameworks)
+{
+    SystemAudioDeviceManager manager;
+    juce::StringArray typeNames;
+    int jackTypes = 0;
+    for (auto* type : manager.getAvailableDeviceTypes())
+    {
+        typeNames.add(type->getTypeName());
+        if (type->getTypeName() == "JACK")
+        {
+            ++jackTypes;
+            EXPECT_NE(dynamic_cast<JackDeviceType*>(type), nullptr) << "the framework's JACK type is offered";
+        }
+    }
+    EXPECT_EQ(jackTypes, 1) << typeNames.joinIntoString(", ");
+
+    manager.setCurrentAudioDeviceType("JACK", true);
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = "system";
+    setup.inputDeviceName = {};
+    EXPECT_EQ(manager.setAudioDeviceSetup(setup, true), "");
+    auto* device = manager.getCurrentAudioDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(dynamic_cast<JackAudioDevice*>(device), nullptr);
+    EXPECT_EQ(device->getName(), "system");
+    EXPECT_TRUE(device->isOpen());
+    manager.closeAudioDevice();
+}
+
 // The process thread is marked as rendering, so anything its blocks allocate is counted.
 TEST_F(JackAudioDeviceTest, BlocksAllocateNothingAndNoneArrivesAfterAStop)
 {
@@ -216,6 +248,13 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
             EXPECT_EQ(listener.changes, changes + 1);
             EXPECT_FALSE(type.checkWhetherTheServerIsBack()) << "told once";
             EXPECT_TRUE(type.getDeviceNames(false).contains("system"));
+            // A listener that let the news pass is reminded while no device opens.
+            if (cycle == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                type.remindListenersUntilADeviceOpens();
+                EXPECT_EQ(listener.changes, changes + 2);
+            }
             if (sameObject)
             {
                 ASSERT_EQ(openAndStart(*device), "");
@@ -229,6 +268,10 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
             }
             EXPECT_TRUE(device->isPlaying());
             EXPECT_EQ(device->getCurrentSampleRate(), 48000.0);
+            const auto changesWhenOpen = listener.changes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 1100 : 0));
+            type.remindListenersUntilADeviceOpens();
+            EXPECT_EQ(listener.changes, changesWhenOpen) << "reminded after a device opened";
         }
         ASSERT_TRUE(probeHearsTheTone());
         device.reset();
