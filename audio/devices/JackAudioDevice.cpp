@@ -225,7 +225,9 @@ void JackAudioDevice::waitUntilNoBlockUsesTheOldCallback() const noexcept
     const auto serial = blockSerial.load();
     if (serial % 2 == 0)
         return;
-    while (blockSerial.load() == serial)
+    // A block lasts a period; one that never ends had its thread cancelled by the library.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (blockSerial.load() == serial && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
 }
 

@@ -17,7 +17,7 @@ juce::StringArray clientsWithPorts(jack_client_t* client, unsigned long flags)
         for (auto** port = ports; *port != nullptr; ++port)
         {
             const auto owner = juce::String(juce::CharPointer_UTF8(*port)).upToFirstOccurrenceOf(":", false, false);
-            if (owner != JackAudioDevice::clientName && owner != JackDeviceType::scanClientName)
+            if (owner != JackAudioDevice::clientName && !owner.startsWith(JackDeviceType::scanClientName))
                 names.addIfNotAlreadyThere(owner);
         }
         jack_free(ports);
@@ -36,31 +36,35 @@ JackDeviceType::~JackDeviceType()
     stopTimer();
 }
 
-void JackDeviceType::scanForDevices()
+// Each scan's client has a name of its own: a loaded server removes a closed client's
+// semaphore late, and would take it from a new client of the same name opened meanwhile.
+bool JackDeviceType::scan(bool quietly)
 {
     inputNames.clear();
     outputNames.clear();
-    if (auto* client = JackClientsOfProcess::open(scanClientName))
-    {
-        // A device's inputs are a client's output ports.
-        inputNames = clientsWithPorts(client, JackPortIsOutput);
-        outputNames = clientsWithPorts(client, JackPortIsInput);
-        jack_client_close(client);
-    }
+    const auto name = juce::String(scanClientName) + " " + juce::String(++scans);
+    auto* client = JackClientsOfProcess::open(name.toRawUTF8(), quietly);
+    if (client == nullptr)
+        return false;
+    // A device's inputs are a client's output ports.
+    inputNames = clientsWithPorts(client, JackPortIsOutput);
+    outputNames = clientsWithPorts(client, JackPortIsInput);
+    jack_client_close(client);
+    return true;
+}
+
+void JackDeviceType::scanForDevices()
+{
+    scan(false);
 }
 
 bool JackDeviceType::checkWhetherTheServerIsBack()
 {
     if (!JackClientsOfProcess::serverLost())
         return false;
-    auto* client = JackClientsOfProcess::open(scanClientName, true);
-    if (client == nullptr)
-        return false;
-    jack_client_close(client);
     // A server still starting may take a client and fail it half way; it is back once it lists
     // its devices.
-    scanForDevices();
-    if (outputNames.isEmpty() && inputNames.isEmpty())
+    if (!scan(true) || (outputNames.isEmpty() && inputNames.isEmpty()))
         return false;
     JackClientsOfProcess::noteServerBack();
     tellListenersServerIsBack(serverBackRetries);

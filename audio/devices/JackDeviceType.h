@@ -40,12 +40,15 @@ private:
         if (!checkWhetherTheServerIsBack())
             remindListenersUntilADeviceOpens();
     }
+    // Lists the devices through a short-lived client; whether one opened.
+    bool scan(bool quietly);
     void tellListenersServerIsBack(int retriesLeft);
 
     juce::StringArray inputNames, outputNames;
     int activationsWhenTold = 0;
     double toldAt = 0.0;
     int retriesWhileNoDeviceOpens = 0;
+    int scans = 0;
 };
 
 } // namespace nolk::audio
