@@ -58,7 +58,7 @@ const InsertEffectTypeInfo* infoFor(InsertEffectType type) noexcept
 }
 
 // NaN stays NaN, so it is never judged neutral below.
-float clampToUnit(float value) noexcept
+float clampControlToUnit(float value) noexcept
 {
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
@@ -105,7 +105,7 @@ float neutralInsertEffectControl(InsertEffectType type) noexcept
 
 bool isNeutralInsertEffectControl(InsertEffectType type, float value) noexcept
 {
-    const float clamped = clampToUnit(value);
+    const float clamped = clampControlToUnit(value);
 
     switch (type)
     {

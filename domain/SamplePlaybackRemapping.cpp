@@ -9,7 +9,7 @@ namespace
 constexpr double shortestLoopLength = 0.0005;
 
 // Comparisons are written so that a NaN takes the safe branch (0, or the lower bound).
-double clampToUnit(double value) noexcept
+double clampPositionToUnit(double value) noexcept
 {
     return value >= 0.0 ? std::min(value, 1.0) : 0.0;
 }
@@ -65,7 +65,7 @@ AudioSamplePlaybackSettings remapPlaybackSettingsAfterTruncate(const AudioSample
 
     const auto mapIntoKeptRegion = [&] (double oldPosition)
     {
-        return keptWidth > 0.0 ? clampToUnit((oldPosition - keptStart) / keptWidth) : 0.0;
+        return keptWidth > 0.0 ? clampPositionToUnit((oldPosition - keptStart) / keptWidth) : 0.0;
     };
 
     const double mappedStart = mapIntoKeptRegion(settings.loop.loopStartNormalized);

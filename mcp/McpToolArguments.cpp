@@ -2,6 +2,7 @@
 
 #include "domain/PadTrackId.h"
 #include "mcp/McpIdBounds.h"
+#include "mcp/McpJsonNumberCheck.h"
 #include "mcp/ToolError.h"
 #include "runtime/ProjectSession.h"
 
@@ -12,17 +13,14 @@ namespace nolk::mcp
 {
 namespace
 {
+using detail::isNumber;
+
 const juce::var* findMember(const juce::var& arguments, const juce::String& name)
 {
     if (auto* object = arguments.getDynamicObject())
         return object->getProperties().getVarPointer(juce::Identifier(name));
 
     return nullptr;
-}
-
-bool isNumber(const juce::var& value)
-{
-    return value.isInt() || value.isInt64() || value.isDouble();
 }
 
 // Truncates toward zero; a double outside the 64-bit range (or not a number at all) has no

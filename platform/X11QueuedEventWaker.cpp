@@ -1,5 +1,5 @@
-// The framework's X declarations are needed here only: its display and its Xlib entry points.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+// The framework's X declarations (its display and its Xlib entry points) come in through
+// JUCE_GUI_BASICS_INCLUDE_XHEADERS, defined for this file alone by the folder's CMakeLists.
 #include "platform/X11QueuedEventWaker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,6 @@
 #include "sequencer/ArrangementPlaybackSnapshotBuilders.h"
 
+#include "sequencer/ArrangementTickMath.h"
 #include "sequencer/ArrangementTriggerPopulation.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerSongEngine.h"
@@ -11,8 +12,6 @@ namespace nolk::sequencer
 namespace
 {
 using Status = ArrangementSnapshotStatus;
-
-constexpr auto timelineLimit = SequencerArrangementEngine::maximumTimelineTick;
 
 bool report(Status result, Status& status) noexcept
 {
@@ -45,8 +44,8 @@ Status buildTimeline(const SequencerPatternEngine& patterns, const SequencerArra
                      std::int64_t end, bool loopEnabled, std::int64_t loopStartTick, std::int64_t loopLengthTicks,
                      std::uint64_t revision, PatternPlaybackSnapshot& snapshot)
 {
-    const auto loopStart = std::clamp<std::int64_t>(loopStartTick, 0, timelineLimit);
-    const auto loopLength = std::clamp<std::int64_t>(loopLengthTicks, 1, timelineLimit);
+    const auto loopStart = std::clamp<std::int64_t>(loopStartTick, 0, arrangement::timelineLimit);
+    const auto loopLength = std::clamp<std::int64_t>(loopLengthTicks, 1, arrangement::timelineLimit);
 
     snapshot.sourceId = 1;
     snapshot.revision = revision;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sequencer/SequencerArrangementEngine.h"
+
 #include <cstdint>
 
 namespace nolk::sequencer::arrangement
@@ -7,6 +9,16 @@ namespace nolk::sequencer::arrangement
 
 // Range rules shared by the arrangement's edits. Every position stays within
 // [0, limit] and every end within it too, so sums of two or three of them never overflow.
+
+// The limit the arrangement's edits and its loader give the rules below.
+inline constexpr auto timelineLimit = SequencerArrangementEngine::maximumTimelineTick;
+
+// The tick just past a block or clip: its timeline start plus its timeline length.
+template <typename TimelineItem>
+std::int64_t endOf(const TimelineItem& item) noexcept
+{
+    return item.timelineStartTick + item.timelineLengthTicks;
+}
 
 // A range [start, start + length) that lies on the timeline: start >= 0, length > 0 and its
 // end no later than limit.

@@ -1,5 +1,6 @@
 #include "sequencer/PadEventJson.h"
 
+#include "sequencer/InclusiveRange.h"
 #include "sequencer/SequencerJsonReaders.h"
 
 namespace nolk::sequencer
@@ -14,11 +15,6 @@ const juce::Identifier nudgePercentKey { "nudgePercent" };
 const juce::Identifier keyNumberKey { "key" };
 const juce::Identifier panPercentKey { "panPercent" };
 const juce::Identifier sliceNumberKey { "sliceNumber" };
-
-bool isInRange(int value, int lowest, int highest) noexcept
-{
-    return value >= lowest && value <= highest;
-}
 } // namespace
 
 void writePadEventFields(juce::DynamicObject& object, const PadEvent& event, std::int64_t lengthTicks)

@@ -14,14 +14,8 @@ using namespace arrangement;
 
 namespace
 {
-constexpr auto timelineLimit = SequencerArrangementEngine::maximumTimelineTick;
 constexpr float lowestGainDb = -96.0f;
 constexpr float highestGainDb = 24.0f;
-
-std::int64_t endOf(const AudioClip& clip) noexcept
-{
-    return clip.timelineStartTick + clip.timelineLengthTicks;
-}
 
 std::int64_t sourceEndOf(const AudioClip& clip) noexcept
 {

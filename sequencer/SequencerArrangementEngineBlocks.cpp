@@ -16,13 +16,6 @@ using namespace arrangement;
 
 namespace
 {
-constexpr auto timelineLimit = SequencerArrangementEngine::maximumTimelineTick;
-
-std::int64_t endOf(const SequenceBlock& block) noexcept
-{
-    return block.timelineStartTick + block.timelineLengthTicks;
-}
-
 // A clip shifted with its block; one that started before its block stops at tick 0.
 std::int64_t shiftedClipStart(std::int64_t clipStart, std::int64_t delta) noexcept
 {

@@ -14,13 +14,6 @@ using namespace arrangement;
 
 namespace
 {
-constexpr auto timelineLimit = SequencerArrangementEngine::maximumTimelineTick;
-
-std::int64_t endOf(const PadClip& clip) noexcept
-{
-    return clip.timelineStartTick + clip.timelineLengthTicks;
-}
-
 bool isStrictlyInside(const PadClip& clip, std::int64_t tick) noexcept
 {
     return tick > clip.timelineStartTick && tick < endOf(clip);

@@ -1,6 +1,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 
 #include "sequencer/ArrangementTickMath.h"
+#include "sequencer/InclusiveRange.h"
 #include "sequencer/PadEventJson.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/PadAddress.h"
@@ -25,8 +26,6 @@ using namespace arrangement;
 
 namespace
 {
-constexpr auto timelineLimit = SequencerArrangementEngine::maximumTimelineTick;
-
 namespace key
 {
 const juce::Identifier songTimelineGrid { "SongTimelineGrid" };
@@ -144,11 +143,6 @@ juce::String stringProperty(const juce::var& object, const juce::Identifier& pro
 {
     const auto value = jsonMember(object, property);
     return value.isString() ? value.toString() : juce::String();
-}
-
-bool isInRange(std::int64_t value, std::int64_t lowest, std::int64_t highest) noexcept
-{
-    return value >= lowest && value <= highest;
 }
 
 // A tick that lies on the timeline (0..limit).

@@ -1,5 +1,6 @@
 #include "sequencer/SequencerArrangementEngine.h"
 
+#include "sequencer/InclusiveRange.h"
 #include "sequencer/PadEventDefaults.h"
 #include "sequencer/PadPhrase.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -15,11 +16,6 @@ namespace nolk::sequencer
 namespace
 {
 constexpr std::int64_t fallbackEventLengthTicks = 24;
-
-bool isInRange(std::int64_t value, std::int64_t lowest, std::int64_t highest) noexcept
-{
-    return value >= lowest && value <= highest;
-}
 
 bool haveEqualValues(const PadEvent& a, const PadEvent& b) noexcept
 {

@@ -12,12 +12,6 @@ using namespace arrangement;
 
 namespace
 {
-constexpr auto timelineLimit = SequencerArrangementEngine::maximumTimelineTick;
-
-std::int64_t endOf(const MidiClip& clip) noexcept
-{
-    return clip.timelineStartTick + clip.timelineLengthTicks;
-}
 
 // The timeline tick at which the clip's source tick 0 lies.
 std::int64_t originOf(const MidiClip& clip) noexcept

@@ -1,5 +1,6 @@
 #include "sequencer/SequencerPatternEngine.h"
 
+#include "sequencer/InclusiveRange.h"
 #include "sequencer/realtime/PadAddress.h"
 
 #include <algorithm>
@@ -10,11 +11,6 @@ namespace nolk::sequencer
 {
 namespace
 {
-bool isInRange(int value, int lowest, int highest) noexcept
-{
-    return value >= lowest && value <= highest;
-}
-
 bool padBelongsToPattern(const Pattern& pattern, int globalPadIndex) noexcept
 {
     return globalPadIndexBelongsToGroup(globalPadIndex, pattern.groupIndex);

@@ -1,5 +1,6 @@
 #include "sequencer/SequencerPatternEngine.h"
 
+#include "sequencer/InclusiveRange.h"
 #include "sequencer/PadEventJson.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/PadAddress.h"
@@ -14,7 +15,7 @@ namespace nolk::sequencer
 {
 namespace
 {
-namespace key
+namespace patternKey
 {
 const juce::Identifier patterns { "patterns" };
 const juce::Identifier nextPatternId { "nextPatternId" };
@@ -39,12 +40,7 @@ const juce::Identifier events { "events" };
 
 const juce::Identifier startTick { "startTick" };
 const juce::Identifier lengthTicks { "lengthTicks" };
-} // namespace key
-
-bool isInRange(int value, int lowest, int highest) noexcept
-{
-    return value >= lowest && value <= highest;
-}
+} // namespace patternKey
 
 // Writing -----------------------------------------------------------------------------------
 
@@ -68,10 +64,10 @@ juce::var phraseToVar(const PadPhrase& phrase, std::int64_t patternLength)
         return {};
 
     auto* object = new juce::DynamicObject();
-    object->setProperty(key::phraseId, jsonIdValue(phrase.phraseId));
-    object->setProperty(key::globalPadIndex, static_cast<int>(phrase.globalPadIndex));
-    object->setProperty(key::probabilityPercent, phrase.probabilityPercent);
-    object->setProperty(key::events, std::move(events));
+    object->setProperty(patternKey::phraseId, jsonIdValue(phrase.phraseId));
+    object->setProperty(patternKey::globalPadIndex, static_cast<int>(phrase.globalPadIndex));
+    object->setProperty(patternKey::probabilityPercent, phrase.probabilityPercent);
+    object->setProperty(patternKey::events, std::move(events));
     return juce::var(object);
 }
 
@@ -85,17 +81,17 @@ juce::var patternToVar(const Pattern& pattern)
             phrases.add(std::move(phraseVar));
 
     auto* object = new juce::DynamicObject();
-    object->setProperty(key::patternId, jsonIdValue(pattern.patternId));
-    object->setProperty(key::groupIndex, static_cast<int>(pattern.groupIndex));
-    object->setProperty(key::name, pattern.name);
-    object->setProperty(key::bars, pattern.bars);
-    object->setProperty(key::signatureNumerator, pattern.signatureNumerator);
-    object->setProperty(key::signatureDenominator, pattern.signatureDenominator);
-    object->setProperty(key::timing, static_cast<int>(pattern.timing));
-    object->setProperty(key::swingPercent, pattern.swingPercent);
-    object->setProperty(key::humanizePercent, pattern.humanizePercent);
-    object->setProperty(key::probabilityPercent, pattern.probabilityPercent);
-    object->setProperty(key::padPhrases, std::move(phrases));
+    object->setProperty(patternKey::patternId, jsonIdValue(pattern.patternId));
+    object->setProperty(patternKey::groupIndex, static_cast<int>(pattern.groupIndex));
+    object->setProperty(patternKey::name, pattern.name);
+    object->setProperty(patternKey::bars, pattern.bars);
+    object->setProperty(patternKey::signatureNumerator, pattern.signatureNumerator);
+    object->setProperty(patternKey::signatureDenominator, pattern.signatureDenominator);
+    object->setProperty(patternKey::timing, static_cast<int>(pattern.timing));
+    object->setProperty(patternKey::swingPercent, pattern.swingPercent);
+    object->setProperty(patternKey::humanizePercent, pattern.humanizePercent);
+    object->setProperty(patternKey::probabilityPercent, pattern.probabilityPercent);
+    object->setProperty(patternKey::padPhrases, std::move(phrases));
     return juce::var(object);
 }
 
@@ -113,16 +109,16 @@ struct HighestLoadedIds
 std::optional<Pattern> readPatternSettings(const juce::var& object)
 {
     Pattern pattern;
-    pattern.patternId = readJsonId(jsonMember(object, key::patternId));
-    pattern.name = readJsonText(jsonMember(object, key::name));
+    pattern.patternId = readJsonId(jsonMember(object, patternKey::patternId));
+    pattern.name = readJsonText(jsonMember(object, patternKey::name));
 
-    const int bars = readJsonInt32(jsonMember(object, key::bars), 2);
-    const int numerator = readJsonInt32(jsonMember(object, key::signatureNumerator), 4);
-    const int denominator = readJsonInt32(jsonMember(object, key::signatureDenominator), 4);
-    const int timing = readJsonInt32(jsonMember(object, key::timing), static_cast<int>(TimingDivision::Sixteenth));
-    const int swing = readJsonInt32(jsonMember(object, key::swingPercent), 50);
-    const int humanize = readJsonInt32(jsonMember(object, key::humanizePercent), 0);
-    const int probability = readJsonInt32(jsonMember(object, key::probabilityPercent), 0);
+    const int bars = readJsonInt32(jsonMember(object, patternKey::bars), 2);
+    const int numerator = readJsonInt32(jsonMember(object, patternKey::signatureNumerator), 4);
+    const int denominator = readJsonInt32(jsonMember(object, patternKey::signatureDenominator), 4);
+    const int timing = readJsonInt32(jsonMember(object, patternKey::timing), static_cast<int>(TimingDivision::Sixteenth));
+    const int swing = readJsonInt32(jsonMember(object, patternKey::swingPercent), 50);
+    const int humanize = readJsonInt32(jsonMember(object, patternKey::humanizePercent), 0);
+    const int probability = readJsonInt32(jsonMember(object, patternKey::probabilityPercent), 0);
 
     if (pattern.patternId == 0 || ! isInRange(bars, 1, 64) || ! isValidSignature(numerator, denominator)
         || ! isValidTimingDivision(static_cast<TimingDivision>(timing)) || ! isInRange(swing, 50, 75)
@@ -141,8 +137,8 @@ std::optional<Pattern> readPatternSettings(const juce::var& object)
 
 std::optional<PadEvent> readEvent(const juce::var& object, const PatternMetrics& metrics)
 {
-    const auto startTick = readJsonTick(jsonMember(object, key::startTick), 0);
-    const auto lengthTicks = readJsonTick(jsonMember(object, key::lengthTicks), metrics.gridTicks);
+    const auto startTick = readJsonTick(jsonMember(object, patternKey::startTick), 0);
+    const auto lengthTicks = readJsonTick(jsonMember(object, patternKey::lengthTicks), metrics.gridTicks);
 
     PadEvent event;
     if (! readPadEventFields(object, event) || ! startTick.has_value() || ! lengthTicks.has_value())
@@ -160,7 +156,7 @@ std::optional<PadEvent> readEvent(const juce::var& object, const PatternMetrics&
 // which fails the whole load.
 bool readPhrases(const juce::var& patternObject, Pattern& pattern, std::optional<int>& group, HighestLoadedIds& highest)
 {
-    const auto* phraseElements = jsonArrayMember(patternObject, key::padPhrases);
+    const auto* phraseElements = jsonArrayMember(patternObject, patternKey::padPhrases);
     if (phraseElements == nullptr)
         return true;
 
@@ -173,9 +169,9 @@ bool readPhrases(const juce::var& patternObject, Pattern& pattern, std::optional
             continue;
 
         PadPhrase phrase;
-        phrase.phraseId = readJsonId(jsonMember(phraseObject, key::phraseId));
-        const auto pad = readJsonInt32(jsonMember(phraseObject, key::globalPadIndex));
-        const int probability = readJsonInt32(jsonMember(phraseObject, key::probabilityPercent), 0);
+        phrase.phraseId = readJsonId(jsonMember(phraseObject, patternKey::phraseId));
+        const auto pad = readJsonInt32(jsonMember(phraseObject, patternKey::globalPadIndex));
+        const int probability = readJsonInt32(jsonMember(phraseObject, patternKey::probabilityPercent), 0);
         if (phrase.phraseId == 0 || ! pad.has_value() || ! isValidGlobalPadIndex(*pad) || ! isInRange(probability, 0, 99))
             continue;
 
@@ -189,7 +185,7 @@ bool readPhrases(const juce::var& patternObject, Pattern& pattern, std::optional
         phrase.globalPadIndex = static_cast<std::uint8_t>(*pad);
         phrase.probabilityPercent = probability;
 
-        if (const auto* eventElements = jsonArrayMember(phraseObject, key::events))
+        if (const auto* eventElements = jsonArrayMember(phraseObject, patternKey::events))
         {
             for (const auto& eventObject : *eventElements)
             {
@@ -229,10 +225,10 @@ juce::var SequencerPatternEngine::saveToVar() const
         patternArray.add(patternToVar(pattern));
 
     auto* object = new juce::DynamicObject();
-    object->setProperty(key::patterns, std::move(patternArray));
-    object->setProperty(key::nextPatternId, jsonIdValue(patternIdCounter));
-    object->setProperty(key::nextPhraseId, jsonIdValue(phraseIdCounter));
-    object->setProperty(key::nextEventId, jsonIdValue(eventIdCounter));
+    object->setProperty(patternKey::patterns, std::move(patternArray));
+    object->setProperty(patternKey::nextPatternId, jsonIdValue(patternIdCounter));
+    object->setProperty(patternKey::nextPhraseId, jsonIdValue(phraseIdCounter));
+    object->setProperty(patternKey::nextEventId, jsonIdValue(eventIdCounter));
     return juce::var(object);
 }
 
@@ -244,7 +240,7 @@ bool SequencerPatternEngine::loadFromVar(const juce::var& value)
     std::vector<Pattern> loaded;
     HighestLoadedIds highest;
 
-    if (const auto* patternElements = jsonArrayMember(value, key::patterns))
+    if (const auto* patternElements = jsonArrayMember(value, patternKey::patterns))
     {
         for (const auto& patternObject : *patternElements)
         {
@@ -257,7 +253,7 @@ bool SequencerPatternEngine::loadFromVar(const juce::var& value)
 
             // Older documents carry no group; it is then taken from the first valid phrase.
             std::optional<int> group;
-            if (const auto storedGroup = readJsonInt32(jsonMember(patternObject, key::groupIndex));
+            if (const auto storedGroup = readJsonInt32(jsonMember(patternObject, patternKey::groupIndex));
                 storedGroup.has_value() && isValidGroupIndex(*storedGroup))
                 group = *storedGroup;
 
@@ -271,9 +267,9 @@ bool SequencerPatternEngine::loadFromVar(const juce::var& value)
     }
 
     patterns = std::move(loaded);
-    patternIdCounter = readJsonIdCounter(jsonMember(value, key::nextPatternId), highest.pattern);
-    phraseIdCounter = readJsonIdCounter(jsonMember(value, key::nextPhraseId), highest.phrase);
-    eventIdCounter = readJsonIdCounter(jsonMember(value, key::nextEventId), highest.event);
+    patternIdCounter = readJsonIdCounter(jsonMember(value, patternKey::nextPatternId), highest.pattern);
+    phraseIdCounter = readJsonIdCounter(jsonMember(value, patternKey::nextPhraseId), highest.phrase);
+    eventIdCounter = readJsonIdCounter(jsonMember(value, patternKey::nextEventId), highest.event);
     bumpRevision();
     return true;
 }

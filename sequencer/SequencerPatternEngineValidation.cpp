@@ -1,5 +1,6 @@
 #include "sequencer/SequencerValidation.h"
 
+#include "sequencer/InclusiveRange.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerValidationRules.h"
@@ -18,11 +19,6 @@ using namespace validation;
 namespace
 {
 using Code = SequencerValidationCode;
-
-bool isInRange(std::int64_t value, std::int64_t lowest, std::int64_t highest) noexcept
-{
-    return value >= lowest && value <= highest;
-}
 
 void validateGridTable(SequencerValidationResult& result)
 {

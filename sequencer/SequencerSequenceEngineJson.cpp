@@ -16,7 +16,7 @@ namespace nolk::sequencer
 {
 namespace
 {
-namespace key
+namespace sequenceKey
 {
 const juce::Identifier sequences { "sequences" };
 const juce::Identifier sequenceNumber { "sequenceNumber" };
@@ -29,14 +29,14 @@ const juce::Identifier patternSlots { "patternSlots" };
 const juce::Identifier groupIndex { "groupIndex" };
 const juce::Identifier patternId { "patternId" };
 const juce::Identifier startTick { "startTick" };
-} // namespace key
+} // namespace sequenceKey
 
 juce::var slotToVar(const SequencePatternSlot& slot)
 {
     auto* object = new juce::DynamicObject();
-    object->setProperty(key::groupIndex, static_cast<int>(slot.groupIndex));
-    object->setProperty(key::patternId, jsonIdValue(slot.patternId));
-    object->setProperty(key::startTick, jsonTickValue(slot.startTick));
+    object->setProperty(sequenceKey::groupIndex, static_cast<int>(slot.groupIndex));
+    object->setProperty(sequenceKey::patternId, jsonIdValue(slot.patternId));
+    object->setProperty(sequenceKey::startTick, jsonTickValue(slot.startTick));
     return juce::var(object);
 }
 
@@ -48,31 +48,31 @@ juce::var sequenceToVar(const Sequence& sequence)
         slots.add(slotToVar(slot));
 
     auto* object = new juce::DynamicObject();
-    object->setProperty(key::sequenceNumber, static_cast<int>(sequence.sequenceNumber));
-    object->setProperty(key::name, sequence.name);
-    object->setProperty(key::bars, sequence.bars);
-    object->setProperty(key::tempoBpm, sequence.tempoBpm);
-    object->setProperty(key::signatureNumerator, sequence.signatureNumerator);
-    object->setProperty(key::signatureDenominator, sequence.signatureDenominator);
-    object->setProperty(key::patternSlots, std::move(slots));
+    object->setProperty(sequenceKey::sequenceNumber, static_cast<int>(sequence.sequenceNumber));
+    object->setProperty(sequenceKey::name, sequence.name);
+    object->setProperty(sequenceKey::bars, sequence.bars);
+    object->setProperty(sequenceKey::tempoBpm, sequence.tempoBpm);
+    object->setProperty(sequenceKey::signatureNumerator, sequence.signatureNumerator);
+    object->setProperty(sequenceKey::signatureDenominator, sequence.signatureDenominator);
+    object->setProperty(sequenceKey::patternSlots, std::move(slots));
     return juce::var(object);
 }
 
 // The sequence's own settings, or nothing when the entry is to be skipped.
 std::optional<Sequence> readSequenceSettings(const juce::var& object)
 {
-    const int number = readJsonInt32(jsonMember(object, key::sequenceNumber), 0);
-    const int bars = readJsonInt32(jsonMember(object, key::bars), 2);
-    const double tempo = readJsonReal(jsonMember(object, key::tempoBpm), 120.0);
-    const int numerator = readJsonInt32(jsonMember(object, key::signatureNumerator), 4);
-    const int denominator = readJsonInt32(jsonMember(object, key::signatureDenominator), 4);
+    const int number = readJsonInt32(jsonMember(object, sequenceKey::sequenceNumber), 0);
+    const int bars = readJsonInt32(jsonMember(object, sequenceKey::bars), 2);
+    const double tempo = readJsonReal(jsonMember(object, sequenceKey::tempoBpm), 120.0);
+    const int numerator = readJsonInt32(jsonMember(object, sequenceKey::signatureNumerator), 4);
+    const int denominator = readJsonInt32(jsonMember(object, sequenceKey::signatureDenominator), 4);
 
     if (! isValidSequenceNumber(number) || ! isValidTempoBpm(tempo) || ! isValidSignature(numerator, denominator))
         return std::nullopt;
 
     Sequence sequence;
     sequence.sequenceNumber = static_cast<std::uint8_t>(number);
-    sequence.name = readJsonText(jsonMember(object, key::name));
+    sequence.name = readJsonText(jsonMember(object, sequenceKey::name));
     sequence.bars = std::clamp(bars, 1, 64);
     sequence.tempoBpm = tempo;
     sequence.signatureNumerator = numerator;
@@ -87,9 +87,9 @@ std::optional<Sequence> readSequenceSettings(const juce::var& object)
 std::optional<SequencePatternSlot> readSlot(const juce::var& object, const SequencerPatternEngine& patterns,
                                             const Sequence& sequence)
 {
-    const int group = readJsonInt32(jsonMember(object, key::groupIndex), 255);
-    const auto id = readJsonId(jsonMember(object, key::patternId));
-    const auto start = readJsonTick(jsonMember(object, key::startTick), 0);
+    const int group = readJsonInt32(jsonMember(object, sequenceKey::groupIndex), 255);
+    const auto id = readJsonId(jsonMember(object, sequenceKey::patternId));
+    const auto start = readJsonTick(jsonMember(object, sequenceKey::startTick), 0);
     if (! isValidGroupIndex(group) || ! start.has_value() || *start < 0
         || *start > SequencerSequenceEngine::maximumSlotStartTick)
         return std::nullopt;
@@ -112,7 +112,7 @@ juce::var SequencerSequenceEngine::saveToVar() const
         sequenceArray.add(sequenceToVar(sequence));
 
     auto* object = new juce::DynamicObject();
-    object->setProperty(key::sequences, std::move(sequenceArray));
+    object->setProperty(sequenceKey::sequences, std::move(sequenceArray));
     return juce::var(object);
 }
 
@@ -122,7 +122,7 @@ bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const Sequence
         return false;
 
     std::vector<Sequence> loaded;
-    if (const auto* elements = jsonArrayMember(value, key::sequences))
+    if (const auto* elements = jsonArrayMember(value, sequenceKey::sequences))
     {
         for (const auto& element : *elements)
         {
@@ -137,7 +137,7 @@ bool SequencerSequenceEngine::loadFromVar(const juce::var& value, const Sequence
             if (std::any_of(loaded.begin(), loaded.end(), [number](const Sequence& other) { return other.sequenceNumber == number; }))
                 continue;
 
-            if (const auto* slotElements = jsonArrayMember(element, key::patternSlots))
+            if (const auto* slotElements = jsonArrayMember(element, sequenceKey::patternSlots))
                 for (const auto& slotObject : *slotElements)
                     if (isJsonObject(slotObject))
                         if (auto slot = readSlot(slotObject, patterns, *sequence))

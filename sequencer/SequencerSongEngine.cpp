@@ -14,10 +14,7 @@ namespace nolk::sequencer
 {
 namespace
 {
-std::int64_t endOf(std::int64_t start, std::int64_t length) noexcept
-{
-    return start + length;
-}
+using arrangement::endOf;
 
 // The rule of isSequenceBlockValidForSong, with the lookups done once for the whole song.
 bool isBlockValidForSong(const SequencerPatternEngine& patterns, const ArrangementIdLookup& lookup,
@@ -135,7 +132,7 @@ SongLayoutAnalysis SequencerSongEngine::analyse(const SequencerPatternEngine& pa
     else
     {
         result.songStartTick = blocks.front()->timelineStartTick;
-        result.songEndTickExclusive = endOf(blocks.back()->timelineStartTick, blocks.back()->timelineLengthTicks);
+        result.songEndTickExclusive = endOf(*blocks.back());
     }
 
     for (std::size_t index = 0; index < blocks.size(); ++index)
@@ -147,7 +144,7 @@ SongLayoutAnalysis SequencerSongEngine::analyse(const SequencerPatternEngine& pa
         if (index > 0)
         {
             const auto& previous = *blocks[index - 1];
-            const auto previousEnd = endOf(previous.timelineStartTick, previous.timelineLengthTicks);
+            const auto previousEnd = endOf(previous);
             if (previousEnd < block.timelineStartTick)
                 flag(SongLayoutIssue::Gap);
             else if (previousEnd > block.timelineStartTick)
@@ -172,7 +169,7 @@ SongLayoutAnalysis SequencerSongEngine::analyse(const SequencerPatternEngine& pa
             audibleEnd = std::max(audibleEnd, soundingEnd);
         }
 
-        const auto clipEnd = endOf(clip.timelineStartTick, clip.timelineLengthTicks);
+        const auto clipEnd = endOf(clip);
         if (clip.sequenceBlockId == 0)
         {
             flag(SongLayoutIssue::DetachedPadClip);
@@ -197,7 +194,7 @@ SongLayoutAnalysis SequencerSongEngine::analyse(const SequencerPatternEngine& pa
         if (clip.timelineStartTick < 0 || clip.timelineLengthTicks <= 0)
             continue;
 
-        const auto clipEnd = endOf(clip.timelineStartTick, clip.timelineLengthTicks);
+        const auto clipEnd = endOf(clip);
         result.songEndTickExclusive = std::max(result.songEndTickExclusive, clipEnd);
         audibleEnd = std::max(audibleEnd, clipEnd);
     }
@@ -255,7 +252,7 @@ bool SequencerSongEngine::buildEntry(const SequencerPatternEngine&, const Sequen
     view.sourcePatternId = block.sourcePatternId;
     view.timelineStartTick = block.timelineStartTick;
     view.timelineLengthTicks = block.timelineLengthTicks;
-    view.timelineEndTickExclusive = endOf(block.timelineStartTick, block.timelineLengthTicks);
+    view.timelineEndTickExclusive = endOf(block);
     view.padClipCount = static_cast<std::int32_t>(block.padClipIds.size());
     view.containsLocalPadClip = std::any_of(block.padClipIds.begin(), block.padClipIds.end(), [&](std::uint64_t clipId) {
         const auto* clip = arrangement.findPadClip(clipId);

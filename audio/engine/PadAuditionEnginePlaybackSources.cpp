@@ -4,6 +4,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "audio/engine/SongLoopLength.h"
 #include "sequencer/SongLayoutAnalysis.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace nolk::audio
 
 namespace
 {
-constexpr std::int64_t minimumSongLoopLengthTicks = 6;
 constexpr const char* defaultSongName = "SONG";
 
 // An issue that means the song names something that is not there.

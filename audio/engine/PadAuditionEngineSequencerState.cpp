@@ -4,6 +4,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "audio/engine/SongLoopLength.h"
 #include "sequencer/BoundedJsonParser.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/SequencerValueRules.h"
@@ -22,7 +23,6 @@ namespace
 constexpr int currentVersion = 2;
 constexpr int legacyVersion = 1;
 constexpr std::int64_t defaultSongLoopLengthTicks = 384;
-constexpr std::int64_t minimumSongLoopLengthTicks = 6;
 constexpr double defaultTempoBpm = 120.0;
 constexpr int groupCount = 8;
 

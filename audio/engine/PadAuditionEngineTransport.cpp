@@ -3,6 +3,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "audio/engine/SongLoopLength.h"
 #include "sequencer/realtime/BarGrid.h"
 #include "sequencer/realtime/SequencerValueRules.h"
 #include "sequencer/realtime/TickConstants.h"
@@ -16,7 +17,6 @@ namespace nolk::audio
 
 namespace
 {
-constexpr std::int64_t minimumSongLoopLengthTicks = 6;
 constexpr std::int64_t ticksPerCountInBeat = sequencer::ticksPerQuarterNote; // whatever the signature
 } // namespace
 

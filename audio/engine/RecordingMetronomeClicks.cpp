@@ -1,5 +1,7 @@
 #include "audio/engine/RecordingMetronomeClicks.h"
 
+#include "audio/engine/SampleRoundingSlack.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,9 +12,6 @@ namespace
 {
 constexpr std::int64_t ticksPerBeat = 96;
 constexpr std::int64_t sixteenthsPerBeat = 4;
-// The transport's ticks drift by far less than this fraction of a sample; without it a click
-// that falls exactly on a sample could land on the one before.
-constexpr double sampleRoundingSlack = 1e-6;
 } // namespace
 
 int RecordingMetronomeClicks::clicksPerBeat(std::int32_t division) noexcept

@@ -1,17 +1,12 @@
 #include "audio/engine/SequencerCountIn.h"
 
+#include "audio/engine/SampleRoundingSlack.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace nolk::audio
 {
-
-namespace
-{
-// Ticks summed block by block drift by far less than this fraction of a sample; without it a
-// beat that falls exactly on a sample could land on the one before.
-constexpr double sampleRoundingSlack = 1e-6;
-} // namespace
 
 std::int64_t SequencerCountIn::start(std::int64_t targetTick, int beats) noexcept
 {

@@ -1,5 +1,7 @@
 #include "audio/engine/TimelineClipRenderer.h"
 
+#include "audio/engine/SampleRoundingSlack.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,9 +13,6 @@ namespace
 // More passes than any block can span at a loop of 6 ticks; bounds the work of a block
 // whatever the snapshot claims.
 constexpr std::int64_t mostPassesPerBlock = 1024;
-// The transport's ticks drift by far less than this fraction of a sample; without it a clip
-// that starts exactly on a sample could start on the one after.
-constexpr double sampleRoundingSlack = 1e-6;
 
 bool isPlayable(const PreparedTimelineAudioClip& clip) noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "audio/samples/AudioFileProbe.h"
 #include "audio/samples/AudioFormatRegistry.h"
+#include "audio/samples/ReadableFrameWidth.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,16 +13,6 @@ namespace nolk::audio
 
 namespace
 {
-
-// The same guard as the registry's: JUCE's PCM readers spin on a frame wider than their
-// 5760-byte copy buffer, so such a header is not decodable.
-constexpr juce::int64 widestReadableFrameBytes = 5760;
-
-bool hasReadableFrameWidth(const juce::AudioFormatReader& reader)
-{
-    const auto bytesPerSample = juce::jmax(1, (int) ((reader.bitsPerSample + 7) / 8));
-    return (juce::int64) reader.numChannels * bytesPerSample <= widestReadableFrameBytes;
-}
 
 // The registry's formats that a file's first bytes identify, asked in the registry's order.
 class SignedFormats

@@ -1,5 +1,7 @@
 #include "audio/samples/AudioFormatRegistry.h"
 
+#include "audio/samples/ReadableFrameWidth.h"
+
 namespace nolk::audio
 {
 
@@ -15,21 +17,6 @@ AudioFormatRegistry::AudioFormatRegistry()
 }
 
 AudioFormatRegistry::~AudioFormatRegistry() = default;
-
-namespace
-{
-// JUCE's PCM readers copy through a fixed 5760-byte buffer one whole frame at a time;
-// a frame wider than that never advances and the read spins forever. No real file
-// comes near it (64 channels of 64-bit samples are 512 bytes), so such a header is
-// refused as undecodable.
-constexpr juce::int64 widestReadableFrameBytes = 5760;
-
-bool hasReadableFrameWidth(const juce::AudioFormatReader& reader)
-{
-    const auto bytesPerSample = juce::jmax(1, (int) ((reader.bitsPerSample + 7) / 8));
-    return (juce::int64) reader.numChannels * bytesPerSample <= widestReadableFrameBytes;
-}
-} // namespace
 
 std::unique_ptr<juce::AudioFormatReader> AudioFormatRegistry::createReaderFor(const juce::File& file) const
 {

@@ -16,7 +16,7 @@ namespace nolk::audio
 namespace
 {
 
-AudioImportConversion failure(const char* message)
+AudioImportConversion conversionFailure(const char* message)
 {
     AudioImportConversion result;
     result.errorMessage = message;
@@ -58,7 +58,7 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source,
     auto reader = sharedAudioFormatRegistry().createReaderFor(source);
     if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0)
         || reader->numChannels == 0)
-        return failure("Source sample could not be read for conversion.");
+        return conversionFailure("Source sample could not be read for conversion.");
 
     const double sourceRate = reader->sampleRate;
     const double targetRate = options.targetSampleRateFor(sourceRate);
@@ -69,17 +69,17 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source,
 
     const auto createdFile = PrivateTemporaryFolder::forCurrentUser().createUniqueFile("wav");
     if (! createdFile)
-        return failure("Could not create a temporary file for converted audio.");
+        return conversionFailure("Could not create a temporary file for converted audio.");
     TemporaryFileOwner temporaryOwner(*createdFile);
 
     auto stream = std::make_unique<juce::FileOutputStream>(temporaryOwner.get(), outputStreamBufferBytes);
     if (! stream->openedOk())
-        return failure("Could not create a temporary file for converted audio.");
+        return conversionFailure("Could not create a temporary file for converted audio.");
 
     // A 32-bit WAV is IEEE float, which is what bitDepth 3 asks for.
     auto writer = WavFileWriter::create(std::move(stream), targetRate, outputChannels, bitsPerSample);
     if (writer == nullptr)
-        return failure("Could not create an audio writer for converted audio.");
+        return conversionFailure("Could not create an audio writer for converted audio.");
 
     juce::AudioFormatReaderSource readerSource(reader.release(), true);
     juce::ResamplingAudioSource resampler(&readerSource, false, outputChannels);
@@ -107,7 +107,7 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source,
     if (framesWritten < outputLength)
     {
         writer.reset();
-        return failure("Failed to write converted audio.");
+        return conversionFailure("Failed to write converted audio.");
     }
 
     writer.reset(); // completes the WAV header

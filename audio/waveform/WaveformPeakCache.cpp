@@ -1,6 +1,7 @@
 #include "audio/waveform/WaveformPeakCache.h"
 
 #include "audio/waveform/Fnv1a64.h"
+#include "audio/waveform/WaveformCancelCheck.h"
 #include "audio/waveform/WaveformPeakCacheCounters.h"
 #include "audio/waveform/WaveformPeakCacheFileHeader.h"
 #include "audio/waveform/WaveformPeakQuantiser.h"
@@ -47,11 +48,6 @@ std::string lowerCaseHex(std::uint64_t value)
         value >>= 4;
     } while (value != 0);
     return text;
-}
-
-bool cancelRequested(const WaveformPeakCache::CancelTest& shouldCancel)
-{
-    return shouldCancel && shouldCancel();
 }
 
 bool describesOtherSource(const WaveformPeakCacheFileHeader& header,

@@ -1,6 +1,7 @@
 #include "audio/waveform/WaveformPeakDecoder.h"
 
 #include "audio/samples/AudioFormatRegistry.h"
+#include "audio/waveform/WaveformCancelCheck.h"
 #include "audio/waveform/WaveformPeakPyramid.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -61,11 +62,6 @@ PeakPyramidGenerationResult cancelledResult()
 float clampedSample(float value)
 {
     return std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
-}
-
-bool cancelRequested(const WaveformPeakDecoder::CancelTest& shouldCancel)
-{
-    return shouldCancel && shouldCancel();
 }
 
 } // namespace

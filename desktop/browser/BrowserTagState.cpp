@@ -1,5 +1,7 @@
 #include "desktop/browser/BrowserTagState.h"
 
+#include "desktop/browser/BrowserTagLabels.h"
+
 #include <algorithm>
 #include <array>
 
@@ -8,13 +10,6 @@ namespace nolk::desktop
 
 namespace
 {
-constexpr std::array<const char*, 5> defaultTagLabels { "KICK", "SNARE", "HIHAT", "BASS", "PIANO" };
-
-bool containsIgnoringCase(const std::vector<juce::String>& list, const juce::String& tag)
-{
-    return std::any_of(list.begin(), list.end(), [&tag](const auto& item) { return item.equalsIgnoreCase(tag); });
-}
-
 void removeIgnoringCase(std::vector<juce::String>& list, const juce::String& tag)
 {
     list.erase(std::remove_if(list.begin(), list.end(), [&tag](const auto& item) { return item.equalsIgnoreCase(tag); }),
@@ -30,8 +25,8 @@ juce::String BrowserTagState::normalisedTag(const juce::String& text)
 std::vector<juce::String> BrowserTagState::availableTagLabels() const
 {
     std::vector<juce::String> labels;
-    for (const auto* label : defaultTagLabels)
-        if (!containsIgnoringCase(removedDefaultTags, label))
+    for (const auto* label : detail::defaultTagLabels)
+        if (!detail::containsIgnoringCase(removedDefaultTags, label))
             labels.emplace_back(label);
     labels.insert(labels.end(), customTags.begin(), customTags.end());
     return labels;
@@ -39,7 +34,7 @@ std::vector<juce::String> BrowserTagState::availableTagLabels() const
 
 bool BrowserTagState::tagExists(const juce::String& tag) const
 {
-    return containsIgnoringCase(availableTagLabels(), tag);
+    return detail::containsIgnoringCase(availableTagLabels(), tag);
 }
 
 bool BrowserTagState::addCustomTag(const juce::String& text)
@@ -55,7 +50,7 @@ void BrowserTagState::removeTagInternal(const juce::String& tag)
 {
     removeIgnoringCase(activeTagFilters, tag);
     customTags.erase(std::remove(customTags.begin(), customTags.end(), tag), customTags.end());
-    if (DesktopBrowserConfiguration::isDefaultTagLabel(tag) && !containsIgnoringCase(removedDefaultTags, tag))
+    if (DesktopBrowserConfiguration::isDefaultTagLabel(tag) && !detail::containsIgnoringCase(removedDefaultTags, tag))
         removedDefaultTags.push_back(tag);
 }
 
@@ -67,7 +62,7 @@ bool BrowserTagState::pruneAudioTagAssignmentsToAvailableTags()
     {
         std::vector<juce::String> kept;
         for (const auto& tag : assignment.tags)
-            if (containsIgnoringCase(available, tag) && !containsIgnoringCase(kept, tag))
+            if (detail::containsIgnoringCase(available, tag) && !detail::containsIgnoringCase(kept, tag))
                 kept.push_back(tag);
         if (kept != assignment.tags)
         {
@@ -85,7 +80,7 @@ void BrowserTagState::toggleTagFilter(const juce::String& text)
     const auto tag = normalisedTag(text);
     if (tag.isEmpty())
         return;
-    if (containsIgnoringCase(activeTagFilters, tag))
+    if (detail::containsIgnoringCase(activeTagFilters, tag))
         removeIgnoringCase(activeTagFilters, tag);
     else
         activeTagFilters.push_back(tag);
@@ -93,7 +88,7 @@ void BrowserTagState::toggleTagFilter(const juce::String& text)
 
 bool BrowserTagState::tagFilterIsActive(const juce::String& tag) const
 {
-    return containsIgnoringCase(activeTagFilters, normalisedTag(tag));
+    return detail::containsIgnoringCase(activeTagFilters, normalisedTag(tag));
 }
 
 BrowserTagState::FileTagToggle BrowserTagState::toggleAudioTag(const juce::String& path, const juce::String& tag)
@@ -103,7 +98,7 @@ BrowserTagState::FileTagToggle BrowserTagState::toggleAudioTag(const juce::Strin
     if (found == audioTagAssignments.end())
         found = audioTagAssignments.insert(audioTagAssignments.end(), Assignment { path, {} });
     auto result = FileTagToggle::refused;
-    if (containsIgnoringCase(found->tags, tag))
+    if (detail::containsIgnoringCase(found->tags, tag))
     {
         removeIgnoringCase(found->tags, tag);
         result = FileTagToggle::removed;
@@ -127,7 +122,7 @@ std::vector<juce::String> BrowserTagState::audioTagsOf(const juce::String& path)
 
 bool BrowserTagState::audioFileHasTag(const juce::String& path, const juce::String& tag) const
 {
-    return containsIgnoringCase(audioTagsOf(path), normalisedTag(tag));
+    return detail::containsIgnoringCase(audioTagsOf(path), normalisedTag(tag));
 }
 
 bool BrowserTagState::canAddAudioTag(const juce::String& path) const

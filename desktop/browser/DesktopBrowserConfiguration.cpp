@@ -1,5 +1,7 @@
 #include "desktop/browser/DesktopBrowserConfiguration.h"
 
+#include "desktop/browser/BrowserTagLabels.h"
+
 #include <algorithm>
 
 namespace nolk::desktop
@@ -7,8 +9,6 @@ namespace nolk::desktop
 
 namespace
 {
-constexpr std::array<const char*, 5> defaultTagLabels { "KICK", "SNARE", "HIHAT", "BASS", "PIANO" };
-
 // Lines separated by line feeds, carriage returns or both; each trimmed and in upper case.
 juce::StringArray upperCaseLines(const juce::String& value)
 {
@@ -18,16 +18,11 @@ juce::StringArray upperCaseLines(const juce::String& value)
         line = line.trim().toUpperCase();
     return lines;
 }
-
-bool containsIgnoringCase(const std::vector<juce::String>& list, const juce::String& label)
-{
-    return std::any_of(list.begin(), list.end(), [&label](const auto& item) { return item.equalsIgnoreCase(label); });
-}
 } // namespace
 
 bool DesktopBrowserConfiguration::isDefaultTagLabel(const juce::String& upperCaseLabel)
 {
-    return std::any_of(defaultTagLabels.begin(), defaultTagLabels.end(),
+    return std::any_of(detail::defaultTagLabels.begin(), detail::defaultTagLabels.end(),
                        [&upperCaseLabel](const char* label) { return upperCaseLabel == label; });
 }
 
@@ -87,7 +82,7 @@ void DesktopBrowserConfiguration::loadRemovedDefaultTagsFromConfig(const juce::P
     if (settings == nullptr)
         return;
     for (const auto& label : upperCaseLines(settings->getValue("desktopBrowser.removedDefaultTags")))
-        if (label.isNotEmpty() && isDefaultTagLabel(label) && !containsIgnoringCase(removedDefaults, label))
+        if (label.isNotEmpty() && isDefaultTagLabel(label) && !detail::containsIgnoringCase(removedDefaults, label))
             removedDefaults.push_back(label);
 }
 
@@ -119,7 +114,7 @@ void DesktopBrowserConfiguration::loadAudioTagAssignmentsFromConfig(const juce::
         for (const auto& part : parts)
         {
             const auto tag = part.trim().toUpperCase();
-            if (tag.isNotEmpty() && !containsIgnoringCase(assignment.tags, tag)
+            if (tag.isNotEmpty() && !detail::containsIgnoringCase(assignment.tags, tag)
                 && assignment.tags.size() < maximumTagsPerFile)
                 assignment.tags.push_back(tag);
         }
@@ -150,10 +145,10 @@ juce::String DesktopBrowserConfiguration::folderSlotLabel(int slot) const
 
 bool DesktopBrowserConfiguration::tagExists(const juce::String& label) const
 {
-    for (const auto* builtIn : defaultTagLabels)
-        if (label.equalsIgnoreCase(builtIn) && !containsIgnoringCase(removedDefaults, builtIn))
+    for (const auto* builtIn : detail::defaultTagLabels)
+        if (label.equalsIgnoreCase(builtIn) && !detail::containsIgnoringCase(removedDefaults, builtIn))
             return true;
-    return containsIgnoringCase(custom, label);
+    return detail::containsIgnoringCase(custom, label);
 }
 
 } // namespace nolk::desktop

@@ -7,6 +7,7 @@
 #include "desktop/browser/BrowserMcpArguments.h"
 #include "desktop/browser/BrowserMcpPathPolicy.h"
 #include "desktop/browser/BrowserSampleFinder.h"
+#include "desktop/browser/BrowserTagLabels.h"
 
 #include <algorithm>
 #include <iterator>
@@ -34,11 +35,6 @@ juce::var stringsVar(const std::vector<juce::String>& strings)
 juce::File fileAtAgentPath(const juce::String& text)
 {
     return text.isNotEmpty() && juce::File::isAbsolutePath(text) ? juce::File(text) : juce::File();
-}
-
-bool containsIgnoringCase(const std::vector<juce::String>& tags, const juce::String& tag)
-{
-    return std::any_of(tags.begin(), tags.end(), [&tag](const juce::String& other) { return other.equalsIgnoreCase(tag); });
 }
 } // namespace
 
@@ -256,7 +252,7 @@ struct DesktopBrowserWorkspace::McpActions
         for (const auto& element : browserMcpStringArray(args, "tags"))
         {
             const auto tag = element.trim().toUpperCase();
-            if (tag.isNotEmpty() && page.tagExists(tag) && !containsIgnoringCase(tags, tag))
+            if (tag.isNotEmpty() && page.tagExists(tag) && !detail::containsIgnoringCase(tags, tag))
                 tags.push_back(tag);
         }
         return tags;

@@ -1,5 +1,6 @@
 #include "desktop/effects/InsertEffectHardwareKnob.h"
 
+#include "desktop/effects/InsertEffectKnobValue.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/menu/DropdownMenuOverlay.h"
@@ -26,11 +27,6 @@ enum MenuItem
     reset = 4,
 };
 
-float clampedUnit(float v) noexcept
-{
-    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-}
-
 juce::Point<float> pointAt(juce::Point<float> centre, float radius, float angle)
 {
     return { centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle) };
@@ -43,7 +39,7 @@ InsertEffectHardwareKnob::~InsertEffectHardwareKnob() = default;
 
 void InsertEffectHardwareKnob::setValue(float newValue)
 {
-    const float clamped = clampedUnit(newValue);
+    const float clamped = detail::clampedUnit(newValue);
     if (std::abs(clamped - value) <= valueTolerance)
         return;
     value = clamped;
@@ -52,7 +48,7 @@ void InsertEffectHardwareKnob::setValue(float newValue)
 
 void InsertEffectHardwareKnob::setDefaultValue(float newDefault)
 {
-    defaultValue = clampedUnit(newDefault);
+    defaultValue = detail::clampedUnit(newDefault);
 }
 
 void InsertEffectHardwareKnob::setAutomationParameterId(const juce::String& parameterId)
@@ -68,7 +64,7 @@ void InsertEffectHardwareKnob::setAutomationMenuOverlay(ui::DropdownMenuOverlay*
 
 void InsertEffectHardwareKnob::setValueFromUser(float newValue)
 {
-    const float clamped = clampedUnit(newValue);
+    const float clamped = detail::clampedUnit(newValue);
     if (std::abs(clamped - value) <= valueTolerance)
         return;
     value = clamped;
@@ -186,7 +182,7 @@ void InsertEffectHardwareKnob::mouseDoubleClick(const juce::MouseEvent& event)
 
 float InsertEffectHardwareKnob::angleForValue(float v) noexcept
 {
-    return startAngle + clampedUnit(v) * sweepAngle;
+    return startAngle + detail::clampedUnit(v) * sweepAngle;
 }
 
 InsertEffectHardwareKnob::Geometry InsertEffectHardwareKnob::geometryFor(juce::Rectangle<float> bounds,

@@ -1,5 +1,6 @@
 #include "desktop/effects/InsertEffectKnobPanel.h"
 
+#include "desktop/effects/InsertEffectKnobValue.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -15,11 +16,6 @@ constexpr int columnGap = 10;
 constexpr int minimumKnob = 56;
 constexpr int maximumKnob = 104;
 constexpr int labelHeight = 18;
-
-float clampedUnit(float v) noexcept
-{
-    return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-}
 } // namespace
 
 InsertEffectKnobPanel::InsertEffectKnobPanel(ui::ThemeSettings& themeSettings) : theme(themeSettings)
@@ -121,7 +117,7 @@ void InsertEffectKnobPanel::setDisplayedValues(const Values& values, const Autom
         auto& knob = *knobs[index];
         if (knob.isGestureActive())
             continue;
-        knob.setValue(clampedUnit(automationValues[index].value_or(values[index])));
+        knob.setValue(detail::clampedUnit(automationValues[index].value_or(values[index])));
     }
 }
 

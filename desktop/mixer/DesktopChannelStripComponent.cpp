@@ -1,5 +1,6 @@
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 
+#include "desktop/mixer/DesktopChannelStripValueChange.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -11,11 +12,6 @@ namespace nolk::desktop
 {
 namespace
 {
-
-bool differs(float a, float b) noexcept
-{
-    return std::abs(a - b) > DesktopChannelStripComponent::valueTolerance;
-}
 
 float clampUnit(float value) noexcept
 {
@@ -163,7 +159,7 @@ void DesktopChannelStripComponent::setSendLevels(float newSendA, float newSendB)
 {
     newSendA = clampUnit(newSendA);
     newSendB = clampUnit(newSendB);
-    if (!differs(sendA, newSendA) && !differs(sendB, newSendB))
+    if (!detail::differs(sendA, newSendA) && !detail::differs(sendB, newSendB))
         return;
     sendA = newSendA;
     sendB = newSendB;
@@ -179,7 +175,7 @@ void DesktopChannelStripComponent::repaintSendControls()
 void DesktopChannelStripComponent::setPan(float newPan)
 {
     newPan = std::isnan(newPan) ? 0.0f : std::clamp(newPan, -1.0f, 1.0f);
-    if (!differs(panValue, newPan))
+    if (!detail::differs(panValue, newPan))
         return;
     panValue = newPan;
     repaintArea(Area::pan, stored.layout.pan.isEmpty() ? getLocalBounds() : stored.layout.pan.expanded(3));
@@ -189,7 +185,7 @@ void DesktopChannelStripComponent::setVolumeDecibels(float decibels)
 {
     decibels = std::isnan(decibels) ? minimumVolumeDecibels
                                     : std::clamp(decibels, minimumVolumeDecibels, maximumVolumeDecibels);
-    if (!differs(volume, decibels))
+    if (!detail::differs(volume, decibels))
         return;
     volume = decibels;
     const auto area = stored.layout.faderArea;
@@ -210,7 +206,7 @@ void DesktopChannelStripComponent::setMeterLevels(float left, float right)
 {
     left = clampUnit(left);
     right = clampUnit(right);
-    if (!differs(meterLevelLeft, left) && !differs(meterLevelRight, right))
+    if (!detail::differs(meterLevelLeft, left) && !detail::differs(meterLevelRight, right))
         return;
     meterLevelLeft = left;
     meterLevelRight = right;

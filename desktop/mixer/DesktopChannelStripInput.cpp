@@ -2,6 +2,7 @@
 // per-control automation menu. Every change goes out through a callback inside a gesture.
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 
+#include "desktop/mixer/DesktopChannelStripValueChange.h"
 #include "ui/menu/DropdownMenuOverlay.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ namespace
 bool isPopupClick(const juce::MouseEvent& event)
 {
     return event.mods.isRightButtonDown() || event.mods.isCtrlDown();
-}
-
-bool differs(float a, float b) noexcept
-{
-    return std::abs(a - b) > DesktopChannelStripComponent::valueTolerance;
 }
 
 } // namespace
@@ -48,7 +44,7 @@ void DesktopChannelStripComponent::endGestureIfOpen()
 void DesktopChannelStripComponent::applyPan(float value)
 {
     value = std::clamp(value, -1.0f, 1.0f);
-    if (!differs(value, panValue))
+    if (!detail::differs(value, panValue))
         return;
     beginGestureIfNeeded(EditKind::pan);
     setPan(value);
@@ -59,7 +55,7 @@ void DesktopChannelStripComponent::applyPan(float value)
 void DesktopChannelStripComponent::applyVolume(float value)
 {
     value = std::clamp(value, minimumVolumeDecibels, maximumVolumeDecibels);
-    if (!differs(value, volume))
+    if (!detail::differs(value, volume))
         return;
     beginGestureIfNeeded(EditKind::volume);
     setVolumeDecibels(value);
@@ -71,7 +67,7 @@ void DesktopChannelStripComponent::applySend(bool isSendA, float value)
 {
     value = std::clamp(value, 0.0f, 1.0f);
     auto& level = isSendA ? sendA : sendB;
-    if (!differs(value, level))
+    if (!detail::differs(value, level))
         return;
     beginGestureIfNeeded(isSendA ? EditKind::sendA : EditKind::sendB);
     level = value;

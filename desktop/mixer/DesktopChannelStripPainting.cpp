@@ -17,14 +17,14 @@ namespace strip = channelstrip;
 namespace
 {
 
-float pick(bool compact, float normal, float small) noexcept
+float pickSize(bool compact, float normal, float small) noexcept
 {
     return compact ? small : normal;
 }
 
 juce::Font boldFont(bool compact, float normal, float small)
 {
-    return monoFont(pick(compact, normal, small), juce::Font::bold);
+    return monoFont(pickSize(compact, normal, small), juce::Font::bold);
 }
 
 } // namespace
@@ -175,7 +175,7 @@ void DesktopChannelStripComponent::drawInsertRows(juce::Graphics& g, juce::Recta
             g.setColour(theme.colour(row.bypassed ? Role::secondaryText : Role::primaryText));
             drawLeftSpacedText(g, row.name.toUpperCase(),
                                { rowBounds.getX() + textInset, rowBounds.getY(), std::max(0, textWidth), rowBounds.getHeight() },
-                               monoFont(pick(compact, 8.4f, 7.4f), juce::Font::plain), 1.0f);
+                               monoFont(pickSize(compact, 8.4f, 7.4f), juce::Font::plain), 1.0f);
             if (!remove.isEmpty())
             {
                 g.setColour(theme.colour(Role::inactiveControlBackground).withAlpha(0.72f));
@@ -263,8 +263,8 @@ void DesktopChannelStripComponent::drawPanSlider(juce::Graphics& g) const
     g.drawLine(track.getX(), track.getY() - 1.0f, track.getX(), track.getBottom() + 1.0f, 0.8f);
     g.drawLine(track.getRight(), track.getY() - 1.0f, track.getRight(), track.getBottom() + 1.0f, 0.8f);
 
-    const auto knobWidth = std::min(pick(compact, 29.0f, 24.0f), w - 2.0f);
-    const auto knobHeight = std::min(pick(compact, 14.0f, 12.0f), static_cast<float>(area.getHeight()));
+    const auto knobWidth = std::min(pickSize(compact, 29.0f, 24.0f), w - 2.0f);
+    const auto knobHeight = std::min(pickSize(compact, 14.0f, 12.0f), static_cast<float>(area.getHeight()));
     const auto centre = std::clamp(x + 3.0f + (w - 6.0f) / 2.0f + panValue * (w - 6.0f) / 2.0f,
                                    x + 1.0f + knobWidth / 2.0f, x + w - 1.0f - knobWidth / 2.0f);
     const auto knob = juce::Rectangle<float>(knobWidth, knobHeight).withCentre({ centre, track.getCentreY() });
@@ -298,7 +298,7 @@ void DesktopChannelStripComponent::drawVolumeFader(juce::Graphics& g, juce::Rect
     if (column.getWidth() < 10 || column.getHeight() < 24)
         return;
     const auto compact = isCompact();
-    const auto trackWidth = pick(compact, 7.0f, 5.0f);
+    const auto trackWidth = pickSize(compact, 7.0f, 5.0f);
     const auto length = static_cast<float>(column.getHeight() - 12);
     const juce::Rectangle<float> track(column.toFloat().getCentreX() - trackWidth / 2.0f,
                                        static_cast<float>(column.getY() + 6), trackWidth, length);
@@ -309,7 +309,7 @@ void DesktopChannelStripComponent::drawVolumeFader(juce::Graphics& g, juce::Rect
 
     if (column.getWidth() >= 18 && column.getHeight() >= 34)
     {
-        const auto tick = pick(compact, 4.0f, 3.0f);
+        const auto tick = pickSize(compact, 4.0f, 3.0f);
         g.setColour(theme.colour(Role::desktopWorkspaceSecondaryText).withAlpha(0.26f));
         for (int k = 0; k <= 6; ++k)
         {
@@ -327,7 +327,7 @@ void DesktopChannelStripComponent::drawVolumeFader(juce::Graphics& g, juce::Rect
     g.setColour(theme.colour(Role::primaryText).withAlpha(0.42f));
     g.drawRoundedRectangle(cap.reduced(0.5f), 2.0f, 0.8f);
     g.setColour(theme.colour(Role::timelineBackground).withAlpha(0.72f));
-    g.fillRoundedRectangle(cap.reduced(pick(compact, 5.0f, 4.0f), 0.34f * cap.getHeight()), 0.6f);
+    g.fillRoundedRectangle(cap.reduced(pickSize(compact, 5.0f, 4.0f), 0.34f * cap.getHeight()), 0.6f);
 }
 
 void DesktopChannelStripComponent::drawChannelButtons(juce::Graphics& g) const
@@ -379,7 +379,7 @@ void DesktopChannelStripComponent::drawName(juce::Graphics& g) const
 
 void DesktopChannelStripComponent::drawGroupChevron(juce::Graphics& g, juce::Rectangle<float> box) const
 {
-    const auto s = pick(isCompact(), 5.5f, 4.5f);
+    const auto s = pickSize(isCompact(), 5.5f, 4.5f);
     const auto c = box.getCentre();
     juce::Path chevron;
     if (groupExpanded)

@@ -10,7 +10,7 @@ namespace nolk::desktop
 namespace
 {
 
-float unitLevel(float value) noexcept
+float meterLevel(float value) noexcept
 {
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
 }
@@ -28,8 +28,8 @@ DesktopMixerMeterStrip::DesktopMixerMeterStrip(ui::ThemeSettings& themeSettings)
 
 void DesktopMixerMeterStrip::setLevels(float left, float right)
 {
-    left = unitLevel(left);
-    right = unitLevel(right);
+    left = meterLevel(left);
+    right = meterLevel(right);
     if (std::abs(left - levelLeft) < 0.0001f && std::abs(right - levelRight) < 0.0001f)
         return;
     levelLeft = left;

@@ -15,7 +15,7 @@ namespace
 
 using Target = runtime::MixerInsertTarget;
 
-double unitLevel(float value)
+double sendLevel(float value)
 {
     return static_cast<double>(std::clamp(value, 0.0f, 1.0f));
 }
@@ -71,8 +71,8 @@ void DesktopMixerWorkspace::bindStripCallbacks(DesktopChannelStripComponent& str
             const auto edit = [this, id](auto change) { updateGroupMix(id, change); };
             strip.onPanChanged = [edit](float v) { edit([v](auto& mix) { mix.pan = v; }); };
             strip.onVolumeChanged = [edit](float v) { edit([v](auto& mix) { mix.levelDecibels = v; }); };
-            strip.onSendAChanged = [edit](float v) { edit([v](auto& mix) { mix.sendALevel = unitLevel(v); }); };
-            strip.onSendBChanged = [edit](float v) { edit([v](auto& mix) { mix.sendBLevel = unitLevel(v); }); };
+            strip.onSendAChanged = [edit](float v) { edit([v](auto& mix) { mix.sendALevel = sendLevel(v); }); };
+            strip.onSendBChanged = [edit](float v) { edit([v](auto& mix) { mix.sendBLevel = sendLevel(v); }); };
             strip.onMuteChanged = [edit](bool v) { edit([v](auto& mix) { mix.muted = v; }); };
             strip.onSoloChanged = [edit](bool v) { edit([v](auto& mix) { mix.soloed = v; }); };
             strip.onAddInsertClicked = [this, target] { openInsertChooser(target, "GROUP"); };
@@ -113,8 +113,8 @@ void DesktopMixerWorkspace::bindStripCallbacks(DesktopChannelStripComponent& str
             const auto edit = [this, id](auto change) { updateAudioTrackMix(id, change); };
             strip.onPanChanged = [edit](float v) { edit([v](auto& mix) { mix.pan = v; }); };
             strip.onVolumeChanged = [edit](float v) { edit([v](auto& mix) { mix.levelDecibels = v; }); };
-            strip.onSendAChanged = [edit](float v) { edit([v](auto& mix) { mix.sendALevel = unitLevel(v); }); };
-            strip.onSendBChanged = [edit](float v) { edit([v](auto& mix) { mix.sendBLevel = unitLevel(v); }); };
+            strip.onSendAChanged = [edit](float v) { edit([v](auto& mix) { mix.sendALevel = sendLevel(v); }); };
+            strip.onSendBChanged = [edit](float v) { edit([v](auto& mix) { mix.sendBLevel = sendLevel(v); }); };
             strip.onMuteChanged = [edit](bool v) { edit([v](auto& mix) { mix.muted = v; }); };
             strip.onSoloChanged = [edit](bool v) { edit([v](auto& mix) { mix.soloed = v; }); };
             strip.onNameCommitted = [this, id](const juce::String& text) { renameAudioTrackChannel(id, text); };
@@ -235,7 +235,7 @@ void DesktopMixerWorkspace::updatePadVolume(const domain::PadTrackId& id, float 
 
 void DesktopMixerWorkspace::updatePadSend(const domain::PadTrackId& id, bool sendA, float level)
 {
-    updatePadMix(id, [sendA, level](auto& mix) { (sendA ? mix.sendALevel : mix.sendBLevel) = unitLevel(level); });
+    updatePadMix(id, [sendA, level](auto& mix) { (sendA ? mix.sendALevel : mix.sendBLevel) = sendLevel(level); });
 }
 
 void DesktopMixerWorkspace::updatePadMuted(const domain::PadTrackId& id, bool muted)

@@ -1,5 +1,6 @@
 #include "desktop/patterns/StepsPageRules.h"
 
+#include "desktop/patterns/PositiveModulo.h"
 #include "sequencer/Pattern.h"
 
 #include <algorithm>
@@ -9,12 +10,6 @@ namespace nolk::desktop
 {
 namespace
 {
-std::int64_t positiveModulo(std::int64_t value, std::int64_t modulus)
-{
-    const auto remainder = value % modulus;
-    return remainder < 0 ? remainder + modulus : remainder;
-}
-
 juce::String twoDigits(int value)
 {
     return juce::String(value).paddedLeft('0', 2);
@@ -27,7 +22,7 @@ int noGridStepForTick(std::int64_t tick, const sequencer::PatternMetrics& metric
     const auto grid = metrics.gridTicks;
     if (length <= 0 || grid <= 0 || metrics.stepCount <= 0)
         return -1;
-    const auto within = positiveModulo(tick, length);
+    const auto within = detail::positiveModulo(tick, length);
     const auto step = (within + grid / 2) / grid;
     return step >= metrics.stepCount ? 0 : static_cast<int>(step);
 }
@@ -39,14 +34,14 @@ const sequencer::PadEvent* noGridEventForStep(const sequencer::PadPhrase& phrase
     const auto grid = metrics.gridTicks;
     if (phrase.events.empty() || length <= 0 || grid <= 0 || step < 0)
         return nullptr;
-    const auto stepStart = positiveModulo(static_cast<std::int64_t>(step) * grid, length);
+    const auto stepStart = detail::positiveModulo(static_cast<std::int64_t>(step) * grid, length);
     const sequencer::PadEvent* best = nullptr;
     std::int64_t bestDistance = 0;
     for (const auto& event : phrase.events)
     {
         if (noGridStepForTick(event.startTick, metrics) != step)
             continue;
-        const auto within = positiveModulo(event.startTick, length);
+        const auto within = detail::positiveModulo(event.startTick, length);
         const auto direct = std::llabs(within - stepStart);
         const auto distance = std::min(direct, length - direct);
         if (best == nullptr || distance < bestDistance)

@@ -1,6 +1,7 @@
 #include "desktop/patterns/ViewPlayheads.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/patterns/PositiveModulo.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -89,18 +90,6 @@ bool exactPlaying(const ViewPlayheadTransport& transport)
     return transport.snapshot.valid ? transport.snapshot.playing : transport.playing;
 }
 
-std::int64_t positiveModulo(std::int64_t value, std::int64_t modulus)
-{
-    const auto remainder = value % modulus;
-    return remainder < 0 ? remainder + modulus : remainder;
-}
-
-double positiveModulo(double value, double modulus)
-{
-    const auto remainder = std::fmod(value, modulus);
-    return remainder < 0.0 ? remainder + modulus : remainder;
-}
-
 // One walk for both the integer and the real playhead.
 template <typename Tick>
 std::optional<Tick> patternTickFor(const ViewPlayheadTransport& transport, const ViewPlayheadModel& model,
@@ -116,7 +105,7 @@ std::optional<Tick> patternTickFor(const ViewPlayheadTransport& transport, const
     case ViewPlayheadTransport::Target::pattern:
         if (patternId != transport.playbackPatternId)
             return std::nullopt;
-        return positiveModulo(tick, length);
+        return detail::positiveModulo(tick, length);
 
     case ViewPlayheadTransport::Target::sequence:
     {
@@ -126,7 +115,7 @@ std::optional<Tick> patternTickFor(const ViewPlayheadTransport& transport, const
         const auto sequenceTicks = model.sequenceLengthTicks(number);
         if (sequenceTicks <= 0)
             return std::nullopt;
-        const auto position = positiveModulo(tick, static_cast<Tick>(sequenceTicks));
+        const auto position = detail::positiveModulo(tick, static_cast<Tick>(sequenceTicks));
         const int slots = model.sequenceSlotCount(number);
         for (int index = 0; index < slots; ++index)
         {
@@ -137,7 +126,7 @@ std::optional<Tick> patternTickFor(const ViewPlayheadTransport& transport, const
             const auto start = static_cast<Tick>(slot.startTick);
             const auto covered = static_cast<Tick>(std::min(sequenceTicks - slot.startTick, lengthTicks));
             if (start <= position && position < start + covered)
-                return positiveModulo(position - start, length);
+                return detail::positiveModulo(position - start, length);
         }
         return std::nullopt;
     }
@@ -153,7 +142,7 @@ std::optional<Tick> patternTickFor(const ViewPlayheadTransport& transport, const
                 continue;
             const auto start = static_cast<Tick>(clip.startTick);
             if (start <= songTick && songTick < start + static_cast<Tick>(clip.lengthTicks))
-                return positiveModulo(songTick - start + static_cast<Tick>(clip.sourceStartTick), length);
+                return detail::positiveModulo(songTick - start + static_cast<Tick>(clip.sourceStartTick), length);
         }
         return std::nullopt;
     }
@@ -175,7 +164,7 @@ std::int64_t foldSongTickIntoLoop(const ViewPlayheadTransport& transport, std::i
     const auto length = transport.songLoopLengthTicks;
     if (length <= 0 || !transport.songLoopInForce || tick <= start)
         return tick;
-    const auto remainder = positiveModulo(tick - start, length);
+    const auto remainder = detail::positiveModulo(tick - start, length);
     return remainder == 0 ? start + length : start + remainder;
 }
 
@@ -185,7 +174,7 @@ double foldSongTickIntoLoop(const ViewPlayheadTransport& transport, double tick)
     const auto length = static_cast<double>(transport.songLoopLengthTicks);
     if (length <= 0.0 || !transport.songLoopInForce || !(tick > start))
         return tick;
-    const auto remainder = positiveModulo(tick - start, length);
+    const auto remainder = detail::positiveModulo(tick - start, length);
     return remainder == 0.0 ? start + length : start + remainder;
 }
 
@@ -218,7 +207,7 @@ std::optional<double> sequencePlayheadTickExactForView(const ViewPlayheadTranspo
         const auto sequenceTicks = model.sequenceLengthTicks(sequenceNumber);
         if (sequenceNumber != transport.playbackSequenceNumber || sequenceTicks <= 0)
             return std::nullopt;
-        return positiveModulo(tick, static_cast<double>(sequenceTicks));
+        return detail::positiveModulo(tick, static_cast<double>(sequenceTicks));
     }
     if (transport.target == ViewPlayheadTransport::Target::song)
     {

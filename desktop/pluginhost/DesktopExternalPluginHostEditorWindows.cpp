@@ -5,6 +5,7 @@
 
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/ExternalPluginLogText.h"
 #include "desktop/pluginhost/PluginEditorWindowContent.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ namespace nolk::desktop
 namespace
 {
 constexpr double audioDragHoldMs = 8000.0;
-
-juce::String utf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.c_str());
-}
 
 // The slot of the effect id, with the slots lock held; none for an empty id.
 template <std::size_t count>
@@ -102,7 +98,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::showEditorForEffectId(
     std::function<bool(bool)> setBypassed, std::function<bool()> transportPlayOverride, bool isInstrument)
 {
     flushPendingEditorCloses();
-    const auto id = utf8(effectId);
+    const auto id = detail::utf8(effectId);
     const auto named = "effect=" + id + " plugin=" + pluginDisplayName(state);
     const auto finish = [&](ExternalPluginLoadResult result) {
         recordLoadStatus(effectId, result);
@@ -243,10 +239,10 @@ void DesktopExternalPluginHost::Impl::flushPendingEditorCloses()
     const auto closing = std::exchange(pendingEditorCloses, {});
     for (const auto& effectId : closing)
     {
-        logPluginRuntime("editor window close destroy begin effect=" + utf8(effectId));
+        logPluginRuntime("editor window close destroy begin effect=" + detail::utf8(effectId));
         closeEditorForEffectId(effectId);
         setEditorProcessingPaused(effectId, false, "visible", true);
-        logPluginRuntime("editor window close destroy done effect=" + utf8(effectId));
+        logPluginRuntime("editor window close destroy done effect=" + detail::utf8(effectId));
     }
 }
 
@@ -332,8 +328,8 @@ bool DesktopExternalPluginHost::Impl::setEditorProcessingPaused(const std::strin
     {
         slot.editorProcessingPaused = paused;
         slot.editorSkipLogged = false;
-        logPluginRuntime("process editor-lifecycle pause effect=" + utf8(effectId) + " paused=" + (paused ? "1" : "0")
-                         + " reason=" + juce::String(reason != nullptr ? reason : "")
+        logPluginRuntime("process editor-lifecycle pause effect=" + detail::utf8(effectId)
+                         + " paused=" + (paused ? "1" : "0") + " reason=" + juce::String(reason != nullptr ? reason : "")
                          + " plugin=" + pluginDisplayName(slot.state));
     }
     return true;
@@ -351,7 +347,7 @@ bool DesktopExternalPluginHost::Impl::keepProcessingPausedForEditorClose(const s
     {
         slot.editorProcessingPaused = true;
         slot.editorSkipLogged = false;
-        logPluginRuntime("process editor-close pause effect=" + utf8(effectId)
+        logPluginRuntime("process editor-close pause effect=" + detail::utf8(effectId)
                          + " plugin=" + pluginDisplayName(slot.state));
     }
     return slot.valid;
@@ -369,7 +365,7 @@ void DesktopExternalPluginHost::Impl::handleEditorCloseRequested(const std::stri
     }
     if (std::find(pendingEditorCloses.begin(), pendingEditorCloses.end(), effectId) == pendingEditorCloses.end())
         pendingEditorCloses.push_back(effectId);
-    logPluginRuntime("editor window close pending-destroy effect=" + utf8(effectId));
+    logPluginRuntime("editor window close pending-destroy effect=" + detail::utf8(effectId));
 }
 
 void DesktopExternalPluginHost::Impl::scheduleEditorProcessLogging(const std::string& effectId)
@@ -379,7 +375,7 @@ void DesktopExternalPluginHost::Impl::scheduleEditorProcessLogging(const std::st
     {
         const juce::ScopedLock slotGuard(slot->lock);
         slot->processLogCountdown = 6;
-        logPluginRuntime("process logging scheduled effect=" + utf8(effectId));
+        logPluginRuntime("process logging scheduled effect=" + detail::utf8(effectId));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "desktop/pluginhost/DesktopExternalPluginHostParameterUndoAction.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/ExternalPluginLogText.h"
 
 #include <algorithm>
 
@@ -13,11 +14,6 @@ namespace nolk::desktop
 
 namespace
 {
-juce::String utf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.c_str());
-}
-
 juce::String exceptionSuffix(const std::exception* exception)
 {
     return exception != nullptr ? " message=" + juce::String(exception->what()) : juce::String();
@@ -29,7 +25,7 @@ juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, co
     const auto& list = processor.getParameters();
     if (! locator.parameterId.empty())
     {
-        const auto id = utf8(locator.parameterId);
+        const auto id = detail::utf8(locator.parameterId);
         for (auto* parameter : list)
             if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
                 hosted != nullptr && hosted->getParameterID() == id)
@@ -53,13 +49,13 @@ void DesktopExternalPluginHost::Impl::attachParameterMonitorLocked(Slot& slot, c
     catch (const std::exception& exception)
     {
         slot.parameterMonitor.reset();
-        logPluginRuntime("parameter monitor create exception effect=" + utf8(effectId)
+        logPluginRuntime("parameter monitor create exception effect=" + detail::utf8(effectId)
                          + " plugin=" + pluginDisplayName(slot.state) + exceptionSuffix(&exception));
     }
     catch (...)
     {
         slot.parameterMonitor.reset();
-        logPluginRuntime("parameter monitor create exception effect=" + utf8(effectId)
+        logPluginRuntime("parameter monitor create exception effect=" + detail::utf8(effectId)
                          + " plugin=" + pluginDisplayName(slot.state));
     }
 }
@@ -97,7 +93,7 @@ bool DesktopExternalPluginHost::Impl::applyParameterUndoValue(const PluginParame
     if (slot.instance == nullptr)
         return false;
 
-    const auto id = utf8(locator.effectId);
+    const auto id = detail::utf8(locator.effectId);
     juce::AudioProcessorParameter* parameter = nullptr;
     try
     {

@@ -6,6 +6,7 @@
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/ExternalPluginEffectIdHash.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/ExternalPluginLogText.h"
 #include "desktop/pluginhost/ExternalPluginProbeKey.h"
 #include "desktop/pluginhost/OutOfProcessPluginProbe.h"
 #include "desktop/pluginhost/PluginCallGuard.h"
@@ -21,20 +22,10 @@ namespace
 // After this many 1 ms polls the wait is logged once, and goes on.
 constexpr int realtimeWaitsBeforeLog = 200;
 
-juce::String utf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.c_str());
-}
-
-juce::String onOrOff(bool value)
-{
-    return value ? "1" : "0";
-}
-
 // "effect=<id> plugin=<display name>", the subject of most lines here.
 juce::String subject(const std::string& effectId, const domain::ExternalPluginInsertState& state)
 {
-    return "effect=" + utf8(effectId) + " plugin=" + pluginDisplayName(state);
+    return "effect=" + detail::utf8(effectId) + " plugin=" + pluginDisplayName(state);
 }
 
 bool sameConfiguration(const ExternalPluginSlot& slot, const PluginProbeAudioContext& context)
@@ -125,7 +116,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         if (slot.instance == nullptr && creationError.isNotEmpty())
             recordLoadStatus(effectId, { false, creationError });
         slot.prepared = false;
-        logPluginRuntime("create done effect=" + utf8(effectId) + " ok=" + onOrOff(slot.instance != nullptr));
+        logPluginRuntime("create done effect=" + detail::utf8(effectId)
+                         + " ok=" + detail::onOrOff(slot.instance != nullptr));
     }
     else
     {
@@ -151,9 +143,10 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
 
     if (! (slot.prepared && sameConfiguration(slot, context)))
     {
-        logPluginRuntime("prepare begin effect=" + utf8(effectId) + " rate=" + juce::String(context.sampleRate, 1)
-                         + " block=" + juce::String(context.blockSize) + " inputs="
-                         + juce::String(context.inputChannels) + " outputs=" + juce::String(context.outputChannels)
+        logPluginRuntime("prepare begin effect=" + detail::utf8(effectId)
+                         + " rate=" + juce::String(context.sampleRate, 1) + " block=" + juce::String(context.blockSize)
+                         + " inputs=" + juce::String(context.inputChannels)
+                         + " outputs=" + juce::String(context.outputChannels)
                          + " thread=" + pluginHostThreadLabel());
         clearRealtimeReferencesForSlot(slot);
         waitForRealtimeCalls(slot);
@@ -175,19 +168,19 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
                 slot.preparedInputChannels = context.inputChannels;
                 slot.preparedOutputChannels = context.outputChannels;
             },
-            "PLUGIN PREPARE FAILED", "prepare exception effect=" + utf8(effectId), error);
+            "PLUGIN PREPARE FAILED", "prepare exception effect=" + detail::utf8(effectId), error);
         if (! returned || ! layoutAccepted)
         {
             slot.prepared = false;
             if (! layoutAccepted)
-                logPluginRuntime("prepare layout rejected effect=" + utf8(effectId) + " message=" + error);
+                logPluginRuntime("prepare layout rejected effect=" + detail::utf8(effectId) + " message=" + error);
             recordLoadStatus(effectId, { false, error });
             return { false, error };
         }
 
         slot.prepareWorkBuffers(context.inputChannels, context.outputChannels, context.blockSize, instrument);
         slot.prepared = true;
-        logPluginRuntime("prepare done effect=" + utf8(effectId));
+        logPluginRuntime("prepare done effect=" + detail::utf8(effectId));
     }
 
     updateSlotLatencySamplesLocked(slot, effectId, true);
@@ -233,7 +226,7 @@ DesktopExternalPluginHost::Impl::primeExternalPluginInsert(const std::string& ef
     logPluginRuntime("prime begin " + subject(effectId, state) + " thread=" + pluginHostThreadLabel());
     const auto result = prepareExternalPluginInsert(-1, -1, effectId, state, lastSampleRate, 0, lastBlockSize,
                                                     lastOutputChannels, false);
-    logPluginRuntime("prime done effect=" + utf8(effectId) + " loaded=" + onOrOff(result.ok)
+    logPluginRuntime("prime done effect=" + detail::utf8(effectId) + " loaded=" + detail::onOrOff(result.ok)
                      + " message=" + result.message);
     return result;
 }
@@ -360,7 +353,7 @@ void DesktopExternalPluginHost::Impl::waitForRealtimeCalls(Slot& slot)
     for (int wait = 0; slot.realtimeCallsInside.load() > 0; ++wait)
     {
         if (wait == realtimeWaitsBeforeLog)
-            logPluginRuntime("realtime calls still active effect=" + utf8(slot.effectId) + " waiting");
+            logPluginRuntime("realtime calls still active effect=" + detail::utf8(slot.effectId) + " waiting");
         juce::Thread::sleep(1);
     }
     // A call that failed just before the slot went off the path has written its report by now.
@@ -375,7 +368,7 @@ void DesktopExternalPluginHost::Impl::updateSlotLatencySamplesLocked(Slot& slot,
     slot.latencySamples = latency;
     latencyRevision.fetch_add(1, std::memory_order_acq_rel);
     if (log)
-        logPluginRuntime("latency effect=" + utf8(effectId) + " samples=" + juce::String(latency));
+        logPluginRuntime("latency effect=" + detail::utf8(effectId) + " samples=" + juce::String(latency));
 }
 
 void DesktopExternalPluginHost::Impl::publishRealtimeSlotLocked(Slot& slot)

@@ -3,17 +3,10 @@
 #include "desktop/pluginhost/DesktopExternalPluginHostImpl.h"
 
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/ExternalPluginLogText.h"
 
 namespace nolk::desktop
 {
-
-namespace
-{
-juce::String onOrOff(bool value)
-{
-    return value ? "1" : "0";
-}
-} // namespace
 
 void DesktopExternalPluginHost::Impl::loadKnownPluginList()
 {
@@ -164,7 +157,7 @@ void DesktopExternalPluginHost::Impl::scanFormats(bool synchronous,
             logPluginScan(prefix + "scanNextFile begin plugin=" + next);
             juce::String scannedName;
             keepScanning = scanner.scanNextFile(true, scannedName);
-            logPluginScan(prefix + "scanNextFile done keepScanning=" + onOrOff(keepScanning)
+            logPluginScan(prefix + "scanNextFile done keepScanning=" + detail::onOrOff(keepScanning)
                           + " scannedName=" + scannedName
                           + (synchronous ? juce::String() : " known=" + juce::String(knownPlugins.getNumTypes())));
         }

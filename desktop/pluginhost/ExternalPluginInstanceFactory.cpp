@@ -2,20 +2,11 @@
 
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/ExternalPluginLogText.h"
 #include "desktop/pluginhost/PluginCallGuard.h"
 
 namespace nolk::desktop
 {
-namespace
-{
-
-juce::String utf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.c_str());
-}
-
-} // namespace
-
 ExternalPluginInstanceFactory::ExternalPluginInstanceFactory(juce::AudioPluginFormatManager& formats,
                                                              juce::CriticalSection& lock, DescriptionLookup lookup)
     : formatManager(formats), formatLock(lock), describe(std::move(lookup))
@@ -27,8 +18,9 @@ ExternalPluginInstanceFactory::createInstance(const domain::ExternalPluginInsert
                                               int blockSize, juce::String& error) const
 {
     const auto displayName = pluginDisplayName(state);
-    logPluginRuntime("createInstance lookup begin plugin=" + displayName + " format=" + utf8(state.formatName)
-                     + " file=" + utf8(state.fileOrIdentifier) + " identifier=" + utf8(state.identifier));
+    logPluginRuntime("createInstance lookup begin plugin=" + displayName + " format=" + detail::utf8(state.formatName)
+                     + " file=" + detail::utf8(state.fileOrIdentifier)
+                     + " identifier=" + detail::utf8(state.identifier));
 
     const auto description = lookUp(state, displayName, error);
     if (!description)
@@ -93,7 +85,7 @@ bool ExternalPluginInstanceFactory::restoreState(juce::AudioPluginInstance& inst
 {
     juce::MemoryBlock data;
     bool decoded = false;
-    if (!callGuarded([&] { decoded = data.fromBase64Encoding(utf8(state.stateBase64)); },
+    if (!callGuarded([&] { decoded = data.fromBase64Encoding(detail::utf8(state.stateBase64)); },
                      "PLUGIN STATE DECODE FAILED", "setStateInformation decode exception plugin=" + displayName, error))
         return false;
     if (!decoded)

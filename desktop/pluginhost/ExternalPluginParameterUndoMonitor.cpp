@@ -1,6 +1,7 @@
 #include "desktop/pluginhost/ExternalPluginParameterUndoMonitor.h"
 
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/ExternalPluginLogText.h"
 #include "desktop/pluginhost/SafeProcessorName.h"
 
 #include <algorithm>
@@ -36,11 +37,6 @@ bool loggedOnThrow(Call&& call, const juce::String& event)
     }
     return false;
 }
-
-juce::String utf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.c_str());
-}
 } // namespace
 
 ExternalPluginParameterUndoMonitor::ExternalPluginParameterUndoMonitor(std::string monitoredEffectId,
@@ -48,7 +44,7 @@ ExternalPluginParameterUndoMonitor::ExternalPluginParameterUndoMonitor(std::stri
                                                                        const std::atomic<bool>& suppress)
     : effectId(std::move(monitoredEffectId)), processor(monitored), suppressFlag(suppress)
 {
-    const auto id = utf8(effectId);
+    const auto id = detail::utf8(effectId);
     const bool built = loggedOnThrow(
         [&] {
             const auto& list = processor.getParameters();
@@ -79,7 +75,7 @@ ExternalPluginParameterUndoMonitor::~ExternalPluginParameterUndoMonitor()
 {
     if (listening)
         loggedOnThrow([this] { processor.removeListener(this); },
-                      "parameter monitor release exception effect=" + utf8(effectId));
+                      "parameter monitor release exception effect=" + detail::utf8(effectId));
 }
 
 ExternalPluginParameterUndoMonitor::ParameterState* ExternalPluginParameterUndoMonitor::stateFor(int index) const noexcept
@@ -171,7 +167,7 @@ void ExternalPluginParameterUndoMonitor::poll(std::vector<ReadyChange>& ready)
                 ready.push_back(readyChange(*parameter, index, state.pendingStartValue, settled));
             }
         },
-        "parameter monitor poll exception effect=" + utf8(effectId));
+        "parameter monitor poll exception effect=" + detail::utf8(effectId));
 }
 
 ExternalPluginParameterUndoMonitor::ReadyChange

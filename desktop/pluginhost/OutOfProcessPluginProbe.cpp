@@ -3,6 +3,7 @@
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
+#include "desktop/pluginhost/ExternalPluginLogText.h"
 #include "platform/WorkerChildProcess.h"
 
 #include <optional>
@@ -13,13 +14,8 @@ namespace nolk::desktop
 namespace
 {
 // A probe result holds a few short attributes; anything far larger is not the worker's.
-constexpr juce::int64 maximumResultFileBytes = 1024 * 1024;
+constexpr juce::int64 maximumProbeResultBytes = 1024 * 1024;
 constexpr double probeTimeoutMs = 45000.0;
-
-juce::String utf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.c_str());
-}
 
 // Both files are made empty and exclusively in this user's private folder, so neither name
 // can be planted or predicted by another user and the result read back is the child's own.
@@ -52,9 +48,9 @@ std::optional<ProbeFiles> createProbeFiles()
     return ProbeFiles { *request, *result };
 }
 
-std::unique_ptr<juce::XmlElement> readResult(const juce::File& file)
+std::unique_ptr<juce::XmlElement> readProbeResult(const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumResultFileBytes)
+    if (! file.existsAsFile() || file.getSize() > maximumProbeResultBytes)
         return nullptr;
     return juce::parseXML(file);
 }
@@ -89,14 +85,14 @@ std::unique_ptr<juce::XmlElement> pluginProbeRequestXml(const domain::ExternalPl
                                                         const PluginProbeAudioContext& context)
 {
     auto request = std::make_unique<juce::XmlElement>("NOLKSTUDIO_PLUGIN_PROBE_REQUEST");
-    request->setAttribute("name", utf8(state.name));
-    request->setAttribute("descriptiveName", utf8(state.descriptiveName));
-    request->setAttribute("formatName", utf8(state.formatName));
-    request->setAttribute("identifier", utf8(state.identifier));
-    request->setAttribute("fileOrIdentifier", utf8(state.fileOrIdentifier));
-    request->setAttribute("manufacturerName", utf8(state.manufacturerName));
-    request->setAttribute("category", utf8(state.category));
-    request->setAttribute("version", utf8(state.version));
+    request->setAttribute("name", detail::utf8(state.name));
+    request->setAttribute("descriptiveName", detail::utf8(state.descriptiveName));
+    request->setAttribute("formatName", detail::utf8(state.formatName));
+    request->setAttribute("identifier", detail::utf8(state.identifier));
+    request->setAttribute("fileOrIdentifier", detail::utf8(state.fileOrIdentifier));
+    request->setAttribute("manufacturerName", detail::utf8(state.manufacturerName));
+    request->setAttribute("category", detail::utf8(state.category));
+    request->setAttribute("version", detail::utf8(state.version));
     request->setAttribute("sampleRate", context.sampleRate);
     request->setAttribute("blockSize", context.blockSize);
     request->setAttribute("inputChannels", context.inputChannels);
@@ -107,7 +103,7 @@ std::unique_ptr<juce::XmlElement> pluginProbeRequestXml(const domain::ExternalPl
     request->setAttribute("uniqueId", state.uniqueId);
     request->setAttribute("deprecatedUid", state.deprecatedUid);
     if (! state.stateBase64.empty())
-        request->createNewChildElement("STATE_BASE64")->addTextElement(utf8(state.stateBase64));
+        request->createNewChildElement("STATE_BASE64")->addTextElement(detail::utf8(state.stateBase64));
     return request;
 }
 
@@ -128,8 +124,8 @@ PluginProbeOutcome runPluginProbe(const domain::ExternalPluginInsertState& state
     pluginProbeRequestXml(state, context)->writeTo(files->request);
 
     const auto executable = worker.executable ? worker.executable() : juce::File();
-    logPluginRuntime("probe worker start plugin=" + display + " file=" + utf8(state.fileOrIdentifier) + " identifier="
-                     + utf8(state.identifier) + " format=" + utf8(state.formatName) + " rate="
+    logPluginRuntime("probe worker start plugin=" + display + " file=" + detail::utf8(state.fileOrIdentifier)
+                     + " identifier=" + detail::utf8(state.identifier) + " format=" + detail::utf8(state.formatName) + " rate="
                      + juce::String(context.sampleRate, 1) + " block=" + juce::String(context.blockSize)
                      + " inputs=" + juce::String(context.inputChannels)
                      + " outputs=" + juce::String(context.outputChannels));
@@ -152,7 +148,7 @@ PluginProbeOutcome runPluginProbe(const domain::ExternalPluginInsertState& state
     }
 
     const auto exitCode = child.exitCode().value_or(128);
-    const auto result = readResult(files->result);
+    const auto result = readProbeResult(files->result);
     files->remove();
 
     if (exitCode != 0)

@@ -18,7 +18,7 @@ namespace
 {
 // Far above any real listing (a few hundred bytes per plug-in), far below what would strain
 // the scan thread.
-constexpr juce::int64 maximumResultFileBytes = 8 * 1024 * 1024;
+constexpr juce::int64 maximumScanResultBytes = 8 * 1024 * 1024;
 
 // A new empty result file in this user's private temporary folder: another user can neither
 // predict nor plant it, so the result read back is the child's own.
@@ -30,9 +30,9 @@ std::optional<juce::File> createResultFile()
     return folder.createExclusiveFile("NolkStudioPluginScan-" + juce::Uuid().toString() + ".xml");
 }
 
-std::unique_ptr<juce::XmlElement> readResult(const juce::File& file)
+std::unique_ptr<juce::XmlElement> readScanResult(const juce::File& file)
 {
-    if (file.getSize() > maximumResultFileBytes)
+    if (file.getSize() > maximumScanResultBytes)
         return nullptr;
     auto result = juce::parseXML(file);
     if (result == nullptr || ! result->hasTagName("NOLKSTUDIO_PLUGIN_SCAN_RESULT"))
@@ -163,7 +163,7 @@ bool OutOfProcessPluginScanner::findPluginTypesFor(juce::AudioPluginFormat& form
         return false;
     }
 
-    const auto result = readResult(*resultFile);
+    const auto result = readScanResult(*resultFile);
     resultFile->deleteFile();
     if (result == nullptr)
     {

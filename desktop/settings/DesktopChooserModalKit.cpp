@@ -1,5 +1,6 @@
 #include "desktop/settings/DesktopChooserModalKit.h"
 
+#include "desktop/settings/SettingsAreaCuts.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -14,9 +15,6 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 using R = ui::ThemeColourRole;
-
-Rect takeTop(Rect& r, int h) { return r.removeFromTop(std::clamp(h, 0, r.getHeight())); }
-Rect takeRight(Rect& r, int w) { return r.removeFromRight(std::clamp(w, 0, r.getWidth())); }
 
 Rect reducedClamped(Rect r, int dx, int dy)
 {
@@ -33,15 +31,15 @@ ChooserFrameLayout chooserFrameLayout(Rect bounds)
     const int h = std::max(0, std::min(bounds.getHeight(), 768) - 48);
     l.panel = Rect(bounds.getX() + (bounds.getWidth() - w) / 2, bounds.getY() + (bounds.getHeight() - h) / 2, w, h);
     auto header = reducedClamped(l.panel, 24, 18);
-    l.headerRow = takeTop(header, 46);
+    l.headerRow = detail::takeTop(header, 46);
     auto titles = l.headerRow;
-    l.closeButton = takeRight(titles, 44);
-    l.smallTitle = takeTop(titles, 16);
+    l.closeButton = detail::takeRight(titles, 44);
+    l.smallTitle = detail::takeTop(titles, 16);
     l.largeTitle = titles;
     l.content = reducedClamped(l.panel, 24, 78);
     auto content = l.content;
-    l.searchField = takeTop(content, 38);
-    takeTop(content, 14);
+    l.searchField = detail::takeTop(content, 38);
+    detail::takeTop(content, 14);
     l.listArea = content;
     return l;
 }

@@ -1,5 +1,6 @@
 #include "desktop/settings/DesktopCrashRecoveryOverlay.h"
 
+#include "desktop/settings/SettingsAreaCuts.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -11,11 +12,6 @@ using ui::ThemeColourRole;
 
 namespace
 {
-juce::Rectangle<int> takeTop(juce::Rectangle<int>& area, int height)
-{
-    return area.removeFromTop(std::clamp(height, 0, area.getHeight()));
-}
-
 constexpr int fullRowWidth = 736;
 } // namespace
 
@@ -157,14 +153,14 @@ DesktopCrashRecoveryOverlay::Rows DesktopCrashRecoveryOverlay::rows() const
 {
     auto rest = innerBounds();
     Rows parts;
-    parts.heading = takeTop(rest, 36);
-    parts.message = takeTop(rest, 44);
-    parts.reportBox = takeTop(rest, 96);
-    takeTop(rest, 10);
-    parts.status = takeTop(rest, 24);
-    takeTop(rest, 10);
-    takeTop(rest, 14);
-    parts.buttons = takeTop(rest, 34);
+    parts.heading = detail::takeTop(rest, 36);
+    parts.message = detail::takeTop(rest, 44);
+    parts.reportBox = detail::takeTop(rest, 96);
+    detail::takeTop(rest, 10);
+    parts.status = detail::takeTop(rest, 24);
+    detail::takeTop(rest, 10);
+    detail::takeTop(rest, 14);
+    parts.buttons = detail::takeTop(rest, 34);
     return parts;
 }
 
@@ -229,12 +225,12 @@ void DesktopCrashRecoveryOverlay::paint(juce::Graphics& g)
         juce::Rectangle<int> text(box.getX() + 18, box.getY() + 11, std::max(0, box.getWidth() - 36),
                                   std::max(0, box.getHeight() - 22));
         g.setColour(accent);
-        drawLeftSpacedText(g, "REPORT ID", takeTop(text, 16), monoFont(10.8f, juce::Font::bold), 1.0f);
+        drawLeftSpacedText(g, "REPORT ID", detail::takeTop(text, 16), monoFont(10.8f, juce::Font::bold), 1.0f);
         g.setColour(theme.colour(ThemeColourRole::primaryText).withAlpha(0.96f));
-        drawLeftSpacedText(g, reportId, takeTop(text, 21), monoFont(14.2f, juce::Font::bold), 1.0f);
-        takeTop(text, 3);
+        drawLeftSpacedText(g, reportId, detail::takeTop(text, 21), monoFont(14.2f, juce::Font::bold), 1.0f);
+        detail::takeTop(text, 3);
         g.setColour(accent.withAlpha(0.82f));
-        drawLeftSpacedText(g, "SESSION MARKER", takeTop(text, 14), monoFont(10.2f, juce::Font::bold), 1.0f);
+        drawLeftSpacedText(g, "SESSION MARKER", detail::takeTop(text, 14), monoFont(10.2f, juce::Font::bold), 1.0f);
         g.setColour(theme.colour(ThemeColourRole::secondaryText));
         drawTopLeftSpacedText(g, sessionMarker, text, monoFont(10.5f, juce::Font::plain), 1.0f, 1.18f);
     }

@@ -1,5 +1,6 @@
 #include "desktop/settings/DesktopInsertEffectChooserModal.h"
 
+#include "desktop/settings/SettingsAreaCuts.h"
 #include "domain/ProjectModel.h"
 #include "runtime/ProjectSession.h"
 #include "ui/theme/ThemeSettings.h"
@@ -12,8 +13,6 @@ namespace nolk::desktop
 namespace
 {
 using Rect = juce::Rectangle<int>;
-
-Rect takeTop(Rect& r, int h) { return r.removeFromTop(std::clamp(h, 0, r.getHeight())); }
 
 bool containsPoint(const Rect& r, juce::Point<int> p) { return r.contains(p); }
 } // namespace
@@ -168,20 +167,20 @@ void DesktopInsertEffectChooserModal::updateLayout()
     l.frame = chooserFrameLayout(getLocalBounds());
     searchField.setBounds(l.frame.searchField);
     auto area = l.frame.listArea;
-    l.internalHeader = takeTop(area, chooserSectionHeaderHeight);
+    l.internalHeader = detail::takeTop(area, chooserSectionHeaderHeight);
     if (internalSection.expanded)
     {
-        takeTop(area, chooserSectionGap);
+        detail::takeTop(area, chooserSectionGap);
         const int remaining = area.getHeight();
         // Both open: the two lists share what is left after the gap, the VST header and its gap.
         const int height = vstSection.expanded ? std::max(0, remaining - 50) / 2 : std::max(0, remaining - 42);
-        l.internalList = takeTop(area, height);
+        l.internalList = detail::takeTop(area, height);
     }
-    takeTop(area, chooserSectionGap);
-    l.vstHeader = takeTop(area, chooserSectionHeaderHeight);
+    detail::takeTop(area, chooserSectionGap);
+    l.vstHeader = detail::takeTop(area, chooserSectionHeaderHeight);
     if (vstSection.expanded)
     {
-        takeTop(area, chooserSectionGap);
+        detail::takeTop(area, chooserSectionGap);
         l.vstList = area;
     }
     lastLayout = l;

@@ -1,5 +1,6 @@
 #include "desktop/settings/DesktopMcpModal.h"
 
+#include "desktop/settings/SettingsAreaCuts.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -11,16 +12,6 @@ using ui::ThemeColourRole;
 
 namespace
 {
-juce::Rectangle<int> takeTop(juce::Rectangle<int>& area, int height)
-{
-    return area.removeFromTop(std::clamp(height, 0, area.getHeight()));
-}
-
-juce::Rectangle<int> takeRight(juce::Rectangle<int>& row, int width)
-{
-    return row.removeFromRight(std::clamp(width, 0, row.getWidth()));
-}
-
 juce::Rectangle<int> nonNegative(juce::Rectangle<int> r)
 {
     return r.withSize(std::max(0, r.getWidth()), std::max(0, r.getHeight()));
@@ -233,12 +224,12 @@ DesktopMcpModal::Sections DesktopMcpModal::sections() const
 {
     auto rest = innerBounds();
     Sections parts;
-    parts.title = takeTop(rest, 38);
-    takeTop(rest, sectionGap);
-    parts.status = takeTop(rest, 112);
-    takeTop(rest, sectionGap);
-    parts.connect = takeTop(rest, 152);
-    takeTop(rest, sectionGap);
+    parts.title = detail::takeTop(rest, 38);
+    detail::takeTop(rest, sectionGap);
+    parts.status = detail::takeTop(rest, 112);
+    detail::takeTop(rest, sectionGap);
+    parts.connect = detail::takeTop(rest, 152);
+    detail::takeTop(rest, sectionGap);
     parts.token = rest;
     return parts;
 }
@@ -248,21 +239,21 @@ void DesktopMcpModal::resized()
     const auto inner = innerBounds();
     const auto parts = sections();
     auto titleRow = parts.title;
-    closeControl.setBounds(takeRight(titleRow, 40));
+    closeControl.setBounds(detail::takeRight(titleRow, 40));
 
     {
         auto row = bottomRow(parts.status, parts.status.getHeight() - 24);
-        turnOff.setBounds(takeRight(row, 68));
-        takeRight(row, 8);
-        turnOn.setBounds(takeRight(row, 68));
+        turnOff.setBounds(detail::takeRight(row, 68));
+        detail::takeRight(row, 8);
+        turnOn.setBounds(detail::takeRight(row, 68));
     }
 
     address.setBounds(fieldIn(parts.connect, inner.getWidth()));
     {
         auto row = bottomRow(parts.connect, parts.connect.getBottom() - marginY - address.getBottom());
-        copyCodex.setBounds(takeRight(row, 132));
-        takeRight(row, 10);
-        copyClaude.setBounds(takeRight(row, 146));
+        copyCodex.setBounds(detail::takeRight(row, 132));
+        detail::takeRight(row, 10);
+        copyClaude.setBounds(detail::takeRight(row, 146));
     }
 
     tokenText.setBounds(fieldIn(parts.token, inner.getWidth()));
@@ -271,7 +262,7 @@ void DesktopMcpModal::resized()
                                    std::min(titleBand, tokenText.getY() - parts.token.getY()) }));
     {
         auto row = bottomRow(parts.token, parts.token.getBottom() - marginY - tokenText.getBottom());
-        regenerate.setBounds(takeRight(row, 132));
+        regenerate.setBounds(detail::takeRight(row, 132));
     }
 }
 
@@ -302,14 +293,14 @@ void DesktopMcpModal::paint(juce::Graphics& g)
         g.drawRoundedRectangle(section.toFloat().reduced(0.5f), 7.0f, 1.0f);
         auto inside = section.reduced(marginX, marginY);
         g.setColour(secondary);
-        drawLeftSpacedText(g, title, takeTop(inside, titleBand), small, 1.0f);
+        drawLeftSpacedText(g, title, detail::takeTop(inside, titleBand), small, 1.0f);
     }
 
     // STATUS: the state line and the note below it.
     {
         auto inside = nonNegative(parts.status.reduced(marginX, marginY));
-        takeTop(inside, titleBand);
-        const auto line = takeTop(inside, 28);
+        detail::takeTop(inside, titleBand);
+        const auto line = detail::takeTop(inside, 28);
         juce::String state;
         if (connection.running)
             state = "RUNNING ON 127.0.0.1:" + juce::String(connection.port);
@@ -317,12 +308,12 @@ void DesktopMcpModal::paint(juce::Graphics& g)
             state = connection.enabled ? "OFF - PORT UNAVAILABLE" : "OFF";
         g.setColour(connection.running ? accent : secondary);
         drawLeftSpacedText(g, state, line, monoFont(14.0f, juce::Font::bold), 1.0f);
-        takeTop(inside, 4);
+        detail::takeTop(inside, 4);
         g.setColour(secondary);
         drawLeftSpacedText(g,
                            connection.enabled ? "Localhost only, bearer token required."
                                               : "Server is disabled in app settings.",
-                           takeTop(inside, 22), small, 1.0f);
+                           detail::takeTop(inside, 22), small, 1.0f);
     }
 
     // CONNECT: the URL label and the copy feedback.

@@ -2,6 +2,7 @@
 
 #include "desktop/settings/DesktopModalCardPainting.h"
 #include "desktop/settings/NolkImportFromPhoneView.h"
+#include "desktop/settings/SettingsAreaCuts.h"
 #include "desktop/settings/SettingsFittedSpacedFont.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
@@ -16,11 +17,6 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 using R = ui::ThemeColourRole;
-
-Rect takeTop(Rect& area, int height)
-{
-    return area.removeFromTop(std::clamp(height, 0, area.getHeight()));
-}
 
 // Every text: one line, tracking 1, the font narrowed to the area's width first.
 void drawText(juce::Graphics& g, const juce::String& text, Rect area, float height, int style, bool centred)
@@ -44,9 +40,9 @@ void paintCodeCard(juce::Graphics& g, const ui::ThemeSettings& theme, Rect card,
     const bool low = card.getHeight() < 121;
     Rect inner(card.getX() + 16, card.getY() + 10, std::max(0, card.getWidth() - 32), std::max(0, card.getHeight() - 20));
     g.setColour(theme.colour(R::secondaryText));
-    drawText(g, view.codeLabel, takeTop(inner, 18), 11.0f, juce::Font::bold, true);
+    drawText(g, view.codeLabel, detail::takeTop(inner, 18), 11.0f, juce::Font::bold, true);
     g.setColour(theme.colour(R::accent));
-    drawText(g, view.code, takeTop(inner, low ? 48 : 58), low ? 34.0f : 42.0f, juce::Font::bold, true);
+    drawText(g, view.code, detail::takeTop(inner, low ? 48 : 58), low ? 34.0f : 42.0f, juce::Font::bold, true);
     g.setColour(theme.colour(R::secondaryText));
     drawText(g, view.codeHint, inner, 10.0f, juce::Font::plain, true);
 }
@@ -63,7 +59,7 @@ void paintStatusCard(juce::Graphics& g, const ui::ThemeSettings& theme, Rect car
 
     Rect inner(card.getX() + 12, card.getY() + 9, std::max(0, card.getWidth() - 24), std::max(0, card.getHeight() - 18));
     g.setColour(theme.colour(R::secondaryText));
-    drawText(g, line.label, takeTop(inner, 18), 9.5f, juce::Font::bold, false);
+    drawText(g, line.label, detail::takeTop(inner, 18), 9.5f, juce::Font::bold, false);
     g.setColour(theme.colour(R::primaryText));
     drawText(g, line.value, inner, 13.0f, juce::Font::bold, false);
 }
@@ -195,8 +191,8 @@ void NolkImportFromPhoneSettingsPanel::resized()
     closeButton.setBounds(content.getRight() - closeWidth, content.getY(), closeWidth,
                           std::min(28, content.getHeight()));
     auto belowTitle = content;
-    takeTop(belowTitle, 28 + 6);
-    modeSelector.setBounds(takeTop(belowTitle, 32));
+    detail::takeTop(belowTitle, 28 + 6);
+    modeSelector.setBounds(detail::takeTop(belowTitle, 32));
 
     auto buttonRow = content;
     buttonRow = buttonRow.removeFromBottom(std::min(38, buttonRow.getHeight()));
@@ -213,41 +209,41 @@ void NolkImportFromPhoneSettingsPanel::paint(juce::Graphics& g)
     auto work = contentBounds();
     work.removeFromBottom(std::min(52, work.getHeight()));
     g.setColour(theme.colour(R::primaryText));
-    drawText(g, "IMPORT FROM APP", takeTop(work, 28), 15.0f, juce::Font::bold, false);
-    takeTop(work, 42 + 12);
+    drawText(g, "IMPORT FROM APP", detail::takeTop(work, 28), 15.0f, juce::Font::bold, false);
+    detail::takeTop(work, 42 + 12);
 
     const auto view = describeImportFromPhoneView(state, manualView);
     if (manualView)
     {
         g.setColour(theme.colour(R::secondaryText));
-        auto block = takeTop(work, 42);
-        drawText(g, "Use this option for the Android app.", takeTop(block, 18), 11.0f, juce::Font::bold, false);
-        drawText(g, "Also use it if automatic discovery is blocked by Wi-Fi, firewall, or VPN.", takeTop(block, 18),
-                 11.0f, juce::Font::bold, false);
-        takeTop(work, 8);
-        paintCodeCard(g, theme, takeTop(work, 112), view);
-        takeTop(work, 12);
-        paintCardRow(g, theme, takeTop(work, 92), view);
+        auto block = detail::takeTop(work, 42);
+        drawText(g, "Use this option for the Android app.", detail::takeTop(block, 18), 11.0f, juce::Font::bold, false);
+        drawText(g, "Also use it if automatic discovery is blocked by Wi-Fi, firewall, or VPN.",
+                 detail::takeTop(block, 18), 11.0f, juce::Font::bold, false);
+        detail::takeTop(work, 8);
+        paintCodeCard(g, theme, detail::takeTop(work, 112), view);
+        detail::takeTop(work, 12);
+        paintCardRow(g, theme, detail::takeTop(work, 92), view);
     }
     else
     {
-        paintCodeCard(g, theme, takeTop(work, 128), view);
-        takeTop(work, 12);
-        paintCardRow(g, theme, takeTop(work, 88), view);
+        paintCodeCard(g, theme, detail::takeTop(work, 128), view);
+        detail::takeTop(work, 12);
+        paintCardRow(g, theme, detail::takeTop(work, 88), view);
     }
-    takeTop(work, 12);
+    detail::takeTop(work, 12);
     for (const auto& line : view.lines)
     {
         if (line.gapBefore)
-            takeTop(work, 6);
-        paintLine(g, theme, takeTop(work, 27), line);
+            detail::takeTop(work, 6);
+        paintLine(g, theme, detail::takeTop(work, 27), line);
     }
 
     if (view.message.isNotEmpty())
     {
-        takeTop(work, 8);
+        detail::takeTop(work, 8);
         g.setColour(theme.colour(view.messageIsError ? R::accent : R::secondaryText));
-        drawText(g, view.message, takeTop(work, 42), 11.0f, juce::Font::plain, false);
+        drawText(g, view.message, detail::takeTop(work, 42), 11.0f, juce::Font::plain, false);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "desktop/settings/SettingsFittedSpacedFont.h"
 #include "desktop/settings/SettingsRenderStemRows.h"
+#include "desktop/settings/SettingsRenderTextScale.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/menu/DropdownMenuOverlay.h"
@@ -13,7 +14,6 @@ namespace nolk::desktop
 namespace
 {
 constexpr int nameLimit = 80;
-constexpr float minimumScale = 0.82f;
 
 juce::String rangeText(ui::SettingsRenderRange range)
 {
@@ -241,13 +241,14 @@ void SettingsRenderModal::paint(juce::Graphics& g)
     g.drawRoundedRectangle(panel.toFloat().reduced(0.5f), 8.0f, 1.0f);
 
     g.setColour(theme.colour(Role::primaryText));
-    drawLeftSpacedText(g, "RENDER", titleBounds,
-                       fittedSettingsSpacedFont(monoFont(18.0f, 1), "RENDER", titleBounds.getWidth(), minimumScale),
-                       1.0f);
+    drawLeftSpacedText(
+        g, "RENDER", titleBounds,
+        fittedSettingsSpacedFont(monoFont(18.0f, 1), "RENDER", titleBounds.getWidth(), renderTextMinimumScale), 1.0f);
     if (stemsLabelBounds.getWidth() > 0 && stemsLabelBounds.getHeight() > 0)
         drawLeftSpacedText(
             g, "STEMS", stemsLabelBounds,
-            fittedSettingsSpacedFont(monoFont(11.0f, 1), "STEMS", stemsLabelBounds.getWidth(), minimumScale), 1.0f);
+            fittedSettingsSpacedFont(monoFont(11.0f, 1), "STEMS", stemsLabelBounds.getWidth(), renderTextMinimumScale),
+            1.0f);
 }
 
 void SettingsRenderModal::themeChanged()

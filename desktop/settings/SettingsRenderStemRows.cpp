@@ -1,17 +1,13 @@
 #include "desktop/settings/SettingsRenderStemRows.h"
 
 #include "desktop/settings/SettingsFittedSpacedFont.h"
+#include "desktop/settings/SettingsRenderTextScale.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
 namespace nolk::desktop
 {
-namespace
-{
-constexpr float minimumScale = 0.82f;
-}
-
 SettingsRenderModal::StemToggleRow::StemToggleRow(ui::ThemeSettings& themeSettings, juce::String titleText,
                                                   juce::String detailText, int indentPixels)
     : juce::Button(titleText), title(std::move(titleText)), detail(std::move(detailText)), indent(indentPixels),
@@ -71,13 +67,15 @@ void SettingsRenderModal::StemToggleRow::paintButton(juce::Graphics& g, bool hig
     const auto titleFont = indent == 0 ? monoFont(11.0f, 1) : monoFont(10.5f, 0);
     g.setColour(theme.colour(Role::groupSelectorText));
     drawLeftSpacedText(g, title, geometry.title,
-                       fittedSettingsSpacedFont(titleFont, title, geometry.title.getWidth(), minimumScale), 1.0f);
+                       fittedSettingsSpacedFont(titleFont, title, geometry.title.getWidth(), renderTextMinimumScale),
+                       1.0f);
     if (detail.isNotEmpty())
     {
         g.setColour(theme.colour(Role::secondaryText));
         drawRightSpacedText(
             g, detail, geometry.detail,
-            fittedSettingsSpacedFont(monoFont(9.5f, 0), detail, geometry.detail.getWidth(), minimumScale), 1.0f);
+            fittedSettingsSpacedFont(monoFont(9.5f, 0), detail, geometry.detail.getWidth(), renderTextMinimumScale),
+            1.0f);
     }
 }
 
@@ -103,7 +101,7 @@ void SettingsRenderModal::StemListContent::paint(juce::Graphics& g)
     const auto width = std::max(0, bounds.getWidth() - 20);
     g.setColour(theme.colour(Role::secondaryText));
     drawCentredSpacedText(g, text, { bounds.getX() + 10, bounds.getY() + 10, width, std::max(0, bounds.getHeight() - 20) },
-                          fittedSettingsSpacedFont(monoFont(11.0f, 1), text, width, minimumScale), 1.0f);
+                          fittedSettingsSpacedFont(monoFont(11.0f, 1), text, width, renderTextMinimumScale), 1.0f);
 }
 
 } // namespace nolk::desktop

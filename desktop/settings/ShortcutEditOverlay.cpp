@@ -14,7 +14,7 @@ namespace nolk::desktop
 
 namespace
 {
-constexpr int panelHeight = 238;
+constexpr int shortcutPanelHeight = 238;
 
 // Return, Escape, Backspace and Delete act only when pressed without a modifier.
 bool isPlain(const juce::KeyPress& key, int keyCode)
@@ -118,7 +118,7 @@ juce::Rectangle<int> ShortcutEditOverlay::panelBounds() const
 {
     const int w = getWidth();
     const int panelWidth = std::min(w, 556) - 36;
-    return { (w - panelWidth) / 2, (getHeight() - panelHeight) / 2, panelWidth, panelHeight };
+    return { (w - panelWidth) / 2, (getHeight() - shortcutPanelHeight) / 2, panelWidth, shortcutPanelHeight };
 }
 
 void ShortcutEditOverlay::resized()

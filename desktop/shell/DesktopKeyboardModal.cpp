@@ -23,8 +23,8 @@ const std::array<DesktopKeyboardModal::KeySpec, DesktopKeyboardModal::keyCount> 
 
 namespace
 {
-constexpr int panelWidth = 620;
-constexpr int panelHeight = 218;
+constexpr int keyboardPanelWidth = 620;
+constexpr int keyboardPanelHeight = 218;
 constexpr int baseNote = 48;
 constexpr std::array<std::size_t, 10> whiteRows { 0, 2, 4, 5, 7, 9, 11, 12, 14, 16 };
 constexpr std::array<std::size_t, 7> blackRows { 1, 3, 6, 8, 10, 13, 15 };
@@ -93,7 +93,7 @@ void DesktopKeyboardModal::open(juce::Rectangle<int> area)
 {
     parentArea = area;
     if (getWidth() <= 0 || getHeight() <= 0)
-        setBounds(centredPanelBounds(area, panelWidth, panelHeight));
+        setBounds(centredPanelBounds(area, keyboardPanelWidth, keyboardPanelHeight));
     setBounds(panelBoundsInside(getBounds(), area));
     setVisible(true);
     toFront(true);

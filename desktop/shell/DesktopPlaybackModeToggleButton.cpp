@@ -8,7 +8,7 @@ namespace nolk::desktop
 
 namespace
 {
-juce::String captionFor(const domain::PlaybackTarget& target)
+juce::String playbackTargetCaption(const domain::PlaybackTarget& target)
 {
     if (target.isSequence())
         return "SEQUENCE";
@@ -20,7 +20,7 @@ juce::String captionFor(const domain::PlaybackTarget& target)
 
 DesktopPlaybackModeToggleButton::DesktopPlaybackModeToggleButton(ui::ThemeSettings& theme,
                                                                  runtime::ProjectSession& projectSession)
-    : session(projectSession), inner(theme, captionFor(projectSession.getActivePlaybackTarget()))
+    : session(projectSession), inner(theme, playbackTargetCaption(projectSession.getActivePlaybackTarget()))
 {
     inner.setSelected(true);
     inner.setTextTracking(1.0f);
@@ -37,7 +37,7 @@ DesktopPlaybackModeToggleButton::~DesktopPlaybackModeToggleButton()
 
 void DesktopPlaybackModeToggleButton::refresh()
 {
-    const auto caption = captionFor(session.getActivePlaybackTarget());
+    const auto caption = playbackTargetCaption(session.getActivePlaybackTarget());
     inner.setButtonText(caption);
     inner.setTitle("Playback target " + caption);
     inner.setDescription(caption);

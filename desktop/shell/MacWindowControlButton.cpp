@@ -5,7 +5,7 @@ namespace nolk::desktop
 
 namespace
 {
-juce::String captionFor(MacWindowControlKind kind)
+juce::String windowControlCaption(MacWindowControlKind kind)
 {
     switch (kind)
     {
@@ -21,9 +21,9 @@ juce::String captionFor(MacWindowControlKind kind)
 } // namespace
 
 MacWindowControlButton::MacWindowControlButton(MacWindowControlKind kind)
-    : juce::Button(captionFor(kind)), controlKind(kind)
+    : juce::Button(windowControlCaption(kind)), controlKind(kind)
 {
-    setTooltip(captionFor(kind));
+    setTooltip(windowControlCaption(kind));
     setMouseCursor(juce::MouseCursor::PointingHandCursor);
 }
 

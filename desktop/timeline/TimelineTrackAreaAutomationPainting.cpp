@@ -1,4 +1,5 @@
 #include "desktop/timeline/TimelineTrackArea.h"
+#include "desktop/timeline/TimelineAutomationTicks.h"
 #include "desktop/timeline/TimelineCanvasRows.h"
 
 #include "ui/drawing/MonoFont.h"
@@ -16,11 +17,6 @@ namespace nolk::desktop
 namespace
 {
 using Role = ui::ThemeColourRole;
-
-std::int64_t tickOfBeat(double beat)
-{
-    return std::llround(beat * 96.0);
-}
 } // namespace
 
 void TimelineTrackArea::drawAutomationLanes(juce::Graphics& g, juce::Rectangle<int> canvas)
@@ -58,7 +54,7 @@ void TimelineTrackArea::drawAutomationLaneForRow(juce::Graphics& g, juce::Rectan
     std::vector<juce::Point<float>> positions;
     positions.reserve(points.size());
     for (const auto& point : points)
-        positions.emplace_back(static_cast<float>(tickX(canvas, static_cast<double>(tickOfBeat(point.beat)))),
+        positions.emplace_back(static_cast<float>(tickX(canvas, static_cast<double>(detail::tickOfBeat(point.beat)))),
                                static_cast<float>(automationYForValue(laneRect, *descriptor, point.value)));
 
     const bool stepped = descriptor->valueType == domain::AutomationValueType::boolean
@@ -106,7 +102,7 @@ void TimelineTrackArea::drawAutomationPointDragLabel(juce::Graphics& g, juce::Re
     if (!descriptor || !rowRect)
         return;
     const auto& point = drag.points[static_cast<std::size_t>(drag.pointIndex)];
-    const int x = tickX(canvas, static_cast<double>(tickOfBeat(point.beat)));
+    const int x = tickX(canvas, static_cast<double>(detail::tickOfBeat(point.beat)));
     const int y = automationYForValue(*rowRect, *descriptor, point.value);
     if (x < canvas.getX() - 24 || x > canvas.getRight() + 24)
         return;

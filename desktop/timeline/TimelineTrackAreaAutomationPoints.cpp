@@ -1,5 +1,6 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
+#include "desktop/timeline/TimelineAutomationTicks.h"
 #include "sequencer/realtime/SongTimelineGrid.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ namespace
 {
 constexpr int pointReach = 8;
 constexpr double valueEpsilon = 0.000001;
-
-std::int64_t tickOfBeat(double beat)
-{
-    return std::llround(beat * 96.0);
-}
 
 // One point per beat: the other points sharing the edited point's beat give way to it, so a
 // point snapped onto a taken beat replaces the value there instead of being dropped.
@@ -71,7 +67,7 @@ std::optional<TimelineTrackArea::AutomationPointHit> TimelineTrackArea::automati
             for (std::size_t index = 0; index < lane->points.size(); ++index)
             {
                 const auto& point = lane->points[index];
-                const int x = tickX(canvas, static_cast<double>(tickOfBeat(point.beat)));
+                const int x = tickX(canvas, static_cast<double>(detail::tickOfBeat(point.beat)));
                 const int y = automationYForValue(laneRect, *descriptor, point.value);
                 if (std::abs(x - position.x) <= pointReach && std::abs(y - position.y) <= pointReach)
                     return AutomationPointHit { target,
@@ -183,7 +179,7 @@ void TimelineTrackArea::beginAutomationPointDrag(const AutomationPointHit& hit, 
     if (hit.pointIndex >= 0 && hit.pointIndex < static_cast<int>(hit.lane.points.size()) && descriptor)
     {
         const auto& point = hit.lane.points[static_cast<std::size_t>(hit.pointIndex)];
-        drag.pointStartPosition = { tickX(canvasBounds(), static_cast<double>(tickOfBeat(point.beat))),
+        drag.pointStartPosition = { tickX(canvasBounds(), static_cast<double>(detail::tickOfBeat(point.beat))),
                                     automationYForValue(hit.laneBounds, *descriptor, point.value) };
     }
     if (onBeginProjectUndoGesture)

@@ -2,6 +2,7 @@
 
 #include "desktop/patterns/PatternDragFormat.h"
 #include "desktop/timeline/TimelinePaintTexts.h"
+#include "desktop/timeline/TimelineTrackRows.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ namespace nolk::desktop
 namespace
 {
 using Role = ui::ThemeColourRole;
-
-bool isTrackRow(const TimelineRow& row)
-{
-    return row.type == TimelineRowType::audioTrack || row.type == TimelineRowType::instrumentTrack;
-}
 } // namespace
 
 std::optional<TimelineTrackArea::RowMixFlags> TimelineTrackArea::mixStateForRow(const TimelineRow& row) const
@@ -57,7 +53,7 @@ juce::Colour TimelineTrackArea::sidebarRowFill(const TimelineRow& row, int rowIn
                                   : list.interpolatedWith(theme.colour(Role::groupSelectorBackground), 0.62f);
     if (row.type == TimelineRowType::group)
         fill = fill.interpolatedWith(theme.colour(Role::timelineGroupText), 0.04f);
-    else if (isTrackRow(row))
+    else if (detail::isTrackRow(row))
         fill = fill.interpolatedWith(theme.colour(Role::accent), 0.05f);
     return fill;
 }
@@ -81,7 +77,7 @@ juce::Rectangle<int> TimelineTrackArea::trackMixButtonBounds(juce::Rectangle<int
     if (button != TrackMixButton::mute && button != TrackMixButton::solo)
         return {};
     const bool solo = button == TrackMixButton::solo;
-    if (isTrackRow(row))
+    if (detail::isTrackRow(row))
     {
         const auto grid = audioTrackControlGridBounds(rowRect);
         const int bh = (grid.getHeight() - 2) / 2;

@@ -1,6 +1,7 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/TimelineTrackRows.h"
 #include "ui/menu/DropdownMenuOverlay.h"
 
 #include <algorithm>
@@ -14,11 +15,6 @@ namespace nolk::desktop
 
 namespace
 {
-bool isTrackRow(const TimelineRow& row)
-{
-    return row.type == TimelineRowType::audioTrack || row.type == TimelineRowType::instrumentTrack;
-}
-
 ui::DropdownMenuItem choiceItem(int id, const juce::String& text, bool enabled, bool ticked)
 {
     ui::DropdownMenuItem item;
@@ -61,7 +57,7 @@ bool TimelineTrackArea::handleTrackMixButtonClick(juce::Point<int> position)
     // A copy: a toggle may rebuild the rows.
     const auto row = rows[hit->first];
     const auto rowBounds = hit->second;
-    if (isTrackRow(row) && row.audioTrackId != 0)
+    if (detail::isTrackRow(row) && row.audioTrackId != 0)
     {
         if (trackInputCellBounds(rowBounds).contains(position))
             return showTrackInputSelectorMenu(row, rowBounds);
@@ -85,7 +81,7 @@ bool TimelineTrackArea::toggleTrackMixButton(const TimelineRow& row, TrackMixBut
 {
     if (button == TrackMixButton::arm)
     {
-        if (!isTrackRow(row) || row.audioTrackId == 0)
+        if (!detail::isTrackRow(row) || row.audioTrackId == 0)
             return false;
         if (row.type == TimelineRowType::instrumentTrack)
             setInstrumentTrackArmed(row.audioTrackId, row.audioTrackId != armedInstrumentTrackId);

@@ -1,5 +1,7 @@
 #include "desktop/timeline/TimelineWaveformClipPainter.h"
 
+#include "desktop/timeline/TimelineWaveformDrawArea.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,11 +45,6 @@ TimelineWaveformPeakDrawRequest peakDrawRequest(const TimelineWaveformClipDraw& 
     return draw;
 }
 
-bool tooSmall(juce::Rectangle<float> r)
-{
-    return r.getWidth() <= 1.0f || r.getHeight() <= 1.0f;
-}
-
 juce::Rectangle<int> tileDestination(const juce::Rectangle<float>& full, int contentWidth, int tileX, int tileWidth,
                                      int tileHeight)
 {
@@ -79,10 +76,10 @@ juce::Rectangle<float> TimelineWaveformClipPainter::timelineAudioWaveformRenderB
 void TimelineWaveformClipPainter::drawCachedTimelineAudioWaveformPeaks(juce::Graphics& g,
                                                                        const TimelineWaveformClipDraw& clip)
 {
-    if (clip.peaks == nullptr || clip.peaks->empty() || tooSmall(clip.area) || tooSmall(clip.full))
+    if (clip.peaks == nullptr || clip.peaks->empty() || detail::tooSmall(clip.area) || detail::tooSmall(clip.full))
         return;
     const auto visible = timelineAudioWaveformRenderBounds(g, clip.area, clip.full);
-    if (tooSmall(visible))
+    if (detail::tooSmall(visible))
         return;
     ClipZoom zoom;
     zoom.zoom = timelineWaveformZoomBucketForContent(clip.pixelsPerBar, clip.full.getWidth());

@@ -1,5 +1,7 @@
 #include "desktop/timeline/TimelineWaveformLevelOfDetail.h"
 
+#include "desktop/timeline/TimelineWaveformNeutralZoom.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,11 +10,9 @@ namespace nolk::desktop
 
 namespace
 {
-constexpr double neutralPixelsPerBar = 88.0;
-
 double bucketPixelsPerBar(std::int32_t bucket)
 {
-    return neutralPixelsPerBar * std::pow(2.0, static_cast<double>(bucket) / 8.0);
+    return detail::neutralPixelsPerBar * std::pow(2.0, static_cast<double>(bucket) / 8.0);
 }
 } // namespace
 
@@ -21,7 +21,7 @@ TimelineWaveformZoomBucket timelineWaveformZoomBucketForContent(double pixelsPer
     const double p = std::max(pixelsPerBar, 1.0);
     TimelineWaveformZoomBucket zoom;
     // std::round takes halves away from zero.
-    zoom.bucket = static_cast<std::int32_t>(std::round(8.0 * std::log2(p / neutralPixelsPerBar)));
+    zoom.bucket = static_cast<std::int32_t>(std::round(8.0 * std::log2(p / detail::neutralPixelsPerBar)));
     zoom.bucketPixelsPerBar = bucketPixelsPerBar(zoom.bucket);
     zoom.contentWidth = timelineWaveformContentWidthForBucket(zoom.bucket, pixelsPerBar, widthPixels);
     return zoom;

@@ -1,5 +1,7 @@
 #include "desktop/timeline/TimelineWaveformTileRenderer.h"
 
+#include "desktop/timeline/TimelineWaveformDrawArea.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,11 +13,6 @@ namespace
 bool flagSet(const TimelineWaveformTileRenderControl& control)
 {
     return control.cancelFlag != nullptr && control.cancelFlag->load(std::memory_order_relaxed);
-}
-
-bool tooSmall(juce::Rectangle<float> r)
-{
-    return r.getWidth() <= 1.0f || r.getHeight() <= 1.0f;
 }
 } // namespace
 
@@ -47,7 +44,7 @@ float timelineWaveformVisualGain(float gainDecibels)
 
 int timelineWaveformColumnCount(juce::Rectangle<float> area, int stride)
 {
-    if (tooSmall(area))
+    if (detail::tooSmall(area))
         return 0;
     const int span = static_cast<int>(std::ceil(area.getRight())) - static_cast<int>(std::floor(area.getX()));
     if (span < 0)
@@ -63,8 +60,8 @@ bool drawTimelineWaveformPeaks(juce::Graphics& g, const TimelineWaveformPeakDraw
 bool drawTimelineWaveformPeaks(juce::Graphics& g, const TimelineWaveformPeakDrawRequest& request,
                                const TimelineWaveformTileRenderControl& control)
 {
-    if (request.peaks == nullptr || request.peaks->empty() || tooSmall(request.bounds)
-        || tooSmall(request.clipBounds) || tooSmall(request.waveformBounds))
+    if (request.peaks == nullptr || request.peaks->empty() || detail::tooSmall(request.bounds)
+        || detail::tooSmall(request.clipBounds) || detail::tooSmall(request.waveformBounds))
         return true;
     if (flagSet(control))
         return false;
@@ -150,7 +147,7 @@ TimelineWaveformTileRenderResult renderTimelineWaveformTile(const TimelineWavefo
     const juce::Rectangle<float> clipArea(request.clipX - tileX, 0.0f, request.clipWidth, h);
     const juce::Rectangle<float> waveArea(-tileX, 0.0f, static_cast<float>(request.contentWidth), h);
     const auto drawn = imageArea.getIntersection(clipArea).getIntersection(waveArea);
-    if (tooSmall(drawn) || flagSet(control))
+    if (detail::tooSmall(drawn) || flagSet(control))
         return result;
     juce::Image image(juce::Image::ARGB, request.tileWidth, request.tileHeight, true);
     if (!image.isValid())

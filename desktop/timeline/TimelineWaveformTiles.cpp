@@ -1,5 +1,7 @@
 #include "desktop/timeline/TimelineWaveformTiles.h"
 
+#include "desktop/timeline/TimelineWaveformNeutralZoom.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,6 @@ namespace nolk::desktop
 
 namespace
 {
-constexpr double neutralPixelsPerBar = 88.0;
 constexpr std::size_t maxRepaintHintsPerTile = 8;
 
 // Within 2 px of each other: neither lies 2 or more pixels beside, above or below the other.
@@ -58,7 +59,7 @@ void TimelineWaveformTiles::shutDownServices()
 
 std::int32_t TimelineWaveformTiles::detailBucketForPixelsPerBar(std::int32_t pixelsPerBar)
 {
-    const double ratio = static_cast<double>(std::max(pixelsPerBar, 1)) / neutralPixelsPerBar;
+    const double ratio = static_cast<double>(std::max(pixelsPerBar, 1)) / detail::neutralPixelsPerBar;
     // std::round takes halves away from zero.
     return static_cast<std::int32_t>(std::round(8.0 * std::log2(ratio)));
 }

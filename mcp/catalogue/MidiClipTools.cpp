@@ -3,6 +3,7 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/catalogue/TickSchema.h"
 #include "mcp/tools/McpMidiClipHandlers.h"
 
 namespace nolk::mcp
@@ -22,11 +23,6 @@ juce::var noteClipIdSchema()
 juce::var noteIdSchema(const char* description = "Note id from nolk_get_project_state.midiClips.notes")
 {
     return integerSchema(1, maxToolInteger, description);
-}
-
-juce::var tickSchema(const char* description)
-{
-    return integerSchema(0, maxToolInteger, description);
 }
 
 juce::var lengthSchema(const char* description)

@@ -3,6 +3,7 @@
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
 #include "mcp/catalogue/McpToolCatalogue.h"
+#include "mcp/catalogue/TickSchema.h"
 #include "mcp/tools/McpPatternEventStepHandlers.h"
 #include "mcp/tools/McpPatternSequenceHandlers.h"
 
@@ -18,11 +19,6 @@ juce::var patternIdSchema(const char* description = "Pattern id")
 juce::var padInGroupSchema()
 {
     return integerSchema(1, 16, "Pad 1-16 within the group");
-}
-
-juce::var tickSchema(const char* description)
-{
-    return integerSchema(0, maxToolInteger, description);
 }
 
 juce::var stepIndexSchema(const char* description)

@@ -40,7 +40,7 @@ juce::var reverseResult(const DesktopMcpService& service, std::uint64_t audioCli
                             desktop::timelineItemsVar(service.audioEngine().getSequencerArrangement()) } });
 }
 
-std::int64_t requireTick(const juce::var& arguments, const juce::String& name, std::int64_t minimum)
+std::int64_t requireTickAtLeast(const juce::var& arguments, const juce::String& name, std::int64_t minimum)
 {
     return requireInt(arguments, name, minimum, largestToolTick);
 }
@@ -95,8 +95,8 @@ ToolHandler stretchAudioClip(DesktopMcpService& service)
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
         const auto audioClipId = requireClipId(arguments);
-        const auto startTick = requireTick(arguments, "timelineStartTick", 0);
-        const auto lengthTicks = requireTick(arguments, "timelineLengthTicks", 1);
+        const auto startTick = requireTickAtLeast(arguments, "timelineStartTick", 0);
+        const auto lengthTicks = requireTickAtLeast(arguments, "timelineLengthTicks", 1);
 
         return startClipJob(service, stretchJob, "TIMESTRETCH " + audioClipLabel(audioClipId), audioClipId,
                             [&](auto& sequencer, auto completion) {
@@ -112,8 +112,8 @@ ToolHandler bendAudioClip(DesktopMcpService& service)
     return [&service](const juce::var& arguments) {
         service.requireFreshGeneration(arguments);
         const auto audioClipId = requireClipId(arguments);
-        const auto sourceTick = requireTick(arguments, "sourceTimelineTick", 0);
-        const auto targetTick = requireTick(arguments, "targetTimelineTick", 0);
+        const auto sourceTick = requireTickAtLeast(arguments, "sourceTimelineTick", 0);
+        const auto targetTick = requireTickAtLeast(arguments, "targetTimelineTick", 0);
 
         const auto stepName = "BEND " + audioClipLabel(audioClipId) + " from tick " + juce::String(sourceTick)
                               + " to " + juce::String(targetTick);

@@ -9,6 +9,7 @@
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpHookRequirement.h"
+#include "mcp/tools/McpModelGeneration.h"
 #include "mcp/tools/McpSilenceRemovalJobs.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
@@ -21,11 +22,7 @@ namespace
 {
 using desktop::DesktopMcpService;
 using desktop::idVar;
-
-int generationOf(const DesktopMcpService& service)
-{
-    return static_cast<int>(service.projectSession().getModelGeneration());
-}
+using detail::generationOf;
 
 // The clip the arguments name, which must lie on the song timeline before anything else is read.
 std::uint64_t requireExistingClip(const DesktopMcpService& service, const juce::var& arguments)

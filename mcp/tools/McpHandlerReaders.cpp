@@ -1,5 +1,6 @@
 #include "mcp/tools/McpHandlerReaders.h"
 
+#include "mcp/McpJsonNumberCheck.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
 
@@ -12,10 +13,7 @@ namespace nolk::mcp
 {
 namespace
 {
-bool isNumber(const juce::var& value)
-{
-    return value.isInt() || value.isInt64() || value.isDouble();
-}
+using detail::isNumber;
 
 std::string textOf(const juce::var& object, const char* name)
 {

@@ -27,14 +27,14 @@ namespace
 {
 constexpr float unchangedParamTolerance = 0.0001f;
 
-juce::String text(std::string_view value)
+juce::String effectText(std::string_view value)
 {
     return juce::String(std::string(value));
 }
 
 juce::String upper(std::string_view value)
 {
-    return text(value).toUpperCase();
+    return effectText(value).toUpperCase();
 }
 
 juce::var effectPluginVar(const domain::ExternalPluginInsertState& plugin)
@@ -119,8 +119,8 @@ juce::var internalEffectTypesResult()
         juce::Array<juce::var> params;
         for (int index = 0; index < count; ++index)
             params.add(insertParamInfoVar(type, index, layout.slots[static_cast<std::size_t>(index)].defaultValue));
-        types.add(json::object({ { "effectType", text(domain::insertEffectTypeId(type)) },
-                                 { "displayName", text(domain::insertEffectDisplayName(type)) },
+        types.add(json::object({ { "effectType", effectText(domain::insertEffectTypeId(type)) },
+                                 { "displayName", effectText(domain::insertEffectDisplayName(type)) },
                                  { "paramCount", count },
                                  { "params", juce::var(std::move(params)) } }));
     }
@@ -185,7 +185,7 @@ ToolHandler setInternalEffectParam(DesktopMcpService& service)
                 for (int index = 0; index < slotCount(layout); ++index)
                 {
                     const auto name = layout.slots[static_cast<std::size_t>(index)].name;
-                    if (text(name).equalsIgnoreCase(paramName) || normalizedParamId(name) == paramId)
+                    if (effectText(name).equalsIgnoreCase(paramName) || normalizedParamId(name) == paramId)
                         return index;
                 }
                 throw ToolError("Unknown paramName for this effect: " + paramName.toStdString());

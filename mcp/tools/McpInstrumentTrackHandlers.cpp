@@ -7,6 +7,7 @@
 #include "mcp/McpResultFragments.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
+#include "mcp/tools/McpAudioTrackArguments.h"
 #include "mcp/tools/McpHandlerReaders.h"
 #include "runtime/ProjectSession.h"
 
@@ -22,6 +23,9 @@ using desktop::instrumentVar;
 
 namespace
 {
+using detail::requireTrackId;
+using detail::upperCaseName;
+
 constexpr auto internalKeyboardSourceId = "__internal_keyboard";
 
 const domain::AudioTrackModel& requireInstrumentTrack(const DesktopMcpService& service, std::uint64_t trackId)
@@ -30,16 +34,6 @@ const domain::AudioTrackModel& requireInstrumentTrack(const DesktopMcpService& s
     if (track == nullptr || ! track->isInstrumentTrack())
         throw ToolError("Unknown instrument track audioTrackId");
     return *track;
-}
-
-std::uint64_t requireTrackId(const juce::var& arguments)
-{
-    return static_cast<std::uint64_t>(requireInt(arguments, "audioTrackId", 1, largestToolId));
-}
-
-juce::String upperCaseName(const domain::AudioTrackModel& track)
-{
-    return juce::String::fromUTF8(track.name().c_str()).toUpperCase();
 }
 
 std::vector<domain::ExternalPluginInsertState> scannedInstrumentChoices(const DesktopMcpService& service)

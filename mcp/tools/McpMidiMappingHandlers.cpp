@@ -43,7 +43,7 @@ juce::String targetKindWord(MidiMappedTargetKind kind)
     return index < targetKindWords.size() - 1 ? targetKindWords[index] : juce::String("master");
 }
 
-juce::String text(const std::string& value)
+juce::String mappingText(const std::string& value)
 {
     return juce::String::fromUTF8(value.c_str());
 }
@@ -52,12 +52,12 @@ juce::var mappingVar(const domain::MidiMapping& mapping)
 {
     const auto& parameter = mapping.parameter;
     auto parameterVar = json::object({ { "targetKind", targetKindWord(parameter.targetKind) },
-                                       { "parameterId", text(parameter.parameterId) },
-                                       { "targetLabel", text(parameter.targetLabel) },
-                                       { "parameterLabel", text(parameter.parameterLabel) } });
+                                       { "parameterId", mappingText(parameter.parameterId) },
+                                       { "targetLabel", mappingText(parameter.targetLabel) },
+                                       { "parameterLabel", mappingText(parameter.parameterLabel) } });
     auto* members = parameterVar.getDynamicObject();
     if (parameter.targetKind == MidiMappedTargetKind::pad)
-        members->setProperty("padTrackId", text(parameter.padTrackId.value()));
+        members->setProperty("padTrackId", mappingText(parameter.padTrackId.value()));
     else if (parameter.targetKind == MidiMappedTargetKind::group)
         members->setProperty("groupIndex", static_cast<int>(parameter.groupId.value));
     else if (parameter.targetKind == MidiMappedTargetKind::audioTrack)
@@ -177,8 +177,8 @@ ToolHandler setMidiMapping(desktop::DesktopMcpService& service)
 
         mapping.parameter = readMidiMappedParameter(service, arguments);
 
-        const auto stepName = "Map MIDI " + text(mapping.parameter.parameterLabel) + " for "
-                              + text(mapping.parameter.targetLabel);
+        const auto stepName = "Map MIDI " + mappingText(mapping.parameter.parameterLabel) + " for "
+                              + mappingText(mapping.parameter.targetLabel);
         return desktop::runInUndoGesture(service.beginProjectEdit(stepName), [&] {
             if (! service.projectSession().setMidiMapping(mapping))
                 throw ToolError("MIDI mapping change was rejected");
@@ -199,8 +199,8 @@ ToolHandler removeMidiMapping(desktop::DesktopMcpService& service)
             }))
             throw ToolError("MIDI mapping remove was rejected");
 
-        const auto stepName = "Remove MIDI map for " + text(parameter.parameterLabel) + " from "
-                              + text(parameter.targetLabel);
+        const auto stepName = "Remove MIDI map for " + mappingText(parameter.parameterLabel) + " from "
+                              + mappingText(parameter.targetLabel);
         return desktop::runInUndoGesture(service.beginProjectEdit(stepName), [&] {
             if (! service.projectSession().removeMidiMappingForParameter(parameter))
                 throw ToolError("MIDI mapping remove was rejected");

@@ -9,6 +9,7 @@
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpHandlerReaders.h"
+#include "mcp/tools/McpPatternEditChecks.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/ArrangementTickMath.h"
 #include "sequencer/PadPhrase.h"
@@ -24,6 +25,8 @@ namespace nolk::mcp
 namespace
 {
 using desktop::runInUndoGesture;
+using detail::require;
+using detail::requirePatternId;
 using sequencer::TimingDivision;
 
 std::optional<std::int64_t> optionalValue(const juce::var& arguments, const char* name, std::int64_t minimum,
@@ -53,17 +56,6 @@ const sequencer::PadEvent* findEvent(const sequencer::Pattern& pattern, std::uin
             if (event.eventId == eventId)
                 return &event;
     return nullptr;
-}
-
-std::uint64_t requirePatternId(const juce::var& arguments)
-{
-    return static_cast<std::uint64_t>(requireInt(arguments, "patternId", 1, largestToolId));
-}
-
-void require(bool accepted, const char* message)
-{
-    if (! accepted)
-        throw ToolError(message);
 }
 
 // The pad an event or step tool names, with its index among all 128 pads.

@@ -7,6 +7,7 @@
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpHandlerReaders.h"
+#include "mcp/tools/McpPatternEditChecks.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -59,6 +60,8 @@ sequencer::TimingDivision requireTimingDivision(const juce::var& arguments, cons
 namespace
 {
 using desktop::runInUndoGesture;
+using detail::require;
+using detail::requirePatternId;
 
 constexpr const char* signatureMessage = "signature must be 4/4, 3/4, 7/8, 5/4, or 6/8";
 
@@ -67,11 +70,6 @@ std::optional<int> optionalInt(const juce::var& arguments, const char* name, int
     if (! hasArgument(arguments, name))
         return std::nullopt;
     return static_cast<int>(requireInt(arguments, name, minimum, maximum));
-}
-
-std::uint64_t requirePatternId(const juce::var& arguments)
-{
-    return static_cast<std::uint64_t>(requireInt(arguments, "patternId", 1, largestToolId));
 }
 
 std::uint8_t requireSequenceNumber(const juce::var& arguments)
@@ -131,12 +129,6 @@ void requireAcceptedSignature(int numerator, int denominator)
 {
     if (! sequencer::isValidSignature(numerator, denominator))
         throw ToolError(signatureMessage);
-}
-
-void require(bool accepted, const char* message)
-{
-    if (! accepted)
-        throw ToolError(message);
 }
 
 // The signature the settings give: each missing half from `fallback`.

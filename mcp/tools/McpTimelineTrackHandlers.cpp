@@ -8,6 +8,8 @@
 #include "mcp/McpResultFragments.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
+#include "mcp/tools/McpAudioTrackArguments.h"
+#include "mcp/tools/McpModelGeneration.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 
@@ -18,6 +20,10 @@ using desktop::idVar;
 
 namespace
 {
+using detail::generationOf;
+using detail::requireTrackId;
+using detail::upperCaseName;
+
 constexpr auto renameRejected = "Rename was rejected (name unchanged?)";
 
 juce::var idsVar(const std::vector<std::uint64_t>& ids)
@@ -26,21 +32,6 @@ juce::var idsVar(const std::vector<std::uint64_t>& ids)
     for (const auto id : ids)
         values.add(idVar(id));
     return values;
-}
-
-int generationOf(const DesktopMcpService& service)
-{
-    return static_cast<int>(service.projectSession().getModelGeneration());
-}
-
-std::uint64_t requireTrackId(const juce::var& arguments)
-{
-    return static_cast<std::uint64_t>(requireInt(arguments, "audioTrackId", 1, largestToolId));
-}
-
-juce::String upperCaseName(const domain::AudioTrackModel& track)
-{
-    return juce::String::fromUTF8(track.name().c_str()).toUpperCase();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "project/importers/ForeignSequencerState.h"
 
+#include "project/importers/ForeignImportLayout.h"
 #include "project/json/JsonDocumentText.h"
 #include "project/json/JsonValueWriters.h"
 #include "sequencer/PadEventJson.h"
@@ -15,10 +16,6 @@ namespace
 using sequencer::idArray;
 using sequencer::jsonIdValue;
 using sequencer::jsonTickValue;
-
-// Patterns and sequences count 384 ticks a bar.
-constexpr int patternNumerator = 4;
-constexpr int denominator = 4;
 
 juce::Array<juce::var> noItems()
 {
@@ -67,8 +64,8 @@ juce::var makeForeignPatternObject(const ForeignPattern& pattern, int group, con
                             { "groupIndex", group },
                             { "name", name },
                             { "bars", pattern.bars },
-                            { "signatureNumerator", patternNumerator },
-                            { "signatureDenominator", denominator },
+                            { "signatureNumerator", foreignPatternNumerator },
+                            { "signatureDenominator", foreignPatternDenominator },
                             { "timing", 4 },
                             { "swingPercent", swingPercent },
                             { "humanizePercent", 0 },
@@ -90,8 +87,8 @@ juce::var makeForeignSequenceObject(int sequenceNumber, const juce::String& name
                             { "name", name },
                             { "bars", bars },
                             { "tempoBpm", tempoBpm },
-                            { "signatureNumerator", patternNumerator },
-                            { "signatureDenominator", denominator },
+                            { "signatureNumerator", foreignPatternNumerator },
+                            { "signatureDenominator", foreignPatternDenominator },
                             { "patternSlots", slots } });
 }
 
@@ -118,7 +115,7 @@ std::string writeForeignSequencerState(double tempoBpm, int signatureNumerator, 
 {
     const auto transport = makeJsonObject({ { "bpm", tempoBpm },
                                             { "signatureNumerator", signatureNumerator },
-                                            { "signatureDenominator", denominator },
+                                            { "signatureDenominator", foreignPatternDenominator },
                                             { "playheadTick", jsonTickValue(0) } });
     const auto playback = makeJsonObject({ { "activePlaybackSequenceNumber", playbackSequenceNumber },
                                            { "activePlaybackPatternId", jsonIdValue(0) } });

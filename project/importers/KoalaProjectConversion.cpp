@@ -4,6 +4,7 @@
 #include "project/ForeignProjectImporter.h"
 #include "project/ProjectLibraryService.h"
 #include "project/importers/ForeignAssetWriter.h"
+#include "project/importers/ForeignImportLayout.h"
 #include "project/importers/ForeignMixLevels.h"
 #include "project/importers/ForeignZipArchive.h"
 #include "project/importers/KoalaProjectReader.h"
@@ -18,9 +19,6 @@ namespace nolk::project
 {
 namespace
 {
-constexpr int padsPerGroup = 16;
-constexpr int highestMuteGroup = 32;
-
 double clampedLevel(double decibels)
 {
     return std::clamp(decibels, foreignLowestLevelDecibels, foreignHighestLevelDecibels);
@@ -44,8 +42,8 @@ public:
 
         for (const auto& [index, pad] : decoded.pads)
         {
-            const auto group = static_cast<std::size_t>(index / padsPerGroup);
-            const auto slot = static_cast<std::size_t>(index % padsPerGroup);
+            const auto group = static_cast<std::size_t>(index / foreignPadsPerGroup);
+            const auto slot = static_cast<std::size_t>(index % foreignPadsPerGroup);
 
             if (group >= project.groups().size() || slot >= project.groups()[group].padTracks().size())
                 continue;
@@ -106,7 +104,7 @@ private:
         playback.pitchSemitones = static_cast<std::int32_t>(std::lround(std::clamp(pad.pitch, -24.0, 24.0)));
         playback.triggerMode = pad.oneShot ? domain::SampleTriggerMode::oneShot : domain::SampleTriggerMode::gate;
         playback.reverse = pad.reverse;
-        playback.muteGroup = std::clamp(pad.chokeGroup, 0, highestMuteGroup);
+        playback.muteGroup = std::clamp(pad.chokeGroup, 0, foreignHighestMuteGroup);
 
         if (duration > 0.0)
         {

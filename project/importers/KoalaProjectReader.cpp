@@ -1,5 +1,6 @@
 #include "project/importers/KoalaProjectReader.h"
 
+#include "project/importers/ForeignImportLayout.h"
 #include "project/importers/ForeignImportLimits.h"
 #include "project/importers/ForeignJsonProperties.h"
 #include "project/importers/ForeignZipArchive.h"
@@ -16,9 +17,8 @@ namespace
 using namespace koalaMessages;
 
 constexpr double ticksPerKoalaUnit = 96.0 / 4096.0;
-constexpr std::int64_t ticksPerBar = 384;
 // A sixteenth after the last start, then rounded up to whole bars.
-constexpr std::int64_t lastStartAllowance = ticksPerBar + 24 - 1;
+constexpr std::int64_t lastStartAllowance = foreignTicksPerBar + 24 - 1;
 constexpr int maximumBars = 64;
 // Far beyond any tick a pattern can hold, yet exact as a double and as a 64-bit integer.
 constexpr double largestTick = 9007199254740992.0; // 2^53
@@ -171,8 +171,8 @@ void readSequences(const juce::var& sequenceDocument, std::int64_t maximumNotes,
         if (sequence.notes.empty())
             continue;
 
-        sequence.bars =
-            static_cast<int>(std::clamp<std::int64_t>((lastStart + lastStartAllowance) / ticksPerBar, 1, maximumBars));
+        sequence.bars = static_cast<int>(
+            std::clamp<std::int64_t>((lastStart + lastStartAllowance) / foreignTicksPerBar, 1, maximumBars));
         decoded.sequences.push_back(std::move(sequence));
         numberOfPosition[position] = static_cast<int>(decoded.sequences.size());
     }

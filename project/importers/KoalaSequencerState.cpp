@@ -1,5 +1,6 @@
 #include "project/importers/KoalaSequencerState.h"
 
+#include "project/importers/ForeignImportLayout.h"
 #include "project/json/JsonValueWriters.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/TimeSignature.h"
@@ -14,18 +15,13 @@ namespace
 {
 using sequencer::jsonIdValue;
 
-constexpr std::int64_t ticksPerBar = 384;
 constexpr int groupCount = 4;
-constexpr int padsPerGroup = 16;
-// Patterns and sequences are written in 4/4: their lengths count 384 ticks a bar.
-constexpr int patternNumerator = 4;
-constexpr int denominator = 4;
 
 // The sequencer measures a bar by the transport's meter, and takes only the meters it
 // supports; any other falls back to 4/4.
 int transportNumerator(int beatsPerBar)
 {
-    return sequencer::isValidSignature(beatsPerBar, denominator) ? beatsPerBar : patternNumerator;
+    return sequencer::isValidSignature(beatsPerBar, foreignPatternDenominator) ? beatsPerBar : foreignPatternNumerator;
 }
 
 struct IdCounters
@@ -52,10 +48,10 @@ juce::var eventObject(const KoalaNote& note, std::int64_t patternLength, std::ui
 juce::Array<juce::var> phraseObjects(const std::vector<KoalaNote>& groupNotes, std::int64_t patternLength,
                                      IdCounters& ids)
 {
-    std::array<std::vector<KoalaNote>, padsPerGroup> byPad;
+    std::array<std::vector<KoalaNote>, foreignPadsPerGroup> byPad;
 
     for (const auto& note : groupNotes)
-        byPad[static_cast<std::size_t>(note.padIndex % padsPerGroup)].push_back(note);
+        byPad[static_cast<std::size_t>(note.padIndex % foreignPadsPerGroup)].push_back(note);
 
     juce::Array<juce::var> phrases;
 
@@ -93,11 +89,11 @@ juce::var buildKoalaPatternEngineState(const KoalaDecodedProject& decoded, Koala
     {
         const auto& sequence = decoded.sequences[index];
         const int number = static_cast<int>(index) + 1;
-        const auto patternLength = sequence.bars * ticksPerBar;
+        const auto patternLength = sequence.bars * foreignTicksPerBar;
         std::array<std::vector<KoalaNote>, groupCount> byGroup;
 
         for (const auto& note : sequence.notes)
-            byGroup[static_cast<std::size_t>(note.padIndex / padsPerGroup)].push_back(note);
+            byGroup[static_cast<std::size_t>(note.padIndex / foreignPadsPerGroup)].push_back(note);
 
         for (int group = 0; group < groupCount; ++group)
         {

@@ -13,6 +13,8 @@ namespace nolk::project
 inline constexpr int ostraPadCount = 32;
 inline constexpr int ostraPadsPerBank = 8;
 inline constexpr int ostraMaximumSequences = 99;
+// Every Ostra note lasts a sixteenth: 24 ticks at 96 to the quarter note.
+inline constexpr std::int64_t ostraNoteLengthTicks = 24;
 
 // A sample pad of an Ostra project with its values as "config.json" holds them (linear gain,
 // pan -1..1, region in frames) and what its sample entry said. The sample's bytes are not

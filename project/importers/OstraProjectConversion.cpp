@@ -2,6 +2,7 @@
 
 #include "domain/ProjectModel.h"
 #include "project/ForeignProjectImporter.h"
+#include "project/importers/ForeignImportLayout.h"
 #include "project/importers/ForeignJsonProperties.h"
 #include "project/importers/ForeignMixLevels.h"
 #include "project/importers/OstraProjectReader.h"
@@ -13,8 +14,6 @@ namespace nolk::project
 {
 namespace
 {
-constexpr int highestMuteGroup = 32;
-
 domain::AudioSampleSource sampleSource(const OstraPad& pad, const ForeignImportedAsset& imported)
 {
     domain::AudioSampleSource source;
@@ -36,7 +35,7 @@ domain::AudioSampleSource sampleSource(const OstraPad& pad, const ForeignImporte
                                                                          : domain::SampleTriggerMode::oneShot;
     playback.pitchSemitones = pad.pitch;
     playback.voice.channelMode = ostraChannelMode(pad.channelMode);
-    playback.muteGroup = pad.audioChannel < 0 ? 0 : std::min(pad.audioChannel, highestMuteGroup - 1) + 1;
+    playback.muteGroup = pad.audioChannel < 0 ? 0 : std::min(pad.audioChannel, foreignHighestMuteGroup - 1) + 1;
     return source;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "project/importers/OstraProjectReader.h"
 
+#include "project/importers/ForeignImportLayout.h"
 #include "project/importers/ForeignImportLimits.h"
 #include "project/importers/ForeignJsonProperties.h"
 #include "project/importers/ForeignSequencerState.h"
@@ -17,10 +18,8 @@ namespace
 using namespace ostraMessages;
 
 constexpr std::int64_t ticksPerQuarter = 96;
-constexpr std::int64_t ticksPerBar = 384;
-constexpr std::int64_t noteLengthTicks = 24;
 // A sixteenth after the last start, then rounded up to whole bars.
-constexpr std::int64_t lastStartAllowance = ticksPerBar + noteLengthTicks - 1;
+constexpr std::int64_t lastStartAllowance = foreignTicksPerBar + ostraNoteLengthTicks - 1;
 constexpr int maximumBars = 64;
 constexpr int maximumPpq = 960;
 // Far beyond any tick a pattern can hold, yet exact as a double and as a 64-bit integer.
@@ -237,7 +236,7 @@ private:
             const auto lastStart = sequence.notes.back().startTick;
             const auto requested = std::clamp(intProperty(segment, "lengthBars", 0), 1, maximumBars);
             const auto needed =
-                std::clamp<std::int64_t>((lastStart + lastStartAllowance) / ticksPerBar, 1, maximumBars);
+                std::clamp<std::int64_t>((lastStart + lastStartAllowance) / foreignTicksPerBar, 1, maximumBars);
             sequence.bars = std::max(requested, static_cast<int>(needed));
             decoded.sequences.push_back(std::move(sequence));
             segmentToSequence[position] = static_cast<int>(decoded.sequences.size());

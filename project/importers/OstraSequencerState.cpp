@@ -1,5 +1,6 @@
 #include "project/importers/OstraSequencerState.h"
 
+#include "project/importers/ForeignImportLayout.h"
 #include "project/importers/OstraProjectReader.h"
 #include "project/json/JsonValueWriters.h"
 #include "sequencer/SequencerJsonReaders.h"
@@ -14,14 +15,11 @@ namespace
 {
 using sequencer::jsonIdValue;
 
-constexpr std::int64_t ticksPerBar = 384;
-constexpr std::int64_t noteLengthTicks = 24;
 constexpr int groupCount = ostraPadCount / ostraPadsPerBank;
-constexpr int padsPerGroup = 16;
 
 std::int64_t lengthOf(const OstraSequence& sequence)
 {
-    return sequence.bars * ticksPerBar;
+    return sequence.bars * foreignTicksPerBar;
 }
 
 // The events of one pad's notes inside a pattern of `length` ticks, each a sixteenth cut at
@@ -39,7 +37,7 @@ std::vector<ForeignPadEvent> padEvents(std::vector<OstraNote> notes, std::int64_
 
         ForeignPadEvent event;
         event.startTick = note.startTick;
-        event.lengthTicks = std::max<std::int64_t>(std::min(length - note.startTick, noteLengthTicks), 1);
+        event.lengthTicks = std::max<std::int64_t>(std::min(length - note.startTick, ostraNoteLengthTicks), 1);
         event.velocity = note.velocity;
         event.key = note.key;
         event.panPercent = note.panPercent;
@@ -52,7 +50,7 @@ std::vector<ForeignPadEvent> padEvents(std::vector<OstraNote> notes, std::int64_
 
 int ostraGlobalPadIndex(int padIndex)
 {
-    return padsPerGroup * (padIndex / ostraPadsPerBank) + padIndex % ostraPadsPerBank;
+    return foreignPadsPerGroup * (padIndex / ostraPadsPerBank) + padIndex % ostraPadsPerBank;
 }
 
 juce::var buildOstraPatternEngineState(const OstraDecodedProject& decoded, OstraPatternTable& patternTable)

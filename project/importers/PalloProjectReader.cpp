@@ -52,7 +52,7 @@ void applyEnabledEffect(PalloEffect& effect)
         effect.effectControls[static_cast<std::size_t>(effect.effectType)] = controlFrom(effect.effectControl);
 }
 
-PalloPad readPad(const juce::XmlElement& element)
+PalloPad readPalloPad(const juce::XmlElement& element)
 {
     PalloPad pad;
     pad.sampleName = element.getStringAttribute("sampleName");
@@ -146,7 +146,7 @@ PalloDecodedProject decode(const juce::XmlElement& root, const ForeignImportLimi
 
     if (const auto* pads = state->getChildByName("Pads"))
         for (const auto* pad : pads->getChildWithTagNameIterator("Pad"))
-            project.pads.push_back(readPad(*pad));
+            project.pads.push_back(readPalloPad(*pad));
 
     if (project.pads.size() < static_cast<std::size_t>(palloPadCount))
         throw std::runtime_error(palloMessages::missingPadSlots);

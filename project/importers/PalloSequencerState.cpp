@@ -1,5 +1,6 @@
 #include "project/importers/PalloSequencerState.h"
 
+#include "project/importers/ForeignImportLayout.h"
 #include "project/importers/ForeignSequencerState.h"
 #include "project/importers/PalloProjectReader.h"
 #include "project/json/JsonValueWriters.h"
@@ -15,11 +16,9 @@ namespace nolk::project
 namespace
 {
 constexpr std::int64_t ticksPerStep = 24;
-constexpr std::int64_t ticksPerBar = 384;
 constexpr int maximumPatternBars = 4;
 constexpr int maximumSequenceBars = 64;
 constexpr int maximumSequences = 99;
-constexpr int padsPerGroup = 16;
 
 using sequencer::jsonIdValue;
 
@@ -103,7 +102,8 @@ private:
                     for (const auto& event : events)
                         eventObjects.add(makeForeignPadEventVar(event, eventIds.take()));
 
-                    ForeignPatternPhrase phrase { phraseIds.take(), group * padsPerGroup + pad, std::move(events) };
+                    ForeignPatternPhrase phrase { phraseIds.take(), group * foreignPadsPerGroup + pad,
+                                                  std::move(events) };
                     phraseObjects.add(makeForeignPhraseObject(phrase, eventObjects));
                     pattern.phrases.push_back(std::move(phrase));
                 }
@@ -113,7 +113,7 @@ private:
 
                 pattern.patternId = patternIds.take();
                 pattern.bars = std::clamp((source.stepCount + 15) / 16, 1, maximumPatternBars);
-                pattern.lengthTicks = pattern.bars * ticksPerBar;
+                pattern.lengthTicks = pattern.bars * foreignTicksPerBar;
 
                 const auto name =
                     "PALLO " + juce::String(static_cast<juce::int64>(index) + 1) + " " + foreignGroupLetter(group);
@@ -155,7 +155,7 @@ private:
 
             const int number = sequenceObjects.size() + 1;
             sequenceNumbers[index] = number;
-            sequenceLengths[index] = longestBars * ticksPerBar;
+            sequenceLengths[index] = longestBars * foreignTicksPerBar;
 
             sequenceObjects.add(makeForeignSequenceObject(
                 number, "PALLO SEQUENCE " + juce::String(static_cast<juce::int64>(index) + 1),

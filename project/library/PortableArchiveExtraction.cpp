@@ -59,7 +59,7 @@ ArchiveExtraction streamEntry(CheckedZipArchive& zip, int index, const juce::Fil
     return ArchiveExtraction::extracted;
 }
 
-ArchiveExtraction writeEntries(CheckedZipArchive& zip, const juce::File& package)
+ArchiveExtraction extractEntries(CheckedZipArchive& zip, const juce::File& package)
 {
     for (int i = 0; i < zip.entryCount(); ++i)
     {
@@ -112,7 +112,7 @@ ArchiveExtraction extractPortableArchive(const juce::File& archive, const juce::
     if (! hasHonestArchiveLayout(archive, zip->zipFile()))
         return ArchiveExtraction::damaged;
 
-    return writeEntries(*zip, package);
+    return extractEntries(*zip, package);
 }
 
 } // namespace nolk::project

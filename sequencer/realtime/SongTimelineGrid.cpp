@@ -14,7 +14,7 @@ constexpr GridFacts gridFacts[] = {
     { 0, "NO" }, { 384, "BAR" }, { 192, "1/2" }, { 96, "1/4" }, { 48, "1/8" }, { 24, "1/16" }, { 12, "1/32" },
 };
 
-const GridFacts& factsOf(SongTimelineGrid grid) noexcept
+const GridFacts& gridFactsOf(SongTimelineGrid grid) noexcept
 {
     return gridFacts[isValidSongTimelineGrid(grid) ? static_cast<int>(grid) : static_cast<int>(SongTimelineGrid::Sixteenth)];
 }
@@ -28,7 +28,7 @@ bool isValidSongTimelineGrid(SongTimelineGrid grid) noexcept
 
 std::int64_t songTimelineGridTicks(SongTimelineGrid grid) noexcept
 {
-    return factsOf(grid).ticks;
+    return gridFactsOf(grid).ticks;
 }
 
 std::int64_t songTimelineGridTicks(SongTimelineGrid grid, std::int64_t barTicks) noexcept
@@ -44,7 +44,7 @@ std::int64_t songTimelineGridTicks(SongTimelineGrid grid, std::int64_t barTicks)
 
 const char* songTimelineGridName(SongTimelineGrid grid) noexcept
 {
-    return factsOf(grid).name;
+    return gridFactsOf(grid).name;
 }
 
 } // namespace nolk::sequencer

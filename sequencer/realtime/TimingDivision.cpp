@@ -19,7 +19,7 @@ constexpr DivisionFacts divisionFacts[] = {
 
 constexpr DivisionFacts invalidDivision { 24, "", false };
 
-const DivisionFacts& factsOf(TimingDivision division) noexcept
+const DivisionFacts& divisionFactsOf(TimingDivision division) noexcept
 {
     return isValidTimingDivision(division) ? divisionFacts[static_cast<int>(division)] : invalidDivision;
 }
@@ -33,17 +33,17 @@ bool isValidTimingDivision(TimingDivision division) noexcept
 
 std::int64_t gridTicks(TimingDivision division) noexcept
 {
-    return factsOf(division).ticks;
+    return divisionFactsOf(division).ticks;
 }
 
 const char* timingDivisionName(TimingDivision division) noexcept
 {
-    return factsOf(division).name;
+    return divisionFactsOf(division).name;
 }
 
 bool supportsSwing(TimingDivision division) noexcept
 {
-    return factsOf(division).swing;
+    return divisionFactsOf(division).swing;
 }
 
 } // namespace nolk::sequencer

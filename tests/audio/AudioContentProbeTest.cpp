@@ -14,7 +14,7 @@ namespace
 using test::GeneratedAudio;
 using test::GeneratedAudioFiles;
 
-GeneratedAudio shortSine()
+GeneratedAudio shortMonoSine()
 {
     return { 44100.0, 1, 2048, 16, GeneratedAudioFiles::sine(440.0, 44100.0, 0.5f) };
 }
@@ -40,7 +40,7 @@ TEST(AudioContentProbeTest, SignedFormatsOpenWhateverTheirExtensionAndMp3OnlyByI
     for (const auto& c : cases)
     {
         const auto file = folder.file(c.name);
-        ASSERT_TRUE(c.write(file, shortSine())) << c.name;
+        ASSERT_TRUE(c.write(file, shortMonoSine())) << c.name;
         const auto result = AudioContentProbe().probe(file);
         EXPECT_EQ(result.has_value(), c.accepted) << c.name;
         if (result)

@@ -19,7 +19,7 @@ namespace
 using test::GeneratedAudio;
 using test::GeneratedAudioFiles;
 
-GeneratedAudio shortSine()
+GeneratedAudio shortStereoSine()
 {
     GeneratedAudio audio;
     audio.numFrames = 2048;
@@ -69,7 +69,7 @@ TEST_P(AudioFormatRegistryReaderTest, OnlyFormatsClaimingTheExtensionAreAsked)
 {
     const auto& testCase = GetParam();
     const auto file = folder.file(testCase.fileName);
-    ASSERT_TRUE(testCase.write(file, shortSine()));
+    ASSERT_TRUE(testCase.write(file, shortStereoSine()));
 
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
     if (testCase.expectedFormatName == nullptr)
@@ -108,7 +108,7 @@ TEST(AudioFormatRegistryTest, Mp3OpensThroughTheDecoder)
 {
     test::TemporaryFolder folder;
     const auto file = folder.file("tone.mp3");
-    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(file, shortSine()));
+    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(file, shortStereoSine()));
 
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
     ASSERT_NE(reader, nullptr);
@@ -160,7 +160,7 @@ TEST(AudioFormatRegistryTest, RefusesFramesTooWideToReadInsteadOfSpinningForever
 TEST(AudioFormatRegistryTest, SeveralThreadsOpenAndReadAtOnce)
 {
     test::TemporaryFolder folder;
-    const auto audio = shortSine();
+    const auto audio = shortStereoSine();
     const juce::File files[] = { folder.file("a.wav"), folder.file("b.flac"), folder.file("c.ogg"),
                                  folder.file("d.mp3") };
     ASSERT_TRUE(GeneratedAudioFiles::writeWav(files[0], audio));

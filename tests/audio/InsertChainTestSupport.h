@@ -18,6 +18,9 @@ namespace nolk::audio::test
 using domain::InsertEffectType;
 using InsertParams = std::array<float, MixerInsertDescriptor::paramCount>;
 
+// The fake host's position whose plug-in the insert-chain cases use as their signal source.
+inline constexpr int sourcePosition = 5;
+
 // Appends a built-in insert; its identity follows its effect id.
 inline MixerInsertDescriptor& addBuiltInInsert(MixerChannelRoute& route, int processorIndex, InsertEffectType type,
                                                InsertParams params, const std::string& effectId)

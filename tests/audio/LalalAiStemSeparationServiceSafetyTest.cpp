@@ -8,11 +8,6 @@ namespace nolk::audio::test
 {
 namespace
 {
-std::string api(const std::string& path)
-{
-    return FakeLalalServer::api(path);
-}
-
 ScriptedAnswer checkWithTrackUrl(const std::string& url)
 {
     return ScriptedAnswer::json(R"({"result": {"task-1": {"status": "success", "result": {"tracks": )"

@@ -10,11 +10,6 @@ namespace nolk::audio::test
 {
 namespace
 {
-std::string api(const std::string& path)
-{
-    return FakeLalalServer::api(path);
-}
-
 ScriptedAnswer checkWithTask(const std::string& taskFields)
 {
     return ScriptedAnswer::json(R"({"status": "success", "result": {"task-1": )" + taskFields + "}}");

@@ -19,7 +19,7 @@ namespace
 
 using Access = LiveFxProcessorTestAccess;
 
-juce::AudioBuffer<float> noise(int channels, int samples, int seed = 3)
+juce::AudioBuffer<float> loudNoise(int channels, int samples, int seed = 3)
 {
     juce::Random random(seed);
     juce::AudioBuffer<float> buffer(channels, samples);
@@ -95,7 +95,7 @@ LiveTransportInfo syncedAt(double bpm, double beat)
 void filterIsLimitedBelowNyquist()
 {
     auto rack = makePreparedRack(22050.0, 512);
-    auto buffer = noise(2, 512);
+    auto buffer = loudNoise(2, 512);
     runSlotEffect(*rack, LiveEffectType::Filter, buffer, 1.0f, 0.0f, 22050.0);
     EXPECT_FLOAT_EQ(Access::filterCutoff(*rack, 0), 0.45f * 22050.0f);
     EXPECT_FLOAT_EQ(LiveFxProcessor::filterCutoffFor(1.0f, 44100.0), 12000.0f);
@@ -122,7 +122,7 @@ void isolatorBands()
                                                                { 1.0f, 18000.0f, 1200.0f } };
     for (const auto& [tone, lowPass, highPass] : tones)
     {
-        auto buffer = noise(2, 64);
+        auto buffer = loudNoise(2, 64);
         runSlotEffect(*rack, LiveEffectType::Isolator, buffer, tone, 0.0f, 48000.0);
         EXPECT_FLOAT_EQ(Access::isolatorLowPassCutoff(*rack, 0), lowPass) << tone;
         EXPECT_FLOAT_EQ(Access::isolatorHighPassCutoff(*rack, 0), highPass) << tone;
@@ -144,7 +144,7 @@ void crusherBitsAndRate()
     EXPECT_EQ(values, (std::set<float> { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f }));
 
     auto rack2 = makePreparedRack(44100.0, 512);
-    auto held = noise(1, 2048);
+    auto held = loudNoise(1, 2048);
     runSlotEffect(*rack2, LiveEffectType::Crusher, held, 0.0f, 1.0f, 44100.0);
     for (int i = 1; i < 2048; ++i)
         if (i % 32 != 0)
@@ -169,7 +169,7 @@ void dubDelaySyncedTime()
 void spaceFreezeBeforeItsLineFilled()
 {
     auto rack = makePreparedRack(44100.0, 512);
-    const auto input = noise(2, 20000);
+    const auto input = loudNoise(2, 20000);
     auto buffer = input;
     runSlotEffect(*rack, LiveEffectType::SpaceFreeze, buffer, 0.5f, 1.0f, 44100.0);
     for (int c = 0; c < 2; ++c)
@@ -199,8 +199,8 @@ void tranceGateOnTheBeat()
 void phaserWithOneChannel()
 {
     auto rack = makePreparedRack(44100.0, 512);
-    auto mono = noise(1, 4096);
-    auto stereo = noise(2, 4096);
+    auto mono = loudNoise(1, 4096);
+    auto stereo = loudNoise(2, 4096);
     auto rack2 = makePreparedRack(44100.0, 512);
     runSlotEffect(*rack, LiveEffectType::Phaser, mono, 0.7f, 0.6f, 44100.0);
     runSlotEffect(*rack2, LiveEffectType::Phaser, stereo, 0.7f, 0.6f, 44100.0);
@@ -217,7 +217,7 @@ void beatRepeatSliceLengths()
         LiveTransportInfo info;
         info.bpm = bpm;
         repeat.setParameters(size, 1.0f, true, info, sync);
-        auto buffer = noise(2, 16);
+        auto buffer = loudNoise(2, 16);
         repeat.process(buffer, 2, 16);
         EXPECT_TRUE(repeat.isCapturing()); // unsynced, it starts at once
         return repeat.repeatLengthSamples();
@@ -232,7 +232,7 @@ void beatRepeatLoopsItsSlice()
     BeatRepeatProcessor repeat;
     repeat.prepare(44100.0, 512, 2);
     RhythmicSyncState sync;
-    const auto input = noise(1, 2756 * 3, 11);
+    const auto input = loudNoise(1, 2756 * 3, 11);
     auto buffer = input;
     for (int start = 0; start < buffer.getNumSamples(); start += 512)
     {
@@ -254,7 +254,7 @@ void beatRepeatReleasesAtTheNextStep()
     BeatRepeatProcessor repeat;
     repeat.prepare(rate, 512, 2);
     RhythmicSyncState sync;
-    const auto input = noise(1, 48000 * 2, 5);
+    const auto input = loudNoise(1, 48000 * 2, 5);
     auto buffer = input;
     auto info = syncedAt(120.0, 0.0);
     int releasedAt = -1;
@@ -284,7 +284,7 @@ void grainScatterGrainLengths()
     GrainScatterProcessor grains;
     grains.prepare(44100.0, 512, 2);
     grains.setControls(0.5f, 0.0f);
-    auto one = noise(2, 1);
+    auto one = loudNoise(2, 1);
     int firstGrainAt = -1;
     for (int i = 0; i < 6000 && firstGrainAt < 0; ++i)
     {
@@ -299,7 +299,7 @@ void grainScatterGrainLengths()
 
     GrainScatterProcessor longGrains;
     longGrains.prepare(44100.0, 512, 2);
-    auto memory = noise(2, 60000);
+    auto memory = loudNoise(2, 60000);
     longGrains.captureInput(memory, 2, 60000);
     longGrains.setControls(1.0f, 0.0f);
     longGrains.render(one, 2, 1);
@@ -312,7 +312,7 @@ void tapeStopLagLimit()
     TapeStopProcessor tape;
     tape.prepare(44100.0, 512, 2);
     const int length = tape.memoryLength();
-    const auto input = noise(2, 44100 * 7);
+    const auto input = loudNoise(2, 44100 * 7);
     auto buffer = input;
     for (int start = 0; start < buffer.getNumSamples(); start += 512)
     {
@@ -358,7 +358,7 @@ void ringModAtMixZero()
 {
     RingModProcessor ring;
     ring.prepare(44100.0, 512, 2);
-    const auto input = noise(2, 4096);
+    const auto input = loudNoise(2, 4096);
     auto buffer = input;
     runProcessor(ring, buffer, 0.8f, 0.0f);
     for (int c = 0; c < 2; ++c)
@@ -382,13 +382,13 @@ void stereoSpinLeavesMonoAlone()
 {
     StereoSpinProcessor spin;
     spin.prepare(44100.0, 512, 2);
-    const auto input = noise(1, 4096);
+    const auto input = loudNoise(1, 4096);
     auto buffer = input;
     runProcessor(spin, buffer, 1.0f, 1.0f);
     for (int i = 0; i < 4096; ++i)
         ASSERT_EQ(buffer.getSample(0, i), input.getSample(0, i));
 
-    auto stereo = noise(2, 4096);
+    auto stereo = loudNoise(2, 4096);
     runProcessor(spin, stereo, 1.0f, 1.0f);
     EXPECT_GT(stereo.getMagnitude(0, 0, 4096), 0.0f);
 }

@@ -12,7 +12,7 @@ namespace
 using nolk::test::AllocationCounter;
 using nolk::test::MallocCounter;
 
-juce::AudioBuffer<float> noise(int channels, int samples)
+juce::AudioBuffer<float> fullScaleNoise(int channels, int samples)
 {
     juce::Random random(5);
     juce::AudioBuffer<float> buffer(channels, samples);
@@ -27,10 +27,10 @@ juce::AudioBuffer<float> noise(int channels, int samples)
 // new or through the C allocator that JUCE's buffers call directly.
 TEST(LiveFxProcessorAllocation, NothingAllocatesAfterPrepare)
 {
-    auto stereo = noise(2, 512);
-    auto mono = noise(1, 512);
-    auto longBlock = noise(2, 512 * 3 + 17);
-    auto cleared = noise(2, 512);
+    auto stereo = fullScaleNoise(2, 512);
+    auto mono = fullScaleNoise(1, 512);
+    auto longBlock = fullScaleNoise(2, 512 * 3 + 17);
+    auto cleared = fullScaleNoise(2, 512);
     cleared.clear();
     auto rack = makePreparedRack(48000.0, 512);
 
@@ -77,7 +77,7 @@ TEST(LiveFxProcessorAllocation, NothingAllocatesAfterPrepare)
 // The processor classes on their own, as the resample render or a test would drive them.
 TEST(LiveFxProcessorAllocation, TheProcessorClassesAllocateNothingAfterPrepare)
 {
-    auto stereo = noise(2, 512);
+    auto stereo = fullScaleNoise(2, 512);
     TapeStopProcessor tape;
     BeatRepeatProcessor repeat;
     GrainScatterProcessor grains;

@@ -18,7 +18,7 @@ constexpr double rate = 48000.0;
 constexpr int chunk = 64;
 constexpr int fadeSamples = 576; // 12 ms at 48 kHz
 
-juce::AudioBuffer<float> noise(int channels, int samples, int seed = 7)
+juce::AudioBuffer<float> moderateNoise(int channels, int samples, int seed = 7)
 {
     juce::Random random(seed);
     juce::AudioBuffer<float> buffer(channels, samples);
@@ -95,7 +95,7 @@ TEST(LiveFxProcessor, AnEffectThatKeepsAudioRunsOnlyWithTheMemoryGivenToItsSlot)
         rack->setSlotType(slot, slot == 2 ? LiveEffectType::BeatRepeat : LiveEffectType::NoEffect);
     rack->setSlotValues(2, 1.0f, 1.0f);
     rack->setSlotActive(2, true);
-    const auto input = noise(2, 4096);
+    const auto input = moderateNoise(2, 4096);
     auto without = input;
     processInChunks(*rack, without, chunk);
     const auto dry = throughOutputStageOnly(input);
@@ -145,7 +145,7 @@ TEST(LiveFxProcessor, AllSlotsOffIsIdleAndANoEffectSlotSwitchedOnKeepsItBusy)
     EXPECT_FALSE(rack->isIdle());
 
     // Busy but processing nothing: only the output stage changes the signal.
-    const auto input = noise(2, 1024);
+    const auto input = moderateNoise(2, 1024);
     auto output = input;
     processInChunks(*rack, output, 256);
     expectBuffersEqual(output, throughOutputStageOnly(input));
@@ -205,7 +205,7 @@ TEST(LiveFxProcessor, ATypeChangeFadesTheOldEffectOutAndStartsTheNewOneResetInTh
 {
     auto rack = rackWithOneSlot(2, LiveEffectType::DubDelay, 0.2f, 0.5f);
     rack->setSlotActive(2, true);
-    auto block = noise(2, chunk);
+    auto block = moderateNoise(2, chunk);
     for (int i = 0; i < 40; ++i)
         rack->process(block, chunk, 2, {});
     ASSERT_EQ(Access::slotGain(*rack, 2), 1.0f);
@@ -236,7 +236,7 @@ TEST_P(LiveFxForeignType, ActsAsNoEffect)
     Access::storeRawType(*rack, 0, GetParam());
     rack->setSlotActive(0, true);
 
-    const auto input = noise(2, 2048);
+    const auto input = moderateNoise(2, 2048);
     auto output = input;
     processInChunks(*rack, output, 512);
     EXPECT_EQ(Access::runningType(*rack, 0), LiveEffectType::NoEffect);
@@ -256,7 +256,7 @@ TEST(LiveFxProcessor, DryWetZeroPassesTheInputToTheOutputStage)
         rack->setSlotValues(slot, 1.0f, 1.0f);
         rack->setSlotActive(slot, true);
     }
-    const auto input = noise(2, 4096);
+    const auto input = moderateNoise(2, 4096);
     auto output = input;
     processInChunks(*rack, output, 1000);
     expectBuffersEqual(output, throughOutputStageOnly(input));
@@ -279,7 +279,7 @@ TEST(LiveFxProcessor, ChunksOfALongBlockAdvanceTheirBeatPosition)
 
     auto whole = makeGateRack();
     auto split = makeGateRack();
-    const auto input = noise(2, 4096);
+    const auto input = moderateNoise(2, 4096);
     auto wholeOutput = input;
     auto splitOutput = input;
     whole->process(wholeOutput, 4096, 2, info); // 64 chunks inside the rack
@@ -349,7 +349,7 @@ TEST(LiveFxProcessor, AnUnpreparedRackLeavesTheBufferAlone)
 {
     const auto rack = std::make_unique<LiveFxProcessor>();
     rack->setSlotActive(0, true);
-    const auto input = noise(2, 256);
+    const auto input = moderateNoise(2, 256);
     auto output = input;
     rack->process(output, 256, 2, {});
     expectBuffersEqual(output, input);

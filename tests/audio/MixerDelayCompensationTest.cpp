@@ -13,7 +13,6 @@ namespace nolk::audio::test
 namespace
 {
 
-constexpr int sourcePosition = 5;
 constexpr int latencyPosition = 6;
 constexpr int secondLatencyPosition = 7;
 constexpr int trackId = 7;

@@ -10,8 +10,6 @@ namespace nolk::audio::test
 namespace
 {
 
-constexpr int sourcePosition = 5;
-
 // The master chain: the host's impulse, then whatever the case adds.
 class InsertChainEngine : public InsertEngineTest
 {

@@ -11,7 +11,6 @@ namespace nolk::audio::test
 namespace
 {
 
-constexpr int sourcePosition = 5;
 constexpr int reverbIndex = 0;
 constexpr int delayIndex = 1;
 constexpr int hostedIndex = 2;

@@ -179,13 +179,13 @@ class OfflineArrangementRunTest : public testing::Test
 protected:
     OfflineArrangementRunTest()
     {
-        test::GeneratedAudio tone;
+        nolk::test::GeneratedAudio tone;
         tone.sampleRate = 44100.0;
         tone.numChannels = 2;
         tone.numFrames = 88200;
         tone.bitsPerSample = 32;
-        tone.sample = test::GeneratedAudioFiles::sine(440.0, 44100.0, 0.5f);
-        EXPECT_TRUE(test::GeneratedAudioFiles::writeWav(folder.file("assets/tone.wav"), tone));
+        tone.sample = nolk::test::GeneratedAudioFiles::sine(440.0, 44100.0, 0.5f);
+        EXPECT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(folder.file("assets/tone.wav"), tone));
 
         auto source = std::make_unique<PadAuditionEngine>(PadAuditionEngineOptions {});
         auto& arrangement = source->sequencerArrangement();
@@ -225,9 +225,9 @@ protected:
 
     juce::Array<juce::File> rendered() const { return folder.file("renders").findChildFiles(juce::File::findFiles, false); }
 
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
     std::string sequencerState;
-    test::CapturingLogger logger;
+    nolk::test::CapturingLogger logger;
 };
 
 TEST_F(OfflineArrangementRunTest, StreamsTheRangeIntoTheNextFreeFile)
@@ -242,10 +242,10 @@ TEST_F(OfflineArrangementRunTest, StreamsTheRangeIntoTheNextFreeFile)
         EXPECT_EQ(result.frames, 88200);
 
         // The mix as it is: the device's DC blocker, trim and soft clip stay out of the file.
-        const auto wav = test::CheckedWav::read(result.file);
+        const auto wav = nolk::test::CheckedWav::read(result.file);
         EXPECT_TRUE(wav.isStereoFloat(44100.0, 88200));
         EXPECT_EQ(wav.peak, result.peak);
-        const auto source = test::CheckedWav::read(folder.file("assets/tone.wav"));
+        const auto source = nolk::test::CheckedWav::read(folder.file("assets/tone.wav"));
         for (int channel = 0; channel < 2; ++channel)
             for (int frame = 0; frame < 88200; frame += 7)
                 ASSERT_EQ(wav.audio.getSample(channel, frame), source.audio.getSample(channel, frame)) << frame;
@@ -276,7 +276,7 @@ TEST_F(OfflineArrangementRunTest, ARangeBeyondTheLimitFailsNamingItAndRendersNot
     atLimit->maximumFrames = 88200;
     const auto whole = OfflineRenderer().renderArrangement(*atLimit);
     ASSERT_TRUE(whole.ok) << whole.message;
-    EXPECT_TRUE(test::CheckedWav::read(whole.file).isStereoFloat(44100.0, 88200));
+    EXPECT_TRUE(nolk::test::CheckedWav::read(whole.file).isStereoFloat(44100.0, 88200));
 
     auto justOver = makeRun(384);
     justOver->maximumFrames = 88199;
@@ -304,7 +304,7 @@ TEST_F(OfflineArrangementRunTest, ARateThatIsNoUsableNumberBecomesOneItCanWrite)
         run->sampleRate = c.asked;
         const auto result = OfflineRenderer().renderArrangement(*run);
         ASSERT_TRUE(result.ok) << c.asked << ": " << result.message;
-        EXPECT_TRUE(test::CheckedWav::read(result.file).isStereoFloat(c.written, c.frames)) << c.asked;
+        EXPECT_TRUE(nolk::test::CheckedWav::read(result.file).isStereoFloat(c.written, c.frames)) << c.asked;
     }
 }
 

@@ -25,7 +25,7 @@ bool isSilent(const juce::AudioBuffer<float>& buffer, int numSamples)
     return true;
 }
 
-AudioCommand stopPadCommand()
+AudioCommand stopFirstPadCommand()
 {
     AudioCommand command;
     command.type = AudioCommandType::stopPad;
@@ -79,7 +79,7 @@ TEST_F(PadAuditionEngineBlockPipeline, SilentBlocksKeepTheirCommandsForTheNextRe
         OfflineAudioDriver fourChannels(*engine, device, { 4, 0, 1024 });
         stereo.start();
 
-        ASSERT_TRUE(engine->postAudioCommand(stopPadCommand()));
+        ASSERT_TRUE(engine->postAudioCommand(stopFirstPadCommand()));
         fourChannels.setOutputFill(0.5f);
         stereo.setOutputFill(0.5f);
         if (cause == Cause::moreChannelsThanBuses)
@@ -182,7 +182,7 @@ TEST_F(PadAuditionEngineBlockPipeline, DevicesWithManyOutputsRenderWithoutAlloca
     device.setSetup({ 48000.0, 256, 40, 0 });
     OfflineAudioDriver driver(*engine, device, { 40, 0, 256 });
     driver.start();
-    ASSERT_TRUE(engine->postAudioCommand(stopPadCommand()));
+    ASSERT_TRUE(engine->postAudioCommand(stopFirstPadCommand()));
     Access::setCommandHandlers(*engine, nullptr);
     driver.setOutputFill(0.3f);
 

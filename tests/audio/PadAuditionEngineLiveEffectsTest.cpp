@@ -18,7 +18,7 @@ using live::LiveEffectType;
 using nolk::test::GeneratedAudio;
 using nolk::test::GeneratedAudioFiles;
 
-constexpr double rate = 48000.0;
+constexpr double liveEffectsRate = 48000.0;
 
 TEST(PadAuditionEngineLiveEffects, AFreshEngineReportsEverySlotEmptyOffAndCentred)
 {
@@ -90,11 +90,11 @@ protected:
         if (! file.existsAsFile())
         {
             GeneratedAudio audio;
-            audio.sampleRate = rate;
+            audio.sampleRate = liveEffectsRate;
             audio.numChannels = 1;
             audio.numFrames = 48000;
             audio.bitsPerSample = 32;
-            audio.sample = GeneratedAudioFiles::sine(220.0, rate, 0.6f);
+            audio.sample = GeneratedAudioFiles::sine(220.0, liveEffectsRate, 0.6f);
             EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, audio));
         }
         return file;
@@ -136,7 +136,7 @@ TEST_F(LiveEffectsEngine, AllSlotsOffLeaveTheOutputUntouched)
     const auto render = [this](const std::function<void(PadAuditionEngine&)>& configure, bool idle) {
         auto engine = makeEngine();
         configure(*engine);
-        nolk::test::FakeAudioIODevice device({ rate, 256, 2, 0 });
+        nolk::test::FakeAudioIODevice device({ liveEffectsRate, 256, 2, 0 });
         nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
         driver.start();
         EXPECT_EQ(Access::liveEffects(*engine).isIdle(), idle);
@@ -177,7 +177,7 @@ TEST_F(LiveEffectsEngine, SettingsSurviveADeviceStopAndRestart)
     {
         auto engine = makeEngine();
         configure(*engine);
-        nolk::test::FakeAudioIODevice device({ rate, 256, 2, 0 });
+        nolk::test::FakeAudioIODevice device({ liveEffectsRate, 256, 2, 0 });
         auto driver = std::make_unique<nolk::test::OfflineAudioDriver>(*engine, device,
                                                                        nolk::test::OfflineDriverBuffers { 2, 0, 256 });
         driver->start();
@@ -189,14 +189,14 @@ TEST_F(LiveEffectsEngine, SettingsSurviveADeviceStopAndRestart)
         EXPECT_EQ(engine->currentLiveEffectsSnapshot(), settings);
         EXPECT_EQ(Access::liveEffects(*engine).controls(), settings);
 
-        device.setSetup({ rate, restartBlockSize, 2, 0 });
+        device.setSetup({ liveEffectsRate, restartBlockSize, 2, 0 });
         driver->start();
         EXPECT_EQ(Access::liveEffects(*engine).controls(), settings) << restartBlockSize;
         const auto restarted = hitAndRecord(*engine, *driver, restartBlockSize);
 
         auto fresh = makeEngine();
         configure(*fresh);
-        nolk::test::FakeAudioIODevice freshDevice({ rate, restartBlockSize, 2, 0 });
+        nolk::test::FakeAudioIODevice freshDevice({ liveEffectsRate, restartBlockSize, 2, 0 });
         nolk::test::OfflineAudioDriver freshDriver(*fresh, freshDevice, { 2, 0, 256 });
         freshDriver.start();
         const auto expected = hitAndRecord(*fresh, freshDriver, restartBlockSize);
@@ -218,7 +218,7 @@ TEST_F(LiveEffectsEngine, OnlySlotsSwitchedOnGetTheirEffectsMemory)
     auto engine = makeEngine();
     for (int slot = 0; slot < 8; ++slot)
         engine->setLiveEffectType(slot, LiveEffectType::TapeStop);
-    nolk::test::FakeAudioIODevice device({ rate, 256, 2, 0 });
+    nolk::test::FakeAudioIODevice device({ liveEffectsRate, 256, 2, 0 });
     nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
     driver.start();
     EXPECT_EQ(slotsWithMemory(*engine), 0);
@@ -232,7 +232,7 @@ TEST_F(LiveEffectsEngine, OnlySlotsSwitchedOnGetTheirEffectsMemory)
 
     const auto plain = [this] {
         auto quiet = makeEngine();
-        nolk::test::FakeAudioIODevice quietDevice({ rate, 256, 2, 0 });
+        nolk::test::FakeAudioIODevice quietDevice({ liveEffectsRate, 256, 2, 0 });
         nolk::test::OfflineAudioDriver quietDriver(*quiet, quietDevice, { 2, 0, 256 });
         quietDriver.start();
         return hitAndRecord(*quiet, quietDriver, 256);
@@ -255,7 +255,7 @@ TEST_F(LiveEffectsEngine, RenderingWithEverySlotBusyAllocatesNothing)
         engine->setLiveEffectValue(slot, 0.3f, 0.7f);
         engine->setLiveEffectActive(slot, true);
     }
-    nolk::test::FakeAudioIODevice device({ rate, 512, 2, 0 });
+    nolk::test::FakeAudioIODevice device({ liveEffectsRate, 512, 2, 0 });
     nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, 512 });
     driver.start();
     ASSERT_EQ(engine->audition(sampleRequest(sineFile(), 48000)), PadAuditionEngine::auditionPosted);
@@ -281,7 +281,7 @@ TEST_F(LiveEffectsEngine, SettersRacingTheRenderingThreadAreSafe)
     auto engine = makeEngine();
     engine->setLiveEffectType(0, LiveEffectType::Filter);
     engine->setLiveEffectType(1, LiveEffectType::DubDelay);
-    nolk::test::FakeAudioIODevice device({ rate, 256, 2, 0 });
+    nolk::test::FakeAudioIODevice device({ liveEffectsRate, 256, 2, 0 });
     nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
     driver.start();
     ASSERT_EQ(engine->audition(sampleRequest(sineFile(), 48000)), PadAuditionEngine::auditionPosted);

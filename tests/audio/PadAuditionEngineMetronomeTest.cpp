@@ -11,8 +11,8 @@ namespace nolk::audio::test
 namespace
 {
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double metronomeRate = 48000.0;
+constexpr int metronomeBlockSize = 512;
 // The output stage trims by 0.9; a click's first sample after silence passes its blocker whole.
 constexpr float outputTrim = 0.9f;
 constexpr float clickPeak = 0.34f;
@@ -23,8 +23,8 @@ class EngineMetronomeTest : public ::testing::Test
 protected:
     explicit EngineMetronomeTest(int outputChannels = 2)
         : engine(makeEngine()),
-          device(nolk::test::FakeAudioDeviceSetup { rate, blockSize, outputChannels, 0 }),
-          driver(*engine, device, { outputChannels, 0, blockSize })
+          device(nolk::test::FakeAudioDeviceSetup { metronomeRate, metronomeBlockSize, outputChannels, 0 }),
+          driver(*engine, device, { outputChannels, 0, metronomeBlockSize })
     {
         driver.start();
     }
@@ -38,12 +38,12 @@ protected:
 
     void renderBlock()
     {
-        driver.renderBlock(blockSize);
+        driver.renderBlock(metronomeBlockSize);
         for (int channel = 0; channel < driver.output().getNumChannels(); ++channel)
         {
             auto& target = recording[static_cast<std::size_t>(std::min(channel, 3))];
             const float* data = driver.output().getReadPointer(channel);
-            target.insert(target.end(), data, data + blockSize);
+            target.insert(target.end(), data, data + metronomeBlockSize);
         }
     }
 
@@ -92,7 +92,7 @@ TEST_F(EngineMetronomeTest, CountInClicksFourBeatsThenPlaysFromItsTarget)
     EXPECT_EQ(engine->getSequencerCountInRemainingTicks(), 384);
 
     // The block holding sample 95999 is the one that reaches 384 ticks.
-    constexpr int endingBlock = 95999 / blockSize;
+    constexpr int endingBlock = 95999 / metronomeBlockSize;
     for (int block = 0; block <= endingBlock; ++block)
     {
         renderBlock();
@@ -134,7 +134,7 @@ TEST_F(EngineMetronomeTest, CountInWithoutClicksHoldsAsLongSilently)
 {
     engine->setSequencerCountInMetronomeEnabled(false);
     engine->playSequencerTransportWithCountIn(1536);
-    for (int block = 0; block <= 95999 / blockSize; ++block)
+    for (int block = 0; block <= 95999 / metronomeBlockSize; ++block)
     {
         renderBlock();
         ASSERT_FALSE(engine->isSequencerTransportPlaying()) << block;

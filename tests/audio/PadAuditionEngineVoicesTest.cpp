@@ -25,7 +25,6 @@ protected:
     }
 };
 
-const domain::PadTrackId firstPad("pad-track-1-1");
 const domain::PadTrackId secondPad("pad-track-1-2");
 
 PadAuditionRequest withVoices(PadAuditionRequest made, int maxVoices,

@@ -14,8 +14,6 @@ namespace
 
 using PadPlayheads = PadVoiceEngineTest;
 
-const domain::PadTrackId firstPad("pad-track-1-1");
-
 PadPlayheadSnapshot moving(double position, double rate, double loopStart = 0.0, double loopEnd = 1.0,
                            bool loopActive = false)
 {

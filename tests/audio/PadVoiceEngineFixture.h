@@ -14,6 +14,9 @@
 namespace nolk::audio::test
 {
 
+// The first pad of the first group.
+inline const domain::PadTrackId firstPad("pad-track-1-1");
+
 // An engine running on a 48 kHz stereo fake device with 256-sample blocks and the default
 // routing published, and sample files to play. Until the mixer routes the pad buses to the
 // output, what voices render is read from the buses after each block.

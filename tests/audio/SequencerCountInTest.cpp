@@ -9,8 +9,8 @@ namespace nolk::audio
 namespace
 {
 
-constexpr double rate = 48000.0;
-constexpr double ticksPerSampleAt120 = 120.0 * 96.0 / (rate * 60.0); // 0.004
+constexpr double deviceRate = 48000.0;
+constexpr double ticksPerSampleAt120 = 120.0 * 96.0 / (deviceRate * 60.0); // 0.004
 
 struct Click
 {
@@ -35,7 +35,7 @@ CountInRun run(int beats, std::int64_t barTicks, bool clicksEnabled, int blockSi
     SequencerCountIn::ClickContext context;
     context.clicksEnabled = clicksEnabled;
     context.barTicks = barTicks;
-    context.sampleRate = rate;
+    context.sampleRate = deviceRate;
     countIn.start(target, beats);
 
     CountInRun result;
@@ -133,7 +133,7 @@ TEST(SequencerCountIn, DoesNotAdvanceWithoutTempoSampleRateOrSamples)
     SequencerCountIn countIn;
     MetronomeClickVoices voices;
     SequencerCountIn::ClickContext context;
-    context.sampleRate = rate;
+    context.sampleRate = deviceRate;
     countIn.start(0, 4);
 
     EXPECT_EQ(countIn.advance(512, 0.0, context, voices).remainingTicks, 384);
@@ -144,7 +144,7 @@ TEST(SequencerCountIn, DoesNotAdvanceWithoutTempoSampleRateOrSamples)
     EXPECT_TRUE(countIn.isRunning());
 
     // Then it starts from its first beat as if nothing had happened.
-    context.sampleRate = rate;
+    context.sampleRate = deviceRate;
     countIn.advance(512, ticksPerSampleAt120, context, voices);
     EXPECT_EQ(voices.voice(0).startDelay, 0);
     EXPECT_EQ(voices.voice(0).lengthSamples, 2400);
@@ -155,7 +155,7 @@ TEST(SequencerCountIn, CancelStopsItWithoutAnotherClick)
     SequencerCountIn countIn;
     MetronomeClickVoices voices;
     SequencerCountIn::ClickContext context;
-    context.sampleRate = rate;
+    context.sampleRate = deviceRate;
     countIn.start(0, 4);
     countIn.advance(512, ticksPerSampleAt120, context, voices);
     voices.clear();

@@ -1,6 +1,7 @@
 // Sequencer events played through the engine: at their exact sample, through the sequencer's
 // pad table, with live-record suppression, and released by transport jumps.
 #include "tests/audio/PadVoiceEngineFixture.h"
+#include "tests/audio/HundredSampleTicks.h"
 
 #include "audio/engine/SequencerEventSuppressionTable.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -13,9 +14,6 @@ namespace nolk::audio::test
 {
 namespace
 {
-// At 300 BPM and 48 kHz one tick lasts exactly 100 samples.
-constexpr double tempo = 300.0;
-constexpr int samplesPerTick = 100;
 constexpr int fileFrames = 4096;
 // The impulse lies past the edge fade a sample pad's start gets.
 constexpr int impulseAt = 500;
@@ -25,7 +23,7 @@ class SequencerEventPlaybackTest : public PadVoiceEngineTest
 protected:
     void SetUp() override
     {
-        engine->setSequencerTempoBpm(tempo);
+        engine->setSequencerTempoBpm(hundredSampleTickTempo);
         impulse = folder.file("impulse.wav");
         ASSERT_TRUE(nolk::test::GeneratedSampleFiles::writeImpulseWav(impulse, deviceRate, 2, fileFrames, impulseAt));
         for (int pad = 0; pad < 2; ++pad)

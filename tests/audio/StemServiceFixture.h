@@ -14,6 +14,12 @@
 
 namespace nolk::audio::test
 {
+// The fake service's address of an API path, short for the many scripted answers.
+inline std::string api(const std::string& path)
+{
+    return FakeLalalServer::api(path);
+}
+
 class CapturingLogger : public juce::Logger
 {
 public:

@@ -1,5 +1,6 @@
 // Device inputs captured for timeline recording: when capture starts, what it holds, how it is
 // read, and where each stretch of a take belongs when the transport stops or jumps.
+#include "tests/audio/HundredSampleTicks.h"
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@ namespace nolk::audio::test
 namespace
 {
 
-// At 300 BPM and 48 kHz one tick lasts exactly 100 samples.
-constexpr double tempo = 300.0;
-constexpr int samplesPerTick = 100;
-constexpr int blockSize = 256;
+constexpr int deviceBlockSize = 256;
 
 class TimelineInputCaptureTest : public ::testing::Test
 {
@@ -22,11 +20,11 @@ protected:
     void startDevice(int inputs)
     {
         device = std::make_unique<nolk::test::FakeAudioIODevice>(
-            nolk::test::FakeAudioDeviceSetup { 48000.0, blockSize, 2, inputs });
+            nolk::test::FakeAudioDeviceSetup { 48000.0, deviceBlockSize, 2, inputs });
         driver = std::make_unique<nolk::test::OfflineAudioDriver>(*engine, *device,
-                                                                  nolk::test::OfflineDriverBuffers { 2, inputs, blockSize });
+                                                                  nolk::test::OfflineDriverBuffers { 2, inputs, deviceBlockSize });
         driver->start();
-        engine->setSequencerTempoBpm(tempo);
+        engine->setSequencerTempoBpm(hundredSampleTickTempo);
     }
 
     // Input channel c carries (c + 1) * 0.01 plus the running frame number / 1e6, so every
@@ -37,10 +35,10 @@ protected:
         {
             auto& input = driver->input();
             for (int channel = 0; channel < input.getNumChannels(); ++channel)
-                for (int sample = 0; sample < blockSize; ++sample)
+                for (int sample = 0; sample < deviceBlockSize; ++sample)
                     input.setSample(channel, sample, inputValue(channel, framesFed + sample));
-            driver->renderBlock(blockSize);
-            framesFed += blockSize;
+            driver->renderBlock(deviceBlockSize);
+            framesFed += deviceBlockSize;
         }
     }
 
@@ -69,10 +67,10 @@ TEST_F(TimelineInputCaptureTest, WaitingForTheTransportCapturesFromTheFirstPlayi
     renderBlocks(3);
     EXPECT_TRUE(engine->isTimelineInputCaptureActive());
     EXPECT_EQ(engine->getTimelineInputCaptureStartTick(), 48);
-    EXPECT_EQ(engine->getTimelineInputCaptureTotalSamples(), 3 * blockSize);
+    EXPECT_EQ(engine->getTimelineInputCaptureTotalSamples(), 3 * deviceBlockSize);
 
     juce::AudioBuffer<float> captured(2, 4096);
-    ASSERT_EQ(engine->readTimelineInputCapture(captured), 3 * blockSize);
+    ASSERT_EQ(engine->readTimelineInputCapture(captured), 3 * deviceBlockSize);
     EXPECT_EQ(captured.getSample(0, 0), inputValue(0, firstPlayingFrame));
     EXPECT_EQ(captured.getSample(1, 700), inputValue(1, firstPlayingFrame + 700));
 }
@@ -87,12 +85,12 @@ TEST_F(TimelineInputCaptureTest, ATwoInputDeviceLeavesTheOtherChannelsSilentAndR
     engine->startTimelineInputCapture(false);
     renderBlocks(2);
     EXPECT_EQ(engine->getTimelineInputCaptureInputChannels(), 2);
-    ASSERT_EQ(engine->readTimelineInputCapture(captured), 2 * blockSize);
+    ASSERT_EQ(engine->readTimelineInputCapture(captured), 2 * deviceBlockSize);
     EXPECT_EQ(captured.getSample(1, 3), inputValue(1, 3));
     for (int channel = 2; channel < 16; ++channel)
     {
-        EXPECT_EQ(captured.getMagnitude(channel, 0, 2 * blockSize), 0.0f) << "channel " << channel;
-        EXPECT_EQ(captured.getSample(channel, 2 * blockSize), 9.0f); // beyond the frames read
+        EXPECT_EQ(captured.getMagnitude(channel, 0, 2 * deviceBlockSize), 0.0f) << "channel " << channel;
+        EXPECT_EQ(captured.getSample(channel, 2 * deviceBlockSize), 9.0f); // beyond the frames read
     }
 }
 
@@ -124,7 +122,7 @@ TEST_F(TimelineInputCaptureTest, ANewStartDiscardsUnreadFramesAndResetsTheTotals
     renderBlocks(3);
     engine->stopTimelineInputCapture();
     renderBlocks(1);
-    EXPECT_EQ(engine->getTimelineInputCaptureTotalSamples(), 3 * blockSize);
+    EXPECT_EQ(engine->getTimelineInputCaptureTotalSamples(), 3 * deviceBlockSize);
     EXPECT_TRUE(engine->isTimelineInputCaptureActive());
 
     engine->startTimelineInputCapture(false);
@@ -133,7 +131,7 @@ TEST_F(TimelineInputCaptureTest, ANewStartDiscardsUnreadFramesAndResetsTheTotals
     const auto restartFrame = framesFed;
     renderBlocks(1);
     juce::AudioBuffer<float> captured(1, 4096);
-    ASSERT_EQ(engine->readTimelineInputCapture(captured), blockSize);
+    ASSERT_EQ(engine->readTimelineInputCapture(captured), deviceBlockSize);
     EXPECT_EQ(captured.getSample(0, 0), inputValue(0, restartFrame));
 }
 
@@ -152,12 +150,12 @@ TEST_F(TimelineInputCaptureTest, EachStretchOfATakeKeepsItsOwnStartTick)
 
     juce::AudioBuffer<float> captured(1, 4096);
     std::vector<TimelineInputCaptureStretch> stretches;
-    ASSERT_EQ(engine->readTimelineInputCapture(captured, stretches), 7 * blockSize);
-    const std::vector<TimelineInputCaptureStretch> expected { { 0, 0 }, { 5 * blockSize, 1536 } };
+    ASSERT_EQ(engine->readTimelineInputCapture(captured, stretches), 7 * deviceBlockSize);
+    const std::vector<TimelineInputCaptureStretch> expected { { 0, 0 }, { 5 * deviceBlockSize, 1536 } };
     EXPECT_EQ(stretches, expected);
     EXPECT_EQ(engine->getTimelineInputCaptureStartTick(), 0);
     // The second stretch continues from the tick its first sample was played at.
-    EXPECT_EQ(captured.getSample(0, 5 * blockSize), inputValue(0, 8 * blockSize));
+    EXPECT_EQ(captured.getSample(0, 5 * deviceBlockSize), inputValue(0, 8 * deviceBlockSize));
 }
 
 // Stretch marks reach the reader with the frames they describe, also when a read ends before
@@ -170,14 +168,14 @@ TEST_F(TimelineInputCaptureTest, StretchesArriveWithTheirFrames)
     engine->seekSequencerTransportToTick(300);
     renderBlocks(2);
 
-    juce::AudioBuffer<float> part(1, 2 * blockSize);
+    juce::AudioBuffer<float> part(1, 2 * deviceBlockSize);
     std::vector<TimelineInputCaptureStretch> stretches;
-    ASSERT_EQ(engine->readTimelineInputCapture(part, stretches), 2 * blockSize);
+    ASSERT_EQ(engine->readTimelineInputCapture(part, stretches), 2 * deviceBlockSize);
     ASSERT_EQ(stretches.size(), 1u);
     EXPECT_EQ(stretches[0].startTick, 0);
-    ASSERT_EQ(engine->readTimelineInputCapture(part, stretches), 2 * blockSize);
+    ASSERT_EQ(engine->readTimelineInputCapture(part, stretches), 2 * deviceBlockSize);
     ASSERT_EQ(stretches.size(), 2u);
-    EXPECT_EQ(stretches[1], (TimelineInputCaptureStretch { 2 * blockSize, 300 }));
+    EXPECT_EQ(stretches[1], (TimelineInputCaptureStretch { 2 * deviceBlockSize, 300 }));
 }
 
 // A reader that falls behind loses what did not fit; what follows the gap is a stretch of its
@@ -187,7 +185,7 @@ TEST_F(TimelineInputCaptureTest, FramesAfterAnOverflowStartANewStretch)
     startDevice(1);
     engine->startTimelineInputCapture(true);
     engine->playSequencerTransportFromTick(0);
-    const int fitting = TimelineInputCapture::fifoCapacity / blockSize; // the last one only partly
+    const int fitting = TimelineInputCapture::fifoCapacity / deviceBlockSize; // the last one only partly
     renderBlocks(fitting + 2);
     EXPECT_EQ(engine->getTimelineInputCaptureTotalSamples(), TimelineInputCapture::fifoCapacity - 1);
 
@@ -195,8 +193,8 @@ TEST_F(TimelineInputCaptureTest, FramesAfterAnOverflowStartANewStretch)
     std::vector<TimelineInputCaptureStretch> stretches;
     ASSERT_EQ(engine->readTimelineInputCapture(captured, stretches), TimelineInputCapture::fifoCapacity - 1);
     renderBlocks(1);
-    const auto tickOfLastBlock = (static_cast<std::int64_t>(fitting + 2) * blockSize) / samplesPerTick;
-    ASSERT_EQ(engine->readTimelineInputCapture(captured, stretches), blockSize);
+    const auto tickOfLastBlock = (static_cast<std::int64_t>(fitting + 2) * deviceBlockSize) / samplesPerTick;
+    ASSERT_EQ(engine->readTimelineInputCapture(captured, stretches), deviceBlockSize);
     ASSERT_EQ(stretches.size(), 2u);
     EXPECT_EQ(stretches[1].firstFrame, TimelineInputCapture::fifoCapacity - 1);
     EXPECT_EQ(stretches[1].startTick, tickOfLastBlock);

@@ -84,7 +84,7 @@ class WaveformJobPoolsTest : public testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
 };
 
 TEST_F(WaveformJobPoolsTest, AreMadeOnFirstUseWithTheirThreadsAndJobNames)
@@ -101,11 +101,11 @@ TEST_F(WaveformJobPoolsTest, AreMadeOnFirstUseWithTheirThreadsAndJobNames)
     EXPECT_EQ(WaveformJobPools::previewIfCreated() != nullptr, previewExisted);
     EXPECT_EQ(WaveformJobPools::peakCacheWriteIfCreated() != nullptr, writeExisted);
 
-    test::GeneratedAudio audio;
+    nolk::test::GeneratedAudio audio;
     audio.numFrames = 4410;
-    audio.sample = test::GeneratedAudioFiles::constant(0.5f);
+    audio.sample = nolk::test::GeneratedAudioFiles::constant(0.5f);
     const auto file = folder.file("tone.wav");
-    ASSERT_TRUE(test::GeneratedAudioFiles::writeWav(file, audio));
+    ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(file, audio));
 
     WaveformPreviewLoadOptions options;
     options.peakCacheOptions.cacheDirectory = folder.file("cache");

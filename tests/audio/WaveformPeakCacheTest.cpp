@@ -150,7 +150,7 @@ protected:
         return file;
     }
 
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
     juce::File source { folder.file("source.wav") };
     juce::File cacheDirectory { folder.file("cache") };
     WaveformPeakCache cache { WaveformPeakCache::Options { cacheDirectory, 0 } };
@@ -436,12 +436,12 @@ TEST_F(WaveformPeakCacheTest, ADamagedPeakCountCostsNoMemoryBeyondTheFile)
     auto foreignBytes = bytes;
     foreignBytes[0] ^= 0xff;
     writeCacheFile(print, foreignBytes);
-    const test::AllocationCounter pathCounter;
+    const nolk::test::AllocationCounter pathCounter;
     ASSERT_EQ(cache.load(print, {}).status, LoadStatus::invalid);
     const auto pathAllocation = pathCounter.largestAllocation();
 
     writeCacheFile(print, bytes);
-    const test::AllocationCounter counter;
+    const nolk::test::AllocationCounter counter;
     const auto result = cache.load(print, {});
     const auto largestAllocation = counter.largestAllocation();
 

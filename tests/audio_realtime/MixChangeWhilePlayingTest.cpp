@@ -7,6 +7,7 @@
 #include "tests/audio/InsertChainTestSupport.h"
 #include "tests/audio/LiveFxProcessorTestAccess.h"
 #include "tests/audio/PadAuditionEngineTestHelpers.h"
+#include "tests/audio_realtime/RealtimeDeviceFormat.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -24,8 +25,6 @@ namespace nolk::audio::test
 namespace
 {
 
-constexpr double deviceRate = 48000.0;
-constexpr int deviceBlock = 256;
 constexpr int pluginLatency = 300;
 constexpr int pluginPosition = 4;
 constexpr double toneHz = 1000.0; // 48 frames a period: the looped file joins without a step

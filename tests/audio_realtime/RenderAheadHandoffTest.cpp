@@ -2,6 +2,7 @@
 // and re-preparation on the message thread, run with all three at full tilt. Built for
 // ThreadSanitizer: any access to the graph that two threads make without ordering fails the run.
 #include "audio/engine/PadAuditionEngine.h"
+#include "tests/audio_realtime/RealtimeDeviceFormat.h"
 #include "tests/support/DeviceThread.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -21,9 +22,6 @@ namespace
 {
 
 using Access = PadAuditionEngineTestAccess;
-
-constexpr double deviceRate = 48000.0;
-constexpr int deviceBlock = 256;
 
 std::unique_ptr<PadAuditionEngine> makeRenderAheadEngine()
 {

@@ -3,6 +3,7 @@
 // old files are cleared, the report id copied and safe mode requested; the summaries agents read
 // of session markers, whatever a marker holds; and a logs folder whose name a shell would run
 // reaches xdg-open intact.
+#include "DiagnosticsStartupInfo.h"
 #include "DiagnosticsTestFiles.h"
 #include "desktop/controller/DesktopDiagnosticsActions.h"
 #include "desktop/controller/DesktopDiagnosticsMcpResults.h"
@@ -24,8 +25,6 @@ namespace
 using nolk::desktop::DesktopDiagnosticsActions;
 using nolk::desktop::DesktopDiagnosticsService;
 using namespace nolk::test;
-
-const DesktopDiagnosticsService::StartupInfo startupInfo { "Nolk Studio", "0.2.1", "0.2.100", "" };
 
 juce::String json(const juce::var& value)
 {
@@ -76,7 +75,7 @@ protected:
     juce::String leaveKilledSession()
     {
         auto killed = makeService();
-        killed->start(startupInfo);
+        killed->start(diagnosticsStartupInfo);
         const auto id = killed->sessionId();
         const auto running = fileBytes(marker());
         killed->shutdown();
@@ -105,7 +104,7 @@ TEST_F(DesktopDiagnosticsActionsTest, EachSurfaceTellsWhetherTheBundleWasWritten
         SCOPED_TRACE(c.name);
         reports = {};
         auto service = makeService();
-        service->start(startupInfo);
+        service->start(diagnosticsStartupInfo);
         const auto bundles = root.getChildFile("support/bundles");
         ASSERT_TRUE(bundles.deleteRecursively());
         if (c.bundlesFolderBlocked)
@@ -154,7 +153,7 @@ TEST_F(DesktopDiagnosticsActionsTest, EachSurfaceTellsWhetherTheBundleWasWritten
 TEST_F(DesktopDiagnosticsActionsTest, ClearingCountsTheRemovedFilesAndKeepsThisSessions)
 {
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     DesktopDiagnosticsActions actions(*service, ports());
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(service->exportBasicSupportBundle().existsAsFile());
@@ -176,7 +175,7 @@ TEST_F(DesktopDiagnosticsActionsTest, TheCardsCopyLogsAndSafeModeActions)
     // Without an earlier session there is no id: "unknown" is copied.
     {
         auto first = makeService();
-        first->start(startupInfo);
+        first->start(diagnosticsStartupInfo);
         DesktopDiagnosticsActions actions(*first, ports());
         actions.copyCrashReportId();
         EXPECT_EQ(reports.clipboard, juce::StringArray("unknown"));
@@ -187,7 +186,7 @@ TEST_F(DesktopDiagnosticsActionsTest, TheCardsCopyLogsAndSafeModeActions)
     reports = {};
     const auto killedId = leaveKilledSession();
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     ASSERT_TRUE(service->previousSessionDidNotExitCleanly());
     DesktopDiagnosticsActions actions(*service, ports());
 
@@ -212,7 +211,7 @@ TEST_F(DesktopDiagnosticsActionsTest, StateAndSessionListsForAgents)
 {
     const auto killedId = leaveKilledSession();
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     ASSERT_TRUE(service->exportBasicSupportBundle().existsAsFile());
     settings.setValue("desktop.diagnostics.includeProjectPaths", true);
     settings.setValue("desktop.diagnostics.includeMcpHistory", "0");
@@ -256,10 +255,10 @@ TEST_F(DesktopDiagnosticsActionsTest, StateAndSessionListsForAgents)
 TEST_F(DesktopDiagnosticsActionsTest, AfterACleanExitThereIsNoCrashToSummarise)
 {
     auto clean = makeService();
-    clean->start(startupInfo);
+    clean->start(diagnosticsStartupInfo);
     clean->shutdown();
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     DesktopDiagnosticsActions actions(*service, ports());
 
     EXPECT_FALSE(static_cast<bool>(actions.desktopDiagnosticsStateForMcp()["previousSessionDidNotExitCleanly"]));
@@ -350,7 +349,7 @@ protected:
 TEST_F(ShellNamedLogsFolderTest, OpenLogsHandsTheFolderToXdgOpenIntactAndNothingRuns)
 {
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     auto p = ports();
     p.reveal = [](const juce::File& file) {
         nolk::platform::openWithDefaultApplication(file.getFullPathName().toStdString());

@@ -1,5 +1,6 @@
 // The diagnostics service in this process, on a temporary folder and a clock that
 // moves only when the test moves it; the heartbeat is called by hand.
+#include "DiagnosticsStartupInfo.h"
 #include "DiagnosticsTestFiles.h"
 #include "desktop/shell/DesktopDiagnosticsFileRotation.h"
 #include "desktop/shell/DesktopDiagnosticsService.h"
@@ -14,8 +15,6 @@ namespace
 {
 using nolk::desktop::DesktopDiagnosticsService;
 using namespace nolk::test;
-
-const DesktopDiagnosticsService::StartupInfo startupInfo { "Nolk Studio", "0.2.1", "0.2.100", "" };
 
 class DesktopDiagnosticsServiceTest : public ::testing::Test
 {
@@ -42,7 +41,7 @@ protected:
     juce::String leaveCrashedSession()
     {
         auto crashed = makeService();
-        crashed->start(startupInfo);
+        crashed->start(diagnosticsStartupInfo);
         const auto id = crashed->sessionId();
         const auto runningMarker = fileBytes(marker());
         crashed->shutdown();
@@ -58,7 +57,7 @@ protected:
 TEST_F(DesktopDiagnosticsServiceTest, FirstStartWritesTheRunningMarkerAndTheSummary)
 {
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
 
     const auto bytes = fileBytes(marker());
     ASSERT_GT(bytes.getSize(), 2u);
@@ -97,7 +96,7 @@ TEST_F(DesktopDiagnosticsServiceTest, HeartbeatStateUpdatesAndShutdownRewriteThe
 {
     auto service = makeService();
     const auto startedAt = now;
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
 
     advanceSeconds(15.5);
     service->timerCallback();
@@ -152,12 +151,12 @@ TEST_F(DesktopDiagnosticsServiceTest, HeartbeatStateUpdatesAndShutdownRewriteThe
 TEST_F(DesktopDiagnosticsServiceTest, StartAfterACleanExitMovesTheLogAside)
 {
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     service->shutdown();
     const auto lastLog = fileBytes(currentLog());
 
     advanceSeconds(60.0);
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     EXPECT_FALSE(service->previousSessionDidNotExitCleanly());
     EXPECT_EQ(fileBytes(previousLog()), lastLog);
     ASSERT_TRUE(service->sessionArchiveLogFile().existsAsFile());
@@ -197,7 +196,7 @@ TEST_F(DesktopDiagnosticsServiceTest, HowTheLastMarkerReadsDecidesWhetherItEnded
         ASSERT_TRUE(marker().replaceWithText(testCase.marker));
 
         auto service = makeService();
-        service->start(startupInfo);
+        service->start(diagnosticsStartupInfo);
         EXPECT_EQ(service->previousSessionDidNotExitCleanly(), testCase.unclean);
         EXPECT_EQ(service->previousSessionId(), juce::String(testCase.previousId));
 
@@ -233,7 +232,7 @@ TEST_F(DesktopDiagnosticsServiceTest, TenStartsKeepTheEightNewestArchives)
     juce::StringArray archiveNames;
     for (int start = 0; start < 10; ++start)
     {
-        service->start(startupInfo);
+        service->start(diagnosticsStartupInfo);
         archiveNames.add(service->sessionArchiveLogFile().getFileName());
         service->shutdown();
         advanceSeconds(1.0);
@@ -278,7 +277,7 @@ TEST_F(DesktopDiagnosticsServiceTest, BundleAfterACrashNamesTheCrashedSessionAnd
     advanceSeconds(30.0);
 
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     ASSERT_EQ(service->previousSessionId(), crashedId);
     const auto copy = service->previousUncleanSessionMarkerFile();
     ASSERT_TRUE(copy.existsAsFile());
@@ -356,7 +355,7 @@ TEST_F(DesktopDiagnosticsServiceTest, BundleAfterACrashNamesTheCrashedSessionAnd
 TEST_F(DesktopDiagnosticsServiceTest, ABundleThatCannotBeWrittenReturnsNoFile)
 {
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     // A plain file where the bundles folder belongs.
     ASSERT_TRUE(folder.file("support/bundles").replaceWithText("in the way"));
 
@@ -367,7 +366,7 @@ TEST_F(DesktopDiagnosticsServiceTest, ABundleThatCannotBeWrittenReturnsNoFile)
 TEST_F(DesktopDiagnosticsServiceTest, SafeModeRequestIsKeptInEveryLaterMarker)
 {
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
 
     service->markSafeModeRequested();
     auto json = readMarker(marker());
@@ -384,7 +383,7 @@ TEST_F(DesktopDiagnosticsServiceTest, SafeModeRequestIsKeptInEveryLaterMarker)
     ASSERT_TRUE(service->exportBasicSupportBundle().existsAsFile());
     EXPECT_EQ(readMarker(marker())["status"].toString(), "safe-mode-requested");
 
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     EXPECT_FALSE(service->safeModeRequested()) << "a new start clears the request";
 }
 
@@ -396,7 +395,7 @@ TEST_F(DesktopDiagnosticsServiceTest, ClearingKeepsThisStartsArchiveAndCopy)
     advanceSeconds(10.0);
 
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
     ASSERT_TRUE(service->exportBasicSupportBundle().existsAsFile());
     ASSERT_TRUE(service->exportBasicSupportBundle().existsAsFile());
     ASSERT_TRUE(markers().getChildFile("instance-session-20260101-000000-0badf00d.json").replaceWithText("{}"));
@@ -421,7 +420,7 @@ TEST_F(DesktopDiagnosticsServiceTest, SessionFilesAreListedNewestFirst)
 {
     leaveCrashedSession();
     auto service = makeService();
-    service->start(startupInfo);
+    service->start(diagnosticsStartupInfo);
 
     const auto older = markers().getChildFile("previous-unclean-session-20250101-000000-00000001.json");
     ASSERT_TRUE(older.replaceWithText("{}"));
@@ -435,13 +434,13 @@ TEST_F(DesktopDiagnosticsServiceTest, SessionFilesAreListedNewestFirst)
 TEST_F(DesktopDiagnosticsServiceTest, AFurtherInstanceLeavesTheRunningInstancesFilesAlone)
 {
     auto first = makeService();
-    first->start(startupInfo);
+    first->start(diagnosticsStartupInfo);
     const auto firstId = first->sessionId();
     const auto firstLog = currentLog().loadFileAsString();
 
     advanceSeconds(3.0);
     auto second = makeService();
-    second->start(startupInfo);
+    second->start(diagnosticsStartupInfo);
     EXPECT_FALSE(first->isSecondaryInstance());
     EXPECT_TRUE(second->isSecondaryInstance());
     EXPECT_FALSE(second->previousSessionDidNotExitCleanly()) << "the running instance's marker is no crash";
@@ -465,7 +464,7 @@ TEST_F(DesktopDiagnosticsServiceTest, AFurtherInstanceLeavesTheRunningInstancesF
 
     // With the first one gone, the next start owns the main files again.
     auto third = makeService();
-    third->start(startupInfo);
+    third->start(diagnosticsStartupInfo);
     EXPECT_FALSE(third->isSecondaryInstance());
     EXPECT_TRUE(previousLog().loadFileAsString().startsWith(firstLog));
 }

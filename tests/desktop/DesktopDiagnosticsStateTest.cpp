@@ -23,7 +23,7 @@ TEST(DesktopAudioDeviceReportTest, ListLabels)
 
 TEST(DesktopAudioDeviceReportTest, TheStateLineAndSummaryDescribeTheDeviceOrTheCoordinatorsState)
 {
-    test::FakeAudioIODevice device({ 48000.0, 256, 2, 1 }, "Desk");
+    nolk::test::FakeAudioIODevice device({ 48000.0, 256, 2, 1 }, "Desk");
     juce::BigInteger outputs, inputs;
     outputs.setRange(0, 2, true);
     inputs.setRange(0, 1, true);
@@ -36,7 +36,7 @@ TEST(DesktopAudioDeviceReportTest, TheStateLineAndSummaryDescribeTheDeviceOrTheC
     EXPECT_EQ(audioDeviceSummary(&device, {}), "Desk open=true sampleRate=48000 bufferSize=256 inputs=1 outputs=2");
     EXPECT_TRUE(isAudioDeviceUsable(&device));
 
-    test::FakeAudioIODevice withoutRate({ 0.0, 256, 2, 1 }, "Dead client");
+    nolk::test::FakeAudioIODevice withoutRate({ 0.0, 256, 2, 1 }, "Dead client");
     ASSERT_TRUE(withoutRate.open(inputs, outputs, 0.0, 256).isEmpty());
     EXPECT_FALSE(isAudioDeviceUsable(&withoutRate));
 
@@ -55,7 +55,7 @@ TEST(DesktopAudioDeviceReportTest, TheStateLineAndSummaryDescribeTheDeviceOrTheC
 
 TEST(DesktopAudioDeviceReportTest, AnOpenDeviceWithoutActiveOutputsIsNotUsable)
 {
-    test::FakeAudioIODevice device({ 48000.0, 256, 0, 2 }, "Inputs only");
+    nolk::test::FakeAudioIODevice device({ 48000.0, 256, 0, 2 }, "Inputs only");
     juce::BigInteger inputs;
     inputs.setRange(0, 2, true);
     ASSERT_TRUE(device.open(inputs, {}, 48000.0, 256).isEmpty());
@@ -64,7 +64,7 @@ TEST(DesktopAudioDeviceReportTest, AnOpenDeviceWithoutActiveOutputsIsNotUsable)
 
 TEST(DesktopDiagnosticsStateTest, TheFingerprintHashesOnlyASavedProjectsFolderAndNoFieldHoldsThePath)
 {
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
     const auto project = folder.file("My Song.nolkproj");
     EXPECT_EQ(diagnosticsProjectFingerprint({}), "unsaved");
     EXPECT_EQ(diagnosticsProjectFingerprint(project), "unsaved") << "not on disk yet";

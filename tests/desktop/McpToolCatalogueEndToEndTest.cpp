@@ -3,6 +3,7 @@
 // MCP dialog, clicked with xdotool, gives a new token in the discovery file, with which the
 // client gets the same list, while the old token is refused with 401.
 #include "ApplicationSettingsFile.h"
+#include "ApplicationAccentColour.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
 #include "tests/support/McpCatalogueGolden.h"
@@ -21,7 +22,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-constexpr juce::uint32 accent = 0xFF22D3C5u;
 
 // A value written with its object keys sorted and every number as a double, so that two values
 // compare as JSON does in the client's language: key order and 30 versus 30.0 do not count.
@@ -111,7 +111,7 @@ TEST_F(McpToolCatalogueEndToEndTest, TheClientListsTheCatalogueBeforeAndAfterReg
     const int contentWidth = W - 92;
     const Box stateLine(contentOrigin.x + 16, contentOrigin.y + 82, contentWidth - 32, 28);
     const Box regenerate(contentOrigin.x + contentWidth - 16 - 132, contentOrigin.y + 430, 132, 34);
-    const auto dialogShows = [&] { return countNear(app.capture(), inWindow(stateLine), juce::Colour(accent), 30) > 60; };
+    const auto dialogShows = [&] { return countNear(app.capture(), inWindow(stateLine), juce::Colour(applicationAccentColour), 30) > 60; };
     for (int attempt = 0; attempt < 5 && !dialogShows(); ++attempt)
     {
         ASSERT_TRUE(app.click(inWindow(mcpButton)));

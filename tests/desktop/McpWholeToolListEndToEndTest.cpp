@@ -5,6 +5,7 @@
 // with SIGINT and a new start on the same home list the same tools again.
 #include "ApplicationMcpModal.h"
 #include "ApplicationSettingsFile.h"
+#include "ApplicationAccentColour.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
 #include "tests/support/McpSdkClient.h"
@@ -21,7 +22,6 @@ namespace
 using namespace std::chrono_literals;
 using namespace nolk::test;
 
-constexpr juce::uint32 accent = 0xFF22D3C5u;
 
 // The url and the token of a copied "claude mcp add" command line, or empties.
 struct CopiedEndpoint
@@ -120,7 +120,7 @@ TEST_F(McpWholeToolListEndToEndTest, TheCopiedCommandLineConnectsAClientThatList
     };
 
     ASSERT_TRUE(pressUntil(modal.mcpButton, [&] {
-        return countNear(app.capture(), inWindow(modal.stateLine), juce::Colour(accent), 30) > 60;
+        return countNear(app.capture(), inWindow(modal.stateLine), juce::Colour(applicationAccentColour), 30) > 60;
     })) << "no MCP dialog with its RUNNING ON line";
     app.screenshot("mcp-catalogue-modal.png");
 

@@ -47,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* projectName = "MIXER SET";
 
-int countBright(const juce::Image& shot, Box area)
+int countBrightWithinShot(const juce::Image& shot, Box area)
 {
     int n = 0;
     area = area.getIntersection({ 0, 0, shot.getWidth(), shot.getHeight() });
@@ -314,9 +314,9 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
 
     // Group A at the inner left, 88 px wide, then VOCALS; nothing after them.
     EXPECT_EQ(groupBox.getX(), page.getX() + 6);
-    EXPECT_GT(countBright(shot, nameBoxOf(groupBox)), 5) << "the group's name";
-    EXPECT_GT(countBright(shot, nameBoxOf(vocalsBox)), 5) << "the track's name";
-    EXPECT_EQ(countBright(shot, nameBoxOf(dynamicStrip(2, 2))), 0) << "a third strip";
+    EXPECT_GT(countBrightWithinShot(shot, nameBoxOf(groupBox)), 5) << "the group's name";
+    EXPECT_GT(countBrightWithinShot(shot, nameBoxOf(vocalsBox)), 5) << "the track's name";
+    EXPECT_EQ(countBrightWithinShot(shot, nameBoxOf(dynamicStrip(2, 2))), 0) << "a third strip";
 
     // The output panel at the right, as wide as the layout says, reading -3.0dB, -3.0dB, 0dB.
     const auto r = row(2);
@@ -336,7 +336,7 @@ TEST_F(MixerPageEndToEndTest, StripsEditsAndSave)
 
     // A click on the group's name box inserts its pad strip before VOCALS.
     ASSERT_TRUE(clickAt(nameBoxOf(groupBox).getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return countBright(x.capture(mainWindow), nameBoxOf(dynamicStrip(2, 3))) > 5; }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return countBrightWithinShot(x.capture(mainWindow), nameBoxOf(dynamicStrip(2, 3))) > 5; }, 30s))
         << "no third strip after expanding the group";
     saveTestArtifact(x.capture(mainWindow), "mixer-group-expanded.png");
     const auto vocals = dynamicStrip(2, 3);
@@ -593,7 +593,7 @@ TEST_F(MixerAutomationEndToEndTest, PadVolumeLaneReverbMixDragAndLaneAreSaved)
 {
     ASSERT_NO_FATAL_FAILURE(openMixerPage());
     ASSERT_TRUE(clickAt(nameBoxOf(dynamicStrip(0, 2)).getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return countBright(x.capture(mainWindow), nameBoxOf(dynamicStrip(2, 3))) > 5; }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return countBrightWithinShot(x.capture(mainWindow), nameBoxOf(dynamicStrip(2, 3))) > 5; }, 30s))
         << "no pad strip after expanding group A";
     const auto kick = dynamicStrip(1, 3);
 

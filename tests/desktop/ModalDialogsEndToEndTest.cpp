@@ -8,6 +8,7 @@
 #include "ApplicationMenuDriver.h"
 #include "ApplicationPointer.h"
 #include "ApplicationSettingsFile.h"
+#include "ApplicationAccentColour.h"
 #include "ApplicationUnderTest.h"
 #include "DiagnosticsTestFiles.h"
 #include "ScreenshotColourProbes.h"
@@ -32,8 +33,6 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
-constexpr juce::uint32 accent = 0xFF22D3C5u;
 constexpr juce::uint32 splitterColour = 0xFF243138u;
 
 class ModalDialogsEndToEndTest : public ::testing::Test
@@ -62,7 +61,7 @@ protected:
     bool headerShows() const
     {
         return app.capture().getPixelAt(app.content().getCentreX(), app.content().getY() + 1).getARGB()
-               == headerBackground;
+               == applicationHeaderBackground;
     }
 
     // Presses at `from`, moves to `to` in steps and releases there.
@@ -104,7 +103,7 @@ TEST_F(ModalDialogsEndToEndTest, McpCopyClaudePutsTheServersCommandOnTheClipboar
     ASSERT_TRUE(waitUntil(
         [&] {
             shot = app.capture();
-            return countNear(shot, inWindow(stateLine), juce::Colour(accent), 30) > 60;
+            return countNear(shot, inWindow(stateLine), juce::Colour(applicationAccentColour), 30) > 60;
         },
         60s))
         << "no RUNNING ON line in the accent colour";
@@ -162,7 +161,7 @@ TEST_F(ModalDialogsEndToEndTest, AMetronomeKnobDragIsOneStoredUndoStep)
 
     // HISTORY lists the one step.
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
-                                    headerBackground);
+                                    applicationHeaderBackground);
     ASSERT_TRUE(history.open([&](const auto& lines) { return history.listsOneStep(lines); }));
     saveTestArtifact(history.shot, "metronome-history.png");
     ASSERT_TRUE(history.close());
@@ -189,7 +188,7 @@ TEST_F(ModalDialogsEndToEndTest, HistoryScrollsTwelveTempoStepsAndGoesBackToTheT
     ASSERT_TRUE(waitUntil(
         [&] {
             shot = app.capture();
-            return countPixels(shot, next, accent) > 10;
+            return countPixels(shot, next, applicationAccentColour) > 10;
         },
         60s))
         << "no arrows while hovering";
@@ -197,7 +196,7 @@ TEST_F(ModalDialogsEndToEndTest, HistoryScrollsTwelveTempoStepsAndGoesBackToTheT
     int pixels = 0;
     for (int y = next.getY(); y < next.getBottom(); ++y)
         for (int x = next.getX(); x < next.getRight(); ++x)
-            if (shot.getPixelAt(x, y).getARGB() == accent)
+            if (shot.getPixelAt(x, y).getARGB() == applicationAccentColour)
             {
                 sum += { x, y };
                 ++pixels;
@@ -220,7 +219,7 @@ TEST_F(ModalDialogsEndToEndTest, HistoryScrollsTwelveTempoStepsAndGoesBackToTheT
     ASSERT_TRUE(app.moveTo({ 640, header.getBottom() + 200 }));
 
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
-                                    headerBackground);
+                                    applicationHeaderBackground);
     ASSERT_TRUE(history.open([&](const auto& lines) { return lines.size() >= 11; })) << "no twelve rows";
     const auto list = history.listArea;
     const Box scrollbar(list.getRight() + 8, list.getY(), 12, list.getHeight());

@@ -5,6 +5,7 @@
 // CHOP turns the grid to SLICES with slice 1.
 #include "ApplicationMenuDriver.h"
 #include "ApplicationUnderTest.h"
+#include "ScreenshotColourProbes.h"
 
 #include "domain/PadTrackModel.h"
 #include "domain/ProjectModel.h"
@@ -21,21 +22,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 3)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear(const juce::Image& shot, Box area, juce::Colour colour)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += near(shot.getPixelAt(x, y), colour) ? 1 : 0;
-    return n;
-}
 
 std::int64_t framesOf(const juce::File& file)
 {
@@ -120,7 +106,7 @@ TEST_F(PadEditorActionsEndToEndTest, TruncateRenameAndChopFromTheActionColumn)
     const auto accent = nolk::ui::ThemePalette::modernDefaults().colour(Role::accent);
 
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
-    ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), area, accent) > 500; }, 60s)) << "no peaks";
+    ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), area, accent, 3) > 500; }, 60s)) << "no peaks";
     waitUntil([] { return false; }, 500ms);
 
     // The region to 0.25..0.75 by real drags of both handles.

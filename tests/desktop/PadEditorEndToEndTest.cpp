@@ -4,6 +4,7 @@
 // row; real drags of the region start are saved, the second one undone and saved again; a typed
 // BPM is saved.
 #include "ApplicationUnderTest.h"
+#include "ScreenshotColourProbes.h"
 
 #include "domain/PadTrackModel.h"
 #include "domain/ProjectModel.h"
@@ -22,28 +23,8 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
-juce::Colour role(Role r)
-{
-    return nolk::ui::ThemePalette::modernDefaults().colour(r);
-}
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 3)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int countNear(const juce::Image& shot, Box area, juce::Colour colour, int tolerance = 3)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += near(shot.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
-    return n;
-}
-
 // Pixels brighter than the dark panels: text.
-int countBright(const juce::Image& shot, Box area)
+int countTextPixels(const juce::Image& shot, Box area)
 {
     int n = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -122,7 +103,7 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
     ASSERT_EQ(accent, juce::Colour(0xFF22D3C5u));
 
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
-    const auto peaksShown = waitUntil([&] { return countNear(app.capture(), area, accent) > 500; }, 60s);
+    const auto peaksShown = waitUntil([&] { return countNear(app.capture(), area, accent, 3) > 500; }, 60s);
     if (!peaksShown)
         app.screenshot("pad-editor-without-peaks.png");
     ASSERT_TRUE(peaksShown) << "no peaks in " << area.toString();
@@ -130,13 +111,13 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
     auto shot = app.screenshot("pad-editor-loaded.png");
 
     // Accent peaks on the dark waveform; the frame's fill around them.
-    EXPECT_TRUE(near(shot.getPixelAt(waveform.getX() + 4, waveform.getCentreY()), role(Role::timelineBackground)));
+    EXPECT_TRUE(near(shot.getPixelAt(waveform.getX() + 4, waveform.getCentreY()), role(Role::timelineBackground), 3));
     EXPECT_EQ(role(Role::timelineBackground), juce::Colour(0xFF0B1216u));
-    EXPECT_GT(countNear(shot, area, accent), 500);
+    EXPECT_GT(countNear(shot, area, accent, 3), 500);
 
     // Title on the first line; "SOURCE", the accent "Audio Sample" and the BPM block on the second.
     const Box title(details.getX(), details.getY(), details.getWidth() - 88, 18);
-    EXPECT_GT(countBright(shot, title), 80) << "PAD 01 - <name>";
+    EXPECT_GT(countTextPixels(shot, title), 80) << "PAD 01 - <name>";
     const auto labelWidth = 54;
     const auto gap = std::max(8, labelWidth - headerWidth("SOURCE"));
     const auto kindWidth = headerWidth("Audio Sample");
@@ -146,12 +127,12 @@ TEST_F(PadEditorEndToEndTest, TheEditorShowsThePadAndSavesARegionDragAndATypedBp
     const auto prefix = headerWidth("BPM ");
     const auto value = headerWidth(nolk::ui::padeditor::bpmText(120.04)) + 4;
     const Box bpmBlock(bpmX, details.getY() + 18, prefix + value + headerWidth("   KEY C# MIN"), 10);
-    EXPECT_GT(countBright(shot, bpmBlock), 40) << "BPM 120   KEY C# MIN";
+    EXPECT_GT(countTextPixels(shot, bpmBlock), 40) << "BPM 120   KEY C# MIN";
 
     // The stepper row: PAGE, TYPE, POLY, PITCH, LOOP, ADSR, MUTE, each with its label.
     const Box row(details.getX(), details.getBottom() - 48, waveform.getWidth(), 48);
     for (const auto& cell : nolk::ui::padeditor::stepperColumns(row, 7))
-        EXPECT_GT(countBright(shot, cell.withTrimmedTop(32)), 10) << cell.toString();
+        EXPECT_GT(countTextPixels(shot, cell.withTrimmedTop(32)), 10) << cell.toString();
 
     // A real drag of the region start to a quarter of the width, then Ctrl+S.
     const auto y = area.getCentreY();

@@ -27,7 +27,6 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
 
 // Pixels of a cell's middle band drawn in a bright label colour: a label that is not dimmed.
 int brightLabelPixels(const juce::Image& shot, Box cell)
@@ -204,7 +203,7 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
     waitUntil([] { return false; }, 500ms);
     app.screenshot("pad-modes-chords.png");
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
-                                    headerBackground);
+                                    applicationHeaderBackground);
     ASSERT_TRUE(history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); }))
         << "the KEY step is not listed";
     saveTestArtifact(history.shot, "pad-modes-history.png");

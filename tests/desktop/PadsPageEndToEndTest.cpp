@@ -2,6 +2,7 @@
 // a package seeded into the project library (samples on pads A1 and C12) is opened with File >
 // Load Recent; the PADS page shows the group tabs, the sixteen numbered cells and the mode row;
 // clicks move the tab bar, an empty pad stays silent and a loaded one plays into a probe client.
+#include "ApplicationAccentColour.h"
 #include "ApplicationUnderTest.h"
 #include "tests/desktop/ApplicationJackProbe.h"
 #include "tests/support/JackProbeClient.h"
@@ -22,7 +23,6 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
-constexpr juce::uint32 accent = 0xFF22D3C5u;
 
 // Pixels in the area that are neither of the two fills: the text drawn over them.
 int textPixels(const juce::Image& shot, Box area, juce::Colour fill, juce::Colour otherFill)
@@ -42,7 +42,7 @@ bool barRows(const juce::Image& shot, Box box, int rows)
 {
     for (int y = box.getBottom() - rows; y < box.getBottom(); ++y)
         for (int x = box.getX() + 1; x < box.getRight() - 1; ++x)
-            if (shot.getPixelAt(x, y).getARGB() != accent)
+            if (shot.getPixelAt(x, y).getARGB() != applicationAccentColour)
                 return false;
     return true;
 }
@@ -95,7 +95,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
         const auto fill = shot.getPixelAt(cells[i].getX() + 4, cells[i].getBottom() - 6);
         EXPECT_GT(textPixels(shot, numberBox, fill, fill), 4) << "cell " << i;
     }
-    EXPECT_EQ(shot.getPixelAt(cells[0].getX() + 4, cells[0].getBottom() - 6).getARGB(), accent);
+    EXPECT_EQ(shot.getPixelAt(cells[0].getX() + 4, cells[0].getBottom() - 6).getARGB(), applicationAccentColour);
     EXPECT_TRUE(near(shot.getPixelAt(cells[1].getX() + 4, cells[1].getBottom() - 6), role(Role::padBackground), 3));
 
     // The mode row: five labelled buttons, PADS marked.
@@ -121,7 +121,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
     // C1 holds nothing: selected, but the output stays silent.
     probe.resetPeak();
     ASSERT_TRUE(app.click(cells[0].getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(cells[0].getX() + 4, cells[0].getBottom() - 6).getARGB() == accent; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(cells[0].getX() + 4, cells[0].getBottom() - 6).getARGB() == applicationAccentColour; }, 30s));
     const auto blocksAfterClick = probe.blocksHeard();
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > blocksAfterClick + 200; }, 30s));
     EXPECT_LT(probe.peak(), 0.01f) << "an empty pad made sound";
@@ -134,7 +134,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
     const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
     EXPECT_TRUE(heard) << "peak " << probe.peak() << " after " << latency.count() << " ms";
     EXPECT_TRUE(waitUntil([&] { return probe.peak() > 0.01f; }, 30s)) << "pad C12 never sounded";
-    ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(cells[11].getX() + 4, cells[11].getBottom() - 6).getARGB() == accent; }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(cells[11].getX() + 4, cells[11].getBottom() - 6).getARGB() == applicationAccentColour; }, 30s))
         << "C12 was not selected";
     app.screenshot("pads-page-c12-played.png");
 

@@ -29,7 +29,6 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
 
 // The first text value of "assetId" inside the object that names the pad, or "" when the pad
 // holds no sample.
@@ -174,7 +173,7 @@ TEST_F(PadsPageGesturesEndToEndTest, AShiftDragRestingOnTabCCopiesA1IntoC12AsOne
     ASSERT_TRUE(copyA1IntoC12("pad-copy-drag"));
 
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
-                                    headerBackground);
+                                    applicationHeaderBackground);
     ASSERT_TRUE(history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); }))
         << "the copy is not one step in View > History";
     saveTestArtifact(history.shot, "pad-copy-drag-history.png");

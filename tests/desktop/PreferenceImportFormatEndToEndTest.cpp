@@ -29,10 +29,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-constexpr juce::uint32 panelColour = 0xFF10161Au;
-constexpr juce::uint32 selectedTabColour = 0xFF22D3C5u;
-constexpr int menuRowHeight = 40;
-constexpr int menuMargin = 4;
 
 void pause(std::chrono::milliseconds time)
 {
@@ -75,7 +71,7 @@ protected:
 
     bool dialogShown() const
     {
-        return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == panelColour;
+        return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == settingsPanelFill;
     }
 
     bool openAudioPage() const
@@ -84,7 +80,7 @@ protected:
         return app.click(gear) && waitUntil([&] { return dialogShown(); }, 60s) && app.click(audioTab.getCentre())
                && waitUntil([&] {
                       return app.capture().getPixelAt(audioTab.getCentreX(), audioTab.getBottom() - 2).getARGB()
-                             == selectedTabColour;
+                             == settingsSelectedTabColour;
                   }, 60s);
     }
 
@@ -98,7 +94,7 @@ protected:
         const int width = nolk::desktop::SettingsModal::settingsMenuWidth(anchor.getWidth(), anchor.getHeight());
         const auto content = app.content();
         return nolk::ui::placeDropdownPanel(anchor - content.getPosition(), content.withZeroOrigin(), width,
-                                            rows * menuRowHeight + 2 * menuMargin, options)
+                                            rows * settingsMenuRowHeight + 2 * settingsMenuMargin, options)
                + content.getPosition();
     }
 
@@ -153,7 +149,7 @@ TEST_F(PreferenceImportFormatEndToEndTest, A16BitWavDroppedAfterChoosing32BitFlo
         << "no BIT RATE menu";
     pause(200ms);
     app.screenshot("preference-import-bit-rate-menu.png");
-    const juce::Point<int> floatRow { menu.getCentreX(), menu.getY() + menuMargin + 2 * menuRowHeight + menuRowHeight / 2 };
+    const juce::Point<int> floatRow { menu.getCentreX(), menu.getY() + settingsMenuMargin + 2 * settingsMenuRowHeight + settingsMenuRowHeight / 2 };
     ASSERT_TRUE(app.click(floatRow));
     ASSERT_TRUE(waitUntil([&] { return stored(nolk::desktop::audioImportBitRateKey) == "32f"; }, 60s))
         << "stored: " << stored(nolk::desktop::audioImportBitRateKey);

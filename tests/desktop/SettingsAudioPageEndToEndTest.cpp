@@ -23,10 +23,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-constexpr juce::uint32 panelColour = 0xFF10161Au;
-constexpr juce::uint32 selectedTabColour = 0xFF22D3C5u;
-constexpr int menuRowHeight = 40;
-constexpr int menuMargin = 4;
 // Tall enough for the panel to show all three status lines.
 constexpr const char* tallScreen = "1280x900x24";
 
@@ -63,7 +59,7 @@ protected:
 
     bool dialogShown() const
     {
-        return app->capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == panelColour;
+        return app->capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == settingsPanelFill;
     }
 
     bool showPage(int index) const
@@ -74,7 +70,7 @@ protected:
             [&] {
                 const auto shot = app->capture();
                 const auto area = tab(index);
-                return shot.getPixelAt(area.getCentreX(), area.getBottom() - 2).getARGB() == selectedTabColour;
+                return shot.getPixelAt(area.getCentreX(), area.getBottom() - 2).getARGB() == settingsSelectedTabColour;
             },
             60s);
     }
@@ -94,13 +90,13 @@ protected:
         const int width = nolk::desktop::SettingsModal::settingsMenuWidth(anchor.getWidth(), anchor.getHeight());
         const auto content = app->content();
         return nolk::ui::placeDropdownPanel(anchor - content.getPosition(), content.withZeroOrigin(), width,
-                                            rows * menuRowHeight + 2 * menuMargin, options)
+                                            rows * settingsMenuRowHeight + 2 * settingsMenuMargin, options)
                + content.getPosition();
     }
 
     static juce::Point<int> rowCentre(Box menu, int row)
     {
-        return { menu.getCentreX(), menu.getY() + menuMargin + row * menuRowHeight + menuRowHeight / 2 };
+        return { menu.getCentreX(), menu.getY() + settingsMenuMargin + row * settingsMenuRowHeight + settingsMenuRowHeight / 2 };
     }
 
     // Clicks the dropdown and waits until its menu covers the place it opens at.
@@ -124,7 +120,7 @@ protected:
         const auto withMenu = app->capture();
         if (!app->click(rowCentre(menu, row)))
             return false;
-        const auto below = Box(menu.getX(), menu.getBottom() - menuMargin - 4, menu.getWidth(), 4);
+        const auto below = Box(menu.getX(), menu.getBottom() - settingsMenuMargin - 4, menu.getWidth(), 4);
         return waitUntil([&] { return changedPixels(withMenu, app->capture(), below) > 0; }, 60s);
     }
 
@@ -133,7 +129,7 @@ protected:
     {
         const auto shot = app->capture();
         return shot.getWidth() > 0 && shot.getHeight() > 0
-               && statusLines.getWidth() * statusLines.getHeight() - countPixels(shot, statusLines, panelColour) > 300;
+               && statusLines.getWidth() * statusLines.getHeight() - countPixels(shot, statusLines, settingsPanelFill) > 300;
     }
 
     juce::String stored(const char* key) const { return storedApplicationSetting(app->home(), key); }

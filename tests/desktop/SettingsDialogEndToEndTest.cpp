@@ -20,10 +20,8 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-constexpr juce::uint32 panelColour = 0xFF10161Au;
 constexpr juce::uint32 outlineColour = 0xFF324047u;
 constexpr juce::uint32 titleColour = 0xFFEAF6F6u;
-constexpr juce::uint32 selectedTabColour = 0xFF22D3C5u;
 
 class SettingsDialogEndToEndTest : public ::testing::Test
 {
@@ -46,7 +44,7 @@ protected:
     bool dialogShown() const
     {
         const auto shot = app.capture();
-        return shot.getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == panelColour;
+        return shot.getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == settingsPanelFill;
     }
 
     // Rows of the tab's bottom edge in the selected colour.
@@ -55,7 +53,7 @@ protected:
         const auto area = tab(index);
         int rows = 0;
         for (int y = area.getBottom() - 6; y < area.getBottom(); ++y)
-            rows += shot.getPixelAt(area.getCentreX(), y).getARGB() == selectedTabColour ? 1 : 0;
+            rows += shot.getPixelAt(area.getCentreX(), y).getARGB() == settingsSelectedTabColour ? 1 : 0;
         return rows;
     }
 
@@ -76,7 +74,7 @@ TEST_F(SettingsDialogEndToEndTest, OpensOnProjectSwitchesPagesTogglesClosesAndSa
 
     EXPECT_EQ(shot.getPixelAt(panel.getCentreX(), panel.getY()).getARGB(), outlineColour) << "its top outline";
     EXPECT_EQ(shot.getPixelAt(panel.getX(), panel.getCentreY()).getARGB(), outlineColour) << "its left outline";
-    EXPECT_EQ(shot.getPixelAt(panel.getCentreX(), panel.getY() + 2).getARGB(), panelColour);
+    EXPECT_EQ(shot.getPixelAt(panel.getCentreX(), panel.getY() + 2).getARGB(), settingsPanelFill);
     EXPECT_GT(countPixels(shot, { panel.getX() + 16, panel.getY() + 16, 200, 40 }, titleColour), 20) << "SETTINGS";
     EXPECT_EQ(underlineRows(shot, 0), 3) << "PROJECT underlined 3 px";
     for (int i = 1; i < 8; ++i)
@@ -142,7 +140,7 @@ TEST_F(SettingsDialogEndToEndTest, OpensOnProjectSwitchesPagesTogglesClosesAndSa
     const int leftColumn = (inner.getWidth()) / 4;
     const Box save(inner.getX(), pageArea.getY() + 42 + 36 + 8 + 36 + 8, (leftColumn - 6) / 2, 36);
     ASSERT_TRUE(app.click(save.getCentre()));
-    ASSERT_TRUE(waitUntil([&] { return !dialogShown() || app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() != panelColour; }, 60s))
+    ASSERT_TRUE(waitUntil([&] { return !dialogShown() || app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() != settingsPanelFill; }, 60s))
         << "no card over the dialog";
     juce::Thread::sleep(300);
     app.screenshot("settings-save-project-card.png");

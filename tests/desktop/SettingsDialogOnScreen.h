@@ -9,6 +9,12 @@
 namespace nolk::test
 {
 
+// The panel's fill, the selected tab's colour and the rows of the dialog's dropdown menus.
+constexpr juce::uint32 settingsPanelFill = 0xFF10161Au;
+constexpr juce::uint32 settingsSelectedTabColour = 0xFF22D3C5u;
+constexpr int settingsMenuRowHeight = 40;
+constexpr int settingsMenuMargin = 4;
+
 struct SettingsDialogOnScreen
 {
     using Box = juce::Rectangle<int>;

@@ -1,5 +1,6 @@
 #include "domain/AutomationLaneFitting.h"
 #include "domain/AutomationParameterDescriptors.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@ using namespace nolk::domain;
 
 namespace
 {
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using nolk::domain::test::nan;
 
-InsertEffectState internalInsert(std::string id, InsertEffectType type)
+InsertEffectState defaultInternalInsert(std::string id, InsertEffectType type)
 {
     InsertEffectState effect;
     effect.id = std::move(id);
@@ -23,7 +24,7 @@ InsertEffectState internalInsert(std::string id, InsertEffectType type)
     return effect;
 }
 
-InsertEffectState pluginInsert(std::string id, std::string name, std::string descriptiveName)
+InsertEffectState namedPluginInsert(std::string id, std::string name, std::string descriptiveName)
 {
     InsertEffectState effect;
     effect.id = std::move(id);
@@ -35,7 +36,7 @@ InsertEffectState pluginInsert(std::string id, std::string name, std::string des
     return effect;
 }
 
-std::vector<std::string> idsOf(const std::vector<AutomationParameterDescriptor>& descriptors)
+std::vector<std::string> parameterIdsOf(const std::vector<AutomationParameterDescriptor>& descriptors)
 {
     std::vector<std::string> ids;
     for (const auto& descriptor : descriptors)
@@ -82,9 +83,9 @@ TEST(ChannelDescriptorsTest, EmptyChainGivesTheSixMixParameters)
 
 TEST(ChannelDescriptorsTest, InsertsAddBypassAndSlotsInChainOrder)
 {
-    auto invalid = internalInsert("bad", InsertEffectType::stutter);
-    const InsertEffectChain chain { { internalInsert("r", InsertEffectType::reverb), invalid,
-                                      pluginInsert("p", "Space", "Space Deluxe"), pluginInsert("q", "Echo", "") } };
+    auto invalid = defaultInternalInsert("bad", InsertEffectType::stutter);
+    const InsertEffectChain chain { { defaultInternalInsert("r", InsertEffectType::reverb), invalid,
+                                      namedPluginInsert("p", "Space", "Space Deluxe"), namedPluginInsert("q", "Echo", "") } };
 
     const auto descriptors = automationParameterDescriptorsFor(chain);
     ASSERT_EQ(descriptors.size(), 6u + 5u + 1u + 1u);
@@ -105,8 +106,8 @@ TEST(ChannelDescriptorsTest, InsertsAddBypassAndSlotsInChainOrder)
 
 TEST(ChannelDescriptorsTest, FiveSlotTypesGiveFiveParameters)
 {
-    const InsertEffectChain chain { { internalInsert("c", InsertEffectType::drumCompressor) } };
-    const auto ids = idsOf(automationParameterDescriptorsFor(chain));
+    const InsertEffectChain chain { { defaultInternalInsert("c", InsertEffectType::drumCompressor) } };
+    const auto ids = parameterIdsOf(automationParameterDescriptorsFor(chain));
     EXPECT_EQ(std::vector<std::string>(ids.begin() + 6, ids.end()),
               (std::vector<std::string> { "insert:c:bypass", "insert:c:param:0", "insert:c:param:1", "insert:c:param:2",
                                           "insert:c:param:3", "insert:c:param:4" }));
@@ -114,7 +115,7 @@ TEST(ChannelDescriptorsTest, FiveSlotTypesGiveFiveParameters)
 
 TEST(PadDescriptorsTest, ChannelSetThenPadParametersThenChopCues)
 {
-    const InsertEffectChain reverb { { internalInsert("r", InsertEffectType::reverb) } };
+    const InsertEffectChain reverb { { defaultInternalInsert("r", InsertEffectType::reverb) } };
 
     for (const auto& chain : { InsertEffectChain {}, reverb })
     {
@@ -124,7 +125,7 @@ TEST(PadDescriptorsTest, ChannelSetThenPadParametersThenChopCues)
         EXPECT_EQ(std::vector<AutomationParameterDescriptor>(pad.begin(), pad.begin() + static_cast<long>(channel.size())),
                   channel);
 
-        const auto ids = idsOf(pad);
+        const auto ids = parameterIdsOf(pad);
         EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "no id twice";
 
         for (const auto& descriptor : pad)
@@ -178,7 +179,7 @@ TEST(PadDescriptorsTest, PadParameterRows)
 
 TEST(DescriptorLookupTest, FindsExactIdsInTheRightSet)
 {
-    const InsertEffectChain chain { { internalInsert("r", InsertEffectType::reverb) } };
+    const InsertEffectChain chain { { defaultInternalInsert("r", InsertEffectType::reverb) } };
 
     EXPECT_EQ(automationParameterDescriptorFor(chain, "insert:r:param:3")->displayName, "Reverb Width");
     EXPECT_FALSE(automationParameterDescriptorFor(chain, "insert:r:param:4").has_value());
@@ -273,7 +274,7 @@ InsertEffectChain chainWith(InsertEffectState effect)
 
 InsertEffectState bypassedReverbWithParamNaN()
 {
-    auto effect = internalInsert("r", InsertEffectType::reverb);
+    auto effect = defaultInternalInsert("r", InsertEffectType::reverb);
     effect.params[0] = static_cast<float>(nan);
     return effect;
 }
@@ -283,13 +284,13 @@ INSTANTIATE_TEST_SUITE_P(
     PruneTest,
     testing::Values(PruneCase { "channelSetEmptyChain", {}, false, { "mix.pan" } },
                     PruneCase { "padSetEmptyChain", {}, true, { "pad.pitch", "mix.pan", "pad.chopCue64" } },
-                    PruneCase { "channelSetWithReverb", chainWith(internalInsert("r", InsertEffectType::reverb)), false,
+                    PruneCase { "channelSetWithReverb", chainWith(defaultInternalInsert("r", InsertEffectType::reverb)), false,
                                 { "mix.pan", "insert:r:param:3", "insert:r:bypass" } },
-                    PruneCase { "padSetWithReverb", chainWith(internalInsert("r", InsertEffectType::reverb)), true,
+                    PruneCase { "padSetWithReverb", chainWith(defaultInternalInsert("r", InsertEffectType::reverb)), true,
                                 { "pad.pitch", "mix.pan", "insert:r:param:3", "pad.chopCue64", "insert:r:bypass" } },
-                    PruneCase { "typeWithFewerSlots", chainWith(internalInsert("r", InsertEffectType::delay)), false,
+                    PruneCase { "typeWithFewerSlots", chainWith(defaultInternalInsert("r", InsertEffectType::delay)), false,
                                 { "mix.pan", "insert:r:bypass" } },
-                    PruneCase { "turnedIntoPlugin", chainWith(pluginInsert("r", "Verb", "")), false,
+                    PruneCase { "turnedIntoPlugin", chainWith(namedPluginInsert("r", "Verb", "")), false,
                                 { "mix.pan", "insert:r:bypass" } },
                     PruneCase { "insertBecameInvalid", chainWith(bypassedReverbWithParamNaN()), false, { "mix.pan" } }),
     [] (const auto& testInfo) { return testInfo.param.name; });

@@ -1,4 +1,5 @@
 #include "domain/AutomationState.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace nolk::domain;
 
 namespace
 {
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using nolk::domain::test::nan;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 AutomationLane lane(std::string id, std::vector<AutomationPoint> points = {})
@@ -119,7 +120,7 @@ TEST(AutomationStateTest, RefusedLanesLeaveTheStateUnchanged)
     }
 }
 
-std::vector<std::string> idsOf(const AutomationState& state)
+std::vector<std::string> laneIdsOf(const AutomationState& state)
 {
     std::vector<std::string> ids;
     for (const auto& each : state.lanes)
@@ -133,20 +134,20 @@ TEST(AutomationStateTest, LanesStayInByteOrderAndReplaceInPlace)
     ASSERT_TRUE(state.setLane(lane("mix.pan", { { 0.0, 0.1 } })));
     ASSERT_TRUE(state.setLane(lane("insert:a:bypass")));
     ASSERT_TRUE(state.setLane(lane("mix.levelDecibels")));
-    EXPECT_EQ(idsOf(state), (std::vector<std::string> { "insert:a:bypass", "mix.levelDecibels", "mix.pan" }));
+    EXPECT_EQ(laneIdsOf(state), (std::vector<std::string> { "insert:a:bypass", "mix.levelDecibels", "mix.pan" }));
 
     auto replacement = lane("mix.pan", { { 4.0, -1.0 } });
     replacement.curve = AutomationCurve::step;
     replacement.enabled = false;
     ASSERT_TRUE(state.setLane(replacement));
-    EXPECT_EQ(idsOf(state), (std::vector<std::string> { "insert:a:bypass", "mix.levelDecibels", "mix.pan" }));
+    EXPECT_EQ(laneIdsOf(state), (std::vector<std::string> { "insert:a:bypass", "mix.levelDecibels", "mix.pan" }));
     EXPECT_EQ(state.lanes[2], replacement);
 
     // Byte order: upper case before lower case, a prefix before its extensions, bytes above 127 last.
     ASSERT_TRUE(state.setLane(lane("mix")));
     ASSERT_TRUE(state.setLane(lane("Zed")));
     ASSERT_TRUE(state.setLane(lane("\xC3\xA9t\xC3\xA9")));
-    EXPECT_EQ(idsOf(state), (std::vector<std::string> { "Zed", "insert:a:bypass", "mix", "mix.levelDecibels", "mix.pan",
+    EXPECT_EQ(laneIdsOf(state), (std::vector<std::string> { "Zed", "insert:a:bypass", "mix", "mix.levelDecibels", "mix.pan",
                                                         "\xC3\xA9t\xC3\xA9" }));
 }
 
@@ -173,7 +174,7 @@ TEST(AutomationStateTest, LookupAndRemovalAreExact)
 
     EXPECT_FALSE(state.removeLaneForParameter("mix.solo"));
     EXPECT_TRUE(state.removeLaneForParameter("mix.pan"));
-    EXPECT_EQ(idsOf(state), (std::vector<std::string> { "mix.sendA" }));
+    EXPECT_EQ(laneIdsOf(state), (std::vector<std::string> { "mix.sendA" }));
     EXPECT_TRUE(state.isValid());
 }
 

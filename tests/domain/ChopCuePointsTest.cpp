@@ -1,4 +1,5 @@
 #include "domain/ChopCuePoints.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace nolk::domain;
 
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using nolk::domain::test::nan;
 constexpr long long thousandFrames = 1000; // minimum slice 0.001
 
 ChopCuePoints cuesOf(std::initializer_list<double> positions, ChopCreationMode mode = ChopCreationMode::manual)
@@ -58,7 +59,7 @@ TEST(ChopCuePointsTest, ValidityRules)
     EXPECT_FALSE(cuesOf({ 0.0, 0.6, 0.5 }).isValid());
     EXPECT_FALSE(cuesOf({ 0.1, 0.5 }).isValid());
     EXPECT_FALSE(cuesOf({ 0.0, 1.0 }).isValid());
-    EXPECT_FALSE(cuesOf({ 0.0, notANumber }).isValid());
+    EXPECT_FALSE(cuesOf({ 0.0, nan }).isValid());
     EXPECT_FALSE(cuesOf({ 0.0 }, static_cast<ChopCreationMode>(3)).isValid());
 
     auto tooMany = fullSet();
@@ -101,7 +102,7 @@ TEST(AppendChopCuePointTest, KeepsMinimumSliceOnBothSides)
     EXPECT_FALSE(appendChopCuePoint(cues, 0.4, thousandFrames).has_value());
     EXPECT_FALSE(appendChopCuePoint(cues, 1.0 - m + 1e-9, thousandFrames).has_value());
     EXPECT_FALSE(appendChopCuePoint(cues, 1.0, thousandFrames).has_value());
-    EXPECT_FALSE(appendChopCuePoint(cues, notANumber, thousandFrames).has_value());
+    EXPECT_FALSE(appendChopCuePoint(cues, nan, thousandFrames).has_value());
 
     const auto justAfter = appendChopCuePoint(cues, 0.5 + m, thousandFrames);
     ASSERT_TRUE(justAfter.has_value());
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase { "indexPastEnd", { 0.0, 0.3, 0.6 }, 3, 0.2, { 0.0, 0.3, 0.6 } },
         MoveCase { "negativeIndex", { 0.0, 0.3, 0.6 }, -1, 0.2, { 0.0, 0.3, 0.6 } },
         MoveCase { "lastCuePastEnd", { 0.0, 0.3 }, 1, 1.5, { 0.0, 0.999 } },
-        MoveCase { "nanPosition", { 0.0, 0.3, 0.6 }, 1, notANumber, { 0.0, 0.3, 0.6 } },
+        MoveCase { "nanPosition", { 0.0, 0.3, 0.6 }, 1, nan, { 0.0, 0.3, 0.6 } },
         MoveCase { "closeCuesStayValid", { 0.0, 0.5, 0.500001 }, 1, 0.7, { 0.0, 0.499001, 0.500001 } },
         MoveCase { "closeCuesLastMoves", { 0.0, 0.5, 0.500001 }, 2, 0.2, { 0.0, 0.5, 0.501 } },
         // Neighbours closer than two slices: the cue goes one slice after the previous cue
@@ -184,7 +185,7 @@ TEST(TryMoveChopCuePointTest, ReportsRefusalAndLeavesSetUnchanged)
     EXPECT_EQ(cues, original);
     EXPECT_FALSE(tryMoveChopCuePoint(cues, 0, 0.3, thousandFrames));
     EXPECT_FALSE(tryMoveChopCuePoint(cues, 4, 0.3, thousandFrames));
-    EXPECT_FALSE(tryMoveChopCuePoint(cues, 1, notANumber, thousandFrames));
+    EXPECT_FALSE(tryMoveChopCuePoint(cues, 1, nan, thousandFrames));
     EXPECT_EQ(cues, original);
 
     EXPECT_TRUE(tryMoveChopCuePoint(cues, 1, 0.25, thousandFrames));
@@ -202,7 +203,7 @@ TEST(TryMoveChopCuePointTest, CountAboveCapacityNeverReadsPastTheArray)
 
 TEST(SanitizeChopCuePointsTest, DropsOutOfRangeSortsAndDeduplicates)
 {
-    const auto cues = sanitizeChopCuePoints({ 0.7, -0.1, 0.3, 1.0, 0.3, notANumber }, thousandFrames);
+    const auto cues = sanitizeChopCuePoints({ 0.7, -0.1, 0.3, 1.0, 0.3, nan }, thousandFrames);
     EXPECT_EQ(positionsOf(cues), (std::vector<double> { 0.0, 0.3, 0.7 }));
     EXPECT_EQ(cues.creationMode, ChopCreationMode::manual);
     EXPECT_TRUE(cues.isValid());
@@ -247,7 +248,7 @@ TEST(SanitizeChopCuePointsTest, UnusedSlotsAreZero)
 TEST(SanitizeChopCuePointsTest, NothingUsableGivesEmptySet)
 {
     EXPECT_EQ(sanitizeChopCuePoints({}, thousandFrames), ChopCuePoints {});
-    EXPECT_EQ(sanitizeChopCuePoints({ -1.0, 1.0, 2.0, notANumber }, thousandFrames), ChopCuePoints {});
+    EXPECT_EQ(sanitizeChopCuePoints({ -1.0, 1.0, 2.0, nan }, thousandFrames), ChopCuePoints {});
 }
 
 TEST(SanitizeChopCuePointsTest, ResultIsValidForAnyLength)

@@ -1,5 +1,6 @@
 #include "domain/AudioTrackModel.h"
 #include "domain/GroupModel.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,9 @@ using namespace nolk::domain;
 
 namespace
 {
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using nolk::domain::test::nan;
 
-ExternalPluginInsertState plugin(std::string name, std::string descriptiveName)
-{
-    ExternalPluginInsertState result;
-    result.name = std::move(name);
-    result.descriptiveName = std::move(descriptiveName);
-    result.formatName = "VST3";
-    result.identifier = "synth";
-    return result;
-}
+using nolk::domain::test::plugin;
 
 InsertEffectState delay(std::string id)
 {
@@ -33,7 +26,7 @@ InsertEffectState delay(std::string id)
     return effect;
 }
 
-AutomationLane lane(std::string id, double value)
+AutomationLane laneWithPointAtOne(std::string id, double value)
 {
     AutomationLane result;
     result.parameterId = std::move(id);
@@ -113,27 +106,27 @@ TYPED_TEST(ChannelModelTest, LanesFollowTheChannelParameterSet)
 {
     auto channel = this->make();
     ASSERT_TRUE(channel.setInsertChain({ { delay("d") } }));
-    ASSERT_TRUE(channel.setAutomationLane(lane("mix.levelDecibels", 40.0)));
+    ASSERT_TRUE(channel.setAutomationLane(laneWithPointAtOne("mix.levelDecibels", 40.0)));
     EXPECT_EQ(channel.automationState().lanes[0].points[0].value, 12.0);
-    ASSERT_TRUE(channel.setAutomationLane(lane("insert:d:param:2", 0.5)));
+    ASSERT_TRUE(channel.setAutomationLane(laneWithPointAtOne("insert:d:param:2", 0.5)));
 
     const auto before = channel.automationState();
-    EXPECT_FALSE(channel.setAutomationLane(lane("pad.pitch", 0.0)));
-    EXPECT_FALSE(channel.setAutomationLane(lane("pad.chopCue1", 0.0)));
-    EXPECT_FALSE(channel.setAutomationLane(lane("insert:d:param:3", 0.0)));
+    EXPECT_FALSE(channel.setAutomationLane(laneWithPointAtOne("pad.pitch", 0.0)));
+    EXPECT_FALSE(channel.setAutomationLane(laneWithPointAtOne("pad.chopCue1", 0.0)));
+    EXPECT_FALSE(channel.setAutomationLane(laneWithPointAtOne("insert:d:param:3", 0.0)));
     EXPECT_EQ(channel.automationState(), before);
 
     ASSERT_TRUE(channel.setInsertChain({}));
     EXPECT_EQ(laneIds(channel.automationState()), (std::vector<std::string> { "mix.levelDecibels" }));
 
     AutomationState withPadLanes;
-    withPadLanes.lanes = { lane("pad.pitch", 0.0), lane("mix.pan", -4.0), lane("insert:d:bypass", 1.0) };
+    withPadLanes.lanes = { laneWithPointAtOne("pad.pitch", 0.0), laneWithPointAtOne("mix.pan", -4.0), laneWithPointAtOne("insert:d:bypass", 1.0) };
     ASSERT_TRUE(channel.setAutomationState(withPadLanes));
     EXPECT_EQ(laneIds(channel.automationState()), (std::vector<std::string> { "mix.pan" }));
     EXPECT_EQ(channel.automationState().lanes[0].points[0].value, -1.0);
 
     AutomationState invalid;
-    invalid.lanes = { lane("", 0.0) };
+    invalid.lanes = { laneWithPointAtOne("", 0.0) };
     EXPECT_FALSE(channel.setAutomationState(invalid));
     EXPECT_EQ(laneIds(channel.automationState()), (std::vector<std::string> { "mix.pan" }));
 

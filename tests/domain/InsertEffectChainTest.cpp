@@ -1,4 +1,5 @@
 #include "domain/InsertEffectChain.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ ValidityCase internalOfType(std::string name, int type, bool valid)
     return { std::move(name), effect, valid };
 }
 
-ValidityCase plugin(std::string name, std::string id, ExternalPluginInsertState state, bool valid)
+ValidityCase pluginCase(std::string name, std::string id, ExternalPluginInsertState state, bool valid)
 {
     auto effect = pluginInsert(std::move(id));
     effect.plugin = std::move(state);
@@ -115,7 +116,7 @@ ValidityCase withoutId()
     return { "internalWithoutId", effect, false };
 }
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+using nolk::domain::test::floatNan;
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases,
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     withParam("allOnes", 3, 1.0f, true),
                     withParam("unusedFifthSlotAboveOne", 4, 1.0001f, false),
                     withParam("unusedFifthSlotNegative", 4, -0.0001f, false),
-                    withParam("nanParameter", 1, nan, false),
+                    withParam("nanParameter", 1, floatNan, false),
                     internalOfType("pitch", 0, false),
                     internalOfType("pitchFree", 11, false),
                     internalOfType("timeStretch", 12, false),
@@ -133,12 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
                     internalOfType("drumCompressor", 19, true),
                     internalOfType("delay", 2, true),
                     withoutId(),
-                    plugin("pluginIgnoresTypeAndParams", "p", validPlugin(), true),
-                    plugin("pluginWithoutId", "", validPlugin(), false),
-                    plugin("pluginWithoutName", "p", pluginWithout(&ExternalPluginInsertState::name), false),
-                    plugin("pluginWithoutFormat", "p", pluginWithout(&ExternalPluginInsertState::formatName), false),
-                    plugin("pluginWithoutIdentifier", "p", pluginWithout(&ExternalPluginInsertState::identifier), false),
-                    plugin("pluginWithoutDescriptiveName", "p",
+                    pluginCase("pluginIgnoresTypeAndParams", "p", validPlugin(), true),
+                    pluginCase("pluginWithoutId", "", validPlugin(), false),
+                    pluginCase("pluginWithoutName", "p", pluginWithout(&ExternalPluginInsertState::name), false),
+                    pluginCase("pluginWithoutFormat", "p", pluginWithout(&ExternalPluginInsertState::formatName), false),
+                    pluginCase("pluginWithoutIdentifier", "p", pluginWithout(&ExternalPluginInsertState::identifier), false),
+                    pluginCase("pluginWithoutDescriptiveName", "p",
                            pluginWithout(&ExternalPluginInsertState::descriptiveName), true),
                     ofKind("kindTwo", 2),
                     ofKind("kind255", 255)),
@@ -201,7 +202,7 @@ TEST_F(SetEffectParamTest, RefusedEditsChangeNothing)
         { "changeBelowTolerance", "fx", 1, 0.30005f },
         { "sameValue", "fx", 1, 0.3f },
         { "backToRoundValue", "fx", 2, 0.5f },
-        { "notANumber", "fx", 0, nan },
+        { "notANumber", "fx", 0, floatNan },
     };
 
     for (const auto& edit : refused)
@@ -247,7 +248,7 @@ TEST_F(SetEffectParamTest, ActsOnPluginInsertsAndUnusedSlotsToo)
 
 TEST_F(SetEffectParamTest, ReplacesAStoredNaN)
 {
-    chain.effects[1].params[0] = nan;
+    chain.effects[1].params[0] = floatNan;
     EXPECT_TRUE(chain.setEffectParam("fx", 0, 0.4f));
     EXPECT_EQ(param(1, 0), 0.4f);
 }

@@ -1,5 +1,6 @@
 #include "domain/InsertEffectParamLayout.h"
 #include "domain/InsertEffectType.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST_P(NeutralControlTest, JudgesTheFirstParameter)
     EXPECT_EQ(isNeutralInsertEffectControl(c.type, c.value), c.neutral);
 }
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+using nolk::domain::test::floatNan;
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases,
@@ -198,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NeutralCase { "highPassZero", InsertEffectType::filterHighPass, 0.0f, true },
                     NeutralCase { "unknownTypeZero", typeOf(25), 0.0f, true },
                     NeutralCase { "unknownTypeHalf", typeOf(25), 0.5f, false },
-                    NeutralCase { "reverbNaN", InsertEffectType::reverb, nan, false },
-                    NeutralCase { "lowPassNaN", InsertEffectType::filterLowPass, nan, false },
-                    NeutralCase { "eqNaN", InsertEffectType::eqMid, nan, false }),
+                    NeutralCase { "reverbNaN", InsertEffectType::reverb, floatNan, false },
+                    NeutralCase { "lowPassNaN", InsertEffectType::filterLowPass, floatNan, false },
+                    NeutralCase { "eqNaN", InsertEffectType::eqMid, floatNan, false }),
     [] (const auto& testInfo) { return testInfo.param.name; });
 } // namespace

@@ -1,5 +1,6 @@
 #include "domain/MixerChannelState.h"
 #include "domain/PadTrackMixState.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct ChannelCase
     bool valid;
 };
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using nolk::domain::test::nan;
 
 class ChannelRulesTest : public testing::TestWithParam<ChannelCase> {};
 

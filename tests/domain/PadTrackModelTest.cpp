@@ -1,4 +1,5 @@
 #include "domain/PadTrackModel.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace nolk::domain;
 
 namespace
 {
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using nolk::domain::test::nan;
 
 const PadTrackId padId { GroupId { 2 }, 5 };
 
@@ -23,15 +24,7 @@ AudioSampleSource sample(std::string displayName = "Kick")
     return result;
 }
 
-ExternalPluginInsertState plugin(std::string name, std::string descriptiveName)
-{
-    ExternalPluginInsertState result;
-    result.name = std::move(name);
-    result.descriptiveName = std::move(descriptiveName);
-    result.formatName = "VST3";
-    result.identifier = "synth";
-    return result;
-}
+using nolk::domain::test::plugin;
 
 MidiInstrumentSource midiInstrument(std::string output, int rootNote)
 {
@@ -67,7 +60,7 @@ InsertEffectState reverb(std::string id)
     return effect;
 }
 
-AutomationLane lane(std::string id, double value)
+AutomationLane laneWithPointAtZero(std::string id, double value)
 {
     AutomationLane result;
     result.parameterId = std::move(id);
@@ -467,16 +460,16 @@ TEST_F(SamplePadTest, InvalidChainsAreRefused)
 TEST_F(SamplePadTest, LanesFollowThePadParameterSet)
 {
     ASSERT_TRUE(pad.setInsertChain({ { reverb("r") } }));
-    ASSERT_TRUE(pad.setAutomationLane(lane("mix.pan", 3.0)));
+    ASSERT_TRUE(pad.setAutomationLane(laneWithPointAtZero("mix.pan", 3.0)));
     EXPECT_EQ(pad.automationState().laneForParameter("mix.pan")->points[0].value, 1.0);
-    ASSERT_TRUE(pad.setAutomationLane(lane("pad.pitch", 0.5)));
-    ASSERT_TRUE(pad.setAutomationLane(lane("insert:r:param:1", 0.5)));
-    ASSERT_TRUE(pad.setAutomationLane(lane("pad.chopCue64", 0.5)));
+    ASSERT_TRUE(pad.setAutomationLane(laneWithPointAtZero("pad.pitch", 0.5)));
+    ASSERT_TRUE(pad.setAutomationLane(laneWithPointAtZero("insert:r:param:1", 0.5)));
+    ASSERT_TRUE(pad.setAutomationLane(laneWithPointAtZero("pad.chopCue64", 0.5)));
 
     const auto before = pad.automationState();
-    EXPECT_FALSE(pad.setAutomationLane(lane("pad.unknown", 0.5)));
-    EXPECT_FALSE(pad.setAutomationLane(lane("insert:gone:bypass", 0.5)));
-    EXPECT_FALSE(pad.setAutomationLane(lane("mix.pan", nan)));
+    EXPECT_FALSE(pad.setAutomationLane(laneWithPointAtZero("pad.unknown", 0.5)));
+    EXPECT_FALSE(pad.setAutomationLane(laneWithPointAtZero("insert:gone:bypass", 0.5)));
+    EXPECT_FALSE(pad.setAutomationLane(laneWithPointAtZero("mix.pan", nan)));
     EXPECT_EQ(pad.automationState(), before);
 
     const auto lanesBefore = pad.automationState();
@@ -490,11 +483,11 @@ TEST_F(SamplePadTest, LanesFollowThePadParameterSet)
     EXPECT_EQ(pad.automationState().lanes.size(), 3u) << "the insert's lane is pruned against the current chain";
 
     AutomationState duplicate;
-    duplicate.lanes = { lane("mix.pan", 0.0), lane("mix.pan", 0.0) };
+    duplicate.lanes = { laneWithPointAtZero("mix.pan", 0.0), laneWithPointAtZero("mix.pan", 0.0) };
     EXPECT_FALSE(pad.setAutomationState(duplicate));
 
     AutomationState outOfRange;
-    outOfRange.lanes = { lane("pad.pitch", 99.0) };
+    outOfRange.lanes = { laneWithPointAtZero("pad.pitch", 99.0) };
     ASSERT_TRUE(pad.setAutomationState(outOfRange));
     EXPECT_EQ(pad.automationState().lanes[0].points[0].value, 24.0);
 
@@ -508,7 +501,7 @@ TEST(PadTrackModelCopyTest, CopiesAreEqualAndIndependent)
     PadTrackModel original { padId, PadSlotIndex { 4 }, { "Lead", PadNameMode::custom }, source,
                              { -3.0, 0.5, 0.1, 0.2, true, false, PadTrackOutputRoute::parentGroup },
                              { { reverb("r") } }, PadTrackRuntimeFlags { 0xA5 }, TrackColour { true, 9, 8, 7 } };
-    ASSERT_TRUE(original.setAutomationLane(lane("insert:r:param:0", 0.2)));
+    ASSERT_TRUE(original.setAutomationLane(laneWithPointAtZero("insert:r:param:0", 0.2)));
 
     // A present but unusable plug-in survives a copy exactly as held.
     auto unusable = plugin("Synth", "");
@@ -525,7 +518,7 @@ TEST(PadTrackModelCopyTest, CopiesAreEqualAndIndependent)
 
     copy.setCustomName("Other");
     ASSERT_TRUE(copy.setInsertEffectParam("r", 0, 0.9f));
-    ASSERT_TRUE(copy.setAutomationLane(lane("insert:r:param:0", 0.8)));
+    ASSERT_TRUE(copy.setAutomationLane(laneWithPointAtZero("insert:r:param:0", 0.8)));
     EXPECT_EQ(original.name(), "Lead");
     EXPECT_EQ(original.insertChain().effects[0].params[0], 0.0f);
     EXPECT_EQ(original.automationState().lanes[0].points[0].value, 0.2);

@@ -10,7 +10,7 @@ using namespace nolk::domain;
 
 namespace
 {
-InsertEffectState reverb(std::string id, bool bypassed = false)
+InsertEffectState reverbInsert(std::string id, bool bypassed = false)
 {
     InsertEffectState effect;
     effect.id = std::move(id);
@@ -27,7 +27,7 @@ ProjectModel bareProject()
 
 TEST(ProjectModelTest, ConstructorStoresEverythingWithoutGroups)
 {
-    const InsertEffectChain chain { { reverb("a") } };
+    const InsertEffectChain chain { { reverbInsert("a") } };
     const AudioTrackModel track { 3, "T", {}, {}, {}, AudioTrackChannelMode::stereo, AudioTrackKind::audio, {}, {} };
     const MixerChannelState loud { 40.0, 0.0, 0.0, 0.0, false, false };
     const ProjectModel project { ProjectId { "id" }, "NAME", 500.0, { 0, 14 }, PlaybackTarget::pattern(), loud,
@@ -89,7 +89,7 @@ TEST(ProjectModelTest, PlainSetters)
 TEST(ProjectModelTest, ProjectChainsRefuseInvalidInserts)
 {
     auto project = bareProject();
-    auto invalid = reverb("bad");
+    auto invalid = reverbInsert("bad");
     invalid.type = InsertEffectType::pitch;
 
     using ChainSetter = bool (ProjectModel::*)(InsertEffectChain);
@@ -108,8 +108,8 @@ TEST(ProjectModelTest, ProjectChainsRefuseInvalidInserts)
 
     for (const auto& chain : chains)
     {
-        ASSERT_TRUE((project.*chain.set)({ { reverb("a") } }));
-        EXPECT_FALSE((project.*chain.set)({ { reverb("b"), invalid, reverb("c") } }));
+        ASSERT_TRUE((project.*chain.set)({ { reverbInsert("a") } }));
+        EXPECT_FALSE((project.*chain.set)({ { reverbInsert("b"), invalid, reverbInsert("c") } }));
         ASSERT_EQ((project.*chain.get)().effects.size(), 1u);
         EXPECT_EQ((project.*chain.get)().effects[0].id, "a");
 
@@ -141,15 +141,15 @@ TEST(ProjectModelTest, ActiveInsertCountCoversEveryChain)
     auto project = createDefaultDesktopProject();
     EXPECT_EQ(activeInsertEffectCount(project), 0);
 
-    ASSERT_TRUE(project.groups()[1].padTracks()[0].setInsertChain({ { reverb("pad") } }));
+    ASSERT_TRUE(project.groups()[1].padTracks()[0].setInsertChain({ { reverbInsert("pad") } }));
     project.addAudioTrack({ 1, "T", {}, {}, {}, AudioTrackChannelMode::stereo, AudioTrackKind::audio, {}, {} });
-    ASSERT_TRUE(project.audioTracks()[0].setInsertChain({ { reverb("track") } }));
-    ASSERT_TRUE(project.setSendBInsertChain({ { reverb("send") } }));
-    ASSERT_TRUE(project.setMasterInsertChain({ { reverb("master", true) } }));
+    ASSERT_TRUE(project.audioTracks()[0].setInsertChain({ { reverbInsert("track") } }));
+    ASSERT_TRUE(project.setSendBInsertChain({ { reverbInsert("send") } }));
+    ASSERT_TRUE(project.setMasterInsertChain({ { reverbInsert("master", true) } }));
     EXPECT_EQ(activeInsertEffectCount(project), 3);
 
-    ASSERT_TRUE(project.groups()[7].setInsertChain({ { reverb("g"), reverb("h", true) } }));
-    ASSERT_TRUE(project.setSendAInsertChain({ { reverb("a") } }));
+    ASSERT_TRUE(project.groups()[7].setInsertChain({ { reverbInsert("g"), reverbInsert("h", true) } }));
+    ASSERT_TRUE(project.setSendAInsertChain({ { reverbInsert("a") } }));
     EXPECT_EQ(activeInsertEffectCount(project), 5);
 }
 
@@ -252,9 +252,9 @@ TEST(DefaultProjectTest, IdsCarryTheClockAndANewCounterEachTime)
 TEST(ProjectCopyTest, CopiesShareNothing)
 {
     auto original = createDefaultDesktopProject();
-    ASSERT_TRUE(original.setSendAInsertChain({ { reverb("s") } }));
+    ASSERT_TRUE(original.setSendAInsertChain({ { reverbInsert("s") } }));
     auto& originalPad = original.groups()[0].padTracks()[0];
-    ASSERT_TRUE(originalPad.setInsertChain({ { reverb("p") } }));
+    ASSERT_TRUE(originalPad.setInsertChain({ { reverbInsert("p") } }));
     ASSERT_TRUE(originalPad.setAutomationLane({ "mix.pan", AutomationCurve::linear, true, { { 0.0, 0.25 } } }));
     MidiMapping mapping;
     mapping.source = { MidiControlSourceKind::controller, 1, 10 };

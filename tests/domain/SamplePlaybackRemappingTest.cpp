@@ -1,4 +1,5 @@
 #include "domain/SamplePlaybackRemapping.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace nolk::domain;
 
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using nolk::domain::test::nan;
 
 LoopSettings loopOf(double start, double end, double release = 1.0, double crossfade = 0.0)
 {
@@ -60,7 +61,7 @@ TEST(ClampLoopToRegionTest, EmptyOrNaNRegionLeavesLoopUntouched)
     const auto original = LoopSettings { false, 0.1, 0.9, 3.0, 0.95 };
     EXPECT_EQ(clampLoopToRegion(original, { 0.5, 0.5 }, 2.0), original);
     EXPECT_EQ(clampLoopToRegion(original, { 0.6, 0.4 }, 2.0), original);
-    EXPECT_EQ(clampLoopToRegion(original, { notANumber, 0.4 }, 2.0), original);
+    EXPECT_EQ(clampLoopToRegion(original, { nan, 0.4 }, 2.0), original);
 }
 
 TEST(ClampLoopToRegionTest, CrossfadeIsLimitedToHalfTheLoop)
@@ -76,9 +77,9 @@ TEST(ClampLoopToRegionTest, CrossfadeIsLimitedToHalfTheLoop)
                            Case { 0.25, 2.0, 0.25 },
                            Case { 1.0, 0.0, 0.0 },
                            Case { 1.0, -1.0, 0.0 },
-                           Case { 1.0, notANumber, 0.0 },
+                           Case { 1.0, nan, 0.0 },
                            Case { -0.5, 2.0, 0.0 },
-                           Case { notANumber, 2.0, 0.0 } })
+                           Case { nan, 2.0, 0.0 } })
     {
         const auto loop = clampLoopToRegion(loopOf(0.25, 0.75, 1.0, c.crossfade), { 0.0, 1.0 }, c.duration);
         EXPECT_DOUBLE_EQ(loop.crossfadeSeconds, c.expected) << c.crossfade << " over " << c.duration << " s";
@@ -87,7 +88,7 @@ TEST(ClampLoopToRegionTest, CrossfadeIsLimitedToHalfTheLoop)
 
 TEST(ClampLoopToRegionTest, NaNLoopPositionsComeOutValid)
 {
-    const auto loop = clampLoopToRegion({ true, notANumber, notANumber, 0.0, notANumber }, { 0.25, 0.75 }, 2.0);
+    const auto loop = clampLoopToRegion({ true, nan, nan, 0.0, nan }, { 0.25, 0.75 }, 2.0);
     EXPECT_TRUE(loop.isValid());
     EXPECT_DOUBLE_EQ(loop.loopStartNormalized, 0.25);
 }
@@ -156,6 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
         TruncateCase { "crossfadeLimitedByNewLength", loopOf(0.0, 0.5, 1.0, 10.0), { 0.0, 0.5 }, 2.0, 0.0, 1.0, 1.0, 1.0 },
         TruncateCase { "crossfadeDroppedWithoutDuration", loopOf(0.0, 0.5, 1.0, 10.0), { 0.0, 0.5 }, 0.0, 0.0, 1.0, 1.0, 0.0 },
         TruncateCase { "negativeCrossfadeBecomesZero", loopOf(0.0, 0.5, 1.0, -1.0), { 0.0, 0.5 }, 2.0, 0.0, 1.0, 1.0, 0.0 },
-        TruncateCase { "nanLoopBecomesStart", LoopSettings { true, notANumber, notANumber, 0.0, notANumber }, { 0.0, 0.5 }, 1.0, 0.0, 0.0005, 0.0005, 0.0 }),
+        TruncateCase { "nanLoopBecomesStart", LoopSettings { true, nan, nan, 0.0, nan }, { 0.0, 0.5 }, 1.0, 0.0, 0.0005, 0.0005, 0.0 }),
     [] (const auto& testInfo) { return std::string(testInfo.param.name); });
 } // namespace

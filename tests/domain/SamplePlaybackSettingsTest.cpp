@@ -1,5 +1,6 @@
 #include "domain/AudioSamplePlaybackSettings.h"
 #include "domain/PitchSemitones.h"
+#include "tests/domain/DomainTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace nolk::domain;
 
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using nolk::domain::test::nan;
 
 TEST(SamplePlaybackSettingsTest, DefaultsAreTheStartOfEveryNewSample)
 {
@@ -52,14 +53,14 @@ TEST(SamplePlaybackSettingsTest, EnumerationValuesAreFixed)
 
 // Each case changes a default (valid) record and says whether the whole record stays valid.
 // The part records are checked alongside, so a rule placed in the wrong record shows up.
-struct ValidityCase
+struct SettingsValidityCase
 {
     std::string name;
     std::function<void(AudioSamplePlaybackSettings&)> change;
     bool valid;
 };
 
-class PlaybackSettingsValidityTest : public testing::TestWithParam<ValidityCase> {};
+class PlaybackSettingsValidityTest : public testing::TestWithParam<SettingsValidityCase> {};
 
 TEST_P(PlaybackSettingsValidityTest, FollowsTheRules)
 {
@@ -79,36 +80,36 @@ INSTANTIATE_TEST_SUITE_P(
     EdgeCases,
     PlaybackSettingsValidityTest,
     testing::Values(
-        ValidityCase { "regionEmpty", [] (auto& s) { s.region = { 0.25, 0.25 }; }, false },
-        ValidityCase { "regionWhole", [] (auto& s) { s.region = { 0.0, 1.0 }; }, true },
-        ValidityCase { "regionPastEnd", [] (auto& s) { s.region = { 0.0, 1.0000001 }; }, false },
-        ValidityCase { "regionReversed", [] (auto& s) { s.region = { 0.75, 0.25 }; }, false },
-        ValidityCase { "regionNegativeStart", [] (auto& s) { s.region = { -0.0001, 0.5 }; }, false },
-        ValidityCase { "regionNaN", [] (auto& s) { s.region = { notANumber, 0.5 }; }, false },
-        ValidityCase { "adsrSumExactlyOne", [] (auto& s) { s.adsr = { 0.5, 1.0, 0.3, 1.0, 0.2 }; }, true },
-        ValidityCase { "adsrSumAboveOne", [] (auto& s) { s.adsr = { 0.5, 1.0, 0.3, 1.0, 0.2000001 }; }, false },
-        ValidityCase { "adsrLevelAboveOne", [] (auto& s) { s.adsr.attackLevel = 1.01; }, false },
-        ValidityCase { "adsrNegativeSustain", [] (auto& s) { s.adsr.sustainLevel = -0.01; }, false },
-        ValidityCase { "adsrZeroLevels", [] (auto& s) { s.adsr.attackLevel = 0.0; s.adsr.sustainLevel = 0.0; }, true },
-        ValidityCase { "adsrNaN", [] (auto& s) { s.adsr.decayFraction = notANumber; }, false },
-        ValidityCase { "loopEndEqualsStart", [] (auto& s) { s.loop.loopStartNormalized = 0.5; s.loop.loopEndNormalized = 0.5; }, false },
-        ValidityCase { "loopReleaseEqualsEnd", [] (auto& s) { s.loop = { true, 0.2, 0.6, 0.0, 0.6 }; }, true },
-        ValidityCase { "loopReleaseBeforeEnd", [] (auto& s) { s.loop = { true, 0.2, 0.6, 0.0, 0.5 }; }, false },
-        ValidityCase { "loopReleasePastOne", [] (auto& s) { s.loop.loopReleaseNormalized = 1.0001; }, false },
-        ValidityCase { "loopLongCrossfade", [] (auto& s) { s.loop.crossfadeSeconds = 100.0; }, true },
-        ValidityCase { "loopNegativeCrossfade", [] (auto& s) { s.loop.crossfadeSeconds = -0.001; }, false },
-        ValidityCase { "loopNaNCrossfade", [] (auto& s) { s.loop.crossfadeSeconds = notANumber; }, false },
-        ValidityCase { "voicesZero", [] (auto& s) { s.voice.maxVoices = 0; }, false },
-        ValidityCase { "voices64", [] (auto& s) { s.voice.maxVoices = 64; }, true },
-        ValidityCase { "voices65", [] (auto& s) { s.voice.maxVoices = 65; }, false },
-        ValidityCase { "chokeGroupZero", [] (auto& s) { s.voice.chokeGroup = 0; }, false },
-        ValidityCase { "chokeGroup1", [] (auto& s) { s.voice.chokeGroup = 1; }, true },
-        ValidityCase { "chokeGroup16", [] (auto& s) { s.voice.chokeGroup = 16; }, true },
-        ValidityCase { "chokeGroup17", [] (auto& s) { s.voice.chokeGroup = 17; }, false },
-        ValidityCase { "muteGroup32", [] (auto& s) { s.muteGroup = 32; }, true },
-        ValidityCase { "muteGroup33", [] (auto& s) { s.muteGroup = 33; }, false },
-        ValidityCase { "muteGroupNegative", [] (auto& s) { s.muteGroup = -1; }, false },
-        ValidityCase { "unexaminedFields",
+        SettingsValidityCase { "regionEmpty", [] (auto& s) { s.region = { 0.25, 0.25 }; }, false },
+        SettingsValidityCase { "regionWhole", [] (auto& s) { s.region = { 0.0, 1.0 }; }, true },
+        SettingsValidityCase { "regionPastEnd", [] (auto& s) { s.region = { 0.0, 1.0000001 }; }, false },
+        SettingsValidityCase { "regionReversed", [] (auto& s) { s.region = { 0.75, 0.25 }; }, false },
+        SettingsValidityCase { "regionNegativeStart", [] (auto& s) { s.region = { -0.0001, 0.5 }; }, false },
+        SettingsValidityCase { "regionNaN", [] (auto& s) { s.region = { nan, 0.5 }; }, false },
+        SettingsValidityCase { "adsrSumExactlyOne", [] (auto& s) { s.adsr = { 0.5, 1.0, 0.3, 1.0, 0.2 }; }, true },
+        SettingsValidityCase { "adsrSumAboveOne", [] (auto& s) { s.adsr = { 0.5, 1.0, 0.3, 1.0, 0.2000001 }; }, false },
+        SettingsValidityCase { "adsrLevelAboveOne", [] (auto& s) { s.adsr.attackLevel = 1.01; }, false },
+        SettingsValidityCase { "adsrNegativeSustain", [] (auto& s) { s.adsr.sustainLevel = -0.01; }, false },
+        SettingsValidityCase { "adsrZeroLevels", [] (auto& s) { s.adsr.attackLevel = 0.0; s.adsr.sustainLevel = 0.0; }, true },
+        SettingsValidityCase { "adsrNaN", [] (auto& s) { s.adsr.decayFraction = nan; }, false },
+        SettingsValidityCase { "loopEndEqualsStart", [] (auto& s) { s.loop.loopStartNormalized = 0.5; s.loop.loopEndNormalized = 0.5; }, false },
+        SettingsValidityCase { "loopReleaseEqualsEnd", [] (auto& s) { s.loop = { true, 0.2, 0.6, 0.0, 0.6 }; }, true },
+        SettingsValidityCase { "loopReleaseBeforeEnd", [] (auto& s) { s.loop = { true, 0.2, 0.6, 0.0, 0.5 }; }, false },
+        SettingsValidityCase { "loopReleasePastOne", [] (auto& s) { s.loop.loopReleaseNormalized = 1.0001; }, false },
+        SettingsValidityCase { "loopLongCrossfade", [] (auto& s) { s.loop.crossfadeSeconds = 100.0; }, true },
+        SettingsValidityCase { "loopNegativeCrossfade", [] (auto& s) { s.loop.crossfadeSeconds = -0.001; }, false },
+        SettingsValidityCase { "loopNaNCrossfade", [] (auto& s) { s.loop.crossfadeSeconds = nan; }, false },
+        SettingsValidityCase { "voicesZero", [] (auto& s) { s.voice.maxVoices = 0; }, false },
+        SettingsValidityCase { "voices64", [] (auto& s) { s.voice.maxVoices = 64; }, true },
+        SettingsValidityCase { "voices65", [] (auto& s) { s.voice.maxVoices = 65; }, false },
+        SettingsValidityCase { "chokeGroupZero", [] (auto& s) { s.voice.chokeGroup = 0; }, false },
+        SettingsValidityCase { "chokeGroup1", [] (auto& s) { s.voice.chokeGroup = 1; }, true },
+        SettingsValidityCase { "chokeGroup16", [] (auto& s) { s.voice.chokeGroup = 16; }, true },
+        SettingsValidityCase { "chokeGroup17", [] (auto& s) { s.voice.chokeGroup = 17; }, false },
+        SettingsValidityCase { "muteGroup32", [] (auto& s) { s.muteGroup = 32; }, true },
+        SettingsValidityCase { "muteGroup33", [] (auto& s) { s.muteGroup = 33; }, false },
+        SettingsValidityCase { "muteGroupNegative", [] (auto& s) { s.muteGroup = -1; }, false },
+        SettingsValidityCase { "unexaminedFields",
                        [] (auto& s)
                        {
                            s.triggerMode = static_cast<SampleTriggerMode>(9);

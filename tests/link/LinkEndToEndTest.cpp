@@ -11,7 +11,7 @@ namespace nolk::link
 {
 namespace
 {
-constexpr int guardTimeoutMs = 15'000;
+constexpr int endToEndGuardMs = 15'000;
 
 struct Received
 {
@@ -40,7 +40,7 @@ bool receiveChunkAndJson(NolkSecureSession& session, juce::StreamingSocket& sock
                          const std::atomic<bool>& cancel, std::string& error)
 {
     NolkTransferFrame frame;
-    if (! session.readFrame(socket, frame, guardTimeoutMs, cancel, error) || frame.type != NolkTransferFrameType::chunk)
+    if (! session.readFrame(socket, frame, endToEndGuardMs, cancel, error) || frame.type != NolkTransferFrameType::chunk)
         return false;
 
     const std::uint8_t* data = nullptr;
@@ -49,7 +49,7 @@ bool receiveChunkAndJson(NolkSecureSession& session, juce::StreamingSocket& sock
         return false;
 
     received.chunkData.assign(data, data + size);
-    return session.readJson(socket, jsonType, received.json, guardTimeoutMs, cancel, error);
+    return session.readJson(socket, jsonType, received.json, endToEndGuardMs, cancel, error);
 }
 
 // The phone's whole side, on its own thread: pair, send, then receive.
@@ -58,17 +58,17 @@ std::string runPhone(int port, const std::vector<std::uint8_t>& data, const juce
     std::atomic<bool> cancel { false };
     std::string error;
     juce::StreamingSocket socket;
-    if (! socket.connect("127.0.0.1", port, guardTimeoutMs))
+    if (! socket.connect("127.0.0.1", port, endToEndGuardMs))
         return "connect failed";
 
     NolkSecureSession session(NolkSecureRole::client);
     juce::var hello, serverHello, clientAuth, serverAuth;
     if (! session.beginClient("Phone", "2.0", "manual", "908172", hello, error)
         || ! sendJson(socket, NolkTransferFrameType::clientHello, hello, cancel)
-        || ! readJson(socket, NolkTransferFrameType::serverHello, serverHello, guardTimeoutMs, cancel, error)
+        || ! readJson(socket, NolkTransferFrameType::serverHello, serverHello, endToEndGuardMs, cancel, error)
         || ! session.finishClientChallenge(serverHello, clientAuth, error)
         || ! sendJson(socket, NolkTransferFrameType::clientAuth, clientAuth, cancel)
-        || ! readJson(socket, NolkTransferFrameType::serverAuth, serverAuth, guardTimeoutMs, cancel, error)
+        || ! readJson(socket, NolkTransferFrameType::serverAuth, serverAuth, endToEndGuardMs, cancel, error)
         || ! session.finishClientReady(serverAuth, error))
         return "handshake: " + error;
 
@@ -102,10 +102,10 @@ TEST(LinkEndToEnd, PhoneAndDesktopPairAndExchangeAChunkAndJsonEachWay)
     std::string error;
     NolkSecureSession session(NolkSecureRole::server);
     juce::var hello, serverHello, clientAuth, serverAuth;
-    ASSERT_TRUE(readJson(*socket, NolkTransferFrameType::clientHello, hello, guardTimeoutMs, cancel, error)) << error;
+    ASSERT_TRUE(readJson(*socket, NolkTransferFrameType::clientHello, hello, endToEndGuardMs, cancel, error)) << error;
     ASSERT_TRUE(session.acceptClientHello(hello, "e2e-session", "Desktop", "908172", serverHello, error)) << error;
     ASSERT_TRUE(sendJson(*socket, NolkTransferFrameType::serverHello, serverHello, cancel));
-    ASSERT_TRUE(readJson(*socket, NolkTransferFrameType::clientAuth, clientAuth, guardTimeoutMs, cancel, error)) << error;
+    ASSERT_TRUE(readJson(*socket, NolkTransferFrameType::clientAuth, clientAuth, endToEndGuardMs, cancel, error)) << error;
     ASSERT_TRUE(session.finishServerAuth(clientAuth, serverAuth, error)) << error;
     ASSERT_TRUE(sendJson(*socket, NolkTransferFrameType::serverAuth, serverAuth, cancel));
 
@@ -124,7 +124,7 @@ TEST(LinkEndToEnd, PhoneAndDesktopPairAndExchangeAChunkAndJsonEachWay)
     ASSERT_TRUE(sendChunkAndJson(session, *socket, desktopData, NolkTransferFrameType::transferPrepareResult, juce::var(answer), cancel, error))
         << error;
 
-    ASSERT_EQ(phone.wait_for(std::chrono::milliseconds(4 * guardTimeoutMs)), std::future_status::ready);
+    ASSERT_EQ(phone.wait_for(std::chrono::milliseconds(4 * endToEndGuardMs)), std::future_status::ready);
     EXPECT_EQ(phone.get(), "");
     EXPECT_EQ(atPhone.chunkData, desktopData);
     EXPECT_EQ(atPhone.json["mode"].toString(), "new");

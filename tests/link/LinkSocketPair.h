@@ -7,6 +7,9 @@
 namespace nolk::link::test
 {
 
+// How long a read over the pair may wait before the test calls it hung.
+inline constexpr int guardTimeoutMs = 10'000;
+
 // Two connected sockets on 127.0.0.1: the phone's end and the desktop's end.
 struct LinkSocketPair
 {

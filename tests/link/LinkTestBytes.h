@@ -7,6 +7,8 @@
 namespace nolk::link::test
 {
 
+inline constexpr std::uint64_t mebibyte = 1'048'576;
+
 inline std::vector<std::uint8_t> bytesFromHex(const std::string& hex)
 {
     std::vector<std::uint8_t> bytes;

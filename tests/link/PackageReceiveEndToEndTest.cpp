@@ -4,6 +4,7 @@
 #include "project/ProjectLibraryService.h"
 #include "project/json/JsonValueWriters.h"
 #include "project/library/FolderEntries.h"
+#include "tests/link/LinkTestBytes.h"
 #include "tests/link/PhoneProjects.h"
 #include "tests/link/ReceiveHarness.h"
 #include "tests/support/PalloTestFiles.h"
@@ -21,7 +22,7 @@ using test::serverGuardMs;
 using test::TestPackage;
 using State = NolkProjectTransferServerState;
 
-constexpr std::uint64_t mebibyte = 1'048'576;
+using test::mebibyte;
 
 // The phone sends a real portable archive, keeps its partial data when it stops halfway,
 // comes back, resumes and commits; the library then holds the very package it sent.

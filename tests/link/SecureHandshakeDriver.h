@@ -11,8 +11,6 @@
 namespace nolk::link::test
 {
 
-inline constexpr int guardTimeoutMs = 10'000;
-
 // What each step of one handshake produced; errors stay empty for the steps that passed.
 struct HandshakeRecord
 {

@@ -1,6 +1,7 @@
 #include "link/NolkTransferJson.h"
 #include "link/NolkTransferManifest.h"
 #include "project/json/JsonValueWriters.h"
+#include "tests/link/LinkTestBytes.h"
 #include "tests/link/TransferClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,10 @@ namespace
 {
 using test::DesktopConnection;
 using test::TransferClientHarness;
-using State = NolkProjectTransferClientState;
+using ClientState = NolkProjectTransferClientState;
 using Frame = NolkTransferFrameType;
 
-constexpr std::uint64_t mebibyte = 1'048'576;
+using test::mebibyte;
 constexpr const char* token = "resume-token-1";
 
 struct ReceivedChunk
@@ -144,7 +145,7 @@ TEST(TransferClient, ResumesFromTheCommittedOffsetAfterALostConnection)
     EXPECT_EQ(jsonStringProperty(resumeRequest, "packageSha256", {}), harness.packageSha256);
     EXPECT_EQ(chunks, (std::vector<ReceivedChunk> { { 2 * mebibyte, 2, 402'848, true } }));
 
-    const auto accepted = harness.recorder.waitFor([](const State& s) { return s.statusText == "RESUME ACCEPTED"; }, from);
+    const auto accepted = harness.recorder.waitFor([](const ClientState& s) { return s.statusText == "RESUME ACCEPTED"; }, from);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->resumeText, "Resuming from 83.9%");
     EXPECT_EQ(accepted->bytesSent, 2 * mebibyte);

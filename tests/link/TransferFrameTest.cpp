@@ -12,7 +12,7 @@ namespace nolk::link
 {
 namespace
 {
-constexpr int guardTimeoutMs = 10'000;
+using test::guardTimeoutMs;
 
 struct HeaderCase
 {

@@ -1,6 +1,7 @@
 #include "link/NolkFrameTransfer.h"
 #include "link/NolkTransferJson.h"
 #include "tests/link/LinkSocketPair.h"
+#include "tests/link/LinkTestJson.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@ namespace nolk::link
 {
 namespace
 {
-juce::var parse(const std::string& text)
-{
-    return parseJsonPayload(std::vector<std::uint8_t>(text.begin(), text.end()));
-}
+using test::parseJsonText;
 
 TEST(TransferJson, PayloadIsIndentedTextThatParsesBack)
 {
@@ -32,15 +30,15 @@ TEST(TransferJson, PayloadIsIndentedTextThatParsesBack)
 
 TEST(TransferJson, OnlyAJsonObjectWithinTheLimitsParses)
 {
-    EXPECT_TRUE(parse("{\"a\":1}").isObject());
-    EXPECT_TRUE(parse("{ \"a\" : [ { \"b\" : 2 } ] }").isObject());
+    EXPECT_TRUE(parseJsonText("{\"a\":1}").isObject());
+    EXPECT_TRUE(parseJsonText("{ \"a\" : [ { \"b\" : 2 } ] }").isObject());
 
     for (const std::string text : { "", "not json", "[1,2]", "42", "\"text\"", "{\"a\":" })
-        EXPECT_TRUE(parse(text).isVoid()) << text;
+        EXPECT_TRUE(parseJsonText(text).isVoid()) << text;
 
     // Far deeper than any message of the link: refused before the recursive parser runs.
     const std::string deep = "{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
-    EXPECT_TRUE(parse(deep).isVoid());
+    EXPECT_TRUE(parseJsonText(deep).isVoid());
 
     // Bytes that are no UTF-8 text.
     EXPECT_TRUE(parseJsonPayload({ '{', '"', 0xff, 0xfe, '"', ':', '1', '}' }).isVoid());
@@ -48,7 +46,7 @@ TEST(TransferJson, OnlyAJsonObjectWithinTheLimitsParses)
 
 TEST(TransferJson, PropertiesFallBackOnlyWhenMissing)
 {
-    const auto object = parse(R"({"text":"abc","number":5,"flag":true,"negative":-5,"huge":1e30,
+    const auto object = parseJsonText(R"({"text":"abc","number":5,"flag":true,"negative":-5,"huge":1e30,
                                   "big":5000000000,"digits":"12","nothing":null,"list":[1]})");
 
     EXPECT_EQ(jsonStringProperty(object, "text", "x"), "abc");
@@ -75,7 +73,7 @@ TEST(TransferJson, PropertiesFallBackOnlyWhenMissing)
     for (const auto& c : numbers)
         EXPECT_EQ(jsonUint64Property(object, c.key, 77), c.expected) << c.key;
 
-    EXPECT_EQ(jsonUint64Property(parse("[1]"), "a", 77), 77u);
+    EXPECT_EQ(jsonUint64Property(parseJsonText("[1]"), "a", 77), 77u);
 }
 
 TEST(TransferJson, ReadJsonNamesTheWrongTypeAndTheBadPayload)

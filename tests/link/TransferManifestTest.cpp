@@ -1,5 +1,6 @@
 #include "link/NolkTransferJson.h"
 #include "link/NolkTransferManifest.h"
+#include "tests/link/LinkTestJson.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,11 @@ namespace nolk::link
 {
 namespace
 {
-juce::var parse(const std::string& text)
-{
-    return parseJsonPayload(std::vector<std::uint8_t>(text.begin(), text.end()));
-}
+using test::parseJsonText;
 
 TEST(TransferManifest, MissingKeysTakeTheirFallbacks)
 {
-    for (const auto& value : { parse("{}"), juce::var("not an object"), parse("{\"list\":[]}")["list"] })
+    for (const auto& value : { parseJsonText("{}"), juce::var("not an object"), parseJsonText("{\"list\":[]}")["list"] })
     {
         const auto manifest = manifestFromJson(value);
         EXPECT_EQ(manifest.protocol, 1);
@@ -30,9 +28,9 @@ TEST(TransferManifest, MissingKeysTakeTheirFallbacks)
 
 TEST(TransferManifest, PackageSha256WinsOverSha256)
 {
-    EXPECT_EQ(manifestFromJson(parse(R"({"sha256":"aa"})")).packageSha256, "aa");
-    EXPECT_EQ(manifestFromJson(parse(R"({"sha256":"aa","packageSha256":"bb"})")).packageSha256, "bb");
-    EXPECT_EQ(manifestFromJson(parse(R"({"packageSha256":"bb"})")).packageSha256, "bb");
+    EXPECT_EQ(manifestFromJson(parseJsonText(R"({"sha256":"aa"})")).packageSha256, "aa");
+    EXPECT_EQ(manifestFromJson(parseJsonText(R"({"sha256":"aa","packageSha256":"bb"})")).packageSha256, "bb");
+    EXPECT_EQ(manifestFromJson(parseJsonText(R"({"packageSha256":"bb"})")).packageSha256, "bb");
 }
 
 TEST(TransferManifest, RoundTripsThroughItsPayload)
@@ -79,7 +77,7 @@ TEST(TransferManifest, RoundTripsThroughItsPayload)
 
 TEST(TransferManifest, HostileNumbersAreClamped)
 {
-    const auto manifest = manifestFromJson(parse(R"({"protocol":1e20,"fileCount":-1e20,"packageBytes":-3,"chunkSize":"big"})"));
+    const auto manifest = manifestFromJson(parseJsonText(R"({"protocol":1e20,"fileCount":-1e20,"packageBytes":-3,"chunkSize":"big"})"));
     EXPECT_EQ(manifest.protocol, 2147483647);
     EXPECT_EQ(manifest.fileCount, -2147483647 - 1);
     EXPECT_EQ(manifest.packageBytes, 0u);

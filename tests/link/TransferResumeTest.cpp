@@ -3,6 +3,7 @@
 #include "link/NolkTransferUtilities.h"
 #include "project/json/JsonDocumentText.h"
 #include "project/json/JsonValueWriters.h"
+#include "tests/link/LinkTestBytes.h"
 #include "tests/link/ReceiveHarness.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using test::serverGuardMs;
 using test::TestPackage;
 using State = NolkProjectTransferServerState;
 
-constexpr std::uint64_t mebibyte = 1'048'576;
+using test::mebibyte;
 
 juce::var resumeAnswer(test::TestPhone& phone, const juce::var& request)
 {

@@ -1,5 +1,6 @@
 // The service's silence removal on timeline clips and transient analysis on pads, over a real
 // session: renders, cuts, refusals, and no temporary file left behind.
+#include "McpToneClips.h"
 #include "ToolErrorMessage.h"
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "host/HeadlessMcpHost.h"
@@ -21,24 +22,6 @@ namespace
 {
 using nolk::test::GeneratedAudio;
 using nolk::test::GeneratedAudioFiles;
-
-constexpr double rate = 44100.0;
-
-std::int64_t seconds(double value)
-{
-    return static_cast<std::int64_t>(value * rate);
-}
-
-GeneratedAudio toneWhere(std::int64_t frames, std::function<bool(std::int64_t)> isTone)
-{
-    GeneratedAudio audio;
-    audio.sampleRate = rate;
-    audio.numFrames = frames;
-    audio.bitsPerSample = 32;
-    const auto sine = GeneratedAudioFiles::sine(440.0, rate, 0.5f);
-    audio.sample = [isTone, sine](int channel, std::int64_t frame) { return isTone(frame) ? sine(channel, frame) : 0.0f; };
-    return audio;
-}
 
 class McpAudioAnalysisServiceTest : public ::testing::Test
 {
@@ -70,8 +53,8 @@ protected:
     // 1 s tone, 2 s zeros, 1 s tone.
     runtime::TimelineAudioImportResult importToneGapTone()
     {
-        return importClip("GAP", toneWhere(seconds(4.0), [](std::int64_t f) {
-                              return f < seconds(1.0) || f >= seconds(3.0);
+        return importClip("GAP", toneWhere(toneFrames(4.0), [](std::int64_t f) {
+                              return f < toneFrames(1.0) || f >= toneFrames(3.0);
                           }));
     }
 
@@ -263,10 +246,10 @@ TEST_F(McpAudioAnalysisServiceTest, PadTransientsProposeCuesAtTheHits)
 {
     // 2 s, short bursts at 0, 500, 1000 and 1500 ms.
     GeneratedAudio audio;
-    audio.sampleRate = rate;
-    audio.numFrames = seconds(2.0);
+    audio.sampleRate = toneRate;
+    audio.numFrames = toneFrames(2.0);
     audio.bitsPerSample = 32;
-    audio.sample = [](int, std::int64_t frame) { return frame % seconds(0.5) < 2000 ? 0.7f : 0.0f; };
+    audio.sample = [](int, std::int64_t frame) { return frame % toneFrames(0.5) < 2000 ? 0.7f : 0.0f; };
     auto imported = host.session().audioAssetImporter().import(
         write("hits.wav", audio),
         project::ProjectAssetStore(host.session().getStagingRoot(), host.session().getCurrentProjectLocation()), {});
@@ -282,7 +265,7 @@ TEST_F(McpAudioAnalysisServiceTest, PadTransientsProposeCuesAtTheHits)
 
     const auto cues = result["recommendedCuePositionsNormalized"];
     ASSERT_EQ(cues.size(), 4) << juce::JSON::toString(result);
-    const double blockFraction = 221.0 / static_cast<double>(seconds(2.0));
+    const double blockFraction = 221.0 / static_cast<double>(toneFrames(2.0));
     for (int index = 0; index < 4; ++index)
         EXPECT_NEAR(static_cast<double>(cues[index]), index * 0.25, blockFraction) << index;
     EXPECT_EQ(static_cast<int>(result["transientCount"]), 3);

@@ -1,4 +1,5 @@
 // Silence detection over rendered clip files: runs, padding, counts and coordinate mapping.
+#include "McpToneClips.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/ToolError.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -14,28 +15,11 @@ namespace
 {
 using nolk::test::GeneratedAudio;
 using nolk::test::GeneratedAudioFiles;
+using test::toneFrames;
+using test::toneRate;
+using test::toneWhere;
 
-constexpr double rate = 44100.0;
 constexpr std::int64_t block = 441;
-
-// Tone (amplitude 0.5) wherever `isTone` says so, exact zeros elsewhere.
-GeneratedAudio toneWhere(std::int64_t frames, std::function<bool(std::int64_t)> isTone, float amplitude = 0.5f)
-{
-    GeneratedAudio audio;
-    audio.sampleRate = rate;
-    audio.numFrames = frames;
-    audio.bitsPerSample = 32;
-    const auto sine = GeneratedAudioFiles::sine(440.0, rate, amplitude);
-    audio.sample = [isTone, sine](int channel, std::int64_t frame) {
-        return isTone(frame) ? sine(channel, frame) : 0.0f;
-    };
-    return audio;
-}
-
-std::int64_t seconds(double value)
-{
-    return static_cast<std::int64_t>(value * rate);
-}
 
 class McpClipSilenceAnalysisTest : public ::testing::Test
 {
@@ -50,7 +34,7 @@ protected:
     // 1 s tone, 2 s zeros, 1 s tone.
     juce::File toneGapTone()
     {
-        return write(toneWhere(seconds(4.0), [](std::int64_t f) { return f < seconds(1.0) || f >= seconds(3.0); }));
+        return write(toneWhere(toneFrames(4.0), [](std::int64_t f) { return f < toneFrames(1.0) || f >= toneFrames(3.0); }));
     }
 
     // A clip whose ticks and source samples equal its frames.
@@ -62,7 +46,7 @@ protected:
 
 TEST_F(McpClipSilenceAnalysisTest, AGapBetweenTonesIsOneRemovableSilenceShrunkByThePadding)
 {
-    const auto length = seconds(4.0);
+    const auto length = toneFrames(4.0);
     const auto analysis = analyzeRenderedClipSilence(toneGapTone(), identity(length), {});
 
     EXPECT_EQ(analysis.silenceCount, 1);
@@ -86,9 +70,9 @@ TEST_F(McpClipSilenceAnalysisTest, AGapBetweenTonesIsOneRemovableSilenceShrunkBy
 
 TEST_F(McpClipSilenceAnalysisTest, AllQuietIsOneSegmentPaddedAtBothEnds)
 {
-    const auto length = seconds(1.0) + 100; // not a whole number of blocks
+    const auto length = toneFrames(1.0) + 100; // not a whole number of blocks
     const auto quiet = write(toneWhere(length, [](std::int64_t) { return true; }, 0.001f)); // -60 dB
-    const auto padding = std::llround(0.08 * rate);
+    const auto padding = std::llround(0.08 * toneRate);
 
     const auto analysis = analyzeRenderedClipSilence(quiet, identity(length), {});
 
@@ -105,9 +89,9 @@ TEST_F(McpClipSilenceAnalysisTest, AllQuietIsOneSegmentPaddedAtBothEnds)
 TEST_F(McpClipSilenceAnalysisTest, ShortAndUnpaddableSilencesAreListedAsTheTableSays)
 {
     // Tone, 150 ms gap, tone, 300 ms gap, tone: the first gap is short, the second long.
-    const auto length = seconds(2.0);
+    const auto length = toneFrames(2.0);
     const auto file = write(toneWhere(length, [](std::int64_t f) {
-        return ! ((f >= seconds(0.5) && f < seconds(0.65)) || (f >= seconds(1.2) && f < seconds(1.5)));
+        return ! ((f >= toneFrames(0.5) && f < toneFrames(0.65)) || (f >= toneFrames(1.2) && f < toneFrames(1.5)));
     }));
 
     struct Case
@@ -141,18 +125,18 @@ TEST_F(McpClipSilenceAnalysisTest, ShortAndUnpaddableSilencesAreListedAsTheTable
 
 TEST_F(McpClipSilenceAnalysisTest, AtMinusHundredDecibelsOnlyExactZerosAreSilent)
 {
-    const auto length = seconds(2.0);
+    const auto length = toneFrames(2.0);
     // A 1e-7 hiss (-140 dB) in the first second, exact zeros in the second.
     GeneratedAudio audio;
-    audio.sampleRate = rate;
+    audio.sampleRate = toneRate;
     audio.numFrames = length;
     audio.bitsPerSample = 32;
-    audio.sample = [](int, std::int64_t frame) { return frame < seconds(1.0) ? 1.0e-7f : 0.0f; };
+    audio.sample = [](int, std::int64_t frame) { return frame < toneFrames(1.0) ? 1.0e-7f : 0.0f; };
     const auto file = write(audio);
 
     const auto strict = analyzeRenderedClipSilence(file, identity(length), { -100.0, 250.0, 0.0, true });
     ASSERT_EQ(strict.removableSilences.size(), 1);
-    EXPECT_EQ(static_cast<juce::int64>(strict.removableSilences[0]["startFrame"]), seconds(1.0));
+    EXPECT_EQ(static_cast<juce::int64>(strict.removableSilences[0]["startFrame"]), toneFrames(1.0));
     EXPECT_EQ(strict.audioSegmentCount, 1);
 
     const auto loose = analyzeRenderedClipSilence(file, identity(length), { -96.0, 250.0, 0.0, true });
@@ -162,7 +146,7 @@ TEST_F(McpClipSilenceAnalysisTest, AtMinusHundredDecibelsOnlyExactZerosAreSilent
 
 TEST_F(McpClipSilenceAnalysisTest, FramesMapProportionallyOntoTicksAndSourceSamples)
 {
-    const auto length = seconds(4.0);
+    const auto length = toneFrames(4.0);
     const auto file = toneGapTone();
     // A trimmed clip: 768 ticks long at tick 1000, its source window 10000 + 88200 frames.
     const ClipSilenceMapping forward { 1000, 768, 10000, 88200, false };
@@ -178,7 +162,7 @@ TEST_F(McpClipSilenceAnalysisTest, FramesMapProportionallyOntoTicksAndSourceSamp
 
     // A reversed clip whose source begins with silence: its render ends with it, so the silence
     // lies at the clip's timeline end and at the source's start.
-    const auto tail = write(toneWhere(length, [](std::int64_t f) { return f < seconds(3.0); }));
+    const auto tail = write(toneWhere(length, [](std::int64_t f) { return f < toneFrames(3.0); }));
     const ClipSilenceMapping reversed { 1000, 768, 10000, 88200, true };
     const auto mirrored = analyzeRenderedClipSilence(tail, reversed, { -45.0, 250.0, 0.0, false });
     ASSERT_EQ(mirrored.segments.size(), 1);

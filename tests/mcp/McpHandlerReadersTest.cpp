@@ -1,5 +1,7 @@
 // The readers the tool handlers add: booleans, bounded numbers with their printed bounds, the
 // lenient members of a plug-in object, absolute paths and the plug-in an agent may name.
+#include "McpJsonText.h"
+#include "McpToolOutcome.h"
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpHandlerReaders.h"
 
@@ -12,23 +14,6 @@ namespace nolk::mcp::test
 {
 namespace
 {
-juce::String outcome(const std::function<juce::String()>& read)
-{
-    try
-    {
-        return read();
-    }
-    catch (const ToolError& error)
-    {
-        return juce::String("error: ") + error.what();
-    }
-}
-
-juce::var parsed(const char* text)
-{
-    return juce::JSON::parse(text);
-}
-
 struct ReaderCase
 {
     const char* arguments;

@@ -2,6 +2,7 @@
 // replaces, the labels and step names, the target each kind names, and refusals that leave the
 // project, its generation and the undo history untouched.
 #include "McpControllerUndoHooks.h"
+#include "McpJsonText.h"
 #include "McpResultChecks.h"
 #include "ToolErrorMessage.h"
 #include "host/HeadlessMcpHost.h"
@@ -21,11 +22,6 @@ namespace nolk::mcp::test
 namespace
 {
 using Names = std::vector<juce::String>;
-
-juce::String text(const juce::var& value)
-{
-    return json::toOneLineText(value);
-}
 
 class McpMidiMappingHandlersTest : public ::testing::Test
 {

@@ -1,5 +1,6 @@
 // The mixer channel a tool names: reading and checking the target object, writing it back with
 // its label, routing automation by kind, and the chain and automation results built on it.
+#include "McpToolOutcome.h"
 #include "domain/ProjectModel.h"
 #include "mcp/McpAutomationRouting.h"
 #include "mcp/McpJson.h"
@@ -58,19 +59,6 @@ MixerInsertTarget trackTarget(std::uint64_t id)
 MixerInsertTarget padTarget(std::uint16_t group, std::uint16_t pad)
 {
     return MixerInsertTarget::pad(domain::PadTrackId(domain::GroupId { group }, pad));
-}
-
-// The value made, or "error: " and the refusal.
-juce::String outcome(const std::function<juce::String()>& make)
-{
-    try
-    {
-        return make();
-    }
-    catch (const ToolError& error)
-    {
-        return juce::String("error: ") + error.what();
-    }
 }
 
 domain::InsertEffectState effect(const char* id, domain::InsertEffectType type, bool bypassed = false)

@@ -19,7 +19,7 @@ namespace
 {
 using Names = std::vector<juce::String>;
 using Calls = std::vector<std::string>;
-using Make = ToolHandler (*)(desktop::DesktopMcpService&);
+using HandlerFactory = ToolHandler (*)(desktop::DesktopMcpService&);
 
 constexpr const char* refusedGesture = "Could not start undo gesture; another edit may be active";
 
@@ -52,9 +52,9 @@ protected:
         std::cout << "[ longest job ] " << longestJobMs << " ms" << std::endl;
     }
 
-    juce::var call(Make make, juce::var arguments) { return make(host.service())(fresh(std::move(arguments))); }
+    juce::var call(HandlerFactory make, juce::var arguments) { return make(host.service())(fresh(std::move(arguments))); }
 
-    juce::var start(Make make, juce::var arguments)
+    juce::var start(HandlerFactory make, juce::var arguments)
     {
         auto answer = call(make, std::move(arguments));
         startedJobs.push_back(answer["jobId"].toString());
@@ -141,7 +141,7 @@ TEST_F(McpPadSampleJobHandlersTest, RequestsTheSessionAnswersAtOnceLeaveNoStep)
 
     struct Case
     {
-        Make tool;
+        HandlerFactory tool;
         juce::var arguments;
         const char* status;
         const char* message;

@@ -31,7 +31,7 @@ using desktop::DesktopMcpService;
 using Names = std::vector<juce::String>;
 using HandlerFactory = ToolHandler (*)(DesktopMcpService&);
 
-juce::var parsed(const juce::String& text)
+juce::var parsedObject(const juce::String& text)
 {
     const auto value = juce::JSON::parse(text);
     EXPECT_TRUE(value.isObject()) << text;
@@ -70,7 +70,7 @@ protected:
 
     juce::var call(HandlerFactory tool, const juce::String& arguments)
     {
-        return tool(host.service())(parsed(arguments));
+        return tool(host.service())(parsedObject(arguments));
     }
 
     const domain::PadTrackModel& pad(int group, int index) { return *host.session().findPadTrack(padId(group, index)); }
@@ -316,7 +316,7 @@ TEST(McpPadInstrumentEditorTest, AnEditorHookLeftUnsetCannotOpenTheEditor)
     synth.identifier = "VST3-Test-Synth";
     ASSERT_TRUE(host.session().assignInstrumentPluginToPad(first, synth));
     const auto open = handlers::openPadInstrumentEditor(host.service());
-    EXPECT_EQ(messageOf([&] { open(parsed(R"({"groupIndex": 1, "padIndex": 1})")); }),
+    EXPECT_EQ(messageOf([&] { open(parsedObject(R"({"groupIndex": 1, "padIndex": 1})")); }),
               "Instrument editor could not be opened");
 }
 
@@ -434,7 +434,7 @@ TEST_F(McpPadSourceHandlersTest, MidiInstrumentSettersMakeAndEditAMidiInstrument
 TEST_F(McpPadSourceHandlersTest, TheMidiIoListCarriesTheGenerationAndIsAnAnswerWithoutItsHook)
 {
     midiIo = [] {
-        return parsed(R"({"ok": true, "midiOutputs": [{"identifier": "port-2", "displayName": "Synth"}],)"
+        return parsedObject(R"({"ok": true, "midiOutputs": [{"identifier": "port-2", "displayName": "Synth"}],)"
                       R"( "audioInputs": []})");
     };
     const auto listed = call(handlers::listMidiInstrumentIo, "{}");
@@ -442,9 +442,9 @@ TEST_F(McpPadSourceHandlersTest, TheMidiIoListCarriesTheGenerationAndIsAnAnswerW
     EXPECT_EQ(static_cast<int>(listed["modelGeneration"]), static_cast<int>(host.session().getModelGeneration()));
 
     HeadlessMcpHost bare;
-    const auto answer = handlers::listMidiInstrumentIo(bare.service())(parsed("{}"));
+    const auto answer = handlers::listMidiInstrumentIo(bare.service())(parsedObject("{}"));
     EXPECT_EQ(json::toOneLineText(answer),
-              json::toOneLineText(parsed(R"({"ok": false, "error": "MIDI instrument IO provider unavailable", )"
+              json::toOneLineText(parsedObject(R"({"ok": false, "error": "MIDI instrument IO provider unavailable", )"
                                          R"("modelGeneration": )"
                                          + juce::String(bare.session().getModelGeneration()) + "}")));
 }

@@ -21,9 +21,9 @@ using Make = ToolHandler (*)(McpSequencerEditSources);
 using Names = std::vector<juce::String>;
 
 // Group A's pattern of 2 bars of 4/4 at 1/16 (32 steps of 24 ticks), events on pad A1.
-struct Bench : McpSequencerToolFixture
+struct EventBench : McpSequencerToolFixture
 {
-    Bench() { pattern = makePattern(0, 2); }
+    EventBench() { pattern = makePattern(0, 2); }
 
     std::uint64_t hit(std::int64_t tick, int pad = 0)
     {
@@ -106,7 +106,7 @@ TEST_F(McpPatternEventStepHandlersTest, AStepShowsTheEventOnItsGridTickOrNearest
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        Bench bench;
+        EventBench bench;
         if (c.free)
             bench.freeTiming();
         std::vector<std::uint64_t> ids;
@@ -134,18 +134,18 @@ TEST_F(McpPatternEventStepHandlersTest, EachCallMakesItsChangeAsOneStepOrChanges
     {
         const char* label;
         Make tool;
-        std::function<void(Bench&)> prepare;
-        std::function<juce::var(Bench&)> arguments;
+        std::function<void(EventBench&)> prepare;
+        std::function<juce::var(EventBench&)> arguments;
         std::string error;       // empty: answered
         bool gestureOpened;      // for a refusal: the session refused after the gesture opened
-        std::function<void(Bench&, const juce::var&)> check;
+        std::function<void(EventBench&, const juce::var&)> check;
         const char* stepName;    // nullptr for an answer without a change
     };
-    const auto nothing = [](Bench&) {};
-    const auto hitAt0 = [](Bench& b) { b.firstEvent = b.hit(0); };
+    const auto nothing = [](EventBench&) {};
+    const auto hitAt0 = [](EventBench& b) { b.firstEvent = b.hit(0); };
     const auto eventArgs = [](std::initializer_list<std::pair<juce::Identifier, juce::var>> more) {
         std::vector<std::pair<juce::Identifier, juce::var>> members(more);
-        return [members](Bench& b) {
+        return [members](EventBench& b) {
             auto arguments = b.args({ { "eventId", static_cast<juce::int64>(b.firstEvent) } });
             for (const auto& [name, value] : members)
                 arguments.getDynamicObject()->setProperty(name, value);
@@ -154,8 +154,8 @@ TEST_F(McpPatternEventStepHandlersTest, EachCallMakesItsChangeAsOneStepOrChanges
     };
 
     const std::vector<Case> cases {
-        { "the last of 32 steps", handlers::setStep, nothing, [](Bench& b) { return b.step(31, true); }, "", true,
-          [](Bench& b, const juce::var& answer) {
+        { "the last of 32 steps", handlers::setStep, nothing, [](EventBench& b) { return b.step(31, true); }, "", true,
+          [](EventBench& b, const juce::var& answer) {
               EXPECT_EQ(b.ticks(), (std::vector<std::int64_t> { 744 }));
               EXPECT_EQ(memberNames(answer),
                         juce::StringArray({ "ok", "modelGeneration", "patternId", "groupIndex", "padIndex",
@@ -163,10 +163,10 @@ TEST_F(McpPatternEventStepHandlersTest, EachCallMakesItsChangeAsOneStepOrChanges
               EXPECT_EQ(json::toOneLineText(answer["activeSteps"]), "[31]");
           },
           "Edit steps" },
-        { "one step past the pattern", handlers::setStep, nothing, [](Bench& b) { return b.step(32, true); },
+        { "one step past the pattern", handlers::setStep, nothing, [](EventBench& b) { return b.step(32, true); },
           "stepIndex 32 is out of range; pattern has 32 steps", false, {}, nullptr },
-        { "a new step's defaults", handlers::setStep, nothing, [](Bench& b) { return b.step(4, true); }, "", true,
-          [](Bench&, const juce::var& answer) {
+        { "a new step's defaults", handlers::setStep, nothing, [](EventBench& b) { return b.step(4, true); }, "", true,
+          [](EventBench&, const juce::var& answer) {
               const auto& event = answer["event"];
               EXPECT_EQ(static_cast<juce::int64>(event["startTick"]), 96);
               EXPECT_EQ(static_cast<int>(event["velocity"]), 100);
@@ -174,15 +174,15 @@ TEST_F(McpPatternEventStepHandlersTest, EachCallMakesItsChangeAsOneStepOrChanges
               EXPECT_EQ(static_cast<juce::int64>(event["lengthTicks"]), 24);
           },
           "Edit steps" },
-        { "a lit step enabled again", handlers::setStep, hitAt0, [](Bench& b) { return b.step(0, true); }, "", false,
-          [](Bench&, const juce::var& answer) { EXPECT_FALSE(answer.hasProperty("event")); }, nullptr },
-        { "an empty step disabled", handlers::setStep, nothing, [](Bench& b) { return b.step(3, false); }, "", false,
+        { "a lit step enabled again", handlers::setStep, hitAt0, [](EventBench& b) { return b.step(0, true); }, "", false,
+          [](EventBench&, const juce::var& answer) { EXPECT_FALSE(answer.hasProperty("event")); }, nullptr },
+        { "an empty step disabled", handlers::setStep, nothing, [](EventBench& b) { return b.step(3, false); }, "", false,
           {}, nullptr },
-        { "a step whose event is a tick late, disabled", handlers::setStep, [](Bench& b) { b.hit(73); },
-          [](Bench& b) { return b.step(3, false); }, "", false, {}, nullptr },
+        { "a step whose event is a tick late, disabled", handlers::setStep, [](EventBench& b) { b.hit(73); },
+          [](EventBench& b) { return b.step(3, false); }, "", false, {}, nullptr },
         { "a lit step given a velocity", handlers::setStep, hitAt0,
-          [](Bench& b) { return b.step(0, true, { { "velocity", 90 } }); }, "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](EventBench& b) { return b.step(0, true, { { "velocity", 90 } }); }, "", true,
+          [](EventBench& b, const juce::var& answer) {
               const auto* event = b.event(b.firstEvent);
               ASSERT_NE(event, nullptr);
               EXPECT_EQ(event->velocity, 90);
@@ -192,62 +192,62 @@ TEST_F(McpPatternEventStepHandlersTest, EachCallMakesItsChangeAsOneStepOrChanges
           },
           "Edit steps" },
         { "a bad property before any change", handlers::setStep, nothing,
-          [](Bench& b) { return b.step(5, true, { { "panPercent", 101 } }); },
+          [](EventBench& b) { return b.step(5, true, { { "panPercent", 101 } }); },
           "panPercent must be between -100 and 100", false, {}, nullptr },
-        { "a lit step disabled", handlers::setStep, hitAt0, [](Bench& b) { return b.step(0, false); }, "", true,
-          [](Bench& b, const juce::var& answer) {
+        { "a lit step disabled", handlers::setStep, hitAt0, [](EventBench& b) { return b.step(0, false); }, "", true,
+          [](EventBench& b, const juce::var& answer) {
               EXPECT_TRUE(b.ticks().empty());
               EXPECT_EQ(json::toOneLineText(answer["event"]), "{}");
           },
           "Edit steps" },
         { "free timing: every event rounding to the step goes", handlers::setStep,
-          [](Bench& b) {
+          [](EventBench& b) {
               b.freeTiming();
               for (const auto tick : { 20, 24, 35, 36 })
                   b.hit(tick);
           },
-          [](Bench& b) { return b.step(1, false); }, "", true,
-          [](Bench& b, const juce::var&) { EXPECT_EQ(b.ticks(), (std::vector<std::int64_t> { 36 })); }, "Edit steps" },
+          [](EventBench& b) { return b.step(1, false); }, "", true,
+          [](EventBench& b, const juce::var&) { EXPECT_EQ(b.ticks(), (std::vector<std::int64_t> { 36 })); }, "Edit steps" },
         { "a move to the next page", handlers::moveStep, nothing,
-          [](Bench& b) {
+          [](EventBench& b) {
               return b.args({ { "groupIndex", 1 }, { "padIndex", 1 }, { "sourceStepIndex", 15 },
                               { "destinationStepIndex", 16 } });
           },
           "sourceStepIndex and destinationStepIndex must be on the same 16-step page", false, {}, nullptr },
         { "a move of an empty step onto itself", handlers::moveStep, nothing,
-          [](Bench& b) {
+          [](EventBench& b) {
               return b.args({ { "groupIndex", 1 }, { "padIndex", 1 }, { "sourceStepIndex", 3 },
                               { "destinationStepIndex", 3 } });
           },
           "Source step is empty", false, {}, nullptr },
         { "a move of a lit step onto itself", handlers::moveStep, hitAt0,
-          [](Bench& b) {
+          [](EventBench& b) {
               return b.args({ { "groupIndex", 1 }, { "padIndex", 1 }, { "sourceStepIndex", 0 },
                               { "destinationStepIndex", 0 } });
           },
           "sourceStepIndex and destinationStepIndex are the same", false, {}, nullptr },
         { "a move from step 1 to step 5", handlers::moveStep, hitAt0,
-          [](Bench& b) {
+          [](EventBench& b) {
               return b.args({ { "groupIndex", 1 }, { "padIndex", 1 }, { "sourceStepIndex", 0 },
                               { "destinationStepIndex", 4 } });
           },
           "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](EventBench& b, const juce::var& answer) {
               EXPECT_EQ(b.ticks(), (std::vector<std::int64_t> { 96 }));
               EXPECT_EQ(json::toOneLineText(answer["activeSteps"]), "[4]");
               EXPECT_EQ(static_cast<int>(answer["event"]["velocity"]), 80);
           },
           "Move step 01 to 05 for GROUP A PAD 1" },
         { "an event for a pad of another group", handlers::addPatternEvent, nothing,
-          [](Bench& b) { return b.args({ { "groupIndex", 2 }, { "padIndex", 1 }, { "startTick", 0 } }); },
+          [](EventBench& b) { return b.args({ { "groupIndex", 2 }, { "padIndex", 1 }, { "startTick", 0 } }); },
           "Pattern event add was rejected", true, {}, nullptr },
         { "an event added with its properties", handlers::addPatternEvent, nothing,
-          [](Bench& b) {
+          [](EventBench& b) {
               return b.args({ { "groupIndex", 1 }, { "padIndex", 4 }, { "startTick", 50 }, { "key", 70 },
                               { "sliceNumber", 3 } });
           },
           "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](EventBench& b, const juce::var& answer) {
               EXPECT_EQ(b.ticks(3), (std::vector<std::int64_t> { 50 }));
               EXPECT_EQ(static_cast<int>(answer["event"]["key"]), 70);
               EXPECT_EQ(static_cast<int>(answer["event"]["sliceNumber"]), 3);
@@ -258,33 +258,33 @@ TEST_F(McpPatternEventStepHandlersTest, EachCallMakesItsChangeAsOneStepOrChanges
           "Pattern event move was rejected", true, {}, nullptr },
         { "a move to the last tick", handlers::updatePatternEvent, hitAt0, eventArgs({ { "startTick", 767 } }), "",
           true,
-          [](Bench& b, const juce::var& answer) {
+          [](EventBench& b, const juce::var& answer) {
               EXPECT_EQ(static_cast<juce::int64>(answer["event"]["startTick"]), 767);
               EXPECT_EQ(static_cast<juce::int64>(answer["event"]["lengthTicks"]), 1);
               EXPECT_EQ(b.ticks(), (std::vector<std::int64_t> { 767 }));
           },
           "Edit pattern event" },
-        { "a move with a velocity out of range", handlers::updatePatternEvent, [](Bench& b) { b.firstEvent = b.hit(48); },
+        { "a move with a velocity out of range", handlers::updatePatternEvent, [](EventBench& b) { b.firstEvent = b.hit(48); },
           eventArgs({ { "startTick", 0 }, { "velocity", 200 } }), "velocity must be between 1 and 127", false, {},
           nullptr },
         { "an event that is not there", handlers::updatePatternEvent, hitAt0,
-          [](Bench& b) { return b.args({ { "eventId", 999999 }, { "velocity", 200 } }); },
+          [](EventBench& b) { return b.args({ { "eventId", 999999 }, { "velocity", 200 } }); },
           "Unknown patternId or eventId", false, {}, nullptr },
         { "an event removed", handlers::removePatternEvent, hitAt0, eventArgs({}), "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](EventBench& b, const juce::var& answer) {
               EXPECT_TRUE(b.ticks().empty());
               EXPECT_FALSE(answer.hasProperty("event"));
           },
           "Remove pattern event" },
         { "an event id past 32 bits", handlers::removePatternEvent, nothing,
-          [](Bench& b) { return b.args({ { "eventId", juce::int64 { 2147483648 } } }); },
+          [](EventBench& b) { return b.args({ { "eventId", juce::int64 { 2147483648 } } }); },
           "eventId must be between 1 and 2147483647", false, {}, nullptr },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        Bench bench;
+        EventBench bench;
         c.prepare(bench);
         runtime::EngineSessionSequencer sequencer(bench.engine());
         bench.session().markSequencerStateDirty(sequencer, false);

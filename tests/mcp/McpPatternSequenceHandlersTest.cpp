@@ -30,7 +30,7 @@ class McpPatternSequenceHandlersTest : public ::testing::Test
 {
 };
 
-struct Bench : McpSequencerToolFixture
+struct SequenceBench : McpSequencerToolFixture
 {
     void ensureSequenceOne()
     {
@@ -44,7 +44,7 @@ struct Bench : McpSequencerToolFixture
     std::uint64_t pattern = 0;
 };
 
-juce::var withPattern(const Bench& bench, std::initializer_list<std::pair<juce::Identifier, juce::var>> more)
+juce::var withPattern(const SequenceBench& bench, std::initializer_list<std::pair<juce::Identifier, juce::var>> more)
 {
     auto arguments = object({ { "patternId", static_cast<juce::int64>(bench.pattern) } });
     for (const auto& [name, value] : more)
@@ -58,24 +58,24 @@ TEST_F(McpPatternSequenceHandlersTest, EachCallMakesItsChangeAsOneStepOrChangesN
     {
         const char* label;
         Make tool;
-        std::function<void(Bench&)> prepare;
-        std::function<juce::var(Bench&)> arguments;
+        std::function<void(SequenceBench&)> prepare;
+        std::function<juce::var(SequenceBench&)> arguments;
         std::string error;   // empty: accepted
         bool gestureOpened;  // a refusal the session gave, after the gesture opened
-        std::function<void(Bench&, const juce::var&)> check;
+        std::function<void(SequenceBench&, const juce::var&)> check;
         const char* stepName;
     };
-    const auto nothing = [](Bench&) {};
-    const auto patternOnly = [](Bench& b) { return withPattern(b, {}); };
+    const auto nothing = [](SequenceBench&) {};
+    const auto patternOnly = [](SequenceBench& b) { return withPattern(b, {}); };
 
     const std::vector<Case> cases {
         { "a create without arguments names the next pattern of the selected group", handlers::createPattern,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               ASSERT_TRUE(b.engine().setSequencerSignature(3, 4));
               b.makePattern(0, 2, "PATTERN 1");
           },
-          [](Bench&) { return object({}); }, "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](SequenceBench&) { return object({}); }, "", true,
+          [](SequenceBench& b, const juce::var& answer) {
               EXPECT_EQ(answer["name"].toString(), "PATTERN 2");
               EXPECT_EQ(static_cast<int>(answer["groupIndex"]), 1);
               EXPECT_EQ(answer["signature"].toString(), "3/4");
@@ -83,54 +83,54 @@ TEST_F(McpPatternSequenceHandlersTest, EachCallMakesItsChangeAsOneStepOrChangesN
           },
           "Create PATTERN" },
         { "a timing of blanks and Off is free timing", handlers::createPattern, nothing,
-          [](Bench&) { return object({ { "timing", " Off " } }); }, "", true,
-          [](Bench&, const juce::var& answer) { EXPECT_EQ(answer["timing"].toString(), "NO"); }, "Create PATTERN" },
+          [](SequenceBench&) { return object({ { "timing", " Off " } }); }, "", true,
+          [](SequenceBench&, const juce::var& answer) { EXPECT_EQ(answer["timing"].toString(), "NO"); }, "Create PATTERN" },
         { "an engine label in upper case", handlers::createPattern, nothing,
-          [](Bench&) { return object({ { "timing", "1/16T" }, { "bars", 4 }, { "swingPercent", 60 } }); }, "", true,
-          [](Bench&, const juce::var& answer) {
+          [](SequenceBench&) { return object({ { "timing", "1/16T" }, { "bars", 4 }, { "swingPercent", 60 } }); }, "", true,
+          [](SequenceBench&, const juce::var& answer) {
               EXPECT_EQ(answer["timing"].toString(), "1/16t");
               EXPECT_EQ(static_cast<int>(answer["bars"]), 4);
               EXPECT_EQ(static_cast<int>(answer["swingPercent"]), 60);
           },
           "Create PATTERN" },
         { "an unknown timing word", handlers::createPattern, nothing,
-          [](Bench&) { return object({ { "timing", "16th" } }); }, timingMessage, false, {}, nullptr },
+          [](SequenceBench&) { return object({ { "timing", "16th" } }); }, timingMessage, false, {}, nullptr },
         { "only the numerator keeps the quarter", handlers::createPattern, nothing,
-          [](Bench&) { return object({ { "signatureNumerator", 3 } }); }, "", true,
-          [](Bench&, const juce::var& answer) { EXPECT_EQ(answer["signature"].toString(), "3/4"); },
+          [](SequenceBench&) { return object({ { "signatureNumerator", 3 } }); }, "", true,
+          [](SequenceBench&, const juce::var& answer) { EXPECT_EQ(answer["signature"].toString(), "3/4"); },
           "Create PATTERN" },
         { "only the denominator 8 asks for 4/8", handlers::createPattern, nothing,
-          [](Bench&) { return object({ { "signatureDenominator", 8 } }); }, signatureMessage, false, {}, nullptr },
+          [](SequenceBench&) { return object({ { "signatureDenominator", 8 } }); }, signatureMessage, false, {}, nullptr },
         { "swing below its range", handlers::createPattern, nothing,
-          [](Bench&) { return object({ { "swingPercent", 49 } }); }, "swingPercent must be between 50 and 75", false,
+          [](SequenceBench&) { return object({ { "swingPercent", 49 } }); }, "swingPercent must be between 50 and 75", false,
           {}, nullptr },
         { "an update of 6/8 with numerator 7", handlers::updatePattern,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               b.pattern = b.makePattern();
               ASSERT_TRUE(b.patterns().setPatternSignature(b.pattern, 6, 8));
           },
-          [](Bench& b) { return withPattern(b, { { "signatureNumerator", 7 }, { "name", " HATS " } }); }, "", true,
-          [](Bench&, const juce::var& answer) {
+          [](SequenceBench& b) { return withPattern(b, { { "signatureNumerator", 7 }, { "name", " HATS " } }); }, "", true,
+          [](SequenceBench&, const juce::var& answer) {
               EXPECT_EQ(answer["signature"].toString(), "7/8");
               EXPECT_EQ(answer["name"].toString(), "HATS");
           },
           "Edit PATTERN" },
         { "an update of 6/8 with numerator 4", handlers::updatePattern,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               b.pattern = b.makePattern();
               ASSERT_TRUE(b.patterns().setPatternSignature(b.pattern, 6, 8));
           },
-          [](Bench& b) { return withPattern(b, { { "signatureNumerator", 4 } }); }, signatureMessage, false, {},
+          [](SequenceBench& b) { return withPattern(b, { { "signatureNumerator", 4 } }); }, signatureMessage, false, {},
           nullptr },
         { "an unknown pattern before the other bad arguments", handlers::updatePattern, nothing,
-          [](Bench&) { return object({ { "patternId", 77 }, { "swingPercent", 10 }, { "timing", "16th" } }); },
+          [](SequenceBench&) { return object({ { "patternId", 77 }, { "swingPercent", 10 }, { "timing", "16th" } }); },
           "Unknown patternId", false, {}, nullptr },
         { "a pattern id past 32 bits", handlers::updatePattern, nothing,
-          [](Bench&) { return object({ { "patternId", juce::int64 { 2147483648 } } }); },
+          [](SequenceBench&) { return object({ { "patternId", juce::int64 { 2147483648 } } }); },
           "patternId must be between 1 and 2147483647", false, {}, nullptr },
         { "a delete answers the whole project", handlers::deletePattern,
-          [](Bench& b) { b.pattern = b.makePattern(); }, patternOnly, "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](SequenceBench& b) { b.pattern = b.makePattern(); }, patternOnly, "", true,
+          [](SequenceBench& b, const juce::var& answer) {
               EXPECT_TRUE(answer.hasProperty("patterns"));
               EXPECT_TRUE(answer.hasProperty("sequences"));
               EXPECT_EQ(answer["patterns"].size(), 0);
@@ -138,115 +138,115 @@ TEST_F(McpPatternSequenceHandlersTest, EachCallMakesItsChangeAsOneStepOrChangesN
           },
           "Delete PATTERN" },
         { "a delete of a pattern that is not there", handlers::deletePattern, nothing,
-          [](Bench&) { return object({ { "patternId", 77 } }); }, "Pattern delete was rejected", true, {}, nullptr },
-        { "a 3-bar pattern cannot double", handlers::doublePattern, [](Bench& b) { b.pattern = b.makePattern(0, 3); },
+          [](SequenceBench&) { return object({ { "patternId", 77 } }); }, "Pattern delete was rejected", true, {}, nullptr },
+        { "a 3-bar pattern cannot double", handlers::doublePattern, [](SequenceBench& b) { b.pattern = b.makePattern(0, 3); },
           patternOnly, "Pattern double was rejected", true, {}, nullptr },
-        { "a 2-bar pattern doubles", handlers::doublePattern, [](Bench& b) { b.pattern = b.makePattern(0, 2); },
+        { "a 2-bar pattern doubles", handlers::doublePattern, [](SequenceBench& b) { b.pattern = b.makePattern(0, 2); },
           patternOnly, "", true,
-          [](Bench&, const juce::var& answer) { EXPECT_EQ(static_cast<int>(answer["bars"]), 4); },
+          [](SequenceBench&, const juce::var& answer) { EXPECT_EQ(static_cast<int>(answer["bars"]), 4); },
           "Double PATTERN" },
         { "a clear to defaults", handlers::clearPattern,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               b.pattern = b.makePattern(0, 8);
               ASSERT_NE(b.patterns().addEvent(b.pattern, 0, 96, {}), 0u);
           },
-          [](Bench& b) { return withPattern(b, { { "resetDefaults", true } }); }, "", true,
-          [](Bench&, const juce::var& answer) {
+          [](SequenceBench& b) { return withPattern(b, { { "resetDefaults", true } }); }, "", true,
+          [](SequenceBench&, const juce::var& answer) {
               EXPECT_EQ(static_cast<int>(answer["bars"]), 2);
               EXPECT_EQ(static_cast<int>(answer["eventCount"]), 0);
           },
           "Clear PATTERN" },
-        { "resetDefaults must be a boolean", handlers::clearPattern, [](Bench& b) { b.pattern = b.makePattern(); },
-          [](Bench& b) { return withPattern(b, { { "resetDefaults", 1 } }); }, "resetDefaults must be a boolean",
+        { "resetDefaults must be a boolean", handlers::clearPattern, [](SequenceBench& b) { b.pattern = b.makePattern(); },
+          [](SequenceBench& b) { return withPattern(b, { { "resetDefaults", 1 } }); }, "resetDefaults must be a boolean",
           false, {}, nullptr },
         { "a duplicate fills a new pattern of the group", handlers::duplicatePattern,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               b.pattern = b.makePattern(1, 4, "BASS");
               ASSERT_NE(b.patterns().addEvent(b.pattern, 16, 0, {}), 0u);
           },
           patternOnly, "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](SequenceBench& b, const juce::var& answer) {
               EXPECT_NE(static_cast<juce::int64>(answer["patternId"]), static_cast<juce::int64>(b.pattern));
               EXPECT_EQ(static_cast<int>(answer["groupIndex"]), 2);
               EXPECT_EQ(static_cast<int>(answer["eventCount"]), 1);
           },
           "Duplicate PATTERN" },
         { "a phrase probability of the pattern's own pad", handlers::setPadPhraseProbability,
-          [](Bench& b) { b.pattern = b.makePattern(1); },
-          [](Bench& b) { return withPattern(b, { { "groupIndex", 2 }, { "padIndex", 3 }, { "probabilityPercent", 40 } }); },
+          [](SequenceBench& b) { b.pattern = b.makePattern(1); },
+          [](SequenceBench& b) { return withPattern(b, { { "groupIndex", 2 }, { "padIndex", 3 }, { "probabilityPercent", 40 } }); },
           "", true,
-          [](Bench& b, const juce::var&) {
+          [](SequenceBench& b, const juce::var&) {
               const auto* phrase = b.patterns().findPadPhrase(b.pattern, 18);
               ASSERT_NE(phrase, nullptr);
               EXPECT_EQ(phrase->probabilityPercent, 40);
           },
           "Change PAD PROP for GROUP B PAD 3" },
         { "a phrase probability for a pad of another group", handlers::setPadPhraseProbability,
-          [](Bench& b) { b.pattern = b.makePattern(1); },
-          [](Bench& b) { return withPattern(b, { { "groupIndex", 1 }, { "padIndex", 3 }, { "probabilityPercent", 40 } }); },
+          [](SequenceBench& b) { b.pattern = b.makePattern(1); },
+          [](SequenceBench& b) { return withPattern(b, { { "groupIndex", 1 }, { "padIndex", 3 }, { "probabilityPercent", 40 } }); },
           "Pad phrase probability change was rejected", true, {}, nullptr },
         { "a pad without a phrase has nothing to clear", handlers::clearPadPhrase,
-          [](Bench& b) { b.pattern = b.makePattern(); },
-          [](Bench& b) { return withPattern(b, { { "groupIndex", 1 }, { "padIndex", 2 } }); },
+          [](SequenceBench& b) { b.pattern = b.makePattern(); },
+          [](SequenceBench& b) { return withPattern(b, { { "groupIndex", 1 }, { "padIndex", 2 } }); },
           "Pad phrase clear was rejected", true, {}, nullptr },
         { "a new sequence takes the lowest free number", handlers::createSequence,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               auto& sequences = b.engine().sequencerSequenceEngine();
               while (sequences.getSequenceCount() < 6)
                   ASSERT_NE(sequences.createSequence({}), 0);
               ASSERT_TRUE(sequences.deleteSequence(5));
           },
-          [](Bench&) { return object({ { "name", "  " } }); }, "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](SequenceBench&) { return object({ { "name", "  " } }); }, "", true,
+          [](SequenceBench& b, const juce::var& answer) {
               EXPECT_EQ(static_cast<int>(answer["sequenceNumber"]), 5);
               EXPECT_EQ(answer["name"].toString(), "SEQUENCE 5");
               EXPECT_TRUE(b.session().getActivePlaybackTarget().isSequence());
           },
           "Create SEQUENCE" },
         { "no sequence number is left", handlers::createSequence,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               auto& sequences = b.engine().sequencerSequenceEngine();
               while (sequences.getSequenceCount() < 99)
                   ASSERT_NE(sequences.createSequence({}), 0);
           },
-          [](Bench&) { return object({}); }, "Sequence creation was rejected", true, {}, nullptr },
+          [](SequenceBench&) { return object({}); }, "Sequence creation was rejected", true, {}, nullptr },
         { "a clip off the bar line", handlers::sequenceAssignPattern,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               b.pattern = b.makePattern();
               b.ensureSequenceOne();
           },
-          [](Bench& b) { return withPattern(b, { { "sequenceNumber", 1 }, { "startTick", 100 } }); },
+          [](SequenceBench& b) { return withPattern(b, { { "sequenceNumber", 1 }, { "startTick", 100 } }); },
           "Pattern assignment to sequence was rejected", true, {}, nullptr },
         { "a clip on a bar line", handlers::sequenceAssignPattern,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               b.pattern = b.makePattern(0, 1);
               b.ensureSequenceOne();
           },
-          [](Bench& b) { return withPattern(b, { { "sequenceNumber", 1 }, { "startTick", 384 } }); }, "", true,
-          [](Bench& b, const juce::var& answer) {
+          [](SequenceBench& b) { return withPattern(b, { { "sequenceNumber", 1 }, { "startTick", 384 } }); }, "", true,
+          [](SequenceBench& b, const juce::var& answer) {
               ASSERT_EQ(answer["patternSlots"].size(), 1);
               EXPECT_EQ(static_cast<juce::int64>(answer["patternSlots"][0]["startTick"]), 384);
               EXPECT_TRUE(b.session().getActivePlaybackTarget().isSequence());
           },
           "Assign PATTERN to SEQUENCE" },
         { "an assignment to a sequence that is not there", handlers::sequenceAssignPattern,
-          [](Bench& b) { b.pattern = b.makePattern(); },
-          [](Bench& b) { return withPattern(b, { { "sequenceNumber", 42 } }); }, "Unknown sequenceNumber", false, {},
+          [](SequenceBench& b) { b.pattern = b.makePattern(); },
+          [](SequenceBench& b) { return withPattern(b, { { "sequenceNumber", 42 } }); }, "Unknown sequenceNumber", false, {},
           nullptr },
         { "an assignment names its pattern up to 32 bits", handlers::sequenceAssignPattern, nothing,
-          [](Bench&) { return object({ { "sequenceNumber", 1 }, { "patternId", juce::int64 { 2147483648 } } }); },
+          [](SequenceBench&) { return object({ { "sequenceNumber", 1 }, { "patternId", juce::int64 { 2147483648 } } }); },
           "patternId must be between 1 and 2147483647", false, {}, nullptr },
         { "a clip move with a tick past 32 bits", handlers::sequenceMovePatternClip, nothing,
-          [](Bench&) {
+          [](SequenceBench&) {
               return object({ { "sequenceNumber", 1 }, { "groupIndex", 1 }, { "patternId", 1 }, { "oldStartTick", 0 },
                               { "newStartTick", juce::int64 { 2147483648 } } });
           },
           "newStartTick must be between 0 and 2147483647", false, {}, nullptr },
         { "a clip removal of a clip that is not there", handlers::sequenceRemovePatternClip,
-          [](Bench& b) {
+          [](SequenceBench& b) {
               b.ensureSequenceOne();
           },
-          [](Bench&) {
+          [](SequenceBench&) {
               return object({ { "sequenceNumber", 1 }, { "groupIndex", 1 }, { "patternId", 9 }, { "startTick", 0 } });
           },
           "Pattern clip removal from sequence was rejected", true, {}, nullptr },
@@ -255,7 +255,7 @@ TEST_F(McpPatternSequenceHandlersTest, EachCallMakesItsChangeAsOneStepOrChangesN
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        Bench bench;
+        SequenceBench bench;
         c.prepare(bench);
         if (::testing::Test::HasFatalFailure())
             return;
@@ -338,7 +338,7 @@ private:
 
 TEST_F(McpPatternSequenceHandlersTest, ACreateWhoseSettingIsRefusedLeavesNoPatternAndNoStep)
 {
-    Bench bench;
+    SequenceBench bench;
     const auto before = bench.snapshot();
     const McpSequencerEditSources sources { bench.host.service(),
                                             std::make_shared<RefusingSettingsSequencer>(bench.engine()) };
@@ -354,7 +354,7 @@ TEST_F(McpPatternSequenceHandlersTest, ACreateWhoseSettingIsRefusedLeavesNoPatte
 
 TEST_F(McpPatternSequenceHandlersTest, AnEditWhileTheUserHoldsASequencerGestureIsRefused)
 {
-    Bench bench;
+    SequenceBench bench;
     bench.pattern = bench.makePattern();
     ASSERT_TRUE(bench.host.service().getCallbacks().beginSequencerUndoGesture("Drag SWING"));
     bench.hooks->calls.clear();

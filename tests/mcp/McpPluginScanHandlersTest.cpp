@@ -1,5 +1,6 @@
 // The plug-in scan settings tools over a hooks double: what each answers without its hook, the
 // arguments they refuse before the host hears of them, and the lists they answer after a change.
+#include "McpJsonText.h"
 #include "McpResultChecks.h"
 #include "ToolErrorMessage.h"
 #include "mcp/DesktopMcpServiceCallbacks.h"
@@ -18,11 +19,6 @@ namespace
 {
 using desktop::DesktopMcpServiceCallbacks;
 namespace handlers = mcp::handlers;
-
-juce::String text(const juce::var& value)
-{
-    return json::toOneLineText(value);
-}
 
 // A plug-in host of two plug-ins and a folder list, answering as the desktop's host does
 // (folders compared ignoring case), with every setter call written down.

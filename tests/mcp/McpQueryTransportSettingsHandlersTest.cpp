@@ -1,6 +1,7 @@
 // The pad and pattern reads, the transport tool and the host-settings forwarders, against the
 // headless host's session and engine and a hooks double.
 #include "host/HeadlessMcpHost.h"
+#include "McpJsonText.h"
 #include "McpResultChecks.h"
 #include "ToolErrorMessage.h"
 #include "audio/engine/PadAuditionEngine.h"
@@ -24,11 +25,6 @@ namespace
 {
 using desktop::DesktopMcpService;
 using HandlerFactory = ToolHandler (*)(DesktopMcpService&);
-
-juce::var parsed(const juce::String& text)
-{
-    return juce::JSON::parse(text);
-}
 
 // The text as the tools' writer puts it on one line.
 std::string oneLine(const juce::String& text)

@@ -1,6 +1,8 @@
 // The catalogue's song timeline, automation, MIDI clip, pattern, pad sound and mixer tools: the
 // arguments agents rely on most, the alias pairs and the values shared by reference.
+#include "McpCapturedRegistry.h"
 #include "McpHostFixture.h"
+#include "McpJsonText.h"
 #include "mcp/McpJson.h"
 #include "mcp/ToolError.h"
 #include "tests/support/McpCatalogueGolden.h"
@@ -14,11 +16,6 @@ namespace nolk::mcp::test
 {
 namespace
 {
-juce::String text(const juce::var& value)
-{
-    return json::toOneLineText(value);
-}
-
 juce::var deepCopy(const juce::var& value)
 {
     return juce::JSON::parse(text(value));
@@ -32,12 +29,6 @@ std::vector<int> familyPositions()
         positions.push_back(position);
     return positions;
 }
-
-// Made before the host, so that the list the service fills while the host is made stays known.
-struct CapturedRegistry
-{
-    ToolRegistry* registry = nullptr;
-};
 
 class McpTimelinePatternPadCatalogueTest : private CapturedRegistry, public McpHostFixture
 {

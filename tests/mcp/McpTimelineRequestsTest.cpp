@@ -2,6 +2,7 @@
 // arguments against an arrangement.
 #include "host/HeadlessMcpHost.h"
 #include "host/McpProjectScenario.h"
+#include "McpJsonText.h"
 #include "ToolErrorMessage.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpTimelineRequests.h"
@@ -18,13 +19,8 @@ namespace nolk::mcp::test
 {
 namespace
 {
-juce::var parsed(const char* text)
-{
-    return juce::JSON::parse(text);
-}
-
 // The request's range and audio clips, or "error: " and the refusal.
-juce::String outcome(const std::function<runtime::TimelineBounceRenderRequest()>& read)
+juce::String requestOutcome(const std::function<runtime::TimelineBounceRenderRequest()>& read)
 {
     try
     {
@@ -165,26 +161,26 @@ TEST_F(TimelineRequestFixture, ABounceCoversItsItemsFromTheFirstStartToTheLastEn
     EXPECT_TRUE(request.padClipIds.empty());
     EXPECT_FALSE(request.playSelectedMuted);
 
-    EXPECT_EQ(outcome([&] { return bounce(R"({"audioClipIds": [)" + id(secondClip) + "]}"); }), "768..1152 audio {"
+    EXPECT_EQ(requestOutcome([&] { return bounce(R"({"audioClipIds": [)" + id(secondClip) + "]}"); }), "768..1152 audio {"
                                                                                                  + id(secondClip) + "}");
 }
 
 TEST_F(TimelineRequestFixture, ABounceRefusesNothingUnknownItemsAndAnEmptyRange)
 {
     const juce::String nothing = "error: Provide at least one of sequenceBlockIds, padClipIds, audioClipIds or midiClipIds";
-    EXPECT_EQ(outcome([&] { return bounce("{}"); }), nothing);
-    EXPECT_EQ(outcome([&] { return bounce(R"({"audioClipIds": []})"); }), nothing);
-    EXPECT_EQ(outcome([&] { return bounce(R"({"padClipIds": [9]})"); }), "error: Unknown padClipId 9");
+    EXPECT_EQ(requestOutcome([&] { return bounce("{}"); }), nothing);
+    EXPECT_EQ(requestOutcome([&] { return bounce(R"({"audioClipIds": []})"); }), nothing);
+    EXPECT_EQ(requestOutcome([&] { return bounce(R"({"padClipIds": [9]})"); }), "error: Unknown padClipId 9");
     // Kinds are looked up in order, blocks first.
-    EXPECT_EQ(outcome([&] { return bounce(R"({"midiClipIds": [77], "sequenceBlockIds": [88]})"); }),
+    EXPECT_EQ(requestOutcome([&] { return bounce(R"({"midiClipIds": [77], "sequenceBlockIds": [88]})"); }),
               "error: Unknown sequenceBlockId 88");
-    EXPECT_EQ(outcome([&] { return bounce(R"({"audioClipIds": [55]})"); }), "error: Unknown audioClipId 55");
-    EXPECT_EQ(outcome([&] { return bounce(R"({"midiClipIds": [66]})"); }), "error: Unknown midiClipId 66");
-    EXPECT_EQ(outcome([&] { return bounce(R"({"padClipIds": [1e300]})"); }),
+    EXPECT_EQ(requestOutcome([&] { return bounce(R"({"audioClipIds": [55]})"); }), "error: Unknown audioClipId 55");
+    EXPECT_EQ(requestOutcome([&] { return bounce(R"({"midiClipIds": [66]})"); }), "error: Unknown midiClipId 66");
+    EXPECT_EQ(requestOutcome([&] { return bounce(R"({"padClipIds": [1e300]})"); }),
               "error: padClipIds must contain integer ids");
 
     arrangement.findAudioClipMutable(firstClip)->timelineLengthTicks = 0;
-    EXPECT_EQ(outcome([&] { return bounce(R"({"audioClipIds": [)" + id(firstClip) + "]}"); }),
+    EXPECT_EQ(requestOutcome([&] { return bounce(R"({"audioClipIds": [)" + id(firstClip) + "]}"); }),
               "error: Selected clips have no renderable range");
 }
 
@@ -234,7 +230,7 @@ TEST_F(TimelineRequestFixture, StemSeparationTakesClipIdsOrTheTrackClipsOverlapp
         { "neither", R"({"startTick": 0, "endTick": 384})", "error: Provide audioClipIds or audioTrackId with range" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(outcome([&] { return stems(c.arguments); }), c.expected) << c.description;
+        EXPECT_EQ(requestOutcome([&] { return stems(c.arguments); }), c.expected) << c.description;
 }
 
 TEST_F(TimelineRequestFixture, TheFirstLaneOfATrackIsFoundInLaneOrder)

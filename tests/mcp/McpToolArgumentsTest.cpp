@@ -1,4 +1,6 @@
 // The checked readers of tool arguments: values, the exact refusals, and numbers of any size.
+#include "McpJsonText.h"
+#include "McpToolOutcome.h"
 #include "host/HeadlessMcpHost.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
@@ -15,24 +17,6 @@ namespace nolk::mcp::test
 {
 namespace
 {
-// The value read, or "error: " and the refusal.
-juce::String outcome(const std::function<juce::String()>& read)
-{
-    try
-    {
-        return read();
-    }
-    catch (const ToolError& error)
-    {
-        return juce::String("error: ") + error.what();
-    }
-}
-
-juce::var parsed(const char* text)
-{
-    return juce::JSON::parse(text);
-}
-
 // For values the transport's reader would refuse to parse but a caller could still hand over.
 juce::var objectWith(const char* name, juce::var value)
 {

@@ -2,6 +2,7 @@
 // schema conventions over every definition, the builders and the shared values, the BROWSER
 // forwarding.
 #include "McpHostFixture.h"
+#include "McpJsonText.h"
 #include "McpResultChecks.h"
 #include "mcp/McpBrowserTools.h"
 #include "mcp/McpJson.h"
@@ -20,11 +21,6 @@ namespace nolk::mcp::test
 namespace
 {
 constexpr int catalogueToolCount = 184;
-
-juce::String text(const juce::var& value)
-{
-    return json::toOneLineText(value);
-}
 
 // Every key of `schema` appears in the order of `order`, and no key outside it.
 void expectKeysInOrder(const juce::var& schema, const std::vector<const char*>& order, const juce::String& where)

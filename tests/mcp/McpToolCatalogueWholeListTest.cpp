@@ -2,7 +2,9 @@
 // guard where it belongs, every tool name a description mentions; and for the sample job, insert,
 // render, stem, track and bounce tools, chosen arguments, the stem pair's shared properties and
 // handler type, and an answer of each tool's own body.
+#include "McpCapturedRegistry.h"
 #include "McpHostFixture.h"
+#include "McpJsonText.h"
 #include "McpResultChecks.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpSchemaBuilders.h"
@@ -20,20 +22,9 @@ namespace
 {
 constexpr int wholeListSize = 184;
 
-juce::String text(const juce::var& value)
-{
-    return json::toOneLineText(value);
-}
-
 // The guard's shape; two mapping tools describe it in other words.
 const juce::String staleGuardPrefix = R"({"type": "integer", "minimum": 0, "maximum": 2147483647, "description": )";
 const juce::String staleGuardDescription = "modelGeneration from a previous read; refused when stale";
-
-// A base of its own, so that the pointer is set up before the host fills it in.
-struct CapturedRegistry
-{
-    ToolRegistry* registry = nullptr;
-};
 
 class McpToolCatalogueWholeListTest : protected CapturedRegistry, public McpHostFixture
 {

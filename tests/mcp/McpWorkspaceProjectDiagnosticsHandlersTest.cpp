@@ -1,6 +1,7 @@
 // The workspace window, project load and diagnostics tools against a hooks double: the hook
 // test comes before the arguments, the arguments are checked before the hook runs, and the
 // hook's answer comes back unchanged, a refusal included.
+#include "McpJsonText.h"
 #include "host/HeadlessMcpHost.h"
 #include "ToolErrorMessage.h"
 #include "mcp/DesktopMcpService.h"
@@ -19,11 +20,6 @@ namespace
 {
 using desktop::DesktopMcpService;
 using HandlerFactory = ToolHandler (*)(DesktopMcpService&);
-
-juce::var parsed(const juce::String& text)
-{
-    return juce::JSON::parse(text);
-}
 
 // The text as the tools' writer puts it on one line.
 std::string oneLine(const juce::String& text)

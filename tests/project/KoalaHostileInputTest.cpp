@@ -22,7 +22,7 @@ constexpr const char* noSamplePads = "Koala project does not contain sample pads
 const std::string sampleBytes = pcmWavBytes(2, 44100, 16, 441);
 
 // A project with two sample pads on samples 0 and 3 and one sequence.
-KoalaProjectFile validProject()
+KoalaProjectFile validKoalaProject()
 {
     KoalaProjectFile file;
     file.addPad(0, 0, "Kick");
@@ -40,14 +40,14 @@ std::string zipOf(const KoalaProjectFile& file)
 
 std::string zipWith(const std::function<void(KoalaProjectFile&)>& change)
 {
-    auto file = validProject();
+    auto file = validKoalaProject();
     change(file);
     return zipOf(file);
 }
 
 std::string forgedWith(const std::function<void(std::vector<ForgedZipEntry>&)>& change)
 {
-    auto entries = forgedEntries(validProject());
+    auto entries = forgedEntries(validKoalaProject());
     change(entries);
     return forgeZip(entries);
 }
@@ -186,11 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase { "nestedHundredThousandDeep",
                       [] { return zipWith([](auto& f) { f.setEntry("sequence.json", nestedArrays(100000)); }); },
                       "Could not parse sequence.json from the Koala project." },
-        HostileCase { "directoryOverTheArchiveLimit", [] { return zipOf(validProject()); }, unreadable,
+        HostileCase { "directoryOverTheArchiveLimit", [] { return zipOf(validKoalaProject()); }, unreadable,
                       [](ProjectLibraryOptions& o) { o.archiveLimits.maximumCentralDirectoryBytes = 100; } },
-        HostileCase { "moreEntriesThanTheLimit", [] { return zipOf(validProject()); }, unreadable,
+        HostileCase { "moreEntriesThanTheLimit", [] { return zipOf(validKoalaProject()); }, unreadable,
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumArchiveEntryCount = 3; } },
-        HostileCase { "sampleOverItsCap", [] { return zipOf(validProject()); },
+        HostileCase { "sampleOverItsCap", [] { return zipOf(validKoalaProject()); },
                       "Could not read sampler/0.wav from the Koala project.",
                       [](ProjectLibraryOptions& o)
                       {
@@ -205,11 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "Could not read sequence.json from the Koala project.",
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumJsonDocumentBytes = 512; } },
-        HostileCase { "importOverItsBudget", [] { return zipOf(validProject()); },
+        HostileCase { "importOverItsBudget", [] { return zipOf(validKoalaProject()); },
                       "Could not read sampler/3.wav from the Koala project.",
                       [](ProjectLibraryOptions& o)
                       {
-                          const auto documents = static_cast<std::int64_t>(zipOf(validProject()).size());
+                          const auto documents = static_cast<std::int64_t>(zipOf(validKoalaProject()).size());
                           o.foreignImportLimits.maximumImportBytes =
                               documents - static_cast<std::int64_t>(sampleBytes.size()) - 200;
                       } },
@@ -242,7 +242,7 @@ TEST_F(KoalaHostileInputTest, EntryNamesWithBackslashesAreFound)
 // Names from the archive only ever become the stem of a file in assets/.
 TEST_F(KoalaHostileInputTest, LabelsThatLookLikePathsStayInsideTheAssets)
 {
-    auto file = validProject();
+    auto file = validKoalaProject();
     file.sampler().getProperty("pads").getArray()->getReference(0).getDynamicObject()->setProperty("label",
                                                                                                   "../../x");
     file.sampler().getProperty("pads").getArray()->getReference(1).getDynamicObject()->setProperty(
@@ -272,7 +272,7 @@ TEST_F(KoalaHostileInputTest, LabelsThatLookLikePathsStayInsideTheAssets)
 
 TEST_F(KoalaHostileInputTest, TheValidProjectAtItsLimitsImports)
 {
-    const auto bytes = zipOf(validProject());
+    const auto bytes = zipOf(validKoalaProject());
     auto settings = options();
     auto& limits = settings.foreignImportLimits;
     limits.maximumSampleBytes = static_cast<std::int64_t>(sampleBytes.size());
@@ -280,14 +280,14 @@ TEST_F(KoalaHostileInputTest, TheValidProjectAtItsLimitsImports)
     limits.maximumSequencerEvents = 1;
     limits.maximumJsonDocumentBytes = 0;
 
-    for (const auto& [name, content] : validProject().entries())
+    for (const auto& [name, content] : validKoalaProject().entries())
         if (name.ends_with(".json"))
             limits.maximumJsonDocumentBytes =
                 std::max<std::int64_t>(limits.maximumJsonDocumentBytes, static_cast<std::int64_t>(content.size()));
 
     std::int64_t total = 0;
 
-    for (const auto& [name, content] : validProject().entries())
+    for (const auto& [name, content] : validKoalaProject().entries())
         total += static_cast<std::int64_t>(content.size());
 
     limits.maximumImportBytes = total;
@@ -305,6 +305,6 @@ TEST_F(KoalaHostileInputTest, TheFramesOwnFailuresNameKoala)
         { "state", "project.json", "project-write-failed", "Could not write imported Koala project state." },
     };
 
-    expectFrameFailuresChangeNothing(zipOf(validProject()), cases);
+    expectFrameFailuresChangeNothing(zipOf(validKoalaProject()), cases);
 }
 } // namespace

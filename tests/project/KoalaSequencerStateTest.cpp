@@ -30,7 +30,7 @@ KoalaSequence sequenceOf(std::vector<KoalaNote> notes, int bars = 1, int sourceI
     return { sourceIndex, bars, std::move(notes) };
 }
 
-KoalaDecodedProject projectWith(std::vector<KoalaSequence> sequences)
+KoalaDecodedProject koalaProjectWith(std::vector<KoalaSequence> sequences)
 {
     KoalaDecodedProject project;
     project.bpm = 92.5;
@@ -39,7 +39,7 @@ KoalaDecodedProject projectWith(std::vector<KoalaSequence> sequences)
     return project;
 }
 
-juce::var stateOf(const KoalaDecodedProject& project)
+juce::var koalaStateOf(const KoalaDecodedProject& project)
 {
     const auto text = buildKoalaSequencerStateJson(project);
     EXPECT_NE(text.find('\n'), std::string::npos) << "written over several lines";
@@ -59,9 +59,9 @@ std::vector<std::pair<double, double>> eventTimes(const juce::var& phrase)
 
 TEST(KoalaSequencerStateTest, NoSequencesGiveEmptyListsAndCountersAtOne)
 {
-    auto project = projectWith({});
+    auto project = koalaProjectWith({});
     project.activeSequenceNumber = 4;
-    const auto state = stateOf(project);
+    const auto state = koalaStateOf(project);
 
     EXPECT_EQ(keysOf(state), (std::vector<std::string> { "version", "SongName", "Transport", "Playback",
                                                          "PatternEngine", "SequenceEngine", "Arrangement" }));
@@ -117,7 +117,7 @@ TEST(KoalaSequencerStateTest, TheEmptyArrangement)
 
 TEST(KoalaSequencerStateTest, NotesOnTwoGroupsGiveTwoPatternsInOneSequence)
 {
-    const auto state = stateOf(projectWith({ sequenceOf({ note(20, 0), note(3, 96) }) }));
+    const auto state = koalaStateOf(koalaProjectWith({ sequenceOf({ note(20, 0), note(3, 96) }) }));
     const auto& patterns = arrayOf(state["PatternEngine"]["patterns"]);
     const auto& sequences = arrayOf(state["SequenceEngine"]["sequences"]);
 
@@ -168,7 +168,7 @@ TEST(KoalaSequencerStateTest, EventsOfAPadByStartThenLength)
     last.panPercent = -25;
 
     const auto state =
-        stateOf(projectWith({ sequenceOf({ note(3, 96, 12), note(3, 0, 96), last, note(3, 0, 48), note(1, 200) }) }));
+        koalaStateOf(koalaProjectWith({ sequenceOf({ note(3, 96, 12), note(3, 0, 96), last, note(3, 0, 48), note(1, 200) }) }));
     const auto& phrases = arrayOf(state["PatternEngine"]["patterns"][0]["padPhrases"]);
 
     ASSERT_EQ(phrases.size(), 2);
@@ -186,7 +186,7 @@ TEST(KoalaSequencerStateTest, EventsOfAPadByStartThenLength)
 
 TEST(KoalaSequencerStateTest, NotesPastThePatternAreDroppedAndLongOnesCut)
 {
-    const auto state = stateOf(projectWith({ sequenceOf(
+    const auto state = koalaStateOf(koalaProjectWith({ sequenceOf(
         { note(0, 24576), note(0, 24000, 1000), note(0, 0, 48), note(16, 24576), note(16, 30000) }, 64) }));
     const auto& patterns = arrayOf(state["PatternEngine"]["patterns"]);
 
@@ -200,7 +200,7 @@ TEST(KoalaSequencerStateTest, NotesPastThePatternAreDroppedAndLongOnesCut)
 
 TEST(KoalaSequencerStateTest, IdsRunOnAcrossPatternsAndSequences)
 {
-    const auto state = stateOf(projectWith({ sequenceOf({ note(0, 0), note(0, 24), note(17, 0) }, 1, 2),
+    const auto state = koalaStateOf(koalaProjectWith({ sequenceOf({ note(0, 0), note(0, 24), note(17, 0) }, 1, 2),
                                              sequenceOf({ note(40, 0), note(41, 0) }, 2, 5) }));
     const auto& patterns = arrayOf(state["PatternEngine"]["patterns"]);
     const auto& sequences = arrayOf(state["SequenceEngine"]["sequences"]);
@@ -230,9 +230,9 @@ TEST(KoalaSequencerStateTest, PatternsAreFourFourAndTheTransportKeepsASupportedM
     for (const auto& [beatsPerBar, transportNumerator] :
          std::vector<std::pair<int, int>> { { 3, 3 }, { 4, 4 }, { 5, 5 }, { 7, 4 }, { 1, 4 }, { 16, 4 } })
     {
-        auto project = projectWith({ sequenceOf({ note(0, 0), note(0, 700) }, 2) });
+        auto project = koalaProjectWith({ sequenceOf({ note(0, 0), note(0, 700) }, 2) });
         project.beatsPerBar = beatsPerBar;
-        const auto state = stateOf(project);
+        const auto state = koalaStateOf(project);
 
         EXPECT_EQ(static_cast<int>(state["Transport"]["signatureNumerator"]), transportNumerator) << beatsPerBar;
         EXPECT_EQ(static_cast<int>(state["Transport"]["signatureDenominator"]), 4);
@@ -260,9 +260,9 @@ TEST(KoalaSequencerStateTest, TheSequencerLoadsWhatIsWritten)
         sequences.push_back(sequenceOf({ note(i % 64, 0), note((i * 7) % 64, 96, 400), note(63, 24 * i) },
                                        1 + (24 * i + 407) / 384, i + 1));
 
-    auto project = projectWith(std::move(sequences));
+    auto project = koalaProjectWith(std::move(sequences));
     project.activeSequenceNumber = 42;
-    const auto state = stateOf(project);
+    const auto state = koalaStateOf(project);
 
     sequencer::SequencerPatternEngine patternEngine;
     sequencer::SequencerSequenceEngine sequenceEngine;

@@ -23,7 +23,7 @@ MidiMapping controllerMapping(int number, const std::string& parameterId = "mix.
     return mapping;
 }
 
-std::string mappingElement(int number)
+std::string presetMappingElement(int number)
 {
     return R"({"source": {"kind": "controller", "channel": 1, "number": )" + std::to_string(number)
          + R"(}, "parameter": {"targetKind": "master", "parameterId": "mix.pan", "targetLabel": "MASTER", "parameterLabel": "PAN"}})";
@@ -37,7 +37,7 @@ TEST(MidiMappingPresetWriteTest, WritesTheFormatOnOneLine)
     invalid.parameter.targetLabel.clear();
 
     EXPECT_EQ(serializeMidiMappingPreset({ controllerMapping(7), invalid }),
-              R"({"format": "nolk-midi-mapping-preset", "formatMajor": 1, "midiMappings": [)" + mappingElement(7) + "]}");
+              R"({"format": "nolk-midi-mapping-preset", "formatMajor": 1, "midiMappings": [)" + presetMappingElement(7) + "]}");
 }
 
 TEST(MidiMappingPresetWriteTest, ReadsBackWhatItWrote)
@@ -72,15 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
     MidiMappingPresetReadTest,
     testing::Values(
         PresetCase { "emptyObject", "{}", {} },
-        PresetCase { "current", R"({"format": "nolk-midi-mapping-preset", "formatMajor": 1, "midiMappings": [)" + mappingElement(3) + "]}", { 3 } },
-        PresetCase { "olderArrayName", R"({"mappings": [)" + mappingElement(4) + ", " + mappingElement(5) + "]}", { 4, 5 } },
-        PresetCase { "currentWinsOverOlder", R"({"midiMappings": [)" + mappingElement(6) + R"(], "mappings": [)" + mappingElement(4) + "]}", { 6 } },
-        PresetCase { "currentNotAnArrayStillWins", R"({"midiMappings": {}, "mappings": [)" + mappingElement(4) + "]}", {} },
-        PresetCase { "currentNullCountsAsMissing", R"({"midiMappings": null, "mappings": [)" + mappingElement(4) + "]}", { 4 } },
+        PresetCase { "current", R"({"format": "nolk-midi-mapping-preset", "formatMajor": 1, "midiMappings": [)" + presetMappingElement(3) + "]}", { 3 } },
+        PresetCase { "olderArrayName", R"({"mappings": [)" + presetMappingElement(4) + ", " + presetMappingElement(5) + "]}", { 4, 5 } },
+        PresetCase { "currentWinsOverOlder", R"({"midiMappings": [)" + presetMappingElement(6) + R"(], "mappings": [)" + presetMappingElement(4) + "]}", { 6 } },
+        PresetCase { "currentNotAnArrayStillWins", R"({"midiMappings": {}, "mappings": [)" + presetMappingElement(4) + "]}", {} },
+        PresetCase { "currentNullCountsAsMissing", R"({"midiMappings": null, "mappings": [)" + presetMappingElement(4) + "]}", { 4 } },
         PresetCase { "otherFormatVersionReadAlike",
-                     R"({"format": "something-else", "formatMajor": 9, "midiMappings": [)" + mappingElement(3) + "]}", { 3 } },
-        PresetCase { "duplicatesComeBack", R"({"midiMappings": [)" + mappingElement(3) + ", " + mappingElement(3) + ", 17]}", { 3, 3 } },
-        PresetCase { "invalidEntriesSkipped", R"({"midiMappings": [{"source": {"channel": 0}}, )" + mappingElement(200) + ", " + mappingElement(9) + "]}",
+                     R"({"format": "something-else", "formatMajor": 9, "midiMappings": [)" + presetMappingElement(3) + "]}", { 3 } },
+        PresetCase { "duplicatesComeBack", R"({"midiMappings": [)" + presetMappingElement(3) + ", " + presetMappingElement(3) + ", 17]}", { 3, 3 } },
+        PresetCase { "invalidEntriesSkipped", R"({"midiMappings": [{"source": {"channel": 0}}, )" + presetMappingElement(200) + ", " + presetMappingElement(9) + "]}",
                      { 9 } }));
 
 class MidiMappingPresetRefusalTest : public testing::TestWithParam<std::string> {};

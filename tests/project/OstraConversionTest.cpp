@@ -17,7 +17,7 @@ using nolk::test::pcmWavBytes;
 namespace
 {
 // Two seconds at 44100 Hz: 88200 frames.
-const std::string twoSeconds = pcmWavBytes(1, 44100, 16, 88200);
+const std::string twoSecondSample = pcmWavBytes(1, 44100, 16, 88200);
 
 class OstraConversionTest : public LibraryFixture
 {
@@ -58,7 +58,7 @@ TEST_F(OstraConversionTest, ThePackageThePadsPlacesAndTheirEvents)
     OstraProjectFile file;
     file.transport().setProperty("bpm", 93.0);
     file.pad(10).setProperty("gain", 1);
-    file.setEntry("bank-B/pad-3.wav", twoSeconds);
+    file.setEntry("bank-B/pad-3.wav", twoSecondSample);
     OstraProjectFile::addEvent(file.segment(0), 10, 0.0);
 
     const auto project = imported(file, "Night:Set.ostra");
@@ -78,7 +78,7 @@ TEST_F(OstraConversionTest, ThePackageThePadsPlacesAndTheirEvents)
     EXPECT_EQ(sampleOf(project, 10).asset.packageRelativeAssetPath, "assets/B3.wav");
     EXPECT_EQ(sampleOf(project, 10).asset.displayName, "B3");
     EXPECT_EQ(sampleOf(project, 10).metadata, (domain::AudioSampleMetadata { 44100.0, 1, 88200, 2.0 }));
-    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/B3.wav")), twoSeconds);
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/B3.wav")), twoSecondSample);
     EXPECT_EQ(assetFiles(), (std::vector<std::string> { "B3.wav" }));
 
     const auto state = juce::JSON::parse(juce::String::fromUTF8(project.sequencerStateJson().c_str()));
@@ -89,12 +89,12 @@ TEST_F(OstraConversionTest, ThePackageThePadsPlacesAndTheirEvents)
 TEST_F(OstraConversionTest, AssetNamesComeFromThePadNameOrItsEntry)
 {
     OstraProjectFile file;
-    file.padWithSample(10, "", twoSeconds, "-Snare Hit.wav");
-    file.padWithSample(18, "###", twoSeconds);
-    file.padWithSample(0, "Kick", twoSeconds);
-    file.padWithSample(1, "Kick", twoSeconds);
+    file.padWithSample(10, "", twoSecondSample, "-Snare Hit.wav");
+    file.padWithSample(18, "###", twoSecondSample);
+    file.padWithSample(0, "Kick", twoSecondSample);
+    file.padWithSample(1, "Kick", twoSecondSample);
     // Only the entry's file name, cleaned, names the asset.
-    file.padWithSample(2, "", twoSeconds, "-/../etc/passwd.wav");
+    file.padWithSample(2, "", twoSecondSample, "-/../etc/passwd.wav");
     // A sample without frames is not imported.
     file.padWithSample(3, "Loop", pcmWavBytes(1, 44100, 16, 0));
 
@@ -188,7 +188,7 @@ TEST_F(OstraConversionTest, PadValuesBecomeSampleSettingsAndMixes)
     OstraProjectFile file;
 
     for (std::size_t index = 0; index < cases.size(); ++index)
-        cases[index].set(file.padWithSample(static_cast<int>(index), "pad " + juce::String(index), twoSeconds));
+        cases[index].set(file.padWithSample(static_cast<int>(index), "pad " + juce::String(index), twoSecondSample));
 
     const auto project = imported(file);
 
@@ -214,7 +214,7 @@ TEST_F(OstraConversionTest, ASongInSongModeIsThePlaybackTarget)
                            Case { true, "[5]", second } })
     {
         OstraProjectFile file;
-        file.padWithSample(0, "Kick", twoSeconds);
+        file.padWithSample(0, "Kick", twoSecondSample);
         file.transport().setProperty("isSongMode", c.songMode);
         file.core().setProperty("currSeg", 2);
         OstraProjectFile::addEvent(file.segment(0), 0, 0.0);

@@ -25,7 +25,7 @@ constexpr const char* tooLarge = "OSTRA project is too large to import.";
 const std::string sampleBytes = pcmWavBytes(2, 44100, 16, 441);
 
 // Two sample pads and one segment with a note on each.
-OstraProjectFile validProject()
+OstraProjectFile validOstraProject()
 {
     OstraProjectFile file;
     file.padWithSample(0, "Kick", sampleBytes);
@@ -54,13 +54,13 @@ std::string zipOf(const OstraProjectFile& file)
 
 std::string zipWith(const std::function<void(OstraProjectFile&)>& change)
 {
-    auto file = validProject();
+    auto file = validOstraProject();
     change(file);
     return zipOf(file);
 }
 
 std::string forgedWith(const std::function<void(std::vector<ForgedZipEntry>&)>& change,
-                       const OstraProjectFile& file = validProject())
+                       const OstraProjectFile& file = validOstraProject())
 {
     auto entries = forgedEntries(file);
     change(entries);
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             { entryNamed(entries, "bank-A/pad-1.wav").declaredSize = 3u << 30; });
                       },
                       "Could not read bank-A/pad-1.wav from the OSTRA project." },
-        HostileCase { "sampleOverItsCap", [] { return zipOf(validProject()); },
+        HostileCase { "sampleOverItsCap", [] { return zipOf(validOstraProject()); },
                       "Could not read bank-A/pad-1.wav from the OSTRA project.",
                       [](ProjectLibraryOptions& o)
                       {
@@ -207,11 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
                               static_cast<std::int64_t>(thirtyTwoPads().entries().front().second.size());
                           o.foreignImportLimits.maximumImportBytes = config + 31 * sample + sample / 2;
                       } },
-        HostileCase { "configOverItsCap", [] { return zipOf(validProject()); },
+        HostileCase { "configOverItsCap", [] { return zipOf(validOstraProject()); },
                       "Could not read config.json from the OSTRA project.",
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumJsonDocumentBytes = 64; } },
         HostileCase { "moreNotesThanTheLimit",
-                      [] { return zipOf(validProject()); }, tooLarge,
+                      [] { return zipOf(validOstraProject()); }, tooLarge,
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } },
         HostileCase { "aSongStepRepeatedWithoutEnd",
                       []
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
 {
-    auto file = validProject();
+    auto file = validOstraProject();
     file.setEntry("bank-A/pad-1-link.wav", "/etc/passwd");
     file.removeEntry("bank-A/pad-1.wav");
     file.setEntry("bank-A/pad-1.wav", sampleBytes);
@@ -265,6 +265,6 @@ TEST_F(OstraHostileInputTest, TheFramesOwnFailuresNameOstra)
         { "state", "project.json", "project-write-failed", "Could not write imported OSTRA project state." },
     };
 
-    expectFrameFailuresChangeNothing(zipOf(validProject()), cases);
+    expectFrameFailuresChangeNothing(zipOf(validOstraProject()), cases);
 }
 } // namespace

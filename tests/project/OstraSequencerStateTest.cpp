@@ -26,7 +26,7 @@ OstraNote note(int pad, std::int64_t start, int velocity = 100)
     return result;
 }
 
-OstraDecodedProject projectWith(std::vector<OstraSequence> sequences, std::vector<OstraSongEntry> song = {})
+OstraDecodedProject ostraProjectWith(std::vector<OstraSequence> sequences, std::vector<OstraSongEntry> song = {})
 {
     OstraDecodedProject project;
     project.bpm = 101.0;
@@ -36,7 +36,7 @@ OstraDecodedProject projectWith(std::vector<OstraSequence> sequences, std::vecto
     return project;
 }
 
-juce::var stateOf(const OstraDecodedProject& project)
+juce::var ostraStateOf(const OstraDecodedProject& project)
 {
     return nolk::project::test::parseJsonValue(buildOstraSequencerStateJson(project));
 }
@@ -69,9 +69,9 @@ std::vector<double> column(const juce::var& array, const char* key)
 
 TEST(OstraSequencerStateTest, OneSegmentOnTwoBanksGivesTwoPatternsAndOneSequence)
 {
-    auto project = projectWith({ { 2, 1, { note(0, 0), note(9, 0, 64) } } });
+    auto project = ostraProjectWith({ { 2, 1, { note(0, 0), note(9, 0, 64) } } });
     project.selectedSequenceNumber = 1;
-    const auto state = stateOf(project);
+    const auto state = ostraStateOf(project);
     const auto& patterns = arrayOf(state["PatternEngine"]["patterns"]);
 
     ASSERT_EQ(patterns.size(), 2);
@@ -101,7 +101,7 @@ TEST(OstraSequencerStateTest, OneSegmentOnTwoBanksGivesTwoPatternsAndOneSequence
 
 TEST(OstraSequencerStateTest, PhrasesByPadAndEventsByTimeCutAtTheSequencesEnd)
 {
-    const auto state = stateOf(projectWith({ { 1, 64, { note(3, 24570), note(1, 96), note(3, 0), note(3, 24576),
+    const auto state = ostraStateOf(ostraProjectWith({ { 1, 64, { note(3, 24570), note(1, 96), note(3, 0), note(3, 24576),
                                                         note(1, 0), note(20, 30000) } } }));
     const auto& patterns = arrayOf(state["PatternEngine"]["patterns"]);
 
@@ -118,7 +118,7 @@ TEST(OstraSequencerStateTest, PhrasesByPadAndEventsByTimeCutAtTheSequencesEnd)
 TEST(OstraSequencerStateTest, EachRepeatIsABlockWithItsOwnCopies)
 {
     const auto state =
-        stateOf(projectWith({ { 1, 2, { note(0, 0), note(0, 384), note(8, 96) } } }, { { 1, 3 } }));
+        ostraStateOf(ostraProjectWith({ { 1, 2, { note(0, 0), note(0, 384), note(8, 96) } } }, { { 1, 3 } }));
     const auto& arrangement = state["Arrangement"];
     const auto length = 2.0 * 384.0;
 
@@ -162,7 +162,7 @@ TEST(OstraSequencerStateTest, EachRepeatIsABlockWithItsOwnCopies)
 TEST(OstraSequencerStateTest, AnEntryWithoutPatternsAddsNoBlockAndKeepsTheCursor)
 {
     // Sequence 2's only note lies past its end, so it has no pattern and is not written.
-    const auto state = stateOf(projectWith({ { 1, 1, { note(0, 0) } }, { 2, 1, { note(1, 500) } } },
+    const auto state = ostraStateOf(ostraProjectWith({ { 1, 1, { note(0, 0) } }, { 2, 1, { note(1, 500) } } },
                                            { { 1, 1 }, { 2, 2000000000 }, { 3, 4 }, { 1, 1 } }));
     const auto& blocks = state["Arrangement"]["SequenceBlocks"];
 
@@ -174,7 +174,7 @@ TEST(OstraSequencerStateTest, AnEntryWithoutPatternsAddsNoBlockAndKeepsTheCursor
 
 TEST(OstraSequencerStateTest, TheSongsCopiesCountAgainstTheEventLimit)
 {
-    const auto project = projectWith({ { 1, 1, { note(0, 0), note(1, 24) } } }, { { 1, 2000000000 } });
+    const auto project = ostraProjectWith({ { 1, 1, { note(0, 0), note(1, 24) } } }, { { 1, 2000000000 } });
 
     EXPECT_THROW(
         {
@@ -192,7 +192,7 @@ TEST(OstraSequencerStateTest, TheSongsCopiesCountAgainstTheEventLimit)
 
     // Two pattern events and four copies fit a limit of six.
     const auto state = nolk::project::test::parseJsonValue(
-        buildOstraSequencerStateJson(projectWith({ { 1, 1, { note(0, 0), note(1, 24) } } }, { { 1, 2 } }), 6));
+        buildOstraSequencerStateJson(ostraProjectWith({ { 1, 1, { note(0, 0), note(1, 24) } } }, { { 1, 2 } }), 6));
     EXPECT_EQ(arrayOf(state["Arrangement"]["SequenceBlocks"]).size(), 2);
 }
 
@@ -203,7 +203,7 @@ TEST(OstraSequencerStateTest, TheSequencerLoadsTheSong)
     for (int i = 0; i < 12; ++i)
         sequences.push_back({ i + 1, 1 + i % 3, { note(i % 32, 0), note((i * 7) % 32, 96 * i), note(31, 24) } });
 
-    const auto state = stateOf(projectWith(std::move(sequences), { { 3, 2 }, { 12, 1 }, { 1, 4 } }));
+    const auto state = ostraStateOf(ostraProjectWith(std::move(sequences), { { 3, 2 }, { 12, 1 }, { 1, 4 } }));
 
     sequencer::SequencerPatternEngine patternEngine;
     sequencer::SequencerSequenceEngine sequenceEngine;

@@ -22,27 +22,27 @@ constexpr const char* canaryText = "CANARY-7f3a9c-NEVER-READ";
 constexpr const char* notPallo = "Selected file is not a PALLO project.";
 constexpr const char* undecodable = "Could not decode embedded PALLO sample data.";
 
-const std::string sampleBytes = pcmWavBytes(2, 44100, 16, 441);
+const std::string palloSampleBytes = pcmWavBytes(2, 44100, 16, 441);
 
-std::string validProject()
+std::string validPalloProject()
 {
     PalloProjectFile file;
-    file.setSample(0, "kick", sampleBytes, 441);
-    file.setSample(1, "snare", sampleBytes, 441);
+    file.setSample(0, "kick", palloSampleBytes, 441);
+    file.setSample(1, "snare", palloSampleBytes, 441);
     return file.text();
 }
 
 std::string withSampleText(const juce::String& text)
 {
     PalloProjectFile file;
-    file.setSample(0, "kick", sampleBytes, 441);
+    file.setSample(0, "kick", palloSampleBytes, 441);
     file.pad(0).setAttribute("embeddedSampleData", text);
     return file.text();
 }
 
 std::string nested(int depth)
 {
-    auto text = validProject();
+    auto text = validPalloProject();
     const auto end = text.rfind("</PalloState>");
     std::string deep;
 
@@ -55,7 +55,7 @@ std::string nested(int depth)
     return text.insert(end, deep);
 }
 
-struct HostileCase
+struct PalloHostileCase
 {
     std::string name;
     // The file's bytes, given the canary file's path.
@@ -65,12 +65,12 @@ struct HostileCase
     std::string message;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* out)
+void PrintTo(const PalloHostileCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class PalloHostileInputTest : public LibraryFixture, public testing::WithParamInterface<HostileCase>
+class PalloHostileInputTest : public LibraryFixture, public testing::WithParamInterface<PalloHostileCase>
 {
 protected:
     PalloHostileInputTest()
@@ -86,7 +86,7 @@ protected:
 
 std::int64_t sizeOfValidProject()
 {
-    return static_cast<std::int64_t>(validProject().size());
+    return static_cast<std::int64_t>(validPalloProject().size());
 }
 
 TEST_P(PalloHostileInputTest, FailsWithItsMessageAndChangesNothing)
@@ -116,17 +116,17 @@ TEST_P(PalloHostileInputTest, FailsWithItsMessageAndChangesNothing)
 TEST_F(PalloHostileInputTest, TheValidProjectAtItsLimitsImports)
 {
     const auto source = temporary.file("incoming/fits.pallo");
-    ASSERT_TRUE(writeBytes(source, validProject()));
+    ASSERT_TRUE(writeBytes(source, validPalloProject()));
 
     auto settings = options();
     settings.foreignImportLimits.maximumSourceFileBytes = sizeOfValidProject();
     settings.foreignImportLimits.maximumImportBytes = sizeOfValidProject();
-    settings.foreignImportLimits.maximumSampleBytes = static_cast<std::int64_t>(sampleBytes.size());
+    settings.foreignImportLimits.maximumSampleBytes = static_cast<std::int64_t>(palloSampleBytes.size());
 
     const auto result = ProjectLibraryService(settings).importProject(source);
 
     ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), sampleBytes);
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), palloSampleBytes);
 }
 
 const std::string doctypeHead = "<?xml version=\"1.0\"?>\n<!DOCTYPE PalloState [\n";
@@ -134,43 +134,43 @@ const std::string doctypeHead = "<?xml version=\"1.0\"?>\n<!DOCTYPE PalloState [
 INSTANTIATE_TEST_SUITE_P(
     Cases, PalloHostileInputTest,
     testing::Values(
-        HostileCase { "fileOverItsCap", [](const juce::File&) { return validProject(); },
+        PalloHostileCase { "fileOverItsCap", [](const juce::File&) { return validPalloProject(); },
                       [](ForeignImportLimits& l) { l.maximumSourceFileBytes = sizeOfValidProject() - 1; }, notPallo },
-        HostileCase { "importOverItsBudget", [](const juce::File&) { return validProject(); },
+        PalloHostileCase { "importOverItsBudget", [](const juce::File&) { return validPalloProject(); },
                       [](ForeignImportLimits& l) { l.maximumImportBytes = sizeOfValidProject() - 1; }, notPallo },
-        HostileCase { "sampleOverItsCap", [](const juce::File&) { return validProject(); },
+        PalloHostileCase { "sampleOverItsCap", [](const juce::File&) { return validPalloProject(); },
                       [](ForeignImportLimits& l)
-                      { l.maximumSampleBytes = static_cast<std::int64_t>(sampleBytes.size()) - 1; },
+                      { l.maximumSampleBytes = static_cast<std::int64_t>(palloSampleBytes.size()) - 1; },
                       undecodable },
-        HostileCase { "truncatedInTheMiddle",
+        PalloHostileCase { "truncatedInTheMiddle",
                       [](const juce::File&)
                       {
-                          const auto t = validProject();
+                          const auto t = validPalloProject();
                           return t.substr(0, t.size() / 2);
                       },
                       {},
                       notPallo },
-        HostileCase { "truncatedInTheLastTag",
+        PalloHostileCase { "truncatedInTheLastTag",
                       [](const juce::File&)
                       {
-                          const auto t = validProject();
+                          const auto t = validPalloProject();
                           return t.substr(0, t.rfind("</PalloState>") + 5);
                       },
                       {},
                       notPallo },
-        HostileCase { "truncatedBeforeTheLastTag",
+        PalloHostileCase { "truncatedBeforeTheLastTag",
                       [](const juce::File&)
                       {
-                          const auto t = validProject();
+                          const auto t = validPalloProject();
                           return t.substr(0, t.rfind("</PalloState>"));
                       },
                       {},
                       notPallo },
-        HostileCase { "empty", [](const juce::File&) { return std::string(); }, {}, notPallo },
-        HostileCase { "externalEntity",
+        PalloHostileCase { "empty", [](const juce::File&) { return std::string(); }, {}, notPallo },
+        PalloHostileCase { "externalEntity",
                       [](const juce::File& canary)
                       {
-                          auto text = validProject();
+                          auto text = validPalloProject();
                           const auto body = text.substr(text.find("<PalloState"));
                           auto withEntity = body;
                           withEntity.replace(withEntity.find("sampleName=\"kick\""), 17, "sampleName=\"&canary;\"");
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {},
                       notPallo },
-        HostileCase { "entityExpansion",
+        PalloHostileCase { "entityExpansion",
                       [](const juce::File&)
                       {
                           std::string entities = "<!ENTITY a0 \"lol\">\n";
@@ -190,13 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   entities += "&a" + std::to_string(i - 1) + ";";
                               entities += "\">\n";
                           }
-                          auto text = validProject();
+                          auto text = validPalloProject();
                           text.replace(text.find("sampleName=\"kick\""), 17, "sampleName=\"&a9;\"");
                           return doctypeHead + entities + "]>\n" + text.substr(text.find("<PalloState"));
                       },
                       {},
                       notPallo },
-        HostileCase { "endlesslyRepeatedSong",
+        PalloHostileCase { "endlesslyRepeatedSong",
                       [](const juce::File&)
                       {
                           PalloProjectFile file;
@@ -206,40 +206,40 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       [](ForeignImportLimits& l) { l.maximumSequencerEvents = 1000; },
                       "PALLO project is too large to import." },
-        HostileCase { "tenThousandNestedElements", [](const juce::File&) { return nested(10000); }, {}, notPallo },
-        HostileCase { "nestedOneTooDeep", [](const juce::File&) { return nested(maximumXmlNesting); }, {}, notPallo },
-        HostileCase { "secondRoot", [](const juce::File&) { return validProject() + "<PalloState/>"; }, {}, notPallo },
-        HostileCase { "zeroByte",
+        PalloHostileCase { "tenThousandNestedElements", [](const juce::File&) { return nested(10000); }, {}, notPallo },
+        PalloHostileCase { "nestedOneTooDeep", [](const juce::File&) { return nested(maximumXmlNesting); }, {}, notPallo },
+        PalloHostileCase { "secondRoot", [](const juce::File&) { return validPalloProject() + "<PalloState/>"; }, {}, notPallo },
+        PalloHostileCase { "zeroByte",
                       [](const juce::File&)
                       {
-                          auto t = validProject();
+                          auto t = validPalloProject();
                           t[t.find("kick")] = '\0';
                           return t;
                       },
                       {},
                       notPallo },
-        HostileCase { "notUtf8",
+        PalloHostileCase { "notUtf8",
                       [](const juce::File&)
                       {
-                          auto t = validProject();
+                          auto t = validPalloProject();
                           t[t.find("kick")] = '\xff';
                           return t;
                       },
                       {},
                       notPallo },
-        HostileCase { "hugeCount", [](const juce::File&) { return withSampleText("4000000000.AB"); }, {}, undecodable },
-        HostileCase { "shortText", [](const juce::File&) { return withSampleText("100.ABCD"); }, {}, undecodable },
-        HostileCase { "longText", [](const juce::File&) { return withSampleText("1.ABC"); }, {}, undecodable },
-        HostileCase {
+        PalloHostileCase { "hugeCount", [](const juce::File&) { return withSampleText("4000000000.AB"); }, {}, undecodable },
+        PalloHostileCase { "shortText", [](const juce::File&) { return withSampleText("100.ABCD"); }, {}, undecodable },
+        PalloHostileCase { "longText", [](const juce::File&) { return withSampleText("1.ABC"); }, {}, undecodable },
+        PalloHostileCase {
             "outsideTheAlphabet", [](const juce::File&) { return withSampleText("2.A=B"); }, {}, undecodable },
-        HostileCase { "noDot", [](const juce::File&) { return withSampleText("ABCDEFG"); }, {}, undecodable },
-        HostileCase { "signedCount", [](const juce::File&) { return withSampleText("-2.ABC"); }, {}, undecodable },
-        HostileCase { "spacedCount", [](const juce::File&) { return withSampleText(" 2.ABC"); }, {}, undecodable },
-        HostileCase { "overflowingCount",
+        PalloHostileCase { "noDot", [](const juce::File&) { return withSampleText("ABCDEFG"); }, {}, undecodable },
+        PalloHostileCase { "signedCount", [](const juce::File&) { return withSampleText("-2.ABC"); }, {}, undecodable },
+        PalloHostileCase { "spacedCount", [](const juce::File&) { return withSampleText(" 2.ABC"); }, {}, undecodable },
+        PalloHostileCase { "overflowingCount",
                       [](const juce::File&) { return withSampleText("99999999999999999999999.AB"); },
                       {},
                       undecodable }),
-    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PalloHostileCase>& info) { return info.param.name; });
 
 TEST(MemoryBlockTextTest, DecodesWhatTheFrameworkEncodes)
 {

@@ -33,7 +33,7 @@ PalloPatternSlot patternWithHits(std::vector<int> pads, int stepCount = 16)
     return pattern;
 }
 
-PalloDecodedProject projectWith(std::vector<PalloPatternSlot> patterns, std::vector<PalloSongEntry> song = {})
+PalloDecodedProject palloProjectWith(std::vector<PalloPatternSlot> patterns, std::vector<PalloSongEntry> song = {})
 {
     PalloDecodedProject project;
     project.tempo = 97.5;
@@ -42,7 +42,7 @@ PalloDecodedProject projectWith(std::vector<PalloPatternSlot> patterns, std::vec
     return project;
 }
 
-juce::var stateOf(const PalloDecodedProject& project)
+juce::var palloStateOf(const PalloDecodedProject& project)
 {
     const auto text = buildPalloSequencerStateJson(project);
     juce::var state;
@@ -62,7 +62,7 @@ std::vector<double> blockStarts(const juce::var& state)
 
 TEST(PalloSequencerStateTest, AProjectWithoutPatternsGivesAnEmptySequencer)
 {
-    const auto state = stateOf(projectWith({}));
+    const auto state = palloStateOf(palloProjectWith({}));
 
     EXPECT_EQ(keysOf(state), (std::vector<std::string> { "version", "SongName", "Transport", "Playback",
                                                          "PatternEngine", "SequenceEngine", "Arrangement" }));
@@ -93,7 +93,7 @@ TEST(PalloSequencerStateTest, BarsFollowTheStepCount)
     for (const auto& [steps, bars] :
          std::vector<std::pair<int, int>> { { 20, 2 }, { 64, 4 }, { 1, 1 }, { 16, 1 }, { 17, 2 } })
     {
-        const auto state = stateOf(projectWith({ patternWithHits({ 0 }, steps) }));
+        const auto state = palloStateOf(palloProjectWith({ patternWithHits({ 0 }, steps) }));
         const auto& pattern = arrayOf(state["PatternEngine"]["patterns"])[0];
 
         EXPECT_EQ(static_cast<int>(pattern["bars"]), bars) << steps;
@@ -105,7 +105,7 @@ TEST(PalloSequencerStateTest, BarsFollowTheStepCount)
 
 TEST(PalloSequencerStateTest, HitsOnOnePadOfBankCInTheSecondPattern)
 {
-    const auto state = stateOf(projectWith({ PalloPatternSlot {}, patternWithHits({ 17 }) }));
+    const auto state = palloStateOf(palloProjectWith({ PalloPatternSlot {}, patternWithHits({ 17 }) }));
 
     const auto& patterns = arrayOf(state["PatternEngine"]["patterns"]);
     ASSERT_EQ(patterns.size(), 1);
@@ -142,7 +142,7 @@ TEST(PalloSequencerStateTest, EventValuesFromTheRows)
     pattern.rowNudges[0] = std::string("\xc8\x1e\x05", 3);
     pattern.rowPans[0] = std::string("\x78\x88", 2);
 
-    const auto state = stateOf(projectWith({ pattern }));
+    const auto state = palloStateOf(palloProjectWith({ pattern }));
     const auto& events = arrayOf(state["PatternEngine"]["patterns"][0]["padPhrases"][0]["events"]);
 
     struct Expected
@@ -183,15 +183,15 @@ TEST(PalloSequencerStateTest, SongEntriesBecomeBlocksBackToBack)
     const auto twoBars = patternWithHits({ 0, 9 }, 32);
     const auto oneBar = patternWithHits({ 3 });
 
-    const auto repeated = stateOf(
-        projectWith({ twoBars, PalloPatternSlot {}, oneBar }, { { 0, 3 }, { 1, 4 }, { 7, 2 }, { -1, 1 }, { 2, 1 } }));
+    const auto repeated = palloStateOf(
+        palloProjectWith({ twoBars, PalloPatternSlot {}, oneBar }, { { 0, 3 }, { 1, 4 }, { 7, 2 }, { -1, 1 }, { 2, 1 } }));
     EXPECT_EQ(blockStarts(repeated), (std::vector<double> { 0, 768, 1536, 2304 }));
 
     const auto& blocks = arrayOf(repeated["Arrangement"]["SequenceBlocks"]);
     EXPECT_EQ(static_cast<int>(blocks[3]["sourceSequenceNumber"]), 2);
     EXPECT_EQ(arrayOf(blocks[0]["padClipIds"]).size(), 2) << "one clip per phrase, pads 0 and 9 in groups A and B";
 
-    const auto withoutSong = stateOf(projectWith({ oneBar, PalloPatternSlot {}, PalloPatternSlot {}, twoBars }));
+    const auto withoutSong = palloStateOf(palloProjectWith({ oneBar, PalloPatternSlot {}, PalloPatternSlot {}, twoBars }));
     EXPECT_EQ(blockStarts(withoutSong), (std::vector<double> { 0, 384 }));
     EXPECT_EQ(arrayOf(withoutSong["SequenceEngine"]["sequences"]).size(), 2);
     EXPECT_EQ(withoutSong["SequenceEngine"]["sequences"][1]["name"].toString(), "PALLO SEQUENCE 4");
@@ -199,7 +199,7 @@ TEST(PalloSequencerStateTest, SongEntriesBecomeBlocksBackToBack)
 
 TEST(PalloSequencerStateTest, LocalPhrasesCopyTheEventsWithTheirOwnIds)
 {
-    const auto state = stateOf(projectWith({ patternWithHits({ 1 }), patternWithHits({ 2 }) }, { { 1, 2 } }));
+    const auto state = palloStateOf(palloProjectWith({ patternWithHits({ 1 }), patternWithHits({ 2 }) }, { { 1, 2 } }));
     const auto& arrangement = state["Arrangement"];
 
     const auto& phrases = arrayOf(arrangement["LocalPadPhrases"]);
@@ -229,7 +229,7 @@ TEST(PalloSequencerStateTest, TheSequencerLoadsWhatIsWritten)
     for (int i = 0; i < 101; ++i)
         patterns.push_back(patternWithHits({ i % 32, (i + 9) % 32 }, 1 + i % 64));
 
-    const auto state = stateOf(projectWith(patterns, { { 100, 1 }, { 98, 2 }, { 0, 1 } }));
+    const auto state = palloStateOf(palloProjectWith(patterns, { { 100, 1 }, { 98, 2 }, { 0, 1 } }));
 
     sequencer::SequencerPatternEngine patternEngine;
     sequencer::SequencerSequenceEngine sequenceEngine;
@@ -248,7 +248,7 @@ TEST(PalloSequencerStateTest, TheSequencerLoadsWhatIsWritten)
 
 TEST(PalloSequencerStateTest, AStateOfTooManyEventsIsRefused)
 {
-    const auto project = projectWith({ patternWithHits({ 0, 1 }) }, { { 0, 3 } });
+    const auto project = palloProjectWith({ patternWithHits({ 0, 1 }) }, { { 0, 3 } });
 
     EXPECT_NO_THROW(buildPalloSequencerStateJson(project, 16)) << "4 pattern events and 12 copies";
 

@@ -21,7 +21,7 @@ Chroma chromaOf(std::initializer_list<std::pair<int, double>> weights)
     return chroma;
 }
 
-Keys keysOf(const ChordEstimate& chord)
+Keys chordKeysOf(const ChordEstimate& chord)
 {
     Keys keys;
     for (const auto interval : chord.intervals)
@@ -82,7 +82,7 @@ TEST(ChordEstimationTest, NamesChordsFromTheirPitchClasses)
         SCOPED_TRACE(c.name);
         const auto found = estimateChordFromChroma(c.chroma);
         ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(keysOf(*found), c.keys);
+        EXPECT_EQ(chordKeysOf(*found), c.keys);
     }
 
     const auto allOnC = estimateChordFromChroma(chromaOf({ { 0, 1.0 } }));

@@ -6,6 +6,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/runtime/FileReading.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/KoalaTestFiles.h"
 #include "tests/support/PalloTestFiles.h"
@@ -23,12 +24,7 @@ namespace
 {
 using nolk::test::KoalaProjectFile;
 
-std::string readFile(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData(block);
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
+using nolk::runtime::test::readFile;
 
 // Koala note times count 4096 to the quarter note.
 double ticks(double tick)

@@ -58,7 +58,7 @@ private:
     std::vector<PitchObservation> list;
 };
 
-std::vector<std::int32_t> keysOf(const std::vector<TimelineAudioMidiExtractionNote>& notes)
+std::vector<std::int32_t> noteKeysOf(const std::vector<TimelineAudioMidiExtractionNote>& notes)
 {
     std::vector<std::int32_t> keys;
     for (const auto& note : notes)
@@ -119,10 +119,10 @@ TEST(MelodyNoteJoiningTest, UnvoicedFramesEndANoteOnlyOnTheThird)
 TEST(MelodyNoteJoiningTest, TwoFramesOffTheNoteSplitItAtTheFirstOfThem)
 {
     const auto stray = Frames().voiced(60, 5).voiced(64).voiced(60, 5).join();
-    EXPECT_EQ(keysOf(stray), (std::vector<std::int32_t> { 60 }));
+    EXPECT_EQ(noteKeysOf(stray), (std::vector<std::int32_t> { 60 }));
 
     const auto moved = Frames().voiced(60, 5).voiced(64).voiced(65).voiced(64, 5).join();
-    ASSERT_EQ(keysOf(moved), (std::vector<std::int32_t> { 60, 64 }));
+    ASSERT_EQ(noteKeysOf(moved), (std::vector<std::int32_t> { 60, 64 }));
     EXPECT_EQ(moved[0].lengthTicks, 5 * 512);
     EXPECT_EQ(moved[1].startTick, 5 * 512);
 }
@@ -131,10 +131,10 @@ TEST(MelodyNoteJoiningTest, DropsNotesShorterThan70Milliseconds)
 {
     // Cut off by the next note after 512 samples (46 ms), or after 1024 samples (93 ms).
     const auto dropped = Frames().voiced(60).voiced(64, 4).join();
-    EXPECT_EQ(keysOf(dropped), (std::vector<std::int32_t> { 64 }));
+    EXPECT_EQ(noteKeysOf(dropped), (std::vector<std::int32_t> { 64 }));
 
     const auto kept = Frames().voiced(60, 2).voiced(64, 4).join();
-    EXPECT_EQ(keysOf(kept), (std::vector<std::int32_t> { 60, 64 }));
+    EXPECT_EQ(noteKeysOf(kept), (std::vector<std::int32_t> { 60, 64 }));
 }
 
 TEST(MelodyNoteJoiningTest, ALouderReattackAfterMoreThan160MillisecondsStartsANewNote)

@@ -1,4 +1,5 @@
 #include "runtime/MixerInsertTarget.h"
+#include "tests/runtime/SessionPadFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@ namespace
 
 using Kind = MixerInsertTarget::Kind;
 
-domain::PadTrackId padId(std::uint16_t group, std::uint16_t pad)
-{
-    return domain::PadTrackId { domain::GroupId { group }, pad };
-}
+using test::padId;
 
 MixerInsertTarget withKind(Kind kind)
 {
@@ -29,7 +27,7 @@ MixerInsertTarget group(std::uint16_t id, std::string strayPad = {})
     return target;
 }
 
-MixerInsertTarget track(std::uint64_t id)
+MixerInsertTarget audioTrackTarget(std::uint64_t id)
 {
     auto target = withKind(Kind::AudioTrack);
     target.audioTrackId = id;
@@ -54,8 +52,8 @@ TEST(MixerInsertTargetTest, NamesTheSameChainOnlyByKindAndItsOwnId)
         { "different pads", MixerInsertTarget::pad(padId(1, 2)), MixerInsertTarget::pad(padId(1, 3)), false },
         { "groups with stray pad ids", group(3, "pad-track-3-1"), group(3, "pad-track-8-9"), true },
         { "different groups", group(3), group(4), false },
-        { "same track", track(77), track(77), true },
-        { "different tracks", track(77), track(78), false },
+        { "same track", audioTrackTarget(77), audioTrackTarget(77), true },
+        { "different tracks", audioTrackTarget(77), audioTrackTarget(78), false },
         { "send A twice", withKind(Kind::SendA), withKind(Kind::SendA), true },
         { "send A and send B", withKind(Kind::SendA), withKind(Kind::SendB), false },
         { "send A with a stray group", withKind(Kind::SendA), group(2), false },

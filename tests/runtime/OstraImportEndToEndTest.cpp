@@ -6,6 +6,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/runtime/FileReading.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/OstraTestFiles.h"
 #include "tests/support/PalloTestFiles.h"
@@ -24,12 +25,7 @@ namespace
 {
 using nolk::test::OstraProjectFile;
 
-std::string readFile(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData(block);
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
+using nolk::runtime::test::readFile;
 
 TEST(OstraImportEndToEndTest, ASongModeArchiveOpensWithItsSongOnTheTimeline)
 {

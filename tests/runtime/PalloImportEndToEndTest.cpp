@@ -6,6 +6,7 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/runtime/FileReading.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/PalloTestFiles.h"
 #include "tests/support/TemporaryFolder.h"
@@ -20,12 +21,7 @@ namespace nolk::runtime
 {
 namespace
 {
-std::string readFile(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData(block);
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
+using nolk::runtime::test::readFile;
 
 std::string hits(std::initializer_list<int> steps, int stepCount)
 {

@@ -51,7 +51,7 @@ using Call = std::pair<PadSampleJobStatus, juce::String>;
 const Call succeeded { PadSampleJobStatus::succeeded, {} };
 const Call discarded { PadSampleJobStatus::discarded, {} };
 
-void dispatchUntil(const std::function<bool()>& done)
+void dispatchJobsUntil(const std::function<bool()>& done)
 {
     for (int i = 0; i < 4000 && ! done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
@@ -62,7 +62,7 @@ void dispatchPending()
 {
     bool sentinelRan = false;
     juce::MessageManager::callAsync([&] { sentinelRan = true; });
-    dispatchUntil([&] { return sentinelRan; });
+    dispatchJobsUntil([&] { return sentinelRan; });
 }
 
 class ProjectSessionDestructiveEditsTest : public ::testing::Test
@@ -163,7 +163,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, EveryRequestForABusyPadIsAlreadyRunni
 
     // The queued job was requested before the first result changed the project, so its own
     // result is stale by the time it finishes.
-    dispatchUntil([&] { return completions.calls.size() >= 2; });
+    dispatchJobsUntil([&] { return completions.calls.size() >= 2; });
     EXPECT_EQ(completions.calls, (std::vector<Call> { succeeded, discarded }));
     dispatchPending();
     EXPECT_TRUE(never.calls.empty());
@@ -280,7 +280,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, StretchTargetFollowsTheEngineTempoOrE
     FakePadSampleEditEngine sixty { 60.0 };
     ASSERT_EQ(session->requestPadSampleStretch(id, &sixty, { 4.0 }, completions.record<PadStretchCompletion>()),
               PadSampleEditRequestStatus::started);
-    dispatchUntil([&] { return ! completions.calls.empty(); });
+    dispatchJobsUntil([&] { return ! completions.calls.empty(); });
     ASSERT_EQ(body->receivedInputs().size(), 1u);
     const auto input = body->receivedInputs().front();
     EXPECT_EQ(input.kind, PadSampleJobKind::stretch);
@@ -304,7 +304,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, ResampleNeedsAnEngineAndLogsItsStartA
     EXPECT_EQ(logger.linesStartingWith("Nolk Studio RESAMPLE"),
               std::vector<juce::String> { "Nolk Studio RESAMPLE start: pad=G2P11" });
 
-    dispatchUntil([&] { return ! completions.calls.empty(); });
+    dispatchJobsUntil([&] { return ! completions.calls.empty(); });
     EXPECT_EQ(completions.calls, std::vector<Call> { succeeded });
     EXPECT_EQ(logger.linesStartingWith("Nolk Studio RESAMPLE").back(), "Nolk Studio RESAMPLE succeeded: pad=G2P11");
 
@@ -327,7 +327,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, ASucceededEditReplacesTheSampleAndKee
     ASSERT_EQ(session->requestPadSampleTruncate(id, &engine, completions.record<PadTruncateCompletion>()),
               PadSampleEditRequestStatus::started);
     EXPECT_EQ(log, Log { "pad " + id.value() });
-    dispatchUntil([&] { return ! completions.calls.empty(); });
+    dispatchJobsUntil([&] { return ! completions.calls.empty(); });
 
     EXPECT_EQ(completions.calls, std::vector<Call> { succeeded });
     const auto* after = sampleOf(id);
@@ -357,7 +357,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, AResultWhoseStoredFileIsGoneIsDiscard
     ASSERT_EQ(body->stored().size(), 1u);
     ASSERT_TRUE(body->stored().front().deleteFile());
 
-    dispatchUntil([&] { return ! completions.calls.empty(); });
+    dispatchJobsUntil([&] { return ! completions.calls.empty(); });
     EXPECT_EQ(completions.calls, std::vector<Call> { discarded });
     EXPECT_EQ(*sampleOf(id), before);
     EXPECT_FALSE(session->canUndoDestructiveEdit(id));
@@ -377,7 +377,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, AnEditElsewhereWhileTheJobRunsDiscard
     ASSERT_TRUE(session->setPadMixState(pad(3, 4), quieter));
     body->releaseRender.signal();
 
-    dispatchUntil([&] { return ! completions.calls.empty(); });
+    dispatchJobsUntil([&] { return ! completions.calls.empty(); });
     EXPECT_EQ(completions.calls, std::vector<Call> { discarded });
     EXPECT_EQ(*sampleOf(id), before);
     EXPECT_FALSE(session->canUndoDestructiveEdit(id));
@@ -405,7 +405,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, SelectionTransportAndOtherJobsKeepThe
               PadSampleRemoveRequestStatus::started);
     body->releaseRender.signal();
 
-    dispatchUntil([&] { return completions.calls.size() >= 2; });
+    dispatchJobsUntil([&] { return completions.calls.size() >= 2; });
     ASSERT_EQ(completions.calls.size(), 2u);
     EXPECT_EQ(completions.calls.front(), succeeded);
 }
@@ -427,7 +427,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, AnalysisIsClearedOnlyWhenTheContentHa
         completions.calls.clear();
         ASSERT_EQ(session->requestPadSampleNormalize(id, nullptr, completions.record<PadNormalizeCompletion>()),
                   PadSampleEditRequestStatus::started);
-        dispatchUntil([&] { return ! completions.calls.empty(); });
+        dispatchJobsUntil([&] { return ! completions.calls.empty(); });
         ASSERT_EQ(completions.calls, std::vector<Call> { succeeded });
         EXPECT_EQ(sampleOf(id)->analysis.has_value(), keepHash);
     }
@@ -462,7 +462,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, FailuresAreReportedAndChangeNothing)
 
         ASSERT_EQ(session->requestPadSampleNormalize(id, nullptr, completions.record<PadNormalizeCompletion>()),
                   PadSampleEditRequestStatus::started);
-        dispatchUntil([&] { return ! completions.calls.empty(); });
+        dispatchJobsUntil([&] { return ! completions.calls.empty(); });
         EXPECT_EQ(completions.calls, std::vector<Call> { c.expected }) << c.name;
         EXPECT_EQ(body->stores, c.stores) << c.name;
         EXPECT_EQ(*sampleOf(id), before) << c.name;
@@ -497,14 +497,14 @@ TEST_F(ProjectSessionDestructiveEditsTest, AFreshResampleEmptiesTheChainAndItsLa
                                                     completions.calls.emplace_back(completion.status, completion.message);
                                                 }),
               PadSampleResampleRequestStatus::started);
-    dispatchUntil([&] { return ! completions.calls.empty(); });
+    dispatchJobsUntil([&] { return ! completions.calls.empty(); });
     ASSERT_EQ(completions.calls, std::vector<Call> { succeeded });
 
     const auto& printed = *session->findPadTrack(id);
     EXPECT_TRUE(printed.insertChain().effects.empty());
     EXPECT_EQ(printed.automationState().laneForParameter("insert:fx1:bypass"), nullptr);
     EXPECT_EQ(mixerNotesAtCompletion, 0) << "the mixer hears of it asynchronously";
-    dispatchUntil([&] { return std::count(log.begin(), log.end(), "mixer") > 0; });
+    dispatchJobsUntil([&] { return std::count(log.begin(), log.end(), "mixer") > 0; });
     EXPECT_EQ(std::count(log.begin(), log.end(), "mixer"), 1);
 
     EXPECT_TRUE(session->undoDestructiveEdit(id, &engine));
@@ -525,7 +525,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, AStaleResampleIsDiscardedAndLogged)
     ASSERT_TRUE(session->renamePadTrack(pad(1, 1), "KICK"));
     body->releaseRender.signal();
 
-    dispatchUntil([&] { return ! completions.calls.empty(); });
+    dispatchJobsUntil([&] { return ! completions.calls.empty(); });
     EXPECT_EQ(completions.calls, std::vector<Call> { discarded });
     EXPECT_EQ(logger.linesStartingWith("Nolk Studio RESAMPLE").back(), "Nolk Studio RESAMPLE discarded: pad=G2P11");
     EXPECT_FALSE(body->stored().front().exists());
@@ -544,7 +544,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, ReplacingTheProjectWhileAJobRunsDisca
     EXPECT_FALSE(session->isPadDestructiveEditInProgress(id));
     body->releaseRender.signal();
 
-    dispatchUntil([&] { return ! completions.calls.empty(); });
+    dispatchJobsUntil([&] { return ! completions.calls.empty(); });
     EXPECT_EQ(completions.calls, std::vector<Call> { discarded });
     EXPECT_FALSE(body->stored().front().exists());
     EXPECT_EQ(sampleOf(id), nullptr);
@@ -621,11 +621,11 @@ TEST_F(ProjectSessionDestructiveEditsTest, UndoAfterTwoEditsRestoresTheSampleFro
 
     ASSERT_EQ(session->requestPadSampleTruncate(id, nullptr, completions.record<PadTruncateCompletion>()),
               PadSampleEditRequestStatus::started);
-    dispatchUntil([&] { return completions.calls.size() >= 1; });
+    dispatchJobsUntil([&] { return completions.calls.size() >= 1; });
     const auto afterFirst = *sampleOf(id);
     ASSERT_EQ(session->requestPadSampleNormalize(id, nullptr, completions.record<PadNormalizeCompletion>()),
               PadSampleEditRequestStatus::started);
-    dispatchUntil([&] { return completions.calls.size() >= 2; });
+    dispatchJobsUntil([&] { return completions.calls.size() >= 2; });
     const auto afterSecond = *sampleOf(id);
     ASSERT_EQ(completions.calls, (std::vector<Call> { succeeded, succeeded }));
 
@@ -672,7 +672,7 @@ TEST_F(ProjectSessionDestructiveEditsTest, TheSavedPackageKeepsEveryAssetThrough
     {
         ASSERT_EQ(session->requestPadSampleTruncate(id, nullptr, completions.record<PadTruncateCompletion>()),
                   PadSampleEditRequestStatus::started);
-        dispatchUntil([&] { return completions.calls.size() >= i; });
+        dispatchJobsUntil([&] { return completions.calls.size() >= i; });
     }
     ASSERT_EQ(completions.calls, (std::vector<Call> { succeeded, succeeded }));
     ASSERT_TRUE(session->undoDestructiveEdit(id, nullptr));

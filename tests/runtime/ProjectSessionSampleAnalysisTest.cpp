@@ -13,15 +13,15 @@ namespace nolk::runtime
 namespace
 {
 
-constexpr double analysisRate = 11025.0;
+constexpr double decimatedRate = 11025.0;
 
 // Clicks on every beat at 120 BPM, six seconds of a 44.1 kHz file decimated four times.
 SampleAnalysisAudio clickLoopAudio()
 {
     SampleAnalysisAudio audio;
-    audio.sampleRate = analysisRate;
-    audio.samples.assign(static_cast<std::size_t>(6.0 * analysisRate), 0.0f);
-    for (double beat = 0.0; beat < static_cast<double>(audio.samples.size()); beat += 0.5 * analysisRate)
+    audio.sampleRate = decimatedRate;
+    audio.samples.assign(static_cast<std::size_t>(6.0 * decimatedRate), 0.0f);
+    for (double beat = 0.0; beat < static_cast<double>(audio.samples.size()); beat += 0.5 * decimatedRate)
         for (std::size_t i = 0; i < 200; ++i)
             audio.samples[static_cast<std::size_t>(beat) + i] = 0.9f * std::exp(-static_cast<float>(i) / 40.0f)
                                                               * (i % 2 == 0 ? 1.0f : -1.0f);

@@ -1,6 +1,7 @@
 #include "FakeSequencerEngine.h"
 #include "ProjectSessionTestAccess.h"
 #include "RecordingSessionListener.h"
+#include "SessionPadFixtures.h"
 #include "runtime/ProjectSession.h"
 #include "runtime/TimelineAudioMidiExtractionMode.h"
 #include "tests/support/TemporaryFolder.h"
@@ -19,10 +20,7 @@ using test::FakeSequencerEngine;
 using test::RecordingSessionListener;
 using Log = std::vector<std::string>;
 
-domain::PadTrackId padId(std::uint16_t group, std::uint16_t pad)
-{
-    return domain::PadTrackId { domain::GroupId { group }, pad };
-}
+using test::padId;
 
 class ProjectSessionTest : public ::testing::Test
 {

@@ -13,7 +13,7 @@ namespace nolk::runtime
 namespace
 {
 
-using Ids = std::set<std::uint64_t>;
+using IdSet = std::set<std::uint64_t>;
 
 // Audio clips at the ticks of a table on one lane of track 5, and a MIDI clip on track 9.
 class TimelineRenderSelectionTest : public testing::Test
@@ -54,8 +54,8 @@ TEST_F(TimelineRenderSelectionTest, OverlappingMeansStartingBeforeTheEndAndEndin
 
     const auto selection = overlappingTimelineRenderSelection(arrangement, 100, 300);
 
-    EXPECT_EQ(selection.audioClipIds, (Ids { into, inside, across }));
-    EXPECT_EQ(selection.midiClipIds, (Ids { midi }));
+    EXPECT_EQ(selection.audioClipIds, (IdSet { into, inside, across }));
+    EXPECT_EQ(selection.midiClipIds, (IdSet { midi }));
     EXPECT_TRUE(selection.padClipIds.empty());
     EXPECT_TRUE(selection.sequenceBlockIds.empty());
 }
@@ -95,7 +95,7 @@ TEST_F(TimelineRenderSelectionTest, PlaySelectedMutedUnmutesTheClipsAndLetsTheir
     selection.midiClipIds = { midi };
     const auto tracks = unmuteSelectedClipsForBounce(arrangement, selection);
 
-    EXPECT_EQ(tracks, (Ids { 5, 9 }));
+    EXPECT_EQ(tracks, (IdSet { 5, 9 }));
     EXPECT_FALSE(arrangement.findAudioClip(muted)->muted);
     EXPECT_TRUE(arrangement.findMidiClip(midi)->muted) << "MIDI clips keep their mute";
 

@@ -17,15 +17,6 @@ namespace
 {
 using Keys = std::vector<std::string>;
 
-Keys keysOf(const juce::var& object)
-{
-    Keys keys;
-    if (auto* dynamicObject = object.getDynamicObject())
-        for (const auto& property : dynamicObject->getProperties())
-            keys.push_back(property.name.toString().toStdString());
-    return keys;
-}
-
 juce::var firstOf(const juce::var& object, const char* listKey)
 {
     return object.getProperty(listKey, {})[0];

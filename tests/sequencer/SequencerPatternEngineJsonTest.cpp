@@ -11,6 +11,7 @@
 
 using namespace nolk::sequencer;
 using nolk::sequencer::test::CountingListener;
+using nolk::sequencer::test::keysOf;
 using nolk::sequencer::test::parseJson;
 using nolk::sequencer::test::toJsonText;
 
@@ -29,14 +30,6 @@ const char* const legacyMixed = R"({"patterns": [{"patternId": 1, "name": "Legac
     {"phraseId": 2, "globalPadIndex": 16, "events": [{"eventId": 2, "startTick": 0, "lengthTicks": 24,
     "velocity": 100, "nudgePercent": 0, "key": 60, "panPercent": 0, "sliceNumber": 0}]}]}],
     "nextPatternId": 2, "nextPhraseId": 3, "nextEventId": 3})";
-
-std::vector<std::string> keysOf(const juce::var& object)
-{
-    std::vector<std::string> keys;
-    for (const auto& property : object.getDynamicObject()->getProperties())
-        keys.push_back(property.name.toString().toStdString());
-    return keys;
-}
 
 // An engine with a bit of everything: groups, settings, probabilities, an empty phrase that
 // only carries a probability, and events with every field set.

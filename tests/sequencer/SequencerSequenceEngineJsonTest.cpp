@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace nolk::sequencer;
+using nolk::sequencer::test::keysOf;
 using nolk::sequencer::test::parseJson;
 using nolk::sequencer::test::toJsonText;
 
@@ -21,14 +22,6 @@ using Slots = std::vector<SequencePatternSlot>;
 SequencePatternSlot slot(int group, std::uint64_t patternId, std::int64_t startTick)
 {
     return { static_cast<std::uint8_t>(group), patternId, startTick };
-}
-
-std::vector<std::string> keysOf(const juce::var& object)
-{
-    std::vector<std::string> keys;
-    for (const auto& property : object.getDynamicObject()->getProperties())
-        keys.push_back(property.name.toString().toStdString());
-    return keys;
 }
 
 // Pattern 1 is group 0 with 1 bar, pattern 2 group 0 with 2 bars, pattern 3 group 1 with 2 bars.

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace nolk::sequencer::test
 {
@@ -42,6 +44,16 @@ inline juce::var parseJson(const char* text)
 inline juce::String toJsonText(const juce::var& value)
 {
     return juce::JSON::toString(value, true);
+}
+
+// The property names of a JSON object in their written order; none for anything else.
+inline std::vector<std::string> keysOf(const juce::var& object)
+{
+    std::vector<std::string> keys;
+    if (auto* dynamicObject = object.getDynamicObject())
+        for (const auto& property : dynamicObject->getProperties())
+            keys.push_back(property.name.toString().toStdString());
+    return keys;
 }
 
 } // namespace nolk::sequencer::test

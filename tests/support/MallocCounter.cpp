@@ -14,29 +14,29 @@
 
 namespace
 {
-std::atomic<std::size_t> processAllocations { 0 };
-std::atomic<std::size_t> processDeallocations { 0 };
+std::atomic<std::size_t> processMallocs { 0 };
+std::atomic<std::size_t> processFrees { 0 };
 // Plain zero-initialised thread-locals of the executable live in its static TLS block, so
 // reading them never allocates, not even from inside the allocator.
-thread_local std::size_t threadAllocations = 0;
-thread_local std::size_t threadDeallocations = 0;
-std::atomic<std::size_t> renderingAllocations { 0 };
-std::atomic<std::size_t> renderingDeallocations { 0 };
+thread_local std::size_t threadMallocs = 0;
+thread_local std::size_t threadFrees = 0;
+std::atomic<std::size_t> renderingMallocs { 0 };
+std::atomic<std::size_t> renderingFrees { 0 };
 
-[[maybe_unused]] void noteAllocation() noexcept
+[[maybe_unused]] void noteMalloc() noexcept
 {
-    processAllocations.fetch_add(1, std::memory_order_relaxed);
-    ++threadAllocations;
+    processMallocs.fetch_add(1, std::memory_order_relaxed);
+    ++threadMallocs;
     if (nolk::audio::renderingAudioOnThisThread)
-        renderingAllocations.fetch_add(1, std::memory_order_relaxed);
+        renderingMallocs.fetch_add(1, std::memory_order_relaxed);
 }
 
-[[maybe_unused]] void noteDeallocation() noexcept
+[[maybe_unused]] void noteFree() noexcept
 {
-    processDeallocations.fetch_add(1, std::memory_order_relaxed);
-    ++threadDeallocations;
+    processFrees.fetch_add(1, std::memory_order_relaxed);
+    ++threadFrees;
     if (nolk::audio::renderingAudioOnThisThread)
-        renderingDeallocations.fetch_add(1, std::memory_order_relaxed);
+        renderingFrees.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -52,41 +52,41 @@ void __libc_free(void* memory);
 
 void* malloc(std::size_t size)
 {
-    noteAllocation();
+    noteMalloc();
     return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size)
 {
-    noteAllocation();
+    noteMalloc();
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* memory, std::size_t size)
 {
     if (memory == nullptr || size > 0)
-        noteAllocation();
+        noteMalloc();
     if (memory != nullptr)
-        noteDeallocation();
+        noteFree();
     return __libc_realloc(memory, size);
 }
 
 void free(void* memory)
 {
     if (memory != nullptr)
-        noteDeallocation();
+        noteFree();
     __libc_free(memory);
 }
 
 void* memalign(std::size_t alignment, std::size_t size)
 {
-    noteAllocation();
+    noteMalloc();
     return __libc_memalign(alignment, size);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    noteAllocation();
+    noteMalloc();
     return __libc_memalign(alignment, size);
 }
 
@@ -94,7 +94,7 @@ int posix_memalign(void** memory, std::size_t alignment, std::size_t size)
 {
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
         return EINVAL;
-    noteAllocation();
+    noteMalloc();
     void* allocated = __libc_memalign(alignment, size);
     if (allocated == nullptr && size != 0)
         return ENOMEM;
@@ -109,12 +109,12 @@ namespace nolk::test
 
 std::size_t MallocCounter::allocationsWhileRendering() noexcept
 {
-    return renderingAllocations.load();
+    return renderingMallocs.load();
 }
 
 std::size_t MallocCounter::deallocationsWhileRendering() noexcept
 {
-    return renderingDeallocations.load();
+    return renderingFrees.load();
 }
 
 bool MallocCounter::isCounting() noexcept
@@ -145,12 +145,12 @@ std::size_t MallocCounter::deallocations() const
 
 std::size_t MallocCounter::allocationsNow() const
 {
-    return scope == Scope::allThreads ? processAllocations.load() : threadAllocations;
+    return scope == Scope::allThreads ? processMallocs.load() : threadMallocs;
 }
 
 std::size_t MallocCounter::deallocationsNow() const
 {
-    return scope == Scope::allThreads ? processDeallocations.load() : threadDeallocations;
+    return scope == Scope::allThreads ? processFrees.load() : threadFrees;
 }
 
 } // namespace nolk::test

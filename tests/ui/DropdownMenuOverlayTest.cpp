@@ -16,7 +16,7 @@ using nolk::ui::DropdownMenuOverlay;
 using nolk::ui::DropdownPlacementOptions;
 using Box = juce::Rectangle<int>;
 
-DropdownMenuItem row(int id, const juce::String& text, bool opensSubmenu = false)
+DropdownMenuItem rowOrSubmenu(int id, const juce::String& text, bool opensSubmenu = false)
 {
     DropdownMenuItem item;
     item.id = id;
@@ -29,7 +29,7 @@ std::vector<DropdownMenuItem> rows(int count, int firstId = 1)
 {
     std::vector<DropdownMenuItem> items;
     for (int i = 0; i < count; ++i)
-        items.push_back(row(firstId + i, "ROW " + juce::String(firstId + i)));
+        items.push_back(rowOrSubmenu(firstId + i, "ROW " + juce::String(firstId + i)));
     return items;
 }
 
@@ -228,7 +228,7 @@ TEST_F(DropdownMenuOverlayTest, PlacementNearTheEdgesAndWidths)
     EXPECT_EQ(overlay.activeMenuComponent()->getBounds(), Box(230, 600 - 328, 150, 328));
 
     // A maximum below the minimum gives the minimum.
-    overlay.showMenu(anchor, { row(1, juce::String::repeatedString("LONG ", 30)) }, {}, placement(0, 1, 200, 120));
+    overlay.showMenu(anchor, { rowOrSubmenu(1, juce::String::repeatedString("LONG ", 30)) }, {}, placement(0, 1, 200, 120));
     EXPECT_EQ(overlay.activeMenuWidth(), 200);
     EXPECT_EQ(overlay.activeMenuComponent()->getWidth(), 200);
 
@@ -273,7 +273,7 @@ TEST_F(DropdownMenuOverlayTest, SubmenusOpenOnHoverOneLevelDeep)
     int providerCalls = 0;
     std::vector<int> highlighted;
     overlay.showMenu(
-        anchor, { row(1, "PLAIN"), row(2, "MORE", true), row(3, "NOTHING", true) },
+        anchor, { rowOrSubmenu(1, "PLAIN"), rowOrSubmenu(2, "MORE", true), rowOrSubmenu(3, "NOTHING", true) },
         [&](int id) -> std::vector<DropdownMenuItem> {
             ++providerCalls;
             if (id == 3)
@@ -322,7 +322,7 @@ TEST_F(DropdownMenuOverlayTest, SubmenusOpenOnHoverOneLevelDeep)
 TEST_F(DropdownMenuOverlayTest, ClickingASubmenuRowOfTheMenuKeepsItOpen)
 {
     overlay.showMenu(
-        anchor, { row(1, "MORE", true) }, [](int) { return rows(2, 10); },
+        anchor, { rowOrSubmenu(1, "MORE", true) }, [](int) { return rows(2, 10); },
         [this](int id) { calls.add("select " + juce::String(id)); });
     input->click(centreOf(rowOf(overlay.activeMenuComponent(), 0)));
     EXPECT_TRUE(overlay.isMenuOpen());
@@ -334,7 +334,7 @@ TEST_F(DropdownMenuOverlayTest, ASubmenuGoesLeftOnlyWhenTheRightDoesNotFit)
 {
     const auto provider = [](int) { return rows(2, 10); };
     anchor.setBounds(700, 100, 80, 30);
-    overlay.showMenu(anchor, { row(1, "MORE", true) }, provider, {}, placement(0, 1));
+    overlay.showMenu(anchor, { rowOrSubmenu(1, "MORE", true) }, provider, {}, placement(0, 1));
     auto* menu = overlay.activeMenuComponent();
     input->move(centreOf(rowOf(menu, 0)));
     ASSERT_NE(submenu(), nullptr);
@@ -343,7 +343,7 @@ TEST_F(DropdownMenuOverlayTest, ASubmenuGoesLeftOnlyWhenTheRightDoesNotFit)
     // A narrow overlay where the left side would start before it: the right.
     overlay.setBounds(0, 0, 320, 600);
     anchor.setBounds(100, 100, 80, 30);
-    overlay.showMenu(anchor, { row(1, "MORE", true) }, provider, {}, placement(0, 0));
+    overlay.showMenu(anchor, { rowOrSubmenu(1, "MORE", true) }, provider, {}, placement(0, 0));
     menu = overlay.activeMenuComponent();
     input->move(centreOf(rowOf(menu, 0)));
     ASSERT_NE(submenu(), nullptr);

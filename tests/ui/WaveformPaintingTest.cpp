@@ -11,7 +11,7 @@ using Handle = WaveformPreviewComponent::DragHandle;
 using State = WaveformPreviewComponent::OperationState;
 using Role = nolk::ui::ThemeColourRole;
 
-juce::Colour role(Role r)
+juce::Colour themeColourOf(Role r)
 {
     return nolk::ui::ThemePalette::modernDefaults().colour(r);
 }
@@ -56,18 +56,18 @@ protected:
 
 TEST_F(WaveformPaintingTest, FrameAndDropHighlight)
 {
-    const auto background = role(Role::timelineBackground);
+    const auto background = themeColourOf(Role::timelineBackground);
     EXPECT_EQ(background, juce::Colour(0xFF0B1216u));
-    EXPECT_EQ(role(Role::timelineBorder), juce::Colour(0xFF243138u));
-    EXPECT_EQ(role(Role::accent), juce::Colour(0xFF22D3C5u));
+    EXPECT_EQ(themeColourOf(Role::timelineBorder), juce::Colour(0xFF243138u));
+    EXPECT_EQ(themeColourOf(Role::accent), juce::Colour(0xFF22D3C5u));
 
     auto image = snapshot();
-    EXPECT_TRUE(pixelIs(image, 0, 120, role(Role::timelineBorder)));
+    EXPECT_TRUE(pixelIs(image, 0, 120, themeColourOf(Role::timelineBorder)));
     EXPECT_TRUE(pixelIs(image, 4, 120, background));
 
     waveform.setFileDropTarget(true);
     image = snapshot();
-    EXPECT_TRUE(pixelIs(image, 0, 120, role(Role::accent)));
+    EXPECT_TRUE(pixelIs(image, 0, 120, themeColourOf(Role::accent)));
     // The inner outline, 2.5 px further in, 1.5 px wide around x = 3.
     EXPECT_GT(image.getPixelAt(3, 120).getGreen(), 100);
     EXPECT_TRUE(pixelIs(image, 5, 120, background));
@@ -80,8 +80,8 @@ TEST_F(WaveformPaintingTest, PeaksAreFullInsideTheRegionAndDimmedOutside)
     waveform.setRegion({ 0.25, 0.75 }, 0.0001);
     const auto centreY = 8 + 52;
     const auto column = [](int peak) { return 2 * peak + 9; };
-    const auto background = role(Role::timelineBackground);
-    const auto accent = role(Role::accent);
+    const auto background = themeColourOf(Role::timelineBackground);
+    const auto accent = themeColourOf(Role::accent);
 
     const struct
     {
@@ -168,7 +168,7 @@ TEST_F(WaveformPaintingTest, TheBusyOverlayChipAndItsFailedBorder)
     // Without a ready waveform the overlay covers the whole frame (with one it stays in the area).
     waveform.setSize(300, 120);
     waveform.model().clear();
-    const auto background = role(Role::timelineBackground);
+    const auto background = themeColourOf(Role::timelineBackground);
     const struct
     {
         State state;
@@ -181,7 +181,7 @@ TEST_F(WaveformPaintingTest, TheBusyOverlayChipAndItsFailedBorder)
         waveform.finishOperationOverlay(token, s.state, {});
         if (s.state == State::analyzing)
             waveform.beginOperationOverlay(State::analyzing);
-        EXPECT_TRUE(pixelIs(snapshot(), 1, 60, over(background, role(Role::accent), s.borderAlpha), 4));
+        EXPECT_TRUE(pixelIs(snapshot(), 1, 60, over(background, themeColourOf(Role::accent), s.borderAlpha), 4));
         waveform.clearOperationOverlay();
     }
 }

@@ -9,6 +9,7 @@
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/padeditor/PadDetailsRenameOverlay.h"
 #include "ui/padeditor/PadDetailsResampleConfirmOverlay.h"
+#include "ui/padeditor/PadSourceQueries.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@ namespace nolk::ui
 {
 namespace
 {
-bool isInstrumentKind(const domain::PadTrackModel* pad)
-{
-    return pad != nullptr
-           && (pad->state() == domain::PadSourceKind::instrumentPlugin
-               || pad->state() == domain::PadSourceKind::midiInstrument);
-}
 
 juce::String sourceIdentity(const domain::AudioSampleSource& sample)
 {

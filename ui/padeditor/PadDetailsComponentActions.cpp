@@ -7,6 +7,8 @@
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/padeditor/PadDetailsRenameOverlay.h"
 #include "ui/padeditor/PadDetailsResampleConfirmOverlay.h"
+#include "ui/padeditor/PadDetailsTextWidth.h"
+#include "ui/padeditor/PadSourceQueries.h"
 #include "ui/padeditor/PadTimelineRenderDragDescription.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -27,13 +29,6 @@ constexpr Action columnActions[] = { Action::browse,        Action::rename, Acti
 constexpr InstrumentAction instrumentColumnActions[] = { InstrumentAction::rename, InstrumentAction::removeInstrument,
                                                          InstrumentAction::clearPad };
 constexpr int firstStemMenuId = 7000;
-
-bool isInstrumentKind(const domain::PadTrackModel* pad)
-{
-    return pad != nullptr
-           && (pad->state() == domain::PadSourceKind::instrumentPlugin
-               || pad->state() == domain::PadSourceKind::midiInstrument);
-}
 
 juce::String slotLabel(const domain::PadTrackModel& pad)
 {
@@ -56,13 +51,6 @@ DropdownMenuItem menuItem(int id, const juce::String& text, bool enabled)
     item.text = text;
     item.enabled = enabled;
     return item;
-}
-
-int measuredWidth(const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement line;
-    line.addLineOfText(font.withHorizontalScale(font.getHorizontalScale() * 1.06f), text, 0.0f, 0.0f);
-    return juce::roundToInt(line.getBoundingBox(0, -1, true).getWidth());
 }
 } // namespace
 

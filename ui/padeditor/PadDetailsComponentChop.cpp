@@ -3,6 +3,7 @@
 #include "ui/padeditor/PadDetailsComponent.h"
 
 #include "domain/PadTrackModel.h"
+#include "ui/padeditor/PadSourceQueries.h"
 
 #include <algorithm>
 
@@ -13,11 +14,6 @@ namespace
 {
 
 using ChopCreationType = PadDetailsComponent::ChopCreationType;
-
-const domain::AudioSampleSource* sampleOf(const domain::PadTrackModel* pad)
-{
-    return pad != nullptr ? pad->audioSampleSource() : nullptr;
-}
 
 ChopCreationType creationTypeOf(const domain::AudioSampleSource* sample)
 {

@@ -3,8 +3,10 @@
 
 #include "domain/PadTrackModel.h"
 #include "ui/drawing/MonoFont.h"
+#include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/padeditor/PadDetailsHeaderText.h"
+#include "ui/padeditor/PadDetailsTextWidth.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
@@ -15,19 +17,6 @@ namespace nolk::ui
 namespace
 {
 using Role = ThemeColourRole;
-
-juce::Font boldMono(float height)
-{
-    return desktop::monoFont(height, juce::Font::bold);
-}
-
-// Widths of header texts, measured in the font widened as the spaced text draws it.
-int measuredWidth(const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement line;
-    line.addLineOfText(font.withHorizontalScale(font.getHorizontalScale() * 1.06f), text, 0.0f, 0.0f);
-    return juce::roundToInt(line.getBoundingBox(0, -1, true).getWidth());
-}
 
 juce::Rectangle<float> panelBounds(juce::Rectangle<int> local)
 {

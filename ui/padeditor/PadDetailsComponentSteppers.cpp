@@ -5,6 +5,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/PadTrackModel.h"
 #include "ui/padeditor/PadDetailsParameterText.h"
+#include "ui/padeditor/PadSourceQueries.h"
 
 #include <algorithm>
 
@@ -13,11 +14,6 @@ namespace nolk::ui
 namespace
 {
 using domain::CharacterEngine;
-
-const domain::AudioSampleSource* sampleOf(const domain::PadTrackModel* pad)
-{
-    return pad != nullptr ? pad->audioSampleSource() : nullptr;
-}
 
 bool isEngine(const domain::AudioSampleSource* sample, CharacterEngine engine)
 {

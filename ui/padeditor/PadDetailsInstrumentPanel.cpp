@@ -2,6 +2,7 @@
 #include "ui/padeditor/PadDetailsComponent.h"
 
 #include "ui/drawing/MonoFont.h"
+#include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -14,11 +15,6 @@ namespace
 using Role = ThemeColourRole;
 
 constexpr float tracking = 1.0f;
-
-juce::Font monoFont(float height, int styleFlags)
-{
-    return desktop::monoFont(height, styleFlags);
-}
 
 // The font shrinks a pixel at a time until the text fits, down to a floor.
 juce::Font fittingFont(const juce::String& text, float width, float startHeight, float minimumHeight)

@@ -1,6 +1,8 @@
 // Geometry, hit testing, dragging and publishing of the waveform editor's handles.
 #include "ui/padeditor/WaveformPreviewComponent.h"
 
+#include "ui/padeditor/WaveformPreviewHandleKinds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,11 +20,6 @@ bool isAdsrHandle(Handle h)
 bool isRegionHandle(Handle h)
 {
     return h == Handle::regionStart || h == Handle::regionEnd;
-}
-
-bool isStretchTimelineHandle(Handle h)
-{
-    return h == Handle::stretchStart || h == Handle::stretchEnd;
 }
 
 bool isInside(juce::Rectangle<float> area, juce::Point<float> p)

@@ -3,6 +3,7 @@
 #include "ui/padeditor/WaveformPreviewComponent.h"
 
 #include "ui/drawing/MonoFont.h"
+#include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -14,11 +15,6 @@ namespace nolk::ui
 namespace
 {
 using Role = ThemeColourRole;
-
-juce::Font boldMono(float height)
-{
-    return desktop::monoFont(height, juce::Font::bold);
-}
 
 juce::Rectangle<int> roundedRect(juce::Rectangle<float> r)
 {

@@ -3,7 +3,9 @@
 #include "ui/padeditor/WaveformPreviewComponent.h"
 
 #include "ui/drawing/MonoFont.h"
+#include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
+#include "ui/padeditor/WaveformPreviewHandleKinds.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
@@ -16,18 +18,9 @@ namespace
 using Role = ThemeColourRole;
 using Handle = WaveformPreviewComponent::DragHandle;
 
-bool isStretchTimelineHandle(Handle h)
-{
-    return h == Handle::stretchStart || h == Handle::stretchEnd;
-}
 constexpr float rulerHeight = 21.0f;
 constexpr float handleReach = 24.0f;
 constexpr double minimumStretchBeats = 0.25;
-
-juce::Font boldMono(float height)
-{
-    return desktop::monoFont(height, juce::Font::bold);
-}
 } // namespace
 
 // --- State ---------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "domain/GroupModel.h"
 #include "ui/drawing/MonoFont.h"
+#include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -13,11 +14,6 @@ namespace nolk::ui
 
 namespace
 {
-
-juce::Font monoFont(float height, int styleFlags)
-{
-    return desktop::monoFont(height, styleFlags);
-}
 
 juce::Rectangle<int> insetHorizontally(juce::Rectangle<int> area, int inset)
 {

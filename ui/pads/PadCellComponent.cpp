@@ -2,6 +2,7 @@
 
 #include "domain/PadTrackModel.h"
 #include "ui/drawing/MonoFont.h"
+#include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -12,11 +13,6 @@ namespace nolk::ui
 
 namespace
 {
-
-juce::Font monoFont(float height, int styleFlags)
-{
-    return desktop::monoFont(height, styleFlags);
-}
 
 juce::String twoDigits(int number)
 {

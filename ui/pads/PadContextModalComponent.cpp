@@ -1,6 +1,7 @@
 #include "ui/pads/PadContextModalComponent.h"
 
 #include "ui/drawing/MonoFont.h"
+#include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -11,11 +12,6 @@ namespace nolk::ui
 
 namespace
 {
-
-juce::Font monoFont(float height, int styleFlags)
-{
-    return desktop::monoFont(height, styleFlags);
-}
 
 constexpr float tracking = 1.0f;
 

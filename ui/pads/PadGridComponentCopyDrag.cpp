@@ -4,6 +4,7 @@
 
 #include "domain/PadTrackModel.h"
 #include "ui/drawing/MonoFont.h"
+#include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/padeditor/PadTimelineRenderDragDescription.h"
 #include "ui/theme/ThemeSettings.h"
@@ -18,11 +19,6 @@ namespace
 
 constexpr int desktopDragStartDistance = 7;
 constexpr int touchDragStartMilliseconds = 420;
-
-juce::Font monoFont(float height, int styleFlags)
-{
-    return desktop::monoFont(height, styleFlags);
-}
 
 juce::String twoDigits(int number)
 {

@@ -7,6 +7,7 @@
 #include "domain/GroupModel.h"
 #include "domain/PadTrackModel.h"
 #include "domain/ProjectModel.h"
+#include "ui/padeditor/PadSourceQueries.h"
 #include "ui/pads/PadChordsMapper.h"
 #include "ui/pads/PadLevelsMapper.h"
 #include "ui/pads/PadSlicesMapper.h"
@@ -20,11 +21,6 @@ namespace
 {
 
 using ChopCreationType = PadDetailsComponent::ChopCreationType;
-
-const domain::AudioSampleSource* sampleOf(const domain::PadTrackModel* pad)
-{
-    return pad != nullptr ? pad->audioSampleSource() : nullptr;
-}
 
 int cueCountOf(const domain::PadTrackModel* pad)
 {

@@ -1,5 +1,7 @@
 #include "audio/effects/character/PalloCharacterProcessor.h"
 
+#include "audio/effects/character/CharacterInputGuards.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,17 +40,6 @@ const PalloModeRow& rowOf(domain::PalloRateMode mode) noexcept
     }
 }
 
-double atLeastOneHertz(double rate) noexcept
-{
-    return rate >= 1.0 ? rate : 1.0; // NaN too
-}
-
-// A sample that is not a number would stay in the smoothers for the rest of the voice.
-float finiteOrSilent(float sample) noexcept
-{
-    return std::isfinite(sample) ? sample : 0.0f;
-}
-
 // One step of a one-pole smoother. A factor of 1 takes the target exactly, so that the hifi
 // path hands its input on unchanged rather than within a rounding of it.
 void smoothTowards(float& state, float target, float coefficient) noexcept
@@ -73,7 +64,7 @@ void PalloCharacterProcessor::reset(double sampleRate)
 
 void PalloCharacterProcessor::setHostSampleRate(double sampleRate) noexcept
 {
-    hostSampleRate = atLeastOneHertz(sampleRate);
+    hostSampleRate = character::atLeastOneHertz(sampleRate);
     limitHoldRate();
     holdPhase = hostSampleRate;
 }
@@ -103,7 +94,7 @@ void PalloCharacterProcessor::updateTiming() noexcept
 
 float PalloCharacterProcessor::processSample(float input) noexcept
 {
-    const float x = finiteOrSilent(input);
+    const float x = character::finiteOrSilent(input);
     smoothTowards(preState, x, preCoefficient);
 
     holdPhase += holdRate;

@@ -1,5 +1,7 @@
 #include "audio/effects/character/TessikCharacterProcessor.h"
 
+#include "audio/effects/character/CharacterInputGuards.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,17 +13,6 @@ namespace
 constexpr float twoPi = 6.283185307179586f;
 constexpr double lowestHoldRateHz = 3000.0;
 constexpr double highestHoldRateHz = 20000.0;
-
-double atLeastOneHertz(double rate) noexcept
-{
-    return rate >= 1.0 ? rate : 1.0; // NaN too
-}
-
-// A sample that is not a number would stay in the filters for the rest of the voice.
-float finiteOrSilent(float sample) noexcept
-{
-    return std::isfinite(sample) ? sample : 0.0f;
-}
 
 float onePoleLowPassStep(float input, float& state, float coefficient) noexcept
 {
@@ -44,7 +35,7 @@ TessikCharacterProcessor::TessikCharacterProcessor() noexcept
 
 void TessikCharacterProcessor::reset(double sampleRate)
 {
-    hostSampleRate = atLeastOneHertz(sampleRate);
+    hostSampleRate = character::atLeastOneHertz(sampleRate);
     holdPhase = hostSampleRate; // the first sample after a reset is captured at once
     heldSample = 0.0f;
     antiAliasState = 0.0f;
@@ -62,7 +53,7 @@ void TessikCharacterProcessor::reset(double sampleRate)
 
 void TessikCharacterProcessor::setHostSampleRate(double sampleRate) noexcept
 {
-    hostSampleRate = atLeastOneHertz(sampleRate);
+    hostSampleRate = character::atLeastOneHertz(sampleRate);
     holdPhase = holdPhase < 0.0 ? 0.0 : std::min(hostSampleRate, holdPhase);
     updateControlValues();
 }
@@ -190,7 +181,7 @@ void TessikCharacterProcessor::updateControlValues() noexcept
 
 float TessikCharacterProcessor::processSample(float input) noexcept
 {
-    const float x = finiteOrSilent(input);
+    const float x = character::finiteOrSilent(input);
 
     const float dcFree = onePoleHighPassStep(x, inputDcState, inputDcPrevious, control.inputDcCoefficient);
     const float driven = 1.55f * std::tanh(1.012f * control.driveGain * dcFree);

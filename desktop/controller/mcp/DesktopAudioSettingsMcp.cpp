@@ -1,7 +1,9 @@
 #include "desktop/controller/mcp/DesktopAudioSettingsMcp.h"
 
 #include "desktop/controller/DesktopAudioImportSettings.h"
+#include "desktop/controller/mcp/DesktopDeviceSourceIds.h"
 #include "desktop/controller/mcp/DesktopMcpArgumentReaders.h"
+#include "desktop/controller/mcp/DesktopMcpResults.h"
 #include "mcp/McpJson.h"
 
 #include <algorithm>
@@ -13,23 +15,6 @@ namespace nolk::desktop
 
 namespace
 {
-juce::var failure(const juce::String& error)
-{
-    return mcp::json::object({ { "ok", false }, { "error", error } });
-}
-
-juce::var withChanged(juce::var state, bool changed)
-{
-    if (auto* object = state.getDynamicObject())
-        object->setProperty("changed", changed);
-    return state;
-}
-
-juce::String deviceSourceId(int firstChannel, int channelCount)
-{
-    return (channelCount < 2 ? "device-mono:" : "device:") + juce::String(std::max(0, firstChannel));
-}
-
 double milliseconds(int samples, double sampleRate)
 {
     return samples > 0 && sampleRate > 0.0 ? samples * 1000.0 / sampleRate : 0.0;
@@ -72,7 +57,7 @@ juce::var DesktopAudioSettingsMcp::audioDeviceSettingsStateVar() const
     object->setProperty("outputLatencyMs",
                         open ? milliseconds(snapshot.outputLatencySamples, snapshot.sampleRate) : 0.0);
 
-    const auto inputSourceId = deviceSourceId(snapshot.inputChannelStart, snapshot.inputChannelCount);
+    const auto inputSourceId = detail::deviceSourceId(snapshot.inputChannelStart, snapshot.inputChannelCount);
     object->setProperty("inputDeviceName", snapshot.inputDeviceName);
     object->setProperty("outputDeviceName", snapshot.outputDeviceName);
     object->setProperty("inputChannelStart", snapshot.inputChannelStart);
@@ -84,7 +69,7 @@ juce::var DesktopAudioSettingsMcp::audioDeviceSettingsStateVar() const
     for (const auto& choice : snapshot.inputChannelChoices)
     {
         auto* channel = new juce::DynamicObject();
-        channel->setProperty("sourceId", deviceSourceId(choice.firstChannel, choice.channelCount));
+        channel->setProperty("sourceId", detail::deviceSourceId(choice.firstChannel, choice.channelCount));
         channel->setProperty("firstChannel", choice.firstChannel);
         channel->setProperty("channelCount", choice.channelCount);
         channel->setProperty("label", choice.label);
@@ -153,7 +138,7 @@ std::optional<int> DesktopAudioSettingsMcp::parseAudioBlockSizeVar(const juce::v
 juce::var DesktopAudioSettingsMcp::applyAudioBlockSizeFromMcp(const juce::var& arguments)
 {
     if (!arguments.isObject())
-        return failure("Set blockSize.");
+        return detail::failure("Set blockSize.");
     constexpr const char* sizeError = "blockSize must be a positive integer sample count.";
     juce::var value;
     if (mcpargs::has(arguments, "blockSize"))
@@ -161,19 +146,19 @@ juce::var DesktopAudioSettingsMcp::applyAudioBlockSizeFromMcp(const juce::var& a
     else if (mcpargs::has(arguments, "bufferSize"))
         value = arguments["bufferSize"];
     else
-        return failure(sizeError);
+        return detail::failure(sizeError);
 
     const auto size = parseAudioBlockSizeVar(value);
     if (!size)
-        return failure(sizeError);
+        return detail::failure(sizeError);
     const auto available = ports.availableBufferSizes();
     if (std::find(available.begin(), available.end(), *size) == available.end())
-        return failure("blockSize is not available for the current audio device.");
+        return detail::failure("blockSize is not available for the current audio device.");
 
     const auto before = ports.currentBufferSize();
     if (const auto error = ports.recordBlockSize(*size); error.isNotEmpty())
-        return failure(error);
-    return withChanged(audioDeviceSettingsStateVar(), ports.currentBufferSize() != before);
+        return detail::failure(error);
+    return detail::withChanged(audioDeviceSettingsStateVar(), ports.currentBufferSize() != before);
 }
 
 std::optional<juce::String> DesktopAudioSettingsMcp::parseAudioInputChannelSourceIdFromMcp(const juce::var& arguments,
@@ -189,7 +174,7 @@ std::optional<juce::String> DesktopAudioSettingsMcp::parseAudioInputChannelSourc
     {
         const auto first = std::clamp<std::int64_t>(mcpargs::integer(arguments, "firstChannel", 0), 0, 1 << 20);
         const bool mono = mcpargs::has(arguments, "channelCount") && mcpargs::integer(arguments, "channelCount", 2) < 2;
-        id = deviceSourceId(static_cast<int>(first), mono ? 1 : 2);
+        id = detail::deviceSourceId(static_cast<int>(first), mono ? 1 : 2);
     }
     if (id.isEmpty())
         return std::nullopt;
@@ -202,20 +187,20 @@ juce::var DesktopAudioSettingsMcp::applyAudioInputChannelFromMcp(const juce::var
     juce::String error;
     const auto id = parseAudioInputChannelSourceIdFromMcp(arguments, error);
     if (!id)
-        return failure(error);
+        return detail::failure(error);
 
     const auto snapshot = ports.snapshot();
     const bool offered = std::any_of(snapshot.inputChannelChoices.begin(), snapshot.inputChannelChoices.end(),
                                      [&](const audio::AudioChannelPairChoice& choice) {
-                                         return deviceSourceId(choice.firstChannel, choice.channelCount) == *id;
+                                         return detail::deviceSourceId(choice.firstChannel, choice.channelCount) == *id;
                                      });
     if (!offered)
-        return failure("input channel is not available for the current audio device.");
+        return detail::failure("input channel is not available for the current audio device.");
 
     const auto before = ports.currentInputChannelSourceId();
     if (const auto recordError = ports.recordInputChannel(*id); recordError.isNotEmpty())
-        return failure(recordError);
-    return withChanged(audioDeviceSettingsStateVar(), ports.currentInputChannelSourceId() != before);
+        return detail::failure(recordError);
+    return detail::withChanged(audioDeviceSettingsStateVar(), ports.currentInputChannelSourceId() != before);
 }
 
 juce::var DesktopAudioSettingsMcp::audioImportSettingsStateVar() const
@@ -270,7 +255,7 @@ juce::var DesktopAudioSettingsMcp::applyAudioImportSettingsFromMcp(const juce::v
 {
     constexpr const char* nothingSet = "Set sampleRate, bitRate, or bitDepth.";
     if (!arguments.isObject())
-        return failure(nothingSet);
+        return detail::failure(nothingSet);
 
     const auto before = ports.importOptions();
     auto options = before;
@@ -279,7 +264,7 @@ juce::var DesktopAudioSettingsMcp::applyAudioImportSettingsFromMcp(const juce::v
     {
         const auto rate = parseAudioImportSampleRateVar(arguments["sampleRate"]);
         if (!rate)
-            return failure("sampleRate must be 44100 or 48000");
+            return detail::failure("sampleRate must be 44100 or 48000");
         options.sampleRate = *rate;
         any = true;
     }
@@ -287,7 +272,7 @@ juce::var DesktopAudioSettingsMcp::applyAudioImportSettingsFromMcp(const juce::v
     {
         const auto format = parseAudioImportBitRateVar(arguments["bitRate"]);
         if (!format)
-            return failure("bitRate must be 16 BIT, 24 BIT, or 32 BIT FLOAT");
+            return detail::failure("bitRate must be 16 BIT, 24 BIT, or 32 BIT FLOAT");
         options.bitDepth = *format;
         any = true;
     }
@@ -295,19 +280,19 @@ juce::var DesktopAudioSettingsMcp::applyAudioImportSettingsFromMcp(const juce::v
     {
         const auto format = parseAudioImportBitRateVar(arguments["bitDepth"]);
         if (!format)
-            return failure("bitDepth must be 16, 24, or 32");
+            return detail::failure("bitDepth must be 16, 24, or 32");
         options.bitDepth = *format;
         any = true;
     }
     if (!any)
-        return failure(nothingSet);
+        return detail::failure(nothingSet);
 
     ports.recordImportOptions(options);
     const auto after = ports.importOptions();
     const bool changed = audioImportSampleRateFromSetting(after.sampleRate)
                              != audioImportSampleRateFromSetting(before.sampleRate)
                          || after.bitDepth != before.bitDepth;
-    return withChanged(audioImportSettingsStateVar(), changed);
+    return detail::withChanged(audioImportSettingsStateVar(), changed);
 }
 
 } // namespace nolk::desktop

@@ -1,6 +1,7 @@
 #include "desktop/controller/mcp/DesktopMcpProjectLoad.h"
 
 #include "desktop/controller/DesktopUndoRedoService.h"
+#include "desktop/controller/mcp/DesktopMcpResults.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/ProjectLoadUndoAction.h"
 #include "mcp/McpJson.h"
@@ -8,14 +9,6 @@
 
 namespace nolk::desktop
 {
-
-namespace
-{
-juce::var failure(const juce::String& error)
-{
-    return mcp::json::object({ { "ok", false }, { "error", error } });
-}
-} // namespace
 
 DesktopMcpProjectLoad::DesktopMcpProjectLoad(Sources sourcesToUse) : sources(std::move(sourcesToUse))
 {
@@ -25,13 +18,13 @@ juce::var DesktopMcpProjectLoad::loadProjectFromMcp(const juce::File& file, bool
 {
     auto& session = sources.session;
     if (file == juce::File())
-        return failure("Project path is empty.");
+        return detail::failure("Project path is empty.");
     if (!file.exists())
-        return failure("Project path does not exist.");
+        return detail::failure("Project path does not exist.");
     if (session.isDirty() && !allowDiscardUnsaved)
-        return failure("Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway.");
+        return detail::failure("Current project has unsaved changes. Pass allowDiscardUnsaved=true to load anyway.");
     if (sources.gesture.isProjectGestureOpen() || sources.undoService.undoManager.isPerformingUndoRedo())
-        return failure("Project load is unavailable while another undo gesture is active.");
+        return detail::failure("Project load is unavailable while another undo gesture is active.");
 
     const auto name = "Load project " + file.getFileName() + " from MCP";
     auto before = takeProjectUndoSnapshot(session, sources.sequencer);
@@ -47,7 +40,7 @@ juce::var DesktopMcpProjectLoad::loadProjectFromMcp(const juce::File& file, bool
     {
         sources.gesture.cancelProjectSnapshotUndoGesture();
         const juce::String message(result.message);
-        return failure(message.isNotEmpty() ? message : juce::String("Project load failed."));
+        return detail::failure(message.isNotEmpty() ? message : juce::String("Project load failed."));
     }
 
     // A finished load resets the history and with it the gesture; the load is then the one step

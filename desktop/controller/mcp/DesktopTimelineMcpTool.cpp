@@ -1,6 +1,8 @@
 #include "desktop/controller/mcp/DesktopTimelineMcpTool.h"
 
+#include "desktop/controller/mcp/DesktopDeviceSourceIds.h"
 #include "desktop/controller/mcp/DesktopMcpArgumentReaders.h"
+#include "desktop/controller/mcp/DesktopMcpResults.h"
 #include "mcp/McpJson.h"
 
 #include <algorithm>
@@ -11,11 +13,6 @@ namespace nolk::desktop
 
 namespace
 {
-juce::var failure(const juce::String& error)
-{
-    return mcp::json::object({ { "ok", false }, { "error", error } });
-}
-
 juce::DynamicObject::Ptr success()
 {
     juce::DynamicObject::Ptr object = new juce::DynamicObject();
@@ -31,11 +28,6 @@ juce::var int64Var(std::int64_t value)
 juce::var idVar(std::uint64_t value)
 {
     return juce::var(static_cast<juce::int64>(value));
-}
-
-juce::String deviceSourceId(int firstChannel, int channelCount)
-{
-    return (channelCount < 2 ? "device-mono:" : "device:") + juce::String(std::max(0, firstChannel));
 }
 
 constexpr std::array<std::pair<const char*, TimelineEditTool>, 6> editToolNames { {
@@ -121,7 +113,7 @@ juce::var timelineRecordingStateVar(const DesktopTimelineRecordingState& state)
     for (const auto& pair : state.inputChannelPairs)
     {
         auto* object = new juce::DynamicObject();
-        object->setProperty("sourceId", deviceSourceId(pair.firstChannel, pair.channelCount));
+        object->setProperty("sourceId", detail::deviceSourceId(pair.firstChannel, pair.channelCount));
         object->setProperty("firstChannel", pair.firstChannel);
         object->setProperty("channelCount", pair.channelCount);
         object->setProperty("label", pair.label);
@@ -173,7 +165,7 @@ juce::var DesktopTimelineMcpTool::handle(const juce::String& action, const juce:
         return setRecordArm(arguments, true);
     if (action == "start_live_midi_bounce_to_new_track")
         return startLiveBounce(arguments);
-    return failure("Unknown timeline tool: " + action);
+    return detail::failure("Unknown timeline tool: " + action);
 }
 
 juce::var DesktopTimelineMcpTool::setTimelineTool(const juce::var& arguments)
@@ -181,7 +173,7 @@ juce::var DesktopTimelineMcpTool::setTimelineTool(const juce::var& arguments)
     const auto name = mcpargs::text(arguments, "tool").trim().toLowerCase();
     const auto tool = editToolFromName(name);
     if (!tool)
-        return failure("Unknown timeline tool: " + name);
+        return detail::failure("Unknown timeline tool: " + name);
     ports.setEditTool(*tool);
     auto result = success();
     result->setProperty("tool", name);
@@ -205,11 +197,11 @@ juce::var DesktopTimelineMcpTool::setWaveformLod(const juce::var& arguments)
         juce::String error;
         const auto value = mcpargs::boolean(arguments, key, error);
         if (!value)
-            return failure(error);
+            return detail::failure(error);
         changes.emplace_back(which, *value);
     }
     if (changes.empty())
-        return failure("At least one timeline waveform LOD option must be provided");
+        return detail::failure("At least one timeline waveform LOD option must be provided");
 
     for (const auto& [which, value] : changes)
         ports.recordWaveformLod(which, value);
@@ -244,16 +236,16 @@ juce::var DesktopTimelineMcpTool::setRecordArm(const juce::var& arguments, bool 
     const auto trackId = static_cast<std::uint64_t>(mcpargs::integer(arguments, "audioTrackId", 0));
     const auto isInstrument = ports.findTrackIsInstrument(trackId);
     if (!isInstrument)
-        return failure("Unknown audioTrackId");
+        return detail::failure("Unknown audioTrackId");
     if (instrument && !*isInstrument)
-        return failure("audioTrackId is not an instrument track");
+        return detail::failure("audioTrackId is not an instrument track");
     if (!instrument && *isInstrument)
-        return failure("audioTrackId is an instrument track");
+        return detail::failure("audioTrackId is an instrument track");
 
     juce::String ignored;
     const auto armed = mcpargs::boolean(arguments, "armed", ignored);
     if (!armed)
-        return failure("armed must be a boolean");
+        return detail::failure("armed must be a boolean");
     if (instrument)
         ports.setInstrumentTrackArmed(trackId, *armed);
     else
@@ -270,9 +262,9 @@ juce::var DesktopTimelineMcpTool::setAudioTrackInput(const juce::var& arguments)
     const auto trackId = static_cast<std::uint64_t>(mcpargs::integer(arguments, "audioTrackId", 0));
     const auto isInstrument = ports.findTrackIsInstrument(trackId);
     if (!isInstrument)
-        return failure("Unknown audioTrackId");
+        return detail::failure("Unknown audioTrackId");
     if (*isInstrument)
-        return failure("audioTrackId is an instrument track");
+        return detail::failure("audioTrackId is an instrument track");
 
     juce::String sourceId;
     if (mcpargs::has(arguments, "sourceId"))
@@ -281,14 +273,14 @@ juce::var DesktopTimelineMcpTool::setAudioTrackInput(const juce::var& arguments)
     {
         const auto first = mcpargs::integer(arguments, "firstChannel", -1);
         if (first < 0 || first > 15)
-            return failure("sourceId or firstChannel is required");
+            return detail::failure("sourceId or firstChannel is required");
         const auto count = mcpargs::integer(arguments, "channelCount", 2);
-        sourceId = deviceSourceId(static_cast<int>(first), count < 2 ? 1 : 2);
+        sourceId = detail::deviceSourceId(static_cast<int>(first), count < 2 ? 1 : 2);
     }
     if (!ports.isValidRecordingInputSourceId(sourceId))
-        return failure("Unknown input sourceId");
+        return detail::failure("Unknown input sourceId");
     if (!ports.setAudioTrackInputSourceWithUndo(trackId, sourceId))
-        return failure("Input source was rejected");
+        return detail::failure("Input source was rejected");
 
     auto result = success();
     result->setProperty("audioTrackId", idVar(trackId));
@@ -324,12 +316,12 @@ juce::var DesktopTimelineMcpTool::startLiveBounce(const juce::var& arguments)
         juce::String error;
         auto ids = mcpargs::idSet(arguments, kind.argument, error);
         if (!ids)
-            return failure(error);
+            return detail::failure(error);
         selection.*(kind.ids) = std::move(*ids);
     }
     if (selection.sequenceBlockIds.empty() && selection.padClipIds.empty() && selection.audioClipIds.empty()
         && selection.midiClipIds.empty())
-        return failure("Provide at least one of sequenceBlockIds, padClipIds, audioClipIds or midiClipIds");
+        return detail::failure("Provide at least one of sequenceBlockIds, padClipIds, audioClipIds or midiClipIds");
 
     std::optional<std::pair<std::int64_t, std::int64_t>> range;
     for (const auto& kind : kinds)
@@ -337,7 +329,7 @@ juce::var DesktopTimelineMcpTool::startLiveBounce(const juce::var& arguments)
         {
             const auto item = ports.itemRange(kind.kind, id);
             if (!item)
-                return failure(kind.unknownText + juce::String(static_cast<juce::uint64>(id)));
+                return detail::failure(kind.unknownText + juce::String(static_cast<juce::uint64>(id)));
             const auto end = item->first + std::max<std::int64_t>(0, item->second);
             if (!range)
                 range = std::make_pair(item->first, end);
@@ -345,13 +337,14 @@ juce::var DesktopTimelineMcpTool::startLiveBounce(const juce::var& arguments)
                 range = std::make_pair(std::min(range->first, item->first), std::max(range->second, end));
         }
     if (!range || range->second <= range->first)
-        return failure("Selected clips have no renderable range");
+        return detail::failure("Selected clips have no renderable range");
     selection.startTick = range->first;
     selection.endTick = range->second;
 
     const auto started = ports.startLiveBounce(selection);
     if (!started.started)
-        return failure(started.error.isNotEmpty() ? started.error : juce::String("Live MIDI bounce could not start"));
+        return detail::failure(started.error.isNotEmpty() ? started.error
+                                                          : juce::String("Live MIDI bounce could not start"));
 
     auto result = success();
     result->setProperty("started", true);

@@ -1,5 +1,6 @@
 #include "desktop/controller/mcp/DesktopUiWorkspaceMcp.h"
 
+#include "desktop/controller/mcp/DesktopMcpResults.h"
 #include "mcp/McpJson.h"
 
 #include <array>
@@ -9,13 +10,6 @@ namespace nolk::desktop
 
 namespace
 {
-juce::var withChanged(juce::var state, bool changed)
-{
-    if (auto* object = state.getDynamicObject())
-        object->setProperty("changed", changed);
-    return state;
-}
-
 juce::var boundsVar(juce::Rectangle<int> bounds)
 {
     auto* object = new juce::DynamicObject();
@@ -65,7 +59,7 @@ juce::var DesktopUiWorkspaceMcp::setThemePalettePresetFromMcp(const juce::String
     }
     const auto before = ports.palette();
     ports.recordPalettePreset(preset);
-    return withChanged(uiThemePaletteStateForMcp(), !(ports.palette() == before));
+    return detail::withChanged(uiThemePaletteStateForMcp(), !(ports.palette() == before));
 }
 
 juce::var DesktopUiWorkspaceMcp::uiInvertPadsStateForMcp() const
@@ -80,7 +74,7 @@ juce::var DesktopUiWorkspaceMcp::setInvertPadsFromMcp(bool enabled)
 {
     const auto before = ports.invertPads();
     ports.recordInvertPads(enabled);
-    return withChanged(uiInvertPadsStateForMcp(), ports.invertPads() != before);
+    return detail::withChanged(uiInvertPadsStateForMcp(), ports.invertPads() != before);
 }
 
 juce::var DesktopUiWorkspaceMcp::workspaceWindowStateForMcp() const

@@ -24,7 +24,7 @@ struct Note
     bool operator==(const Note&) const = default;
 };
 
-std::vector<Note> notesOf(const test::FakeMidiDevice& device)
+std::vector<Note> notesOf(const nolk::test::FakeMidiDevice& device)
 {
     std::vector<Note> notes;
     for (const auto& message : device.received())
@@ -65,7 +65,7 @@ class DesktopMidiInstrumentOutputTest : public ::testing::Test
 protected:
     DesktopMidiInstrumentOutputTest() { system.connected = { "synth", "drums" }; }
 
-    test::FakeMidiOutputs system;
+    nolk::test::FakeMidiOutputs system;
     std::unique_ptr<DesktopMidiInstrumentOutput> output =
         std::make_unique<DesktopMidiInstrumentOutput>(system.opener());
 };
@@ -178,7 +178,7 @@ TEST_F(DesktopMidiInstrumentOutputTest, TheSequencersSendsNeverOpenADeviceNorAll
     EXPECT_FALSE(output->isMidiOutputOpen("synth"));
     ASSERT_TRUE(output->ensureMidiInstrumentOutputOpen(synth()));
 
-    const test::AllocationCounter counter;
+    const nolk::test::AllocationCounter counter;
     {
         const audio::ScopedAudioRenderingThread rendering;
         output->sendMidiInstrumentSequencerOutput(synth(), 130, 0, true);

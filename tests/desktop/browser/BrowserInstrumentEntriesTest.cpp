@@ -11,7 +11,7 @@ namespace
 {
 using desktop::BrowserInstrumentEntries;
 
-std::vector<std::string> namesOf(const std::vector<desktop::BrowserEntry>& entries)
+std::vector<std::string> pluginNamesOf(const std::vector<desktop::BrowserEntry>& entries)
 {
     std::vector<std::string> names;
     for (const auto& entry : entries)
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(BrowserInstrumentListTest, RowsKeepTheProvidersOrderAndTheSearchMatchesAsOnePiece)
 {
-    EXPECT_EQ(namesOf(page->entries()), (std::vector<std::string> { "Zeta Pad", "Alpha Keys", "Warm", "Drummer" }));
+    EXPECT_EQ(pluginNamesOf(page->entries()), (std::vector<std::string> { "Zeta Pad", "Alpha Keys", "Warm", "Drummer" }));
     EXPECT_EQ(Page::entryDisplayName(page->entries()[1]), "Alpha Keys Deluxe  Nolk Labs  VST3");
 
     const struct
@@ -61,7 +61,7 @@ TEST_F(BrowserInstrumentListTest, RowsKeepTheProvidersOrderAndTheSearchMatchesAs
     for (const auto& c : cases)
     {
         search(c.query);
-        EXPECT_EQ(namesOf(page->entries()), c.expected) << c.query;
+        EXPECT_EQ(pluginNamesOf(page->entries()), c.expected) << c.query;
     }
 }
 

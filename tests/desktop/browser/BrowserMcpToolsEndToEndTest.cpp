@@ -29,8 +29,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
-const juce::Colour rowBackground(0xFF182126u);
 
 juce::var call(const char* name, juce::var arguments)
 {
@@ -81,7 +79,7 @@ protected:
     Box row(int index) const { return browserListRow(layout, index); }
     bool rowShown(const juce::Image& shot, int index) const
     {
-        return near(shot.getPixelAt(row(index).getX() + 30, row(index).getY() + 3), rowBackground, 3);
+        return near(shot.getPixelAt(row(index).getX() + 30, row(index).getY() + 3), browserRowBackground, 3);
     }
     bool listShows(int count) const
     {
@@ -174,7 +172,7 @@ TEST_F(BrowserMcpToolsEndToEndTest, AnAgentBrowsesPreviewsAndTagsOnThePageTheUse
     app.screenshot("browser-mcp-kick-chip.png");
     {
         ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
-                                        headerBackground);
+                                        applicationHeaderBackground);
         const auto opened
             = history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); });
         saveTestArtifact(history.shot, "browser-mcp-history.png");

@@ -38,14 +38,7 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
-const juce::Colour rowBackground(0xFF182126u);
 const juce::Colour iconColour(0xFF22D3C5u);
-
-void pause(std::chrono::milliseconds time)
-{
-    std::this_thread::sleep_for(time);
-}
 
 // Scans a folder holding Test Synth the way the application's own plug-in host does, into the
 // settings file under the home; whether the scan listed it as an instrument.
@@ -115,7 +108,7 @@ protected:
     {
         return shot.getPixelAt(row(index).getRight() - 20, row(index).getY() + 3);
     }
-    bool rowShown(const juce::Image& shot, int index) const { return near(rowColour(shot, index), rowBackground, 3); }
+    bool rowShown(const juce::Image& shot, int index) const { return near(rowColour(shot, index), browserRowBackground, 3); }
     int iconPixels(const juce::Image& shot, int index) const
     {
         return countNear(shot, { row(index).getX() + 9, row(index).getY() + 8, 16, 18 }, iconColour, 24);
@@ -149,7 +142,7 @@ protected:
             [&] {
                 const auto before = projectFile.getLastModificationTime();
                 app.saveWithCtrlS([&] { return projectFile.getLastModificationTime() != before; });
-                pause(300ms);
+                pauseBetweenGestures(300ms);
                 const auto saved = SavedBrowserDrops::read(package);
                 return saved && holds(*saved);
             },
@@ -198,7 +191,7 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
 
     // "kick" leaves one audio row; dragged onto pad 5 it becomes its sample.
     ASSERT_TRUE(app.click(layout.searchBox.getCentre()));
-    pause(300ms);
+    pauseBetweenGestures(300ms);
     ASSERT_TRUE(app.xdotool({ "type", "--delay", "80", "kick" }));
     ASSERT_TRUE(waitUntil([&] { return listShows(2); }, 30s)) << "the search left more than the kick";
     app.screenshot("browser-search-kick.png");
@@ -214,7 +207,7 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
 
     // Snare.wav below the timeline's last row: a new audio track.
     ASSERT_TRUE(app.click(layout.searchBox.getCentre()));
-    pause(300ms);
+    pauseBetweenGestures(300ms);
     ASSERT_TRUE(app.xdotool({ "key", "ctrl+a", "BackSpace" }));
     ASSERT_TRUE(waitUntil([&] { return listShows(3); }, 30s)) << "clearing the search did not list both files";
     const auto listX = timelineBody.getX() + 60;
@@ -245,7 +238,7 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     // A save empties the undo history, so the assignment is the one step listed (its name shows
     // in the screenshot); the history waits for it.
     ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
-                                    headerBackground);
+                                    applicationHeaderBackground);
     const auto opened
         = history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); });
     saveTestArtifact(history.shot, "browser-history.png");

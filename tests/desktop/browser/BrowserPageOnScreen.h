@@ -11,6 +11,9 @@
 namespace nolk::test
 {
 
+// The fill of a file list row that is neither hovered nor selected.
+inline const juce::Colour browserRowBackground { 0xFF182126u };
+
 // Row `index` of the file list, unscrolled, in the coordinates of the layout's list.
 inline juce::Rectangle<int> browserListRow(const desktop::BrowserPageLayout& layout, int index)
 {

@@ -13,6 +13,12 @@
 namespace nolk::test
 {
 
+// Lets the application take in a gesture before the next one.
+inline void pauseBetweenGestures(std::chrono::milliseconds time)
+{
+    std::this_thread::sleep_for(time);
+}
+
 // Clicks `at` until `done` holds, resting the pointer on `rest` after each click so that
 // nothing under it stays lit.
 inline bool clickUntilShown(const ApplicationUnderTest& app, juce::Point<int> at, juce::Point<int> rest,

@@ -32,15 +32,8 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-constexpr juce::uint32 headerBackground = 0xFF080D10u;
-const juce::Colour rowBackground(0xFF182126u);
 const juce::Colour waveformColour(0xFF22D3C5u);
 const juce::Colour waveformBackground(0xFF202B31u);
-
-void pause(std::chrono::milliseconds time)
-{
-    std::this_thread::sleep_for(time);
-}
 
 class BrowserTagsSlotsPreviewEndToEndTest : public ::testing::Test
 {
@@ -72,7 +65,7 @@ protected:
     Box row(int index) const { return browserListRow(layout, index); }
     bool rowShown(const juce::Image& shot, int index) const
     {
-        return near(shot.getPixelAt(row(index).getX() + 30, row(index).getY() + 3), rowBackground, 3);
+        return near(shot.getPixelAt(row(index).getX() + 30, row(index).getY() + 3), browserRowBackground, 3);
     }
     bool listShows(int count) const
     {
@@ -89,7 +82,7 @@ protected:
         int n = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                n += near(shot.getPixelAt(x, y), rowBackground, 10) ? 0 : 1;
+                n += near(shot.getPixelAt(x, y), browserRowBackground, 10) ? 0 : 1;
         return n;
     }
 
@@ -148,12 +141,12 @@ TEST_F(BrowserTagsSlotsPreviewEndToEndTest, TagsASlotAndThePreviewAreStoredUndon
             if (storedSetting("desktopBrowser.audioTags").contains(loopLine))
                 return true;
             app.moveTo(row(1).getCentre());
-            pause(200ms);
+            pauseBetweenGestures(200ms);
             mouse("click", "3");
-            pause(700ms);
+            pauseBetweenGestures(700ms);
             app.screenshot("browser-folder-menu.png");
             app.click({ row(1).getRight() - 60, row(1).getBottom() + 6 + 4 + 20 });
-            pause(1500ms);
+            pauseBetweenGestures(1500ms);
             return storedSetting("desktopBrowser.audioTags").contains(loopLine);
         },
         90s);
@@ -164,7 +157,7 @@ TEST_F(BrowserTagsSlotsPreviewEndToEndTest, TagsASlotAndThePreviewAreStoredUndon
 
     {
         ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), app.content(),
-                                        headerBackground);
+                                        applicationHeaderBackground);
         const auto opened
             = history.open([&](const ApplicationHistoryModal::Lines& lines) { return history.listsOneStep(lines); });
         saveTestArtifact(history.shot, "browser-history-analyze.png");

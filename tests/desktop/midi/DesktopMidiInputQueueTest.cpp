@@ -46,7 +46,7 @@ protected:
                 queue.handleIncomingMidiMessage(nullptr, message);
         });
         midiThread.join();
-        ASSERT_TRUE(test::dispatchPendingMessages());
+        ASSERT_TRUE(nolk::test::dispatchPendingMessages());
     }
 
     juce::ScopedJuceInitialiser_GUI juce;

@@ -2,6 +2,8 @@
 #include "tests/support/InProcessGuiTest.h"
 #include "ui/theme/ThemeSettings.h"
 
+#include "tests/desktop/mixer/MixerInsertTargetOfKind.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -20,14 +22,7 @@ juce::var description(std::initializer_list<std::pair<const char*, juce::var>> p
     return result;
 }
 
-Target kindOnly(Kind kind, std::uint16_t group = 0, std::uint64_t track = 0)
-{
-    Target target;
-    target.kind = kind;
-    target.groupId = nolk::domain::GroupId { group };
-    target.audioTrackId = track;
-    return target;
-}
+using nolk::test::kindOnly;
 
 class DesktopChannelStripDragFormatTest : public nolk::test::InProcessGuiTest
 {

@@ -1,4 +1,5 @@
 #include "tests/desktop/mixer/DesktopChannelStripFixture.h"
+#include "tests/desktop/mixer/MixerInsertTargetOfKind.h"
 
 #include <gmock/gmock.h>
 
@@ -10,13 +11,7 @@ using ::testing::ElementsAre;
 using Target = nolk::runtime::MixerInsertTarget;
 using Kind = Target::Kind;
 
-Target kindOnly(Kind kind, std::uint16_t group = 0)
-{
-    Target target;
-    target.kind = kind;
-    target.groupId = nolk::domain::GroupId { group };
-    return target;
-}
+using nolk::test::kindOnly;
 
 std::vector<nolk::desktop::DesktopChannelStripComponent::InsertRowState> rowsNamed(int count)
 {

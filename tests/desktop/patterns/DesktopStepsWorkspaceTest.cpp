@@ -391,11 +391,11 @@ TEST_F(DesktopStepsWorkspaceTest, ThePreviewCardArmsADragOnlyForAPatternWithEven
     EXPECT_LE(image.getHeight(), 74);
 }
 
-// Records the areas its component asks to repaint.
-class RepaintRecorder final : public juce::CachedComponentImage
+// Counts the repaints its component asks for.
+class RepaintCounter final : public juce::CachedComponentImage
 {
 public:
-    explicit RepaintRecorder(int& countToRaise) : count(countToRaise) {}
+    explicit RepaintCounter(int& countToRaise) : count(countToRaise) {}
     void paint(juce::Graphics&) override {}
     bool invalidateAll() override
     {
@@ -422,7 +422,7 @@ TEST_F(DesktopStepsWorkspaceTest, ARefreshWithNothingChangedRepaintsNoCell)
     int repaints = 0;
     for (int row = 0; row < 8; ++row)
         for (int column = 0; column < 16; ++column)
-            page->stepCell(row, column).setCachedComponentImage(new RepaintRecorder(repaints));
+            page->stepCell(row, column).setCachedComponentImage(new RepaintCounter(repaints));
     repaints = 0; // installing the recorder repaints once
 
     page->refreshStepGrid();

@@ -2,6 +2,7 @@
 // virtual X display: on STEPS the VEL lane's popup steps a velocity that is saved, the "..."
 // menu renames the pattern; on PIANO the menu duplicates it, and Edit > Undo of a duplicate
 // made after a save is saved too.
+#include "tests/desktop/ApplicationAccentColour.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
@@ -19,7 +20,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 
 const juce::Colour cellFill { 0xFF222D33u };
-const juce::Colour accent { 0xFF22D3C5u };
 const juce::Colour panelFill { 0xFF10161Au };
 const juce::Colour panelBorder { 0xFF324047u };
 
@@ -76,7 +76,7 @@ protected:
     juce::Colour at(const juce::Image& shot, juce::Point<int> point) const { return shot.getPixelAt(point.x, point.y); }
     bool lit(juce::Point<int> point) const
     {
-        return colourDistance(at(app.capture(), point), accent) < colourDistance(cellFill, accent) - 40;
+        return colourDistance(at(app.capture(), point), juce::Colour(applicationAccentColour)) < colourDistance(cellFill, juce::Colour(applicationAccentColour)) - 40;
     }
 
     // The menu under "...": rows of 40 px after a 4 px margin, its right edge on the button's.

@@ -9,7 +9,7 @@ namespace
 using nolk::desktop::StepValueContext;
 using nolk::sequencer::PadEvent;
 
-enum Lane : int
+enum ValueLane : int
 {
     vel = 1,
     pan = 2,

@@ -12,7 +12,7 @@ namespace
 {
 using sequencer::TimingDivision;
 
-enum Lane : int
+enum MenuValueLane : int
 {
     velLane = 1,
     panLane = 2,

@@ -504,3 +504,14 @@ TEST_F(RenderApplicationEndToEndTest, RenderDialogWritesTheBeatAsWavMp3AndStemsA
 }
 
 } // namespace
+
+// Xlib's macros would otherwise rename these common words in whatever is compiled after this file.
+#undef Above
+#undef Always
+#undef Below
+#undef False
+#undef KeyPress
+#undef None
+#undef Status
+#undef Success
+#undef True

@@ -38,7 +38,7 @@ using namespace nolk;
 using desktop::DesktopPlayerComponentTestAccess;
 using runtime::test::padId;
 
-class ControllerParts final : public test::DesktopControllerFixture
+class RenderCommandControllerParts final : public test::DesktopControllerFixture
 {
 public:
     void TestBody() override {}
@@ -211,7 +211,7 @@ protected:
     juce::File library;
     juce::File revealRecord = work.file("revealed.txt");
     juce::String previousPath;
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<RenderCommandControllerParts> parts = std::make_unique<RenderCommandControllerParts>();
     test::TestWindow window { { 0, 0, 1280, 720 } };
     test::PeerInput input { window };
     std::unique_ptr<desktop::DesktopPlayerComponent> controller;

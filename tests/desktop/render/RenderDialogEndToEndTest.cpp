@@ -30,7 +30,7 @@ using desktop::DesktopPlayerComponentTestAccess;
 using runtime::test::padId;
 
 // The controller fixture's settings and services, inside a test that owns a display.
-class ControllerParts final : public test::DesktopControllerFixture
+class RenderDialogControllerParts final : public test::DesktopControllerFixture
 {
 public:
     void TestBody() override {}
@@ -185,7 +185,7 @@ protected:
     test::IsolatedEnvironment environment { home };
     test::TemporaryFolder work;
     juce::File library;
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<RenderDialogControllerParts> parts = std::make_unique<RenderDialogControllerParts>();
     test::TestWindow window { { 0, 0, 1280, 720 } };
     test::PeerInput input { window };
     std::unique_ptr<desktop::DesktopPlayerComponent> controller;

@@ -16,7 +16,7 @@ using namespace nolk;
 using desktop::SettingsRenderModal;
 using Kind = SettingsRenderModal::StemRowKind;
 
-ui::SettingsRenderPadItem padItem(int group, int slot, const char* name, int muteGroup)
+ui::SettingsRenderPadItem padRow(int group, int slot, const char* name, int muteGroup)
 {
     return { runtime::test::padId(static_cast<std::uint16_t>(group), static_cast<std::uint16_t>(slot)), group, slot,
              muteGroup, name, true };
@@ -46,10 +46,10 @@ protected:
         ui::SettingsRenderGroupItem drums;
         drums.groupIndex = 1;
         drums.name = "Drums";
-        drums.pads = { padItem(1, 3, "Kick", 2), padItem(1, 12, "", 0) };
+        drums.pads = { padRow(1, 3, "Kick", 2), padRow(1, 12, "", 0) };
         ui::SettingsRenderGroupItem unnamed;
         unnamed.groupIndex = 3;
-        unnamed.pads = { padItem(3, 3, "Hat", 0) };
+        unnamed.pads = { padRow(3, 3, "Hat", 0) };
         model.groups = { drums, unnamed };
         model.audioTracks = { { 7, "", true } };
         return model;

@@ -22,7 +22,7 @@ int permissionsOf(const juce::File& file)
 class StemServiceKeyStoreTest : public ::testing::Test
 {
 protected:
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
     juce::File keyFile = folder.file("app/stem-service.key");
     DesktopStemServiceKeyStore store { keyFile };
 };

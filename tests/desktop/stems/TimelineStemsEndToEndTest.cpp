@@ -36,13 +36,13 @@ constexpr const char* typedKey = "e2e-key-5150";
 constexpr juce::uint32 settingsPanelColour = 0xFF10161Au;
 constexpr juce::uint32 selectedTabColour = 0xFF22D3C5u;
 
-struct SeededSong
+struct StemsSong
 {
     nolk::domain::ProjectModel model;
     ApplicationUnderTest::SeededWav wav;
 };
 
-SeededSong buildSong(const juce::File& scratch)
+StemsSong buildStemsSong(const juce::File& scratch)
 {
     SeedingSession seed;
     auto& patterns = seed.patterns();
@@ -102,7 +102,7 @@ std::optional<SavedSeparation> savedSeparation(const juce::File& package)
     return saved;
 }
 
-std::string describe(const std::optional<SavedSeparation>& saved)
+std::string describeSeparation(const std::optional<SavedSeparation>& saved)
 {
     if (!saved)
         return "no package";
@@ -136,7 +136,7 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     ApplicationUnderTest app({ "1280x720x24", false, 128,
                                { "NOLKSTUDIO_LALAL_API_BASE_URL=" + server.baseUrl().toStdString() } });
     ASSERT_EQ(app.problem(), "");
-    auto song = buildSong(app.home());
+    auto song = buildStemsSong(app.home());
     const auto package = app.seedPackage(std::move(song.model), "STEMS", { song.wav });
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
@@ -293,7 +293,7 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
         return saved && saved->sourceMuted && saved->stemClipsWithAudio == 2
                && saved->trackNames == std::vector<std::string> { "Beat", "Beat VOCAL", "Beat NO VOCAL" };
     };
-    ASSERT_TRUE(app.saveWithCtrlS(separated)) << describe(savedSeparation(package));
+    ASSERT_TRUE(app.saveWithCtrlS(separated)) << describeSeparation(savedSeparation(package));
     EXPECT_TRUE(waitUntil([&] { return service.deletesOf("source-1") == 1; }, 60s)) << "the upload stayed on the service";
     EXPECT_EQ(downloadFoldersUnder(app.home()).joinIntoString(", "), "");
     for (const auto& request : server.requests())

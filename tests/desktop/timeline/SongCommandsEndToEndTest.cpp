@@ -27,13 +27,13 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct SeededSong
+struct TwoToneSong
 {
     nolk::domain::ProjectModel model;
     std::vector<ApplicationUnderTest::SeededWav> wavs;
 };
 
-SeededSong buildSong(const juce::File& scratch)
+TwoToneSong buildTwoToneSong(const juce::File& scratch)
 {
     SeedingSession seed;
     std::vector<ApplicationUnderTest::SeededWav> wavs;
@@ -58,7 +58,7 @@ SeededSong buildSong(const juce::File& scratch)
 }
 
 // What the saved package holds of the edits.
-struct SavedSong
+struct SavedCommandEdits
 {
     std::vector<std::string> trackNames;
     int bouncedClips = 0;
@@ -66,14 +66,14 @@ struct SavedSong
     int grid = -1;
 };
 
-std::optional<SavedSong> savedSong(const juce::File& package)
+std::optional<SavedCommandEdits> savedCommandEdits(const juce::File& package)
 {
     const nolk::project::ProjectLibraryService service;
     const auto loaded = service.loadPackage(package);
     const auto engine = loaded.ok ? loadSavedSequencerState(package) : nullptr;
     if (engine == nullptr)
         return std::nullopt;
-    SavedSong saved;
+    SavedCommandEdits saved;
     const auto& tracks = loaded.document.model().audioTracks();
     for (const auto& track : tracks)
         saved.trackNames.push_back(track.name());
@@ -93,7 +93,7 @@ std::optional<SavedSong> savedSong(const juce::File& package)
     return saved;
 }
 
-std::string describe(const std::optional<SavedSong>& saved)
+std::string describeCommandEdits(const std::optional<SavedCommandEdits>& saved)
 {
     if (!saved)
         return "no package";
@@ -109,7 +109,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
 {
     ApplicationUnderTest app({ "1280x720x24", true, 256 });
     ASSERT_EQ(app.problem(), "");
-    auto song = buildSong(app.home());
+    auto song = buildTwoToneSong(app.home());
     const auto package = app.seedPackage(std::move(song.model), "SONGKEYS", song.wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
@@ -215,12 +215,12 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
 
     // --- Ctrl+S: the package holds the bounce, the muted source and the 1/4 grid ----------------
     const auto bouncedAndStepped = [&] {
-        const auto saved = savedSong(package);
+        const auto saved = savedCommandEdits(package);
         return saved && saved->grid == 3 && saved->firstClipMuted && saved->bouncedClips == 1
                && saved->trackNames.size() == 2 && saved->trackNames[0] == "Beat"
                && juce::String(saved->trackNames[1]).startsWith("BOUNCE ");
     };
-    ASSERT_TRUE(app.saveWithCtrlS(bouncedAndStepped)) << describe(savedSong(package));
+    ASSERT_TRUE(app.saveWithCtrlS(bouncedAndStepped)) << describeCommandEdits(savedCommandEdits(package));
     app.screenshot("song-commands-grid.png");
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }

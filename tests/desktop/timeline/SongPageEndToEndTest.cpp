@@ -32,7 +32,7 @@ const juce::Colour underline { 0xFF22D3C5u };
 const juce::Colour buttonFill { 0xFF182126u };
 const juce::Colour menuFill { 0xFF10161Au };
 const juce::Colour menuOutline { 0xFF324047u };
-const juce::Colour trackListFill { 0xFF0E171Cu };
+const juce::Colour trackListFillColour { 0xFF0E171Cu };
 
 struct SavedLoop
 {
@@ -201,7 +201,7 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
         rows += textExtent(shot, { plus.getX() + 8, y, 140, 1 }) > 40 && textExtent(shot, { plus.getX() + 8, y - 1, 140, 1 }) <= 40 ? 1 : 0;
     EXPECT_EQ(rows, 3) << "text rows in the menu";
     ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
-    EXPECT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), outline), trackListFill, 4); }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), outline), trackListFillColour, 4); }, 30s))
         << "Escape did not close the menu";
     app.screenshot("song-page-menu-closed.png");
 

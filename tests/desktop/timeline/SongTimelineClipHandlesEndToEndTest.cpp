@@ -34,14 +34,14 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct SeededSong
+struct LoopTwiceSong
 {
     nolk::domain::ProjectModel model;
     ApplicationUnderTest::SeededWav wav;
 };
 
 // Four seconds of sine at 120 BPM: 768 ticks, two bars; the same asset at bar 1 and at bar 5.
-SeededSong buildSong(const juce::File& scratch)
+LoopTwiceSong buildLoopTwiceSong(const juce::File& scratch)
 {
     SeedingSession seed;
     auto& patterns = seed.patterns();
@@ -68,19 +68,19 @@ SeededSong buildSong(const juce::File& scratch)
 }
 
 // What the saved song holds of the edited clips.
-struct SavedSong
+struct SavedClipHandles
 {
     std::vector<nolk::sequencer::AudioClip> audio; // by start
     std::vector<std::pair<std::int64_t, std::int64_t>> midi;
     std::map<std::uint64_t, std::string> assetPaths;
 };
 
-std::optional<SavedSong> savedSong(const juce::File& package)
+std::optional<SavedClipHandles> savedClipHandles(const juce::File& package)
 {
     const auto engine = loadSavedSequencerState(package);
     if (!engine)
         return std::nullopt;
-    SavedSong song;
+    SavedClipHandles song;
     const auto& arrangement = engine->getSequencerArrangement();
     for (int i = 0; i < arrangement.getAudioClipCount(); ++i)
         song.audio.push_back(*arrangement.getAudioClipAt(i));
@@ -98,7 +98,7 @@ std::optional<SavedSong> savedSong(const juce::File& package)
     return song;
 }
 
-std::string describe(const std::optional<SavedSong>& song)
+std::string describeClipHandles(const std::optional<SavedClipHandles>& song)
 {
     if (!song)
         return "no package";
@@ -117,13 +117,13 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
 {
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
-    auto song = buildSong(app.home());
+    auto song = buildLoopTwiceSong(app.home());
     const auto package = app.seedPackage(std::move(song.model), "CLIP HANDLES", { song.wav });
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
 
-    const auto original = savedSong(package);
+    const auto original = savedClipHandles(package);
     ASSERT_TRUE(original.has_value());
     ASSERT_EQ(original->audio.size(), 2u);
     const auto originalAsset = original->audio[1].audioAssetId;
@@ -220,20 +220,20 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     ASSERT_TRUE(key("ctrl+z"));
     ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 2360); }, 30s)) << "the bend was not undone";
     const auto undoneAndEdited = [&] {
-        const auto saved = savedSong(package);
+        const auto saved = savedClipHandles(package);
         return saved && saved->audio.size() == 2 && std::abs(saved->audio[0].gainDb - 1.0f) < 0.001f
                && saved->audio[0].fadeInTicks == 96 && saved->audio[0].timelineLengthTicks == 384
                && saved->midi == std::vector<std::pair<std::int64_t, std::int64_t>> { { 768, 384 } }
                && saved->audio[1].audioAssetId == originalAsset && saved->audio[1].timelineLengthTicks == 768;
     };
-    ASSERT_TRUE(app.saveWithCtrlS(undoneAndEdited)) << "undone and saved: " << describe(savedSong(package));
+    ASSERT_TRUE(app.saveWithCtrlS(undoneAndEdited)) << "undone and saved: " << describeClipHandles(savedClipHandles(package));
 
     // Bent again and saved: a new asset whose file lies in the package's assets.
     bend(false);
     if (HasFatalFailure())
         return;
     const auto bent = [&] {
-        const auto saved = savedSong(package);
+        const auto saved = savedClipHandles(package);
         if (!saved || saved->audio.size() != 2)
             return false;
         const auto& clip = saved->audio[1];
@@ -242,7 +242,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
                && path != saved->assetPaths.end() && juce::String(path->second).startsWith("assets/")
                && package.getChildFile(path->second).existsAsFile();
     };
-    ASSERT_TRUE(app.saveWithCtrlS(bent)) << "bent and saved: " << describe(savedSong(package));
+    ASSERT_TRUE(app.saveWithCtrlS(bent)) << "bent and saved: " << describeClipHandles(savedClipHandles(package));
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 

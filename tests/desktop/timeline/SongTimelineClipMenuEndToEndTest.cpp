@@ -33,14 +33,14 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct SeededSong
+struct ToneTwiceSong
 {
     nolk::domain::ProjectModel model;
     ApplicationUnderTest::SeededWav wav;
 };
 
 // Two seconds of 440 Hz at 120 BPM: 384 ticks, one bar; the same asset again at bar 3.
-SeededSong buildSong(const juce::File& scratch)
+ToneTwiceSong buildToneTwiceSong(const juce::File& scratch)
 {
     SeedingSession seed;
     auto& patterns = seed.patterns();
@@ -65,7 +65,7 @@ SeededSong buildSong(const juce::File& scratch)
 }
 
 // What the saved package holds of the edits.
-struct SavedSong
+struct SavedClipMenuEdits
 {
     bool firstReversed = false;
     bool secondMuted = false;
@@ -75,7 +75,7 @@ struct SavedSong
     std::vector<int> midiKeys;
 };
 
-std::optional<SavedSong> savedSong(const juce::File& package)
+std::optional<SavedClipMenuEdits> savedClipMenuEdits(const juce::File& package)
 {
     const nolk::project::ProjectLibraryService service;
     const auto loaded = service.loadPackage(package);
@@ -84,7 +84,7 @@ std::optional<SavedSong> savedSong(const juce::File& package)
     const auto engine = loadSavedSequencerState(package);
     if (!engine)
         return std::nullopt;
-    SavedSong song;
+    SavedClipMenuEdits song;
     const auto& arrangement = engine->getSequencerArrangement();
     song.audioClips = static_cast<std::size_t>(arrangement.getAudioClipCount());
     for (int i = 0; i < arrangement.getAudioClipCount(); ++i)
@@ -111,7 +111,7 @@ std::optional<SavedSong> savedSong(const juce::File& package)
     return song;
 }
 
-std::string describe(const std::optional<SavedSong>& song)
+std::string describeClipMenuEdits(const std::optional<SavedClipMenuEdits>& song)
 {
     if (!song)
         return "no package";
@@ -134,7 +134,7 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
 {
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
-    auto song = buildSong(app.home());
+    auto song = buildToneTwiceSong(app.home());
     const auto package = app.seedPackage(std::move(song.model), "CLIP MENU", { song.wav });
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
@@ -237,11 +237,11 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     };
 
     const auto original = [&] {
-        const auto saved = savedSong(package);
+        const auto saved = savedClipMenuEdits(package);
         return saved && !saved->firstReversed && !saved->secondMuted && saved->instrumentTracks == 0
                && saved->trackNames.size() == 1 && saved->midiKeys.empty();
     };
-    ASSERT_TRUE(original()) << describe(savedSong(package));
+    ASSERT_TRUE(original()) << describeClipMenuEdits(savedClipMenuEdits(package));
 
     // Round one: every edit, then four undos; the save holds none of them.
     editAll(true);
@@ -255,14 +255,14 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         pause();
     }
     app.screenshot("clip-menu-undone.png");
-    ASSERT_TRUE(app.saveWithCtrlS(original)) << "undone and saved: " << describe(savedSong(package));
+    ASSERT_TRUE(app.saveWithCtrlS(original)) << "undone and saved: " << describeClipMenuEdits(savedClipMenuEdits(package));
 
     // Round two: the edits again, saved.
     editAll(false);
     if (HasFatalFailure())
         return;
     const auto edited = [&] {
-        const auto saved = savedSong(package);
+        const auto saved = savedClipMenuEdits(package);
         if (!saved || !saved->firstReversed || !saved->secondMuted || saved->instrumentTracks != 1
             || saved->midiKeys.empty())
             return false;
@@ -273,7 +273,7 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         return std::any_of(names.begin(), names.end(), [](const auto& n) { return endsWith(n, " L"); })
                && std::any_of(names.begin(), names.end(), [](const auto& n) { return endsWith(n, " R"); });
     };
-    ASSERT_TRUE(app.saveWithCtrlS(edited)) << "edited and saved: " << describe(savedSong(package));
+    ASSERT_TRUE(app.saveWithCtrlS(edited)) << "edited and saved: " << describeClipMenuEdits(savedClipMenuEdits(package));
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 

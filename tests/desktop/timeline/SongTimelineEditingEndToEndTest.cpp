@@ -35,14 +35,14 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct SeededSong
+struct EditingSong
 {
     nolk::domain::ProjectModel model;
     ApplicationUnderTest::SeededWav wav;
 };
 
 // Four seconds of sine at 120 BPM: 768 ticks, two bars.
-SeededSong buildSong(const juce::File& scratch)
+EditingSong buildEditingSong(const juce::File& scratch)
 {
     SeedingSession seed;
     auto& patterns = seed.patterns();
@@ -83,7 +83,7 @@ std::optional<SavedClips> savedClips(const juce::File& package)
     return clips;
 }
 
-std::string describe(const std::optional<SavedClips>& clips)
+std::string describeClips(const std::optional<SavedClips>& clips)
 {
     if (!clips)
         return "no package";
@@ -97,7 +97,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
 {
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
-    auto song = buildSong(app.home());
+    auto song = buildEditingSong(app.home());
     const auto package = app.seedPackage(std::move(song.model), "SONG EDITS", { song.wav });
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
@@ -236,7 +236,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         pause();
     }
     ASSERT_TRUE(app.saveWithCtrlS([&] { return savedClips(package) == original; }))
-        << "undone and saved: " << describe(savedClips(package));
+        << "undone and saved: " << describeClips(savedClips(package));
 
     // Done again and saved: the moved clip split at 576, its left part pasted at bar 9, no pad clips.
     edit(false);
@@ -244,7 +244,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         return;
     const SavedClips expected { { { 384, 192 }, { 576, 576 }, { 3072, 192 } }, 0 };
     ASSERT_TRUE(app.saveWithCtrlS([&] { return savedClips(package) == expected; }))
-        << "edited and saved: " << describe(savedClips(package));
+        << "edited and saved: " << describeClips(savedClips(package));
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 

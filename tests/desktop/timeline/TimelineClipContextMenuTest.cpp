@@ -25,7 +25,7 @@ namespace
 using namespace nolk;
 using namespace nolk::test;
 using desktop::TimelineRowType;
-using Probe = desktop::TimelineTrackAreaClipMenuProbe;
+using MenuProbe = desktop::TimelineTrackAreaClipMenuProbe;
 using ::testing::ElementsAre;
 using Mods = juce::ModifierKeys;
 
@@ -152,7 +152,7 @@ TEST_F(TimelineClipContextMenuTest, AMonoTrackOrAMonoAssetOffersNoLeftRightSepar
     EXPECT_TRUE(area->canSeparateAudioClipChannels(first));
     EXPECT_FALSE(area->canSeparateAudioClipChannels(onMono)) << "mono track";
     EXPECT_FALSE(area->canSeparateAudioClipChannels(monoClip)) << "mono asset";
-    Probe::pendStretch(*area, first);
+    MenuProbe::pendStretch(*area, first);
     EXPECT_FALSE(area->canSeparateAudioClipChannels(first)) << "stretch pending";
 
     rightClick(onClip(0, 1));
@@ -188,7 +188,7 @@ TEST_F(TimelineClipContextMenuTest, AnUnselectedClipActsAloneASelectedOneForTheW
 TEST_F(TimelineClipContextMenuTest, ReverseLeavesAStretchingClipOutAndCountsTheOthers)
 {
     select({ audioItem(first), audioItem(second), audioItem(third) });
-    Probe::pendStretch(*area, third);
+    MenuProbe::pendStretch(*area, third);
     rightClick(onClip(768));
     ASSERT_TRUE(chooseItem(3));
     EXPECT_TRUE(clip(first).reverse);
@@ -420,7 +420,7 @@ TEST_F(TimelineDragOutTest, ShiftLetGoBeforeEightPixelsCancelsTheDragOutAndTheTo
 
 TEST_F(TimelineDragOutTest, AStretchingClipIsNotDraggedOut)
 {
-    Probe::pendStretch(*area, first);
+    MenuProbe::pendStretch(*area, first);
     const auto event = juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, {}, 0.0f,
                                         0.0f, 0.0f, 0.0f, 0.0f, area.get(), area.get(), juce::Time(), { 10.0f, 10.0f },
                                         juce::Time(), 1, true);

@@ -18,7 +18,7 @@ namespace
 using namespace nolk;
 using desktop::TimelineRuler;
 using Box = juce::Rectangle<int>;
-using Edge = TimelineRuler::LoopDragEdge;
+using LoopEdge = TimelineRuler::LoopDragEdge;
 using LoopRange = std::pair<std::int64_t, std::int64_t>;
 
 class TimelineRulerTest : public test::InProcessGuiTest
@@ -170,7 +170,7 @@ TEST_F(TimelineRulerTest, LoopEdgesStopAStepShortOfEachOtherAndWithinTheSong)
         begins.clear();
         finishes = commits = 0;
         const auto mods = c.shift ? juce::ModifierKeys(juce::ModifierKeys::shiftModifier) : juce::ModifierKeys();
-        ASSERT_NE(ruler->loopDragEdgeAt({ c.grabX, 13 }), Edge::none);
+        ASSERT_NE(ruler->loopDragEdgeAt({ c.grabX, 13 }), LoopEdge::none);
         press({ c.grabX, 13 }, mods);
         EXPECT_EQ(begins, std::vector<juce::String> { "Change SONG LOOP range" });
         drag((c.grabX + c.dragX) / 2, mods);
@@ -181,7 +181,7 @@ TEST_F(TimelineRulerTest, LoopEdgesStopAStepShortOfEachOtherAndWithinTheSong)
         EXPECT_EQ(engineLoop(), c.expected);
         EXPECT_EQ(commits, 1);
         EXPECT_EQ(finishes, 1);
-        EXPECT_EQ(ruler->draggedEdge(), Edge::none);
+        EXPECT_EQ(ruler->draggedEdge(), LoopEdge::none);
         EXPECT_TRUE(seeks.empty());
     }
 }
@@ -198,16 +198,16 @@ TEST_F(TimelineRulerTest, AReleaseWithoutMovementChangesNothingButClosesTheGestu
 
     // The start edge wins where both edges are within reach.
     engine.setSequencerSongLoopRange(768, 24);
-    EXPECT_EQ(ruler->loopDragEdgeAt({ 400, 13 }), Edge::start);
-    EXPECT_EQ(ruler->loopDragEdgeAt({ 389, 13 }), Edge::start);
-    EXPECT_EQ(ruler->loopDragEdgeAt({ 388, 13 }), Edge::none);
-    EXPECT_EQ(ruler->loopDragEdgeAt({ 402, 13 }), Edge::start);
-    EXPECT_EQ(ruler->loopDragEdgeAt({ 403, 13 }), Edge::end);
-    EXPECT_EQ(ruler->loopDragEdgeAt({ 409, 13 }), Edge::none);
+    EXPECT_EQ(ruler->loopDragEdgeAt({ 400, 13 }), LoopEdge::start);
+    EXPECT_EQ(ruler->loopDragEdgeAt({ 389, 13 }), LoopEdge::start);
+    EXPECT_EQ(ruler->loopDragEdgeAt({ 388, 13 }), LoopEdge::none);
+    EXPECT_EQ(ruler->loopDragEdgeAt({ 402, 13 }), LoopEdge::start);
+    EXPECT_EQ(ruler->loopDragEdgeAt({ 403, 13 }), LoopEdge::end);
+    EXPECT_EQ(ruler->loopDragEdgeAt({ 409, 13 }), LoopEdge::none);
 
     // Without a loop no edge is found and a press seeks.
     engine.setSequencerSongLoopEnabled(false);
-    EXPECT_EQ(ruler->loopDragEdgeAt({ 396, 13 }), Edge::none);
+    EXPECT_EQ(ruler->loopDragEdgeAt({ 396, 13 }), LoopEdge::none);
     press({ 396, 13 });
     release(396);
     EXPECT_EQ(seeks, std::vector<std::int64_t> { 768 });

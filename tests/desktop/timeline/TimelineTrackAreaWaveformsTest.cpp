@@ -202,14 +202,14 @@ TEST_F(TimelineWaveformClipPainterTest, HintsStayAtEightPerTileMergedWithinTwoPi
 }
 
 // The area with audio clips whose assets the test places in the staging folder.
-class TimelineTrackAreaWaveformsTest : public test::TimelineTrackAreaFixture
+class TimelineTrackAreaWaveformsTest : public nolk::test::TimelineTrackAreaFixture
 {
 protected:
     TimelineTrackAreaWaveformsTest() { startWaveformTileWorker = false; }
 
     void SetUp() override
     {
-        test::TimelineTrackAreaFixture::SetUp();
+        nolk::test::TimelineTrackAreaFixture::SetUp();
         clock.advance(1000);
         attachEngine();
         ASSERT_TRUE(session.createAudioTrackForSongTimeline(sequencer, track, domain::AudioTrackChannelMode::stereo));
@@ -304,8 +304,8 @@ TEST_F(TimelineTrackAreaWaveformsTest, NoModelLoadsWhilePlayingOrJustAfterAScrol
     addClip(2, "two.wav", 2);
     render();
     ASSERT_EQ(models.pendingRequests().size(), 1u);
-    test::FakeAudioIODevice device;
-    test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
+    nolk::test::FakeAudioIODevice device;
+    nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
     driver.start();
     engine->playSequencerTransport();
     driver.renderBlock(256);
@@ -325,8 +325,8 @@ TEST_F(TimelineTrackAreaWaveformsTest, NoModelLoadsWhilePlayingOrJustAfterAScrol
 TEST_F(TimelineTrackAreaWaveformsTest, PlaybackWithThePlaySwitchOnDrawsCoarseAndRequestsNothing)
 {
     TimelineTrackAreaWaveformProbe probe { *area };
-    test::FakeAudioIODevice device;
-    test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
+    nolk::test::FakeAudioIODevice device;
+    nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, 256 });
     driver.start();
     engine->playSequencerTransport();
     driver.renderBlock(256);
@@ -368,11 +368,11 @@ TEST_F(TimelineTrackAreaWaveformsTest, ARealAssetIsDrawnFromItsRenderedTiles)
 {
     const auto file = assetFile("tone.wav");
     ASSERT_TRUE(file.getParentDirectory().createDirectory());
-    test::GeneratedAudio audio;
+    nolk::test::GeneratedAudio audio;
     audio.sampleRate = 48000.0;
     audio.numFrames = 48000;
-    audio.sample = test::GeneratedAudioFiles::sine(441.0, 48000.0, 0.5f);
-    ASSERT_TRUE(test::GeneratedAudioFiles::writeWav(file, audio));
+    audio.sample = nolk::test::GeneratedAudioFiles::sine(441.0, 48000.0, 0.5f);
+    ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(file, audio));
     addClip(1, "tone.wav", 0);
 
     render();

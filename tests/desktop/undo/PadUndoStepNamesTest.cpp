@@ -47,8 +47,8 @@ domain::InsertEffectChain oneInsert(bool bypassed)
     return { { insert } };
 }
 
-domain::ExternalPluginInsertState instrument(const std::string& descriptiveName, const std::string& instanceId,
-                                             int padNote)
+domain::ExternalPluginInsertState instrumentInsert(const std::string& descriptiveName, const std::string& instanceId,
+                                                   int padNote)
 {
     domain::ExternalPluginInsertState state;
     state.name = "synth";
@@ -66,7 +66,7 @@ domain::AudioSampleSource& sampleOf(PadTrackUndoSnapshot& snapshot)
     return *snapshot.source.audioSample;
 }
 
-struct NameCase
+struct PadStepNameCase
 {
     const char* change;
     std::function<void(PadTrackUndoSnapshot& before, PadTrackUndoSnapshot& after)> edit;
@@ -76,7 +76,7 @@ struct NameCase
 TEST(PadUndoStepNames, TheFirstDifferenceNamesTheStep)
 {
     using S = PadTrackUndoSnapshot;
-    const std::vector<NameCase> cases {
+    const std::vector<PadStepNameCase> cases {
         { "pad level alone", [](S&, S& a) { a.mixState.levelDecibels = -6.0; }, "Change PAD MIX for GROUP A PAD 01" },
         { "one insert's bypass flag alone",
           [](S& b, S& a) {
@@ -171,14 +171,14 @@ TEST(PadUndoStepNames, TheFirstDifferenceNamesTheStep)
           "Change LATENCY to 12 ms for GROUP A PAD 01" },
         { "a new shared instrument instance on a pad that held one",
           [](S& b, S& a) {
-              b.source = domain::PadSource::instrumentPluginSource(instrument("Piano Bass", "one", 60));
-              a.source = domain::PadSource::instrumentPluginSource(instrument("Strings", "two", 60));
+              b.source = domain::PadSource::instrumentPluginSource(instrumentInsert("Piano Bass", "one", 60));
+              a.source = domain::PadSource::instrumentPluginSource(instrumentInsert("Strings", "two", 60));
           },
           "Change INSTRUMENT to STRINGS for GROUP A PAD 01" },
         { "the same instance with another pad note",
           [](S& b, S& a) {
-              b.source = domain::PadSource::instrumentPluginSource(instrument("Piano Bass", "one", 60));
-              a.source = domain::PadSource::instrumentPluginSource(instrument("Piano Bass", "one", 64));
+              b.source = domain::PadSource::instrumentPluginSource(instrumentInsert("Piano Bass", "one", 60));
+              a.source = domain::PadSource::instrumentPluginSource(instrumentInsert("Piano Bass", "one", 64));
           },
           "Change PAD NOTE for PIANO BASS on GROUP A PAD 01" },
     };
@@ -225,8 +225,8 @@ TEST(PadUndoStepNames, LabelsNameThePadByItsGroup)
     // A pad the project does not have is still named by its id.
     EXPECT_EQ(padUndoTargetLabel(session, domain::PadTrackId { domain::GroupId { 27 }, 4 }), "GROUP 27 PAD 04");
 
-    EXPECT_EQ(externalPluginDisplayName(instrument("Piano Bass", "", 60)), "Piano Bass");
-    EXPECT_EQ(externalPluginDisplayName(instrument("", "", 60)), "synth");
+    EXPECT_EQ(externalPluginDisplayName(instrumentInsert("Piano Bass", "", 60)), "Piano Bass");
+    EXPECT_EQ(externalPluginDisplayName(instrumentInsert("", "", 60)), "synth");
 }
 
 } // namespace

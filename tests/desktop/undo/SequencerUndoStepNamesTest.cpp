@@ -63,7 +63,7 @@ State baseState()
     return { { { 7, beat() } }, { { 1, sequenceNamed(1, "Verse") } } };
 }
 
-struct NameCase
+struct SequencerStepNameCase
 {
     const char* change;
     std::function<void(State& before, State& after)> edit;
@@ -84,7 +84,7 @@ Sequence& verse(State& state)
 
 TEST(SequencerUndoStepNames, TheFirstDifferenceNamesTheStep)
 {
-    const std::vector<NameCase> cases {
+    const std::vector<SequencerStepNameCase> cases {
         { "pattern bars 3 to 6",
           [](State& b, State& a) {
               pattern(b).bars = 3;

@@ -20,7 +20,7 @@ namespace
 using namespace nolk::desktop;
 
 // The controller fixture's settings, folders and services, inside a test that owns a display.
-class ControllerParts final : public nolk::test::DesktopControllerFixture
+class WorkspaceWindowControllerParts final : public nolk::test::DesktopControllerFixture
 {
 public:
     void TestBody() override {}
@@ -50,16 +50,16 @@ protected:
     juce::String stored(const char* key) { return parts->readBack()->getValue(key); }
     bool press(const juce::KeyPress& key) { return impl().keyPressed(key); }
 
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<WorkspaceWindowControllerParts> parts = std::make_unique<WorkspaceWindowControllerParts>();
     double now = 1000.0;
     std::unique_ptr<DesktopPlayerComponent> controller;
 };
 
-using State = DesktopWorkspaceWindowState;
+using WindowState = DesktopWorkspaceWindowState;
 
 TEST_F(DesktopControllerWorkspaceWindowTest, TheStoredSplitIsHeldToItsRange)
 {
-    settings().setValue(State::splitRatioKey, 0.9);
+    settings().setValue(WindowState::splitRatioKey, 0.9);
     start();
     EXPECT_FLOAT_EQ(state().splitRatio, 0.75f);
 
@@ -87,7 +87,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, TogglingEmbeddedCollapsesAndUndoWri
     EXPECT_EQ(ui().timelineWorkspace.getBottom(), ui().modeBar.getY());
     EXPECT_TRUE(ui().lowerWorkspaceHost.panelBounds().isEmpty());
     EXPECT_EQ(toggle.getTooltip(), "Show lower workspace");
-    EXPECT_EQ(stored(State::collapsedKey), "1");
+    EXPECT_EQ(stored(WindowState::collapsedKey), "1");
 
     impl().toggleWorkspaceVisibilityFromUi();
     EXPECT_FALSE(state().collapsed);
@@ -98,18 +98,18 @@ TEST_F(DesktopControllerWorkspaceWindowTest, TogglingEmbeddedCollapsesAndUndoWri
 
     ASSERT_TRUE(impl().undoFromUi());
     EXPECT_TRUE(state().collapsed);
-    EXPECT_EQ(stored(State::collapsedKey), "1") << "undo writes the settings file";
+    EXPECT_EQ(stored(WindowState::collapsedKey), "1") << "undo writes the settings file";
     ASSERT_TRUE(impl().undoFromUi());
     EXPECT_FALSE(state().collapsed);
-    EXPECT_EQ(stored(State::collapsedKey), "0") << "the starting state";
+    EXPECT_EQ(stored(WindowState::collapsedKey), "0") << "the starting state";
     ASSERT_TRUE(impl().redoFromUi());
-    EXPECT_EQ(stored(State::collapsedKey), "1") << "and redo writes it again";
+    EXPECT_EQ(stored(WindowState::collapsedKey), "1") << "and redo writes it again";
 }
 
 TEST_F(DesktopControllerWorkspaceWindowTest, DetachedTheToggleClosesAndReopensTheWindowAndAttachKeepsItsPlace)
 {
-    settings().setValue(State::detachedKey, true);
-    settings().setValue(State::detachedBoundsKey, "100,120,1000,640");
+    settings().setValue(WindowState::detachedKey, true);
+    settings().setValue(WindowState::detachedBoundsKey, "100,120,1000,640");
     start();
     ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
     EXPECT_EQ(impl().detachedWorkspaceWindow->getBounds(), juce::Rectangle<int>(100, 120, 1000, 640));
@@ -133,7 +133,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, DetachedTheToggleClosesAndReopensTh
     // Moving the window is kept, but is no step.
     const auto steps = undoNames();
     impl().detachedWorkspaceWindow->setBounds(200, 150, 1100, 700);
-    EXPECT_EQ(stored(State::detachedBoundsKey), "200,150,1100,700");
+    EXPECT_EQ(stored(WindowState::detachedBoundsKey), "200,150,1100,700");
     EXPECT_EQ(undoNames(), steps);
 
     impl().setWorkspacePanePageFromUi(DesktopWorkspacePane::top, Page::LIVE);
@@ -144,8 +144,8 @@ TEST_F(DesktopControllerWorkspaceWindowTest, DetachedTheToggleClosesAndReopensTh
     EXPECT_EQ(impl().activeLowerPage, Page::LIVE);
     EXPECT_TRUE(ui().lowerWorkspaceHost.isVisible());
     EXPECT_EQ(undoNames().front(), "Attach workspace window");
-    EXPECT_EQ(stored(State::detachedKey), "0");
-    EXPECT_EQ(stored(State::detachedBoundsKey), "200,150,1100,700");
+    EXPECT_EQ(stored(WindowState::detachedKey), "0");
+    EXPECT_EQ(stored(WindowState::detachedBoundsKey), "200,150,1100,700");
 
     impl().detachWorkspaceFromUi();
     ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);

@@ -19,7 +19,7 @@ namespace
 using namespace nolk;
 using namespace nolk::desktop;
 
-class ControllerParts final : public test::DesktopControllerFixture
+class PhonePanelControllerParts final : public test::DesktopControllerFixture
 {
 public:
     void TestBody() override {}
@@ -60,7 +60,7 @@ protected:
 
     test::TemporaryFolder environmentRoot;
     test::IsolatedEnvironment environment { environmentRoot };
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<PhonePanelControllerParts> parts = std::make_unique<PhonePanelControllerParts>();
     test::TestWindow window { { 0, 0, 1280, 720 } };
     std::unique_ptr<DesktopPlayerComponent> controller;
 };

@@ -32,7 +32,7 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using nolk::mcp::json::object;
 
-constexpr double rate = 44100.0;
+constexpr double gappedClipRate = 44100.0;
 
 // "MCP SILENCE" in the library: one audio track whose clip at tick 0 holds 1 s of tone, 2 s of
 // zeros and 1 s of tone; the song is the playback target.
@@ -49,12 +49,12 @@ juce::File seedSilencePackage(ApplicationUnderTest& app, const TemporaryFolder& 
     nolk::runtime::ProjectSession writer { std::move(model), nolk::project::ProjectLibraryService { options } };
 
     GeneratedAudio gapped;
-    gapped.sampleRate = rate;
-    gapped.numFrames = static_cast<std::int64_t>(4 * rate);
+    gapped.sampleRate = gappedClipRate;
+    gapped.numFrames = static_cast<std::int64_t>(4 * gappedClipRate);
     gapped.bitsPerSample = 32;
-    const auto tone = GeneratedAudioFiles::sine(440.0, rate, 0.5f);
+    const auto tone = GeneratedAudioFiles::sine(440.0, gappedClipRate, 0.5f);
     gapped.sample = [tone](int channel, std::int64_t frame) {
-        return frame < static_cast<std::int64_t>(rate) || frame >= static_cast<std::int64_t>(3 * rate)
+        return frame < static_cast<std::int64_t>(gappedClipRate) || frame >= static_cast<std::int64_t>(3 * gappedClipRate)
                    ? tone(channel, frame)
                    : 0.0f;
     };

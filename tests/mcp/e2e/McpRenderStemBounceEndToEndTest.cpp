@@ -32,7 +32,7 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using nolk::mcp::json::object;
 
-constexpr double rate = 48000.0;
+constexpr double toneRate = 48000.0;
 constexpr const char* stemKey = "e2e-render-stem-key";
 
 struct SeededTones
@@ -46,10 +46,10 @@ struct SeededTones
 SeededTones buildTones(const juce::File& scratch)
 {
     SeedingSession seed;
-    const GeneratedAudio high { rate, 2, static_cast<std::int64_t>(2 * rate), 16,
-                                GeneratedAudioFiles::sine(440.0, rate, 0.5f) };
-    const GeneratedAudio low { rate, 2, static_cast<std::int64_t>(rate), 16,
-                               GeneratedAudioFiles::sine(220.0, rate, 0.5f) };
+    const GeneratedAudio high { toneRate, 2, static_cast<std::int64_t>(2 * toneRate), 16,
+                                GeneratedAudioFiles::sine(440.0, toneRate, 0.5f) };
+    const GeneratedAudio low { toneRate, 2, static_cast<std::int64_t>(toneRate), 16,
+                               GeneratedAudioFiles::sine(220.0, toneRate, 0.5f) };
     const auto highFile = scratch.getChildFile("a440.wav");
     const auto lowFile = scratch.getChildFile("a220.wav");
     EXPECT_TRUE(GeneratedAudioFiles::writeWav(highFile, high) && GeneratedAudioFiles::writeWav(lowFile, low));

@@ -45,6 +45,9 @@ protected:
 
     void TearDown() override
     {
+        // A drag handed to the container ends on the container's own timer: let it end here, so
+        // that no later test of this process meets its image window still on the display.
+        EXPECT_TRUE(pumpUntil([this] { return !panel.isDragAndDropActive(); }));
         input.reset();
         page.reset();
         PadsSessionFixture::TearDown();
