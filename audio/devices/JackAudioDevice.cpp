@@ -1,6 +1,7 @@
 #include "audio/devices/JackAudioDevice.h"
 
 #include "audio/devices/AudioDeviceStopsInFlight.h"
+#include "audio/devices/JackLibraryThreads.h"
 #include "audio/engine/AudioRenderingThread.h"
 
 #include <chrono>
@@ -31,9 +32,10 @@ juce::StringArray portsOfClient(jack_client_t* client, const juce::String& peerC
     return names;
 }
 
-// A stop that has not ended after this long waits for something that will not come; the client
-// is then left to the library rather than torn from under the stop.
-constexpr auto noticeEndLimit = std::chrono::seconds(5);
+// A dead server's notice thread ends within milliseconds of the server's socket closing; one
+// that has not ended after this long when the device goes away is stuck, and its client is left
+// open rather than risk the library's lock (see JackLibraryThreads).
+constexpr auto noticeThreadEndLimit = std::chrono::seconds(2);
 } // namespace
 
 JackAudioDevice::JackAudioDevice(const juce::String& inputDeviceName, const juce::String& outputDeviceName)
@@ -47,13 +49,24 @@ JackAudioDevice::JackAudioDevice(const juce::String& inputDeviceName, const juce
 JackAudioDevice::~JackAudioDevice()
 {
     close();
-    releaseClient();
+    const auto deadline = std::chrono::steady_clock::now() + noticeThreadEndLimit;
+    while (!releaseClient() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (client != nullptr)
+    {
+        // Left open by design: closing it could leave the library locked for good, and the
+        // server it belonged to is gone anyway.
+        client = nullptr;
+        noticeThread = JackLibraryThreads::none;
+    }
     JackClientsOfProcess::remove(*this);
 }
 
 bool JackAudioDevice::connect()
 {
-    client = JackClientsOfProcess::open(clientName);
+    const auto opened = JackClientsOfProcess::open(clientName);
+    client = opened.client;
+    noticeThread = opened.noticeThread;
     if (client == nullptr)
     {
         lastError = "JACK server not running";
@@ -130,7 +143,11 @@ juce::String JackAudioDevice::open(const juce::BigInteger& inputChannels, const 
     close();
     if (!hasLiveClient())
     {
-        releaseClient();
+        if (!releaseClient())
+        {
+            lastError = "The JACK client of the stopped server is still closing";
+            return lastError;
+        }
         if (!connect())
             return lastError;
     }
@@ -173,13 +190,14 @@ void JackAudioDevice::activatePorts(Ports& ports, const juce::BigInteger& wanted
 void JackAudioDevice::close()
 {
     stop();
-    if (client != nullptr && activated && !serverGone.load())
+    if (client != nullptr && activated && !serverConnectionLost())
     {
         jack_deactivate(client);
         activated = false;
     }
-    // A dead client is of no further use, and the next client this process opens must not find it.
-    if (serverGone.load())
+    // A dead client is of no further use, and the next client this process opens must not find
+    // it; when the library is not yet done with it, that open closes it.
+    if (serverConnectionLost())
         releaseClient();
     opened = false;
 }
@@ -231,34 +249,38 @@ void JackAudioDevice::waitUntilNoBlockUsesTheOldCallback() const noexcept
         std::this_thread::yield();
 }
 
-void JackAudioDevice::releaseClient()
+bool JackAudioDevice::releaseClient()
 {
     if (client == nullptr)
-        return;
+        return true;
+    // A dead server's client waits until the library has ended its notice thread, and until a
+    // stop the notice began (maybe on the process thread) has ended.
+    if (serverConnectionLost() && (!JackLibraryThreads::hasEnded(noticeThread) || noticesRunning.load() > 0))
+        return false;
     releasing.store(true);
-    // The library ends its notice thread in jack_client_close: a stop still running there would
-    // be cut off half way.
-    const auto deadline = std::chrono::steady_clock::now() + noticeEndLimit;
-    while (noticesRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop();
-    if (noticesRunning.load() == 0)
-    {
-        if (activated)
-            jack_deactivate(client);
-        jack_client_close(client);
-    }
+    if (activated)
+        jack_deactivate(client);
+    jack_client_close(client);
+    JackLibraryThreads::forget(noticeThread);
+    noticeThread = JackLibraryThreads::none;
     client = nullptr;
     activated = false;
     inputs = {};
     outputs = {};
     releasing.store(false);
+    return true;
 }
 
-void JackAudioDevice::releaseClientIfServerGone()
+bool JackAudioDevice::releaseClientIfServerGone()
 {
-    if (client != nullptr && serverGone.load())
-        releaseClient();
+    return client == nullptr || !serverConnectionLost() || releaseClient();
+}
+
+// The notice thread ends only when the server's socket fails.
+bool JackAudioDevice::serverConnectionLost() const noexcept
+{
+    return serverGone.load() || (noticeThread != JackLibraryThreads::none && JackLibraryThreads::hasEnded(noticeThread));
 }
 
 int JackAudioDevice::latencyOf(const Ports& ports, jack_latency_callback_mode_t mode) const

@@ -15,8 +15,10 @@ namespace nolk::audio
 // connected to the device's ports. It owns its client alone: only the message thread opens,
 // activates, deactivates and closes it. The server's process thread hands the port buffers to
 // the callback without allocating or locking. When the server dies, its shutdown notice only
-// marks the device dead and stops the callback; the device then reports itself closed, and the
-// next open (or any other client's open) closes the dead client before a new one connects.
+// marks the device dead and stops the callback; the device then reports itself closed. The dead
+// client is closed once the library's notice thread of it has ended (JackLibraryThreads), by the
+// next open of this device or of any other client, which until then fail at once and are tried
+// again by their callers; the message thread never waits for it.
 class JackAudioDevice final : public juce::AudioIODevice, private JackClientsOfProcess::Owner
 {
 public:
@@ -71,10 +73,12 @@ private:
     bool connect();
     void registerPorts(Ports& ports, const juce::String& peerClient, bool input);
     void activatePorts(Ports& ports, const juce::BigInteger& wanted, juce::BigInteger& active);
-    void releaseClient();
-    void releaseClientIfServerGone() override;
+    // Whether no client is left: one whose server died stays until the library is done with it.
+    bool releaseClient();
+    bool releaseClientIfServerGone() override;
+    bool serverConnectionLost() const noexcept;
     int latencyOf(const Ports& ports, jack_latency_callback_mode_t mode) const;
-    bool hasLiveClient() const noexcept { return client != nullptr && !serverGone.load(); }
+    bool hasLiveClient() const noexcept { return client != nullptr && !serverConnectionLost(); }
 
     // Swaps the callback; the one swapped out is told it stopped once no block uses it any more.
     void exchangeCallback(juce::AudioIODeviceCallback* next);
@@ -91,6 +95,8 @@ private:
     juce::StringArray inputChannelNames, outputChannelNames;
 
     jack_client_t* client = nullptr;
+    // The library's thread for the client's notices (JackLibraryThreads).
+    int noticeThread = -1;
     bool activated = false;
     bool opened = false;
     double sampleRate = 0.0;

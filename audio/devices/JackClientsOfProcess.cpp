@@ -1,5 +1,7 @@
 #include "audio/devices/JackClientsOfProcess.h"
 
+#include "audio/devices/JackLibraryThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -19,6 +21,7 @@ std::vector<JackClientsOfProcess::Owner*>& owners()
 }
 
 std::atomic<bool> lost { false };
+std::atomic<int> losses { 0 };
 std::atomic<bool> quiet { false };
 std::atomic<int> activationCount { 0 };
 
@@ -42,14 +45,16 @@ void JackClientsOfProcess::remove(Owner& owner)
     list.erase(std::remove(list.begin(), list.end(), &owner), list.end());
 }
 
-void JackClientsOfProcess::closeAllOfGoneServer()
+bool JackClientsOfProcess::closeAllOfGoneServer()
 {
     const std::lock_guard<std::mutex> guard(ownersLock);
+    bool allReleased = true;
     for (auto* owner : owners())
-        owner->releaseClientIfServerGone();
+        allReleased = owner->releaseClientIfServerGone() && allReleased;
+    return allReleased;
 }
 
-jack_client_t* JackClientsOfProcess::open(const char* name, bool quietly)
+JackClientsOfProcess::Opened JackClientsOfProcess::open(const char* name, bool quietly)
 {
     static const bool errorsRouted = [] {
         jack_set_error_function(printUnlessQuiet);
@@ -57,17 +62,25 @@ jack_client_t* JackClientsOfProcess::open(const char* name, bool quietly)
     }();
     (void) errorsRouted;
 
-    closeAllOfGoneServer();
+    if (!closeAllOfGoneServer())
+        return {};
     quiet.store(quietly);
     jack_status_t status {};
-    auto* client = jack_client_open(name, JackNoStartServer, &status);
+    Opened opened;
+    opened.client = JackLibraryThreads::openClient(name, JackNoStartServer, &status, opened.noticeThread);
     quiet.store(false);
-    return client;
+    return opened;
 }
 
 void JackClientsOfProcess::noteServerLost() noexcept
 {
+    losses.fetch_add(1);
     lost.store(true);
+}
+
+int JackClientsOfProcess::serverLosses() noexcept
+{
+    return losses.load();
 }
 
 void JackClientsOfProcess::noteServerBack() noexcept

@@ -2,6 +2,10 @@
 
 #include "audio/devices/JackAudioDevice.h"
 #include "audio/devices/JackClientsOfProcess.h"
+#include "audio/devices/JackLibraryThreads.h"
+
+#include <chrono>
+#include <thread>
 
 namespace nolk::audio
 {
@@ -28,29 +32,70 @@ juce::StringArray clientsWithPorts(jack_client_t* client, unsigned long flags)
 
 JackDeviceType::JackDeviceType() : juce::AudioIODeviceType(JackAudioDevice::typeName)
 {
+    JackClientsOfProcess::add(*this);
     startTimer(serverReturnPollMs);
 }
 
 JackDeviceType::~JackDeviceType()
 {
     stopTimer();
+    // As for a device's client: a dead server's lister is closed once the library is done with
+    // it, and left open by design if that does not come.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!releaseLister() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    JackClientsOfProcess::remove(*this);
 }
 
-// Each scan's client has a name of its own: a loaded server removes a closed client's
-// semaphore late, and would take it from a new client of the same name opened meanwhile.
+// Each lister has a name of its own: a loaded server removes a closed client's semaphore late,
+// and would take it from a new client of the same name opened meanwhile.
 bool JackDeviceType::scan(bool quietly)
 {
     inputNames.clear();
     outputNames.clear();
-    const auto name = juce::String(scanClientName) + " " + juce::String(++scans);
-    auto* client = JackClientsOfProcess::open(name.toRawUTF8(), quietly);
-    if (client == nullptr)
+    if (listerLostItsServer() && !releaseLister())
         return false;
+    if (lister == nullptr)
+    {
+        const auto name = juce::String(scanClientName) + " " + juce::String(++scans);
+        serverLossesWhenListerOpened = JackClientsOfProcess::serverLosses();
+        const auto opened = JackClientsOfProcess::open(name.toRawUTF8(), quietly);
+        lister = opened.client;
+        listerNoticeThread = opened.noticeThread;
+        if (lister == nullptr)
+            return false;
+    }
     // A device's inputs are a client's output ports.
-    inputNames = clientsWithPorts(client, JackPortIsOutput);
-    outputNames = clientsWithPorts(client, JackPortIsInput);
-    jack_client_close(client);
+    inputNames = clientsWithPorts(lister, JackPortIsOutput);
+    outputNames = clientsWithPorts(lister, JackPortIsInput);
     return true;
+}
+
+bool JackDeviceType::listerLostItsServer() const noexcept
+{
+    // Another client's notice of the death comes first; the lister, never activated, learns of it
+    // only when its own notice thread ends.
+    return lister != nullptr
+           && (JackClientsOfProcess::serverLosses() != serverLossesWhenListerOpened
+               || (listerNoticeThread != JackLibraryThreads::none && JackLibraryThreads::hasEnded(listerNoticeThread)));
+}
+
+bool JackDeviceType::releaseLister()
+{
+    if (lister == nullptr)
+        return true;
+    if (listerLostItsServer() && !JackLibraryThreads::hasEnded(listerNoticeThread))
+        return false;
+    jack_client_close(lister);
+    JackLibraryThreads::forget(listerNoticeThread);
+    listerNoticeThread = JackLibraryThreads::none;
+    lister = nullptr;
+    return true;
+}
+
+bool JackDeviceType::releaseClientIfServerGone()
+{
+    return !listerLostItsServer() || releaseLister();
 }
 
 void JackDeviceType::scanForDevices()

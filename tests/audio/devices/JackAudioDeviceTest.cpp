@@ -5,6 +5,7 @@
 // opens another one, so a device that kept its dead client crashes here on the next open or close.
 #include "audio/devices/JackAudioDevice.h"
 #include "audio/devices/JackDeviceType.h"
+#include "audio/devices/JackLibraryThreads.h"
 #include "audio/devices/SystemAudioDeviceManager.h"
 #include "tests/desktop/JackTestServer.h"
 #include "tests/support/AllocationCounter.h"
@@ -277,6 +278,50 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
         device.reset();
         EXPECT_EQ(tone.starts.load(), tone.stops.load());
         type.removeListener(&listener);
+    }
+}
+
+// A dead server's client is closed only once the library's notice thread of it has ended (it is
+// cancelled by the close, and one cancelled inside a notice leaves the library locked for good).
+// That thread must end by itself when the server goes, whether the server stops (and first sends
+// its clients notices) or is killed, and the close after it must return.
+TEST(JackLibraryThreadsTest, AClientsNoticeThreadEndsWhenItsServerGoesAndTheClientThenCloses)
+{
+    for (const bool stoppedGracefully : { true, false })
+    {
+        SCOPED_TRACE(stoppedGracefully ? "server stopped" : "server killed");
+        auto jack = std::make_unique<JackTestServer>(256);
+        if (!jack->isRunning())
+            GTEST_SKIP() << jack->problem();
+        const nolk::test::ScopedEnvironmentVariable server { "JACK_DEFAULT_SERVER", jack->name() };
+        int noticeThread = JackLibraryThreads::none;
+        jack_status_t status {};
+        auto* client = JackLibraryThreads::openClient("Nolk Studio threads", JackNoStartServer, &status, noticeThread);
+        ASSERT_NE(client, nullptr);
+        ASSERT_NE(noticeThread, JackLibraryThreads::none) << "the library's threads are not counted";
+        // Other clients coming and going send it notices; it lives on.
+        ASSERT_TRUE(JackProbeClient().isOpen());
+        EXPECT_FALSE(JackLibraryThreads::hasEnded(noticeThread));
+
+        if (stoppedGracefully)
+            jack.reset();
+        else
+            ASSERT_TRUE(jack->kill());
+        ASSERT_TRUE(waitUntil([&] { return JackLibraryThreads::hasEnded(noticeThread); }, 10s));
+
+        // Shared, so that a close that never returns (the fault) leaves nothing dangling.
+        auto closed = std::make_shared<std::atomic<bool>>(false);
+        std::thread closer([client, closed] {
+            jack_client_close(client);
+            closed->store(true);
+        });
+        const bool returned = waitUntil([&] { return closed->load(); }, 10s);
+        if (returned)
+            closer.join();
+        else
+            closer.detach();
+        EXPECT_TRUE(returned) << "jack_client_close did not return";
+        JackLibraryThreads::forget(noticeThread);
     }
 }
 
