@@ -4,8 +4,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <pthread.h>
+#include <thread>
 
 namespace nolk::audio
 {
@@ -27,9 +29,15 @@ enum State : int
 struct Slot
 {
     std::atomic<int> state { free };
+    std::atomic<bool> started { false };
     void* (*routine)(void*) = nullptr;
     void* argument = nullptr;
 };
+
+// The library gives a thread it starts one second to run, and on a starved machine then frees
+// what the thread was started with while it still runs; the creator returns only once the thread
+// runs, so that second is its own. The limit only keeps a stuck start from holding the caller.
+constexpr auto startLimit = std::chrono::seconds(30);
 std::array<Slot, 64> slots;
 
 // Set on the thread inside openClient: the threads the library starts there are watched, and the
@@ -57,9 +65,12 @@ struct EndMark
 void* runCounted(void* slotIndex)
 {
     const auto index = static_cast<int>(reinterpret_cast<std::intptr_t>(slotIndex));
-    const auto& slot = slots[static_cast<size_t>(index)];
+    auto& slot = slots[static_cast<size_t>(index)];
+    auto* routine = slot.routine;
+    auto* argument = slot.argument;
     const EndMark mark { index };
-    return slot.routine(slot.argument);
+    slot.started.store(true);
+    return routine(argument);
 }
 
 int claimSlot()
@@ -81,6 +92,7 @@ int createCounted(pthread_t* thread, const pthread_attr_t* attributes, void* (*r
     auto& slot = slots[static_cast<size_t>(index)];
     slot.routine = routine;
     slot.argument = argument;
+    slot.started.store(false);
     if (lastStartedDuringOpen != nullptr)
         slot.state.store(runningWatched);
     const int result = pthread_create(thread, attributes, runCounted,
@@ -90,6 +102,9 @@ int createCounted(pthread_t* thread, const pthread_attr_t* attributes, void* (*r
         slot.state.store(free);
         return result;
     }
+    const auto deadline = std::chrono::steady_clock::now() + startLimit;
+    while (!slot.started.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (lastStartedDuringOpen != nullptr)
     {
         JackLibraryThreads::forget(*lastStartedDuringOpen);
