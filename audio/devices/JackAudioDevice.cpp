@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
 #include <thread>
 
 namespace nolk::audio
@@ -309,9 +310,17 @@ int JackAudioDevice::getInputLatencyInSamples()
 
 // --- The server's threads ------------------------------------------------------------------
 
+// The library cancels its threads asynchronously (jack_deactivate, jack_client_close). Cancelled
+// inside our code, a thread would unwind through the engine's noexcept functions and end the
+// process; so our code runs with cancellation off, and a cancel asked for meanwhile takes effect
+// when the thread turns it back on, on its way back into the library. Not RAII: the unwinding
+// would start inside a destructor, which may not throw.
 int JackAudioDevice::processCallback(jack_nframes_t frames, void* self)
 {
+    int cancellation = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancellation);
     static_cast<JackAudioDevice*>(self)->process(frames);
+    pthread_setcancelstate(cancellation, nullptr);
     return 0;
 }
 
@@ -323,7 +332,10 @@ int JackAudioDevice::xrunCallback(void* self)
 
 void JackAudioDevice::shutdownCallback(jack_status_t, const char*, void* self)
 {
+    int cancellation = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancellation);
     static_cast<JackAudioDevice*>(self)->serverShutDown();
+    pthread_setcancelstate(cancellation, nullptr);
 }
 
 void JackAudioDevice::process(jack_nframes_t frames) noexcept
