@@ -12,18 +12,13 @@ namespace nolk::audio
 
 namespace
 {
-bool validProcessorIndex(int index) noexcept
-{
-    return index >= 0 && index < MixerInsertProcessorBank::processorCount;
-}
-
 void addBuiltInInserts(MixerInsertProcessorBank::ProcessorNeeds& needed, const MixerInsertChainSnapshot& chain) noexcept
 {
     const int count = chain.readableCount();
     for (int position = 0; position < count; ++position)
     {
         const auto& insert = chain.inserts[static_cast<std::size_t>(position)];
-        if (insert.isActive() && insert.externalPlugin == 0 && validProcessorIndex(insert.processorIndex))
+        if (insert.isActive() && insert.externalPlugin == 0 && MixerInsertProcessorBank::isProcessorIndex(insert.processorIndex))
             needed.set(static_cast<std::size_t>(insert.processorIndex));
     }
 }
@@ -52,7 +47,7 @@ MixerInsertProcessorBank::ProcessorNeeds MixerInsertProcessorBank::processorsNee
 
 kvist::KvistEffectProcessor* MixerInsertProcessorBank::processor(int index) const noexcept
 {
-    return validProcessorIndex(index) ? processors.get(static_cast<std::size_t>(index)) : nullptr;
+    return MixerInsertProcessorBank::isProcessorIndex(index) ? processors.get(static_cast<std::size_t>(index)) : nullptr;
 }
 
 bool MixerInsertProcessorBank::isPreparedFor(double sampleRate, int blockSize, int channels) const noexcept

@@ -27,6 +27,7 @@ struct MixerRoutingSnapshot;
 struct MixerInsertProcessorBank
 {
     static constexpr int processorCount = 32;
+    static constexpr bool isProcessorIndex(int index) noexcept { return index >= 0 && index < processorCount; }
     static constexpr std::uint8_t resetProcessorType = 2; // what a processor holding nothing is set to
 
     using Processors = RoutingResourceTable<kvist::KvistEffectProcessor, processorCount>;

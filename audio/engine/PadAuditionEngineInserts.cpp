@@ -17,11 +17,6 @@ namespace
 constexpr int maximumInsertChannels = 8;
 constexpr double offlineDefaultTempo = 120.0;
 
-bool validProcessorIndex(int index) noexcept
-{
-    return index >= 0 && index < MixerInsertProcessorBank::processorCount;
-}
-
 double offlineTempo(double tempo) noexcept
 {
     return tempo > 0.0 ? tempo : offlineDefaultTempo;
@@ -48,7 +43,7 @@ void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcesso
     for (int position = 0; position < count; ++position)
     {
         const auto& insert = chain.inserts[static_cast<std::size_t>(position)];
-        if (! insert.isActive() || ! validProcessorIndex(insert.processorIndex))
+        if (! insert.isActive() || ! MixerInsertProcessorBank::isProcessorIndex(insert.processorIndex))
             continue;
         if (insert.externalPlugin != 0)
         {
@@ -149,7 +144,7 @@ void PadAuditionEngine::prepareMixerInsertProcessor(MixerInsertProcessorBank& ba
                                                     const MixerInsertDescriptor& descriptor, bool prepareDsp,
                                                     bool prepareExternal)
 {
-    if (! descriptor.isActive() || ! validProcessorIndex(descriptor.processorIndex))
+    if (! descriptor.isActive() || ! MixerInsertProcessorBank::isProcessorIndex(descriptor.processorIndex))
         return;
     if (descriptor.externalPlugin != 0)
     {
@@ -247,7 +242,7 @@ bool PadAuditionEngine::prepareOfflineInsertProcessorBank(MixerInsertProcessorBa
     for (int position = 0; position < count; ++position)
     {
         const auto& insert = chain.inserts[static_cast<std::size_t>(position)];
-        if (! insert.isActive() || ! validProcessorIndex(insert.processorIndex))
+        if (! insert.isActive() || ! MixerInsertProcessorBank::isProcessorIndex(insert.processorIndex))
             continue;
         if (insert.externalPlugin != 0)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
+#include "audio/devices/SystemAudioDeviceManager.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/samples/AudioAssetImporter.h"
 #include "audio/samples/LalalAiStemSeparationService.h"
@@ -64,7 +65,7 @@ struct DesktopControllerCore
     SessionJobDrain jobDrain;
     // Shared with the stem workers, which may outlive the controller by a network call.
     std::shared_ptr<audio::LalalAiStemSeparationService> stemSeparationService;
-    juce::AudioDeviceManager deviceManager;
+    audio::SystemAudioDeviceManager deviceManager;
     audio::SafeAudioDeviceCoordinator audioDeviceCoordinator;
     DesktopSystemAudioCapture systemAudioCapture;
     DesktopTimelineInputRecorder inputRecorder;

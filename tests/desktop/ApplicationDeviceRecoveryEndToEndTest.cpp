@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
 #include <memory>
 #include <tuple>
 
@@ -90,9 +92,13 @@ juce::StringArray recoveryLines(const juce::File& home)
     return audio;
 }
 
-// Run by hand (--gtest_also_run_disabled_tests). On a machine loaded by a build, the watchdog once
-// found the callbacks stalled before the server was killed, and its reopen of the framework's
-// JACK device crashed inside the client library (deactivating the device's old client).
+// The application notices the server's return by itself (its JACK device type asks every quarter
+// second) and reopens at once, without waiting for the watchdog's next pass. A probe opened as soon
+// as the server is back hears the song again within a few seconds of it.
+// Run by hand (--gtest_also_run_disabled_tests): in about one run of five, more often on a loaded
+// machine, the application never reconnects and logs nothing more after the server's death, while
+// the client library reports a client of ours whose semaphore the new server never made ("can't
+// connect named futex"). The process does not crash.
 TEST(ApplicationDeviceRecoveryEndToEndTest, DISABLED_AfterTheSoundServerIsKilledAndBackTheSongPlaysOnFromWhereItStood)
 {
     ApplicationUnderTest app({ "1280x720x24", true, 256 });
@@ -124,12 +130,21 @@ TEST(ApplicationDeviceRecoveryEndToEndTest, DISABLED_AfterTheSoundServerIsKilled
     ASSERT_TRUE(jack->kill()) << "jackd did not end";
     ASSERT_TRUE(jack->restart()) << jack->problem();
 
-    // The application's own client comes back on the new server without any help.
-    ASSERT_TRUE(waitUntil([&] { return jack->portsWithConnections().contains("Nolk Studio:out_1"); }, 120s))
-        << recoveryLines(app.home()).joinIntoString("\n");
+    const auto restarted = std::chrono::steady_clock::now();
+
+    // The application's own client comes back on the new server without any help, and plays.
     probe = std::make_unique<JackProbeClient>();
     ASSERT_TRUE(probe->isOpen()) << probe->problem();
-    ASSERT_TRUE(connectApplicationToProbe(*jack, *probe));
+    ASSERT_TRUE(connectApplicationToProbe(*jack, *probe)) << recoveryLines(app.home()).joinIntoString("\n");
+    const bool heard = waitUntil([&] { return probe->peak() > 0.05f; }, 30s);
+    const auto heardAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - restarted);
+    std::cout << "[ device recovery ] sound again " << heardAfter.count() << " ms after the server was back\n";
+    ASSERT_TRUE(heard) << "silent after the server was back\n" << recoveryLines(app.home()).joinIntoString("\n");
+    // The server's return is seen within a quarter second and the reopen takes about a second.
+    // The time counts the probe's own start and connection too: 1.7 to 3.1 s were seen, also
+    // beside a build or a CPU stress on the same cores.
+    EXPECT_LT(heardAfter, 5s) << recoveryLines(app.home()).joinIntoString("\n");
 
     const auto pitches = pitchesUntilSecondClip(*probe);
     app.screenshot("device-recovery-resumed.png");

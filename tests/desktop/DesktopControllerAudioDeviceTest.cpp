@@ -117,10 +117,7 @@ TEST_F(DesktopControllerAudioDeviceTest, APlayingTransportWhoseCallbackStoppedIs
     EXPECT_EQ(watchdogLines().size(), 2u);
 }
 
-// Run by hand (--gtest_also_run_disabled_tests): the JACK client library can abort the whole
-// process with an assertion in its graph-change wait when the server dies at the wrong moment,
-// which here would take every other test of the binary with it.
-TEST_F(DesktopControllerAudioDeviceTest, DISABLED_KillingTheSoundServerWhilePlayingIsReportedAndRetriedAtMostEveryFiveSeconds)
+TEST_F(DesktopControllerAudioDeviceTest, KillingTheSoundServerWhilePlayingIsReportedAndRetriedAtMostEveryFiveSeconds)
 {
     auto jack = std::make_unique<JackTestServer>();
     ASSERT_TRUE(jack->isRunning()) << jack->problem();

@@ -1,0 +1,106 @@
+#include "audio/devices/JackClientsOfProcess.h"
+
+#include "audio/devices/JackLibraryThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace nolk::audio
+{
+
+namespace
+{
+std::mutex ownersLock;
+std::vector<JackClientsOfProcess::Owner*>& owners()
+{
+    static std::vector<JackClientsOfProcess::Owner*> list;
+    return list;
+}
+
+std::atomic<bool> lost { false };
+std::atomic<int> losses { 0 };
+std::atomic<bool> quiet { false };
+std::atomic<int> activationCount { 0 };
+
+void printUnlessQuiet(const char* message)
+{
+    if (!quiet.load())
+        std::fprintf(stderr, "%s\n", message);
+}
+} // namespace
+
+void JackClientsOfProcess::add(Owner& owner)
+{
+    const std::lock_guard<std::mutex> guard(ownersLock);
+    owners().push_back(&owner);
+}
+
+void JackClientsOfProcess::remove(Owner& owner)
+{
+    const std::lock_guard<std::mutex> guard(ownersLock);
+    auto& list = owners();
+    list.erase(std::remove(list.begin(), list.end(), &owner), list.end());
+}
+
+bool JackClientsOfProcess::closeAllOfGoneServer()
+{
+    const std::lock_guard<std::mutex> guard(ownersLock);
+    bool allReleased = true;
+    for (auto* owner : owners())
+        allReleased = owner->releaseClientIfServerGone() && allReleased;
+    return allReleased;
+}
+
+JackClientsOfProcess::Opened JackClientsOfProcess::open(const char* name, bool quietly)
+{
+    static const bool errorsRouted = [] {
+        jack_set_error_function(printUnlessQuiet);
+        return true;
+    }();
+    (void) errorsRouted;
+
+    if (!closeAllOfGoneServer())
+        return {};
+    quiet.store(quietly);
+    jack_status_t status {};
+    Opened opened;
+    opened.client = JackLibraryThreads::openClient(name, JackNoStartServer, &status, opened.noticeThread);
+    quiet.store(false);
+    return opened;
+}
+
+void JackClientsOfProcess::noteServerLost() noexcept
+{
+    losses.fetch_add(1);
+    lost.store(true);
+}
+
+int JackClientsOfProcess::serverLosses() noexcept
+{
+    return losses.load();
+}
+
+void JackClientsOfProcess::noteServerBack() noexcept
+{
+    lost.store(false);
+}
+
+bool JackClientsOfProcess::serverLost() noexcept
+{
+    return lost.load();
+}
+
+void JackClientsOfProcess::noteActivation() noexcept
+{
+    activationCount.fetch_add(1);
+}
+
+int JackClientsOfProcess::activations() noexcept
+{
+    return activationCount.load();
+}
+
+} // namespace nolk::audio

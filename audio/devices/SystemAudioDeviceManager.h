@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace nolk::audio
+{
+
+// The device manager of the application: the framework's device types of this system, with our
+// own JACK type in place of the framework's (whose device keeps a dead server's client and
+// hands it to the client library again).
+class SystemAudioDeviceManager final : public juce::AudioDeviceManager
+{
+protected:
+    void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types) override;
+};
+
+} // namespace nolk::audio

@@ -1,0 +1,329 @@
+// The JACK device on a private JACK server of the test's own (the dummy back end, paced at real
+// time): it plays into a probe client, survives its server being killed, and plays again once the
+// server is back, whether the same device object is opened again or a new one is made after a
+// scan. The client library frees every client still open on a dead server as soon as the process
+// opens another one, so a device that kept its dead client crashes here on the next open or close.
+#include "audio/devices/JackAudioDevice.h"
+#include "audio/devices/JackDeviceType.h"
+#include "audio/devices/JackLibraryThreads.h"
+#include "audio/devices/SystemAudioDeviceManager.h"
+#include "tests/desktop/JackTestServer.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/JackProbeClient.h"
+#include "tests/support/MallocCounter.h"
+#include "tests/support/TestProcesses.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace nolk::audio::test
+{
+namespace
+{
+using namespace std::chrono_literals;
+using nolk::test::JackProbeClient;
+using nolk::test::JackTestServer;
+using nolk::test::waitUntil;
+
+// A 440 Hz tone at half scale on every output, counting what the device tells it. It notes a
+// block that arrives while it is stopped.
+class ToneCallback final : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override
+    {
+        rate = device->getCurrentSampleRate();
+        running = true;
+        starts.fetch_add(1);
+    }
+    void audioDeviceStopped() override
+    {
+        running = false;
+        stops.fetch_add(1);
+    }
+    void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputs, int outputCount, int samples,
+                                          const juce::AudioIODeviceCallbackContext&) override
+    {
+        if (!running.load())
+            blocksWhileStopped.fetch_add(1);
+        for (int sample = 0; sample < samples; ++sample)
+        {
+            const auto value = 0.5f * static_cast<float>(std::sin(phase));
+            phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / rate;
+            for (int channel = 0; channel < outputCount; ++channel)
+                outputs[channel][sample] = value;
+        }
+        blocks.fetch_add(1);
+    }
+
+    std::atomic<int> starts { 0 }, stops { 0 }, blocks { 0 }, blocksWhileStopped { 0 };
+
+private:
+    std::atomic<bool> running { false };
+    double rate = 48000.0;
+    double phase = 0.0;
+};
+
+class DeviceListListener final : public juce::AudioIODeviceType::Listener
+{
+public:
+    void audioDeviceListChanged() override { ++changes; }
+    int changes = 0;
+};
+
+class JackAudioDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!jack.isRunning())
+            GTEST_SKIP() << jack.problem();
+    }
+
+    // The stereo pair "system" offers, opened and started with the tone.
+    juce::String openAndStart(juce::AudioIODevice& device)
+    {
+        juce::BigInteger stereo;
+        stereo.setRange(0, 2, true);
+        const auto error = device.open({}, stereo, 48000.0, 256);
+        if (error.isEmpty())
+            device.start(&tone);
+        return error;
+    }
+
+    // Whether a probe opened now hears the device's tone.
+    ::testing::AssertionResult probeHearsTheTone()
+    {
+        auto probe = std::make_unique<JackProbeClient>();
+        if (!probe->isOpen())
+            return ::testing::AssertionFailure() << probe->problem();
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const juce::String output = juce::String(JackAudioDevice::clientName) + ":out_" + juce::String(channel + 1);
+            const auto input = probe->inputPorts()[channel];
+            if (!waitUntil([&] { return jack.isConnected(output, input) || jack.connect(output, input); }, 30s))
+                return ::testing::AssertionFailure() << output << " does not connect to the probe";
+        }
+        if (!waitUntil([&] { return probe->peak() > 0.4f; }, 30s))
+            return ::testing::AssertionFailure() << "the probe hears only " << probe->peak();
+        return ::testing::AssertionSuccess();
+    }
+
+    JackTestServer jack { 256 };
+    nolk::test::ScopedEnvironmentVariable server { "JACK_DEFAULT_SERVER", jack.name() };
+    ToneCallback tone;
+};
+
+TEST_F(JackAudioDeviceTest, OpensTheServersSoundCardAsTheFrameworksDeviceDid)
+{
+    JackDeviceType type;
+    type.scanForDevices();
+    ASSERT_TRUE(type.getDeviceNames(false).contains("system")) << type.getDeviceNames(false).joinIntoString(", ");
+    EXPECT_EQ(type.getDefaultDeviceIndex(false), type.getDeviceNames(false).indexOf("system"));
+    std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->getTypeName(), "JACK");
+    EXPECT_EQ(device->getName(), "system");
+    EXPECT_EQ(type.getIndexOfDevice(device.get(), false), type.getDeviceNames(false).indexOf("system"));
+    EXPECT_EQ(device->getOutputChannelNames(), juce::StringArray({ "playback_1", "playback_2" }));
+    EXPECT_EQ(device->getAvailableSampleRates(), juce::Array<double>({ 48000.0 }));
+    EXPECT_EQ(device->getAvailableBufferSizes(), juce::Array<int>({ 256 }));
+
+    ASSERT_EQ(openAndStart(*device), "");
+    EXPECT_TRUE(device->isPlaying());
+    EXPECT_EQ(device->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ(device->getCurrentBufferSizeSamples(), 256);
+    EXPECT_EQ(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_TRUE(jack.isConnected("Nolk Studio:out_1", "system:playback_1"));
+    EXPECT_TRUE(jack.isConnected("Nolk Studio:out_2", "system:playback_2"));
+    EXPECT_GE(device->getOutputLatencyInSamples(), 256) << "the dummy card's period at least";
+    EXPECT_GE(device->getXRunCount(), 0);
+    EXPECT_TRUE(probeHearsTheTone());
+
+    // Our own clients are none of the devices.
+    type.scanForDevices();
+    EXPECT_FALSE(type.getDeviceNames(false).contains(JackAudioDevice::clientName));
+    EXPECT_FALSE(type.getDeviceNames(true).contains(JackAudioDevice::clientName));
+}
+
+// The settings file stores the type's name, so ours carries the framework's, in its place.
+TEST_F(JackAudioDeviceTest, TheApplicationsDeviceManagerOpensOurJackTypeInPlaceOfTheFrameworks)
+{
+    SystemAudioDeviceManager manager;
+    juce::StringArray typeNames;
+    int jackTypes = 0;
+    for (auto* type : manager.getAvailableDeviceTypes())
+    {
+        typeNames.add(type->getTypeName());
+        if (type->getTypeName() == "JACK")
+        {
+            ++jackTypes;
+            EXPECT_NE(dynamic_cast<JackDeviceType*>(type), nullptr) << "the framework's JACK type is offered";
+        }
+    }
+    EXPECT_EQ(jackTypes, 1) << typeNames.joinIntoString(", ");
+
+    manager.setCurrentAudioDeviceType("JACK", true);
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = "system";
+    setup.inputDeviceName = {};
+    EXPECT_EQ(manager.setAudioDeviceSetup(setup, true), "");
+    auto* device = manager.getCurrentAudioDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(dynamic_cast<JackAudioDevice*>(device), nullptr);
+    EXPECT_EQ(device->getName(), "system");
+    EXPECT_TRUE(device->isOpen());
+    manager.closeAudioDevice();
+}
+
+// The process thread is marked as rendering, so anything its blocks allocate is counted.
+TEST_F(JackAudioDeviceTest, BlocksAllocateNothingAndNoneArrivesAfterAStop)
+{
+    JackDeviceType type;
+    type.scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+    ASSERT_NE(device, nullptr);
+    const auto allocations = nolk::test::AllocationCounter::allocationsWhileRendering();
+    const auto mallocs = nolk::test::MallocCounter::allocationsWhileRendering();
+    ASSERT_EQ(openAndStart(*device), "");
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto before = tone.blocks.load();
+        ASSERT_TRUE(waitUntil([&] { return tone.blocks.load() > before + 2; }, 10s));
+        device->stop();
+        const auto blocksAtStop = tone.blocks.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+        EXPECT_EQ(tone.blocks.load(), blocksAtStop) << "a block ran after stop() returned, round " << round;
+        device->start(&tone);
+    }
+    EXPECT_EQ(tone.blocksWhileStopped.load(), 0);
+    EXPECT_EQ(tone.starts.load(), 21);
+    EXPECT_EQ(tone.stops.load(), 20);
+    EXPECT_EQ(nolk::test::AllocationCounter::allocationsWhileRendering(), allocations);
+    EXPECT_EQ(nolk::test::MallocCounter::allocationsWhileRendering(), mallocs);
+}
+
+// Both ways the device manager brings a device back: the same object opened again (its last
+// device restarted) and a new device made after a scan, while the dead one still exists.
+TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
+{
+    for (const bool sameObject : { true, false })
+    {
+        SCOPED_TRACE(sameObject ? "the same device opened again" : "a new device after a scan");
+        JackDeviceType type;
+        DeviceListListener listener;
+        type.addListener(&listener);
+        type.scanForDevices();
+        std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(openAndStart(*device), "");
+
+        for (int cycle = 0; cycle < 5; ++cycle)
+        {
+            SCOPED_TRACE("cycle " + std::to_string(cycle));
+            ASSERT_TRUE(probeHearsTheTone());
+            const auto stopsBefore = tone.stops.load();
+
+            ASSERT_TRUE(jack.kill());
+            ASSERT_TRUE(waitUntil([&] { return !device->isOpen(); }, 10s)) << "the device never noticed";
+            EXPECT_FALSE(device->isPlaying());
+            EXPECT_EQ(device->getCurrentSampleRate(), 0.0);
+            EXPECT_TRUE(waitUntil([&] { return tone.stops.load() == stopsBefore + 1; }, 10s))
+                << "the shutdown notice did not stop the callback once";
+            EXPECT_FALSE(type.checkWhetherTheServerIsBack());
+            // The first thing after the death: an open of the dead device, or another client's.
+            if (sameObject)
+            {
+                EXPECT_NE(device->open({}, juce::BigInteger(3), 48000.0, 256), "") << "opened without a server";
+            }
+            type.scanForDevices();
+            EXPECT_TRUE(type.getDeviceNames(false).isEmpty());
+
+            ASSERT_TRUE(jack.restart()) << jack.problem();
+            const auto changes = listener.changes;
+            EXPECT_TRUE(type.checkWhetherTheServerIsBack());
+            EXPECT_EQ(listener.changes, changes + 1);
+            EXPECT_FALSE(type.checkWhetherTheServerIsBack()) << "told once";
+            EXPECT_TRUE(type.getDeviceNames(false).contains("system"));
+            // A listener that let the news pass is reminded while no device opens.
+            if (cycle == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+                type.remindListenersUntilADeviceOpens();
+                EXPECT_EQ(listener.changes, changes + 2);
+            }
+            if (sameObject)
+            {
+                ASSERT_EQ(openAndStart(*device), "");
+            }
+            else
+            {
+                std::unique_ptr<juce::AudioIODevice> replacement(type.createDevice("system", {}));
+                ASSERT_NE(replacement, nullptr);
+                ASSERT_EQ(openAndStart(*replacement), "");
+                device = std::move(replacement);
+            }
+            EXPECT_TRUE(device->isPlaying());
+            EXPECT_EQ(device->getCurrentSampleRate(), 48000.0);
+            const auto changesWhenOpen = listener.changes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 1100 : 0));
+            type.remindListenersUntilADeviceOpens();
+            EXPECT_EQ(listener.changes, changesWhenOpen) << "reminded after a device opened";
+        }
+        ASSERT_TRUE(probeHearsTheTone());
+        device.reset();
+        EXPECT_EQ(tone.starts.load(), tone.stops.load());
+        type.removeListener(&listener);
+    }
+}
+
+// A dead server's client is closed only once the library's notice thread of it has ended (it is
+// cancelled by the close, and one cancelled inside a notice leaves the library locked for good).
+// That thread must end by itself when the server goes, whether the server stops (and first sends
+// its clients notices) or is killed, and the close after it must return.
+TEST(JackLibraryThreadsTest, AClientsNoticeThreadEndsWhenItsServerGoesAndTheClientThenCloses)
+{
+    for (const bool stoppedGracefully : { true, false })
+    {
+        SCOPED_TRACE(stoppedGracefully ? "server stopped" : "server killed");
+        auto jack = std::make_unique<JackTestServer>(256);
+        if (!jack->isRunning())
+            GTEST_SKIP() << jack->problem();
+        const nolk::test::ScopedEnvironmentVariable server { "JACK_DEFAULT_SERVER", jack->name() };
+        int noticeThread = JackLibraryThreads::none;
+        jack_status_t status {};
+        auto* client = JackLibraryThreads::openClient("Nolk Studio threads", JackNoStartServer, &status, noticeThread);
+        ASSERT_NE(client, nullptr);
+        ASSERT_NE(noticeThread, JackLibraryThreads::none) << "the library's threads are not counted";
+        // Other clients coming and going send it notices; it lives on.
+        ASSERT_TRUE(JackProbeClient().isOpen());
+        EXPECT_FALSE(JackLibraryThreads::hasEnded(noticeThread));
+
+        if (stoppedGracefully)
+            jack.reset();
+        else
+            ASSERT_TRUE(jack->kill());
+        ASSERT_TRUE(waitUntil([&] { return JackLibraryThreads::hasEnded(noticeThread); }, 10s));
+
+        // Shared, so that a close that never returns (the fault) leaves nothing dangling.
+        auto closed = std::make_shared<std::atomic<bool>>(false);
+        std::thread closer([client, closed] {
+            jack_client_close(client);
+            closed->store(true);
+        });
+        const bool returned = waitUntil([&] { return closed->load(); }, 10s);
+        if (returned)
+            closer.join();
+        else
+            closer.detach();
+        EXPECT_TRUE(returned) << "jack_client_close did not return";
+        JackLibraryThreads::forget(noticeThread);
+    }
+}
+
+} // namespace
+} // namespace nolk::audio::test
