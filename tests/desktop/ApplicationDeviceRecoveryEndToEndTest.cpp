@@ -94,12 +94,8 @@ juce::StringArray recoveryLines(const juce::File& home)
 
 // The application notices the server's return by itself (its JACK device type asks every quarter
 // second) and reopens at once, without waiting for the watchdog's next pass. A probe opened as soon
-// as the server is back hears the song again within a few seconds of it.
-// Run by hand (--gtest_also_run_disabled_tests): in about one run of five, more often on a loaded
-// machine, the application never reconnects and logs nothing more after the server's death, while
-// the client library reports a client of ours whose semaphore the new server never made ("can't
-// connect named futex"). The process does not crash.
-TEST(ApplicationDeviceRecoveryEndToEndTest, DISABLED_AfterTheSoundServerIsKilledAndBackTheSongPlaysOnFromWhereItStood)
+// as the server is back hears the song again, going on from where it stood.
+TEST(ApplicationDeviceRecoveryEndToEndTest, AfterTheSoundServerIsKilledAndBackTheSongPlaysOnFromWhereItStood)
 {
     ApplicationUnderTest app({ "1280x720x24", true, 256 });
     ASSERT_EQ(app.problem(), "");
@@ -139,12 +135,12 @@ TEST(ApplicationDeviceRecoveryEndToEndTest, DISABLED_AfterTheSoundServerIsKilled
     const bool heard = waitUntil([&] { return probe->peak() > 0.05f; }, 30s);
     const auto heardAfter =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - restarted);
+    // How soon is a figure of the machine, not of the behaviour: it counts the probe's own start and
+    // connection too, 0.4 to 1.8 s on a quiet machine and up to 1.1 s beside a CPU stress, but 7 to
+    // 24 s with builds and a stress together. It is printed; the wait above only catches a recovery
+    // that never comes.
     std::cout << "[ device recovery ] sound again " << heardAfter.count() << " ms after the server was back\n";
     ASSERT_TRUE(heard) << "silent after the server was back\n" << recoveryLines(app.home()).joinIntoString("\n");
-    // The server's return is seen within a quarter second and the reopen takes about a second.
-    // The time counts the probe's own start and connection too: 1.7 to 3.1 s were seen, also
-    // beside a build or a CPU stress on the same cores.
-    EXPECT_LT(heardAfter, 5s) << recoveryLines(app.home()).joinIntoString("\n");
 
     const auto pitches = pitchesUntilSecondClip(*probe);
     app.screenshot("device-recovery-resumed.png");

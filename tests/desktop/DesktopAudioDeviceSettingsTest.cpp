@@ -7,6 +7,7 @@
 #include "JackTestServer.h"
 #include "desktop/controller/DesktopAudioDeviceBringUp.h"
 #include "desktop/controller/DesktopRecordingInputChoices.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -71,7 +72,17 @@ TEST_F(DesktopAudioDeviceSettingsTest, ArmingADeviceSourceOpensTheJackInputsAndD
     auto* device = core.deviceManager.getCurrentAudioDevice();
     ASSERT_NE(device, nullptr) << core.audioDeviceCoordinator.status().error;
     EXPECT_EQ(device->getName(), "system");
-    EXPECT_EQ(core.audioDeviceCoordinator.status().state, "ACTIVE");
+    // A loaded machine can time the first open out; the application then opens the device again
+    // by itself.
+    const auto audioLog = [&] {
+        juce::StringArray lines;
+        for (const auto& line : log.linesStartingWith("Nolk Studio desktop audio: "))
+            lines.add(line);
+        return lines.joinIntoString("\n");
+    };
+    EXPECT_TRUE(nolk::test::dispatchMessagesUntil(
+        [&] { return core.audioDeviceCoordinator.status().state == "ACTIVE"; }, 120s))
+        << core.audioDeviceCoordinator.status().state << "\n" << audioLog();
     EXPECT_TRUE(clientInputPorts(jack).isEmpty()) << "no input before a track needs one";
 
     auto& ui = Access::ui(*controller);

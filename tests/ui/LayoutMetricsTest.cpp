@@ -153,7 +153,9 @@ TEST(DesktopWorkspaceLayoutMetricsTest, PageButtonsShareAnUnevenWidth)
         sum += m.pageButtons[i].getWidth();
         EXPECT_EQ(m.pageButtons[i].getWidth(), total / 8 + (static_cast<int>(i) < total % 8 ? 1 : 0));
         if (i > 0)
+        {
             EXPECT_EQ(m.pageButtons[i].getX(), m.pageButtons[i - 1].getRight());
+        }
     }
     EXPECT_EQ(sum, total);
 }

@@ -73,7 +73,9 @@ TEST_F(PadDetailsParameterPagesTest, PagesFollowLayoutEngineAndChopMode)
         EXPECT_EQ(details.stepper(0).canStep(1), c.page < c.pages);
         for (int slot = 1; slot < 7; ++slot)
             if (! details.stepper(slot).isVisible())
+            {
                 EXPECT_FALSE(details.stepper(slot).canStep(1) || details.stepper(slot).canStep(-1)) << slot;
+            }
         editor.reset();
     }
 

@@ -178,7 +178,9 @@ TEST_F(PadDetailsSourceTypeTest, MidiPagesStepThroughTheOfferedDevices)
     latency.beginTextEdit();
     for (auto* child : latency.getChildren())
         if (auto* found = dynamic_cast<juce::TextEditor*>(child))
+        {
             EXPECT_FALSE(found->isVisible()) << "no typed entry without settings";
+        }
 }
 
 TEST_F(PadDetailsSourceTypeTest, TheSourceTypeMenuSwitchesKinds)

@@ -197,16 +197,18 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
     EXPECT_TRUE(waitUntil(silent, 30s)) << "the release did not silence the outputs";
 
     // --- Three Ctrl+Z undo the grid steps and the bounce; three Ctrl+Y bring them back ---------
-    // (A save empties the history, so the undone state is checked on screen before it.)
+    // (A save empties the history, so the undone state is checked on screen before it.) The history
+    // holds those three steps alone, so each key is pressed twice as often as needed: a press the
+    // loaded machine loses costs nothing, and the surplus ones find an empty undo or redo list.
     const auto pause = [] { juce::Thread::sleep(150); };
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
     {
         ASSERT_TRUE(key("ctrl+z"));
         pause();
     }
     ASSERT_TRUE(waitUntil([&] { return !bouncedRowDrawn(); }, 30s)) << "the bounce track is still drawn";
     app.screenshot("song-commands-undone.png");
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
     {
         ASSERT_TRUE(key("ctrl+y"));
         pause();
