@@ -33,6 +33,15 @@ juce::StringArray portsOfClient(jack_client_t* client, const juce::String& peerC
     return names;
 }
 
+// The channel names a device shows: its peers' port names without the client's.
+juce::StringArray channelNamesOf(const std::vector<juce::String>& peers)
+{
+    juce::StringArray names;
+    for (const auto& peer : peers)
+        names.add(peer.fromFirstOccurrenceOf(":", false, false));
+    return names;
+}
+
 // A dead server's notice thread ends within milliseconds of the server's socket closing; one
 // that has not ended after this long when the device goes away is stuck, and its client is left
 // open rather than risk the library's lock (see JackLibraryThreads).
@@ -82,12 +91,8 @@ bool JackAudioDevice::connect()
     // A device's outputs are the peer's inputs, and the other way round.
     registerPorts(inputs, inputDevice, true);
     registerPorts(outputs, outputDevice, false);
-    inputChannelNames.clear();
-    for (const auto& peer : inputs.peers)
-        inputChannelNames.add(peer.fromFirstOccurrenceOf(":", false, false));
-    outputChannelNames.clear();
-    for (const auto& peer : outputs.peers)
-        outputChannelNames.add(peer.fromFirstOccurrenceOf(":", false, false));
+    inputChannelNames = channelNamesOf(inputs.peers);
+    outputChannelNames = channelNamesOf(outputs.peers);
 
     jack_set_process_callback(client, processCallback, this);
     jack_set_xrun_callback(client, xrunCallback, this);

@@ -47,7 +47,7 @@ MixerInsertProcessorBank::ProcessorNeeds MixerInsertProcessorBank::processorsNee
 
 kvist::KvistEffectProcessor* MixerInsertProcessorBank::processor(int index) const noexcept
 {
-    return MixerInsertProcessorBank::isProcessorIndex(index) ? processors.get(static_cast<std::size_t>(index)) : nullptr;
+    return isProcessorIndex(index) ? processors.get(static_cast<std::size_t>(index)) : nullptr;
 }
 
 bool MixerInsertProcessorBank::isPreparedFor(double sampleRate, int blockSize, int channels) const noexcept
