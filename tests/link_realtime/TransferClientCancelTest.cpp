@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <random>
-#include <set>
 #include <thread>
 
 namespace nolk::link
@@ -21,10 +21,13 @@ constexpr const char* closedConnection = "closed";
 constexpr const char* cancelTransferSeen = "cancelTransfer";
 
 // A desktop that takes whatever the phone sends and says what ended the connection: a
-// well-formed cancel of either kind, the phone closing it, or anything it could not read.
-std::string serveUntilTheEnd(DesktopConnection& desktop)
+// well-formed cancel of either kind, the phone closing it, or anything it could not read. Given
+// `firstChunkHeld`, it stops acknowledging chunks at the first one and tells the test, so the
+// phone waits with that chunk on its way for as long as the test wants.
+std::string serveUntilTheEnd(DesktopConnection& desktop, std::promise<void>* firstChunkHeld = nullptr)
 {
     std::string transferId;
+    bool holdingChunks = false;
 
     while (const auto type = desktop.peekFrameType())
     {
@@ -64,7 +67,13 @@ std::string serveUntilTheEnd(DesktopConnection& desktop)
                 const std::uint8_t* data = nullptr;
                 std::size_t size = 0;
                 parseChunkPayload(frame.payload, offset, index, data, size);
-                desktop.acknowledge(transferId, index, offset + size);
+                if (firstChunkHeld != nullptr && ! holdingChunks)
+                {
+                    holdingChunks = true;
+                    firstChunkHeld->set_value();
+                }
+                if (! holdingChunks)
+                    desktop.acknowledge(transferId, index, offset + size);
                 break;
             }
             case Frame::commit:
@@ -92,16 +101,14 @@ std::string serveUntilTheEnd(DesktopConnection& desktop)
 // thread ever writes to the connection, so the desktop sees a well-formed cancel or the
 // connection closing, never a spoiled frame; the package is always deleted. Run under the
 // thread sanitizer this also shows that the owner and the client thread share nothing
-// unguarded.
+// unguarded. Where the cancels land depends on the machine's scheduling; the test below lands
+// one mid-transfer for certain.
 TEST(TransferClientCancel, ACancelAtAnyPointEndsCleanlyAndTellsTheDesktop)
 {
     TransferClientHarness harness;
     std::mt19937 random(76);
-    std::set<std::string> outcomes;
 
-    // A loaded machine shifts where the cancels land: beyond the hundred rounds it goes on (up to
-    // four hundred) until one has landed while chunks were on their way.
-    for (int round = 0; round < 100 || (outcomes.count(cancelTransferSeen) == 0 && round < 400); ++round)
+    for (int round = 0; round < 100; ++round)
     {
         SCOPED_TRACE(round);
         std::string outcome = "no phone";
@@ -131,11 +138,32 @@ TEST(TransferClientCancel, ACancelAtAnyPointEndsCleanlyAndTellsTheDesktop)
         EXPECT_FALSE(harness.packageFile.exists());
         EXPECT_TRUE(outcome == cancelTransferSeen || outcome == test::plainCancelSeen || outcome == closedConnection || outcome == "no phone")
             << outcome;
-        outcomes.insert(outcome);
     }
+}
 
-    // Some rounds were cancelled while chunks were on their way.
-    EXPECT_TRUE(outcomes.count(cancelTransferSeen));
+// A cancel while a chunk waits for the desktop's acknowledgement tells the desktop which transfer
+// ends and that its partial package goes, and deletes the phone's package.
+TEST(TransferClientCancel, ACancelWhileAChunkIsOnItsWayTellsTheDesktopToDeleteThePartialTransfer)
+{
+    TransferClientHarness harness;
+    std::promise<void> firstChunkHeld;
+    auto held = firstChunkHeld.get_future();
+    std::string outcome = "no phone";
+    harness.desktop.serveNext([&](DesktopConnection& desktop) { outcome = serveUntilTheEnd(desktop, &firstChunkHeld); });
+
+    harness.client->startTransfer(harness.config());
+    ASSERT_EQ(held.wait_for(std::chrono::milliseconds(test::serverGuardMs)), std::future_status::ready)
+        << "no chunk reached the desktop";
+    harness.client->cancelTransfer();
+    ASSERT_TRUE(harness.client->waitForTransferThreadToEnd(test::serverGuardMs));
+    harness.desktop.stopWaiting();
+    ASSERT_TRUE(harness.desktop.waitUntilServed());
+
+    EXPECT_EQ(outcome, cancelTransferSeen);
+    const auto state = harness.client->state();
+    EXPECT_EQ(state.statusText, "CANCELLED");
+    EXPECT_FALSE(state.running);
+    EXPECT_FALSE(harness.packageFile.exists());
 }
 
 } // namespace
