@@ -3,6 +3,7 @@
 // instrument track opens through File > Load Recent. The song timeline's track area shows its
 // track list, canvas, divider and border; with the target SONG, PLAY moves its playhead line at
 // the transport's pace.
+#include "tests/desktop/ApplicationJackProbe.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
@@ -20,6 +21,7 @@
 #include "sequencer/SequencerPatternEngine.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 #include "ui/theme/ThemeSettings.h"
+#include "tests/support/JackProbeClient.h"
 
 #include <gtest/gtest.h>
 
@@ -122,22 +124,31 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
         return std::nullopt;
     };
     const auto canvasLeft = body.getX() + trackList;
+    // The pace is measured against the sound server's clock, which the song follows, rather
+    // than the wall clock, which a loaded machine stretches.
+    auto* jack = app.jack();
+    ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
+    JackProbeClient probe;
+    ASSERT_TRUE(probe.isOpen()) << probe.problem();
+    ASSERT_TRUE(connectApplicationToProbe(*jack, probe));
     ASSERT_TRUE(app.click(play.getCentre()));
     std::optional<int> first;
     const bool moved = waitUntil([&] { first = lineX(app.capture()); return first && *first > canvasLeft + 4; }, 30s);
     app.screenshot("song-timeline-after-play.png");
     ASSERT_TRUE(moved) << "no playhead line moved into the canvas; last at " << first.value_or(-1) << ", canvas at "
                        << canvasLeft;
-    const auto firstAt = std::chrono::steady_clock::now();
-    waitUntil([] { return false; }, 2s);
+    const auto firstAt = probe.zeroCrossings().samples;
+    constexpr std::int64_t serverRate = 48000;
+    ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples >= firstAt + 2 * serverRate; }, 60s))
+        << "the server's clock stood still";
     const auto played = app.screenshot("song-timeline-playing.png");
-    const auto secondAt = std::chrono::steady_clock::now();
+    const auto secondAt = probe.zeroCrossings().samples;
     const auto second = lineX(played);
     ASSERT_TRUE(second.has_value()) << "the playhead line went away";
 
-    // At 120 BPM the song runs 192 ticks a second: 44 px a second at 88 px a bar. The pace is
-    // checked with a wide margin (screenshots take their time on a shared machine).
-    const double seconds = std::chrono::duration<double>(secondAt - firstAt).count();
+    // At 120 BPM the song runs 192 ticks a second: 44 px a second at 88 px a bar. The margin
+    // covers the time a screenshot takes and the screen's lag behind the sound.
+    const double seconds = static_cast<double>(secondAt - firstAt) / serverRate;
     const double pace = (*second - *first) / seconds;
     EXPECT_GT(*second, *first) << "the line did not move";
     EXPECT_GT(pace, 44.0 * 0.5);
