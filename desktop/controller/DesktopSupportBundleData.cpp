@@ -89,6 +89,11 @@ juce::String diagnosticsTextHash(const juce::String& text)
     std::uint64_t hash = 0;
     for (auto cursor = text.getCharPointer(); ! cursor.isEmpty();)
         hash = hash * 101u + static_cast<std::uint64_t>(cursor.getAndAdvance());
+    return diagnosticsHashText(hash);
+}
+
+juce::String diagnosticsHashText(std::uint64_t hash)
+{
     return juce::String::toHexString(static_cast<juce::int64>(hash)).toLowerCase();
 }
 

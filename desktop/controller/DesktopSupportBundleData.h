@@ -21,6 +21,8 @@ namespace nolk::desktop
 // h = h * 101 + code point, modulo 2^64, in lower-case hex without leading zeros ("0" for a zero
 // hash); an empty text gives "". The text is hashed as given: callers trim where they must.
 juce::String diagnosticsTextHash(const juce::String& text);
+// A hash as diagnostics write it: lower-case hex without leading zeros, "0" for zero.
+juce::String diagnosticsHashText(std::uint64_t hash);
 
 // {"name", "pathHash" (of the trimmed full path), "exists", "isDirectory"}.
 juce::var sanitizedFileReferenceForDiagnostics(const juce::File& file);

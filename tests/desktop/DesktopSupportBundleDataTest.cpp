@@ -59,6 +59,22 @@ TEST(DesktopSupportBundleHashTest, HashesEveryCodePointTimes101InLowerCaseHex)
     }
 }
 
+TEST(DesktopSupportBundleHashTest, AHashIsWrittenInLowerCaseHexWithoutLeadingZeros)
+{
+    const struct
+    {
+        std::uint64_t hash;
+        const char* text;
+    } cases[] = {
+        { 0, "0" },
+        { 0x0au, "a" },
+        { 0x00000000000abcdeu, "abcde" },
+        { 0xffffffffffffffffu, "ffffffffffffffff" },
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(diagnosticsHashText(testCase.hash), testCase.text) << testCase.hash;
+}
+
 TEST(DesktopSupportBundleHashTest, PathReferencesNameTheLastComponentAndHashTheTrimmedText)
 {
     const struct
