@@ -44,7 +44,9 @@ TEST(AudioContentProbeTest, SignedFormatsOpenWhateverTheirExtensionAndMp3OnlyByI
         const auto result = AudioContentProbe().probe(file);
         EXPECT_EQ(result.has_value(), c.accepted) << c.name;
         if (result)
+        {
             EXPECT_EQ(result->lengthInSamples > 0, true) << c.name;
+        }
         file.deleteFile();
     }
     const auto text = folder.file("notes.m4a");

@@ -94,7 +94,9 @@ TEST(ResumeState, ATokenMatchesOnlyTheDigestWrittenAsSixtyFourHexDigits)
     EXPECT_FALSE(sha256HexMatches("", ""));
     EXPECT_FALSE(sha256HexMatches(digest.substr(0, 62), "the token"));
     EXPECT_FALSE(sha256HexMatches(digest + "00", "the token"));
-    EXPECT_FALSE(sha256HexMatches(std::string(63, '0') + "g", "the token"));
+    std::string notHex(63, '0');
+    notHex.push_back('g');
+    EXPECT_FALSE(sha256HexMatches(notHex, "the token"));
 }
 
 } // namespace

@@ -70,7 +70,9 @@ protected:
             auto project = host.session().getProject();
             for (auto& track : project.audioTracks())
                 if (track.id() == other)
+                {
                     ASSERT_TRUE(track.setInstrumentPluginSource(state));
+                }
             ASSERT_TRUE(host.session().restoreProjectUndoSnapshot(project, host.sequencer().saveSequencerStateJson(),
                                                                   host.sequencer()));
             return;

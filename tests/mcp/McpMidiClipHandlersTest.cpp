@@ -192,7 +192,9 @@ TEST_F(McpMidiClipHandlersTest, RefusedCallsChangeNothingAndRecordNothing)
         // The only way out of a gesture for a refused edit drops it without a restore.
         EXPECT_EQ(hooks->calls.size(), opensGesture ? 2u : 0u);
         if (opensGesture && hooks->calls.size() == 2u)
+        {
             EXPECT_EQ(hooks->calls.back(), "cancel");
+        }
         EXPECT_EQ(host.session().getModelGeneration(), generation);
         EXPECT_EQ(host.sequencer().saveSequencerStateJson(), state);
         EXPECT_TRUE(history().empty());

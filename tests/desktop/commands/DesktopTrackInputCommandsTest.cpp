@@ -96,7 +96,9 @@ protected:
         EXPECT_TRUE(session->assignInstrumentPluginToInstrumentTrack(trackId, plugin));
         EXPECT_TRUE(session->renameAudioTrack(trackId, name));
         if (!listensTo.empty())
+        {
             EXPECT_TRUE(session->setInstrumentTrackMidiInputSource(trackId, listensTo));
+        }
         return trackId;
     }
 

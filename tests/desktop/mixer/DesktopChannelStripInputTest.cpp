@@ -227,7 +227,9 @@ TEST_F(DesktopChannelStripInputTest, TypedDecibelsAcceptOrRestoreTheOldText)
         EXPECT_FLOAT_EQ(strip->volumeDecibels(), c.expected) << c.typed;
         EXPECT_EQ(count("volume "), c.reported ? 1 : 0) << c.typed;
         if (!c.reported)
+        {
             EXPECT_EQ(editor.getText(), "-3.0") << c.typed;
+        }
     }
     EXPECT_THAT(log, ElementsAre()) << "the last case was refused";
 
@@ -276,7 +278,9 @@ TEST_F(DesktopChannelStripInputTest, RenamesCommitTrimmedChangedTextOnly)
         strip->finishNameTextEdit(true);
         EXPECT_FALSE(strip->isNameEditActive());
         if (!c.commits)
+        {
             EXPECT_EQ(strip->nameTextEditor().getText(), "Snare") << "the editor shows the name again";
+        }
     }
     // Escape cancels whatever was typed.
     strip->beginNameTextEdit();

@@ -56,7 +56,9 @@ TEST(DesktopChannelStripLayoutTest, FaderLawAndItsInverse)
     {
         EXPECT_NEAR(strip::faderFractionForDecibels(c.decibels), c.fraction, 1.0e-5f) << c.decibels;
         if (c.decibels <= 12.0f && c.decibels >= -96.0f)
+        {
             EXPECT_NEAR(strip::decibelsForFaderFraction(c.fraction), c.decibels, 1.0e-3f) << c.decibels;
+        }
     }
     EXPECT_NEAR(strip::faderFractionForDecibels(0.0f), 0.155f, 0.001f);
 

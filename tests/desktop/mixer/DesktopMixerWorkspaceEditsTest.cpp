@@ -151,7 +151,9 @@ TEST_F(DesktopMixerWorkspaceEditsTest, MovesThatKeepTheOrderDoNothing)
         const auto steps = takeCalls();
         EXPECT_EQ(steps.size(), c.step ? 2u : 0u) << c.from << " to " << c.to;
         if (c.step)
+        {
             EXPECT_EQ(steps.front().rfind("begin Reorder ", 0), 0u) << steps.front();
+        }
     }
 }
 

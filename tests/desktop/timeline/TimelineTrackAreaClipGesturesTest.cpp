@@ -466,7 +466,9 @@ TEST_F(TimelineTrackAreaClipGesturesTest, BendAnchorsOnTheNearerGridLineInsideTh
     {
         EXPECT_EQ(area->beginAudioBendDrag({ x(c.press), y }, {}), c.starts) << c.press;
         if (c.starts)
+        {
             EXPECT_EQ(Probe::bend(*area).anchorTick, c.anchor) << c.press;
+        }
     }
 
     // Dragged back onto the anchor: nothing changed, no job, no message.

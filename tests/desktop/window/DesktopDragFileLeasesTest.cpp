@@ -207,7 +207,9 @@ TEST_F(DesktopDragFileLeasesTest, OnlyTimelineAudioAndPadRendersBecomeFiles)
         EXPECT_EQ(path.has_value(), c.file) << juce::JSON::toString(c.description);
         EXPECT_EQ(renders.empty() ? juce::String() : renders.front(), c.render) << juce::JSON::toString(c.description);
         if (path)
+        {
             EXPECT_TRUE(juce::File(*path).existsAsFile());
+        }
     }
     EXPECT_EQ(leases.leases().size(), 4u);
     EXPECT_EQ(leases.leases()[0].createdMs, 1000.0);
