@@ -7,6 +7,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/JackProbeClient.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -21,7 +22,6 @@
 #include "sequencer/SequencerPatternEngine.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 #include "ui/theme/ThemeSettings.h"
-#include "tests/support/JackProbeClient.h"
 
 #include <gtest/gtest.h>
 
