@@ -60,7 +60,7 @@ std::optional<int> JackTestServer::start(int periodFrames)
 {
     server = std::make_unique<ChildProcess>(
         std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "-d", "dummy", "-r",
-                                   "48000", "-p", std::to_string(periodFrames) },
+                                   std::to_string(sampleRate), "-p", std::to_string(periodFrames) },
         std::vector<std::string> { environmentEntry() });
     if (!server->isStarted())
         return std::nullopt;

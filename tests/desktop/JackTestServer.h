@@ -17,6 +17,9 @@ namespace nolk::test
 class JackTestServer
 {
 public:
+    // The rate the server runs at: what its clock counts in a second.
+    static constexpr int sampleRate = 48000;
+
     // Starts the server and waits (with a generous guard) until its playback ports exist.
     explicit JackTestServer(int periodFrames = 128);
     // Stops it with SIGTERM, and with SIGKILL when it does not end.

@@ -138,7 +138,7 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
     ASSERT_TRUE(moved) << "no playhead line moved into the canvas; last at " << first.value_or(-1) << ", canvas at "
                        << canvasLeft;
     const auto firstAt = probe.zeroCrossings().samples;
-    constexpr std::int64_t serverRate = 48000;
+    constexpr auto serverRate = JackTestServer::sampleRate;
     ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples >= firstAt + 2 * serverRate; }, 60s))
         << "the server's clock stood still";
     const auto played = app.screenshot("song-timeline-playing.png");
