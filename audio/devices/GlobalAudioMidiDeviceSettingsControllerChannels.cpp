@@ -2,6 +2,7 @@
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
 #include "audio/devices/AudioDeviceStopsInFlight.h"
+#include "audio/devices/JackDeviceType.h"
 
 #include <algorithm>
 #include <memory>
@@ -51,6 +52,12 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
         type->scanForDevices();
         if (!type->getDeviceNames(input).contains(deviceName))
             continue;
+        if (auto* jack = dynamic_cast<JackDeviceType*>(type))
+        {
+            if (auto names = jack->channelNames(deviceName, input); !names.isEmpty())
+                return names;
+            continue;
+        }
         std::unique_ptr<juce::AudioIODevice> device(input ? type->createDevice({}, deviceName)
                                                           : type->createDevice(deviceName, {}));
         if (device == nullptr)

@@ -72,6 +72,12 @@ JackAudioDevice::~JackAudioDevice()
     JackClientsOfProcess::remove(*this);
 }
 
+juce::StringArray JackAudioDevice::channelNamesOfPeer(jack_client_t* client, const juce::String& peerClient, bool input)
+{
+    const auto ports = portsOfClient(client, peerClient, input ? JackPortIsOutput : JackPortIsInput);
+    return channelNamesOf({ ports.begin(), ports.end() });
+}
+
 bool JackAudioDevice::connect()
 {
     const auto opened = JackClientsOfProcess::open(clientName);

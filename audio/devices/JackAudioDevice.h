@@ -29,6 +29,10 @@ public:
     JackAudioDevice(const juce::String& inputDeviceName, const juce::String& outputDeviceName);
     ~JackAudioDevice() override;
 
+    // The channel names a device of `peerClient` shows, read through any client of its server: the
+    // peer's ports that carry sound the given way, without the peer's name.
+    static juce::StringArray channelNamesOfPeer(jack_client_t* client, const juce::String& peerClient, bool input);
+
     const juce::String& inputDeviceName() const noexcept { return inputDevice; }
     const juce::String& outputDeviceName() const noexcept { return outputDevice; }
     // Any thread: the server of the current client died.

@@ -139,6 +139,13 @@ void JackDeviceType::remindListenersUntilADeviceOpens()
         tellListenersServerIsBack(retriesWhileNoDeviceOpens - 1);
 }
 
+juce::StringArray JackDeviceType::channelNames(const juce::String& deviceName, bool input) const
+{
+    if (lister == nullptr || listerLostItsServer())
+        return {};
+    return JackAudioDevice::channelNamesOfPeer(lister, deviceName, input);
+}
+
 juce::StringArray JackDeviceType::getDeviceNames(bool wantInputNames) const
 {
     return wantInputNames ? inputNames : outputNames;

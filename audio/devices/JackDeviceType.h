@@ -35,6 +35,11 @@ public:
     juce::AudioIODevice* createDevice(const juce::String& outputDeviceName,
                                       const juce::String& inputDeviceName) override;
 
+    // A device's channel names without a device: one made only to read them would be a second
+    // client of the server beside the application's own, with ports of its own. Read through the
+    // client of the last scan; none when that found no server.
+    juce::StringArray channelNames(const juce::String& deviceName, bool input) const;
+
     // The poll's steps: whether a server came back with devices (and the listeners were told),
     // and else the reminder while no device opened since.
     bool checkWhetherTheServerIsBack();

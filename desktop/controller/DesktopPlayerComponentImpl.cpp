@@ -1059,6 +1059,8 @@ void DesktopPlayerComponent::Impl::timerCallback()
 void DesktopPlayerComponent::Impl::handleDesktopAudioDeviceChanged()
 {
     audioDeviceWatch.handleDeviceChanged();
+    if (ui != nullptr)
+        ui->timelineWorkspace.refreshInputSourceChoices();
 }
 
 void DesktopPlayerComponent::Impl::runDesktopAudioWatchdog()

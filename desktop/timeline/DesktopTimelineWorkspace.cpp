@@ -235,6 +235,12 @@ void DesktopTimelineWorkspace::setInputSourceProviders(
 {
     area.inputSourceChoicesProvider = std::move(inputChoices);
     area.defaultInputSourceIdProvider = std::move(defaultInputSourceId);
+    area.refreshInputSourceChoices();
+}
+
+void DesktopTimelineWorkspace::refreshInputSourceChoices()
+{
+    area.refreshInputSourceChoices();
 }
 
 void DesktopTimelineWorkspace::setMidiInputSourceProviders(

@@ -83,6 +83,8 @@ public:
                              std::function<bool(int)> canStepGrid);
     void setInputSourceProviders(std::function<std::vector<RecordingInputSourceChoice>()> inputChoices,
                                  std::function<juce::String()> defaultInputSourceId);
+    // After the audio device changed: the inputs its tracks can record from.
+    void refreshInputSourceChoices();
     void setMidiInputSourceProviders(std::function<std::vector<TimelineInputChoice>()> midiInputChoices,
                                      std::function<juce::String(std::uint64_t trackId)> midiInputSourceIdForTrack);
     void setAudioTrackInputSourceId(std::uint64_t trackId, const juce::String& sourceId);

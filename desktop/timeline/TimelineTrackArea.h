@@ -174,6 +174,9 @@ public:
 
     // The workspace hooks, each optional (an empty hook is skipped).
     std::function<std::vector<RecordingInputSourceChoice>()> inputSourceChoicesProvider;
+    // Asks the provider again (it may query the audio device) and repaints the track inputs' labels;
+    // painting itself reads the list kept from the last ask.
+    void refreshInputSourceChoices();
     std::function<juce::String()> defaultInputSourceIdProvider;
     std::function<void(std::uint64_t trackId, const juce::String& sourceId)> onAudioTrackInputSourceChanged;
     std::function<void()> onArmedAudioTracksChanged;
@@ -420,7 +423,6 @@ public:
     bool showTrackInputSelectorMenu(const TimelineRow& row, juce::Rectangle<int> rowBounds);
     bool showInstrumentTrackInputSelectorMenu(const TimelineRow& row, juce::Rectangle<int> rowBounds);
     bool showInstrumentTrackArmInputMenuAt(juce::Point<int> position);
-    void refreshInputSourceChoicesCache();
     void setAudioTrackArmed(std::uint64_t trackId, bool armed);
     bool activateSongPlaybackForAudioTrackRecordArm(std::uint64_t trackId);
     bool handleInstrumentTrackSidebarDoubleClick(juce::Point<int> position);

@@ -41,9 +41,9 @@ std::optional<TimelineTrackArea::RowMixFlags> TimelineTrackArea::mixStateForRow(
 
 juce::String TimelineTrackArea::trackInputSelectorLabelForAudioTrack(std::uint64_t trackId) const
 {
-    const auto choices = inputSourceChoicesProvider ? inputSourceChoicesProvider()
-                                                    : std::vector<RecordingInputSourceChoice> {};
-    return timelineInputSelectorLabel(audioTrackInputSourceId(trackId), choices);
+    // The provider may open the audio device to read its channel names: far too slow for a paint,
+    // which comes with every playhead frame.
+    return timelineInputSelectorLabel(audioTrackInputSourceId(trackId), inputSourceChoicesCache);
 }
 
 juce::Colour TimelineTrackArea::sidebarRowFill(const TimelineRow& row, int rowIndex) const

@@ -129,10 +129,11 @@ bool TimelineTrackArea::toggleTrackMixButton(const TimelineRow& row, TrackMixBut
     return false;
 }
 
-void TimelineTrackArea::refreshInputSourceChoicesCache()
+void TimelineTrackArea::refreshInputSourceChoices()
 {
     inputSourceChoicesCache = inputSourceChoicesProvider ? inputSourceChoicesProvider()
                                                          : std::vector<RecordingInputSourceChoice> {};
+    repaint();
 }
 
 bool TimelineTrackArea::showTrackInputSelectorMenu(const TimelineRow& row, juce::Rectangle<int> rowBounds)
@@ -141,7 +142,7 @@ bool TimelineTrackArea::showTrackInputSelectorMenu(const TimelineRow& row, juce:
         return false;
     if (row.type == TimelineRowType::instrumentTrack)
         return showInstrumentTrackInputSelectorMenu(row, rowBounds);
-    refreshInputSourceChoicesCache();
+    refreshInputSourceChoices();
     const auto trackId = row.audioTrackId;
     const auto current = audioTrackInputSourceId(trackId);
     std::vector<ui::DropdownMenuItem> items;

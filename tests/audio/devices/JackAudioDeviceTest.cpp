@@ -151,6 +151,23 @@ TEST_F(JackAudioDeviceTest, OpensTheServersSoundCardAsTheFrameworksDeviceDid)
 }
 
 // The settings file stores the type's name, so ours carries the framework's, in its place.
+// The settings read the channel names of devices the application has not opened (the inputs of
+// an output-only device) often; a device made for them would be a second client of the server.
+TEST_F(JackAudioDeviceTest, TheTypeReadsADevicesChannelNamesWithoutMakingADevice)
+{
+    JackDeviceType type;
+    EXPECT_TRUE(type.channelNames("system", true).isEmpty()) << "before any scan";
+    type.scanForDevices();
+    EXPECT_EQ(type.channelNames("system", true), juce::StringArray({ "capture_1", "capture_2" }));
+    EXPECT_EQ(type.channelNames("system", false), juce::StringArray({ "playback_1", "playback_2" }));
+    EXPECT_TRUE(type.channelNames("no such client", false).isEmpty());
+    EXPECT_FALSE(jack.portsWithConnections().joinIntoString("\n").contains(JackAudioDevice::clientName));
+
+    std::unique_ptr<juce::AudioIODevice> device(type.createDevice({}, "system"));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(type.channelNames("system", true), device->getInputChannelNames()) << "as the device names them";
+}
+
 TEST_F(JackAudioDeviceTest, TheApplicationsDeviceManagerOpensOurJackTypeInPlaceOfTheFrameworks)
 {
     SystemAudioDeviceManager manager;

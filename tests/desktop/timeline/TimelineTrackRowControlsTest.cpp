@@ -66,6 +66,26 @@ TEST_F(TimelineTrackRowControlsTest, TheInputMenuTicksTheDefaultListsNothingWith
     EXPECT_EQ(area->audioTrackInputSourceId(audioTracks[0] + 99), "device:0") << "no choice and no default";
 }
 
+// The provider may open the audio device to read its channel names; the track list repaints with
+// every playhead frame, and once opened a JACK client per frame.
+TEST_F(TimelineTrackRowControlsTest, PaintsShowTheInputsLastAskedForAndOnlyARefreshOrTheMenuAsksAgain)
+{
+    int asks = 0;
+    area->inputSourceChoicesProvider = [&] {
+        ++asks;
+        return std::vector<desktop::RecordingInputSourceChoice> { { "device:0", "DEVICE 1/2" } };
+    };
+    area->refreshInputSourceChoices();
+    ASSERT_EQ(asks, 1);
+    for (int frame = 0; frame < 5; ++frame)
+        area->createComponentSnapshot(area->getLocalBounds());
+    EXPECT_EQ(asks, 1) << "a paint asked for the inputs";
+
+    input->click(centreOf(area->trackInputCellBounds(sidebarRow(audioRow()))));
+    EXPECT_EQ(asks, 2) << "the menu shows the inputs as they are now";
+    EXPECT_THAT(menuTexts(), ElementsAre("DEVICE 1/2"));
+}
+
 TEST_F(TimelineTrackRowControlsTest, TheMidiInputMenuWithoutDevicesAndTheInstrumentChooserOpensTheCurrentOnesEditor)
 {
     std::uint64_t instrument = 0;
