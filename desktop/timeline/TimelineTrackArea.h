@@ -172,11 +172,12 @@ public:
                       TimelineTrackAreaTiming timing = {});
     ~TimelineTrackArea() override;
 
+    // Asks `inputSourceChoicesProvider` again (it may query the audio device) and repaints the track
+    // inputs' labels; painting itself reads the list kept from the last ask.
+    void refreshInputSourceChoices();
+
     // The workspace hooks, each optional (an empty hook is skipped).
     std::function<std::vector<RecordingInputSourceChoice>()> inputSourceChoicesProvider;
-    // Asks the provider again (it may query the audio device) and repaints the track inputs' labels;
-    // painting itself reads the list kept from the last ask.
-    void refreshInputSourceChoices();
     std::function<juce::String()> defaultInputSourceIdProvider;
     std::function<void(std::uint64_t trackId, const juce::String& sourceId)> onAudioTrackInputSourceChanged;
     std::function<void()> onArmedAudioTracksChanged;

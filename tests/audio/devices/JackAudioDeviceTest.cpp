@@ -150,7 +150,6 @@ TEST_F(JackAudioDeviceTest, OpensTheServersSoundCardAsTheFrameworksDeviceDid)
     EXPECT_FALSE(type.getDeviceNames(true).contains(JackAudioDevice::clientName));
 }
 
-// The settings file stores the type's name, so ours carries the framework's, in its place.
 // The settings read the channel names of devices the application has not opened (the inputs of
 // an output-only device) often; a device made for them would be a second client of the server.
 TEST_F(JackAudioDeviceTest, TheTypeReadsADevicesChannelNamesWithoutMakingADevice)
@@ -168,6 +167,7 @@ TEST_F(JackAudioDeviceTest, TheTypeReadsADevicesChannelNamesWithoutMakingADevice
     EXPECT_EQ(type.channelNames("system", true), device->getInputChannelNames()) << "as the device names them";
 }
 
+// The settings file stores the type's name, so ours carries the framework's, in its place.
 TEST_F(JackAudioDeviceTest, TheApplicationsDeviceManagerOpensOurJackTypeInPlaceOfTheFrameworks)
 {
     SystemAudioDeviceManager manager;
