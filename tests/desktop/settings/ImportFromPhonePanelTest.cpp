@@ -2,6 +2,7 @@
 // one report per opening, keys, views, geometry and the hand-over from the server's thread.
 #include "desktop/settings/NolkImportFromPhoneSettingsPanel.h"
 #include "desktop/settings/NolkImportFromPhoneView.h"
+#include "link/NolkTransferServerTimeLimits.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/MessageLoop.h"
@@ -281,13 +282,27 @@ TEST_F(ImportFromPhonePanelTest, TheDestructorStopsTheSessionFirst)
     const int port = panel->shownState().port;
     EXPECT_GE(port, 49320);
     EXPECT_LE(port, 49380);
-    {
-        juce::StreamingSocket probe;
-        EXPECT_TRUE(probe.connect("127.0.0.1", port, 2000)) << "listening while open";
-    }
+    juce::StreamingSocket probe;
+    ASSERT_TRUE(probe.connect("127.0.0.1", port, 2000)) << "listening while open";
     panel.reset();
-    juce::StreamingSocket late;
-    EXPECT_FALSE(late.connect("127.0.0.1", port, 2000)) << "nothing listens once the panel is gone";
+    // The session's own connection must end with the panel. Asking whether anything still
+    // listens on the port would not prove it: another test process may take the freed port.
+    // The wait is well past the stop's few seconds and short of the time after which the
+    // session drops a silent phone by itself, which would pass the check without a stop.
+    const auto waitMs = nolk::link::NolkTransferServerTimeLimits {}.clientHelloMs / 2;
+    const auto ends = [waitMs](juce::StreamingSocket& socket) {
+        for (char byte = 0;;)
+        {
+            const auto ready = socket.waitUntilReady(true, waitMs);
+
+            if (ready != 1)
+                return ready < 0; // a reset shows as the socket's error; 0 is still open
+
+            if (socket.read(&byte, 1, true) <= 0)
+                return true;
+        }
+    };
+    EXPECT_TRUE(ends(probe)) << "the session's connection is closed once the panel is gone";
 }
 
 } // namespace
