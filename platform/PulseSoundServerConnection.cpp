@@ -5,6 +5,8 @@
 #include <pulse/rtclock.h>
 #include <pulse/thread-mainloop.h>
 
+#include <utility>
+
 namespace nolk::platform
 {
 

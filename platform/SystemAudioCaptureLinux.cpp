@@ -11,7 +11,9 @@
 #include <pulse/stream.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace nolk::platform
 {
