@@ -45,7 +45,8 @@ DesktopControllerCore::DesktopControllerCore(juce::ApplicationProperties& settin
       pluginHost(makePluginHost(settings, theme, services)),
       jobDrain(session),
       stemSeparationService(std::make_shared<audio::LalalAiStemSeparationService>()),
-      audioDeviceCoordinator(settings, prepared(deviceManager, services))
+      audioDeviceCoordinator(settings, prepared(deviceManager, services)),
+      inputRecorder(*engine, systemAudioCapture)
 {
     // The pad editor's TRUNCATE, NORMALIZE, REMOVE, RESAMPLE and stretch run these renderers.
     session.setPadSampleJobBody(std::make_shared<runtime::PadSampleEditJobBody>());

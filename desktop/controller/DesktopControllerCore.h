@@ -6,6 +6,8 @@
 #include "audio/samples/AudioAssetImporter.h"
 #include "audio/samples/LalalAiStemSeparationService.h"
 #include "desktop/controller/DesktopUndoRedoService.h"
+#include "desktop/recording/DesktopSystemAudioCapture.h"
+#include "desktop/recording/DesktopTimelineInputRecorder.h"
 #include "runtime/EnginePadSampleEdits.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
@@ -40,10 +42,9 @@ private:
 };
 
 // Everything of the controller that is not a component: the project, its undo history, the
-// engine and what it plays through, and the devices. Members are built in this order and go in
-// reverse: the devices (so no callback reaches the engine any more), then the session's jobs,
-// then the plug-in host and the engine, then the session. The controller's recorders, which use
-// the engine, go before all of these.
+// engine and what it plays through, the devices and the recorders. Members are built in this
+// order and go in reverse: the recorders, then the devices (so no callback reaches the engine
+// any more), then the session's jobs, then the plug-in host and the engine, then the session.
 struct DesktopControllerCore
 {
     DesktopControllerCore(juce::ApplicationProperties& settings, ui::ThemeSettings& theme,
@@ -66,6 +67,8 @@ struct DesktopControllerCore
     std::shared_ptr<audio::LalalAiStemSeparationService> stemSeparationService;
     audio::SystemAudioDeviceManager deviceManager;
     audio::SafeAudioDeviceCoordinator audioDeviceCoordinator;
+    DesktopSystemAudioCapture systemAudioCapture;
+    DesktopTimelineInputRecorder inputRecorder;
 };
 
 } // namespace nolk::desktop
