@@ -27,8 +27,8 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr const char* systemAudio = "system:audio";
-constexpr const char* noServerReason =
+constexpr const char* systemAudioSource = "system:audio";
+constexpr const char* noSoundServerReason =
     "System audio capture needs a running sound server (PulseAudio or PipeWire), and none answered: Connection refused";
 
 // The controller asks whether a sound server answers when it is made, so the server and the
@@ -78,7 +78,7 @@ protected:
     bool systemAudioOffered()
     {
         for (const auto& choice : ui().timelineWorkspace.trackArea().inputSourceChoicesProvider())
-            if (choice.id == systemAudio)
+            if (choice.id == systemAudioSource)
                 return true;
         return false;
     }
@@ -177,7 +177,7 @@ TEST_F(SoundServerSystemAudioRecordingTest, ATonePlayedIntoTheDefaultOutputLands
     ASSERT_TRUE(impl().systemAudioCapture.isSupported());
     EXPECT_TRUE(systemAudioOffered());
     const auto track = newArmedTrack();
-    ASSERT_TRUE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudio));
+    ASSERT_TRUE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudioSource));
     const SoundServerTonePlayer::Tone tone { 1000.0, 1500.0, 0.5f };
     SoundServerTonePlayer player(server, tone);
     ASSERT_TRUE(player.isPlaying()) << player.problem();
@@ -234,14 +234,14 @@ TEST_F(SoundServerSystemAudioRecordingTest, AServerGoneSinceTheStartFailsTheReco
 {
     ASSERT_TRUE(server.isRunning()) << server.problem();
     const auto track = newArmedTrack();
-    ASSERT_TRUE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudio));
+    ASSERT_TRUE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudioSource));
     ASSERT_TRUE(server.kill());
 
     startRecording();
     EXPECT_FALSE(impl().inputRecorder.isRecording());
     ASSERT_EQ(ui().shownProblemOverlays.size(), 1u);
     EXPECT_EQ(ui().shownProblemOverlays[0].first, "Recording failed");
-    EXPECT_EQ(ui().shownProblemOverlays[0].second, noServerReason);
+    EXPECT_EQ(ui().shownProblemOverlays[0].second, noSoundServerReason);
     EXPECT_FALSE(impl().systemAudioCapture.isSupported());
     EXPECT_FALSE(systemAudioOffered());
     EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());
@@ -253,14 +253,14 @@ TEST_F(NoSoundServerSystemAudioRecordingTest, TheInputIsNotOfferedAndARecordingW
     EXPECT_FALSE(impl().systemAudioCapture.status().supported);
     EXPECT_FALSE(systemAudioOffered());
     const auto track = newArmedTrack();
-    EXPECT_FALSE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudio));
+    EXPECT_FALSE(impl().trackInputCommands.setAudioTrackInputSourceWithUndo(track, systemAudioSource));
 
     // A track that kept the input from a time a server ran.
-    ui().timelineWorkspace.setAudioTrackInputSourceId(track, systemAudio);
+    ui().timelineWorkspace.setAudioTrackInputSourceId(track, systemAudioSource);
     startRecording();
     EXPECT_FALSE(impl().inputRecorder.isRecording());
     EXPECT_EQ(ui().shownProblemOverlays,
-              (std::vector<std::pair<juce::String, juce::String>> { { "Recording failed", noServerReason } }));
+              (std::vector<std::pair<juce::String, juce::String>> { { "Recording failed", noSoundServerReason } }));
     EXPECT_EQ(log.linesStartingWith("Nolk Studio timeline recording: failed to start system audio capture").size(), 1u);
     EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());
 }
