@@ -1,7 +1,7 @@
 // The system-audio capture's hand-off between the backend's thread and the message thread,
 // small enough to run under ThreadSanitizer: a producer thread writes while the capture starts,
 // reads, stops and is destroyed over and over; and the same with this platform's backend, whose
-// sound server connection's thread writes what a private sound server plays.
+// sound server connection's thread writes what a private sound server's output plays.
 #include "desktop/recording/DesktopSystemAudioCapture.h"
 #include "platform/SystemAudioCaptureBackend.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -130,12 +129,10 @@ TEST(SystemAudioCaptureConcurrencyTest, TheSoundServersThreadFillsTheQueueWhileI
     nolk::test::PrivateSoundServer server;
     ASSERT_TRUE(server.isRunning()) << server.problem();
     const nolk::test::ScopedSoundServerEnvironment environment(server);
-    nolk::test::SoundServerTonePlayer player(server, {});
-    ASSERT_TRUE(player.isPlaying()) << player.problem();
-    player.startTone();
-
+    // Nothing plays: the monitor delivers the server's silence all the same. (A player in this
+    // process would be a second client of the server's library, whose own hand-overs between
+    // its clients' threads the sanitizer cannot see.)
     juce::AudioBuffer<float> destination(2, 512);
-    float loudest = 0.0f;
     {
         DesktopSystemAudioCapture capture; // this platform's backend
         ASSERT_TRUE(capture.isSupported());
@@ -146,9 +143,7 @@ TEST(SystemAudioCaptureConcurrencyTest, TheSoundServersThreadFillsTheQueueWhileI
             // A tenth of a second, read as it arrives.
             ASSERT_TRUE(nolk::test::waitUntil(
                 [&] {
-                    const int frames = capture.read(destination);
-                    loudest = std::max(loudest, destination.getMagnitude(0, 0, frames));
-                    read += frames;
+                    read += capture.read(destination);
                     return read >= 4800 && capture.status().running;
                 },
                 std::chrono::seconds(60)))
@@ -160,7 +155,6 @@ TEST(SystemAudioCaptureConcurrencyTest, TheSoundServersThreadFillsTheQueueWhileI
         ASSERT_TRUE(capture.start(48000.0, 2)) << capture.status().detail;
         ASSERT_TRUE(nolk::test::waitUntil([&] { return capture.status().queuedSamples > 0; }, std::chrono::seconds(60)));
     }
-    EXPECT_GT(loudest, 0.4f) << "the tone was read";
 }
 
 } // namespace
