@@ -3,6 +3,7 @@
 // cleanly.
 #include "DesktopTestProcesses.h"
 #include "DiagnosticsTestFiles.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 

@@ -5,6 +5,7 @@
 #include "desktop/pluginhost/OutOfProcessPluginProbe.h"
 #include "tests/desktop/PluginHostTestFixture.h"
 #include "tests/desktop/TestPluginBundles.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/MessageLoop.h"
 
 #include <unistd.h>

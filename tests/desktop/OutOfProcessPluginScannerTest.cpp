@@ -4,6 +4,7 @@
 #include "PluginHostTestFixture.h"
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
 #include "tests/desktop/StubPluginFormat.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/IsolatedEnvironment.h"
 
 #include <gtest/gtest.h>
