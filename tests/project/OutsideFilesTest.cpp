@@ -66,7 +66,7 @@ TEST_F(OutsideFilesTest, LibraryOperationsRefuseWhatIsNoRegularFile)
 {
     const auto before = entryNames(library());
 
-    for (const auto* extension : { ".zip", ".nolkstudio.zip", ".koala", ".ostra", ".pallo" })
+    for (const auto* extension : { "", ".nolkstudio", ".zip", ".nolkstudio.zip", ".koala", ".ostra", ".pallo" })
         forEachHostilePath(extension, [&](const juce::File& path) {
             EXPECT_FALSE(service().importProject(path).ok);
             EXPECT_FALSE(service().inspectProject(path).ok);
