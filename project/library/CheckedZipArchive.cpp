@@ -1,5 +1,6 @@
 #include "project/library/CheckedZipArchive.h"
 
+#include "platform/CheckedInputFile.h"
 #include "project/library/PortableArchiveLayout.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace nolk::project
 namespace
 {
 constexpr int copyChunkBytes = 65536;
+constexpr std::uint64_t maximumArchiveFileBytes = std::uint64_t { 16 } << 30;
 constexpr std::size_t readChunkBytes = std::size_t { 64 } << 20;
 
 // Whether the stream ends here: one more byte read means the entry is longer than it says.
@@ -25,8 +27,11 @@ CheckedZipArchive::CheckedZipArchive(const juce::File& archive) : zip(archive) {
 std::unique_ptr<CheckedZipArchive> CheckedZipArchive::open(const juce::File& archive, const ZipArchiveLimits& limits,
                                                            ZipArchiveOpening& outcome)
 {
-    switch (archive.existsAsFile() ? inspectArchiveTail(archive, limits.maximumDirectoryBytes)
-                                   : ArchiveTail::notAnArchive)
+    // Only a regular file is an archive: a FIFO or a device named like one would block or never
+    // end its reads.
+    const bool regularFile = platform::CheckedInputFile(archive, maximumArchiveFileBytes).isOpen();
+
+    switch (regularFile ? inspectArchiveTail(archive, limits.maximumDirectoryBytes) : ArchiveTail::notAnArchive)
     {
         case ArchiveTail::notAnArchive:
             outcome = ZipArchiveOpening::notAnArchive;
