@@ -183,6 +183,32 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       "Could not read bank-B/pad-2.wav from the OSTRA project." },
+        // A byte changed after the checksum was taken, a wrong checksum, and a record whose
+        // stored data runs 2 GiB past the end of the file: each refused naming the entry.
+        HostileCase { "sampleFlippedByte",
+                      []
+                      { return forgedWith([](auto& entries) { entryNamed(entries, "bank-A/pad-1.wav").flippedStoredByte = 100; }); },
+                      "OSTRA project is damaged: bank-A/pad-1.wav does not match the archive's record of it." },
+        HostileCase { "sampleWrongChecksum",
+                      []
+                      {
+                          return forgedWith([](auto& entries)
+                                            {
+                                                auto& sample = entryNamed(entries, "bank-A/pad-1.wav");
+                                                sample.recordedCrc = zipCrc32(sample.content) ^ 1u;
+                                            });
+                      },
+                      "OSTRA project is damaged: bank-A/pad-1.wav does not match the archive's record of it." },
+        HostileCase { "sampleStoredPastTheEnd",
+                      []
+                      {
+                          return forgedWith([](auto& entries)
+                                            {
+                                                auto& sample = entryNamed(entries, "bank-A/pad-1.wav");
+                                                sample.recordedStoredSize = 0x80000000u + static_cast<std::uint32_t>(sample.content.size());
+                                            });
+                      },
+                      "OSTRA project is damaged: bank-A/pad-1.wav does not match the archive's record of it." },
         HostileCase { "sampleDeclaresThreeGiB",
                       []
                       {

@@ -100,7 +100,8 @@ TEST_F(PortableArchiveExportTest, WritesATemporaryFileBesideTheDestinationFirst)
     EXPECT_TRUE(name.starts_with(prefix) && isLowerCaseHex(name.substr(prefix.size()))) << name;
 }
 
-TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWithTheSameFiles)
+// The import takes in what the project uses; the package's other files stay behind, named.
+TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWithTheFilesItUses)
 {
     const auto package = packageWithContent();
     const auto archive = exports().getChildFile("Anything.nolkstudio");
@@ -115,8 +116,16 @@ TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWi
     EXPECT_EQ(first.message, "Project package is valid.");
     EXPECT_EQ(first.packageLocation, packageNamed("Demo Song (2)")) << "the saved package already holds the name";
     EXPECT_EQ(second.packageLocation, packageNamed("Demo Song (3)"));
-    EXPECT_EQ(snapshotTree(first.packageLocation), snapshotTree(package));
-    EXPECT_EQ(snapshotTree(second.packageLocation), snapshotTree(package));
+
+    auto used = snapshotTree(package);
+
+    for (const auto* unused : { "assets/.hidden", "assets/takes/", "assets/takes/b.wav", "previews/cover.png", "renders/mix.wav" })
+        EXPECT_EQ(used.erase(unused), 1u) << unused;
+
+    EXPECT_EQ(snapshotTree(first.packageLocation), used);
+    EXPECT_EQ(snapshotTree(second.packageLocation), used);
+    EXPECT_EQ(first.warnings, std::vector<std::string> { "Files the project does not use were left out of the import: "
+                                                         "assets/.hidden, assets/takes/b.wav, previews/cover.png, renders/mix.wav" });
     EXPECT_EQ(first.document.model().name(), "Demo Song");
     EXPECT_TRUE(leftWorkFolders().empty());
 }
@@ -124,8 +133,8 @@ TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWi
 TEST_F(PortableArchiveExportTest, LongDigitalSilenceIsStoredSoThatTheArchiveImportsAgain)
 {
     // Deflate packs 2 MiB of zeros beyond the ratio the import takes for a forgery.
-    const auto package = packageWithContent();
-    ASSERT_TRUE(writeBytes(package.getChildFile("assets/silence.wav"), std::string(2 << 20, '\0')));
+    ASSERT_TRUE(writeBytes(stagingRoot().getChildFile("assets/silence.wav"), std::string(2 << 20, '\0')));
+    const auto package = savedPackage("Quiet Song", "silence.wav");
     const auto archive = exports().getChildFile("Silence.nolkstudio");
 
     ASSERT_TRUE(service().exportPortableArchive(package, archive).ok);
