@@ -9,6 +9,7 @@
 #include "link/NolkTransferManifest.h"
 #include "link/NolkTransferStatePublisher.h"
 #include "link/NolkTransferStatusTexts.h"
+#include "link/NolkTransferUserMessages.h"
 #include "project/json/JsonValueWriters.h"
 
 #include <algorithm>
@@ -167,7 +168,7 @@ NolkPackageReceive::Step NolkPackageReceive::storeChunk(Progress& progress, cons
             transfer.writer.close();
             exchange.publisher.publish([&error](auto& state) {
                 state.connectionText = "Connection lost";
-                state.lastMessage = error;
+                setLastMessage(state, userMessageForCode(error), error);
             });
             return Step::ended;
         }
@@ -258,12 +259,12 @@ bool NolkPackageReceive::interrupt(Progress& progress, const std::string& code)
             state.resumeText = "Resume available";
             state.connectionText = "Resumable transfer available";
             state.statusText = "Waiting for reconnect";
-            state.lastMessage = "Connection lost. Resume available.";
+            setLastMessage(state, "Connection lost. Resume available.");
         });
         return false;
     }
 
-    publishImportFailure(publisher, code);
+    publishFailureCode(publisher, code);
     transfer.cleanupTemporary(true);
     return false;
 }
