@@ -54,7 +54,7 @@ bool NolkPackageReceive::receivePackage(NolkTransferExchange& exchange, const No
     {
         const char* const message = "Could not create temporary package file.";
         sendTransferError(exchange, "write_failed", message);
-        publishImportFailure(exchange.publisher, message);
+        publishImportFailure(exchange.publisher, message, "write_failed");
         transfer.cleanupTemporary(true);
         return false;
     }
@@ -213,7 +213,7 @@ NolkPackageReceive::Step NolkPackageReceive::acceptCommit(Progress& progress, co
     project::setJsonProperty(answer, "reason", project::jsonText("protocol_error"));
     std::string error;
     exchange.session.sendJson(exchange.socket, NolkTransferFrameType::commitResult, answer, exchange.cancel, error);
-    publishImportFailure(exchange.publisher, "Invalid transfer commit.");
+    publishImportFailure(exchange.publisher, "Invalid transfer commit.", "protocol_error");
     transfer.cleanupTemporary(true);
     return Step::ended;
 }
@@ -230,7 +230,7 @@ NolkPackageReceive::Step NolkPackageReceive::cancelByPhone(Progress& progress, b
 
 void NolkPackageReceive::fail(Progress& progress, const char* code, const char* message)
 {
-    publishImportFailure(progress.exchange.publisher, message);
+    publishImportFailure(progress.exchange.publisher, message, code);
     sendTransferError(progress.exchange, code, message);
     transfer.cleanupTemporary(true);
 }

@@ -37,7 +37,7 @@ bool sendDecision(NolkTransferExchange& exchange, bool accepted, const char* rea
 bool refuseRequest(NolkTransferExchange& exchange, const char* code, const char* message)
 {
     sendTransferError(exchange, code, message);
-    publishImportFailure(exchange.publisher, message);
+    publishImportFailure(exchange.publisher, message, code);
     return false;
 }
 } // namespace

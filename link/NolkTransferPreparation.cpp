@@ -42,9 +42,9 @@ juce::var refusal(const char* reason)
 bool refusePrepare(NolkTransferExchange& exchange, const char* reason, const char* connectionText, const char* message)
 {
     sendAnswer(exchange, NolkTransferFrameType::transferPrepareResult, refusal(reason));
-    exchange.publisher.publish([connectionText, message](auto& state) {
+    exchange.publisher.publish([reason, connectionText, message](auto& state) {
         state.connectionText = connectionText;
-        setLastMessage(state, message);
+        setLastMessage(state, message, reason);
     });
     return false;
 }

@@ -233,7 +233,7 @@ ProjectOperationResult ProjectLibraryService::exportPortableArchive(const juce::
 
         const auto content = collectPortableArchiveContent(package);
 
-        if (! writePortableArchive(content, temporary))
+        if (! writePortableArchive(content, temporary, archiveLimits()))
         {
             temporary.deleteFile();
             return failure(exportOperation, projectFailures::archiveWriteFailed);

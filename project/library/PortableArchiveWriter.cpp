@@ -98,7 +98,7 @@ PortableArchiveContent collectPortableArchiveContent(const juce::File& package)
     return content;
 }
 
-bool writePortableArchive(const PortableArchiveContent& content, const juce::File& file)
+bool writePortableArchive(const PortableArchiveContent& content, const juce::File& file, const PortableArchiveLimits& importLimits)
 {
     if (! writeEntries(content, file, {}))
         return false;
@@ -106,7 +106,6 @@ bool writePortableArchive(const PortableArchiveContent& content, const juce::Fil
     // The import refuses an entry that inflates beyond its ratio limit, and an archive that
     // unpacks to far more than its size; long silence deflates that well, so such entries
     // are written again uncompressed.
-    const PortableArchiveLimits importLimits;
     const auto tooCompressed = entriesToStoreUncompressed(file, importLimits);
 
     if (tooCompressed.empty() || ! writeEntries(content, file, tooCompressed))

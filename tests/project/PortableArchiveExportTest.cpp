@@ -147,6 +147,31 @@ TEST_F(PortableArchiveExportTest, LongDigitalSilenceIsStoredSoThatTheArchiveImpo
         EXPECT_EQ(entry.method, entry.name == "assets/silence.wav" ? 0 : 8) << entry.name;
 }
 
+// Audio of near silence deflates far below the archive size the import holds a package to;
+// the writer then stores it as it is, so that its own archive always imports again.
+TEST_F(PortableArchiveExportTest, APackageThatDeflatesFarTooWellIsStoredSoThatItImportsAgain)
+{
+    std::string quiet(24u << 20, '\0');
+
+    for (std::size_t i = 0; i < quiet.size(); i += 4096)
+        quiet[i] = static_cast<char>(i / 4096);
+
+    ASSERT_TRUE(writeBytes(stagingRoot().getChildFile("assets/quiet.wav"), quiet));
+    const auto package = savedPackage("Quiet Song", "quiet.wav");
+    const auto archive = exports().getChildFile("Quiet.nolkstudio");
+    auto limits = PortableArchiveLimits {};
+    limits.expansionMarginBytes = 1 << 20;
+
+    ASSERT_TRUE(serviceWith(limits).exportPortableArchive(package, archive).ok);
+    const auto imported = serviceWith(limits).importProject(archive);
+
+    ASSERT_TRUE(imported.ok) << imported.message;
+    EXPECT_EQ(snapshotTree(imported.packageLocation), snapshotTree(package));
+
+    for (const auto& entry : readZipDirectory(archive))
+        EXPECT_EQ(entry.method, entry.name == "assets/quiet.wav" ? 0 : 8) << entry.name;
+}
+
 TEST_F(PortableArchiveExportTest, BeforeTheFirstSaveThereIsNoPackageToExport)
 {
     const auto result = service().exportPortableArchive(packageNamed("Never Saved"), destination());
