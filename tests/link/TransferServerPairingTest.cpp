@@ -18,7 +18,7 @@ namespace
 using test::serverGuardMs;
 using State = NolkProjectTransferServerState;
 
-NolkTransferManifest offeredManifest()
+NolkTransferManifest manifestAfterPairing()
 {
     NolkTransferManifest manifest;
     manifest.protocol = 2;
@@ -37,7 +37,7 @@ TEST(TransferServerPairing, ConnectionTextsRunFromWaitingToTheImportQuestion)
 
     test::TestPhone phone(listening.port);
     ASSERT_EQ(phone.pair(listening.pairingCode, "Pixel Phone"), "");
-    ASSERT_TRUE(phone.sendRequest(NolkTransferFrameType::manifest, manifestToJson(offeredManifest())));
+    ASSERT_TRUE(phone.sendRequest(NolkTransferFrameType::manifest, manifestToJson(manifestAfterPairing())));
     const auto asking = harness.recorder.waitFor([](const State& state) { return state.awaitingDecision; });
     ASSERT_TRUE(asking);
 
@@ -252,7 +252,7 @@ TEST(TransferServerPairing, APlainFrameAfterPairingEndsTheSession)
     test::TestPhone phone(listening.port);
     ASSERT_EQ(phone.pair(listening.pairingCode), "");
 
-    ASSERT_TRUE(phone.sendPlain(NolkTransferFrameType::transferPrepare, manifestToJson(offeredManifest())));
+    ASSERT_TRUE(phone.sendPlain(NolkTransferFrameType::transferPrepare, manifestToJson(manifestAfterPairing())));
     EXPECT_TRUE(phone.seesConnectionClosed());
     ASSERT_TRUE(harness.server->waitForSessionThreadToEnd(serverGuardMs));
 
@@ -285,7 +285,7 @@ TEST(TransferServerPairing, SpoiledFramesAfterPairingAreReportedInWords)
     const Case cases[] = {
         { "a flipped bit",
           [](test::TestPhone& phone) {
-              auto sealed = phone.sealFrame(NolkTransferFrameType::manifest, jsonPayload(manifestToJson(offeredManifest())));
+              auto sealed = phone.sealFrame(NolkTransferFrameType::manifest, jsonPayload(manifestToJson(manifestAfterPairing())));
               sealed[sealed.size() / 2] ^= 0x01;
               return sealed;
           },

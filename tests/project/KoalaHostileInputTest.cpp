@@ -142,32 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       "Could not read sequence.json from the Koala project." },
-        // A byte changed after the checksum was taken, a wrong checksum, and a record whose
-        // stored data runs 2 GiB past the end of the file: each refused naming the entry.
-        HostileCase { "sampleFlippedByte",
-                      []
-                      { return forgedWith([](auto& entries) { entryNamed(entries, "sampler/0.wav").flippedStoredByte = 100; }); },
-                      "Koala project is damaged: sampler/0.wav does not match the archive's record of it." },
-        HostileCase { "sampleWrongChecksum",
-                      []
-                      {
-                          return forgedWith([](auto& entries)
-                                            {
-                                                auto& sample = entryNamed(entries, "sampler/0.wav");
-                                                sample.recordedCrc = zipCrc32(sample.content) ^ 1u;
-                                            });
-                      },
-                      "Koala project is damaged: sampler/0.wav does not match the archive's record of it." },
-        HostileCase { "sampleStoredPastTheEnd",
-                      []
-                      {
-                          return forgedWith([](auto& entries)
-                                            {
-                                                auto& sample = entryNamed(entries, "sampler/0.wav");
-                                                sample.recordedStoredSize = 0x80000000u + static_cast<std::uint32_t>(sample.content.size());
-                                            });
-                      },
-                      "Koala project is damaged: sampler/0.wav does not match the archive's record of it." },
         HostileCase { "declaresThreeGiB",
                       []
                       {
@@ -247,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "Koala project is too large to import.",
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } }),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// One entry not as the archive records it is refused naming the entry.
+INSTANTIATE_TEST_SUITE_P(
+    DamagedEntries, KoalaHostileInputTest,
+    testing::ValuesIn(damagedEntryCases("Koala project", "sampler/0.wav", [](const auto& change) { return forgedWith(change); })),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 TEST_F(KoalaHostileInputTest, EntryNamesWithBackslashesAreFound)

@@ -183,32 +183,6 @@ INSTANTIATE_TEST_SUITE_P(
                               });
                       },
                       "Could not read bank-B/pad-2.wav from the OSTRA project." },
-        // A byte changed after the checksum was taken, a wrong checksum, and a record whose
-        // stored data runs 2 GiB past the end of the file: each refused naming the entry.
-        HostileCase { "sampleFlippedByte",
-                      []
-                      { return forgedWith([](auto& entries) { entryNamed(entries, "bank-A/pad-1.wav").flippedStoredByte = 100; }); },
-                      "OSTRA project is damaged: bank-A/pad-1.wav does not match the archive's record of it." },
-        HostileCase { "sampleWrongChecksum",
-                      []
-                      {
-                          return forgedWith([](auto& entries)
-                                            {
-                                                auto& sample = entryNamed(entries, "bank-A/pad-1.wav");
-                                                sample.recordedCrc = zipCrc32(sample.content) ^ 1u;
-                                            });
-                      },
-                      "OSTRA project is damaged: bank-A/pad-1.wav does not match the archive's record of it." },
-        HostileCase { "sampleStoredPastTheEnd",
-                      []
-                      {
-                          return forgedWith([](auto& entries)
-                                            {
-                                                auto& sample = entryNamed(entries, "bank-A/pad-1.wav");
-                                                sample.recordedStoredSize = 0x80000000u + static_cast<std::uint32_t>(sample.content.size());
-                                            });
-                      },
-                      "OSTRA project is damaged: bank-A/pad-1.wav does not match the archive's record of it." },
         HostileCase { "sampleDeclaresThreeGiB",
                       []
                       {
@@ -251,6 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       tooLarge,
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1000; } }),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// One entry not as the archive records it is refused naming the entry.
+INSTANTIATE_TEST_SUITE_P(
+    DamagedEntries, OstraHostileInputTest,
+    testing::ValuesIn(damagedEntryCases("OSTRA project", "bank-A/pad-1.wav", [](const auto& change) { return forgedWith(change); })),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)

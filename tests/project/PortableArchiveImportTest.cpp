@@ -148,8 +148,9 @@ TEST_F(PortableArchiveImportTest, FolderEntriesAreSkipped)
     EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), "KICK");
 }
 
-// Archives whose bytes are laid out as no honest writer lays them out: refused as damaged
-// before the first byte is written, whatever the caps would allow.
+// Archives whose bytes are laid out as no honest writer lays them out, or whose entries are
+// not what the archive records: refused as damaged, naming the entry, with nothing left
+// behind, whatever the caps would allow.
 struct DamagedArchiveCase
 {
     std::string name;
@@ -212,9 +213,18 @@ std::vector<ForgedZipEntry> withNestedEntry()
     return entries;
 }
 
+// The package with its sample not what the archive records for it.
+std::vector<ForgedZipEntry> withSpoiledSample(const std::function<void(ForgedZipEntry&)>& spoil)
+{
+    auto entries = packageEntries();
+    entries[2] = ForgedZipEntry("assets/kick.wav", randomBytes(4096), false);
+    spoil(entries[2]);
+    return entries;
+}
+
 class DamagedArchiveTest : public PortableArchiveImportTest, public testing::WithParamInterface<DamagedArchiveCase> {};
 
-TEST_P(DamagedArchiveTest, IsRefusedBeforeAnythingIsWritten)
+TEST_P(DamagedArchiveTest, IsRefusedNamingTheEntryWithNothingLeft)
 {
     ASSERT_TRUE(writeForgedZip(archive(), GetParam().entries));
 
@@ -245,7 +255,19 @@ INSTANTIATE_TEST_SUITE_P(
                                          with(packageEntries("Beat"), { "project.json", projectText(projectNamed("Other")) }),
                                          { "project.json" } },
                     DamagedArchiveCase { "a name twice, once with backslashes",
-                                         with(packageEntries(), { "assets\\kick.wav", "OTHER KICK" }), { "assets/kick.wav" } }),
+                                         with(packageEntries(), { "assets\\kick.wav", "OTHER KICK" }), { "assets/kick.wav" } },
+                    // A sample whose data changed after its checksum was taken, whose checksum is
+                    // wrong, or whose record puts its data past the end of the file (where the
+                    // reader would take what it finds).
+                    DamagedArchiveCase { "one flipped byte under the original checksum",
+                                         withSpoiledSample([](auto& e) { e.flippedStoredByte = 1000; }), { "assets/kick.wav" } },
+                    DamagedArchiveCase { "a wrong checksum", withSpoiledSample([](auto& e) { e.recordedCrc = zipCrc32(e.content) ^ 0x10u; }),
+                                         { "assets/kick.wav" } },
+                    DamagedArchiveCase { "stored data recorded 2 GiB past the end of the file",
+                                         withSpoiledSample([](auto& e) {
+                                             e.recordedStoredSize = 0x80000000u + static_cast<std::uint32_t>(e.content.size());
+                                         }),
+                                         { "assets/kick.wav" } }),
     [](const testing::TestParamInfo<DamagedArchiveCase>& info) { return "case" + std::to_string(info.index); });
 
 // The amplification the caps allowed: a hundred entries sharing one stream of 16 MiB of
@@ -266,42 +288,6 @@ TEST_F(PortableArchiveImportTest, AnArchiveSharingOneStreamAmongManyEntriesWrite
     EXPECT_EQ(result.code, "archive-damaged");
     expectNothingLeft(result);
 }
-
-// A sample whose bytes are not what the archive records for it is refused by name, whether
-// its data changed after the checksum was taken, the checksum itself is wrong, or the record
-// puts its data past the end of the file (where the reader would take what it finds).
-struct MismatchedEntryCase
-{
-    std::string name;
-    std::function<void(ForgedZipEntry&)> spoil;
-};
-
-void PrintTo(const MismatchedEntryCase& c, std::ostream* out) { *out << c.name; }
-
-class MismatchedEntryTest : public PortableArchiveImportTest, public testing::WithParamInterface<MismatchedEntryCase> {};
-
-TEST_P(MismatchedEntryTest, IsRefusedNamingTheEntryWithNothingLeft)
-{
-    auto entries = packageEntries();
-    entries[2] = ForgedZipEntry("assets/kick.wav", randomBytes(4096), false);
-    GetParam().spoil(entries[2]);
-    ASSERT_TRUE(writeForgedZip(archive(), entries));
-
-    const auto result = service().importArchiveFile(archive());
-
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.code, "archive-damaged");
-    EXPECT_EQ(result.message, "Portable project archive is damaged: assets/kick.wav does not match the archive's record of it.");
-    expectNothingLeft(result);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MismatchedEntryTest,
-    testing::Values(MismatchedEntryCase { "one flipped byte under the original checksum", [](auto& e) { e.flippedStoredByte = 1000; } },
-                    MismatchedEntryCase { "a wrong checksum", [](auto& e) { e.recordedCrc = zipCrc32(e.content) ^ 0x10u; } },
-                    MismatchedEntryCase { "stored data recorded 2 GiB past the end of the file",
-                                          [](auto& e) { e.recordedStoredSize = 0x80000000u + static_cast<std::uint32_t>(e.content.size()); } }),
-    [](const testing::TestParamInfo<MismatchedEntryCase>& info) { return "case" + std::to_string(info.index); });
 
 // An archive can bring only what its project uses: every other file stays out of the library,
 // named in one warning.
