@@ -230,6 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } }),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
+// One entry not as the archive records it is refused naming the entry.
+INSTANTIATE_TEST_SUITE_P(
+    DamagedEntries, KoalaHostileInputTest,
+    testing::ValuesIn(damagedEntryCases("Koala project", "sampler/0.wav", [](const auto& change) { return forgedWith(change); })),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
 TEST_F(KoalaHostileInputTest, EntryNamesWithBackslashesAreFound)
 {
     const auto bytes = forgedWith(
