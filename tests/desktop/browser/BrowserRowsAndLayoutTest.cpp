@@ -108,7 +108,7 @@ TEST_F(BrowserRowsTest, AFolderRowThatOpensItsFolderOutlivesItsClick)
     const juce::Component::SafePointer<juce::Component> clicked(&row(index));
     input->click(rowCentre(index));
     EXPECT_EQ(page->currentFolder(), folder.file("Drums"));
-    EXPECT_NE(clicked.getComponent(), nullptr) << "the row was freed inside its own click";
+    ASSERT_NE(clicked.getComponent(), nullptr) << "the row was freed inside its own click";
     EXPECT_EQ(clicked->getParentComponent(), nullptr) << "it left the list at once";
     pumpUntil([&] { return clicked.getComponent() == nullptr; }, std::chrono::seconds(5));
     EXPECT_EQ(clicked.getComponent(), nullptr);
