@@ -8,6 +8,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TestProcesses.h"
 
+#include <atomic>
 #include <thread>
 
 #include <unistd.h>
@@ -390,7 +391,8 @@ TEST_F(ExternalPluginPreparationTest, AConfigurationTheProbeRejectsIsKeptButNotQ
 }
 
 // A scan holds the known list while each candidate's child runs, up to 30 s for one that hangs.
-// Routing changes prepare every hosted insert again meanwhile, on the message thread.
+// Routing changes prepare every hosted insert again meanwhile, on the message thread, while the
+// track with the insert plays.
 TEST_F(ExternalPluginPreparationTest, ALoadedPluginIsPreparedAgainWhileAScanHangsOnACandidate)
 {
     ASSERT_EQ(prepare("fx-1", gainState, 0, 0), ready);
@@ -413,11 +415,31 @@ TEST_F(ExternalPluginPreparationTest, ALoadedPluginIsPreparedAgainWhileAScanHang
         release.create();
     });
 
+    // The audio thread plays the insert wherever the table has it.
+    std::atomic<bool> playing { true };
+    std::atomic<int> blocksAtNewPlace { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        while (playing)
+        {
+            buffer.clear();
+            impl().processExternalPluginInsert(0, 0, "fx-1", buffer);
+            if (impl().processExternalPluginInsert(1, 4, "fx-1", buffer))
+                ++blocksAtNewPlace;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
     // A routing change (new place in the table), then a new block size, which probes again.
     log.clear();
+    const auto before = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ(prepare("fx-1", gainState, 1, 4), ready);
     EXPECT_EQ(prepare("fx-1", gainState, 1, 4, 48000.0, 256), ready);
+    RecordProperty("preparationsMs", static_cast<int>(juce::Time::getMillisecondCounterHiRes() - before));
     EXPECT_FALSE(release.exists()) << "the preparations waited for the hanging candidate";
+    EXPECT_TRUE(waitUntil([&] { return blocksAtNewPlace > 0; }, std::chrono::seconds(10)));
+    playing = false;
+    audio.join();
     EXPECT_TRUE(impl().scanRunning.load());
     EXPECT_EQ(probesStarted(), 1u);
     EXPECT_EQ(linesStarting("create begin"), 0u);

@@ -4,6 +4,7 @@
 #include "tests/desktop/timeline/TimelineEditingFixture.h"
 
 #include "runtime/TimelineAudioStretchCompletion.h"
+#include "tests/runtime/SessionJobSteps.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -599,20 +600,8 @@ TEST_F(TimelineTrackAreaClipGesturesTest, AResultThatEndsDuringADragOfTheAreaBec
 
     ASSERT_TRUE(Probe::stretch(*area, stretched, 0, 2 * length));
     Probe::beginOwnGesture(*area, "Move timeline clip");
-    // Once the session's worker reaches this, the stretch has run and handed its result back.
-    struct Marker final : juce::ThreadPoolJob
-    {
-        explicit Marker(juce::WaitableEvent& e) : juce::ThreadPoolJob("Marker"), reached(e) {}
-        JobStatus runJob() override
-        {
-            reached.signal();
-            return jobHasFinished;
-        }
-        juce::WaitableEvent& reached;
-    };
-    juce::WaitableEvent reached;
-    session.addJob(std::make_unique<Marker>(reached));
-    ASSERT_TRUE(reached.wait(60000));
+    // The stretch runs and hands its result back to the message thread.
+    ASSERT_TRUE(runtime::test::runQueuedSessionJobs(session));
     pumpPendingMessages();
     EXPECT_EQ(audio(stretched).timelineLengthTicks, length) << "applied inside the open gesture";
     EXPECT_TRUE(Probe::pending(*area, stretched));
