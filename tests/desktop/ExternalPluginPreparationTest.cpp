@@ -434,8 +434,8 @@ TEST_F(ExternalPluginPreparationTest, ALoadedPluginIsPreparedAgainWhileAScanHang
     log.clear();
     const auto before = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ(prepare("fx-1", gainState, 1, 4), ready);
+    RecordProperty("routingChangeMs", static_cast<int>(juce::Time::getMillisecondCounterHiRes() - before));
     EXPECT_EQ(prepare("fx-1", gainState, 1, 4, 48000.0, 256), ready);
-    RecordProperty("preparationsMs", static_cast<int>(juce::Time::getMillisecondCounterHiRes() - before));
     EXPECT_FALSE(release.exists()) << "the preparations waited for the hanging candidate";
     EXPECT_TRUE(waitUntil([&] { return blocksAtNewPlace > 0; }, std::chrono::seconds(10)));
     playing = false;
