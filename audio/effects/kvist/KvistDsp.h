@@ -88,7 +88,7 @@ inline float fastExp2(float value) noexcept
     p = p * f + 0.0555035711f;
     p = p * f + 0.240221075f;
     p = p * f + 0.693147188f;
-    p = p * f + 1.00000008f;
+    p = p * f + 1.0f; // exactly 1 at 0, so that tanh(0) is exactly 0 and silence stays silence
     const auto scaleBits = static_cast<std::uint32_t>(static_cast<std::int32_t>(whole) + 127) << 23;
     float scale = 0.0f;
     std::memcpy(&scale, &scaleBits, sizeof scale);
