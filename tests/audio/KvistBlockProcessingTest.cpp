@@ -2,6 +2,8 @@
 // a silent bus's rung-out inserts against running them.
 
 #include "audio/effects/kvist/KvistReverb.h"
+#include "audio/engine/MixerInsertProcessorBank.h"
+#include "tests/support/BusyProjectScenario.h"
 #include "tests/audio/KvistEffectProcessorTestFixture.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -131,6 +133,32 @@ TEST(KvistRingOut, SkippingARungOutInsertOnSilenceIsExactlyRunningIt)
                 ASSERT_EQ(skipped.getSample(channel, index), signal.getSample(channel, index))
                     << type << " channel " << channel << " sample " << index;
     }
+}
+
+// A bank prepared for a chain gives each insert's processor only what its type needs: no
+// delay history for a compressor, no reverb lines for a delay.
+TEST(KvistEffectMemory, EachInsertsProcessorHoldsOnlyWhatItsTypeNeeds)
+{
+    MixerChannelRoute route;
+    int processorIndex = 0;
+    const std::array<float, 5> params { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+    nolk::test::BusyProjectScenario::addInsert(route, processorIndex, InsertEffectType::comp, params);
+    nolk::test::BusyProjectScenario::addInsert(route, processorIndex, InsertEffectType::tapeDelay, params);
+    nolk::test::BusyProjectScenario::addInsert(route, processorIndex, InsertEffectType::reverb, params);
+    MixerInsertProcessorBank bank;
+    bank.prepareProcessors(testSampleRate, testBlockSize, 2, MixerInsertProcessorBank::processorsNeeded(route.inserts));
+
+    auto* compressor = bank.processor(0);
+    auto* tapeDelay = bank.processor(1);
+    auto* reverb = bank.processor(2);
+    ASSERT_TRUE(compressor != nullptr && tapeDelay != nullptr && reverb != nullptr);
+    EXPECT_EQ(compressor->getAllocatedDelayHistorySamples(0), 0);
+    EXPECT_FALSE(compressor->hasMemoryFor(InsertEffectType::reverb));
+    EXPECT_TRUE(compressor->hasMemoryFor(InsertEffectType::comp));
+    EXPECT_GT(tapeDelay->getAllocatedDelayHistorySamples(0), 0);
+    EXPECT_FALSE(tapeDelay->hasMemoryFor(InsertEffectType::reverb));
+    EXPECT_TRUE(reverb->hasMemoryFor(InsertEffectType::reverb));
+    EXPECT_EQ(reverb->getAllocatedDelayHistorySamples(0), 0);
 }
 
 } // namespace
