@@ -36,7 +36,7 @@ public:
 
     // Sizes the lines for the rate (at least 1000 Hz), clears them and sets the ramps' length.
     void setSampleRate(double sampleRate);
-    // The first parameters after a rate change are taken at once; later ones ramp.
+    // Parameters set before `setSampleRate` are taken at once; later ones ramp.
     void setParameters(const Parameters& parameters) noexcept;
     // Clears every line.
     void reset() noexcept;
@@ -86,7 +86,6 @@ private:
     std::array<Channel, 2> channels {};
     Ramp damping, feedback, dryGain, wetGain1, wetGain2;
     std::int32_t rampSteps { 0 };
-    bool parametersSet { false };
     bool rungOut { true };
 };
 
