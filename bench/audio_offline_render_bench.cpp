@@ -4,9 +4,10 @@
 // inserts). Reported per run: the wall time, the real-time factor, the peak resident memory
 // of the process during the run and the private engine's health counters.
 //
-// Three runs: one and ten minutes at 48000 Hz (the file is streamed, so the memory should not
-// grow with the length), and 700 s at 44100 Hz, whose file must hold all 30,870,000 frames. Run it on two cores with
-// `taskset -c 0,1`. No figure is a pass/fail threshold.
+// Three runs with a musician's mix: one and ten minutes at 48000 Hz (the file is streamed, so
+// the memory should not grow with the length), and 700 s at 44100 Hz, whose file must hold all
+// 30,870,000 frames. Two more repeat the one- and ten-minute runs with the mix the scenario
+// first had. Run it on two cores with `taskset -c 0,1`. No figure is a pass/fail threshold.
 
 #include "bench/PeakResidentMemory.h"
 #include "audio/engine/OfflineArrangementRun.h"
@@ -39,8 +40,8 @@ bool failed(std::string& error, const char* reason)
 
 // The busy scenario's pads, clips and inserts, with the pads on eighths and every section of
 // four bars holding pattern clips of all groups and a clip on every track, until the end.
-bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTick, audio::OfflineArrangementRun& run,
-                 std::string& error)
+bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTick, Scenario::Mix mix,
+                 audio::OfflineArrangementRun& run, std::string& error)
 {
     for (int file = 0; file < Scenario::sampleFiles; ++file)
     {
@@ -101,7 +102,7 @@ bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTi
     }
 
     run.sequencerStateJson = source->saveSequencerStateJson();
-    run.routing = Scenario::routing();
+    run.routing = Scenario::routing(mix);
     run.resolveTimelineFile = [folder](const domain::AudioAssetReference& reference) {
         const juce::String path(reference.packageRelativeAssetPath);
         return folder.getChildFile(path.fromLastOccurrenceOf("/", false, false));
@@ -109,7 +110,8 @@ bool arrangeSong(const juce::File& folder, double sampleRate, std::int64_t endTi
     return true;
 }
 
-void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds, bool detectEffectTail)
+void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds, bool detectEffectTail,
+                Scenario::Mix mix = Scenario::Mix::musician)
 {
     const auto folder = juce::File::createTempFile("offline-render-bench");
     folder.createDirectory();
@@ -124,7 +126,7 @@ void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds
         run->folder = folder.getChildFile("renders");
         run->fileStem = "timeline-render";
         std::string error;
-        if (! arrangeSong(folder, sampleRate, run->endTick, *run, error))
+        if (! arrangeSong(folder, sampleRate, run->endTick, mix, *run, error))
         {
             state.SkipWithError(error.c_str());
             break;
@@ -174,9 +176,21 @@ void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds
 void oneMinuteAt48k(benchmark::State& state) { exportSong(state, 48000.0, 60, true); }
 void tenMinutesAt48k(benchmark::State& state) { exportSong(state, 48000.0, 600, true); }
 void sevenHundredSecondsAt44k(benchmark::State& state) { exportSong(state, 44100.0, 700, false); }
+// The mix the scenario first had (every pad on group 0 at unity, far over full scale), kept so
+// figures measured with it stay comparable.
+void oneMinuteAt48kFirstMix(benchmark::State& state)
+{
+    exportSong(state, 48000.0, 60, true, Scenario::Mix::firstWritten);
+}
+void tenMinutesAt48kFirstMix(benchmark::State& state)
+{
+    exportSong(state, 48000.0, 600, true, Scenario::Mix::firstWritten);
+}
 
 BENCHMARK(oneMinuteAt48k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(tenMinutesAt48k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(oneMinuteAt48kFirstMix)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(tenMinutesAt48kFirstMix)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(sevenHundredSecondsAt44k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -19,7 +19,12 @@ void addBuiltInInserts(MixerInsertProcessorBank::ProcessorNeeds& needed, const M
     {
         const auto& insert = chain.inserts[static_cast<std::size_t>(position)];
         if (insert.isActive() && insert.externalPlugin == 0 && MixerInsertProcessorBank::isProcessorIndex(insert.processorIndex))
-            needed.set(static_cast<std::size_t>(insert.processorIndex));
+        {
+            const auto index = static_cast<std::size_t>(insert.processorIndex);
+            needed.indices.set(index);
+            needed.memory[index] = static_cast<std::uint8_t>(kvist::KvistEffectProcessor::memoryNeededBy(
+                static_cast<domain::InsertEffectType>(insert.effectType)));
+        }
     }
 }
 } // namespace
@@ -59,12 +64,10 @@ bool MixerInsertProcessorBank::isPreparedFor(double sampleRate, int blockSize, i
            || std::abs(preparedSampleRate - sampleRate) <= scale * std::numeric_limits<double>::epsilon();
 }
 
-std::unique_ptr<kvist::KvistEffectProcessor> MixerInsertProcessorBank::makeProcessor() const
+std::unique_ptr<kvist::KvistEffectProcessor> MixerInsertProcessorBank::makeProcessor(std::uint8_t memory) const
 {
-    // Preparing sizes the delay histories too, so the processor may become a delay later on the
-    // audio thread without allocating.
     auto made = std::make_unique<kvist::KvistEffectProcessor>();
-    made->prepare(preparedSampleRate, preparedBlockSize, preparedChannels);
+    made->prepare(preparedSampleRate, preparedBlockSize, preparedChannels, static_cast<kvist::KvistEffectMemory>(memory));
     return made;
 }
 
@@ -75,7 +78,8 @@ void MixerInsertProcessorBank::prepareProcessors(double sampleRate, int blockSiz
     preparedBlockSize = blockSize;
     preparedChannels = channels;
     prepared = true;
-    processors.rebuild(needed, [this](std::size_t) { return makeProcessor(); });
+    processors.rebuild(needed.indices, needed.memory,
+                       [this, &needed](std::size_t index) { return makeProcessor(needed.memory[index]); });
     clearProcessorIdentities();
 }
 
@@ -87,7 +91,8 @@ void MixerInsertProcessorBank::deliverProcessors(ProcessorDelivery& delivery, co
         Processors::empty(delivery);
         return;
     }
-    processors.deliver(delivery, needed, publication, taken, [this](std::size_t) { return makeProcessor(); });
+    processors.deliver(delivery, needed.indices, needed.memory, publication, taken,
+                       [this, &needed](std::size_t index) { return makeProcessor(needed.memory[index]); });
 }
 
 void MixerInsertProcessorBank::adoptProcessors(ProcessorDelivery& delivery) noexcept

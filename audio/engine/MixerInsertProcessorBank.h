@@ -15,8 +15,9 @@ struct MixerRoutingSnapshot;
 
 // The processors that run a routing's built-in inserts, indexed by the inserts'
 // processorIndex (0..31), with what each one holds, and the latency map of the routing's hosted
-// plug-in inserts. Only the indices a routing's built-in inserts use have a processor: each is
-// seconds of delay memory. A processor that keeps the same insert (same identity key and type)
+// plug-in inserts. Only the indices a routing's built-in inserts use have a processor, with only
+// the memory its effect type needs (a delay's seconds of history, a reverb's lines): a change
+// of type that needs other memory brings a new processor with the next publication. A processor that keeps the same insert (same identity key and type)
 // keeps its running state across routing changes; one that gets another insert starts from
 // reset.
 //
@@ -32,7 +33,12 @@ struct MixerInsertProcessorBank
 
     using Processors = RoutingResourceTable<kvist::KvistEffectProcessor, processorCount>;
     using ProcessorDelivery = Processors::Delivery;
-    using ProcessorNeeds = Processors::Needs;
+    // The indices a routing's built-in inserts use, and the memory each one's effect type needs.
+    struct ProcessorNeeds
+    {
+        Processors::Needs indices;
+        Processors::Kinds memory {};
+    };
 
     Processors processors;
     std::array<std::uint64_t, processorCount> processorIdentity {}; // the key last applied; 0 none
@@ -70,8 +76,7 @@ struct MixerInsertProcessorBank
     // relative double precision).
     bool isPreparedFor(double sampleRate, int blockSize, int channels) const noexcept;
     // While no block renders: a processor for each needed index, prepared for the format with
-    // the memory every delay type needs (so that later type changes never allocate), each
-    // holding nothing. Allocates.
+    // the memory its insert's effect type needs, each holding nothing. Allocates.
     void prepareProcessors(double sampleRate, int blockSize, int channels, const ProcessorNeeds& needed);
     // Publishing thread: the processors the publication's routing needs that the audio side may
     // lack, prepared for the bank's format; nothing while the bank is not prepared.
@@ -93,7 +98,7 @@ struct MixerInsertProcessorBank
     void clearLatencyMap() noexcept;
 
 private:
-    std::unique_ptr<kvist::KvistEffectProcessor> makeProcessor() const;
+    std::unique_ptr<kvist::KvistEffectProcessor> makeProcessor(std::uint8_t memory) const;
     void forgetProcessorIdentity(std::size_t index) noexcept;
 };
 

@@ -2,6 +2,7 @@
 // various threads, how a chain runs in place on the audio thread, the hosted plug-ins behind
 // the host interface, and the offline bank of the pad resample.
 
+#include "audio/effects/kvist/KvistDsp.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/PadAuditionEngine.h"
@@ -39,6 +40,9 @@ void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcesso
     const int channels = std::min(buffer.getNumChannels(), maximumInsertChannels);
     juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), channels, startSample, numSamples);
 
+    // A silent bus stays silent through every built-in insert whose tails have rung out: those
+    // only move their clocks on, exactly as processing the silence would, and cost nothing more.
+    bool silent = kvist::dsp::isSilent(view.getArrayOfReadPointers(), channels, numSamples);
     const int count = chain.readableCount();
     for (int position = 0; position < count; ++position)
     {
@@ -48,7 +52,10 @@ void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcesso
         if (insert.externalPlugin != 0)
         {
             if (host != nullptr)
+            {
                 host->processExternalPluginInsert(hostBankIndex, insert.processorIndex, insert.effectId, view);
+                silent = false; // a plug-in may sound on silence
+            }
             continue;
         }
         auto* processor = bank.processor(insert.processorIndex);
@@ -58,7 +65,13 @@ void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcesso
         if (! domain::isNeutralInsertEffectControl(type, insert.params[0]) || processor->isSmoothingActive())
         {
             processor->setTempo(tempo);
+            if (silent && processor->isRungOut(numSamples))
+            {
+                processor->skipSilence(numSamples);
+                continue;
+            }
             processor->process(view);
+            silent = false;
         }
     }
 }

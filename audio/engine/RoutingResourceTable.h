@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace nolk::audio
 {
@@ -17,6 +18,7 @@ template <typename Resource, std::size_t count>
 struct RoutingResourceDelivery
 {
     std::bitset<count> needed;
+    std::array<std::uint8_t, count> kinds {}; // what each needed resource must be made as; 0 for one-kind resources
     std::uint64_t generation { 0 }; // of the table it was made for; 0 carries nothing
     std::array<std::unique_ptr<Resource>, count> offered;
     std::array<std::unique_ptr<Resource>, count> returned;
@@ -35,6 +37,9 @@ struct RoutingResourceDelivery
 // would have made it give the resource back). A publication the audio thread skips keeps what
 // it carried in its slot until the slot is written again.
 //
+// A resource may come in kinds (a processor's memory for its effect type): an index whose
+// kind changes gets a resource of the new kind, and the audio side gives the old one back.
+//
 // Threads: deliver on the one publishing thread; adopt and get on the audio thread, or while no
 // block renders; rebuild while no block renders. A rebuild voids every delivery made before it.
 template <typename Resource, std::size_t count>
@@ -43,6 +48,7 @@ class RoutingResourceTable
 public:
     using Delivery = RoutingResourceDelivery<Resource, count>;
     using Needs = std::bitset<count>;
+    using Kinds = std::array<std::uint8_t, count>;
 
     RoutingResourceTable() = default;
     RoutingResourceTable(const RoutingResourceTable&) = delete;
@@ -63,8 +69,17 @@ public:
     template <typename Make>
     void deliver(Delivery& delivery, const Needs& needed, std::uint64_t publication, std::uint64_t taken, Make&& make)
     {
+        deliver(delivery, needed, Kinds {}, publication, taken, std::forward<Make>(make));
+    }
+
+    // The same for resources of kinds: `make(index)` makes one of kinds[index].
+    template <typename Make>
+    void deliver(Delivery& delivery, const Needs& needed, const Kinds& kinds, std::uint64_t publication,
+                 std::uint64_t taken, Make&& make)
+    {
         empty(delivery);
         delivery.needed = needed;
+        delivery.kinds = kinds;
         delivery.generation = generation;
         for (std::size_t index = 0; index < count; ++index)
         {
@@ -73,8 +88,14 @@ public:
                 lastPublicationWithout[index] = publication;
                 continue;
             }
-            const bool surelyHeld =
-                heldFlags[index].load(std::memory_order_relaxed) && taken >= lastPublicationWithout[index];
+            if (kinds[index] != lastPublishedKind[index])
+            {
+                lastKindChange[index] = publication;
+                lastPublishedKind[index] = kinds[index];
+            }
+            const bool surelyHeld = heldFlags[index].load(std::memory_order_relaxed)
+                                    && heldKinds[index].load(std::memory_order_relaxed) == kinds[index]
+                                    && taken >= lastPublicationWithout[index] && taken >= lastKindChange[index];
             if (! surelyHeld)
                 delivery.offered[index] = make(index);
         }
@@ -104,10 +125,14 @@ public:
         {
             if (delivery.needed[index])
             {
-                if (held[index] == nullptr && delivery.offered[index] != nullptr)
+                const bool lacking = held[index] == nullptr
+                                     || heldKinds[index].load(std::memory_order_relaxed) != delivery.kinds[index];
+                if (lacking && delivery.offered[index] != nullptr)
                 {
+                    delivery.returned[index] = std::move(held[index]); // one of another kind, if any
                     held[index] = std::move(delivery.offered[index]);
                     heldFlags[index].store(true, std::memory_order_relaxed);
+                    heldKinds[index].store(delivery.kinds[index], std::memory_order_relaxed);
                     changed.set(index);
                 }
             }
@@ -126,6 +151,12 @@ public:
     template <typename Make>
     void rebuild(const Needs& needed, Make&& make)
     {
+        rebuild(needed, Kinds {}, std::forward<Make>(make));
+    }
+
+    template <typename Make>
+    void rebuild(const Needs& needed, const Kinds& kinds, Make&& make)
+    {
         ++generation;
         for (std::size_t index = 0; index < count; ++index)
         {
@@ -133,7 +164,10 @@ public:
             if (needed[index])
                 held[index] = make(index);
             heldFlags[index].store(held[index] != nullptr, std::memory_order_relaxed);
+            heldKinds[index].store(kinds[index], std::memory_order_relaxed);
             lastPublicationWithout[index] = 0;
+            lastKindChange[index] = 0;
+            lastPublishedKind[index] = kinds[index];
         }
     }
 
@@ -149,7 +183,10 @@ public:
 private:
     std::array<std::unique_ptr<Resource>, count> held;   // the audio side's
     std::array<std::atomic<bool>, count> heldFlags {};   // written by the audio side, read by the publisher
+    std::array<std::atomic<std::uint8_t>, count> heldKinds {}; // likewise
     std::array<std::uint64_t, count> lastPublicationWithout {}; // publisher
+    std::array<std::uint64_t, count> lastKindChange {};         // publisher: the last publication whose kind differed
+    Kinds lastPublishedKind {};                                 // publisher
     std::uint64_t generation { 1 }; // changed only while no block renders
 };
 

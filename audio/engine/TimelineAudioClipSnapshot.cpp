@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace nolk::audio
 {
@@ -35,6 +36,27 @@ bool TimelineAudioClipSnapshot::contains(std::uint64_t audioClipId) const noexce
     return false;
 }
 
+void TimelineAudioClipSnapshot::indexByTime() noexcept
+{
+    const int count = readableClipCount();
+    for (int index = 0; index < count; ++index)
+        entriesByStart[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(index);
+    // std::sort, not a stable sort: that one may take a buffer from the heap.
+    std::sort(entriesByStart.begin(), entriesByStart.begin() + count, [this](std::int16_t a, std::int16_t b) {
+        const auto startA = clips[static_cast<std::size_t>(a)].startTick;
+        const auto startB = clips[static_cast<std::size_t>(b)].startTick;
+        return startA != startB ? startA < startB : a < b;
+    });
+    std::int64_t latestEnd = std::numeric_limits<std::int64_t>::min();
+    for (int place = 0; place < count; ++place)
+    {
+        const auto& clip = clips[static_cast<std::size_t>(entriesByStart[static_cast<std::size_t>(place)])];
+        latestEnd = std::max(latestEnd, clip.startTick + clip.lengthTicks);
+        latestEndByStart[static_cast<std::size_t>(place)] = latestEnd;
+    }
+    indexedClipCount = count;
+}
+
 void TimelineAudioClipSnapshot::clear() noexcept
 {
     for (auto& clip : clips)
@@ -43,6 +65,7 @@ void TimelineAudioClipSnapshot::clear() noexcept
     loopStartTick = 0;
     loopLengthTicks = 0;
     clipCount = 0;
+    indexedClipCount = 0;
     loopEnabled = false;
 }
 
@@ -70,6 +93,7 @@ bool TimelineAudioClipSnapshot::keepOnlyClip(std::uint64_t audioClipId) noexcept
     for (std::size_t index = 1; index < clips.size(); ++index)
         clips[index] = {};
     clipCount = 1;
+    indexByTime();
     loopStartTick = 0;
     loopLengthTicks = clips[0].startTick + clips[0].lengthTicks;
     loopEnabled = false;

@@ -73,6 +73,7 @@ void TimelineAudioClipSnapshotBuilder::build(const sequencer::SequencerArrangeme
         ++snapshot.clipCount;
         usedKeys.push_back(asset->key());
     }
+    snapshot.indexByTime();
 }
 
 } // namespace nolk::audio

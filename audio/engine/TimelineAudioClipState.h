@@ -9,6 +9,7 @@ namespace nolk::audio
 struct TimelineAudioClipState
 {
     std::uint64_t audioClipId { 0 };
+    std::int32_t entry { -1 }; // where the clip was in the snapshot last block, a hint only
     std::uint64_t audioTrackId { 0 };
     std::int64_t pass { 0 };
     std::int64_t startTick { 0 };

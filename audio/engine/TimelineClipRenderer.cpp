@@ -27,6 +27,16 @@ int trackRouteIndex(const MixerRoutingSnapshot& routing, std::uint64_t trackId) 
     return index < MixerBuses::trackBusCount ? index : -1;
 }
 
+// Whether the snapshot still holds the state's clip, looking first where it was last.
+bool holdsClip(const TimelineAudioClipSnapshot& clips, const TimelineAudioClipState& state) noexcept
+{
+    const int entry = state.entry;
+    if (entry >= 0 && entry < clips.readableClipCount()
+        && clips.clips[static_cast<std::size_t>(entry)].audioClipId == state.audioClipId)
+        return true;
+    return clips.contains(state.audioClipId);
+}
+
 bool stateMatches(const TimelineAudioClipState& state, const PreparedTimelineAudioClip& clip, double endPosition) noexcept
 {
     return state.audioTrackId == clip.audioTrackId && state.startTick == clip.startTick
@@ -54,9 +64,10 @@ void TimelineClipRenderer::render(const TimelineAudioClipSnapshot* clips, bool p
     dropStaleStates(*clips, window.firstPass);
 
     auto& buses = *target.buses;
-    const int count = clips->readableClipCount();
-    for (int index = 0; index < count; ++index)
+    const int count = findEntriesOfBlock(*clips, window, block);
+    for (int place = 0; place < count; ++place)
     {
+        const int index = blockEntries[static_cast<std::size_t>(place)];
         const auto& clip = clips->clips[static_cast<std::size_t>(index)];
         if (! isPlayable(clip))
             continue;
@@ -71,7 +82,7 @@ void TimelineClipRenderer::render(const TimelineAudioClipSnapshot* clips, bool p
         const int busChannels = std::min(bus.getNumChannels(), buses.channels());
         bool wroteBus = false;
         for (std::int64_t pass = window.firstPass; pass <= window.lastPass; ++pass)
-            renderPass(clip, pass, window, block, target.sampleRate, bus, busChannels, wroteBus);
+            renderPass(clip, index, pass, window, block, target.sampleRate, bus, busChannels, wroteBus);
         if (wroteBus)
         {
             buses.trackBusHasSignal[static_cast<std::size_t>(track)] = 1;
@@ -100,10 +111,61 @@ TimelineClipRenderer::PassWindow TimelineClipRenderer::passWindow(const Timeline
     return window;
 }
 
+int TimelineClipRenderer::findEntriesOfBlock(const TimelineAudioClipSnapshot& clips, const PassWindow& window,
+                                             const sequencer::TransportBlockInfo& block) noexcept
+{
+    const int readable = clips.readableClipCount();
+    if (! clips.isIndexedByTime())
+    {
+        for (int index = 0; index < readable; ++index)
+            blockEntries[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(index);
+        return readable;
+    }
+
+    int count = 0;
+    const auto take = [this, &count](int entry) {
+        auto& taken = entryTaken[static_cast<std::size_t>(entry)];
+        if (taken == 0)
+        {
+            taken = 1;
+            blockEntries[static_cast<std::size_t>(count++)] = static_cast<std::int16_t>(entry);
+        }
+    };
+    // A tick of margin on each side covers the block's rounding; every pass of the window
+    // looks at the clips under the block's ticks moved back by its loop lengths.
+    const auto from = static_cast<std::int64_t>(std::floor(block.startTickExact)) - 1;
+    const auto to = static_cast<std::int64_t>(std::ceil(block.endTickExact)) + 1;
+    for (std::int64_t pass = window.firstPass; pass <= window.lastPass; ++pass)
+    {
+        const std::int64_t shift = window.looped ? pass * window.loopLength : 0;
+        clips.visitEntriesTouching(from - shift, to - shift, take);
+        if (! window.looped)
+            break;
+    }
+    // A clip still being played continues until its source runs out, whatever the ticks say.
+    for (auto& state : states)
+        if (state.active)
+        {
+            const int entry = state.entry;
+            if (entry >= 0 && entry < readable && clips.clips[static_cast<std::size_t>(entry)].audioClipId == state.audioClipId)
+                take(entry);
+            else
+                for (int index = 0; index < readable; ++index)
+                    if (clips.clips[static_cast<std::size_t>(index)].audioClipId == state.audioClipId)
+                        take(index);
+        }
+
+    // Entry order, as a scan of every entry would render them, so the buses sum identically.
+    std::sort(blockEntries.begin(), blockEntries.begin() + count);
+    for (int place = 0; place < count; ++place)
+        entryTaken[static_cast<std::size_t>(blockEntries[static_cast<std::size_t>(place)])] = 0;
+    return count;
+}
+
 void TimelineClipRenderer::dropStaleStates(const TimelineAudioClipSnapshot& clips, std::int64_t firstPass) noexcept
 {
     for (auto& state : states)
-        if (state.active && (state.pass < firstPass || ! clips.contains(state.audioClipId)))
+        if (state.active && (state.pass < firstPass || ! holdsClip(clips, state)))
             state = {};
 }
 
@@ -130,7 +192,7 @@ TimelineAudioClipState* TimelineClipRenderer::freeState() noexcept
     return nullptr;
 }
 
-void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, std::int64_t pass,
+void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, int entry, std::int64_t pass,
                                       const PassWindow& window, const sequencer::TransportBlockInfo& block,
                                       double sampleRate, juce::AudioBuffer<float>& bus, int busChannels,
                                       bool& wroteBus) noexcept
@@ -169,6 +231,7 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, std
     if (state != nullptr && stateMatches(*state, clip, end))
     {
         position = state->position;
+        state->entry = entry;
     }
     else
     {
@@ -200,6 +263,7 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, std
         if (state == nullptr)
             return; // every state in use: this pass waits for a later block
         state->audioClipId = clip.audioClipId;
+        state->entry = entry;
         state->audioTrackId = clip.audioTrackId;
         state->pass = pass;
         state->startTick = clip.startTick;

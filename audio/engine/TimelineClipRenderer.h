@@ -19,6 +19,9 @@ namespace nolk::audio
 // gain, balance pan, reverse, and the song loop as passes (pass 0 runs from the song's start
 // to the loop end, pass p >= 1 replays the loop range p loop lengths later).
 //
+// A snapshot indexed by time hands each block only the clips under its ticks and those still
+// playing, so a block costs the same however long the song is.
+//
 // Each clip pass keeps its read position in one of 512 states, so a clip continues seamlessly
 // across blocks; a state restarts from the ticks whenever the clip's values change, and every
 // state is dropped when nothing can be rendered, so after a seek clips start mid-way.
@@ -70,11 +73,16 @@ private:
     void dropStatesOfClip(std::uint64_t audioClipId) noexcept;
     TimelineAudioClipState* activeState(std::uint64_t audioClipId, std::int64_t pass) noexcept;
     TimelineAudioClipState* freeState() noexcept;
-    void renderPass(const PreparedTimelineAudioClip& clip, std::int64_t pass, const PassWindow& window,
+    // Fills blockEntries with the entries the block may sound, in entry order; their count.
+    int findEntriesOfBlock(const TimelineAudioClipSnapshot& clips, const PassWindow& window,
+                           const sequencer::TransportBlockInfo& block) noexcept;
+    void renderPass(const PreparedTimelineAudioClip& clip, int entry, std::int64_t pass, const PassWindow& window,
                     const sequencer::TransportBlockInfo& block, double sampleRate, juce::AudioBuffer<float>& bus,
                     int busChannels, bool& wroteBus) noexcept;
 
     std::array<TimelineAudioClipState, stateCount> states {};
+    std::array<std::int16_t, TimelineAudioClipSnapshot::capacity> blockEntries {};
+    std::array<std::uint8_t, TimelineAudioClipSnapshot::capacity> entryTaken {};
 };
 
 } // namespace nolk::audio

@@ -153,6 +153,42 @@ TEST_F(RoutingResourceTableTest, AResourceAPendingPublicationGivesBackIsCarriedA
     }
 }
 
+// An index whose kind changes gets a resource of the new kind, the old one goes back in the
+// slot, and a publication the audio side skipped cannot leave it holding the wrong kind.
+TEST_F(RoutingResourceTableTest, AKindChangeBringsANewResourceAndGivesTheOldOneBack)
+{
+    const auto deliverKinds = [this](Table::Delivery& delivery, Needs needs, std::uint8_t kindOfTwo) {
+        Table::Kinds kinds {};
+        kinds[2] = kindOfTwo;
+        ++publications;
+        table.deliver(delivery, needs, kinds, publications, taken,
+                      [this](std::size_t index) { return std::make_unique<Resource>(index, alive); });
+        return publications;
+    };
+
+    auto publication = deliverKinds(first, needsOf({ 2 }), 1);
+    take(first, publication);
+    auto* original = table.get(2);
+    ASSERT_NE(original, nullptr);
+
+    publication = deliverKinds(second, needsOf({ 2 }), 4);
+    EXPECT_EQ(countOf(second.offered), 1u);
+    EXPECT_EQ(take(second, publication), needsOf({ 2 }));
+    EXPECT_NE(table.get(2), original);
+    EXPECT_EQ(countOf(second.returned), 1u) << "the old kind goes back";
+
+    publication = deliverKinds(third, needsOf({ 2 }), 4);
+    EXPECT_EQ(countOf(third.offered), 0u) << "held for sure";
+
+    // Back to kind 1 and again to 4 before the audio side takes either: the last one carries.
+    deliverKinds(first, needsOf({ 2 }), 1);
+    publication = deliverKinds(second, needsOf({ 2 }), 4);
+    EXPECT_EQ(countOf(second.offered), 1u);
+    auto* held = table.get(2);
+    take(second, publication);
+    EXPECT_EQ(table.get(2), held) << "already of kind 4: the copy stays in the slot";
+}
+
 // A rebuild, made while nothing renders, voids every delivery made before it.
 TEST_F(RoutingResourceTableTest, ARebuildVoidsEarlierDeliveries)
 {

@@ -70,6 +70,7 @@ protected:
     {
         snapshot->clips[static_cast<std::size_t>(snapshot->clipCount)] = clip;
         ++snapshot->clipCount;
+        snapshot->indexByTime();
     }
 
     void loop(std::int64_t start, std::int64_t length)
@@ -151,6 +152,33 @@ TEST_F(TimelineClipRendererTest, LoopPassesReplayTheLoopedPartOfEachClip)
         const int sample = static_cast<int>(testCase.absoluteTick * 250.0);
         EXPECT_NEAR(output.getSample(0, sample), testCase.expectedSourceTick * 250.0, 0.05) << testCase.absoluteTick;
     }
+}
+
+// The time index only narrows which clips a block looks at: a long song of overlapping clips
+// (one spanning most of it, some reversed or faded, passes of a loop) renders sample for sample
+// as a scan of every clip renders it.
+TEST_F(TimelineClipRendererTest, ClipsFoundByTimeRenderExactlyAsAScanOfEveryClip)
+{
+    const auto source = rampSource(2, 3000, 0.5f);
+    add(clipOf(1, 2, 560, source, 44100.0));
+    for (int index = 0; index < 80; ++index)
+    {
+        auto clip = clipOf(static_cast<std::uint64_t>(index + 2), 7 * ((index * 37) % 80), 3 + index % 11, source,
+                           index % 3 == 0 ? 44100.0 : 48000.0);
+        clip.reverse = index % 4 == 1;
+        clip.fadeInTicks = index % 5 == 2 ? 1 : 0;
+        add(clip);
+    }
+    loop(100, 300);
+    ASSERT_TRUE(snapshot->isIndexedByTime());
+    const auto indexed = renderFrom(0.0, 200000);
+
+    snapshot->indexedClipCount = -1; // not indexed: every entry is read
+    renderer.clear();
+    const auto scanned = renderFrom(0.0, 200000);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int index = 0; index < indexed.getNumSamples(); ++index)
+            ASSERT_EQ(indexed.getSample(channel, index), scanned.getSample(channel, index)) << channel << " " << index;
 }
 
 TEST_F(TimelineClipRendererTest, ClipBeforeTheLoopPlaysInPassZeroOnly)

@@ -18,7 +18,7 @@ namespace nolk::test
 // generated stereo samples of 2 to 10 s on every sixteenth, 32 inserts (reverb, compressor
 // and equaliser on every group, tape delay and equaliser on every track), four audio tracks
 // playing timeline clips and four live effect slots switched on, all from the arrangement,
-// looping over four bars. Header-only, so
+// looping over four bars, mixed as a musician would (`Mix`). Header-only, so
 // benchmarks use it without linking the test helpers.
 class BusyProjectScenario
 {
@@ -163,15 +163,34 @@ public:
         insert.identityKey = audio::mixerInsertIdentityKey(insert.effectId, false, insert.pluginState);
     }
 
-    static std::unique_ptr<audio::MixerRoutingSnapshot> routing()
+    // How the strips are set. `firstWritten` is the mix the scenario first had: every pad left
+    // on group 0 (the default routing) at unity, so the other groups' inserts run on silence and
+    // the in-phase pads plus the compressors' make-up go far over full scale. `musician` routes
+    // every pad to its own group with the gains and pans a musician would set for a dense
+    // arrangement: the mix peaks below full scale.
+    enum class Mix
+    {
+        firstWritten,
+        musician
+    };
+
+    static std::unique_ptr<audio::MixerRoutingSnapshot> routing(Mix mix = Mix::musician)
     {
         using domain::InsertEffectType;
         auto made = std::make_unique<audio::MixerRoutingSnapshot>();
+        if (mix == Mix::musician)
+            for (int pad = 0; pad < groups * padsPerGroup; ++pad)
+            {
+                auto& padRoute = made->padRoutes[static_cast<std::size_t>(pad)];
+                padRoute.groupIndex = pad / padsPerGroup;
+                padRoute.route.gain = padGain;
+                padRoute.route.pan = static_cast<float>(pad % 5 - 2) * 0.25f;
+            }
         int processorIndex = 0;
         for (int group = 0; group < groups; ++group)
         {
             auto& route = made->groupRoutes[static_cast<std::size_t>(group)];
-            route.gain = 0.5f;
+            route.gain = mix == Mix::musician ? groupGain : 0.5f;
             addInsert(route, processorIndex, InsertEffectType::reverb, { 0.3f, 0.6f, 0.5f, 0.5f, 0.5f });
             addInsert(route, processorIndex, InsertEffectType::comp, { 0.6f, 0.4f, 0.5f, 0.5f, 0.5f });
             addInsert(route, processorIndex, InsertEffectType::eqMid, { 0.6f, 0.5f, 0.5f, 0.5f, 0.5f });
@@ -181,7 +200,7 @@ public:
         {
             auto& trackRoute = made->audioTrackRoutes[static_cast<std::size_t>(track)];
             trackRoute.trackId = trackId(track);
-            trackRoute.route.gain = 0.5f;
+            trackRoute.route.gain = mix == Mix::musician ? trackGain : 0.5f;
             addInsert(trackRoute.route, processorIndex, InsertEffectType::tapeDelay, { 0.4f, 0.3f, 0.4f, 0.5f, 0.5f });
             addInsert(trackRoute.route, processorIndex, InsertEffectType::eqLow, { 0.6f, 0.5f, 0.5f, 0.5f, 0.5f });
         }
@@ -189,6 +208,11 @@ public:
     }
 
 private:
+    // The musician's mix: pads at -18 dB into groups at -12 dB, tracks at -12 dB.
+    static constexpr float padGain = 0.125f;
+    static constexpr float groupGain = 0.25f;
+    static constexpr float trackGain = 0.25f;
+
     static bool fail(std::string& error, const std::string& reason)
     {
         error = reason;

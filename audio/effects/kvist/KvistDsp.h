@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 // Small numeric helpers shared by the Kvist effect algorithms.
@@ -40,6 +42,114 @@ inline double onePoleStep(double samples, double timeConstantSeconds, double sam
     if (sampleRate <= 0.0)
         return 1.0;
     return 1.0 - std::exp(-std::max(samples, 1.0) / (timeConstantSeconds * sampleRate));
+}
+
+// log2(10) / 20: a level in decibels times this is its base-2 logarithm of the gain.
+inline constexpr float log2GainPerDecibel = 0.166096404744368117f;
+inline constexpr float decibelsPerLog2Gain = 6.02059991327962390f;
+
+// Base-2 logarithm of a positive normal float, inline and without a library call, within
+// 2e-7 of the exact value: the exponent from the bits, the mantissa (folded into 0.707..1.414)
+// through a fitted polynomial. Zero, subnormal and negative inputs give about -127.
+inline float fastLog2(float value) noexcept
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    // Folds mantissas above sqrt(2) into the next octave, so that u stays within -0.293..0.414.
+    const std::uint32_t shifted = bits + (0x3f800000u - 0x3f3504f3u);
+    const auto exponent = static_cast<float>(static_cast<std::int32_t>(shifted >> 23) - 127);
+    const std::uint32_t mantissaBits = (shifted & 0x007fffffu) + 0x3f3504f3u;
+    float mantissa = 0.0f;
+    std::memcpy(&mantissa, &mantissaBits, sizeof mantissa);
+    const float u = mantissa - 1.0f;
+    float p = -0.142759734f;
+    p = p * u + 0.232652579f;
+    p = p * u - 0.249271822f;
+    p = p * u + 0.287288882f;
+    p = p * u - 0.360225182f;
+    p = p * u + 0.480916708f;
+    p = p * u - 0.721352931f;
+    p = p * u + 1.44269499f;
+    return exponent + p * u;
+}
+
+// 2 to the power of value, inline and without a library call, within 1e-7 relative: the whole
+// part into the exponent bits, the rest through a fitted polynomial. Below -126 it is 0, above
+// 127 it is capped there.
+inline float fastExp2(float value) noexcept
+{
+    if (! (value > -126.0f))
+        return 0.0f;
+    const float clamped = std::min(value, 127.0f);
+    const float whole = std::floor(clamped + 0.5f);
+    const float f = clamped - whole; // -0.5..0.5
+    float p = 0.00133908634f;
+    p = p * f + 0.00967603192f;
+    p = p * f + 0.0555035711f;
+    p = p * f + 0.240221075f;
+    p = p * f + 0.693147188f;
+    p = p * f + 1.0f; // exactly 1 at 0, so that tanh(0) is exactly 0 and silence stays silence
+    const auto scaleBits = static_cast<std::uint32_t>(static_cast<std::int32_t>(whole) + 127) << 23;
+    float scale = 0.0f;
+    std::memcpy(&scale, &scaleBits, sizeof scale);
+    return p * scale;
+}
+
+// tanh within 2e-7, inline: (e^2x - 1) / (e^2x + 1) through fastExp2, saturated beyond 9.
+inline float fastTanh(float value) noexcept
+{
+    const float x = std::clamp(value, -9.0f, 9.0f);
+    const float e = fastExp2(x * 2.88539008177792681f); // 2 / ln 2
+    return (e - 1.0f) / (e + 1.0f);
+}
+
+// The framework's 48-bit linear congruential generator, inline: the same draws from the same seed.
+struct NoiseGenerator
+{
+    std::uint64_t seed { 1 };
+
+    float nextFloat() noexcept
+    {
+        seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+        const auto drawn = static_cast<std::uint32_t>(seed >> 16);
+        const float result = static_cast<float>(drawn) * (1.0f / 4294967296.0f);
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    }
+};
+
+// Whether the first numSamples of every channel are exactly zero (either sign).
+inline bool isSilent(const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const float* samples = channels[channel];
+        std::uint32_t any = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, samples + i, sizeof bits);
+            any |= bits << 1; // drops the sign bit: -0 is silence too
+        }
+        if (any != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether any of count values reaches the level (a positive normal float) in magnitude; NaN
+// counts as reaching it. Compares the magnitudes' bits, which a compiler turns into vector code.
+inline bool anyReaches(const float* values, std::size_t count, float level) noexcept
+{
+    std::uint32_t levelBits = 0;
+    std::memcpy(&levelBits, &level, sizeof levelBits);
+    std::uint32_t reached = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + i, sizeof bits);
+        reached |= (bits & 0x7fffffffu) >= levelBits ? 1u : 0u;
+    }
+    return reached != 0;
 }
 
 } // namespace nolk::audio::kvist::dsp

@@ -16,73 +16,80 @@ constexpr double paramSmoothingSeconds = 0.024;
 constexpr float paramSnapDistance = 0.0005f;
 constexpr double minimumTempo = 40.0;
 constexpr double maximumTempo = 280.0;
+// Below this the reverb's shortest lines round to no samples at all.
+constexpr double minimumReverbSampleRate = 1000.0;
 } // namespace
 
 KvistEffectProcessor::KvistEffectProcessor() = default;
 
-void KvistEffectProcessor::prepare(double newSampleRate, int newMaxBlockSize, int newNumChannels)
+void KvistEffectProcessor::prepare(double newSampleRate, int newMaxBlockSize, int newNumChannels,
+                                   KvistEffectMemory memory)
 {
     // NaN and rates below 1 Hz both become 1 Hz.
     sampleRate = newSampleRate >= 1.0 ? std::min(newSampleRate, maximumSampleRate) : 1.0;
     maxBlockSize = std::max(newMaxBlockSize, 1);
     numChannels = std::clamp(newNumChannels, 1, 2);
+    preparedMemory = memory;
+    const auto has = [memory](KvistEffectMemory kind) {
+        return (static_cast<std::uint8_t>(memory) & static_cast<std::uint8_t>(kind)) != 0;
+    };
 
     releaseDelayHistory();
 
-    const juce::dsp::ProcessSpec monoSpec { sampleRate, static_cast<juce::uint32>(maxBlockSize), 1 };
-    const auto prepareFilter = [&monoSpec] (StateVariableFilter& filter, juce::dsp::StateVariableTPTFilterType filterType) {
-        filter.reset();
-        filter.prepare(monoSpec);
-        filter.setType(filterType);
-    };
-
-    // The biquads get second-order coefficients now, so they size their state here and never
-    // again: later coefficient changes are written into these same objects.
-    if (eqLowShelfCoefficients == nullptr)
+    modulators.reset();
+    if (has(KvistEffectMemory::modulation))
     {
-        eqLowShelfCoefficients = new BiquadCoefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        eqPeakCoefficients = new BiquadCoefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        eqHighShelfCoefficients = new BiquadCoefficients(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        modulators = std::make_unique<Modulators>();
+        for (std::size_t index = 0; index < 2; ++index)
+        {
+            const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(maxBlockSize),
+                                                static_cast<juce::uint32>(index + 1) };
+            modulators->choruses[index].prepare(spec);
+            modulators->phasers[index].prepare(spec);
+        }
     }
 
-    using FilterType = juce::dsp::StateVariableTPTFilterType;
-    for (std::size_t channel = 0; channel < 2; ++channel)
+    reverb.reset();
+    if (has(KvistEffectMemory::reverb))
     {
-        prepareFilter(filterLowPass[channel], FilterType::lowpass);
-        prepareFilter(filterBandPass[channel], FilterType::bandpass);
-        prepareFilter(highPassFilter[channel], FilterType::highpass);
-        prepareFilter(filterBody[channel], FilterType::lowpass);
-        prepareFilter(vinylHighPass[channel], FilterType::highpass);
-        prepareFilter(vinylLowPass[channel], FilterType::lowpass);
-
-        eqLowShelf[channel].coefficients = eqLowShelfCoefficients;
-        eqPeak[channel].coefficients = eqPeakCoefficients;
-        eqHighShelf[channel].coefficients = eqHighShelfCoefficients;
-        for (auto* biquad : { &eqLowShelf[channel], &eqPeak[channel], &eqHighShelf[channel] })
-            biquad->prepare(monoSpec);
+        reverb = std::make_unique<KvistReverb>();
+        // The reverb scales its dry level by two; 0.5 is unity. Setting it before the sample
+        // rate makes its ramps start there.
+        KvistReverb::Parameters silentWet;
+        silentWet.wetLevel = 0.0f;
+        silentWet.dryLevel = 0.5f;
+        reverb->setParameters(silentWet);
+        reverb->setSampleRate(std::max(sampleRate, minimumReverbSampleRate));
     }
-
-    for (std::size_t index = 0; index < 2; ++index)
-    {
-        const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(maxBlockSize),
-                                            static_cast<juce::uint32>(index + 1) };
-        choruses[index].prepare(spec);
-        phasers[index].prepare(spec);
-    }
-
-    // The framework reverb scales its dry level by two; 0.5 is unity. Setting it before the
-    // sample rate makes its gain smoothers start there rather than at the framework defaults.
-    juce::Reverb::Parameters silentWet;
-    silentWet.wetLevel = 0.0f;
-    silentWet.dryLevel = 0.5f;
-    reverb.setParameters(silentWet);
-    reverb.setSampleRate(sampleRate);
 
     reset();
 
-    const int historyLength = getDelayHistoryLength();
-    for (auto& state : channelStates)
-        growHistory(state, historyLength);
+    if (has(KvistEffectMemory::delay))
+    {
+        const int historyLength = getDelayHistoryLength();
+        for (auto& state : channelStates)
+            growHistory(state, historyLength);
+    }
+}
+
+KvistEffectMemory KvistEffectProcessor::memoryNeededBy(InsertEffectType effectType) noexcept
+{
+    switch (effectType)
+    {
+        case InsertEffectType::reverb: return KvistEffectMemory::reverb;
+        case InsertEffectType::delay:
+        case InsertEffectType::tapeDelay: return KvistEffectMemory::delay;
+        case InsertEffectType::flanger:
+        case InsertEffectType::phaser:
+        case InsertEffectType::vinylSim: return KvistEffectMemory::modulation;
+        default: return KvistEffectMemory::none;
+    }
+}
+
+bool KvistEffectProcessor::hasMemoryFor(InsertEffectType effectType) const noexcept
+{
+    const auto needed = static_cast<std::uint8_t>(memoryNeededBy(effectType));
+    return (static_cast<std::uint8_t>(preparedMemory) & needed) == needed;
 }
 
 void KvistEffectProcessor::reset()
@@ -95,6 +102,7 @@ void KvistEffectProcessor::reset()
     lastBodyCutoff = lastDrive = -1.0f;
     lastVinylHighPassCutoff = lastVinylLowPassCutoff = -1.0f;
     lastEqGainDb = 1000.0f;
+    filterGlideAtRest = false;
     raiseDirtyFlags();
 
     compressorGain = { 1.0f, 1.0f };
@@ -106,25 +114,26 @@ void KvistEffectProcessor::reset()
     flutterPhase = 0.0;
 
     for (auto* pair : { &filterLowPass, &filterBandPass, &highPassFilter, &filterBody, &vinylHighPass, &vinylLowPass })
-        for (auto& filter : *pair)
-            filter.reset();
-    for (auto* pair : { &eqLowShelf, &eqPeak, &eqHighShelf })
-        for (auto& biquad : *pair)
-            biquad.reset();
+        pair->fill({});
+    eqFilter.fill({});
 
     // Unprepared framework modulation processors have no buffers to clear yet.
-    if (isPrepared())
+    if (isPrepared() && modulators != nullptr)
     {
-        for (auto& instance : choruses)
+        for (auto& instance : modulators->choruses)
             instance.reset();
-        for (auto& instance : phasers)
+        for (auto& instance : modulators->phasers)
             instance.reset();
     }
     invalidateModulationParameterCache();
-    reverb.reset();
+    if (reverb != nullptr)
+        reverb->reset();
 
     for (auto& state : channelStates)
         resetChannelState(state);
+    // The histories keep their samples, which the fill counts gate: only clear ones ring out at once.
+    delayQuietSamples = 0;
+    delaysRungOut = ! delayHistoryHoldsSignal;
 }
 
 void KvistEffectProcessor::setType(InsertEffectType newType)
@@ -192,7 +201,7 @@ int KvistEffectProcessor::getAllocatedDelayHistorySamples(int channel) const noe
 
 void KvistEffectProcessor::primeDelayHistory()
 {
-    if (usesDelayHistory(type))
+    if (usesDelayHistory(type) && hasMemoryFor(type))
         ensureDelayHistoryCapacity(getDelayHistoryLength());
 }
 
@@ -211,6 +220,7 @@ void KvistEffectProcessor::releaseDelayHistory()
         std::vector<float>().swap(state.history);
         resetChannelState(state);
     }
+    delayHistoryHoldsSignal = false;
 }
 
 void KvistEffectProcessor::growHistory(ChannelState& state, int length)
@@ -300,32 +310,6 @@ void KvistEffectProcessor::smoothDynamicsParams(SmoothedDynamicsParams& params, 
     params.makeupDb += (makeupDb - params.makeupDb) * step;
 }
 
-float KvistEffectProcessor::readInterpolated(const std::vector<float>& history, double position) const noexcept
-{
-    const auto length = static_cast<double>(history.size());
-    if (history.empty() || ! std::isfinite(position))
-        return 0.0f;
-
-    while (position >= length)
-        position -= length;
-    while (position < 0.0)
-        position += length;
-
-    const int i0 = std::min(static_cast<int>(position), static_cast<int>(history.size()) - 1);
-    const int i1 = (i0 + 1) % static_cast<int>(history.size());
-    const float h0 = history[static_cast<std::size_t>(i0)];
-    const float h1 = history[static_cast<std::size_t>(i1)];
-    return h0 + (h1 - h0) * static_cast<float>(position - i0);
-}
-
-int KvistEffectProcessor::wrapIndex(int index, int size) const noexcept
-{
-    if (size <= 0)
-        return 0;
-    const int remainder = index % size;
-    return remainder < 0 ? remainder + size : remainder;
-}
-
 float KvistEffectProcessor::belowNyquist(float frequencyHz) const noexcept
 {
     return std::min(frequencyHz, static_cast<float>(0.49 * sampleRate));
@@ -334,7 +318,7 @@ float KvistEffectProcessor::belowNyquist(float frequencyHz) const noexcept
 void KvistEffectProcessor::process(juce::AudioBuffer<float>& buffer)
 {
     // Without `prepare` nothing is sized; growing memory here would allocate on the audio thread.
-    if (! isPrepared())
+    if (! isPrepared() || ! hasMemoryFor(type))
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -362,6 +346,78 @@ void KvistEffectProcessor::process(juce::AudioBuffer<float>& buffer)
         case InsertEffectType::pitchFree:
         case InsertEffectType::timeStretch:
         case InsertEffectType::stutter:
+        default: break;
+    }
+}
+
+bool KvistEffectProcessor::paramsAtRest() const noexcept
+{
+    return smoothingPrimed && currentParams == targetParams;
+}
+
+bool KvistEffectProcessor::isRungOut(int numSamples) const noexcept
+{
+    if (! isPrepared() || ! hasMemoryFor(type))
+        return true; // passes every block through
+    if (! paramsAtRest())
+        return false;
+
+    switch (type)
+    {
+        case InsertEffectType::reverb: return sampleRate < minimumReverbSampleRate || reverb->isRungOut();
+        case InsertEffectType::delay:
+        case InsertEffectType::tapeDelay: return delaysRungOut;
+        case InsertEffectType::filterLowPass:
+        case InsertEffectType::filterBandPass:
+            return filterGlideAtRest && ! lowPassFilterDirty
+                   && std::all_of(filterLowPass.begin(), filterLowPass.end(), [](const auto& s) { return s.s1 == 0.0f && s.s2 == 0.0f; })
+                   && std::all_of(filterBandPass.begin(), filterBandPass.end(), [](const auto& s) { return s.s1 == 0.0f && s.s2 == 0.0f; })
+                   && std::all_of(filterBody.begin(), filterBody.end(), [](const auto& s) { return s.s1 == 0.0f && s.s2 == 0.0f; });
+        case InsertEffectType::filterHighPass:
+            return ! highPassFilterDirty
+                   && std::all_of(highPassFilter.begin(), highPassFilter.end(), [](const auto& s) { return s.s1 == 0.0f && s.s2 == 0.0f; });
+        case InsertEffectType::eqLow:
+        case InsertEffectType::eqMid:
+        case InsertEffectType::eqHigh:
+            return std::all_of(eqFilter.begin(), eqFilter.end(), [](const auto& s) { return s.s1 == 0.0f && s.s2 == 0.0f; });
+        case InsertEffectType::comp:
+        case InsertEffectType::limit:
+        case InsertEffectType::drumCompressor: return dynamicsRungOut(numSamples);
+        case InsertEffectType::ringMod: return true;
+        case InsertEffectType::flanger:
+        case InsertEffectType::phaser:
+        case InsertEffectType::vinylSim: return false; // their oscillators and noise run on
+        default: return true;
+    }
+}
+
+void KvistEffectProcessor::skipSilence(int numSamples) noexcept
+{
+    if (numSamples <= 0 || ! isPrepared() || ! hasMemoryFor(type))
+        return;
+    switch (type)
+    {
+        case InsertEffectType::delay:
+        case InsertEffectType::tapeDelay:
+            for (auto& state : channelStates)
+            {
+                const int length = static_cast<int>(state.history.size());
+                if (length == 0)
+                    continue;
+                state.filledSamples = static_cast<std::int32_t>(std::min<std::int64_t>(
+                    static_cast<std::int64_t>(state.filledSamples) + numSamples, length));
+                state.writeIndex = static_cast<std::int32_t>((static_cast<std::int64_t>(state.writeIndex) + numSamples) % length);
+            }
+            if (type == InsertEffectType::tapeDelay)
+            {
+                const float flutterRate = dsp::mapRange(0.15f, 1.6f, currentParams[4]);
+                const double flutterStep = dsp::twoPi * static_cast<double>(flutterRate) / sampleRate;
+                flutterPhase += flutterStep * numSamples;
+                while (flutterPhase >= dsp::twoPi)
+                    flutterPhase -= dsp::twoPi;
+            }
+            break;
+        case InsertEffectType::ringMod: advanceRingModPhase(numSamples); break;
         default: break;
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "audio/effects/kvist/ChannelState.h"
+#include "audio/effects/kvist/KvistDsp.h"
+#include "audio/effects/kvist/KvistFilters.h"
+#include "audio/effects/kvist/KvistReverb.h"
 #include "audio/effects/kvist/ModulationParameterCache.h"
 #include "audio/effects/kvist/SmoothedDynamicsParams.h"
 #include "domain/InsertEffectType.h"
@@ -10,16 +13,33 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nolk::audio::kvist
 {
 
+// The memory an insert effect type needs beyond its few state variables, as flags.
+enum class KvistEffectMemory : std::uint8_t
+{
+    none = 0,
+    reverb = 1,     // the reverb's lines
+    delay = 2,      // 2.5 s delay histories (delay, tape delay)
+    modulation = 4, // the framework chorus and phaser (flanger, phaser, vinyl)
+    all = 7,
+};
+
 // Runs one built-in insert effect of a mixer chain, switched between the insert effect types.
 // Five normalised parameters glide per block (24 ms; the derived dynamics settings another
-// 90 ms). `prepare` sizes every piece of memory that `process` touches, so processing, parameter
-// and type changes and resets never allocate; a processor that was never prepared passes
-// buffers through untouched. Audio thread only; the owner serialises all calls.
+// 90 ms). `prepare` sizes every piece of memory that `process` touches, for the types it is
+// prepared for, so processing, parameter and type changes and resets never allocate; a type
+// whose memory was not prepared passes buffers through untouched, as does a processor that was
+// never prepared. Audio thread only; the owner serialises all calls.
+//
+// Every algorithm runs a block at a time with its state in locals: no per-sample divisions or
+// library calls. Once a type's input has been silent long enough for its tails to decay below
+// -180 dBFS, it clears them; from then on `isRungOut` holds while the input stays silent, and
+// `skipSilence` advances it exactly as processing that silence would.
 class KvistEffectProcessor
 {
 public:
@@ -33,10 +53,17 @@ public:
     KvistEffectProcessor(const KvistEffectProcessor&) = delete;
     KvistEffectProcessor& operator=(const KvistEffectProcessor&) = delete;
 
+    // Below this magnitude a tail counts as rung out and is cleared.
+    static constexpr float ringOutLevel = KvistReverb::ringOutLevel;
+
     // Sample rate at least 1 (and at most `maximumSampleRate`), block size at least 1, channels
-    // 1..2. Allocates both delay histories and prepares the framework processors for mono and
-    // stereo blocks, then resets.
-    void prepare(double sampleRate, int maxBlockSize, int numChannels);
+    // 1..2. Allocates the memory of the given kinds (both delay histories, the reverb's lines,
+    // the framework processors for mono and stereo blocks), frees any other, then resets.
+    void prepare(double sampleRate, int maxBlockSize, int numChannels,
+                 KvistEffectMemory memory = KvistEffectMemory::all);
+
+    static KvistEffectMemory memoryNeededBy(domain::InsertEffectType effectType) noexcept;
+    bool hasMemoryFor(domain::InsertEffectType effectType) const noexcept;
 
     // Returns the signal state to its initial values; parameters, type, tempo and the history
     // samples stay. The next block takes the parameter targets without glide.
@@ -83,20 +110,30 @@ public:
     // One block in place.
     void process(juce::AudioBuffer<float>& buffer);
 
+    // A silent block of numSamples now would come out silent and change nothing `skipSilence`
+    // does not advance: the parameters rest, and the current type's tails have rung out.
+    bool isRungOut(int numSamples) const noexcept;
+    // Exactly what processing numSamples of silence does while `isRungOut` holds: the
+    // oscillators' phases and the delay positions move on.
+    void skipSilence(int numSamples) noexcept;
+
 private:
-    using StateVariableFilter = juce::dsp::StateVariableTPTFilter<float>;
-    using StateVariableFilterPair = std::array<StateVariableFilter, 2>;
-    using Biquad = juce::dsp::IIR::Filter<float>;
-    using BiquadPair = std::array<Biquad, 2>;
-    using BiquadCoefficients = juce::dsp::IIR::Coefficients<float>;
+    using StateVariablePair = std::array<StateVariableState, 2>;
+    using BiquadPair = std::array<BiquadState, 2>;
+
+    // The framework chorus and phaser must match the block's channel count, so each count has
+    // its own prepared instance (index count - 1).
+    struct Modulators
+    {
+        std::array<juce::dsp::Chorus<float>, 2> choruses;
+        std::array<juce::dsp::Phaser<float>, 2> phasers;
+    };
 
     // Frame
     void smoothParamsForBlock(int numSamples);
     void raiseDirtyFlags() noexcept;
     void resetChannelState(ChannelState& state) noexcept;
     void growHistory(ChannelState& state, int length);
-    float readInterpolated(const std::vector<float>& history, double position) const noexcept;
-    int wrapIndex(int index, int size) const noexcept;
     void smoothDynamicsParams(SmoothedDynamicsParams& params, float thresholdDb, float ratio, float attackMs,
                               float releaseMs, float makeupDb, int numSamples) const noexcept;
     // Frequencies handed to the framework filters stay below Nyquist, where they are stable.
@@ -121,8 +158,9 @@ private:
     void updatePhaserParameters(float rate, float depth, float centreFrequencyHz, float feedback, float mix);
     void runChorus(juce::AudioBuffer<float>& buffer);
     void runPhaser(juce::AudioBuffer<float>& buffer);
-    juce::dsp::Chorus<float>& chorus() noexcept { return choruses[static_cast<std::size_t>(numChannels - 1)]; }
-    juce::dsp::Phaser<float>& phaser() noexcept { return phasers[static_cast<std::size_t>(numChannels - 1)]; }
+    juce::dsp::Chorus<float>& chorus() noexcept { return modulators->choruses[static_cast<std::size_t>(numChannels - 1)]; }
+    juce::dsp::Phaser<float>& phaser() noexcept { return modulators->phasers[static_cast<std::size_t>(numChannels - 1)]; }
+    void advanceRingModPhase(int numSamples) noexcept;
 
     // Filters and equalisers
     void processFilter(juce::AudioBuffer<float>& buffer, bool bandPass);
@@ -136,6 +174,13 @@ private:
     void processDrumCompressor(juce::AudioBuffer<float>& buffer);
     void processDynamics(juce::AudioBuffer<float>& buffer, std::array<float, 2>& gains, float thresholdDb, float ratio,
                          float attackMs, float releaseMs, float makeupDb);
+    bool dynamicsRungOut(int numSamples) const noexcept;
+
+    // Ring-out of the types whose state decays: on a silent block, state below the ring-out
+    // level is cleared.
+    void ringOutDelays(bool silentInput, bool quietWrites, int numSamples) noexcept;
+    void ringOutFilters(bool silentInput) noexcept;
+    bool paramsAtRest() const noexcept;
 
     double sampleRate { 44100.0 };
     double tempoBpm { 120.0 };
@@ -147,19 +192,19 @@ private:
     std::array<float, paramCount> targetParams {};
     bool smoothingPrimed { false };
 
+    KvistEffectMemory preparedMemory { KvistEffectMemory::none };
     std::array<ChannelState, 2> channelStates {};
 
-    StateVariableFilterPair filterLowPass, filterBandPass, highPassFilter, filterBody, vinylHighPass, vinylLowPass;
-    BiquadPair eqLowShelf, eqPeak, eqHighShelf;
-    // One coefficient set per band, shared by both channels and rewritten in place.
-    BiquadCoefficients::Ptr eqLowShelfCoefficients, eqPeakCoefficients, eqHighShelfCoefficients;
+    StateVariableCoefficients lowPassCoefficients, bodyCoefficients, highPassCoefficients, vinylHighPassCoefficients,
+        vinylLowPassCoefficients;
+    StateVariablePair filterLowPass, filterBandPass, highPassFilter, filterBody, vinylHighPass, vinylLowPass;
+    // One coefficient set per band, shared by both channels.
+    BiquadCoefficients eqCoefficients;
+    BiquadPair eqFilter;
 
-    // The framework chorus and phaser must match the block's channel count, so each count has
-    // its own prepared instance (index count − 1).
-    std::array<juce::dsp::Chorus<float>, 2> choruses;
-    std::array<juce::dsp::Phaser<float>, 2> phasers;
-    juce::Reverb reverb;
-    juce::Reverb::Parameters reverbParameters;
+    std::unique_ptr<Modulators> modulators;
+    std::unique_ptr<KvistReverb> reverb;
+    KvistReverb::Parameters reverbParameters;
 
     std::array<float, 2> compressorGain { 1.0f, 1.0f };
     SmoothedDynamicsParams compressorParams, drumCompressorParams, limiterParams;
@@ -169,7 +214,7 @@ private:
 
     double ringModPhase { 0.0 };
     double flutterPhase { 0.0 };
-    juce::Random random;
+    dsp::NoiseGenerator noiseGenerator { static_cast<std::uint64_t>(juce::Random().nextInt64()) };
 
     float lastCutoff { -1.0f }, lastResonance { -1.0f };
     float smoothedCutoff { -1.0f }, smoothedResonance { -1.0f };
@@ -179,6 +224,10 @@ private:
     float lastEqGainDb { 1000.0f };
     domain::InsertEffectType lastEqType { domain::InsertEffectType::eqLow };
     bool lastFilterBandPass { false };
+    bool filterGlideAtRest { false };       // the cutoff glide would not move any more
+    std::int32_t delayQuietSamples { 0 };   // written into the histories below the ring-out level
+    bool delaysRungOut { true };            // the histories and the tone smoothers are clear
+    bool delayHistoryHoldsSignal { false }; // written at or above the ring-out level since last cleared
 
     ModulationParameterCache chorusCache, phaserCache;
 

@@ -41,6 +41,9 @@ void KvistEffectProcessor::processFilter(juce::AudioBuffer<float>& buffer, bool 
         smoothedCutoff = targetCutoff;
         smoothedResonance = targetResonance;
     }
+    filterGlideAtRest = smoothedCutoff + (targetCutoff - smoothedCutoff) * filterGlidePerBlock == smoothedCutoff
+                        && smoothedResonance + (targetResonance - smoothedResonance) * filterGlidePerBlock
+                               == smoothedResonance;
 
     const float cutoff = smoothedCutoff;
     const float resonance = smoothedResonance;
@@ -51,17 +54,8 @@ void KvistEffectProcessor::processFilter(juce::AudioBuffer<float>& buffer, bool 
         || dsp::differsBeyondRounding(resonance, lastResonance) || dsp::differsBeyondRounding(bodyCutoff, lastBodyCutoff)
         || dsp::differsBeyondRounding(drive, lastDrive))
     {
-        for (auto* pair : { &filterLowPass, &filterBandPass })
-            for (auto& filter : *pair)
-            {
-                filter.setCutoffFrequency(belowNyquist(cutoff));
-                filter.setResonance(resonance);
-            }
-        for (auto& filter : filterBody)
-        {
-            filter.setCutoffFrequency(belowNyquist(bodyCutoff));
-            filter.setResonance(0.62f);
-        }
+        lowPassCoefficients = StateVariableCoefficients::make(sampleRate, belowNyquist(cutoff), resonance);
+        bodyCoefficients = StateVariableCoefficients::make(sampleRate, belowNyquist(bodyCutoff), 0.62f);
         lastCutoff = cutoff;
         lastResonance = resonance;
         lastBodyCutoff = bodyCutoff;
@@ -75,28 +69,47 @@ void KvistEffectProcessor::processFilter(juce::AudioBuffer<float>& buffer, bool 
     if (channels == 0)
         return;
 
+    const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), channels, numSamples);
     for (int channel = 0; channel < channels; ++channel)
     {
         const auto index = static_cast<std::size_t>(channelStateIndex(channel));
         float* samples = buffer.getWritePointer(channel);
         if (bandPass)
         {
-            auto& filter = filterBandPass[index];
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = filter.processSample(0, samples[i]);
+            processStateVariable<StateVariableOutput::bandPass>(lowPassCoefficients, filterBandPass[index], samples,
+                                                                numSamples);
         }
         else
         {
             // Drive adds the low body of the signal back on top; it does not saturate.
-            auto& lowPass = filterLowPass[index];
-            auto& body = filterBody[index];
+            const auto& c = lowPassCoefficients;
+            const auto& b = bodyCoefficients;
+            float s1 = filterLowPass[index].s1, s2 = filterLowPass[index].s2;
+            float bodyS1 = filterBody[index].s1, bodyS2 = filterBody[index].s2;
             for (int i = 0; i < numSamples; ++i)
             {
                 const float input = samples[i];
-                samples[i] = lowPass.processSample(0, input) + drive * body.processSample(0, input);
+                const float lowPass = stepStateVariable(c, s1, s2, input).lowPass;
+                samples[i] = lowPass + drive * stepStateVariable(b, bodyS1, bodyS2, input).lowPass;
             }
+            filterLowPass[index] = { s1, s2 };
+            filterBody[index] = { bodyS1, bodyS2 };
         }
     }
+    ringOutFilters(silent);
+}
+
+void KvistEffectProcessor::ringOutFilters(bool silentInput) noexcept
+{
+    if (! silentInput)
+        return;
+    const auto ringOut = [](auto& pair) {
+        if (std::all_of(pair.begin(), pair.end(), [](const auto& state) { return state.isBelow(ringOutLevel); }))
+            pair.fill({});
+    };
+    for (auto* pair : { &filterLowPass, &filterBandPass, &highPassFilter, &filterBody })
+        ringOut(*pair);
+    ringOut(eqFilter);
 }
 
 void KvistEffectProcessor::processFilterHighPass(juce::AudioBuffer<float>& buffer)
@@ -106,24 +119,19 @@ void KvistEffectProcessor::processFilterHighPass(juce::AudioBuffer<float>& buffe
 
     if (highPassFilterDirty || cutoff != lastHighPassCutoff || resonance != lastHighPassResonance)
     {
-        for (auto& filter : highPassFilter)
-        {
-            filter.setCutoffFrequency(belowNyquist(cutoff));
-            filter.setResonance(resonance);
-        }
+        highPassCoefficients = StateVariableCoefficients::make(sampleRate, belowNyquist(cutoff), resonance);
         lastHighPassCutoff = cutoff;
         lastHighPassResonance = resonance;
         highPassFilterDirty = false;
     }
 
     const int numSamples = buffer.getNumSamples();
+    const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        auto& filter = highPassFilter[static_cast<std::size_t>(channelStateIndex(channel))];
-        float* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = filter.processSample(0, samples[i]);
-    }
+        processStateVariable<StateVariableOutput::highPass>(
+            highPassCoefficients, highPassFilter[static_cast<std::size_t>(channelStateIndex(channel))],
+            buffer.getWritePointer(channel), numSamples);
+    ringOutFilters(silent);
 }
 
 void KvistEffectProcessor::processEq(juce::AudioBuffer<float>& buffer, InsertEffectType eqType)
@@ -133,23 +141,12 @@ void KvistEffectProcessor::processEq(juce::AudioBuffer<float>& buffer, InsertEff
 
     updateEqParameters(eqType);
 
-    BiquadPair* band = nullptr;
-    switch (eqType)
-    {
-        case InsertEffectType::eqLow: band = &eqLowShelf; break;
-        case InsertEffectType::eqMid: band = &eqPeak; break;
-        case InsertEffectType::eqHigh: band = &eqHighShelf; break;
-        default: return;
-    }
-
     const int numSamples = buffer.getNumSamples();
+    const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        auto& biquad = (*band)[static_cast<std::size_t>(channelStateIndex(channel))];
-        float* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = biquad.processSample(samples[i]);
-    }
+        processBiquad(eqCoefficients, eqFilter[static_cast<std::size_t>(channelStateIndex(channel))],
+                      buffer.getWritePointer(channel), numSamples);
+    ringOutFilters(silent);
 }
 
 void KvistEffectProcessor::updateEqParameters(InsertEffectType eqType)
@@ -163,19 +160,20 @@ void KvistEffectProcessor::updateEqParameters(InsertEffectType eqType)
     const float frequencyParam = currentParams[1];
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
 
-    // Written into the coefficient objects made by `prepare`: the framework's factory
-    // functions would allocate new ones on the audio thread.
+    // The framework's array designs allocate nothing.
     switch (eqType)
     {
         case InsertEffectType::eqLow:
-            *eqLowShelfCoefficients = Design::makeLowShelf(sampleRate, belowNyquist(40.0f + 160.0f * frequencyParam), q, gain);
+            eqCoefficients = BiquadCoefficients::fromDesign(
+                Design::makeLowShelf(sampleRate, belowNyquist(40.0f + 160.0f * frequencyParam), q, gain));
             break;
         case InsertEffectType::eqMid:
-            *eqPeakCoefficients = Design::makePeakFilter(sampleRate, belowNyquist(400.0f + 1600.0f * frequencyParam), q, gain);
+            eqCoefficients = BiquadCoefficients::fromDesign(
+                Design::makePeakFilter(sampleRate, belowNyquist(400.0f + 1600.0f * frequencyParam), q, gain));
             break;
         case InsertEffectType::eqHigh:
-            *eqHighShelfCoefficients
-                = Design::makeHighShelf(sampleRate, belowNyquist(4000.0f + 5000.0f * frequencyParam), q, gain);
+            eqCoefficients = BiquadCoefficients::fromDesign(
+                Design::makeHighShelf(sampleRate, belowNyquist(4000.0f + 5000.0f * frequencyParam), q, gain));
             break;
         default: break;
     }

@@ -128,6 +128,13 @@ void KvistEffectProcessor::processPhaser(juce::AudioBuffer<float>& buffer)
     runPhaser(buffer);
 }
 
+void KvistEffectProcessor::advanceRingModPhase(int numSamples) noexcept
+{
+    const float frequency = 18.0f + 1582.0f * currentParams[0];
+    const double phaseStep = dsp::twoPi * static_cast<double>(frequency) / sampleRate;
+    ringModPhase = std::fmod(ringModPhase + phaseStep * numSamples, dsp::twoPi);
+}
+
 void KvistEffectProcessor::processRingMod(juce::AudioBuffer<float>& buffer)
 {
     const float frequency = 18.0f + 1582.0f * currentParams[0];
@@ -140,20 +147,23 @@ void KvistEffectProcessor::processRingMod(juce::AudioBuffer<float>& buffer)
 
     float* const* channelData = buffer.getArrayOfWritePointers();
 
-    // One oscillator for all channels, running on across blocks.
+    // One oscillator for all channels, running on across blocks: started from its phase once a
+    // block and turned by a rotation per sample.
+    double sine = std::sin(ringModPhase), cosine = std::cos(ringModPhase);
+    const double stepSine = std::sin(phaseStep), stepCosine = std::cos(phaseStep);
     for (int i = 0; i < numSamples; ++i)
     {
-        const double carrier = std::sin(ringModPhase);
         for (int channel = 0; channel < channels; ++channel)
         {
             float& sample = channelData[channel][i];
-            const auto modulated = static_cast<float>(static_cast<double>(sample) * carrier);
+            const auto modulated = static_cast<float>(static_cast<double>(sample) * sine);
             sample = sample * (1.0f - mix) + modulated * mix;
         }
-        ringModPhase += phaseStep;
-        if (ringModPhase >= dsp::twoPi)
-            ringModPhase -= dsp::twoPi;
+        const double nextSine = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = nextSine;
     }
+    advanceRingModPhase(numSamples);
 }
 
 void KvistEffectProcessor::processVinylSim(juce::AudioBuffer<float>& buffer)
@@ -170,16 +180,8 @@ void KvistEffectProcessor::processVinylSim(juce::AudioBuffer<float>& buffer)
     if (vinylFiltersDirty || dsp::differsBeyondRounding(highPassCutoff, lastVinylHighPassCutoff)
         || dsp::differsBeyondRounding(lowPassCutoff, lastVinylLowPassCutoff))
     {
-        for (auto& filter : vinylHighPass)
-        {
-            filter.setCutoffFrequency(belowNyquist(highPassCutoff));
-            filter.setResonance(0.62f);
-        }
-        for (auto& filter : vinylLowPass)
-        {
-            filter.setCutoffFrequency(belowNyquist(lowPassCutoff));
-            filter.setResonance(0.74f);
-        }
+        vinylHighPassCoefficients = StateVariableCoefficients::make(sampleRate, belowNyquist(highPassCutoff), 0.62f);
+        vinylLowPassCoefficients = StateVariableCoefficients::make(sampleRate, belowNyquist(lowPassCutoff), 0.74f);
         lastVinylHighPassCutoff = highPassCutoff;
         lastVinylLowPassCutoff = lowPassCutoff;
         vinylFiltersDirty = false;
@@ -202,15 +204,17 @@ void KvistEffectProcessor::processVinylSim(juce::AudioBuffer<float>& buffer)
             const auto stateIndex = static_cast<std::size_t>(channelStateIndex(channel));
             float& sample = channelData[channel][i];
 
-            float y = std::tanh(sample * drive);
-            y = vinylHighPass[stateIndex].processSample(0, y);
-            y = vinylLowPass[stateIndex].processSample(0, y);
+            float y = dsp::fastTanh(sample * drive);
+            auto& highPass = vinylHighPass[stateIndex];
+            y = stepStateVariable(vinylHighPassCoefficients, highPass.s1, highPass.s2, y).highPass;
+            auto& lowPass = vinylLowPass[stateIndex];
+            y = stepStateVariable(vinylLowPassCoefficients, lowPass.s1, lowPass.s2, y).lowPass;
 
-            const float hiss = (2.0f * random.nextFloat() - 1.0f) * hissLevel;
+            const float hiss = (2.0f * noiseGenerator.nextFloat() - 1.0f) * hissLevel;
 
             auto& state = channelStates[stateIndex];
-            const float crackle = random.nextFloat() > crackleThreshold ? (2.0f * random.nextFloat() - 1.0f) * crackleLevel
-                                                                         : state.crackleState * 0.76f;
+            const float crackle = noiseGenerator.nextFloat() > crackleThreshold ? (2.0f * noiseGenerator.nextFloat() - 1.0f) * crackleLevel
+                                                                        : state.crackleState * 0.76f;
             state.crackleState = crackle;
 
             sample = y + hiss + crackle;

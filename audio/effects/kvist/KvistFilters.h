@@ -1,0 +1,112 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+
+// The insert effects' filters as inline block loops whose state stays in registers for the
+// whole block: a second-order section in transposed direct form II and a topology-preserving
+// state-variable filter. Each gives the same results as the framework's filter of that form,
+// sample for sample.
+namespace nolk::audio::kvist
+{
+
+// Normalised biquad coefficients (a0 = 1).
+struct BiquadCoefficients
+{
+    float b0 { 1.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
+
+    // From a design's {b0, b1, b2, a0, a1, a2}, scaled by 1 / a0 as the framework does.
+    static BiquadCoefficients fromDesign(const std::array<float, 6>& design) noexcept
+    {
+        const float a0Inverse = design[3] != 0.0f ? 1.0f / design[3] : 0.0f;
+        return { design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse, design[4] * a0Inverse,
+                 design[5] * a0Inverse };
+    }
+};
+
+struct BiquadState
+{
+    float s1 { 0.0f }, s2 { 0.0f };
+
+    bool isBelow(float level) const noexcept { return std::fabs(s1) < level && std::fabs(s2) < level; }
+};
+
+inline void processBiquad(const BiquadCoefficients& c, BiquadState& state, float* samples, int numSamples) noexcept
+{
+    float s1 = state.s1, s2 = state.s2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float input = samples[i];
+        const float output = c.b0 * input + s1;
+        s1 = c.b1 * input - c.a1 * output + s2;
+        s2 = c.b2 * input - c.a2 * output;
+        samples[i] = output;
+    }
+    state = { s1, s2 };
+}
+
+// Coefficients of a state-variable filter for one cutoff and resonance.
+struct StateVariableCoefficients
+{
+    float g { 0.0f }, r2 { 1.0f }, h { 1.0f };
+
+    static StateVariableCoefficients make(double sampleRate, float cutoffHz, float resonance) noexcept
+    {
+        StateVariableCoefficients made;
+        made.g = static_cast<float>(std::tan(3.141592653589793238 * cutoffHz / sampleRate));
+        made.r2 = static_cast<float>(1.0 / resonance);
+        made.h = static_cast<float>(1.0 / (1.0 + made.r2 * made.g + made.g * made.g));
+        return made;
+    }
+};
+
+struct StateVariableState
+{
+    float s1 { 0.0f }, s2 { 0.0f };
+
+    bool isBelow(float level) const noexcept { return std::fabs(s1) < level && std::fabs(s2) < level; }
+};
+
+// The three outputs of one state-variable step; the state moves on.
+struct StateVariableOutputs
+{
+    float lowPass, bandPass, highPass;
+};
+
+inline StateVariableOutputs stepStateVariable(const StateVariableCoefficients& c, float& s1, float& s2,
+                                              float input) noexcept
+{
+    const float highPass = c.h * (input - s1 * (c.g + c.r2) - s2);
+    const float bandPass = highPass * c.g + s1;
+    s1 = highPass * c.g + bandPass;
+    const float lowPass = bandPass * c.g + s2;
+    s2 = bandPass * c.g + lowPass;
+    return { lowPass, bandPass, highPass };
+}
+
+enum class StateVariableOutput
+{
+    lowPass,
+    bandPass,
+    highPass
+};
+
+template <StateVariableOutput output>
+inline void processStateVariable(const StateVariableCoefficients& c, StateVariableState& state, float* samples,
+                                 int numSamples) noexcept
+{
+    float s1 = state.s1, s2 = state.s2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto y = stepStateVariable(c, s1, s2, samples[i]);
+        if constexpr (output == StateVariableOutput::lowPass)
+            samples[i] = y.lowPass;
+        else if constexpr (output == StateVariableOutput::bandPass)
+            samples[i] = y.bandPass;
+        else
+            samples[i] = y.highPass;
+    }
+    state = { s1, s2 };
+}
+
+} // namespace nolk::audio::kvist

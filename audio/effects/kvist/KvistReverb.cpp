@@ -1,0 +1,291 @@
+#include "audio/effects/kvist/KvistReverb.h"
+
+#include "audio/effects/kvist/KvistDsp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nolk::audio::kvist
+{
+
+namespace
+{
+constexpr std::array<int, KvistReverb::combCount> combTunings { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+constexpr std::array<int, KvistReverb::allPassCount> allPassTunings { 556, 441, 341, 225 };
+constexpr int stereoSpread = 23;          // extra samples of the second channel's lines at 44.1 kHz
+constexpr int tuningRate = 44100;
+constexpr double rampSeconds = 0.01;
+constexpr float inputGain = 0.015f;
+constexpr float wetScale = 3.0f;
+constexpr float dryScale = 2.0f;
+constexpr float roomScale = 0.28f;
+constexpr float roomOffset = 0.7f;
+constexpr float dampingScale = 0.4f;
+constexpr int pieceLength = 256;          // samples per piece: the scratch arrays live on the stack
+
+int lineLength(int rate, int tuning) noexcept
+{
+    return std::max(1, static_cast<int>((static_cast<std::int64_t>(rate) * tuning) / tuningRate));
+}
+} // namespace
+
+void KvistReverb::Ramp::setTarget(float value, std::int32_t steps) noexcept
+{
+    if (value == target)
+        return;
+    if (steps <= 0)
+    {
+        jumpTo(value);
+        return;
+    }
+    target = value;
+    countdown = steps;
+    step = (target - current) / static_cast<float>(countdown);
+}
+
+float KvistReverb::Ramp::next() noexcept
+{
+    if (countdown <= 0)
+        return target;
+    --countdown;
+    current = countdown > 0 ? current + step : target;
+    return current;
+}
+
+void KvistReverb::setSampleRate(double sampleRate)
+{
+    const int rate = static_cast<int>(sampleRate);
+    std::size_t total = 0;
+    for (int side = 0; side < 2; ++side)
+    {
+        for (const int tuning : combTunings)
+            total += static_cast<std::size_t>(lineLength(rate, tuning + side * stereoSpread));
+        for (const int tuning : allPassTunings)
+            total += static_cast<std::size_t>(lineLength(rate, tuning + side * stereoSpread));
+    }
+    memory.assign(total, 0.0f);
+
+    float* next = memory.data();
+    const auto place = [&next](Line& line, int size) {
+        line = { next, size, 0 };
+        next += size;
+    };
+    for (int side = 0; side < 2; ++side)
+    {
+        auto& channel = channels[static_cast<std::size_t>(side)];
+        for (std::size_t j = 0; j < combTunings.size(); ++j)
+            place(channel.combs[j], lineLength(rate, combTunings[j] + side * stereoSpread));
+        for (std::size_t j = 0; j < allPassTunings.size(); ++j)
+            place(channel.allPasses[j], lineLength(rate, allPassTunings[j] + side * stereoSpread));
+    }
+
+    rampSteps = static_cast<std::int32_t>(std::floor(rampSeconds * sampleRate));
+    for (auto* ramp : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        ramp->jumpTo(ramp->target);
+    reset();
+}
+
+void KvistReverb::setParameters(const Parameters& parameters) noexcept
+{
+    const float wet = parameters.wetLevel * wetScale;
+    dryGain.setTarget(parameters.dryLevel * dryScale, rampSteps);
+    wetGain1.setTarget(0.5f * wet * (1.0f + parameters.width), rampSteps);
+    wetGain2.setTarget(0.5f * wet * (1.0f - parameters.width), rampSteps);
+    damping.setTarget(parameters.damping * dampingScale, rampSteps);
+    feedback.setTarget(parameters.roomSize * roomScale + roomOffset, rampSteps);
+}
+
+void KvistReverb::reset() noexcept
+{
+    std::fill(memory.begin(), memory.end(), 0.0f);
+    for (auto& channel : channels)
+        channel.combLast.fill(0.0f);
+    rungOut = true;
+}
+
+bool KvistReverb::isRamping() const noexcept
+{
+    return damping.countdown > 0 || feedback.countdown > 0 || dryGain.countdown > 0 || wetGain1.countdown > 0
+           || wetGain2.countdown > 0;
+}
+
+void KvistReverb::runChannel(Channel& channel, const float* input, float* wet, int numSamples, const float* dampingValues,
+                             const float* feedbackValues) noexcept
+{
+    std::fill(wet, wet + numSamples, 0.0f);
+
+    // Combs in parallel, summed in their order; each runs over the piece in stretches that end
+    // where its line wraps.
+    for (std::size_t j = 0; j < channel.combs.size(); ++j)
+    {
+        auto& line = channel.combs[j];
+        float last = channel.combLast[j];
+        for (int done = 0; done < numSamples;)
+        {
+            const int stretch = std::min(numSamples - done, line.size - line.index);
+            float* cell = line.data + line.index;
+            if (dampingValues == nullptr)
+            {
+                const float damp = damping.target;
+                const float undamped = 1.0f - damp;
+                const float gain = feedback.target;
+                for (int i = 0; i < stretch; ++i)
+                {
+                    const float output = cell[i];
+                    last = output * undamped + last * damp;
+                    cell[i] = input[done + i] + last * gain;
+                    wet[done + i] += output;
+                }
+            }
+            else
+            {
+                for (int i = 0; i < stretch; ++i)
+                {
+                    const float damp = dampingValues[done + i];
+                    const float output = cell[i];
+                    last = output * (1.0f - damp) + last * damp;
+                    cell[i] = input[done + i] + last * feedbackValues[done + i];
+                    wet[done + i] += output;
+                }
+            }
+            done += stretch;
+            line.index += stretch;
+            if (line.index == line.size)
+                line.index = 0;
+        }
+        channel.combLast[j] = last;
+    }
+
+    // All-passes in series.
+    for (auto& line : channel.allPasses)
+    {
+        for (int done = 0; done < numSamples;)
+        {
+            const int stretch = std::min(numSamples - done, line.size - line.index);
+            float* cell = line.data + line.index;
+            for (int i = 0; i < stretch; ++i)
+            {
+                const float buffered = cell[i];
+                const float in = wet[done + i];
+                cell[i] = in + buffered * 0.5f;
+                wet[done + i] = buffered - in;
+            }
+            done += stretch;
+            line.index += stretch;
+            if (line.index == line.size)
+                line.index = 0;
+        }
+    }
+}
+
+void KvistReverb::noteInput(bool silent) noexcept
+{
+    if (! silent)
+    {
+        rungOut = false;
+        return;
+    }
+    if (rungOut || isRamping())
+        return;
+    if (dsp::anyReaches(memory.data(), memory.size(), ringOutLevel))
+        return;
+    reset();
+}
+
+void KvistReverb::processStereo(float* left, float* right, int numSamples) noexcept
+{
+    if (memory.empty() || numSamples <= 0)
+        return;
+    float* const pair[2] = { left, right };
+    const bool silent = dsp::isSilent(pair, 2, numSamples);
+    if (silent && isRungOut())
+        return;
+
+    float input[pieceLength], wetLeft[pieceLength], wetRight[pieceLength];
+    float dampingValues[pieceLength], feedbackValues[pieceLength];
+    float dryValues[pieceLength], wet1Values[pieceLength], wet2Values[pieceLength];
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min(pieceLength, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
+        for (int i = 0; i < length; ++i)
+            input[i] = (l[i] + r[i]) * inputGain;
+
+        const bool ramping = isRamping();
+        if (ramping)
+            for (int i = 0; i < length; ++i)
+            {
+                dampingValues[i] = damping.next();
+                feedbackValues[i] = feedback.next();
+                dryValues[i] = dryGain.next();
+                wet1Values[i] = wetGain1.next();
+                wet2Values[i] = wetGain2.next();
+            }
+        runChannel(channels[0], input, wetLeft, length, ramping ? dampingValues : nullptr, feedbackValues);
+        runChannel(channels[1], input, wetRight, length, ramping ? dampingValues : nullptr, feedbackValues);
+
+        if (ramping)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                const float outL = wetLeft[i], outR = wetRight[i];
+                l[i] = outL * wet1Values[i] + outR * wet2Values[i] + l[i] * dryValues[i];
+                r[i] = outR * wet1Values[i] + outL * wet2Values[i] + r[i] * dryValues[i];
+            }
+        }
+        else
+        {
+            const float dry = dryGain.target, wet1 = wetGain1.target, wet2 = wetGain2.target;
+            for (int i = 0; i < length; ++i)
+            {
+                const float outL = wetLeft[i], outR = wetRight[i];
+                l[i] = outL * wet1 + outR * wet2 + l[i] * dry;
+                r[i] = outR * wet1 + outL * wet2 + r[i] * dry;
+            }
+        }
+    }
+    noteInput(silent);
+}
+
+void KvistReverb::processMono(float* samples, int numSamples) noexcept
+{
+    if (memory.empty() || numSamples <= 0)
+        return;
+    float* const single[1] = { samples };
+    const bool silent = dsp::isSilent(single, 1, numSamples);
+    if (silent && isRungOut())
+        return;
+
+    float input[pieceLength], wet[pieceLength], dampingValues[pieceLength], feedbackValues[pieceLength];
+    float dryValues[pieceLength], wet1Values[pieceLength];
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const int length = std::min(pieceLength, numSamples - start);
+        float* s = samples + start;
+        for (int i = 0; i < length; ++i)
+            input[i] = s[i] * inputGain;
+
+        const bool ramping = isRamping();
+        if (ramping)
+            for (int i = 0; i < length; ++i)
+            {
+                dampingValues[i] = damping.next();
+                feedbackValues[i] = feedback.next();
+                dryValues[i] = dryGain.next();
+                wet1Values[i] = wetGain1.next();
+                wetGain2.next();
+            }
+        runChannel(channels[0], input, wet, length, ramping ? dampingValues : nullptr, feedbackValues);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float dry = ramping ? dryValues[i] : dryGain.target;
+            const float wet1 = ramping ? wet1Values[i] : wetGain1.target;
+            s[i] = wet[i] * wet1 + s[i] * dry;
+        }
+    }
+    noteInput(silent);
+}
+
+} // namespace nolk::audio::kvist

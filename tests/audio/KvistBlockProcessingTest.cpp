@@ -1,0 +1,165 @@
+// The inserts' block loops against the framework processors they replace, and the skipping of
+// a silent bus's rung-out inserts against running them.
+
+#include "audio/effects/kvist/KvistReverb.h"
+#include "audio/engine/MixerInsertProcessorBank.h"
+#include "tests/support/BusyProjectScenario.h"
+#include "tests/audio/KvistEffectProcessorTestFixture.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace nolk::audio::kvist::test
+{
+namespace
+{
+
+// The framework's reverb and ours from the same settings, a burst, a tail, a change of every
+// setting mid-tail (the ramps) and a second burst, in blocks that are not a multiple of anything.
+TEST(KvistReverbBlocks, MatchesTheFrameworkReverbWithinTheEffectTestsTolerance)
+{
+    for (const int channels : { 1, 2 })
+    {
+        juce::Reverb framework;
+        KvistReverb ours;
+        juce::Reverb::Parameters frameworkParameters;
+        KvistReverb::Parameters parameters;
+        const auto apply = [&](float room, float damping, float wet, float width) {
+            frameworkParameters.roomSize = parameters.roomSize = room;
+            frameworkParameters.damping = parameters.damping = damping;
+            frameworkParameters.wetLevel = parameters.wetLevel = wet;
+            frameworkParameters.dryLevel = parameters.dryLevel = 0.5f;
+            frameworkParameters.width = parameters.width = width;
+            framework.setParameters(frameworkParameters);
+            ours.setParameters(parameters);
+        };
+        apply(0.6f, 0.4f, 0.5f, 0.8f);
+        framework.setSampleRate(testSampleRate);
+        ours.setSampleRate(testSampleRate);
+
+        auto signal = noise(channels, 96000, 0.5f);
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            signal.clear(channel, 9600, 38400);
+            signal.clear(channel, 57600, 38400);
+        }
+        auto expected = signal;
+        constexpr int block = 437;
+        for (int start = 0; start < signal.getNumSamples(); start += block)
+        {
+            const int length = std::min(block, signal.getNumSamples() - start);
+            if (start <= 24000 && 24000 < start + length)
+                apply(0.85f, 0.7f, 0.3f, 0.2f);
+            if (channels == 1)
+            {
+                framework.processMono(expected.getWritePointer(0, start), length);
+                ours.processMono(signal.getWritePointer(0, start), length);
+            }
+            else
+            {
+                framework.processStereo(expected.getWritePointer(0, start), expected.getWritePointer(1, start), length);
+                ours.processStereo(signal.getWritePointer(0, start), signal.getWritePointer(1, start), length);
+            }
+        }
+        for (int channel = 0; channel < channels; ++channel)
+            EXPECT_LE(maxAbsDifference(signal, expected, channel), 1.0e-5f) << channels << " channels";
+    }
+}
+
+struct RingOutCase
+{
+    InsertEffectType type;
+    std::array<float, 5> params;
+    bool ringsOut; // skipped at some point of the long silence
+};
+
+// Runs a burst, long silence, a second burst and silence again through one processor as the
+// insert chain runs it on a silent bus (rung out: skipped, clocks moved on) and through another
+// that always processes: the outputs are bit-identical.
+TEST(KvistRingOut, SkippingARungOutInsertOnSilenceIsExactlyRunningIt)
+{
+    const RingOutCase cases[] = {
+        { InsertEffectType::reverb, { 0.5f, 0.6f, 0.5f, 0.5f, 0.5f }, true },
+        { InsertEffectType::delay, { 0.5f, 0.3f, 0.3f, 0.5f, 0.5f }, true },
+        { InsertEffectType::tapeDelay, { 0.4f, 0.3f, 0.3f, 0.5f, 0.5f }, true },
+        { InsertEffectType::eqMid, { 0.6f, 0.5f, 0.5f, 0.5f, 0.5f }, true },
+        { InsertEffectType::eqLow, { 0.6f, 0.5f, 0.5f, 0.5f, 0.5f }, true },
+        { InsertEffectType::comp, { 0.6f, 0.4f, 0.5f, 0.5f, 0.5f }, true },
+        { InsertEffectType::limit, { 0.6f, 0.4f, 0.5f, 0.5f, 0.5f }, true },
+        { InsertEffectType::drumCompressor, { 0.6f, 0.4f, 0.5f, 0.5f, 0.5f }, true },
+        { InsertEffectType::filterLowPass, { 0.4f, 0.6f, 0.5f, 0.5f, 0.5f }, true },
+        { InsertEffectType::filterHighPass, { 0.4f, 0.6f, 0.5f, 0.5f, 0.5f }, true },
+        { InsertEffectType::ringMod, { 0.4f, 0.6f, 0.5f, 0.5f, 0.5f }, true },
+    };
+    constexpr int seconds = 24; // each half long enough for echoes to fall 180 dB
+    constexpr int length = static_cast<int>(testSampleRate) * seconds;
+    for (const auto& testCase : cases)
+    {
+        auto signal = noise(2, length, 0.5f);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            signal.clear(channel, 4800, length / 2 - 4800);
+            signal.clear(channel, length / 2 + 4800, length / 2 - 4800);
+        }
+        auto skipped = signal;
+
+        KvistEffectProcessor running, skipping;
+        for (auto* processor : { &running, &skipping })
+        {
+            processor->setType(testCase.type);
+            setParams(*processor, testCase.params);
+            processor->prepare(testSampleRate, testBlockSize, 2);
+        }
+        bool everSkipped = false;
+        for (int start = 0; start < length; start += testBlockSize)
+        {
+            const int count = std::min(testBlockSize, length - start);
+            juce::AudioBuffer<float> ran(signal.getArrayOfWritePointers(), 2, start, count);
+            running.process(ran);
+            juce::AudioBuffer<float> block(skipped.getArrayOfWritePointers(), 2, start, count);
+            if (dsp::isSilent(block.getArrayOfReadPointers(), 2, count) && skipping.isRungOut(count))
+            {
+                skipping.skipSilence(count);
+                everSkipped = true;
+            }
+            else
+            {
+                skipping.process(block);
+            }
+        }
+        const auto type = static_cast<int>(testCase.type);
+        EXPECT_EQ(everSkipped, testCase.ringsOut) << type;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int index = 0; index < length; ++index)
+                ASSERT_EQ(skipped.getSample(channel, index), signal.getSample(channel, index))
+                    << type << " channel " << channel << " sample " << index;
+    }
+}
+
+// A bank prepared for a chain gives each insert's processor only what its type needs: no
+// delay history for a compressor, no reverb lines for a delay.
+TEST(KvistEffectMemory, EachInsertsProcessorHoldsOnlyWhatItsTypeNeeds)
+{
+    MixerChannelRoute route;
+    int processorIndex = 0;
+    const std::array<float, 5> params { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+    nolk::test::BusyProjectScenario::addInsert(route, processorIndex, InsertEffectType::comp, params);
+    nolk::test::BusyProjectScenario::addInsert(route, processorIndex, InsertEffectType::tapeDelay, params);
+    nolk::test::BusyProjectScenario::addInsert(route, processorIndex, InsertEffectType::reverb, params);
+    MixerInsertProcessorBank bank;
+    bank.prepareProcessors(testSampleRate, testBlockSize, 2, MixerInsertProcessorBank::processorsNeeded(route.inserts));
+
+    auto* compressor = bank.processor(0);
+    auto* tapeDelay = bank.processor(1);
+    auto* reverb = bank.processor(2);
+    ASSERT_TRUE(compressor != nullptr && tapeDelay != nullptr && reverb != nullptr);
+    EXPECT_EQ(compressor->getAllocatedDelayHistorySamples(0), 0);
+    EXPECT_FALSE(compressor->hasMemoryFor(InsertEffectType::reverb));
+    EXPECT_TRUE(compressor->hasMemoryFor(InsertEffectType::comp));
+    EXPECT_GT(tapeDelay->getAllocatedDelayHistorySamples(0), 0);
+    EXPECT_FALSE(tapeDelay->hasMemoryFor(InsertEffectType::reverb));
+    EXPECT_TRUE(reverb->hasMemoryFor(InsertEffectType::reverb));
+    EXPECT_EQ(reverb->getAllocatedDelayHistorySamples(0), 0);
+}
+
+} // namespace
+} // namespace nolk::audio::kvist::test
