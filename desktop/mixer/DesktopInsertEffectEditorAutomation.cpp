@@ -1,4 +1,5 @@
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
+#include "platform/UnicodeText.h"
 
 #include "domain/InsertEffectParamLayout.h"
 #include "runtime/ProjectSession.h"
@@ -29,7 +30,7 @@ juce::String DesktopInsertEffectEditorModal::effectParamName(const domain::Inser
     {
         const auto name = layout.slots[static_cast<std::size_t>(index)].name;
         if (!name.empty())
-            return juce::String(std::string(name)).toUpperCase();
+            return platform::upperCaseText(juce::String(std::string(name)));
     }
     return "PARAMETER " + juce::String(index + 1);
 }
@@ -205,7 +206,7 @@ domain::MidiMappedParameter DesktopInsertEffectEditorModal::midiMappedParameterF
     }
     parameter.parameterId = insertEffectParamAutomationId(effect.id, index);
     parameter.targetLabel = insertTargetAutomationLabel(target, session).toStdString();
-    parameter.parameterLabel = (effectName.toUpperCase() + " " + parameterName.toUpperCase()).toStdString();
+    parameter.parameterLabel = (platform::upperCaseText(effectName) + " " + platform::upperCaseText(parameterName)).toStdString();
     return parameter;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 
 namespace nolk::test
 {
@@ -66,6 +67,17 @@ bool GeneratedAudioFiles::writeWav(const juce::File& file, const GeneratedAudio&
 {
     juce::WavAudioFormat format;
     return writeWith(format, file, audio, 0);
+}
+
+bool GeneratedAudioFiles::writeTruncatedWav(const juce::File& file, const GeneratedAudio& audio)
+{
+    constexpr juce::int64 keptBytes = 100;
+    if (!writeWav(file, audio))
+        return false;
+    const bool cut = ::truncate(file.getFullPathName().toRawUTF8(), keptBytes) == 0;
+    if (!cut)
+        ADD_FAILURE() << "cannot cut " << file.getFullPathName() << " short";
+    return cut;
 }
 
 bool GeneratedAudioFiles::writeAiff(const juce::File& file, const GeneratedAudio& audio)

@@ -1,5 +1,6 @@
 #include "ui/controls/ValueStepperComponent.h"
 
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/menu/DropdownMenuOverlay.h"
@@ -240,7 +241,7 @@ void ValueStepperComponent::showAutomationMenu(juce::Point<int> point)
     if (getComponentID().isEmpty() || automationMenuOverlay == nullptr)
         return;
 
-    const auto upperLabel = label.toUpperCase();
+    const auto upperLabel = platform::upperCaseText(label);
     std::vector<DropdownMenuItem> items {
         automationMenuRow(editAutomationItem, "EDIT AUTOMATION", true),
         automationMenuRow(removeAutomationItem, "REMOVE AUTOMATION",
@@ -305,8 +306,10 @@ juce::Rectangle<int> ValueStepperComponent::controlBounds() const
 juce::Rectangle<int> ValueStepperComponent::valueBounds() const
 {
     const auto strip = controlBounds();
-    const int downWidth = std::min(getWidth(), arrowWidth);
-    const int upWidth = std::min(strip.getWidth() - downWidth, arrowWidth);
+    // A narrow stepper (a small window's editor) gives its arrows less, so the value keeps room.
+    const int arrow = std::min(arrowWidth, std::max(12, strip.getWidth() / 5));
+    const int downWidth = std::min(getWidth(), arrow);
+    const int upWidth = std::min(strip.getWidth() - downWidth, arrow);
     return { strip.getX() + downWidth, strip.getY(), strip.getWidth() - downWidth - upWidth, strip.getHeight() };
 }
 
@@ -325,7 +328,11 @@ void ValueStepperComponent::paint(juce::Graphics& g)
     if (!editing)
     {
         g.setColour(theme.colour(ThemeColourRole::primaryText));
-        drawCentredSpacedText(g, valueText, valueBounds(), valueFont(), textTracking);
+        const auto value = valueBounds();
+        // A value wider than its room shrinks rather than being cut to its first letters.
+        drawCentredSpacedText(g, valueText, value,
+                              fittedSpacedFont(valueFont(), valueText, value.getWidth() - 2, 0.6f, textTracking),
+                              textTracking);
     }
     if (labelVisible)
     {
@@ -425,7 +432,7 @@ void ValueStepperComponent::themeChanged()
 void ValueStepperComponent::refreshAutomationParameterId()
 {
     if (automationParameterIdPrefix.isNotEmpty() && label.isNotEmpty())
-        setComponentID(automationParameterIdPrefix + " - " + label.toUpperCase());
+        setComponentID(automationParameterIdPrefix + " - " + platform::upperCaseText(label));
     else
         setComponentID({});
 }
