@@ -2,7 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <optional>
+#include <map>
+#include <mutex>
 
 namespace nolk::platform
 {
@@ -23,35 +24,66 @@ struct FontconfigFallbackTypeface::Fontconfig
         return FcCharSetHasChar(primaryCharacters, static_cast<FcChar32>(character)) != FcFalse;
     }
 
-    // The family and style of the first face of the fallback order that has the character.
-    std::optional<std::pair<juce::String, juce::String>> fallbackFor(juce::juce_wchar character) const
+    // The first face of the fallback order that has the character, or none.
+    juce::Typeface::Ptr fallbackFor(juce::juce_wchar character) const
     {
         for (int index = 0; sorted != nullptr && index < sorted->nfont; ++index)
         {
+            const auto* font = sorted->fonts[index];
             FcCharSet* characters = nullptr;
-            if (FcPatternGetCharSet(sorted->fonts[index], FC_CHARSET, 0, &characters) != FcResultMatch
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch
                 || FcCharSetHasChar(characters, static_cast<FcChar32>(character)) == FcFalse)
                 continue;
-            // A family may go by several names (one per language); the framework knows one.
-            FcChar8* family = nullptr;
-            for (int name = 0; FcPatternGetString(sorted->fonts[index], FC_FAMILY, name, &family) == FcResultMatch;
-                 ++name)
-            {
-                const auto familyName = juce::String::fromUTF8(reinterpret_cast<const char*>(family));
-                if (juce::Font::findAllTypefaceStyles(familyName).isEmpty())
-                    continue;
-                FcChar8* style = nullptr;
-                const auto styleName = FcPatternGetString(sorted->fonts[index], FC_STYLE, 0, &style) == FcResultMatch
-                                           ? juce::String::fromUTF8(reinterpret_cast<const char*>(style))
-                                           : juce::String();
-                return std::make_pair(familyName, styleName);
-            }
+            if (auto face = typefaceOf(font))
+                return face;
         }
-        return std::nullopt;
+        return nullptr;
     }
 
     FcCharSet* primaryCharacters = nullptr;
     FcFontSet* sorted = nullptr;
+
+private:
+    // The framework's face of a fontconfig font: by family name when the framework knows the
+    // family (it lists .ttf and .otf files only), else read from the font's file, which is
+    // then shared by every wrapped face.
+    static juce::Typeface::Ptr typefaceOf(const FcPattern* font)
+    {
+        FcChar8* family = nullptr;
+        FcChar8* style = nullptr;
+        const auto styleName = FcPatternGetString(font, FC_STYLE, 0, &style) == FcResultMatch
+                                   ? juce::String::fromUTF8(reinterpret_cast<const char*>(style))
+                                   : juce::String();
+        // A family may go by several names (one per language); the framework knows one at most.
+        for (int name = 0; FcPatternGetString(font, FC_FAMILY, name, &family) == FcResultMatch; ++name)
+        {
+            const auto familyName = juce::String::fromUTF8(reinterpret_cast<const char*>(family));
+            if (!juce::Font::findAllTypefaceStyles(familyName).isEmpty())
+                return juce::Font::getDefaultTypefaceForFont(juce::Font(familyName, styleName, 10.0f));
+        }
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch)
+            return nullptr;
+        return typefaceFromFile(juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(path))));
+    }
+
+    static juce::Typeface::Ptr typefaceFromFile(const juce::File& file)
+    {
+        // Font files of the system's own font folders: read once each, whatever their size.
+        static std::mutex filesLock;
+        static std::map<juce::String, juce::Typeface::Ptr> files;
+        const std::lock_guard<std::mutex> guard(filesLock);
+        auto found = files.find(file.getFullPathName());
+        if (found == files.end())
+        {
+            juce::MemoryBlock data;
+            juce::Typeface::Ptr face;
+            if (file.existsAsFile() && file.loadFileAsData(data) && data.getSize() > 0)
+                face = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+            found = files.emplace(file.getFullPathName(), face).first;
+        }
+        return found->second;
+    }
 };
 
 namespace
@@ -113,10 +145,7 @@ juce::Typeface& FontconfigFallbackTypeface::faceFor(juce::juce_wchar character)
     auto found = fallbackFaces.find(character);
     if (found == fallbackFaces.end())
     {
-        juce::Typeface::Ptr face;
-        if (const auto fallback = fontconfig->fallbackFor(character))
-            face = juce::Font::getDefaultTypefaceForFont(juce::Font(fallback->first, fallback->second, 10.0f));
-        found = fallbackFaces.emplace(character, face).first;
+        found = fallbackFaces.emplace(character, fontconfig->fallbackFor(character)).first;
     }
     return found->second != nullptr ? *found->second : *primary;
 }
@@ -183,19 +212,6 @@ juce::EdgeTable* FontconfigFallbackTypeface::getEdgeTableForGlyph(int glyphNumbe
                                                                   float fontHeight)
 {
     return faceFor(static_cast<juce::juce_wchar>(glyphNumber)).getEdgeTableForGlyph(glyphNumber, transform, fontHeight);
-}
-
-juce::Typeface::Ptr FontFallbackLookAndFeel::getTypefaceForFont(const juce::Font& font)
-{
-    auto face = juce::LookAndFeel_V4::getTypefaceForFont(font);
-    if (face == nullptr)
-        return face;
-    const std::lock_guard<std::mutex> guard(lock);
-    const auto key = std::make_pair(face->getName(), face->getStyle());
-    auto found = wrapped.find(key);
-    if (found == wrapped.end())
-        found = wrapped.emplace(key, FontconfigFallbackTypeface::wrap(face)).first;
-    return found->second;
 }
 
 } // namespace nolk::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <map>
 #include <memory>
@@ -44,17 +44,6 @@ private:
     std::unique_ptr<Fontconfig> fontconfig;
     std::mutex lock;
     std::map<juce::juce_wchar, juce::Typeface::Ptr> fallbackFaces;
-};
-
-// The application's look: the framework's own, with every typeface wrapped as above.
-class FontFallbackLookAndFeel final : public juce::LookAndFeel_V4
-{
-public:
-    juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
-
-private:
-    std::mutex lock;
-    std::map<std::pair<juce::String, juce::String>, juce::Typeface::Ptr> wrapped;
 };
 
 } // namespace nolk::platform

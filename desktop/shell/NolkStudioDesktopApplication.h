@@ -2,7 +2,7 @@
 
 #include "desktop/shell/DesktopDiagnosticsService.h"
 #include "desktop/shell/DesktopUpdater.h"
-#include "platform/FontconfigFallbackTypeface.h"
+#include "platform/FontFallbackLookAndFeel.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>

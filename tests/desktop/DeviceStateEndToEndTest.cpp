@@ -27,9 +27,8 @@ TEST(DeviceStateEndToEndTest, TheTransportSaysTheDeviceIsGoneAndStopsSayingItOnR
     const auto warning = role(nolk::ui::ThemeColourRole::transportRecordArmedText);
     const auto saysNoDevice = [&] { return countNear(app.capture(), lineArea, warning, 40) > 20; };
 
-    // The device plays: nothing said.
-    waitUntil([] { return false; }, 1s);
-    EXPECT_FALSE(saysNoDevice());
+    // Once the device plays, nothing is said.
+    ASSERT_TRUE(waitUntil([&] { return !saysNoDevice(); }, 60s)) << "the device never opened";
     app.screenshot("device-state-playing.png");
 
     auto* jack = app.jack();

@@ -94,7 +94,7 @@ TEST(SilentFailuresEndToEndTest, AFileThatIsNotAudioOrIsCutShortIsRefusedWithAWo
     const auto notes = broken.getChildFile("notes.wav");
     ASSERT_TRUE(notes.replaceWithText("these are notes, not audio"));
     const auto cut = broken.getChildFile("cut.wav");
-    // Its header says a quarter of a second; the file holds 100 bytes.
+    // Its header says a quarter of a second; the file ends 56 bytes into the audio.
     ASSERT_TRUE(GeneratedAudioFiles::writeTruncatedWav(cut, tone("cut", 330.0).audio));
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 

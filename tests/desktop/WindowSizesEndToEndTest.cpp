@@ -91,7 +91,9 @@ TEST_P(WindowSizesEndToEndTest, EveryBottomBarControlHasItsOwnPlaceAndEveryPageB
         ASSERT_TRUE(app.clickUntil(button.getCentre(), [&] { return litPixels(app.capture(), button) > 10; }))
             << tag << ": page button " << index << " did not take its click";
         if (index > 0)
+        {
             EXPECT_EQ(litPixels(app.capture(), bar.pageButtons[index - 1] + barOrigin), 0) << tag << " " << index;
+        }
     }
     ASSERT_TRUE(app.click((bar.pageButtons[0] + barOrigin).getCentre()));
     waitUntil([] { return false; }, 500ms);

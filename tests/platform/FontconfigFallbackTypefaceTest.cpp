@@ -3,19 +3,22 @@
 #include "platform/FontconfigFallbackTypeface.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 namespace
 {
 using nolk::platform::FontconfigFallbackTypeface;
 
-// The text drawn black on white in the face at 24 px.
-juce::Image drawn(juce::Typeface::Ptr face, const juce::String& text)
+// The text drawn black on white in the face. The framework caches drawn glyphs by the font's
+// name and height, and a wrapped face keeps its primary's name: the two are drawn at heights
+// of their own.
+juce::Image drawn(juce::Typeface::Ptr face, const juce::String& text, float height)
 {
     juce::Image image(juce::Image::RGB, 160, 40, true);
     juce::Graphics g(image);
     g.fillAll(juce::Colours::white);
     g.setColour(juce::Colours::black);
-    g.setFont(juce::Font(face).withHeight(24.0f));
+    g.setFont(juce::Font(face).withHeight(height));
     g.drawText(text, image.getBounds(), juce::Justification::centredLeft, false);
     return image;
 }
@@ -46,15 +49,18 @@ TEST_F(FontconfigFallbackTypefaceTest, CjkIsDrawnWithAFallbackFaceInsteadOfBoxes
     ASSERT_NE(dynamic_cast<FontconfigFallbackTypeface*>(wrapped.get()), nullptr)
         << "fontconfig does not know the UI face " << primary->getName();
     // The UI face alone draws both texts as the same two boxes: the fault being mended.
-    EXPECT_TRUE(samePixels(drawn(primary, cjk), drawn(primary, unassigned)));
-    EXPECT_FALSE(samePixels(drawn(wrapped, cjk), drawn(wrapped, unassigned)))
+    EXPECT_TRUE(samePixels(drawn(primary, cjk, 22.0f), drawn(primary, unassigned, 22.0f)));
+    EXPECT_FALSE(samePixels(drawn(wrapped, cjk, 24.0f), drawn(wrapped, unassigned, 24.0f)))
         << "no fallback face drew the CJK characters (is a CJK font installed?)";
 }
 
-TEST_F(FontconfigFallbackTypefaceTest, TextTheFaceHasIsDrawnAsBeforeAndMixedTextKeepsItsOrder)
+TEST_F(FontconfigFallbackTypefaceTest, TextTheFaceHasKeepsItsGlyphsAndMixedTextKeepsItsOrder)
 {
-    EXPECT_TRUE(samePixels(drawn(primary, "KICK 01"), drawn(wrapped, "KICK 01")));
-    EXPECT_FLOAT_EQ(wrapped->getStringWidth("KICK"), primary->getStringWidth("KICK"));
+    EXPECT_FLOAT_EQ(wrapped->getStringWidth("KICK 01"), primary->getStringWidth("KICK 01"));
+    juce::Path own, through;
+    ASSERT_TRUE(primary->getOutlineForGlyph('K', own));
+    ASSERT_TRUE(wrapped->getOutlineForGlyph('K', through));
+    EXPECT_EQ(through.getBounds(), own.getBounds());
 
     juce::Array<int> glyphs;
     juce::Array<float> offsets;

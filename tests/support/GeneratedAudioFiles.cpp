@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -71,13 +72,23 @@ bool GeneratedAudioFiles::writeWav(const juce::File& file, const GeneratedAudio&
 
 bool GeneratedAudioFiles::writeTruncatedWav(const juce::File& file, const GeneratedAudio& audio)
 {
-    constexpr juce::int64 keptBytes = 100;
-    if (!writeWav(file, audio))
+    constexpr int keptAudioBytes = 56;
+    juce::MemoryBlock bytes;
+    if (!writeWav(file, audio) || !file.loadFileAsData(bytes))
         return false;
-    const bool cut = ::truncate(file.getFullPathName().toRawUTF8(), keptBytes) == 0;
-    if (!cut)
-        ADD_FAILURE() << "cannot cut " << file.getFullPathName() << " short";
-    return cut;
+    // Cut after the data chunk's header (which keeps its length) and a few bytes of audio.
+    const auto* data = static_cast<const char*>(bytes.getData());
+    for (size_t offset = 12; offset + 8 <= bytes.getSize(); ++offset)
+        if (std::memcmp(data + offset, "data", 4) == 0)
+        {
+            const auto kept = static_cast<off_t>(offset + 8 + keptAudioBytes);
+            const bool cut = ::truncate(file.getFullPathName().toRawUTF8(), kept) == 0;
+            if (!cut)
+                ADD_FAILURE() << "cannot cut " << file.getFullPathName() << " short";
+            return cut;
+        }
+    ADD_FAILURE() << file.getFullPathName() << " has no data chunk";
+    return false;
 }
 
 bool GeneratedAudioFiles::writeAiff(const juce::File& file, const GeneratedAudio& audio)

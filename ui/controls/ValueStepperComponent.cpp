@@ -16,6 +16,8 @@ namespace
 constexpr int labelRowHeight = 16;
 constexpr int maximumStripWidth = 102;
 constexpr int arrowWidth = 24;
+constexpr int minimumArrowWidth = 12;
+constexpr int minimumValueWidth = 36;
 constexpr float dragStepPixels = 5.0f;
 constexpr float textTracking = 1.0f;
 
@@ -306,8 +308,9 @@ juce::Rectangle<int> ValueStepperComponent::controlBounds() const
 juce::Rectangle<int> ValueStepperComponent::valueBounds() const
 {
     const auto strip = controlBounds();
-    // A narrow stepper (a small window's editor) gives its arrows less, so the value keeps room.
-    const int arrow = std::min(arrowWidth, std::max(12, strip.getWidth() / 5));
+    // A narrow stepper (a small window's editor) gives its arrows less, down to 12 pixels, so
+    // that the value keeps 36 pixels: "SHOT" rather than "SH".
+    const int arrow = std::min(arrowWidth, std::max(minimumArrowWidth, (strip.getWidth() - minimumValueWidth) / 2));
     const int downWidth = std::min(getWidth(), arrow);
     const int upWidth = std::min(strip.getWidth() - downWidth, arrow);
     return { strip.getX() + downWidth, strip.getY(), strip.getWidth() - downWidth - upWidth, strip.getHeight() };
