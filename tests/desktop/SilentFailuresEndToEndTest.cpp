@@ -1,7 +1,7 @@
 // What the real application says where it used to say nothing, on a private 1280 x 720 display
 // with a fresh home: a project whose sample is missing from its package (a card once per load,
 // the pad marked on the grid); files that are not audio or are cut short, dropped on a pad from
-// another program's window or chosen in the BROWSER (a card, the preview's reason); packages
+// another program's window (a card) or chosen in the BROWSER (the preview's reason); packages
 // that cannot be loaded (marked in File > Load Recent and on the PROJECT page); and IMPORT FROM
 // APP without the system's discovery service.
 #include "tests/desktop/ApplicationMenuDriver.h"
@@ -85,23 +85,33 @@ TEST(SilentFailuresEndToEndTest, AMissingSampleIsSaidOnceOnLoadAndTheCellShowsIt
     EXPECT_FALSE(card.shows());
 }
 
-TEST(SilentFailuresEndToEndTest, AFileThatIsNotAudioOrIsCutShortIsRefusedWithAWordOnDropAndInTheBrowser)
+// Files for the drops and the browser: one that is not audio, one cut short.
+struct BrokenFiles
+{
+    explicit BrokenFiles(juce::File where) : folder(std::move(where))
+    {
+        EXPECT_TRUE(folder.createDirectory());
+        EXPECT_TRUE(notes.replaceWithText("these are notes, not audio"));
+        // Its header says a quarter of a second; the file ends 56 bytes into the audio.
+        EXPECT_TRUE(GeneratedAudioFiles::writeTruncatedWav(cut, tone("cut", 330.0).audio));
+    }
+
+    juce::File folder;
+    juce::File notes = folder.getChildFile("notes.wav");
+    juce::File cut = folder.getChildFile("cut.wav");
+};
+
+TEST(SilentFailuresEndToEndTest, AFileThatIsNotAudioOrIsCutShortDroppedOnAPadIsRefusedWithAWord)
 {
     ApplicationUnderTest app({});
     ASSERT_EQ(app.problem(), "");
-    const auto broken = app.home().getChildFile("Samples/Broken");
-    ASSERT_TRUE(broken.createDirectory());
-    const auto notes = broken.getChildFile("notes.wav");
-    ASSERT_TRUE(notes.replaceWithText("these are notes, not audio"));
-    const auto cut = broken.getChildFile("cut.wav");
-    // Its header says a quarter of a second; the file ends 56 bytes into the audio.
-    ASSERT_TRUE(GeneratedAudioFiles::writeTruncatedWav(cut, tone("cut", 330.0).audio));
+    const BrokenFiles files { app.home().getChildFile("Samples/Broken") };
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
     const auto cells = padCells(app);
     const ApplicationProblemCard card(app);
     const auto screen = app.connection().windowBounds(app.mainWindow()).getPosition();
-    for (const auto& [file, cell] : { std::pair { notes, 4 }, std::pair { cut, 5 } })
+    for (const auto& [file, cell] : { std::pair { files.notes, 4 }, std::pair { files.cut, 5 } })
     {
         SCOPED_TRACE(file.getFileName());
         ExternalFileDrag drag(app, { file }, { 1140, 600, 120, 90 });
@@ -116,8 +126,16 @@ TEST(SilentFailuresEndToEndTest, AFileThatIsNotAudioOrIsCutShortIsRefusedWithAWo
         ASSERT_TRUE(card.dismiss());
         EXPECT_TRUE(sameImage(app.capture().getClippedImage(cells[cell]), before)) << "the pad took the file";
     }
+}
 
-    // BROWSER, Samples, Broken; each file chosen says why it does not preview.
+TEST(SilentFailuresEndToEndTest, TheBrowserSaysWhyAFileThatIsNotAudioOrIsCutShortDoesNotPreview)
+{
+    ApplicationUnderTest app({});
+    ASSERT_EQ(app.problem(), "");
+    const BrokenFiles files { app.home().getChildFile("Samples/Broken") };
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+
+    // BROWSER, Samples, Broken (.., cut.wav, notes.wav); each file chosen says why.
     const BrowserPageOnScreen page(app.content());
     const auto row = [&](int index) { return browserListRow(page.layout, index) + page.lowerPane.getPosition(); };
     const auto listShows = [&](int count) {
@@ -170,13 +188,14 @@ TEST(SilentFailuresEndToEndTest, PackagesThatCannotBeLoadedAreMarkedInLoadRecent
     std::vector<BrightRun> rows;
     ASSERT_TRUE(waitUntil(
         [&] {
-            rows = brightRuns(app.connection().captureScreen(list), list.withZeroOrigin(), true, 4, 2);
+            const auto shown = app.connection().captureScreen({ 0, 0, 1280, 720 });
+            rows = brightRuns(shown.getClippedImage(list), list.withZeroOrigin(), true, 4, 2);
+            if (rows.size() == 2)
+                saveTestArtifact(shown, "load-recent-broken.png");
             return rows.size() == 2;
         },
         30s))
         << "the Load Recent list did not show two rows";
-    const auto shot = app.connection().captureScreen({ 0, 0, 1280, 720 });
-    saveTestArtifact(shot, "load-recent-broken.png");
     const auto textWidth = [&](const BrightRun& row) {
         const auto columns = brightRuns(app.connection().captureScreen(list),
                                         { 0, row.first, list.getWidth(), row.last - row.first + 1 }, false, 1, 12);

@@ -81,9 +81,10 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
     juce::Image shown[2];
     for (const int index : { 3, 4 })
     {
-        const auto was = app.capture().getClippedImage(stripName).createCopy();
-        ASSERT_TRUE(app.clickUntil(cells[static_cast<std::size_t>(index)].getCentre(),
-                                   [&] { return !sameImage(app.capture().getClippedImage(stripName), was); }))
+        // The cell clicked turns selected.
+        const auto cell = cells[static_cast<std::size_t>(index)];
+        const auto was = app.capture().getClippedImage(cell).createCopy();
+        ASSERT_TRUE(app.clickUntil(cell.getCentre(), [&] { return !sameImage(app.capture().getClippedImage(cell), was); }))
             << "pad " << index + 1 << " was not selected";
         waitUntil([] { return false; }, 500ms);
         shown[index - 3] = app.screenshot("names-strip-" + juce::String(index + 1) + ".png").getClippedImage(stripName).createCopy();

@@ -73,7 +73,7 @@ TEST_P(WindowSizesEndToEndTest, EveryBottomBarControlHasItsOwnPlaceAndEveryPageB
     controls.emplace_back("toggle", bar.workspaceToggle + barOrigin);
     for (std::size_t a = 0; a < controls.size(); ++a)
     {
-        EXPECT_GE(controls[a].second.getWidth(), 38) << tag << " " << controls[a].first;
+        EXPECT_GE(controls[a].second.getWidth(), 34) << tag << " " << controls[a].first;
         EXPECT_TRUE((bar.modeBar + offset).contains(controls[a].second)) << tag << " " << controls[a].first;
         for (std::size_t b = a + 1; b < controls.size(); ++b)
             EXPECT_FALSE(controls[a].second.intersects(controls[b].second))

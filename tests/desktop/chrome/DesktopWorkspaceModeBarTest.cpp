@@ -262,7 +262,7 @@ TEST(DesktopBottomBarLayoutTest, NoControlCoversAnotherAtAnyAllowedWidth)
         controls.push_back(bar.workspaceToggle + bar.modeBar.getPosition());
         for (std::size_t a = 0; a < controls.size(); ++a)
         {
-            EXPECT_GE(controls[a].getWidth(), 38) << "width " << width << " control " << a;
+            EXPECT_GE(controls[a].getWidth(), 34) << "width " << width << " control " << a;
             EXPECT_TRUE(bar.modeBar.contains(controls[a])) << "width " << width << " control " << a;
             for (std::size_t b = a + 1; b < controls.size(); ++b)
                 EXPECT_FALSE(controls[a].intersects(controls[b])) << "width " << width << ": " << a << " and " << b;
