@@ -29,8 +29,8 @@ class GeneratedAudioFiles
 public:
     static bool writeWav(const juce::File& file, const GeneratedAudio& audio);
     static bool writeAiff(const juce::File& file, const GeneratedAudio& audio);
-    // A WAV whose header announces all of the audio but whose file ends after 100 bytes: a copy
-    // cut short, as a failed download or a full disk leaves it.
+    // A WAV whose header announces all of the audio but whose file ends 56 bytes into it: a
+    // copy cut short, as a failed download or a full disk leaves it.
     static bool writeTruncatedWav(const juce::File& file, const GeneratedAudio& audio);
     static bool writeFlac(const juce::File& file, const GeneratedAudio& audio);
     static bool writeOggVorbis(const juce::File& file, const GeneratedAudio& audio);
