@@ -16,7 +16,7 @@ using Target = runtime::MixerInsertTarget;
 // The last lane point: the same span as the mixer's default lanes.
 constexpr double defaultLaneEnd = 384.0;
 
-bool isParamIndex(int index)
+bool isAutomationParamIndex(int index)
 {
     return index >= 0 && index < domain::insertEffectParamSlotCount;
 }
@@ -165,7 +165,7 @@ domain::AutomationLane DesktopInsertEffectEditorModal::defaultInsertEffectAutoma
     const domain::InsertEffectState& effect, int index)
 {
     domain::AutomationLane lane;
-    if (!isParamIndex(index))
+    if (!isAutomationParamIndex(index))
         return lane;
     const double value = std::clamp(static_cast<double>(effect.params[static_cast<std::size_t>(index)]), 0.0, 1.0);
     lane.parameterId = insertEffectParamAutomationId(effect.id, index);

@@ -8,6 +8,7 @@
 #include "tests/desktop/ApplicationProblemCard.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ExternalFileDrag.h"
+#include "tests/desktop/ScreenshotBrightRuns.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/support/ImageComparison.h"
@@ -233,9 +234,19 @@ TEST(SilentFailuresEndToEndTest, ImportFromAppSaysWhyPhonesCannotFindTheComputer
     ASSERT_TRUE(waitUntil([&] { return changedPixels(before, app.capture(), app.content()) > 50000; }, 60s))
         << "the panel did not open";
     // Without Avahi's daemon the advertisement fails; the hint comes from the server's thread,
-    // and the panel says it in a sentence over IMPORT and REJECT, which stay off while no phone
-    // asks anything.
-    waitUntil([] { return false; }, 2s);
+    // and the panel says it in a wrapped sentence just over IMPORT and REJECT (which stay off
+    // while no phone asks anything), in the band where the panel has nothing else to draw.
+    const auto content = app.content();
+    const int cardHeight = std::min(content.getHeight(), 676) - 36;
+    const int cardBottom = content.getY() + (content.getHeight() - cardHeight) / 2 + cardHeight;
+    const Box sentence { content.getCentreX() - 282, cardBottom - 16 - 52 - 70, 564, 70 };
+    const auto secondary = role(Role::secondaryText);
+    const auto lines = [&] {
+        return brightRuns(app.capture().getClippedImage(sentence), sentence.withZeroOrigin(), true, 4, 2);
+    };
+    ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), sentence, secondary, 40) > 200 && lines().size() == 2; },
+                          60s))
+        << "the panel does not say why phones cannot find the computer";
     app.screenshot("import-from-app-no-discovery.png");
 }
 
