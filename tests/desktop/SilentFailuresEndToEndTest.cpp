@@ -11,6 +11,7 @@
 #include "tests/desktop/ScreenshotBrightRuns.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/browser/BrowserPageOnScreen.h"
+#include "tests/desktop/browser/BrowserPointerGestures.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -138,7 +139,12 @@ TEST(SilentFailuresEndToEndTest, TheBrowserSaysWhyAFileThatIsNotAudioOrIsCutShor
 
     // BROWSER, Samples, Broken (.., cut.wav, notes.wav); each file chosen says why.
     const BrowserPageOnScreen page(app.content());
-    const auto row = [&](int index) { return browserListRow(page.layout, index) + page.lowerPane.getPosition(); };
+    // The page's layout is in window coordinates already; clicks rest off the list, so that no
+    // row is lit by the pointer.
+    const auto row = [&](int index) { return browserListRow(page.layout, index); };
+    const auto click = [&](juce::Point<int> at, const std::function<bool()>& done) {
+        return clickUntilShown(app, at, page.layout.tagsLabel.getCentre(), done);
+    };
     const auto listShows = [&](int count) {
         const auto shot = app.capture();
         const auto shown = [&](int index) {
@@ -149,14 +155,13 @@ TEST(SilentFailuresEndToEndTest, TheBrowserSaysWhyAFileThatIsNotAudioOrIsCutShor
                 return false;
         return !shown(count);
     };
-    ASSERT_TRUE(app.clickUntil(page.browserButton.getCentre(), [&] { return listShows(3); }))
-        << "the BROWSER page never showed";
-    ASSERT_TRUE(app.clickUntil(row(2).getCentre(), [&] { return listShows(2); })) << "Samples did not open";
-    ASSERT_TRUE(app.clickUntil(row(1).getCentre(), [&] { return listShows(3); })) << "Broken did not open";
+    ASSERT_TRUE(click(page.browserButton.getCentre(), [&] { return listShows(3); })) << "the BROWSER page never showed";
+    ASSERT_TRUE(click(row(2).getCentre(), [&] { return listShows(2); })) << "Samples did not open";
+    ASSERT_TRUE(click(row(1).getCentre(), [&] { return listShows(3); })) << "Broken did not open";
     for (const int index : { 1, 2 })
     {
         const auto before = app.capture().getClippedImage(page.layout.previewPanel).createCopy();
-        ASSERT_TRUE(app.clickUntil(row(index).getCentre(), [&] {
+        ASSERT_TRUE(click(row(index).getCentre(), [&] {
             return !sameImage(app.capture().getClippedImage(page.layout.previewPanel), before);
         })) << "row " << index << " changed nothing in the preview";
         ASSERT_TRUE(waitUntil([&] { return warningPixels(app.capture(), page.layout.previewPanel) > 40; }, 30s))
