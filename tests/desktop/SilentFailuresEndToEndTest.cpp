@@ -137,7 +137,8 @@ TEST(SilentFailuresEndToEndTest, TheBrowserSaysWhyAFileThatIsNotAudioOrIsCutShor
     const BrokenFiles files { app.home().getChildFile("Samples/Broken") };
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
-    // BROWSER, Samples, Broken (.., cut.wav, notes.wav); each file chosen says why.
+    // BROWSER (home: "..", Samples), Samples, Broken ("..", cut.wav, notes.wav); each file chosen
+    // says why.
     const BrowserPageOnScreen page(app.content());
     // The page's layout is in window coordinates already; clicks rest off the list, so that no
     // row is lit by the pointer.
@@ -155,8 +156,8 @@ TEST(SilentFailuresEndToEndTest, TheBrowserSaysWhyAFileThatIsNotAudioOrIsCutShor
                 return false;
         return !shown(count);
     };
-    ASSERT_TRUE(click(page.browserButton.getCentre(), [&] { return listShows(3); })) << "the BROWSER page never showed";
-    ASSERT_TRUE(click(row(2).getCentre(), [&] { return listShows(2); })) << "Samples did not open";
+    ASSERT_TRUE(click(page.browserButton.getCentre(), [&] { return listShows(2); })) << "the BROWSER page never showed";
+    ASSERT_TRUE(click(row(1).getCentre(), [&] { return listShows(2); })) << "Samples did not open";
     ASSERT_TRUE(click(row(1).getCentre(), [&] { return listShows(3); })) << "Broken did not open";
     for (const int index : { 1, 2 })
     {
