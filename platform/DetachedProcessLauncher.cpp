@@ -53,11 +53,6 @@ bool launchDetachedProcess(const std::vector<std::string>& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool openUrlInDefaultBrowser(const std::string& url)
-{
-    return launchDetachedProcess({ "xdg-open", url });
-}
-
 bool revealFolderInFileManager(const std::string& folder)
 {
     return ! folder.empty() && launchDetachedProcess({ "xdg-open", folder });

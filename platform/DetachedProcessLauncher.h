@@ -13,9 +13,6 @@ namespace nolk::platform
 // looked up on PATH.
 bool launchDetachedProcess(const std::vector<std::string>& arguments);
 
-// Opens a web address in the user's browser through xdg-open.
-bool openUrlInDefaultBrowser(const std::string& url);
-
 // Shows a folder in the user's file manager through xdg-open; the path is one argument.
 bool revealFolderInFileManager(const std::string& folder);
 

@@ -10,7 +10,7 @@ packages=(
     juce-modules-source
     libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libcurl4-openssl-dev
-    libfreetype-dev libfontconfig1-dev
+    libfreetype-dev libfontconfig1-dev libicu-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
     libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame libmp3lame-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,6 +21,8 @@ packages=(
     # fontconfig's default monospaced face, which every text of the desktop UI uses; the
     # screenshots the GUI tests look at are made with it.
     fonts-dejavu-core
+    # A CJK face for the fontconfig fallback of characters DejaVu lacks; the text tests draw with it.
+    fonts-wqy-microhei
 )
 
 # The MCP tests drive the server with the SDK's own Node client. A Node.js installed some

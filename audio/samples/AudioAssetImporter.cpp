@@ -67,6 +67,12 @@ AudioAssetImportResult AudioAssetImporter::import(const juce::File& source, cons
         result.errorMessage = "Selected file could not be decoded as audio.";
         return result;
     }
+    if (probed->truncated)
+    {
+        logImport("truncated file refused name=" + sourceName);
+        result.errorMessage = AudioFileProbe::truncatedFileMessage;
+        return result;
+    }
 
     // The converted temporary file goes in every outcome; a stored copy goes unless the
     // import succeeds.

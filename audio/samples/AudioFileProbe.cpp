@@ -5,6 +5,20 @@
 namespace nolk::audio
 {
 
+namespace
+{
+// Uncompressed formats read past the end of their data as silence; the file must hold at least
+// the frames its header counts (header bytes aside, which only make the test lenient).
+bool holdsLessThanItsHeaderSays(juce::AudioFormatReader& reader)
+{
+    const auto format = reader.getFormatName();
+    if ((format != "WAV file" && format != "AIFF file") || reader.input == nullptr || reader.bitsPerSample <= 0)
+        return false;
+    const auto bytesPerFrame = static_cast<juce::int64>(reader.numChannels) * ((reader.bitsPerSample + 7) / 8);
+    return reader.input->getTotalLength() < reader.lengthInSamples * bytesPerFrame;
+}
+} // namespace
+
 std::optional<AudioFileProbeResult> AudioFileProbe::probe(const juce::File& file) const
 {
     if (! file.existsAsFile())
@@ -22,6 +36,7 @@ std::optional<AudioFileProbeResult> AudioFileProbe::probe(const juce::File& file
         ? static_cast<double>(result.lengthInSamples) / result.sampleRate
         : 0.0;
     result.fileExtension = lowerCaseExtensionOf(file);
+    result.truncated = holdsLessThanItsHeaderSays(*reader);
     return result;
 }
 

@@ -13,6 +13,10 @@ namespace nolk::audio
 class AudioFileProbe
 {
 public:
+    // What an import of a truncated file says.
+    static constexpr const char* truncatedFileMessage =
+        "The audio file is damaged: it ends before the audio its header announces.";
+
     // Empty when the file does not exist or no registered format decodes it. A decodable
     // file of zero frames still gives a result, with lengthInSamples 0.
     std::optional<AudioFileProbeResult> probe(const juce::File& file) const;

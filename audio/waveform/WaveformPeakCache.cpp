@@ -5,6 +5,7 @@
 #include "audio/waveform/WaveformPeakCacheCounters.h"
 #include "audio/waveform/WaveformPeakCacheFileHeader.h"
 #include "audio/waveform/WaveformPeakQuantiser.h"
+#include "platform/UserApplicationDataDirectory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +24,7 @@ const juce::String cacheFileExtension = ".nolkpk";
 
 juce::File defaultCacheDirectory()
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+    return platform::userApplicationDataDirectory()
         .getChildFile("Nolk Studio")
         .getChildFile("WaveformPeakCache");
 }

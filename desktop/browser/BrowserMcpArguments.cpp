@@ -1,6 +1,7 @@
 #include "desktop/browser/BrowserMcpArguments.h"
 
 #include "desktop/browser/DesktopBrowserConfiguration.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <limits>
@@ -85,7 +86,7 @@ std::vector<juce::String> BrowserMcpArguments::normalisedTags(const juce::var& a
     {
         if (tags.size() >= DesktopBrowserConfiguration::maximumTagsPerFile)
             break;
-        const auto tag = element.trim().toUpperCase();
+        const auto tag = platform::upperCaseText(element.trim());
         if (tag.isEmpty())
             continue;
         if (tagExists && !tagExists(tag))

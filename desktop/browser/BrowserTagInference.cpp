@@ -1,6 +1,7 @@
 #include "desktop/browser/BrowserTagInference.h"
 
 #include "desktop/browser/DesktopBrowserConfiguration.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace nolk::desktop
 
 juce::String BrowserTagInference::tokeniseTagSource(const juce::String& text)
 {
-    auto upper = text.toUpperCase();
+    auto upper = platform::upperCaseText(text);
     juce::String result;
     result.preallocateBytes(upper.getNumBytesAsUTF8());
     for (auto character : upper)
@@ -20,7 +21,7 @@ juce::String BrowserTagInference::tokeniseTagSource(const juce::String& text)
 juce::String BrowserTagInference::compactTagText(const juce::String& text)
 {
     juce::String result;
-    for (auto character : text.trim().toUpperCase())
+    for (auto character : platform::upperCaseText(text.trim()))
         if (juce::CharacterFunctions::isLetterOrDigit(character))
             result += character;
     return result;
@@ -59,7 +60,7 @@ std::vector<juce::String> BrowserTagInference::inferTagsFromFilename(const juce:
     std::vector<juce::String> tags;
     for (const auto& each : labels)
     {
-        const auto label = each.trim().toUpperCase();
+        const auto label = platform::upperCaseText(each.trim());
         if (label.isEmpty() || std::find(tags.begin(), tags.end(), label) != tags.end())
             continue;
         if (filenameMatchesTag(name, label))

@@ -1,6 +1,7 @@
 #include "desktop/browser/BrowserTagState.h"
 
 #include "desktop/browser/BrowserTagLabels.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,7 @@ void removeIgnoringCase(std::vector<juce::String>& list, const juce::String& tag
 
 juce::String BrowserTagState::normalisedTag(const juce::String& text)
 {
-    return text.trim().toUpperCase();
+    return platform::upperCaseText(text.trim());
 }
 
 std::vector<juce::String> BrowserTagState::availableTagLabels() const

@@ -1,6 +1,7 @@
 #include "desktop/browser/DesktopBrowserConfiguration.h"
 
 #include "desktop/browser/BrowserTagLabels.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ juce::StringArray upperCaseLines(const juce::String& value)
     juce::StringArray lines;
     lines.addTokens(value, "\r\n", {});
     for (auto& line : lines)
-        line = line.trim().toUpperCase();
+        line = platform::upperCaseText(line.trim());
     return lines;
 }
 } // namespace
@@ -113,7 +114,7 @@ void DesktopBrowserConfiguration::loadAudioTagAssignmentsFromConfig(const juce::
         parts.addTokens(line.substring(tab + 1), ",", {});
         for (const auto& part : parts)
         {
-            const auto tag = part.trim().toUpperCase();
+            const auto tag = platform::upperCaseText(part.trim());
             if (tag.isNotEmpty() && !detail::containsIgnoringCase(assignment.tags, tag)
                 && assignment.tags.size() < maximumTagsPerFile)
                 assignment.tags.push_back(tag);

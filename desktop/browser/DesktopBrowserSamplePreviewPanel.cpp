@@ -94,6 +94,8 @@ void DesktopBrowserSamplePreviewPanel::setSample(const juce::File& file, const a
     stopPreview();
     sampleFile_ = file;
     sampleInfo_ = probe;
+    unreadableName_.clear();
+    unreadableReason_.clear();
     lastAutoPlay_ = autoPlay;
     ++samplesSet;
     startFraction_ = playStartFraction_ = 0.0;
@@ -316,9 +318,32 @@ void DesktopBrowserSamplePreviewPanel::resized()
     movePlayheadTo(startFraction_);
 }
 
+void DesktopBrowserSamplePreviewPanel::showUnreadable(const juce::File& file, const juce::String& reason)
+{
+    stopPreview();
+    sampleFile_ = juce::File();
+    sampleInfo_ = {};
+    unreadableName_ = file.getFileName();
+    unreadableReason_ = reason;
+    playButton_.setVisible(false);
+    stopButton_.setVisible(false);
+    volumeKnob_.setVisible(false);
+    repaint();
+}
+
 void DesktopBrowserSamplePreviewPanel::paint(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
+    if (!sampleExists() && unreadableReason_.isNotEmpty())
+    {
+        const auto width = std::max(bounds.getWidth() - 4, 0);
+        g.setColour(theme_.colour(Role::desktopWorkspacePrimaryText));
+        ui::drawLeftSpacedName(g, unreadableName_, { 2, 2, width, 22 }, monoFont(12.0f, 1), 1.0f);
+        g.setColour(theme_.colour(Role::transportRecordArmedText));
+        drawTopLeftSpacedText(g, unreadableReason_, { 2, 28, width, std::max(bounds.getHeight() - 30, 0) },
+                              monoFont(10.0f, 1), 1.0f, 1.4f);
+        return;
+    }
     if (!sampleExists())
     {
         g.setColour(theme_.colour(Role::desktopWorkspaceSecondaryText));

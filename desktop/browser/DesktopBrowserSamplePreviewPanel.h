@@ -65,6 +65,10 @@ public:
     bool isPlayheadAnimated() const noexcept { return vblank_ != nullptr; }
 
     void setSample(const juce::File& file, const audio::AudioFileProbeResult& probe, bool autoPlay);
+    // A chosen file that cannot be previewed: the panel names it and says why instead of still
+    // asking for a file. The next setSample clears it.
+    void showUnreadable(const juce::File& file, const juce::String& reason);
+    const juce::String& unreadableReason() const noexcept { return unreadableReason_; }
     void playPreview();
     void stopPreview();
     void handlePlayButtonClick();
@@ -115,6 +119,8 @@ private:
     audio::WaveformPreviewModel waveformModel_;
     juce::File sampleFile_;
     audio::AudioFileProbeResult sampleInfo_;
+    juce::String unreadableName_;
+    juce::String unreadableReason_;
     SettingsUnderlineButton playButton_;
     SettingsUnderlineButton stopButton_;
     DesktopBrowserVolumeKnob volumeKnob_;

@@ -102,8 +102,12 @@ void DesktopBrowserWorkspace::scrollListToTop()
 void DesktopBrowserWorkspace::selectAudioFile(const juce::File& file)
 {
     const auto probe = audioFileProbe_.probe(file);
-    if (!probe.has_value())
+    if (!probe.has_value() || probe->truncated)
+    {
+        samplePreview_.showUnreadable(file, probe.has_value() ? audio::AudioFileProbe::truncatedFileMessage
+                                                              : "THIS FILE CANNOT BE DECODED AS AUDIO.");
         return;
+    }
     selectedAudioFile_ = file;
     samplePreview_.setSample(file, *probe, true);
     repaintRows();

@@ -2,6 +2,7 @@
 // slots through the same state as the mouse and keyboard, and its tag and slot edits are the
 // user's undo steps. Every path an agent names goes through BrowserMcpPathPolicy first.
 #include "desktop/browser/DesktopBrowserWorkspace.h"
+#include "platform/UnicodeText.h"
 
 #include "desktop/browser/BrowserInstrumentEntries.h"
 #include "desktop/browser/BrowserMcpArguments.h"
@@ -251,7 +252,7 @@ struct DesktopBrowserWorkspace::McpActions
         std::vector<juce::String> tags;
         for (const auto& element : browserMcpStringArray(args, "tags"))
         {
-            const auto tag = element.trim().toUpperCase();
+            const auto tag = platform::upperCaseText(element.trim());
             if (tag.isNotEmpty() && page.tagExists(tag) && !detail::containsIgnoringCase(tags, tag))
                 tags.push_back(tag);
         }

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopAudioImportSettings.h"
 
+#include "platform/UnicodeText.h"
+
 #include <cmath>
 
 namespace nolk::desktop
@@ -12,7 +14,7 @@ double audioImportSampleRateFromSetting(double storedRate)
 
 std::optional<int> parseAudioImportBitRate(const juce::String& storedText)
 {
-    const auto text = storedText.toUpperCase().removeCharacters(" \t\r\n-_");
+    const auto text = platform::upperCaseText(storedText).removeCharacters(" \t\r\n-_");
     if (text == "16" || text == "16BIT")
         return 1;
     if (text == "24" || text == "24BIT")

@@ -53,6 +53,10 @@ DesktopSettingsRender::Ports DesktopPlayerComponent::Impl::settingsRenderPorts()
     ports.showError = [this](const juce::String& message) {
         showProblemOverlay("NOLK STUDIO", "Render failed", message);
     };
+    // The file manager may show nothing (none runs, or it opens elsewhere): the card names the file.
+    ports.showFinished = [this](const juce::String& heading, const juce::String& message) {
+        showProblemOverlay("NOLK STUDIO", heading, message);
+    };
     return ports;
 }
 

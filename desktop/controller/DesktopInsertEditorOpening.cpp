@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopPluginEditorWindows.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -74,7 +75,7 @@ bool DesktopInsertEditorOpening::setBypassedFromWindow(const runtime::MixerInser
                                                        const std::string& effectId, const juce::String& displayName,
                                                        bool bypassed)
 {
-    const auto name = juce::String(bypassed ? "Bypass " : "Enable ") + displayName.toUpperCase() + " insert";
+    const auto name = juce::String(bypassed ? "Bypass " : "Enable ") + platform::upperCaseText(displayName) + " insert";
     ports.projectGesture.beginProjectSnapshotUndoGesture(name);
     const bool applied = ports.session.setInsertEffectBypassed(target, effectId, bypassed);
     if (applied)

@@ -2,6 +2,7 @@
 
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -24,8 +25,8 @@ juce::String effectName(domain::InsertEffectType type)
 // What the insert was, for the replace step's name.
 juce::String existingInsertName(const domain::InsertEffectState& insert)
 {
-    return (insert.isExternalPlugin() ? externalPluginDisplayName(insert.plugin) : effectName(insert.type))
-        .toUpperCase();
+    return platform::upperCaseText(insert.isExternalPlugin() ? externalPluginDisplayName(insert.plugin)
+                                                             : effectName(insert.type));
 }
 
 } // namespace
@@ -49,7 +50,7 @@ juce::String DesktopInsertPluginCommands::insertTargetTitle(const runtime::Mixer
         case Kind::AudioTrack:
         {
             const auto* track = ports.session.findAudioTrack(target.audioTrackId);
-            const auto name = track != nullptr ? text(track->name()).trim().toUpperCase() : juce::String();
+            const auto name = track != nullptr ? platform::upperCaseText(text(track->name()).trim()) : juce::String();
             return name.isNotEmpty() ? name : juce::String("AUDIO");
         }
         case Kind::SendA: return "SEND A";
@@ -86,7 +87,7 @@ juce::String DesktopInsertPluginCommands::insertTargetUndoLabel(const runtime::M
         case Kind::AudioTrack:
         {
             const auto* track = ports.session.findAudioTrack(target.audioTrackId);
-            const auto name = track != nullptr ? text(track->name()).trim().toUpperCase() : juce::String();
+            const auto name = track != nullptr ? platform::upperCaseText(text(track->name()).trim()) : juce::String();
             return "AUDIO TRACK "
                    + (name.isNotEmpty() ? name : juce::String(static_cast<juce::uint64>(target.audioTrackId)));
         }
@@ -165,7 +166,7 @@ void DesktopInsertPluginCommands::replaceInsertEffectAndOpenEditor(const runtime
     if (index < 0 || existing == nullptr || !domain::isAssignableInsertEffectType(type))
         return;
     const auto label = insertTargetLogLabel(target);
-    const auto undoName = "Change " + existingInsertName(*existing) + " insert to " + effectName(type).toUpperCase()
+    const auto undoName = "Change " + existingInsertName(*existing) + " insert to " + platform::upperCaseText(effectName(type))
                           + " on " + insertTargetUndoLabel(target);
     write("internal replace target=" + label + " effect=" + text(effectId) + " type=" + effectName(type));
     ports.projectGesture.beginProjectSnapshotUndoGesture(undoName);
@@ -214,7 +215,7 @@ void DesktopInsertPluginCommands::replaceExternalPluginAndOpenEditor(const runti
         return;
     const auto label = insertTargetLogLabel(target);
     const auto undoName = "Change " + existingInsertName(*existing) + " insert to "
-                          + externalPluginDisplayName(state).toUpperCase() + " on " + insertTargetUndoLabel(target);
+                          + platform::upperCaseText(externalPluginDisplayName(state)) + " on " + insertTargetUndoLabel(target);
     write("external replace target=" + label + " effect=" + text(effectId) + " plugin=" + externalPluginLogLabel(state));
     ports.projectGesture.beginProjectSnapshotUndoGesture(undoName);
     // The flag goes back to its earlier value on every way out.

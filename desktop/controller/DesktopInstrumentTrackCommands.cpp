@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopPluginEditorWindows.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
+#include "platform/UnicodeText.h"
 #include "runtime/InstrumentSlotIds.h"
 #include "runtime/ProjectSession.h"
 
@@ -54,7 +55,7 @@ juce::String DesktopInstrumentTrackCommands::instrumentTrackUndoTargetLabel(std:
 {
     const auto* track = ports.session.findAudioTrack(trackId);
     return "MIDI TRACK "
-           + (track != nullptr ? juce::String::fromUTF8(track->name().c_str()).toUpperCase()
+           + (track != nullptr ? platform::upperCaseText(juce::String::fromUTF8(track->name().c_str()))
                                : juce::String(static_cast<juce::uint64>(trackId)));
 }
 
@@ -67,7 +68,7 @@ bool DesktopInstrumentTrackCommands::assignInstrumentPluginToInstrumentTrackWith
     if (state.sharedInstanceId.empty())
         state.sharedInstanceId = juce::Uuid().toString().toStdString();
     state.padNoteMidi = std::clamp(state.padNoteMidi, 36, 96);
-    const auto name = "Load instrument " + externalPluginDisplayName(state).toUpperCase() + " to "
+    const auto name = "Load instrument " + platform::upperCaseText(externalPluginDisplayName(state)) + " to "
                       + instrumentTrackUndoTargetLabel(trackId);
     return assignInOneUndoStep(ports, name,
                                [&] { return ports.session.assignInstrumentPluginToInstrumentTrack(trackId, state); });
@@ -91,7 +92,7 @@ bool DesktopInstrumentTrackCommands::assignSharedInstrumentToInstrumentTrackWith
     for (const auto& plugin : ports.session.sharedInstrumentPlugins())
         if (sharedInstrumentKey(plugin) == sharedId)
         {
-            label = externalPluginDisplayName(plugin).toUpperCase();
+            label = platform::upperCaseText(externalPluginDisplayName(plugin));
             break;
         }
     const auto name = "Change INPUT INSTRUMENT to " + label + " for " + instrumentTrackUndoTargetLabel(trackId);

@@ -2,6 +2,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/realtime/BarGrid.h"
@@ -45,7 +46,7 @@ void DesktopInstrumentTrackRecording::markChanged()
 juce::String DesktopInstrumentTrackRecording::instrumentTrackRecordingLabel(std::uint64_t trackId) const
 {
     if (const auto* track = ports.session.findAudioTrack(trackId))
-        return "MIDI TRACK " + juce::String(track->name()).toUpperCase();
+        return "MIDI TRACK " + platform::upperCaseText(juce::String(track->name()));
     return "MIDI TRACK " + juce::String(trackId);
 }
 

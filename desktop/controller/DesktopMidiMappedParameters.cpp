@@ -2,6 +2,7 @@
 
 #include "domain/AutomationParameterDescriptors.h"
 #include "domain/MixerChannelState.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -39,10 +40,10 @@ DesktopMidiMappedParameters::DesktopMidiMappedParameters(runtime::ProjectSession
 
 juce::String DesktopMidiMappedParameters::midiMappedParameterLabel(const domain::MidiMappedParameter& parameter)
 {
-    auto target = juce::String(parameter.targetLabel).trim().toUpperCase();
+    auto target = platform::upperCaseText(juce::String(parameter.targetLabel).trim());
     if (target.isEmpty())
         target = "TARGET";
-    auto name = juce::String(parameter.parameterLabel).trim().toUpperCase();
+    auto name = platform::upperCaseText(juce::String(parameter.parameterLabel).trim());
     if (name.isEmpty())
         name = juce::String(parameter.parameterId);
     return name + " for " + target;

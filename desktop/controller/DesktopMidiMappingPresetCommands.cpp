@@ -2,6 +2,7 @@
 
 #include "desktop/controller/DesktopMidiMappingPresets.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -14,7 +15,7 @@ void DesktopMidiMappingPresetCommands::applyMidiMappingPreset(const juce::String
 {
     if (ports.finishMidiMappingValueUndoGesture)
         ports.finishMidiMappingValueUndoGesture();
-    const auto loaded = "LOADED MIDI PRESET " + name.toUpperCase();
+    const auto loaded = "LOADED MIDI PRESET " + platform::upperCaseText(name);
     if (mappings == ports.session.midiMappings())
     {
         // The mappings are already these: nothing to record, but the load did succeed.
@@ -23,7 +24,7 @@ void DesktopMidiMappingPresetCommands::applyMidiMappingPreset(const juce::String
         ports.setMidiMappingPresetStatus(loaded);
         return;
     }
-    const auto stepName = "Load MIDI mapping preset " + name.toUpperCase();
+    const auto stepName = "Load MIDI mapping preset " + platform::upperCaseText(name);
     ports.projectGesture.beginProjectSnapshotUndoGesture(stepName);
     if (!ports.session.setMidiMappings(mappings))
     {
@@ -119,7 +120,7 @@ void DesktopMidiMappingPresetCommands::saveMidiMappingPresetFile(juce::File chos
     }
     currentPreset = name;
     ports.refreshMidiMappingPresetList(currentPreset);
-    ports.setMidiMappingPresetStatus("SAVED MIDI PRESET " + name.toUpperCase());
+    ports.setMidiMappingPresetStatus("SAVED MIDI PRESET " + platform::upperCaseText(name));
 }
 
 void DesktopMidiMappingPresetCommands::removeInternalMidiMappingPreset(const juce::String& name)
@@ -140,7 +141,7 @@ void DesktopMidiMappingPresetCommands::removeInternalMidiMappingPreset(const juc
     if (currentPreset == cleaned)
         currentPreset.clear();
     ports.refreshMidiMappingPresetList({});
-    ports.setMidiMappingPresetStatus("REMOVED MIDI PRESET " + cleaned.toUpperCase());
+    ports.setMidiMappingPresetStatus("REMOVED MIDI PRESET " + platform::upperCaseText(cleaned));
 }
 
 } // namespace nolk::desktop

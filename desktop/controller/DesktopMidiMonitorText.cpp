@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopMidiMonitorText.h"
 
+#include "platform/UnicodeText.h"
+
 namespace nolk::desktop
 {
 
@@ -45,7 +47,7 @@ juce::String midiMessageTypeText(const juce::MidiMessage& message)
         return "ACTIVE SENSE";
     if (message.isSysEx())
         return "SYSEX " + juce::String(message.getRawDataSize()) + " BYTES";
-    const auto description = message.getDescription().toUpperCase();
+    const auto description = platform::upperCaseText(message.getDescription());
     return description.isEmpty() ? juce::String("MIDI MESSAGE") : description;
 }
 
@@ -56,7 +58,7 @@ juce::String midiRawBytesText(const juce::MidiMessage& message)
     const auto shown = message.isSysEx() ? juce::jmin(size, shownSysExBytes) : size;
     juce::StringArray bytes;
     for (int i = 0; i < shown; ++i)
-        bytes.add(juce::String::toHexString(message.getRawData()[i]).paddedLeft('0', 2).toUpperCase());
+        bytes.add(platform::upperCaseText(juce::String::toHexString(message.getRawData()[i]).paddedLeft('0', 2)));
     auto text = bytes.joinIntoString(" ");
     if (shown < size)
         text << " ...";

@@ -3,6 +3,7 @@
 #include "desktop/controller/DesktopPluginEditorWindows.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ bool DesktopPadContentLoading::assignInstrumentPluginToPadWithUndo(const domain:
         state.sharedInstanceId = juce::Uuid().toString().toStdString();
     state.padNoteMidi = std::clamp(state.padNoteMidi, 36, 96);
 
-    const auto name = "Load instrument " + externalPluginDisplayName(state).toUpperCase() + " to "
+    const auto name = "Load instrument " + platform::upperCaseText(externalPluginDisplayName(state)) + " to "
                       + padUndoTargetLabel(ports.session, padTrackId);
     ports.projectGesture.beginProjectSnapshotUndoGesture(name);
     if (!ports.session.assignInstrumentPluginToPad(padTrackId, state))

@@ -1047,6 +1047,12 @@ void DesktopPlayerComponent::Impl::changeListenerCallback(juce::ChangeBroadcaste
 void DesktopPlayerComponent::Impl::timerCallback()
 {
     periodicTasks.timerCallback();
+    // Without a device that calls back, PLAY and the pads are silent: the transport says so until
+    // one plays again.
+    if (ui != nullptr)
+        ui->transportFooter.setDeviceProblem(audioDeviceStateText.update(
+            isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()),
+            core->engine->getAudioEngineHealthSnapshot().callbackBlocks, services.millisecondClock()));
     // The dirty mark follows every edit; comparing one short text is cheap.
     updateHeaderProjectTitle();
     // Note-offs the sequencer queued while the output lock was busy go out without waiting

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/controller/DesktopAudioDeviceStateText.h"
 #include "desktop/controller/DesktopAudioDeviceWatch.h"
 #include "desktop/controller/DesktopBackgroundWorkers.h"
 #include "desktop/controller/DesktopControllerCore.h"
@@ -247,6 +248,8 @@ public:
     DesktopTransportReaction transportReaction;
     DesktopPeriodicTasks periodicTasks;
     DesktopAudioDeviceWatch audioDeviceWatch;
+    // What the transport says of the device, from the timer's readings.
+    DesktopAudioDeviceStateText audioDeviceStateText;
     DesktopPlaybackRecovery playbackRecovery;
     // Timeline input recording: the capture of the computer's own audio, the recorder of the
     // armed tracks' takes and what the controller does with them.

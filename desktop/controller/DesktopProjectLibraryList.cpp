@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 
 namespace nolk::desktop
 {
@@ -14,6 +15,27 @@ namespace
 bool hasPackageExtension(const juce::File& file)
 {
     return file.getFileName().endsWithIgnoreCase(".nolkstudio");
+}
+
+// Whether the package loads, as a load would check it. A package is read again only when its
+// project.json changed, so listing the library (each time a menu opens) reads each once.
+bool packageLoads(const juce::File& package)
+{
+    struct Checked
+    {
+        juce::Time modified;
+        juce::int64 size = -1;
+        bool loads = false;
+    };
+    // Message thread only, like every caller of the listing.
+    static std::map<juce::String, Checked> checked;
+    const auto projectJson = package.getChildFile("project.json");
+    const auto modified = projectJson.getLastModificationTime();
+    const auto size = projectJson.getSize();
+    auto& entry = checked[package.getFullPathName()];
+    if (entry.size != size || entry.modified != modified)
+        entry = { modified, size, project::ProjectLibraryService().validatePackage(package, "load").ok };
+    return entry.loads;
 }
 
 // The path with every link resolved, or an empty file when it cannot be resolved.
@@ -38,7 +60,8 @@ std::vector<SettingsProjectListItem> projectLibraryItems(const juce::File& libra
         if (!hasPackageExtension(child)
             || project::ProjectLibraryService::identifyContainer(child) != project::ProjectContainerKind::packageFolder)
             continue;
-        items.push_back({ child.getFileNameWithoutExtension(), child.getLastModificationTime(), child });
+        items.push_back({ child.getFileNameWithoutExtension(), child.getLastModificationTime(), child,
+                          packageLoads(child) });
     }
     return items;
 }
@@ -51,7 +74,7 @@ std::vector<DesktopMainMenuTarget::RecentProjectMenuItem> recentProjectMenuItems
     std::vector<DesktopMainMenuTarget::RecentProjectMenuItem> menuItems;
     menuItems.reserve(items.size());
     for (auto& item : items)
-        menuItems.push_back({ item.name, item.file });
+        menuItems.push_back({ item.loadable ? item.name : item.name + "  (CANNOT BE LOADED)", item.file });
     return menuItems;
 }
 

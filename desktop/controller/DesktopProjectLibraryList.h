@@ -9,10 +9,11 @@ namespace nolk::desktop
 {
 
 // The packages of a library folder: its direct child folders named "*.nolkstudio" (any case)
-// that hold a package, in listing order. A missing folder has none.
+// that hold a package, in listing order, each marked loadable or not. A missing folder has none.
 std::vector<SettingsProjectListItem> projectLibraryItems(const juce::File& libraryFolder);
 
-// The same packages, newest first, for the "Load Recent" menu; never cut short.
+// The same packages, newest first, for the "Load Recent" menu; never cut short. A package that
+// cannot be loaded keeps its row (loading it says why) with "(CANNOT BE LOADED)" after its name.
 std::vector<DesktopMainMenuTarget::RecentProjectMenuItem> recentProjectMenuItems(const juce::File& libraryFolder);
 
 // Deletes a project the user removed from the list. Only a real package directly inside the

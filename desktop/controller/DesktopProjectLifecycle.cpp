@@ -5,6 +5,8 @@
 #include "domain/ProjectModel.h"
 #include "runtime/ProjectSession.h"
 
+#include <algorithm>
+
 namespace nolk::desktop
 {
 
@@ -145,6 +147,28 @@ void DesktopProjectLifecycle::finishProjectResult(const project::ProjectOperatio
     // Every failure is reported, also one without a message of its own.
     if (!result.ok && reactions.showProblem)
         reactions.showProblem(failureHeading(result.operation), juce::String(result.message));
+    // A project that loads with problems (audio missing from its package) plays silence where
+    // they are: the user hears of them once per load.
+    if (result.ok && result.operation == "load" && !result.warnings.empty() && reactions.showProblem)
+        reactions.showProblem("Project loaded with problems", loadWarningsText(result.warnings));
+}
+
+juce::String DesktopProjectLifecycle::loadWarningsText(const std::vector<std::string>& warnings)
+{
+    // Each text once, in order of first appearance, with how often it came.
+    std::vector<std::pair<std::string, int>> counted;
+    for (const auto& warning : warnings)
+    {
+        auto found = std::find_if(counted.begin(), counted.end(), [&](const auto& each) { return each.first == warning; });
+        if (found == counted.end())
+            counted.emplace_back(warning, 1);
+        else
+            ++found->second;
+    }
+    juce::StringArray lines;
+    for (const auto& [text, count] : counted)
+        lines.add(juce::String::fromUTF8(text.c_str()) + (count > 1 ? " (" + juce::String(count) + " times)" : ""));
+    return lines.joinIntoString("\n");
 }
 
 juce::String DesktopProjectLifecycle::failureHeading(const std::string& operation)

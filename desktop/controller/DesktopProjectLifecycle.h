@@ -78,6 +78,8 @@ public:
 
     // The heading the problem overlay shows above a failed operation's message.
     static juce::String failureHeading(const std::string& operation);
+    // The warnings of a load for the user: each text once, with how often it came.
+    static juce::String loadWarningsText(const std::vector<std::string>& warnings);
 
 private:
     void askBeforeReplacing(const juce::String& title, const juce::String& discardText, const juce::String& saveText,

@@ -1,6 +1,7 @@
 #include "desktop/controller/DesktopRecordingInputLabels.h"
 
 #include "audio/engine/RecordingInputSource.h"
+#include "platform/UnicodeText.h"
 
 namespace nolk::desktop
 {
@@ -53,7 +54,7 @@ juce::String recordingInputSourceLabel(const std::vector<audio::RecordingInputSo
     }
     const auto channel = audio::deviceRecordingInputSourceChannel(sourceId);
     if (channel < 0)
-        return sourceId.isEmpty() ? juce::String("INPUT") : sourceId.toUpperCase();
+        return sourceId.isEmpty() ? juce::String("INPUT") : platform::upperCaseText(sourceId);
     if (audio::isDeviceMonoRecordingSource(sourceId))
         return "DEVICE " + juce::String(channel + 1) + "M";
     return "DEVICE " + juce::String(channel + 1) + "/" + juce::String(channel + 2);

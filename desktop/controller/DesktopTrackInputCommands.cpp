@@ -4,6 +4,7 @@
 #include "desktop/controller/DesktopUndoRedoService.h"
 #include "desktop/controller/undo/AudioTrackInputSourceUndoAction.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -75,7 +76,7 @@ juce::String DesktopTrackInputCommands::audioTrackInputSourceUndoName(std::uint6
                                                                       const juce::String& sourceId) const
 {
     const auto* track = ports.session.findAudioTrack(trackId);
-    const auto target = track != nullptr ? juce::String::fromUTF8(track->name().c_str()).toUpperCase()
+    const auto target = track != nullptr ? platform::upperCaseText(juce::String::fromUTF8(track->name().c_str()))
                                          : "AUDIO TRACK " + juce::String(static_cast<juce::uint64>(trackId));
     return "Change input to " + recordingInputSourceLabel(sourceId) + " for " + target;
 }
@@ -109,8 +110,8 @@ bool DesktopTrackInputCommands::setInstrumentTrackMidiInputSourceWithUndo(std::u
     if (track == nullptr || !track->isInstrumentTrack()
         || juce::String::fromUTF8(track->instrumentMidiInputSourceId().c_str()) == sourceId)
         return false;
-    const auto name = "Change MIDI input to " + instrumentTrackMidiInputSourceLabel(sourceId).toUpperCase() + " for "
-                      + juce::String::fromUTF8(track->name().c_str()).toUpperCase();
+    const auto name = "Change MIDI input to " + platform::upperCaseText(instrumentTrackMidiInputSourceLabel(sourceId)) + " for "
+                      + platform::upperCaseText(juce::String::fromUTF8(track->name().c_str()));
     ports.projectGesture.beginProjectSnapshotUndoGesture(name);
     if (!ports.session.setInstrumentTrackMidiInputSource(trackId, sourceId.toStdString()))
     {

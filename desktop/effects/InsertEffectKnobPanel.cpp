@@ -1,6 +1,7 @@
 #include "desktop/effects/InsertEffectKnobPanel.h"
 
 #include "desktop/effects/InsertEffectKnobValue.h"
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -98,7 +99,7 @@ void InsertEffectKnobPanel::configureKnobs(domain::InsertEffectType type, const 
             knob.setAutomationParameterId({});
             continue;
         }
-        const auto name = juce::String(std::string(layout.slots[index].name)).toUpperCase();
+        const auto name = platform::upperCaseText(juce::String(std::string(layout.slots[index].name)));
         caption.setText(name, juce::dontSendNotification);
         knob.setAutomationParameterId(automationPrefix.isEmpty() ? juce::String() : automationPrefix + " - " + name);
         knob.formatValue = [formatter, type, slot](float v) { return formatter(type, slot, v); };

@@ -1,6 +1,7 @@
 // The INSERTS list of a channel strip: clicks, the X buttons, the context menu, the scroll
 // bar, and insert drags out of and onto the strip.
 #include "desktop/mixer/DesktopChannelStripComponent.h"
+#include "platform/UnicodeText.h"
 
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
@@ -209,7 +210,7 @@ juce::Image DesktopChannelStripComponent::createInsertDragImage(int row) const
     g.setColour(theme.colour(Role::accent).withAlpha(0.88f));
     g.drawRoundedRectangle(bounds.reduced(1.5f), 3.0f, 1.0f);
     g.setColour(theme.colour(state.bypassed ? Role::secondaryText : Role::primaryText));
-    drawLeftSpacedText(g, state.name.toUpperCase(), { 10, 0, 170, 34 }, monoFont(10.0f, juce::Font::bold), 1.0f);
+    drawLeftSpacedText(g, platform::upperCaseText(state.name), { 10, 0, 170, 34 }, monoFont(10.0f, juce::Font::bold), 1.0f);
     return image;
 }
 

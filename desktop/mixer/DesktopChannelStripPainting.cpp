@@ -1,5 +1,6 @@
 // The drawing of a channel strip; the regions it computes are the ones input hits.
 #include "desktop/mixer/DesktopChannelStripComponent.h"
+#include "platform/UnicodeText.h"
 
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
@@ -173,7 +174,7 @@ void DesktopChannelStripComponent::drawInsertRows(juce::Graphics& g, juce::Recta
                 textWidth -= offWidth;
             }
             g.setColour(theme.colour(row.bypassed ? Role::secondaryText : Role::primaryText));
-            drawLeftSpacedText(g, row.name.toUpperCase(),
+            ui::drawLeftSpacedName(g, platform::upperCaseText(row.name),
                                { rowBounds.getX() + textInset, rowBounds.getY(), std::max(0, textWidth), rowBounds.getHeight() },
                                monoFont(pickSize(compact, 8.4f, 7.4f), juce::Font::plain), 1.0f);
             if (!remove.isEmpty())
@@ -374,7 +375,7 @@ void DesktopChannelStripComponent::drawName(juce::Graphics& g) const
         text = { box.getX() + 17, box.getY(), std::max(8, box.getWidth()) - 21, box.getHeight() };
     }
     g.setColour(theme.colour(selected ? Role::selectedControlText : Role::primaryText));
-    drawCentredSpacedText(g, name.toUpperCase(), text, boldFont(compact, 9.8f, 8.2f), 1.0f);
+    ui::drawCentredSpacedName(g, platform::upperCaseText(name), text, boldFont(compact, 9.8f, 8.2f), 1.0f);
 }
 
 void DesktopChannelStripComponent::drawGroupChevron(juce::Graphics& g, juce::Rectangle<float> box) const

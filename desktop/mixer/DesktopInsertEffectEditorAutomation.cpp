@@ -1,4 +1,5 @@
 #include "desktop/mixer/DesktopInsertEffectEditorModal.h"
+#include "platform/UnicodeText.h"
 
 #include "domain/InsertEffectParamLayout.h"
 #include "runtime/ProjectSession.h"
@@ -15,7 +16,7 @@ using Target = runtime::MixerInsertTarget;
 // The last lane point: the same span as the mixer's default lanes.
 constexpr double defaultLaneEnd = 384.0;
 
-bool isParamIndex(int index)
+bool isAutomationParamIndex(int index)
 {
     return index >= 0 && index < domain::insertEffectParamSlotCount;
 }
@@ -29,7 +30,7 @@ juce::String DesktopInsertEffectEditorModal::effectParamName(const domain::Inser
     {
         const auto name = layout.slots[static_cast<std::size_t>(index)].name;
         if (!name.empty())
-            return juce::String(std::string(name)).toUpperCase();
+            return platform::upperCaseText(juce::String(std::string(name)));
     }
     return "PARAMETER " + juce::String(index + 1);
 }
@@ -164,7 +165,7 @@ domain::AutomationLane DesktopInsertEffectEditorModal::defaultInsertEffectAutoma
     const domain::InsertEffectState& effect, int index)
 {
     domain::AutomationLane lane;
-    if (!isParamIndex(index))
+    if (!isAutomationParamIndex(index))
         return lane;
     const double value = std::clamp(static_cast<double>(effect.params[static_cast<std::size_t>(index)]), 0.0, 1.0);
     lane.parameterId = insertEffectParamAutomationId(effect.id, index);
@@ -205,7 +206,7 @@ domain::MidiMappedParameter DesktopInsertEffectEditorModal::midiMappedParameterF
     }
     parameter.parameterId = insertEffectParamAutomationId(effect.id, index);
     parameter.targetLabel = insertTargetAutomationLabel(target, session).toStdString();
-    parameter.parameterLabel = (effectName.toUpperCase() + " " + parameterName.toUpperCase()).toStdString();
+    parameter.parameterLabel = (platform::upperCaseText(effectName) + " " + platform::upperCaseText(parameterName)).toStdString();
     return parameter;
 }
 

@@ -1,4 +1,5 @@
 #include "desktop/mixer/DesktopMixerWorkspace.h"
+#include "platform/UnicodeText.h"
 
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "desktop/workspace/PadsMixerStripControls.h"
@@ -47,7 +48,7 @@ juce::String DesktopMixerWorkspace::mixerControlUndoName(EditKind kind, const ju
 
 juce::String DesktopMixerWorkspace::channelTargetLabel(ChannelKind kind, const juce::String& name)
 {
-    const auto label = name.trim().toUpperCase();
+    const auto label = platform::upperCaseText(name.trim());
     switch (kind)
     {
         case ChannelKind::pad:
@@ -122,7 +123,7 @@ juce::String DesktopMixerWorkspace::insertEffectUndoLabel(const runtime::MixerIn
     const auto& insert = chain->effects[static_cast<std::size_t>(row)];
     const auto name = insert.isExternalPlugin() ? pluginName(insert.plugin)
                                                 : juce::String(std::string(domain::insertEffectDisplayName(insert.type)));
-    return name.toUpperCase();
+    return platform::upperCaseText(name);
 }
 
 juce::String DesktopMixerWorkspace::insertTargetUndoLabel(const runtime::MixerInsertTarget& target) const

@@ -1,4 +1,5 @@
 #include "desktop/mixer/DesktopMixerWorkspace.h"
+#include "platform/UnicodeText.h"
 
 #include "desktop/workspace/PadsMixerStripControls.h"
 #include "domain/AudioTrackModel.h"
@@ -152,7 +153,7 @@ void DesktopMixerWorkspace::bindStripCallbacks(DesktopChannelStripComponent& str
 juce::String DesktopMixerWorkspace::audioTrackWindowLabel(std::uint64_t trackId) const
 {
     const auto* track = session.findAudioTrack(trackId);
-    return track != nullptr ? audioTrackName(*track).toUpperCase() : juce::String("AUDIO");
+    return track != nullptr ? platform::upperCaseText(audioTrackName(*track)) : juce::String("AUDIO");
 }
 
 void DesktopMixerWorkspace::bindOutputSectionCallbacks()
@@ -394,7 +395,7 @@ void DesktopMixerWorkspace::duplicateInsertEffect(const InsertDragPayload& paylo
     if (payload.effectId.empty() || payload.sourceIndex < 0 || position < 0 || chain == nullptr
         || position > static_cast<int>(chain->effects.size()))
         return;
-    const auto effectName = payload.name.isNotEmpty() ? payload.name.toUpperCase() : juce::String("INSERT");
+    const auto effectName = payload.name.isNotEmpty() ? platform::upperCaseText(payload.name) : juce::String("INSERT");
     const auto name = "Duplicate " + effectName + " insert from " + insertTargetUndoLabel(payload.sourceTarget) + " to "
                       + insertTargetUndoLabel(destination) + " at position " + juce::String(position + 1);
     runInsertEdit(name, [&] {

@@ -1,6 +1,7 @@
 #include "desktop/patterns/DesktopPianoWorkspace.h"
 #include "desktop/patterns/EmbeddedPadGridForwarding.h"
 #include "desktop/patterns/PatternPageSelection.h"
+#include "platform/UnicodeText.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -259,7 +260,7 @@ void DesktopPianoWorkspace::refreshFunctionButtons()
 {
     toolbar.selectedTool = roll.getTool();
     toolbar.refreshButtons();
-    toolbar.zoomButtonText = "ZOOM " + roll.getZoomText().toUpperCase();
+    toolbar.zoomButtonText = "ZOOM " + platform::upperCaseText(roll.getZoomText());
     toolbar.refreshButtons();
     toolbar.padBankButtonText = padBankOffset > 7 ? "9-16" : "1-8";
     toolbar.refreshButtons();

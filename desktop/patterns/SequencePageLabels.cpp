@@ -1,6 +1,7 @@
 #include "desktop/patterns/SequencePageLabels.h"
 
 #include "desktop/patterns/PatternPageSelection.h"
+#include "platform/UnicodeText.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -17,7 +18,7 @@ juce::String sequencePageLabel(const sequencer::SequencerSequenceEngine* sequenc
     const auto name = sequence->name.trim();
     if (name.isEmpty() || name.equalsIgnoreCase(fallback))
         return fallback;
-    return name.toUpperCase();
+    return platform::upperCaseText(name);
 }
 
 juce::String sequencePatternLabel(const sequencer::SequencerPatternEngine* patterns, std::uint64_t patternId)
@@ -28,11 +29,11 @@ juce::String sequencePatternLabel(const sequencer::SequencerPatternEngine* patte
     const auto name = pattern->name.trim();
     const int slot = patternSlotInGroup(*patterns, patternId);
     if (slot < 0)
-        return name.isEmpty() ? juce::String("PATTERN") : name.toUpperCase();
+        return name.isEmpty() ? juce::String("PATTERN") : platform::upperCaseText(name);
     const auto fallback = "PATTERN " + juce::String(slot + 1);
     if (name.isEmpty() || name.equalsIgnoreCase(fallback))
         return fallback;
-    return name.toUpperCase();
+    return platform::upperCaseText(name);
 }
 
 } // namespace nolk::desktop

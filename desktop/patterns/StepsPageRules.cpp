@@ -1,6 +1,7 @@
 #include "desktop/patterns/StepsPageRules.h"
 
 #include "desktop/patterns/PositiveModulo.h"
+#include "platform/UnicodeText.h"
 #include "sequencer/Pattern.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ juce::String patternTitleText(const sequencer::Pattern* pattern, int slot)
     {
         const auto name = pattern->name.trim();
         if (name.isNotEmpty() && !name.equalsIgnoreCase("PATTERN " + juce::String(slot + 1)))
-            return name.toUpperCase();
+            return platform::upperCaseText(name);
     }
     return "PATTERN " + patternSlotText(pattern != nullptr ? slot : -1);
 }

@@ -3,6 +3,7 @@
 #include "desktop/pluginhost/ExternalPluginLog.h"
 #include "desktop/pluginhost/ExternalPluginLogText.h"
 #include "desktop/pluginhost/SafeProcessorName.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +186,7 @@ ExternalPluginParameterUndoMonitor::readyChange(juce::AudioProcessorParameter& p
     change.parameterName = numbered;
     loggedOnThrow(
         [&] {
-            const auto name = parameter.getName(80).trim().toUpperCase();
+            const auto name = platform::upperCaseText(parameter.getName(80).trim());
             if (name.isNotEmpty())
                 change.parameterName = name;
         },

@@ -1,5 +1,7 @@
 #include "desktop/pluginhost/ExternalPluginParameterUndoQueue.h"
 
+#include "platform/UnicodeText.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -49,7 +51,7 @@ ExternalPluginParameterUndoQueue::stepName(const std::vector<ExternalPluginParam
 {
     if (changes.empty())
         return {};
-    const auto plugin = changes.front().pluginName.toUpperCase();
+    const auto plugin = platform::upperCaseText(changes.front().pluginName);
     if (changes.size() == 1)
         return "Change " + changes.front().parameterName + " for " + plugin + " insert";
     return "Change preset for " + plugin + " insert";

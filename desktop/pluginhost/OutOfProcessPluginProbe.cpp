@@ -4,6 +4,7 @@
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
 #include "desktop/pluginhost/ExternalPluginLogText.h"
+#include "platform/UnicodeText.h"
 #include "platform/WorkerChildProcess.h"
 
 #include <optional>
@@ -157,7 +158,7 @@ PluginProbeOutcome runPluginProbe(const domain::ExternalPluginInsertState& state
         if (result != nullptr)
         {
             const auto status = result->getStringAttribute("status");
-            outcome = failed(failureMessage(status.isNotEmpty() ? "PLUGIN PROBE FAILED: " + status.toUpperCase()
+            outcome = failed(failureMessage(status.isNotEmpty() ? "PLUGIN PROBE FAILED: " + platform::upperCaseText(status)
                                                                 : "PLUGIN PROBE FAILED EXIT " + juce::String(exitCode),
                                             *result),
                              quarantineReasonForStatus(status));
@@ -181,7 +182,7 @@ PluginProbeOutcome runPluginProbe(const domain::ExternalPluginInsertState& state
     const auto status = result->getStringAttribute("status");
     if (status != "ok")
     {
-        auto outcome = failed(failureMessage("PLUGIN PROBE FAILED: " + status.toUpperCase(), *result),
+        auto outcome = failed(failureMessage("PLUGIN PROBE FAILED: " + platform::upperCaseText(status), *result),
                               quarantineReasonForStatus(status));
         logPluginRuntime("probe worker result-status plugin=" + display + " detail=" + outcome.result.message);
         return outcome;

@@ -6,6 +6,7 @@
 #include "desktop/pluginhost/PluginEditorWindowContent.h"
 #include "desktop/pluginhost/PluginWindowKeys.h"
 #include "desktop/pluginhost/SafeProcessorName.h"
+#include "platform/UnicodeText.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <exception>
@@ -157,7 +158,7 @@ void PluginEditorWindow::togglePinnedFromUser()
     if (! undoableActionRecorded)
         return;
     const juce::String name = "Change PIN to " + juce::String(before ? "OFF" : "ON") + " for "
-                            + pluginName.toUpperCase() + " insert";
+                            + platform::upperCaseText(pluginName) + " insert";
     undoableActionRecorded(makeWindowPinUndoAction(*this, before, ! before,
                                                    [](juce::Component& window, bool pinned) {
                                                        static_cast<PluginEditorWindow&>(window).setPinnedState(pinned);

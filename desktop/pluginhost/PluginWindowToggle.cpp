@@ -1,5 +1,6 @@
 #include "desktop/pluginhost/PluginWindowToggle.h"
 
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -71,7 +72,7 @@ void PluginWindowToggle::paintButton(juce::Graphics& g, bool isHighlighted, bool
     g.fillEllipse(track.getX() + (active ? 16.0f : 2.0f), track.getY() + 2.0f, 12.0f, 12.0f);
 
     g.setColour(theme.colour(active ? ThemeColourRole::selectedControlText : ThemeColourRole::primaryText));
-    drawRightSpacedText(g, label.toUpperCase(), { x + 8, y, textWidth, h }, monoFont(9.4f, juce::Font::bold), 1.0f);
+    drawRightSpacedText(g, platform::upperCaseText(label), { x + 8, y, textWidth, h }, monoFont(9.4f, juce::Font::bold), 1.0f);
 }
 
 void PluginWindowToggle::themeChanged()

@@ -4,6 +4,7 @@
 #include "desktop/patterns/PatternDragFormat.h"
 #include "desktop/pool/PoolWorkspaceGeometry.h"
 #include "desktop/timeline/SequenceDragInfo.h"
+#include "platform/UnicodeText.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -102,7 +103,7 @@ juce::String DesktopPoolWorkspace::patternLabel(std::uint64_t patternId) const
         }
     const juce::String fallback = "PATTERN " + juce::String(position);
     const auto name = pattern->name.trim();
-    return name.isEmpty() || name.equalsIgnoreCase(fallback) ? fallback : name.toUpperCase();
+    return name.isEmpty() || name.equalsIgnoreCase(fallback) ? fallback : platform::upperCaseText(name);
 }
 
 juce::String DesktopPoolWorkspace::defaultSequenceName(std::uint8_t number)
@@ -117,7 +118,7 @@ juce::String DesktopPoolWorkspace::sequenceLabel(std::uint8_t number) const
     if (sequence == nullptr)
         return fallback;
     const auto name = sequence->name.trim();
-    return name.isEmpty() || name.equalsIgnoreCase(fallback) ? fallback : name.toUpperCase();
+    return name.isEmpty() || name.equalsIgnoreCase(fallback) ? fallback : platform::upperCaseText(name);
 }
 
 int DesktopPoolWorkspace::patternBars(std::uint64_t patternId) const

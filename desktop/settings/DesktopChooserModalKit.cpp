@@ -1,6 +1,7 @@
 #include "desktop/settings/DesktopChooserModalKit.h"
 
 #include "desktop/settings/SettingsAreaCuts.h"
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -221,7 +222,7 @@ std::vector<ChooserVisibleRow> paintChooserList(juce::Graphics& g, const ui::The
             g.setColour(theme.colour(R::panelBorder).withMultipliedAlpha(enabled ? 0.86f : 0.35f));
             g.drawRoundedRectangle(box.toFloat().reduced(0.5f), 2.0f, 0.8f);
             g.setColour(theme.colour(enabled ? R::primaryText : R::secondaryText));
-            drawLeftSpacedText(g, rowText(row.index).toUpperCase(), box.reduced(12, 0), font, 1.0f);
+            drawLeftSpacedText(g, platform::upperCaseText(rowText(row.index)), box.reduced(12, 0), font, 1.0f);
         }
     }
     const int contentHeight = chooserContentHeight(matches);

@@ -19,8 +19,18 @@ bool isPrintableAscii(juce::juce_wchar c)
 }
 } // namespace
 
-juce::String desktopShortcutKeyName(const juce::KeyPress& key)
+juce::KeyPress desktopKeyPressByKey(const juce::KeyPress& key)
 {
+    constexpr int controlDelete = 0x7F;
+    const auto modifiers = key.getModifiers();
+    if (key.getKeyCode() != controlDelete || !modifiers.isCtrlDown())
+        return key;
+    return juce::KeyPress(modifiers.isShiftDown() ? '?' : '8', modifiers, 0);
+}
+
+juce::String desktopShortcutKeyName(const juce::KeyPress& pressed)
+{
+    const auto key = desktopKeyPressByKey(pressed);
     const std::array<NamedKey, 10> namedKeys { {
         { juce::KeyPress::spaceKey, "SPACE" },
         { juce::KeyPress::tabKey, "TAB" },

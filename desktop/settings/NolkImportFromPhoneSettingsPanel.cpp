@@ -248,7 +248,9 @@ void NolkImportFromPhoneSettingsPanel::paint(juce::Graphics& g)
     {
         detail::takeTop(work, 8);
         g.setColour(theme.colour(view.messageIsError ? R::accent : R::secondaryText));
-        drawText(g, view.message, detail::takeTop(work, 42), 11.0f, juce::Font::plain, false);
+        // A sentence, wrapped: cut to one line it would not say why.
+        drawTopLeftSpacedText(g, view.message, detail::takeTop(work, 42), monoFont(11.0f, juce::Font::plain), 1.0f,
+                              1.25f);
     }
 }
 

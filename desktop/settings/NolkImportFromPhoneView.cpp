@@ -19,6 +19,16 @@ juce::String decimal(std::uint64_t value)
 {
     return juce::String(static_cast<juce::uint64>(value));
 }
+
+// The advertiser's hint for the user: a failed registration with the system's discovery
+// service (an error code of its layer) said in words.
+juce::String discoveryHintText(const std::string& hint)
+{
+    if (text(hint).startsWith("DNSServiceRegister failed"))
+        return "Phones cannot find this computer: the system's discovery service (Avahi) is not running. Choose "
+               "MANUAL and type the IP and port shown there into the app.";
+    return text(hint);
+}
 } // namespace
 
 juce::String NolkImportFromPhoneView::valueOf(const juce::String& label) const
@@ -96,7 +106,7 @@ NolkImportFromPhoneView describeImportFromPhoneView(const link::NolkProjectTrans
     }
     else if (!state.discoveryHint.empty())
     {
-        view.message = text(state.discoveryHint);
+        view.message = discoveryHintText(state.discoveryHint);
     }
     return view;
 }

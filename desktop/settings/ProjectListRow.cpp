@@ -11,7 +11,7 @@ namespace nolk::desktop
 
 ProjectListRow::ProjectListRow(ui::ThemeSettings& themeSettings, SettingsProjectListItem item)
     : theme(themeSettings), projectName(std::move(item.name)), lastModified(item.lastModified),
-      packageFolder(std::move(item.file)), loadButton(themeSettings, "LOAD"), removeButton(themeSettings, "REMOVE")
+      packageFolder(std::move(item.file)), loadable(item.loadable), loadButton(themeSettings, "LOAD"), removeButton(themeSettings, "REMOVE")
 {
     theme.addListener(*this);
     loadButton.setTextTracking(1.0f);
@@ -79,10 +79,11 @@ void ProjectListRow::paint(juce::Graphics& g)
     const int textWidth = w - 24 >= 150 ? std::max(0, w - 24) - 150 : 0;
     const int t = std::max(0, h - 14);
     const int u = std::min(t, 21);
-    g.setColour(theme.colour(R::primaryText));
-    drawLeftSpacedText(g, projectName, { 12, 7, textWidth, u }, monoFont(12.0f, juce::Font::bold), 1.0f);
-    g.setColour(theme.colour(R::secondaryText));
-    drawLeftSpacedText(g, dateText(), { 12, 7 + u, textWidth, t - u }, monoFont(10.5f, juce::Font::plain), 1.0f);
+    g.setColour(theme.colour(loadable ? R::primaryText : R::secondaryText));
+    ui::drawLeftSpacedName(g, projectName, { 12, 7, textWidth, u }, monoFont(12.0f, juce::Font::bold), 1.0f);
+    g.setColour(theme.colour(loadable ? R::secondaryText : R::transportRecordArmedText));
+    drawLeftSpacedText(g, loadable ? dateText() : "CANNOT BE LOADED - " + dateText(), { 12, 7 + u, textWidth, t - u },
+                       monoFont(10.5f, juce::Font::plain), 1.0f);
 }
 
 } // namespace nolk::desktop

@@ -17,7 +17,8 @@ namespace nolk::desktop
 {
 
 // One project of the PROJECT page's list: its name, its last change (date and 24-hour time)
-// and LOAD and REMOVE, which hand the package folder to the owner.
+// and LOAD and REMOVE, which hand the package folder to the owner. A package that cannot be
+// loaded says so before its date.
 class ProjectListRow final : public juce::Component, private ui::ThemeListener
 {
 public:
@@ -46,6 +47,7 @@ private:
     juce::String projectName;
     juce::Time lastModified;
     juce::File packageFolder;
+    bool loadable;
 
 public:
     SettingsUnderlineButton loadButton;

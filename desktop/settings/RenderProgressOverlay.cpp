@@ -1,6 +1,7 @@
 #include "desktop/settings/RenderProgressOverlay.h"
 
 #include "desktop/settings/SettingsFittedSpacedFont.h"
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -122,7 +123,7 @@ void RenderProgressOverlay::paint(juce::Graphics& g)
     g.setColour(theme.colour(Role::primaryText));
     drawLeftSpacedText(g, "RENDERING", { tx, cy + 18, tw, 28 },
                        fittedSettingsSpacedFont(monoFont(16.0f, 1), "RENDERING", tw, minimumScale), 1.0f);
-    const auto status = statusText.toUpperCase();
+    const auto status = platform::upperCaseText(statusText);
     g.setColour(theme.colour(Role::secondaryText));
     drawLeftSpacedText(g, status, { tx, cy + 46, tw, 22 },
                        fittedSettingsSpacedFont(monoFont(11.0f, 1), status, tw, minimumScale), 1.0f);
@@ -145,7 +146,7 @@ void RenderProgressOverlay::paint(juce::Graphics& g)
     g.setColour(theme.colour(Role::primaryText));
     drawRightSpacedText(g, percent, { tx + tw - pw, cy + 110, pw, 22 },
                         fittedSettingsSpacedFont(monoFont(12.0f, 1), percent, pw, minimumScale), 1.0f);
-    const auto time = timeStatusText().toUpperCase();
+    const auto time = platform::upperCaseText(timeStatusText());
     g.setColour(theme.colour(Role::secondaryText));
     drawLeftSpacedText(g, time, { tx, cy + 110, tw - pw, 22 },
                        fittedSettingsSpacedFont(monoFont(10.5f, 0), time, tw - pw, minimumScale), 1.0f);

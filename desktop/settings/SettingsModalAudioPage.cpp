@@ -1,5 +1,6 @@
 // The AUDIO and MIDI pages' value texts and status lines, written from a fresh device snapshot.
 #include "desktop/settings/SettingsModal.h"
+#include "platform/UnicodeText.h"
 
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 
@@ -66,10 +67,10 @@ void SettingsModal::appendSafeAudioStatus(juce::String& text, const audio::SafeA
 {
     text << " / G" << status.generation;
     if (status.reason.isNotEmpty())
-        text << " / " << status.reason.toUpperCase();
+        text << " / " << platform::upperCaseText(status.reason);
     if (status.error.isNotEmpty())
         text << " / " << (status.state == audio::SafeAudioDeviceStatus::errorState ? "ERROR " : "WARN ")
-             << status.error.toUpperCase();
+             << platform::upperCaseText(status.error);
 }
 
 void SettingsModal::refreshAudioImportControls()

@@ -2,6 +2,7 @@
 
 #include "desktop/settings/MidiControlSourceLabel.h"
 #include "desktop/settings/SettingsFittedSpacedFont.h"
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -38,8 +39,8 @@ SettingsModal::MidiMappingRow::~MidiMappingRow()
 
 juce::String SettingsModal::MidiMappingRow::titleText() const
 {
-    return juce::String::fromUTF8(mapping.parameter.targetLabel.c_str()).toUpperCase() + " / "
-           + juce::String::fromUTF8(mapping.parameter.parameterLabel.c_str()).toUpperCase();
+    return platform::upperCaseText(juce::String::fromUTF8(mapping.parameter.targetLabel.c_str())) + " / "
+           + platform::upperCaseText(juce::String::fromUTF8(mapping.parameter.parameterLabel.c_str()));
 }
 
 void SettingsModal::MidiMappingRow::resized()

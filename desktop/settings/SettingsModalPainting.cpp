@@ -1,6 +1,7 @@
 // What the settings dialog and its list contents draw: the dimmed window, the panel, the title
 // and each page's headers, status lines and the VST progress bar.
 #include "desktop/settings/SettingsModal.h"
+#include "platform/UnicodeText.h"
 
 #include "desktop/settings/SettingsFittedSpacedFont.h"
 #include "desktop/settings/SettingsShortcutItems.h"
@@ -104,7 +105,7 @@ void SettingsModal::paintPageItems(juce::Graphics& g)
     case SettingsPage::vst:
         header("VST PLUGINS", vstHeaderArea);
         paintVstProgress(g);
-        paintStatusText(g, vstScanStatusText.toUpperCase(), vstStatusArea, secondary);
+        paintStatusText(g, platform::upperCaseText(vstScanStatusText), vstStatusArea, secondary);
         header("SCAN LOCATIONS", vstLocationsHeaderArea);
         header("SCANNED PLUGINS", vstPluginsHeaderArea);
         break;

@@ -1,6 +1,7 @@
 #include "desktop/settings/SettingsModalVstRows.h"
 
 #include "desktop/settings/SettingsFittedSpacedFont.h"
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -42,7 +43,7 @@ SettingsModal::VstScanPathRow::~VstScanPathRow()
 juce::String SettingsModal::VstScanPathRow::nameText() const
 {
     const auto name = location.getFileName();
-    return (name.isEmpty() ? location.getFullPathName() : name).toUpperCase();
+    return platform::upperCaseText((name.isEmpty() ? location.getFullPathName() : name));
 }
 
 void SettingsModal::VstScanPathRow::paint(juce::Graphics& g)
@@ -135,14 +136,14 @@ void SettingsModal::VstScannedPluginRow::paintButton(juce::Graphics& g, bool hig
         g.fillRect(box.reduced(3));
 
     const int nameHeight = std::min(gh, 22);
-    const auto name = item.displayName.toUpperCase();
+    const auto name = platform::upperCaseText(item.displayName);
     g.setColour(theme.colour(active ? R::primaryText : R::secondaryText));
     drawLeftSpacedText(g, name, { textX, y + 5, t, nameHeight },
                        fittedSettingsSpacedFont(monoFont(11.5f, juce::Font::bold), name, t, 0.82f), 1.0f);
     g.setColour(theme.colour(R::secondaryText));
     drawLeftSpacedText(g, item.detail, { textX, y + 5 + nameHeight, t, std::min(gh - nameHeight, 18) },
                        fittedSettingsSpacedFont(monoFont(10.0f, juce::Font::plain), item.detail, t, 0.82f), 1.0f);
-    const auto format = item.formatName.toUpperCase();
+    const auto format = platform::upperCaseText(item.formatName);
     drawRightSpacedText(g, format, { x + 10 + c - f, y + 5, f, gh },
                         fittedSettingsSpacedFont(monoFont(10.0f, juce::Font::bold), format, f, 0.82f), 1.0f);
 }

@@ -11,6 +11,9 @@ struct SettingsProjectListItem
     juce::String name; // the package folder's name without its extension
     juce::Time lastModified;
     juce::File file; // the package folder
+    // False when the package cannot be loaded (its project.json unreadable, malformed or
+    // invalid): the list marks it.
+    bool loadable = true;
 };
 
 } // namespace nolk::desktop

@@ -2,6 +2,7 @@
 // flags, and rows that follow them (a group is ticked exactly when all its pads are).
 #include "desktop/settings/SettingsRenderModal.h"
 #include "desktop/settings/SettingsRenderStemRows.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ void SettingsRenderModal::rebuildStemRows()
     {
         const auto& group = request.groups[static_cast<std::size_t>(g)];
         addStemRow(StemRowKind::group, g, -1,
-                   group.name.isNotEmpty() ? group.name.toUpperCase() : "GROUP " + juce::String(group.groupIndex),
+                   group.name.isNotEmpty() ? platform::upperCaseText(group.name) : "GROUP " + juce::String(group.groupIndex),
                    juce::String(static_cast<int>(group.pads.size())) + " PADS", 0);
         for (int p = 0; p < static_cast<int>(group.pads.size()); ++p)
         {
@@ -57,7 +58,7 @@ void SettingsRenderModal::rebuildStemRows()
     {
         const auto& track = request.audioTracks[static_cast<std::size_t>(t)];
         addStemRow(StemRowKind::audioTrack, -1, t,
-                   track.name.isNotEmpty() ? track.name.toUpperCase()
+                   track.name.isNotEmpty() ? platform::upperCaseText(track.name)
                                            : "AUDIO TRACK " + juce::String(static_cast<juce::int64>(track.audioTrackId)),
                    "AUDIO", 0);
     }

@@ -1,5 +1,6 @@
 #include "desktop/settings/SettingsUnderlineButton.h"
 
+#include "desktop/settings/SettingsFittedSpacedFont.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -73,13 +74,18 @@ juce::Colour SettingsUnderlineButton::underlineColour() const
 
 juce::Colour SettingsUnderlineButton::contentColour() const
 {
-    return theme.colour(selected ? ui::ThemeColourRole::groupSelectorSelectedText
-                                 : ui::ThemeColourRole::groupSelectorText);
+    const auto colour = theme.colour(selected ? ui::ThemeColourRole::groupSelectorSelectedText
+                                              : ui::ThemeColourRole::groupSelectorText);
+    // A button that does nothing now (IMPORT with no import asked for) must not look like one
+    // that does.
+    return isEnabled() ? colour : colour.withMultipliedAlpha(0.35f);
 }
 
 juce::Font SettingsUnderlineButton::captionFont() const
 {
-    return monoFont(getWidth() < 96 ? 10.0f : 11.0f, juce::Font::bold);
+    // A caption wider than a narrow button shrinks to fit it rather than being cut.
+    return fittedSettingsSpacedFont(monoFont(getWidth() < 96 ? 10.0f : 11.0f, juce::Font::bold), getButtonText(),
+                                    std::max(0, getWidth() - 8), 0.75f);
 }
 
 void SettingsUnderlineButton::paintButton(juce::Graphics& g, bool highlighted, bool down)

@@ -1,5 +1,6 @@
 #include "desktop/shell/DesktopHeaderTitleComponent.h"
 
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -102,7 +103,7 @@ void DesktopHeaderTitleComponent::paint(juce::Graphics& g)
     if (title.isNotEmpty() && titleArea.getWidth() >= minimumTitleWidth)
     {
         g.setColour(theme.colour(ThemeColourRole::accent));
-        drawLeftSpacedText(g, title.toUpperCase(), titleArea, monoFont(12.0f, juce::Font::bold), tracking);
+        drawLeftSpacedText(g, platform::upperCaseText(title), titleArea, monoFont(12.0f, juce::Font::bold), tracking);
     }
 }
 

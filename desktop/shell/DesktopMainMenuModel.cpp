@@ -1,5 +1,6 @@
 #include "desktop/shell/DesktopMainMenuModel.h"
 
+#include "desktop/settings/DesktopShortcutText.h"
 #include "desktop/shell/DesktopMenuShortcut.h"
 #include "desktop/shell/DesktopUpdater.h"
 
@@ -76,14 +77,26 @@ void DesktopMainMenuModel::menuStateChanged()
 
 juce::KeyListener& DesktopMainMenuModel::shortcutKeys()
 {
-    return *commandManager.getKeyMappings();
+    return shortcutKeysByKey;
 }
 
-juce::URL DesktopMainMenuModel::userGuideUrl(int itemId)
+bool DesktopMainMenuModel::ShortcutKeysByKey::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
-    return juce::URL(itemId == mainMenuIds::userGuidePolish
-                         ? "https://nolkstudio.com/guide/nolk-studio-user-guide-pl.pdf"
-                         : "https://nolkstudio.com/guide/nolk-studio-user-guide-en.pdf");
+    return commands.getKeyMappings()->keyPressed(desktopKeyPressByKey(key), origin);
+}
+
+bool DesktopMainMenuModel::ShortcutKeysByKey::keyStateChanged(bool isKeyDown, juce::Component* origin)
+{
+    return commands.getKeyMappings()->keyStateChanged(isKeyDown, origin);
+}
+
+juce::File DesktopMainMenuModel::userGuideFile(int itemId)
+{
+    // The guides are installed in "guide" beside the executable.
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getChildFile("guide")
+        .getChildFile(itemId == mainMenuIds::userGuidePolish ? "user-guide-pl.html" : "user-guide-en.html");
 }
 
 juce::PopupMenu DesktopMainMenuModel::buildMenu(int topLevelMenuIndex)
@@ -211,8 +224,8 @@ void DesktopMainMenuModel::run(const DesktopMainMenuEntry& entry)
             return;
         case Kind::userGuideEnglish:
         case Kind::userGuidePolish:
-            if (hooks.openUrl)
-                hooks.openUrl(userGuideUrl(entry.id));
+            if (hooks.openUserGuide)
+                hooks.openUserGuide(userGuideFile(entry.id));
             return;
         case Kind::separator:
         case Kind::recentProjects: return;

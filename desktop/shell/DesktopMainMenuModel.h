@@ -20,12 +20,12 @@ class DesktopMainMenuModel final : public juce::MenuBarModel, private juce::Appl
 {
 public:
     // What the application itself answers: quitting, its updater (which may be
-    // missing) and opening the user guides.
+    // missing) and opening a user guide that ships with it.
     struct ApplicationHooks
     {
         std::function<void()> quit;
         std::function<DesktopUpdater*()> updater;
-        std::function<void(const juce::URL&)> openUrl;
+        std::function<void(const juce::File& guide)> openUserGuide;
     };
 
     DesktopMainMenuModel(DesktopMainMenuTarget& controller, ApplicationHooks hooks);
@@ -42,7 +42,8 @@ public:
     // Runs the shortcut of an enabled item; the window adds it as a key listener.
     juce::KeyListener& shortcutKeys();
 
-    static juce::URL userGuideUrl(int itemId);
+    // The guide of a Help item: an HTML page installed beside the executable.
+    static juce::File userGuideFile(int itemId);
 
 private:
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
@@ -65,6 +66,15 @@ private:
     DesktopMainMenuTarget& controller;
     ApplicationHooks hooks;
     juce::ApplicationCommandManager commandManager;
+    // The command manager's key mappings, reached with each key press taken by its key.
+    struct ShortcutKeysByKey final : juce::KeyListener
+    {
+        explicit ShortcutKeysByKey(juce::ApplicationCommandManager& manager) : commands(manager) {}
+        bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+        bool keyStateChanged(bool isKeyDown, juce::Component* origin) override;
+        juce::ApplicationCommandManager& commands;
+    };
+    ShortcutKeysByKey shortcutKeysByKey { commandManager };
     // The projects of "Load Recent" as last shown: a choice loads the file it
     // was shown with, even when the controller's list has changed since.
     std::vector<juce::File> shownRecentProjects;

@@ -1,6 +1,8 @@
 #include "desktop/shell/DesktopTransportFooter.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "ui/drawing/MonoFont.h"
+#include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
@@ -141,9 +143,33 @@ bool DesktopTransportFooter::keyPressed(const juce::KeyPress& key)
     return true;
 }
 
+void DesktopTransportFooter::setDeviceProblem(const juce::String& text)
+{
+    if (deviceProblemText == text)
+        return;
+    deviceProblemText = text;
+    setTitle(text);
+    resized();
+    repaint();
+}
+
+void DesktopTransportFooter::paint(juce::Graphics& g)
+{
+    if (deviceProblemText.isEmpty())
+        return;
+    g.setColour(theme.colour(ui::ThemeColourRole::transportRecordArmedText));
+    ui::drawCentredSpacedName(g, deviceProblemText, { 0, 1, getWidth(), deviceProblemLineHeight - 1 },
+                              monoFont(9.5f, juce::Font::bold), 1.0f);
+}
+
 void DesktopTransportFooter::resized()
 {
-    const auto cells = cellBounds(getWidth(), getHeight());
+    auto cells = cellBounds(getWidth(), getHeight());
+    // The line above takes the cells' top margin and some of their height; their bottoms, where
+    // the lit underlines are, stay.
+    if (deviceProblemText.isNotEmpty())
+        for (auto& cell : cells)
+            cell.setTop(std::min(cell.getBottom(), deviceProblemLineHeight));
     stopButton.setBounds(cells[0]);
     playButton.setBounds(cells[1]);
     recordButton.setBounds(cells[2]);

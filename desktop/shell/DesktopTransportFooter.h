@@ -54,8 +54,15 @@ public:
     // The five cells (STOP, PLAY, REC, LOOP, toggle) of a footer of this size.
     static std::array<juce::Rectangle<int>, 5> cellBounds(int width, int height);
 
+    // What keeps the transport from sounding ("NO AUDIO DEVICE"), shown in a line above the
+    // buttons; empty when the device plays. Repaints only when the text changes.
+    void setDeviceProblem(const juce::String& text);
+    const juce::String& deviceProblem() const noexcept { return deviceProblemText; }
+    static constexpr int deviceProblemLineHeight = 13;
+
     bool keyPressed(const juce::KeyPress& key) override;
     void resized() override;
+    void paint(juce::Graphics& g) override;
 
     SettingsUnderlineButton stopButton;
     SettingsUnderlineButton playButton;
@@ -79,6 +86,7 @@ private:
     ActionOverride recordOverride;
     MillisecondClock millisecondClock;
     double lastStopMs = 0.0;
+    juce::String deviceProblemText;
 };
 
 } // namespace nolk::desktop

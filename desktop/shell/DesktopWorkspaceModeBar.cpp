@@ -1,5 +1,6 @@
 #include "desktop/shell/DesktopWorkspaceModeBar.h"
 
+#include "desktop/settings/SettingsFittedSpacedFont.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/NavIcon.h"
 #include "ui/drawing/SpacedText.h"
@@ -39,7 +40,10 @@ void paintFooterButton(juce::Graphics& g, ui::ThemeSettings& theme, juce::Button
     icon(iconSquare, iconColour);
     g.setColour(textColour);
     const juce::Rectangle<int> labelBox { 1, 36, std::max(0, width - 2), std::max(0, height - 36) };
-    drawCentredSpacedText(g, button.getButtonText(), labelBox, monoFont(narrow ? 8.2f : 9.0f, juce::Font::bold), 1.0f);
+    // A narrow window's buttons shrink their label rather than cut it ("METRONOME").
+    const auto font = fittedSettingsSpacedFont(monoFont(narrow ? 8.2f : 9.0f, juce::Font::bold), button.getButtonText(),
+                                               labelBox.getWidth(), 0.75f);
+    drawCentredSpacedText(g, button.getButtonText(), labelBox, font, 1.0f);
 }
 
 bool isUsable(juce::Rectangle<int> r)

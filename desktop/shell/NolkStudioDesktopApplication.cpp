@@ -86,6 +86,7 @@ void NolkStudioDesktopApplication::initialise(const juce::String& commandLine)
 
     terminationWatcher = std::make_unique<platform::TerminationSignalWatcher>([this] { systemRequestedQuit(); });
 
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
     diagnostics.start({ getApplicationName(), getApplicationVersion(), "0.2.100", commandLine });
     settingsStore.setStorageParameters(services.settings);
     updater = services.createUpdater ? services.createUpdater() : nullptr;
@@ -101,6 +102,7 @@ void NolkStudioDesktopApplication::shutdown()
     updater.reset();
     // The window may store settings as it closes, so they are saved after it.
     mainWindow.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     settingsStore.saveIfNeeded();
     diagnostics.shutdown();
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/shell/DesktopDiagnosticsService.h"
 #include "desktop/shell/DesktopUpdater.h"
+#include "platform/FontFallbackLookAndFeel.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,6 +64,8 @@ private:
     Services services;
     juce::ApplicationProperties settingsStore;
     DesktopDiagnosticsService diagnostics;
+    // The default look of every window: text in scripts the UI font lacks drawn with fallbacks.
+    platform::FontFallbackLookAndFeel lookAndFeel;
     std::unique_ptr<juce::DocumentWindow> mainWindow;
     std::unique_ptr<DesktopUpdater> updater;
     std::unique_ptr<platform::TerminationSignalWatcher> terminationWatcher;

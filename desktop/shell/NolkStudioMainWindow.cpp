@@ -34,7 +34,14 @@ NolkStudioDesktopApplication::MainWindow::MainWindow(NolkStudioDesktopApplicatio
     DesktopMainMenuModel::ApplicationHooks hooks;
     hooks.quit = [this] { application.systemRequestedQuit(); };
     hooks.updater = [this] { return application.getUpdater(); };
-    hooks.openUrl = [](const juce::URL& url) { platform::openUrlInDefaultBrowser(url.toString(false).toStdString()); };
+    hooks.openUserGuide = [](const juce::File& guide) {
+        if (!guide.existsAsFile())
+        {
+            juce::Logger::writeToLog("Nolk Studio help: guide missing path=" + guide.getFullPathName());
+            return;
+        }
+        platform::openWithDefaultApplication(guide.getFullPathName().toStdString());
+    };
     menuModel = std::make_unique<DesktopMainMenuModel>(controller(), std::move(hooks));
     setMenuBar(menuModel.get());
     menuLook = std::make_unique<ui::DropdownMenuLookAndFeel>(controller().themeSettings());

@@ -1,5 +1,6 @@
 #include "desktop/timeline/TimelineArrangementViewModel.h"
 
+#include "platform/UnicodeText.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -25,7 +26,7 @@ DesktopTimelineItemView makeView(Kind kind, std::uint64_t id, std::uint64_t owne
 // The trimmed, upper-cased name, empty when blank.
 std::string shownName(const juce::String& name)
 {
-    return name.trim().toUpperCase().toStdString();
+    return platform::upperCaseText(name.trim()).toStdString();
 }
 
 std::string patternName(const sequencer::SequencerPatternEngine& patterns, std::uint64_t patternId)

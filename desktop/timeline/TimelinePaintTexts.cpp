@@ -1,6 +1,7 @@
 #include "desktop/timeline/TimelinePaintTexts.h"
 
 #include "audio/engine/RecordingInputSource.h"
+#include "platform/UnicodeText.h"
 
 #include <cmath>
 
@@ -60,7 +61,7 @@ juce::String timelineAutomationValueText(const domain::AutomationParameterDescri
 juce::String timelineSequenceNameLabel(const juce::String& name, int sequenceNumber)
 {
     const auto trimmed = name.trim();
-    return trimmed.isNotEmpty() ? trimmed.toUpperCase() : "SEQUENCE " + juce::String(sequenceNumber);
+    return trimmed.isNotEmpty() ? platform::upperCaseText(trimmed) : "SEQUENCE " + juce::String(sequenceNumber);
 }
 
 juce::String timelineInputSelectorLabel(const juce::String& sourceId,
@@ -71,7 +72,7 @@ juce::String timelineInputSelectorLabel(const juce::String& sourceId,
             return choice.label;
     const int channel = audio::deviceRecordingInputSourceChannel(sourceId);
     if (channel < 0)
-        return sourceId.isEmpty() ? juce::String("INPUT") : sourceId.toUpperCase();
+        return sourceId.isEmpty() ? juce::String("INPUT") : platform::upperCaseText(sourceId);
     if (sourceId.startsWith("device:"))
         return juce::String(channel + 1) + "/" + juce::String(channel + 2);
     return juce::String(channel + 1) + "M";

@@ -1,6 +1,7 @@
 #include "desktop/timeline/TimelineRow.h"
 
 #include "domain/ProjectModel.h"
+#include "platform/UnicodeText.h"
 #include "sequencer/PadClip.h"
 #include "sequencer/realtime/PadAddress.h"
 
@@ -15,7 +16,7 @@ namespace
 {
 std::string upperCase(const std::string& text)
 {
-    return juce::String::fromUTF8(text.c_str()).toUpperCase().toStdString();
+    return platform::upperCaseText(juce::String::fromUTF8(text.c_str())).toStdString();
 }
 
 std::string twoDigitSlot(std::uint16_t slot)

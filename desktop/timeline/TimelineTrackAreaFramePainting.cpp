@@ -1,4 +1,5 @@
 #include "desktop/timeline/TimelineTrackArea.h"
+#include "platform/UnicodeText.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/TimelinePaintTexts.h"
@@ -513,7 +514,7 @@ juce::String TimelineTrackArea::sequenceBlockLabel(const sequencer::SequenceBloc
     if (block.sourcePatternId != 0 && auditionEngine != nullptr)
         if (const auto* pattern = auditionEngine->sequencerPatternEngine().findPattern(block.sourcePatternId))
             if (pattern->name.trim().isNotEmpty())
-                return pattern->name.trim().toUpperCase();
+                return platform::upperCaseText(pattern->name.trim());
     return "SEQUENCE";
 }
 

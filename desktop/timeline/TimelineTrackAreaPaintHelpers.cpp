@@ -1,4 +1,5 @@
 #include "desktop/timeline/TimelineTrackArea.h"
+#include "platform/UnicodeText.h"
 
 #include "desktop/patterns/PatternDragFormat.h"
 #include "desktop/timeline/TimelinePaintTexts.h"
@@ -221,8 +222,8 @@ juce::String TimelineTrackArea::automationParameterLabel(const AutomationTarget&
                                                          const std::string& parameterId) const
 {
     if (const auto descriptor = automationDescriptorForTarget(target, parameterId))
-        return juce::String(descriptor->displayName).toUpperCase();
-    return juce::String(parameterId).toUpperCase();
+        return platform::upperCaseText(juce::String(descriptor->displayName));
+    return platform::upperCaseText(juce::String(parameterId));
 }
 
 std::optional<juce::Rectangle<int>> TimelineTrackArea::rowBoundsForAutomationTarget(const AutomationTarget& target) const

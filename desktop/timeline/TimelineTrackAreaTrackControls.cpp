@@ -1,4 +1,5 @@
 #include "desktop/timeline/TimelineTrackArea.h"
+#include "platform/UnicodeText.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/TimelineTrackRows.h"
@@ -189,7 +190,7 @@ bool TimelineTrackArea::showInstrumentTrackInputSelectorMenu(const TimelineRow& 
     if (loaded.empty())
         items.push_back(choiceItem(0, "NO INSTRUMENTS LOADED", false, false));
     for (std::size_t index = 0; index < loaded.size(); ++index)
-        items.push_back(choiceItem(static_cast<int>(index) + 2, loaded[index].label.toUpperCase(),
+        items.push_back(choiceItem(static_cast<int>(index) + 2, platform::upperCaseText(loaded[index].label),
                                    loaded[index].id.isNotEmpty(),
                                    loaded[index].id.isNotEmpty() && loaded[index].id == currentKey));
     menuAnchor.setBounds(trackInputCellBounds(rowBounds));
@@ -248,7 +249,7 @@ bool TimelineTrackArea::showInstrumentTrackArmInputMenuAt(juce::Point<int> posit
     if (choices.empty())
         items.push_back(choiceItem(0, "NO MIDI DEVICES", false, false));
     for (std::size_t index = 0; index < choices.size(); ++index)
-        items.push_back(choiceItem(static_cast<int>(index) + 3, choices[index].label.toUpperCase(),
+        items.push_back(choiceItem(static_cast<int>(index) + 3, platform::upperCaseText(choices[index].label),
                                    choices[index].id.isNotEmpty(), choices[index].id == current));
     menuAnchor.setBounds(armCell);
     menuAnchor.toFront(false);

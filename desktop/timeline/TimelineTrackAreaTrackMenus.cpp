@@ -1,4 +1,5 @@
 #include "desktop/timeline/TimelineTrackArea.h"
+#include "platform/UnicodeText.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/patterns/PatternDragFormat.h"
@@ -341,7 +342,7 @@ juce::String TimelineTrackArea::timelineAudioTrackTargetLabel(std::uint64_t trac
 {
     if (const auto* track = session.findAudioTrack(trackId))
         return juce::String(track->isInstrumentTrack() ? "MIDI TRACK " : "AUDIO TRACK ")
-               + juce::String(track->name()).toUpperCase();
+               + platform::upperCaseText(juce::String(track->name()));
     return "AUDIO TRACK " + juce::String(trackId);
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/workspace/DesktopPadDetailsAutomation.h"
 
+#include "platform/UnicodeText.h"
+
 #include <array>
 
 namespace nolk::desktop
@@ -134,7 +136,7 @@ double valueOf(const domain::AudioSampleSource& sample, const std::string& param
 
 juce::String normalisedPadDetailsLabel(const juce::String& label)
 {
-    return label.trim().toUpperCase();
+    return platform::upperCaseText(label.trim());
 }
 
 std::string padDetailsAutomationParameterId(const juce::String& label)

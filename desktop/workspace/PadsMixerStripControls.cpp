@@ -1,5 +1,7 @@
 #include "desktop/workspace/PadsMixerStripControls.h"
 
+#include "platform/UnicodeText.h"
+
 namespace nolk::desktop
 {
 namespace
@@ -72,7 +74,7 @@ domain::AutomationLane defaultMixerAutomationLane(const domain::MixerChannelStat
 
 juce::String mixerControlUndoName(EditKind kind, const juce::String& targetLabel)
 {
-    return "Change " + juce::String(padsStripControl(kind).label) + " for " + targetLabel.toUpperCase();
+    return "Change " + juce::String(padsStripControl(kind).label) + " for " + platform::upperCaseText(targetLabel);
 }
 
 } // namespace nolk::desktop

@@ -5,6 +5,7 @@
 #include "desktop/workspace/PadsMixerStripNames.h"
 #include "domain/GroupModel.h"
 #include "domain/PadTrackModel.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -328,7 +329,7 @@ void PadsMixerStripEditing::duplicateInsertEffect(const InsertDragPayload& paylo
     if (payload.effectId.empty() || payload.sourceIndex < 0 || index < 0 || chain == nullptr
         || index > static_cast<int>(chain->effects.size()))
         return;
-    const auto name = payload.name.isNotEmpty() ? payload.name.toUpperCase() : juce::String("INSERT");
+    const auto name = payload.name.isNotEmpty() ? platform::upperCaseText(payload.name) : juce::String("INSERT");
     beginGesture("Duplicate " + name + " insert from " + padsStripInsertTargetLabel(ports.session, payload.sourceTarget)
                  + " to " + padsStripInsertTargetLabel(ports.session, destination) + " at position "
                  + juce::String(index + 1));

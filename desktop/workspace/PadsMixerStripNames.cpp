@@ -4,6 +4,7 @@
 #include "domain/GroupModel.h"
 #include "domain/InsertEffectState.h"
 #include "domain/PadTrackModel.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -113,7 +114,7 @@ juce::String padsStripInsertLabel(const runtime::ProjectSession& session, const 
     const auto* chain = session.insertChainFor(target);
     if (chain == nullptr || index < 0 || index >= static_cast<int>(chain->effects.size()))
         return "INSERT";
-    return padsStripInsertDisplayName(chain->effects[static_cast<std::size_t>(index)]).toUpperCase();
+    return platform::upperCaseText(padsStripInsertDisplayName(chain->effects[static_cast<std::size_t>(index)]));
 }
 
 } // namespace nolk::desktop

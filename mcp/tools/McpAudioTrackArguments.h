@@ -5,6 +5,7 @@
 #include "domain/AudioTrackModel.h"
 #include "mcp/McpIdBounds.h"
 #include "mcp/McpToolArguments.h"
+#include "platform/UnicodeText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,7 +22,7 @@ inline std::uint64_t requireTrackId(const juce::var& arguments)
 
 inline juce::String upperCaseName(const domain::AudioTrackModel& track)
 {
-    return juce::String::fromUTF8(track.name().c_str()).toUpperCase();
+    return platform::upperCaseText(juce::String::fromUTF8(track.name().c_str()));
 }
 
 } // namespace nolk::mcp::detail

@@ -2,9 +2,9 @@
 
 #include "domain/InsertEffectType.h"
 #include "mcp/DesktopMcpService.h"
+#include "mcp/McpIdBounds.h"
 #include "mcp/McpInsertEffectDescription.h"
 #include "mcp/McpMixerTargets.h"
-#include "mcp/McpIdBounds.h"
 #include "mcp/McpResultFragments.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
@@ -12,6 +12,7 @@
 #include "mcp/tools/McpHookRequirement.h"
 #include "mcp/tools/McpInsertEntryLookup.h"
 #include "mcp/tools/McpRefusableProjectEdit.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 #include <functional>
@@ -35,12 +36,12 @@ domain::InsertEffectType requireAssignableType(const juce::var& arguments)
 
 juce::String typeLabel(domain::InsertEffectType type)
 {
-    return juce::String(std::string(domain::insertEffectDisplayName(type))).toUpperCase();
+    return platform::upperCaseText(juce::String(std::string(domain::insertEffectDisplayName(type))));
 }
 
 juce::String insertLabel(const domain::InsertEffectState& entry)
 {
-    return insertEffectDisplayLabel(entry).toUpperCase();
+    return platform::upperCaseText(insertEffectDisplayLabel(entry));
 }
 
 std::string requireEffectId(const juce::var& arguments)
@@ -244,7 +245,7 @@ ToolHandler replaceExternalPluginInsert(DesktopMcpService& service)
         const auto effectId = requireEffectId(arguments);
         // Only a plug-in of the desktop's own list may load; the agent's object picks it.
         const auto plugin = requireExternalPluginObject(arguments, effectPlugins());
-        return replaceAtSamePosition(service, target, effectId, desktop::instrumentDisplayName(plugin).toUpperCase(),
+        return replaceAtSamePosition(service, target, effectId, platform::upperCaseText(desktop::instrumentDisplayName(plugin)),
                                      "External insert replace was rejected",
                                      "External insert was replaced but could not be read back",
                                      [&](runtime::ProjectSession& session) {

@@ -13,6 +13,7 @@
 #include "mcp/tools/McpHookRequirement.h"
 #include "mcp/tools/McpInsertEntryLookup.h"
 #include "mcp/tools/McpRefusableProjectEdit.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ juce::String effectText(std::string_view value)
 
 juce::String upper(std::string_view value)
 {
-    return effectText(value).toUpperCase();
+    return platform::upperCaseText(effectText(value));
 }
 
 juce::var effectPluginVar(const domain::ExternalPluginInsertState& plugin)

@@ -9,6 +9,7 @@
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpAudioTrackArguments.h"
 #include "mcp/tools/McpHandlerReaders.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ ToolHandler setInstrumentTrackInput(DesktopMcpService& service)
         if (hasArgument(arguments, "plugin"))
         {
             const auto plugin = requireExternalPluginObject(arguments, scannedInstrumentChoices(service));
-            const auto stepName = "Load instrument " + instrumentDisplayName(plugin).toUpperCase() + " to MIDI TRACK "
+            const auto stepName = "Load instrument " + platform::upperCaseText(instrumentDisplayName(plugin)) + " to MIDI TRACK "
                                   + trackName;
             return desktop::runInUndoGesture(service.beginProjectEdit(stepName), [&] {
                 if (! session.assignInstrumentPluginToInstrumentTrack(trackId, plugin))
@@ -99,7 +100,7 @@ ToolHandler setInstrumentTrackInput(DesktopMcpService& service)
         std::optional<juce::String> label;
         for (const auto& shared : session.sharedInstrumentPlugins())
             if (effectiveInstanceId(shared) == sharedId)
-                label = instrumentDisplayName(shared).toUpperCase();
+                label = platform::upperCaseText(instrumentDisplayName(shared));
         if (! label.has_value())
             throw ToolError("Unknown sharedInstanceId");
 
@@ -149,7 +150,7 @@ ToolHandler setInstrumentTrackMidiInputSource(DesktopMcpService& service, MidiIn
             throw ToolError("Unknown midiInputSourceId; use nolk_get_project_state.midiInputSources");
 
         const auto label = midiInputSourceLabelForId(listed, sourceId);
-        const auto stepName = "Change MIDI input to " + label.toUpperCase() + " for " + trackName;
+        const auto stepName = "Change MIDI input to " + platform::upperCaseText(label) + " for " + trackName;
         return desktop::runInUndoGesture(service.beginProjectEdit(stepName), [&] {
             // The same source again is no failure: it answers "changed" false.
             const auto changed = service.projectSession().setInstrumentTrackMidiInputSource(trackId,

@@ -7,6 +7,7 @@
 #include "mcp/tools/McpHandlerReaders.h"
 #include "mcp/tools/McpMidiMappingHandlers.h"
 #include "platform/FolderCreation.h"
+#include "platform/UnicodeText.h"
 #include "project/MidiMappingPresetFiles.h"
 #include "runtime/ProjectSession.h"
 
@@ -111,7 +112,7 @@ ToolHandler loadMidiMappingPreset(desktop::DesktopMcpService& service)
             writePresetOrThrow(project::midiMappingPresetFileForName(folder, presetName), *mappings);
 
         return desktop::runInUndoGesture(service.beginProjectEdit("Load MIDI mapping preset "
-                                                                  + presetName.toUpperCase()),
+                                                                  + platform::upperCaseText(presetName)),
                                          [&] {
                                              if (! service.projectSession().setMidiMappings(*mappings))
                                                  throw ToolError("MIDI mapping preset load was rejected");

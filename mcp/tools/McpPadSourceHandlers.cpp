@@ -7,6 +7,7 @@
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpHandlerReaders.h"
 #include "mcp/tools/McpPadAddress.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::mcp::handlers
@@ -76,7 +77,7 @@ ToolHandler loadInstrumentToPad(DesktopMcpService& service)
         requireExistingPad(service.projectSession(), pad, "Instrument assignment failed");
 
         const auto stepName =
-            "Load instrument " + desktop::instrumentDisplayName(plugin).toUpperCase() + " to " + pad.label();
+            "Load instrument " + platform::upperCaseText(desktop::instrumentDisplayName(plugin)) + " to " + pad.label();
         return editPad(service, pad, stepName, "Instrument assignment failed", [&](auto& session) {
             return session.assignInstrumentPluginToPad(pad.padTrackId(), plugin);
         });
@@ -105,7 +106,7 @@ ToolHandler setPadSourceType(DesktopMcpService& service)
             throw ToolError("sourceType must be audioSample, instrumentPlugin, or midiInstrument");
         requireExistingPad(service.projectSession(), pad, "Failed to set pad source type");
 
-        return editPad(service, pad, "Set source type " + sourceType.toUpperCase() + " for " + pad.label(),
+        return editPad(service, pad, "Set source type " + platform::upperCaseText(sourceType) + " for " + pad.label(),
                        "Failed to set pad source type", operation);
     };
 }
@@ -154,7 +155,7 @@ ToolHandler renamePad(DesktopMcpService& service)
             throw ToolError("name cannot be empty");
         requireExistingPad(service.projectSession(), pad, "Failed to rename pad");
 
-        return editPad(service, pad, "Rename " + pad.label() + " to " + name.toUpperCase(), "Failed to rename pad",
+        return editPad(service, pad, "Rename " + pad.label() + " to " + platform::upperCaseText(name), "Failed to rename pad",
                        [&](auto& session) { return session.renamePadTrack(pad.padTrackId(), name); });
     };
 }

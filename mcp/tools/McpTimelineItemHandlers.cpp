@@ -7,6 +7,7 @@
 #include "mcp/McpToolArguments.h"
 #include "mcp/McpUndoGesture.h"
 #include "mcp/ToolError.h"
+#include "platform/UnicodeText.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/AudioClip.h"
@@ -46,7 +47,7 @@ ItemAddress readItemAddress(const juce::var& arguments)
                       : kindText == "pad_clip"     ? ItemKind::padClip
                       : kindText == "audio_clip"   ? ItemKind::audioClip
                                                    : ItemKind::midiClip;
-    return { kind, itemId, kindText.replaceCharacter('_', ' ').toUpperCase() };
+    return { kind, itemId, platform::upperCaseText(kindText.replaceCharacter('_', ' ')) };
 }
 
 // Refuses an id that no item of the kind has.

@@ -116,6 +116,32 @@ const ProbeCase probeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, AudioFileProbeTableTest, testing::ValuesIn(probeCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A header that announces more frames than the file holds: the missing ones would decode as
+// silence, so the probe says the file is cut short. Whole files and compressed ones are not.
+TEST(AudioFileProbeTest, AnUncompressedFileCutShortIsTruncated)
+{
+    test::TemporaryFolder folder;
+    const struct
+    {
+        const char* name;
+        std::function<bool(const juce::File&, const GeneratedAudio&)> write;
+        bool truncated;
+    } cases[] = {
+        { "whole.wav", GeneratedAudioFiles::writeWav, false },
+        { "whole.aif", GeneratedAudioFiles::writeAiff, false },
+        { "whole.flac", GeneratedAudioFiles::writeFlac, false },
+        { "cut.wav", GeneratedAudioFiles::writeTruncatedWav, true },
+    };
+    for (const auto& testCase : cases)
+    {
+        const auto file = folder.file(testCase.name);
+        ASSERT_TRUE(testCase.write(file, makeAudio(48000, 2, 12000)));
+        const auto result = AudioFileProbe().probe(file);
+        ASSERT_TRUE(result.has_value()) << testCase.name;
+        EXPECT_EQ(result->truncated, testCase.truncated) << testCase.name;
+    }
+}
+
 TEST(AudioFileProbeTest, AFolderIsNotAFile)
 {
     test::TemporaryFolder folder;

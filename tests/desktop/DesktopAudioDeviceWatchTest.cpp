@@ -1,5 +1,6 @@
 // The device watch with a fake callback counter, a fake coordinator and a clock stepped by hand:
 // what a change message does with a usable or a lost device, and when the watchdog recovers.
+#include "desktop/controller/DesktopAudioDeviceStateText.h"
 #include "desktop/controller/DesktopAudioDeviceWatch.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,32 @@ TEST_F(DesktopAudioDeviceWatchTest, ChangeMessagesDuringTheHandlingAreDroppedAnd
     side.duringRecovery = {};
     watch.handleDeviceChanged();
     EXPECT_EQ(side.recoveries(), 3);
+}
+
+// What the transport says: nothing while the callback runs; a device gone at once; an open one
+// whose callback stopped after 1.5 s of no progress; nothing again as soon as it runs.
+TEST(DesktopAudioDeviceStateTextTest, SaysWhyTheDeviceIsSilentAndClearsWhenItRuns)
+{
+    DesktopAudioDeviceStateText state;
+    const struct
+    {
+        bool usable;
+        std::uint64_t count;
+        double nowMs;
+        const char* text;
+    } steps[] = {
+        { true, 10, 0.0, "" },
+        { true, 20, 1000.0, "" },
+        { true, 20, 2400.0, "" },     // 1.4 s without progress: a slow tick, not a dead device
+        { true, 20, 2600.0, "AUDIO DEVICE NOT RESPONDING" },
+        { true, 21, 2700.0, "" },
+        { false, 21, 2800.0, "NO AUDIO DEVICE" },
+        { false, 21, 9000.0, "NO AUDIO DEVICE" },
+        { true, 21, 9100.0, "" },     // reopened: it gets its 1.5 s
+        { true, 21, 10700.0, "AUDIO DEVICE NOT RESPONDING" },
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(state.update(step.usable, step.count, step.nowMs), juce::String(step.text)) << step.nowMs;
 }
 
 } // namespace

@@ -77,7 +77,7 @@ protected:
         DesktopMainMenuModel::ApplicationHooks result;
         result.quit = [this] { applicationCalls.add("quit"); };
         result.updater = [this] { return updater.get(); };
-        result.openUrl = [this](const juce::URL& url) { applicationCalls.add("open " + url.toString(false)); };
+        result.openUserGuide = [this](const juce::File& guide) { applicationCalls.add("open " + guide.getFullPathName()); };
         return result;
     }
 
@@ -250,8 +250,10 @@ TEST_F(DesktopMainMenuModelTest, EveryItemCallsItsAction)
     model.menuItemSelected(39, 3);
     model.menuItemSelected(8, 0);
     ASSERT_EQ(applicationCalls.size(), 3);
-    EXPECT_TRUE(applicationCalls[0].startsWith("open https://") && applicationCalls[0].endsWith("-en.pdf"));
-    EXPECT_TRUE(applicationCalls[1].startsWith("open https://") && applicationCalls[1].endsWith("-pl.pdf"));
+    // The guides beside the executable, never a web address.
+    const auto guides = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("guide");
+    EXPECT_EQ(applicationCalls[0], "open " + guides.getChildFile("user-guide-en.html").getFullPathName());
+    EXPECT_EQ(applicationCalls[1], "open " + guides.getChildFile("user-guide-pl.html").getFullPathName());
     EXPECT_EQ(applicationCalls[2], "quit");
 }
 

@@ -4,6 +4,10 @@
 
 #include "tests/support/TemporaryFolder.h"
 
+#include "domain/ProjectModel.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectLibraryService.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,15 +16,20 @@ namespace
 {
 using namespace nolk;
 
+// A package that loads, or without project.json one that is no package at all.
 juce::File makePackage(const juce::File& folder, const juce::String& name, bool withProject = true)
 {
     const auto package = folder.getChildFile(name);
-    EXPECT_TRUE(package.createDirectory());
-    EXPECT_TRUE(package.getChildFile("manifest.json").replaceWithText("{}"));
-    if (withProject)
+    if (!withProject)
     {
-        EXPECT_TRUE(package.getChildFile("project.json").replaceWithText("{}"));
+        EXPECT_TRUE(package.createDirectory());
+        EXPECT_TRUE(package.getChildFile("manifest.json").replaceWithText("{}"));
+        return package;
     }
+    const test::TemporaryFolder staging;
+    const auto saved = project::ProjectLibraryService().savePackage(
+        project::ProjectDocument(domain::createDefaultDesktopProject()), package, staging.folder(), juce::File());
+    EXPECT_TRUE(saved.ok) << saved.message;
     return package;
 }
 
@@ -53,6 +62,33 @@ TEST_F(DesktopProjectLibraryListTest, NewestFirstWithoutExtensionsAndOnlyPackage
     EXPECT_EQ(recent[0], std::pair(juce::String("Beat"), beat));
     EXPECT_EQ(recent[1], std::pair(juce::String("Song"), song));
     EXPECT_EQ(desktop::projectLibraryItems(library).size(), 2u);
+}
+
+// A package whose project.json cannot be read stays listed (loading it says why) and is marked;
+// written again it is taken for a good one.
+TEST_F(DesktopProjectLibraryListTest, APackageThatCannotBeLoadedIsMarked)
+{
+    const auto good = makePackage(library, "Good.nolkstudio");
+    const auto broken = makePackage(library, "Broken.nolkstudio");
+    const auto projectJson = broken.getChildFile("project.json");
+    const auto whole = projectJson.loadFileAsString();
+    ASSERT_TRUE(projectJson.replaceWithText(whole.substring(0, whole.length() / 2)));
+    ASSERT_TRUE(good.setLastModificationTime(juce::Time(2024, 5, 1, 10, 0)));
+    ASSERT_TRUE(broken.setLastModificationTime(juce::Time(2024, 0, 1, 10, 0)));
+
+    auto items = desktop::projectLibraryItems(library);
+    ASSERT_EQ(items.size(), 2u);
+    for (const auto& item : items)
+        EXPECT_EQ(item.loadable, item.file == good) << item.name;
+    auto recent = desktop::recentProjectMenuItems(library);
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0], std::pair(juce::String("Good"), good));
+    EXPECT_EQ(recent[1], std::pair(juce::String("Broken  (CANNOT BE LOADED)"), broken));
+
+    ASSERT_TRUE(projectJson.replaceWithText(whole));
+    items = desktop::projectLibraryItems(library);
+    for (const auto& item : items)
+        EXPECT_TRUE(item.loadable) << item.name;
 }
 
 TEST_F(DesktopProjectLibraryListTest, EveryPackageIsListedAndAMissingLibraryHasNone)

@@ -308,6 +308,30 @@ TEST_F(DesktopProjectLifecycleTest, FailuresAreAlwaysShownAndASecondOperationIsR
     EXPECT_EQ(problem().message, "A project operation is already in progress.");
 }
 
+// A load that warns (audio missing from the package) is said once, each text once with how
+// often it came; an ok load without warnings and a save with them say nothing.
+TEST_F(DesktopProjectLifecycleTest, TheWarningsOfALoadAreSaidOnce)
+{
+    project::ProjectOperationResult loaded;
+    loaded.ok = true;
+    loaded.operation = "load";
+    const std::string missing = "Referenced audio sample asset is missing from the project package.";
+    loaded.warnings = { missing, "Another warning.", missing };
+    impl().finishProjectResult(loaded);
+    ASSERT_TRUE(problem().isVisible());
+    EXPECT_EQ(problem().shownTitle(), "Project loaded with problems");
+    EXPECT_EQ(problem().message, juce::String(missing) + " (2 times)\nAnother warning.");
+    problem().dismiss();
+
+    loaded.warnings.clear();
+    impl().finishProjectResult(loaded);
+    EXPECT_FALSE(problem().isVisible());
+    loaded.operation = "save";
+    loaded.warnings = { missing };
+    impl().finishProjectResult(loaded);
+    EXPECT_FALSE(problem().isVisible());
+}
+
 TEST_F(DesktopProjectLifecycleTest, AnOkLoadClosesTheSettingsDialogNewAndSaveLeaveItOpen)
 {
     auto& settingsModal = *impl().ui->settingsModal;

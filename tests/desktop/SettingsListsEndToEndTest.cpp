@@ -144,6 +144,35 @@ TEST_F(SettingsListsEndToEndTest, AShortcutRecordedInTheEditorIsStoredAndSavesAf
         << "no package in " << app.library().getFullPathName();
 }
 
+// X11 hands Ctrl+8 over as the DEL character: the default OPEN BROWSER still opens the BROWSER
+// page, and the editor records the key as "CMND/CTRL+8".
+TEST_F(SettingsListsEndToEndTest, CtrlEightOpensTheBrowserAndIsRecordedByItsKey)
+{
+    ASSERT_TRUE(app.start());
+    measure();
+    const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(app.content().withZeroOrigin(), 0.5f, false);
+    const auto browserButton = Box(metrics.pageButtons[7].getX(), metrics.modeBar.getY(),
+                                   metrics.pageButtons[7].getWidth(), metrics.modeBar.getHeight())
+                               + app.content().getPosition();
+    const auto accentLine = role(ThemeColourRole::accent);
+    ASSERT_EQ(countNear(app.capture(), browserButton, accentLine, 2), 0) << "BROWSER is not the first page";
+    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.xdotool({ "key", "ctrl+8" }));
+    ASSERT_TRUE(waitUntil([&] { return countNear(app.capture(), browserButton, accentLine, 2) > 10; }, 60s))
+        << "Ctrl+8 did not open the BROWSER page";
+    app.screenshot("shortcut-ctrl-8-browser.png");
+
+    ASSERT_TRUE(openDialogOn(6)) << "no SHORTCUTS page";
+    const Box list(pageArea.getX(), pageArea.getY() + 70, pageArea.getWidth(), pageArea.getHeight() - 70);
+    const int keyWidth = nolk::desktop::settingsShortcutKeyColumnWidth(pageArea.getWidth());
+    ASSERT_TRUE(app.click({ list.getRight() - 12 - 18 - keyWidth / 2, list.getY() + 17 }));
+    ASSERT_TRUE(waitUntil([&] { return panelPixel() != juce::Colour(darkPanel); }, 60s)) << "no editor over the panel";
+    ASSERT_TRUE(app.xdotool({ "key", "ctrl+8" }));
+    ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+    ASSERT_TRUE(waitUntil([&] { return stored("desktop.shortcut.saveProject") == "CMND/CTRL+8"; }, 60s))
+        << stored("desktop.shortcut.saveProject");
+}
+
 TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARestart)
 {
     ASSERT_TRUE(app.start());
@@ -158,6 +187,8 @@ TEST_F(SettingsListsEndToEndTest, LightAndADraggedAccentAreStoredAndKeptAfterARe
     auto shot = app.screenshot("settings-ui-light.png");
     EXPECT_EQ(lightPanel.getARGB(), 0xFFF8FBFAu);
     EXPECT_EQ(shot.getPixelAt(panel.getCentreX(), panel.getY()).getARGB(), 0xFFB6C4C6u) << "its outline";
+    // The window's menu bar, above the dialog's dimming, follows the theme like every surface.
+    EXPECT_EQ(shot.getPixelAt(1000, 10).getARGB(), lightPanel.getARGB()) << "the menu bar stayed dark";
     ASSERT_TRUE(waitUntil([&] { return stored("theme.colour.appBackground") == "FFEFF5F4"; }, 60s));
     // LIGHT's button is the selected one: its underline in the selected text colour.
     const auto selectedText = presetColour(ThemePalettePreset::light, ThemeColourRole::groupSelectorSelectedText);

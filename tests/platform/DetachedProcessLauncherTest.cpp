@@ -1,4 +1,4 @@
-// Programs started for the user (the browser for a web address) run on their
+// Programs started for the user (a guide or a folder through xdg-open) run on their
 // own: no shell reads their arguments and nothing is left for us to reap.
 #include "platform/DetachedProcessLauncher.h"
 

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace nolk::test
 {
@@ -66,6 +68,27 @@ bool GeneratedAudioFiles::writeWav(const juce::File& file, const GeneratedAudio&
 {
     juce::WavAudioFormat format;
     return writeWith(format, file, audio, 0);
+}
+
+bool GeneratedAudioFiles::writeTruncatedWav(const juce::File& file, const GeneratedAudio& audio)
+{
+    constexpr int keptAudioBytes = 56;
+    juce::MemoryBlock bytes;
+    if (!writeWav(file, audio) || !file.loadFileAsData(bytes))
+        return false;
+    // Cut after the data chunk's header (which keeps its length) and a few bytes of audio.
+    const auto* data = static_cast<const char*>(bytes.getData());
+    for (size_t offset = 12; offset + 8 <= bytes.getSize(); ++offset)
+        if (std::memcmp(data + offset, "data", 4) == 0)
+        {
+            const auto kept = static_cast<off_t>(offset + 8 + keptAudioBytes);
+            const bool cut = ::truncate(file.getFullPathName().toRawUTF8(), kept) == 0;
+            if (!cut)
+                ADD_FAILURE() << "cannot cut " << file.getFullPathName() << " short";
+            return cut;
+        }
+    ADD_FAILURE() << file.getFullPathName() << " has no data chunk";
+    return false;
 }
 
 bool GeneratedAudioFiles::writeAiff(const juce::File& file, const GeneratedAudio& audio)

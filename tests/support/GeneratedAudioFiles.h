@@ -29,6 +29,9 @@ class GeneratedAudioFiles
 public:
     static bool writeWav(const juce::File& file, const GeneratedAudio& audio);
     static bool writeAiff(const juce::File& file, const GeneratedAudio& audio);
+    // A WAV whose header announces all of the audio but whose file ends 56 bytes into it: a
+    // copy cut short, as a failed download or a full disk leaves it.
+    static bool writeTruncatedWav(const juce::File& file, const GeneratedAudio& audio);
     static bool writeFlac(const juce::File& file, const GeneratedAudio& audio);
     static bool writeOggVorbis(const juce::File& file, const GeneratedAudio& audio);
     // Encoded by the `lame` command from a 16-bit WAV; an MP3 decodes to a few frames more

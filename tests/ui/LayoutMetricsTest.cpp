@@ -124,13 +124,13 @@ TEST(DesktopWorkspaceLayoutMetricsTest, NarrowAndOffsetWindows)
     EXPECT_EQ(m.trackList.getWidth(), 184);
     EXPECT_EQ(m.trackList.getX(), 100);
     EXPECT_EQ(m.modeBar, Box(100, 600, 900, 50));
-    // R = 900 - 24 - 42 - 8 = 826: the transport keeps its minimum 372, centred.
-    EXPECT_EQ(m.transport, Box(100 + 12 + (826 - 372) / 2, 600, 372, 50));
-    // The region right of the transport is too small for the page buttons, so
-    // they take the right end of the whole band.
-    int right = m.pageButtons.back().getRight();
-    EXPECT_EQ(right, 100 + 12 + 826);
-    EXPECT_EQ(m.pageButtons.front().getWidth(), 46);
+    // R = 900 - 24 - 42 - 8 = 826: a centred transport of 372 leaves too little room right of it
+    // for the page buttons. They take the right end of the band at (826 - 20 - 300) / 12 = 42
+    // each, the four utility buttons the left end, and the transport the 302 between them.
+    EXPECT_EQ(m.pageButtons.back().getRight(), 100 + 12 + 826);
+    EXPECT_EQ(m.pageButtons.front(), Box(100 + 12 + 826 - 8 * 42, 600, 42, 50));
+    EXPECT_EQ(m.transport, Box(100 + 12 + 4 * 42 + 10, 600, 302, 50));
+    EXPECT_EQ(m.transportButtons.back().getRight(), m.transport.getX() + 5 * 54 + 4 * 8);
     // A window narrower than its modal margins gets a negative modal width.
     EXPECT_LT(calculateDesktopWorkspaceLayoutMetrics({ 0, 0, 30, 700 }, 0.5f, false).modalBounds.getWidth(), 0);
 }

@@ -1,5 +1,6 @@
 #include "ui/controls/ValueStepperComponent.h"
 
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/menu/DropdownMenuOverlay.h"
@@ -15,6 +16,8 @@ namespace
 constexpr int labelRowHeight = 16;
 constexpr int maximumStripWidth = 102;
 constexpr int arrowWidth = 24;
+constexpr int minimumArrowWidth = 12;
+constexpr int minimumValueWidth = 36;
 constexpr float dragStepPixels = 5.0f;
 constexpr float textTracking = 1.0f;
 
@@ -240,7 +243,7 @@ void ValueStepperComponent::showAutomationMenu(juce::Point<int> point)
     if (getComponentID().isEmpty() || automationMenuOverlay == nullptr)
         return;
 
-    const auto upperLabel = label.toUpperCase();
+    const auto upperLabel = platform::upperCaseText(label);
     std::vector<DropdownMenuItem> items {
         automationMenuRow(editAutomationItem, "EDIT AUTOMATION", true),
         automationMenuRow(removeAutomationItem, "REMOVE AUTOMATION",
@@ -305,8 +308,11 @@ juce::Rectangle<int> ValueStepperComponent::controlBounds() const
 juce::Rectangle<int> ValueStepperComponent::valueBounds() const
 {
     const auto strip = controlBounds();
-    const int downWidth = std::min(getWidth(), arrowWidth);
-    const int upWidth = std::min(strip.getWidth() - downWidth, arrowWidth);
+    // A narrow stepper (a small window's editor) gives its arrows less, down to 12 pixels, so
+    // that the value keeps 36 pixels: "SHOT" rather than "SH".
+    const int arrow = std::min(arrowWidth, std::max(minimumArrowWidth, (strip.getWidth() - minimumValueWidth) / 2));
+    const int downWidth = std::min(getWidth(), arrow);
+    const int upWidth = std::min(strip.getWidth() - downWidth, arrow);
     return { strip.getX() + downWidth, strip.getY(), strip.getWidth() - downWidth - upWidth, strip.getHeight() };
 }
 
@@ -325,7 +331,11 @@ void ValueStepperComponent::paint(juce::Graphics& g)
     if (!editing)
     {
         g.setColour(theme.colour(ThemeColourRole::primaryText));
-        drawCentredSpacedText(g, valueText, valueBounds(), valueFont(), textTracking);
+        const auto value = valueBounds();
+        // A value wider than its room shrinks rather than being cut to its first letters.
+        drawCentredSpacedText(g, valueText, value,
+                              fittedSpacedFont(valueFont(), valueText, value.getWidth() - 2, 0.6f, textTracking),
+                              textTracking);
     }
     if (labelVisible)
     {
@@ -425,7 +435,7 @@ void ValueStepperComponent::themeChanged()
 void ValueStepperComponent::refreshAutomationParameterId()
 {
     if (automationParameterIdPrefix.isNotEmpty() && label.isNotEmpty())
-        setComponentID(automationParameterIdPrefix + " - " + label.toUpperCase());
+        setComponentID(automationParameterIdPrefix + " - " + platform::upperCaseText(label));
     else
         setComponentID({});
 }

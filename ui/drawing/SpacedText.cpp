@@ -8,12 +8,12 @@ namespace nolk::ui
 namespace
 {
 void drawSpacedLine(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font,
-                    float tracking, juce::Justification justification)
+                    float tracking, juce::Justification justification, bool ellipsis = false)
 {
     juce::Graphics::ScopedSaveState keep(g);
     g.reduceClipRegion(area);
     g.setFont(spacedFont(font, tracking));
-    g.drawText(text, area, justification, false);
+    g.drawText(text, area, justification, ellipsis);
 }
 } // namespace
 
@@ -26,6 +26,21 @@ float spacedTextWideningFactor(float tracking)
 juce::Font spacedFont(const juce::Font& font, float tracking)
 {
     return font.withHorizontalScale(font.getHorizontalScale() * spacedTextWideningFactor(tracking));
+}
+
+juce::Font fittedSpacedFont(juce::Font font, const juce::String& text, int maxWidth, float minimumScale,
+                            float tracking)
+{
+    const auto minimum = font.getHeight() * minimumScale;
+    if (font.getHeight() <= minimum)
+        return font;
+    while (desktop::spacedTextWidth(font, text, tracking) > static_cast<float>(maxWidth))
+    {
+        font = font.withHeight(font.getHeight() - 0.5f);
+        if (font.getHeight() <= minimum)
+            break;
+    }
+    return font;
 }
 
 void drawLeftSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
@@ -44,6 +59,18 @@ void drawRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rect
                          const juce::Font& font, float tracking)
 {
     drawSpacedLine(g, text, area, font, tracking, juce::Justification::centredRight);
+}
+
+void drawLeftSpacedName(juce::Graphics& g, const juce::String& name, juce::Rectangle<int> area,
+                        const juce::Font& font, float tracking)
+{
+    drawSpacedLine(g, name, area, font, tracking, juce::Justification::centredLeft, true);
+}
+
+void drawCentredSpacedName(juce::Graphics& g, const juce::String& name, juce::Rectangle<int> area,
+                           const juce::Font& font, float tracking)
+{
+    drawSpacedLine(g, name, area, font, tracking, juce::Justification::centred, true);
 }
 
 void drawTopRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,

@@ -13,6 +13,11 @@ namespace nolk::ui
 float spacedTextWideningFactor(float tracking);
 // A copy of the font widened by that factor.
 juce::Font spacedFont(const juce::Font& font, float tracking);
+// The font shrunk in half-point steps until the text, widened by the tracking, fits maxWidth, but
+// never further than the first height at or below minimumScale x the starting height. The text
+// need not fit then. The result is not widened.
+juce::Font fittedSpacedFont(juce::Font font, const juce::String& text, int maxWidth, float minimumScale,
+                            float tracking);
 
 // Draws the text in one line, vertically centred, clipped to the area: a line
 // too wide is cut after the last glyph that fits, without an ellipsis.
@@ -22,6 +27,12 @@ void drawCentredSpacedText(juce::Graphics& g, const juce::String& text, juce::Re
                            const juce::Font& font, float tracking);
 void drawRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                          const juce::Font& font, float tracking);
+// For names (pads, inserts): as the left and centred lines above, but a name too wide for the
+// area ends in an ellipsis, so a cut name never passes for a whole one.
+void drawLeftSpacedName(juce::Graphics& g, const juce::String& name, juce::Rectangle<int> area,
+                        const juce::Font& font, float tracking);
+void drawCentredSpacedName(juce::Graphics& g, const juce::String& name, juce::Rectangle<int> area,
+                           const juce::Font& font, float tracking);
 // Aligned to the area's top-right corner instead of its vertical centre.
 void drawTopRightSpacedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                             const juce::Font& font, float tracking);

@@ -12,6 +12,9 @@ namespace
 using namespace layout;
 
 constexpr int splitterHeight = 8;
+// The narrowest transport of a narrow window: five cells that still show "SEQUENCE".
+constexpr int minimumCompactTransportWidth = 300;
+constexpr int minimumCompactButtonUnit = 38;
 
 int headerHeightFor(int h)
 {
@@ -63,15 +66,29 @@ void layOutModeBar(DesktopWorkspaceLayoutMetrics& m)
     m.transport = { x + 12 + spare / 2, bar.getY(), transportWidth, bar.getHeight() };
 
     int pagesWidth = std::min(std::max(378, spare) - 10, 8 * buttonUnit);
-    int regionStart = m.transport.getRight() + 10;
-    int regionWidth = (x + 12 + room) - regionStart;
-    if (regionWidth < 368)
+    const int regionStart = m.transport.getRight() + 10;
+    const int regionWidth = (x + 12 + room) - regionStart;
+    const int compactUnit = std::min(buttonUnit, (room - 20 - minimumCompactTransportWidth) / 12);
+    if (regionWidth < 368 && compactUnit >= minimumCompactButtonUnit)
     {
-        regionStart = x + 12;
-        regionWidth = room;
+        // Too narrow for a centred transport: the page buttons go to the right end, the four
+        // utility buttons (as wide as a page button) to the left end, and the transport between
+        // them, so that none of them covers another.
+        const int unit = compactUnit;
+        pagesWidth = 8 * unit;
+        const int utilitiesRight = x + 12 + 4 * unit;
+        const int space = std::max(0, room - 12 * unit - 20);
+        const int width = std::min(transportWidth, space);
+        m.transport = { utilitiesRight + 10 + (space - width) / 2, bar.getY(), width, bar.getHeight() };
     }
-    pagesWidth = std::min(pagesWidth, regionWidth);
-    int left = regionStart + regionWidth - pagesWidth;
+    else
+    {
+        // Right-aligned in the region right of the transport; in a band narrower than any window
+        // may be, at the right end of the whole band.
+        const int region = regionWidth < 368 ? room : regionWidth;
+        pagesWidth = std::min(pagesWidth, region);
+    }
+    int left = x + 12 + room - pagesWidth;
     for (size_t i = 0; i < m.pageButtons.size(); ++i)
     {
         const int width = pagesWidth / 8 + (static_cast<int>(i) < pagesWidth % 8 ? 1 : 0);
@@ -79,11 +96,12 @@ void layOutModeBar(DesktopWorkspaceLayoutMetrics& m)
         left += width;
     }
 
-    const int slotWidth = (transportWidth - 32) / 5;
+    const int transportWidthUsed = m.transport.getWidth();
+    const int slotWidth = (transportWidthUsed - 32) / 5;
     const int slotY = m.transport.getY() + 7;
     const int slotHeight = std::max(0, m.transport.getHeight() - 14);
     int slotX = m.transport.getX();
-    int widthLeft = transportWidth;
+    int widthLeft = transportWidthUsed;
     for (size_t i = 0; i < m.transportButtons.size(); ++i)
     {
         if (i > 0)

@@ -1,5 +1,6 @@
 // RESET in the steppers' and handles' automation menus, the automation ids that name the shown
 // pad, and how the steppers reach the host.
+#include "platform/UnicodeText.h"
 #include "ui/padeditor/PadDetailsComponent.h"
 
 #include "domain/PadTrackModel.h"
@@ -202,7 +203,7 @@ void PadDetailsComponent::resetSampleParameter(const domain::PadTrackModel& pad,
 
 void PadDetailsComponent::resetWaveformParameter(juce::String name)
 {
-    name = name.trim().toUpperCase();
+    name = platform::upperCaseText(name.trim());
     const auto* pad = session.selectedPadTrack();
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
     if (sample == nullptr)

@@ -1,5 +1,6 @@
 // The waveform's view: zoom by wheel, magnify and pinch, the scrollbar, auto-pan while a handle
 // is dragged near an edge, revealing a slice, and the handles' automation menu.
+#include "platform/UnicodeText.h"
 #include "ui/padeditor/WaveformPreviewComponent.h"
 
 #include "ui/menu/DropdownMenuOverlay.h"
@@ -212,7 +213,7 @@ juce::String WaveformPreviewComponent::automationParameterName(DragHandle handle
 
 juce::String WaveformPreviewComponent::automationParameterId(juce::String name) const
 {
-    name = name.trim().toUpperCase();
+    name = platform::upperCaseText(name.trim());
     if (automationParameterIdPrefix.isEmpty() || name.isEmpty())
         return {};
     return automationParameterIdPrefix + " - " + name;
@@ -247,7 +248,7 @@ bool WaveformPreviewComponent::showAutomationMenuForPosition(juce::Point<float> 
 
 void WaveformPreviewComponent::showAutomationMenu(juce::String name, juce::Point<int> position)
 {
-    name = name.trim().toUpperCase();
+    name = platform::upperCaseText(name.trim());
     const auto id = automationParameterId(name);
     if (id.isEmpty() || automationMenuOverlay == nullptr)
         return;

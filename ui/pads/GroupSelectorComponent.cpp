@@ -2,6 +2,7 @@
 #include "ui/pads/GroupTabPainting.h"
 
 #include "domain/GroupModel.h"
+#include "platform/UnicodeText.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
@@ -26,8 +27,8 @@ juce::String groupTabLabel(const juce::String& name)
 {
     const auto trimmed = name.trim();
     if (trimmed.length() >= 7 && trimmed.startsWithIgnoreCase("GROUP "))
-        return trimmed.substring(6, 7).toUpperCase();
-    return trimmed.substring(0, 1).toUpperCase();
+        return platform::upperCaseText(trimmed.substring(6, 7));
+    return platform::upperCaseText(trimmed.substring(0, 1));
 }
 
 GroupSelectorComponent::GroupButton::GroupButton(ThemeSettings& themeToUse, const domain::GroupModel& group)

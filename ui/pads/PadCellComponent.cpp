@@ -51,10 +51,17 @@ PadCellComponent::~PadCellComponent()
 void PadCellComponent::setPad(const domain::PadTrackModel* newPad)
 {
     pad = newPad;
+    updateTitle();
+    repaint();
+}
+
+void PadCellComponent::updateTitle()
+{
     if (pad != nullptr)
         setTitle("Pad " + twoDigits(pad->padIndex()) + ", " + juce::String(pad->name()) + ", "
-                 + (pad->state() == domain::PadSourceKind::empty ? "Empty" : "Loaded"));
-    repaint();
+                 + (pad->state() == domain::PadSourceKind::empty ? "Empty"
+                    : sampleMissing                              ? "Sample missing"
+                                                                 : "Loaded"));
 }
 
 void PadCellComponent::setSelected(bool newSelected)
@@ -114,6 +121,14 @@ void PadCellComponent::setDisplayDensity(PadCellDisplayDensity value)
 {
     if (storeIfChanged(displayDensity, value))
         repaint();
+}
+
+void PadCellComponent::setSampleMissing(bool value)
+{
+    if (!storeIfChanged(sampleMissing, value))
+        return;
+    updateTitle();
+    repaint();
 }
 
 void PadCellComponent::setPrimaryLabelOverride(juce::String value)
@@ -183,6 +198,9 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
     g.fillRoundedRectangle(body, 6.0f);
 
     auto outline = theme.colour(selected ? Role::desktopPadSelectedAccent : Role::padBorder);
+    const auto missing = sampleMissing && primaryLabelOverride.isEmpty();
+    if (missing)
+        outline = theme.colour(Role::transportRecordArmedText);
     if (copyDragHoveredTarget || fileDropTarget)
         outline = theme.colour(Role::accent);
     g.setColour(outline);
@@ -218,19 +236,34 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
         return;
 
     const auto emptyPad = pad != nullptr && pad->state() == domain::PadSourceKind::empty;
-    g.setColour(theme.colour(primaryLabelDimmed ? Role::desktopPadEmptyText
-                             : selected         ? Role::padSelectedText
-                             : emptyPad         ? Role::desktopPadEmptyText
-                                                : Role::desktopWorkspacePrimaryText));
+    g.setColour(theme.colour(primaryLabelDimmed   ? Role::desktopPadEmptyText
+                             : selected           ? Role::padSelectedText
+                             : emptyPad || missing ? Role::desktopPadEmptyText
+                                                   : Role::desktopWorkspacePrimaryText));
     const auto nameText = hasOverride ? primaryLabelOverride : juce::String(pad != nullptr ? pad->name() : "");
-    drawCentredSpacedText(g, nameText, textArea,
+    drawCentredSpacedName(g, nameText, textArea,
                           monoFont(displayDensity == PadCellDisplayDensity::full ? 14.0f : 12.0f, juce::Font::bold),
                           1.0f);
 
+    const auto halfHeight = local.getHeight() / 2;
+    if (missing)
+    {
+        // Every density says it: a cell too small for the mark row takes the index row's right.
+        g.setColour(theme.colour(Role::transportRecordArmedText));
+        const auto markBox = displayDensity == PadCellDisplayDensity::full
+                                 ? juce::Rectangle<int> { 4, halfHeight + 12, std::max(local.getWidth() - 8, 0),
+                                                          std::max(local.getHeight() - halfHeight - 14, 0) }
+                                 : textArea.withHeight(std::min(textArea.getHeight(), 16));
+        const auto font = monoFont(displayDensity == PadCellDisplayDensity::full ? 9.5f : 8.0f, juce::Font::bold);
+        if (displayDensity == PadCellDisplayDensity::full)
+            drawCentredSpacedName(g, "MISSING", markBox, font, 0.5f);
+        else
+            drawRightSpacedText(g, "!", markBox, font, 0.0f);
+        return;
+    }
     if (displayDensity != PadCellDisplayDensity::full)
         return;
     g.setColour(theme.colour(selected ? Role::padSelectedIndexText : Role::desktopPadEmptyText));
-    const auto halfHeight = local.getHeight() / 2;
     const juce::Rectangle<int> markBox { 8, halfHeight + 18, std::max(local.getWidth() - 16, 0),
                                          std::max(local.getHeight() - halfHeight - 18, 0) };
     drawCentredSpacedText(g, "-", markBox, monoFont(12.0f, juce::Font::plain), 1.0f);

@@ -51,6 +51,9 @@ public:
     void setPlaybackActive(bool active);
     void setPrimaryLabelDimmed(bool dimmed);
     void setDisplayDensity(PadCellDisplayDensity density);
+    // The pad's sample file is missing from the project: the cell says so instead of reading like
+    // a loaded pad that plays silence.
+    void setSampleMissing(bool missing);
     // Replaces both labels while not empty (a note, chord, velocity or slice label).
     void setPrimaryLabelOverride(juce::String label);
 
@@ -63,6 +66,7 @@ public:
     bool isPrimaryLabelDimmed() const noexcept { return primaryLabelDimmed; }
     PadCellDisplayDensity getDisplayDensity() const noexcept { return displayDensity; }
     const juce::String& getPrimaryLabelOverride() const noexcept { return primaryLabelOverride; }
+    bool isSampleMissing() const noexcept { return sampleMissing; }
 
     // Whether painting shows the name label (a minimal cell narrower than 46 px shows only the
     // index).
@@ -76,6 +80,7 @@ public:
 private:
     void themeChanged() override;
     juce::Colour fillColour(bool highlighted, bool down) const;
+    void updateTitle();
 
     ThemeSettings& theme;
     const domain::PadTrackModel* pad = nullptr;
@@ -86,6 +91,7 @@ private:
     bool playbackActive = false;
     juce::String primaryLabelOverride;
     bool primaryLabelDimmed = false;
+    bool sampleMissing = false;
     PadCellDisplayDensity displayDensity = PadCellDisplayDensity::full;
 };
 

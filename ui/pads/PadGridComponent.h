@@ -103,6 +103,10 @@ public:
     // Rebuilds every cell's state for the current mode.
     void refreshPads();
 
+    // Where a pad's sample file lies; a pad whose file is not there shows as missing. Without a
+    // resolver no pad does.
+    void setAudioAssetResolver(std::function<juce::File(const domain::AudioSampleSource&)> resolver);
+
     // The cells' mouse callbacks.
     void handlePadPressed(std::size_t cell, const juce::MouseEvent& event);
     void handlePadDragged(std::size_t cell, const juce::MouseEvent& event);
@@ -178,9 +182,12 @@ private:
                              std::optional<std::size_t>& activeCell, const domain::PadTrackModel* played);
     void sendAudition(const PadAuditionRequest& request);
 
+    bool sampleMissing(const domain::PadTrackModel* pad) const;
+
     ThemeSettings& theme;
     runtime::ProjectSession& session;
     PadInteractionPlatform platform;
+    std::function<juce::File(const domain::AudioSampleSource&)> assetResolver;
     PadMode padMode = PadMode::pads;
     int notesOctave = 3;
     int chordsOctaveOffset = 0;

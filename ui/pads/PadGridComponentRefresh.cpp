@@ -42,6 +42,7 @@ void PadGridComponent::refreshPadsAndNotesCells()
         auto& cellComponent = *cells[index];
         const auto* pad = padAt(index);
         cellComponent.setPad(pad);
+        cellComponent.setSampleMissing(sampleMissing(pad));
         cellComponent.setPrimaryLabelOverride(notes ? noteLabelForPadIndex(index, notesOctaveForCells())
                                                     : juce::String());
         cellComponent.setPrimaryLabelDimmed(false);
@@ -53,6 +54,18 @@ void PadGridComponent::refreshPadsAndNotesCells()
         cellComponent.setSelected(selected);
     }
     updateCopyDragFeedback();
+}
+
+void PadGridComponent::setAudioAssetResolver(std::function<juce::File(const domain::AudioSampleSource&)> resolver)
+{
+    assetResolver = std::move(resolver);
+    refreshPads();
+}
+
+bool PadGridComponent::sampleMissing(const domain::PadTrackModel* pad) const
+{
+    const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
+    return sample != nullptr && assetResolver && !assetResolver(*sample).existsAsFile();
 }
 
 void PadGridComponent::refreshSourcePadCells(const std::optional<domain::PadTrackId>& source,

@@ -261,6 +261,7 @@ juce::Button* PadsWorkspaceComponent::shiftButtonComponent() const
 
 void PadsWorkspaceComponent::setAudioAssetResolver(PadDetailsComponent::AssetResolver resolver)
 {
+    padGrid.setAudioAssetResolver(resolver);
     if (padDetails != nullptr)
         padDetails->setAssetResolver(std::move(resolver));
 }

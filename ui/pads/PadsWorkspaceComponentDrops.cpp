@@ -165,7 +165,12 @@ bool PadsWorkspaceComponent::handleDroppedAudioFile(juce::Point<int> position, c
 
 bool PadsWorkspaceComponent::isInterestedInFileDrag(const juce::StringArray& files)
 {
-    return firstSupportedAudioFile(files) != juce::File();
+    // Any file is taken, so that one which is not audio is refused with a word, not silently.
+    const auto count = std::min(files.size(), maximumProbedPaths);
+    for (int index = 0; index < count; ++index)
+        if (juce::File::isAbsolutePath(files[index]) && isRegularFile(files[index]))
+            return true;
+    return false;
 }
 
 void PadsWorkspaceComponent::fileDragEnter(const juce::StringArray&, int x, int y)
@@ -188,7 +193,11 @@ void PadsWorkspaceComponent::filesDropped(const juce::StringArray& files, int x,
     const auto file = firstSupportedAudioFile(files);
     if (file == juce::File())
     {
+        const auto overPad = resolveFileDropTarget({ x, y }).kind != FileDropTarget::Kind::none;
         clearFileDropHighlight();
+        if (overPad && onAudioImportFailed)
+            onAudioImportFailed(files.size() == 1 ? "The dropped file could not be decoded as audio."
+                                                  : "None of the dropped files could be decoded as audio.");
         return;
     }
     handleDroppedAudioFile({ x, y }, file);

@@ -77,7 +77,7 @@ void DesktopSettingsRender::renderSettingsProject(ui::SettingsRenderRequest requ
         token.postCompletion([this, result = std::move(result)] { finishRenderSettingsProject(result); });
     };
     if (! workers.start(DesktopBackgroundWorkers::Slot::renderExport, std::move(work)))
-        finishRenderSettingsProject({ false, plan.revealFolder, "Render failed." });
+        finishRenderSettingsProject({ false, plan.revealFolder, "Render failed.", {} });
 }
 
 void DesktopSettingsRender::finishRenderSettingsProject(const SettingsRenderExportResult& result)
@@ -91,8 +91,16 @@ void DesktopSettingsRender::finishRenderSettingsProject(const SettingsRenderExpo
         return;
     }
     callIfSet(ports.closeSettings);
+    callIfSet(ports.showFinished, juce::String("Render finished"), renderFinishedText(result));
     if (result.folder.isDirectory())
         callIfSet(ports.revealFolder, result.folder);
+}
+
+juce::String DesktopSettingsRender::renderFinishedText(const SettingsRenderExportResult& result)
+{
+    if (result.written.size() == 1)
+        return "Saved to " + result.written.front().getFullPathName();
+    return juce::String(static_cast<int>(result.written.size())) + " files saved in " + result.folder.getFullPathName();
 }
 
 } // namespace nolk::desktop

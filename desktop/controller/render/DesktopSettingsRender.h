@@ -34,6 +34,8 @@ public:
         std::function<void(const juce::File& folder)> revealFolder;
         // Under "Render failed".
         std::function<void(const juce::String& message)> showError;
+        // After a success: where the files went, said once the dialog has closed.
+        std::function<void(const juce::String& heading, const juce::String& message)> showFinished;
         audio::Mp3EncoderFactory makeEncoder = audio::makeLameMp3Encoder;
     };
 
@@ -49,6 +51,8 @@ public:
     // the file being written is deleted and the stop is reported as a failure.
     void cancelSettingsRender();
     bool isRendering() const noexcept { return renderInProgress.load(); }
+    // The closing message of a success: the one file's path, or the count and the folder.
+    static juce::String renderFinishedText(const SettingsRenderExportResult& result);
 
 private:
     void finishRenderSettingsProject(const SettingsRenderExportResult& result);

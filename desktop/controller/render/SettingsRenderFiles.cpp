@@ -47,7 +47,7 @@ SettingsRenderExportResult renderExportToDestination(PreparedSettingsRenderFile&
     {
         if (rendered.file != juce::File())
             rendered.file.deleteFile();
-        return { false, outputFolder, rendered.message.isNotEmpty() ? rendered.message : juce::String(renderFailed) };
+        return { false, outputFolder, rendered.message.isNotEmpty() ? rendered.message : juce::String(renderFailed), {} };
     }
 
     const auto extension = request.fileType == ui::SettingsRenderFileType::mp3 ? "mp3" : "wav";
@@ -64,8 +64,8 @@ SettingsRenderExportResult renderExportToDestination(PreparedSettingsRenderFile&
     }
     rendered.file.deleteFile();
     if (written)
-        return { true, outputFolder, {} };
-    return { false, outputFolder, message.isNotEmpty() ? message : juce::String(renderFailed) };
+        return { true, outputFolder, {}, { *target } };
+    return { false, outputFolder, message.isNotEmpty() ? message : juce::String(renderFailed), {} };
 }
 
 SettingsRenderExportResult renderSettingsProjectFiles(const ui::SettingsRenderRequest& request,
@@ -75,7 +75,7 @@ SettingsRenderExportResult renderSettingsProjectFiles(const ui::SettingsRenderRe
                                                       const std::function<bool()>& stopRequested,
                                                       const SettingsRenderedFileWrite& write)
 {
-    SettingsRenderExportResult result { false, revealFolder, {} };
+    SettingsRenderExportResult result { false, revealFolder, {}, {} };
     // Names are cleaned before they get here; a folder outside the reveal folder is refused
     // all the same, whatever the dialog handed over.
     if (outputFolder != revealFolder && ! outputFolder.isAChildOf(revealFolder))
@@ -105,6 +105,7 @@ SettingsRenderExportResult renderSettingsProjectFiles(const ui::SettingsRenderRe
         file.render = nullptr; // its copies and plug-in host go now
         if (! one.ok)
             return one;
+        result.written.insert(result.written.end(), one.written.begin(), one.written.end());
         if (progress)
             progress(number, total, "Rendered " + file.label);
     }

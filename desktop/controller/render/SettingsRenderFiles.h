@@ -19,6 +19,7 @@ struct SettingsRenderExportResult
     bool ok = false;
     juce::File folder; // the folder to reveal after a success
     juce::String message;
+    std::vector<juce::File> written; // the files a success wrote, in order
 };
 
 // One file ready to render: its offline render (prepared beforehand, run once) and its names.

@@ -2,6 +2,7 @@
 
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "domain/PadTrackModel.h"
+#include "platform/UnicodeText.h"
 
 
 namespace nolk::desktop
@@ -63,10 +64,10 @@ juce::String padStemSeparationSourceName(const domain::PadTrackModel& pad)
 
 juce::String padStemSeparationUndoTransactionName(const juce::String& sourceName, ui::StemSeparationTarget target)
 {
-    auto source = sourceName.trim().toUpperCase();
+    auto source = platform::upperCaseText(sourceName.trim());
     if (source.isEmpty())
         source = "PAD";
-    return "Separate " + ui::stemSeparationLabel(target).toUpperCase() + " for " + source;
+    return "Separate " + platform::upperCaseText(ui::stemSeparationLabel(target)) + " for " + source;
 }
 
 juce::String timelineStemSeparationTrackDisplayName(const juce::String& sourceName, ui::StemSeparationTarget target,
@@ -75,7 +76,7 @@ juce::String timelineStemSeparationTrackDisplayName(const juce::String& sourceNa
     auto source = sourceName.trim();
     if (source.isEmpty())
         source = "AUDIO";
-    const auto label = ui::stemSeparationLabel(target).toUpperCase();
+    const auto label = platform::upperCaseText(ui::stemSeparationLabel(target));
     return isLalalStemResultTrack(target, track) ? source + " " + label : source + " NO " + label;
 }
 

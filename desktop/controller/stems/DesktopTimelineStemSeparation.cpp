@@ -5,6 +5,7 @@
 #include "desktop/controller/stems/DesktopStemSeparationTexts.h"
 #include "desktop/controller/stems/DesktopStemWorkerStart.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 #include "runtime/SessionSequencerEngine.h"
 #include "sequencer/SequencerArrangementEngine.h"
@@ -48,10 +49,10 @@ juce::String DesktopTimelineStemSeparation::makeTimelineStemSeparationJobId()
 juce::String DesktopTimelineStemSeparation::timelineStemSeparationUndoTransactionName(
     const juce::String& sourceTrackName, ui::StemSeparationTarget target, const TimelineBounceSelection& selection)
 {
-    auto source = sourceTrackName.trim().toUpperCase();
+    auto source = platform::upperCaseText(sourceTrackName.trim());
     if (source.isEmpty())
         source = "AUDIO";
-    return "Separate " + ui::stemSeparationLabel(target).toUpperCase() + " for " + source
+    return "Separate " + platform::upperCaseText(ui::stemSeparationLabel(target)) + " for " + source
            + (selection.audioClipIds.size() == 1 ? " clip" : " clips");
 }
 

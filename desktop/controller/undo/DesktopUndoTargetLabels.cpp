@@ -1,5 +1,6 @@
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 
+#include "platform/UnicodeText.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -23,7 +24,7 @@ juce::String normalisedGroupName(const juce::String& name, int number)
     auto text = name.trim();
     if (text.startsWithIgnoreCase("GROUP "))
         text = text.substring(6).trim();
-    text = text.toUpperCase();
+    text = platform::upperCaseText(text);
     return text.isEmpty() ? groupLetter(number) : text;
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/controller/undo/PadUndoStepNames.h"
 
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
+#include "platform/UnicodeText.h"
 
 #include <cmath>
 
@@ -140,7 +141,7 @@ juce::String sourceChangeName(const domain::PadSource& before, const domain::Pad
     if (padSourcesEqual(before, after))
         return {};
     const auto pluginName = [&after] {
-        return after.instrumentPlugin ? externalPluginDisplayName(*after.instrumentPlugin).toUpperCase() : juce::String();
+        return after.instrumentPlugin ? platform::upperCaseText(externalPluginDisplayName(*after.instrumentPlugin)) : juce::String();
     };
     const auto sampleName = [&after] {
         return after.audioSample ? padSampleName(*after.audioSample) : juce::String("sample");

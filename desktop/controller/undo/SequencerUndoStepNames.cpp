@@ -1,6 +1,7 @@
 #include "desktop/controller/undo/SequencerUndoStepNames.h"
 
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
+#include "platform/UnicodeText.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/realtime/BarGrid.h"
 
@@ -289,7 +290,7 @@ std::map<std::uint64_t, SequencerEventUndoSnapshot> SequencerUndoStepNames::sequ
 
 juce::String SequencerUndoStepNames::patternDisplayName(const Pattern& pattern)
 {
-    const auto name = pattern.name.trim().toUpperCase();
+    const auto name = platform::upperCaseText(pattern.name.trim());
     return name.isNotEmpty() ? name : "PATTERN " + juce::String(pattern.patternId);
 }
 
@@ -300,7 +301,7 @@ juce::String SequencerUndoStepNames::patternTargetLabel(const Pattern& pattern)
 
 juce::String SequencerUndoStepNames::sequenceDisplayName(const Sequence& sequence)
 {
-    const auto name = sequence.name.trim().toUpperCase();
+    const auto name = platform::upperCaseText(sequence.name.trim());
     return name.isNotEmpty() ? name : "SEQUENCE " + juce::String(sequence.sequenceNumber);
 }
 
@@ -311,7 +312,7 @@ juce::String SequencerUndoStepNames::signatureName(int numerator, int denominato
 
 juce::String SequencerUndoStepNames::timingName(sequencer::TimingDivision timing)
 {
-    return juce::String(sequencer::timingDivisionName(timing)).toUpperCase();
+    return platform::upperCaseText(juce::String(sequencer::timingDivisionName(timing)));
 }
 
 juce::String SequencerUndoStepNames::sequencePatternLabel(std::uint64_t patternId) const

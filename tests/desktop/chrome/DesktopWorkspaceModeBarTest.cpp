@@ -237,11 +237,39 @@ TEST(DesktopBottomBarLayoutTest, UtilityButtonsAndTheMonitorSitLeftOfTheTranspor
     EXPECT_EQ(wide.pageButtons[0], Box(850, 0, 46, 51));
     EXPECT_EQ(wide.workspaceToggle, Box(1230, 8, 34, 34));
 
+    // Narrower than a window may be (900), the four do not fit.
     const auto narrow = calculateDesktopBottomBarLayout(
         ui::calculateDesktopWorkspaceLayoutMetrics({ 0, 0, 700, 720 }, 0.5f, false));
     for (const auto& button : narrow.utilityButtons)
         EXPECT_TRUE(button.isEmpty());
     EXPECT_EQ(narrow.midiMonitor.getWidth(), 0);
+}
+
+// At every width a window may have, each control of the bar has room and none covers another.
+TEST(DesktopBottomBarLayoutTest, NoControlCoversAnotherAtAnyAllowedWidth)
+{
+    for (int width = 900; width <= 2560; width += 10)
+    {
+        const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics({ 0, 0, width, 700 }, 0.5f, false);
+        const auto bar = calculateDesktopBottomBarLayout(metrics);
+        std::vector<Box> controls;
+        for (const auto& button : bar.utilityButtons)
+            controls.push_back(button + bar.modeBar.getPosition());
+        for (const auto& button : bar.pageButtons)
+            controls.push_back(button + bar.modeBar.getPosition());
+        for (const auto& slot : metrics.transportButtons)
+            controls.push_back(slot);
+        controls.push_back(bar.workspaceToggle + bar.modeBar.getPosition());
+        for (std::size_t a = 0; a < controls.size(); ++a)
+        {
+            EXPECT_GE(controls[a].getWidth(), 34) << "width " << width << " control " << a;
+            EXPECT_TRUE(bar.modeBar.contains(controls[a])) << "width " << width << " control " << a;
+            for (std::size_t b = a + 1; b < controls.size(); ++b)
+                EXPECT_FALSE(controls[a].intersects(controls[b])) << "width " << width << ": " << a << " and " << b;
+        }
+        EXPECT_FALSE(bar.transportFooter.intersects(bar.pageButtons.front() + bar.modeBar.getPosition())) << width;
+        EXPECT_FALSE(bar.transportFooter.intersects(bar.utilityButtons.back() + bar.modeBar.getPosition())) << width;
+    }
 }
 
 } // namespace

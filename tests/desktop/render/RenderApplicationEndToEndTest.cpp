@@ -2,9 +2,10 @@
 // package BEAT in its library (BeatSong.h), opened through File > Load Recent, with a stand-in
 // xdg-open first on its PATH. File > Render opens the render dialog; clicks on its menus choose
 // ALL, MASTER, WAV, 32 BIT FLOAT and 44100 HZ, the name is typed, DESTINATION opens the folder
-// chooser, where the folder's path is typed and chosen, and RENDER writes the beat there and
-// shows the folder. Then MP3 at 192 KB/S and the stems into the library's "Renders", and the
+// chooser, where the folder's path is typed and chosen, and RENDER writes the beat there, says
+// where on a card and shows the folder. Then MP3 at 192 KB/S and the stems into the library's "Renders", and the
 // PROJECT page's EXPORT writes the package where its chooser proposes.
+#include "tests/desktop/ApplicationProblemCard.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/desktop/render/BeatSong.h"
@@ -350,6 +351,11 @@ protected:
             60s);
         saveTestArtifact(running, shotName);
         ASSERT_TRUE(waitUntil([&] { return revealRecord.existsAsFile(); }, 120s)) << "xdg-open was not started";
+        // The dialog closes and a card says where the file went (a file manager may show nothing).
+        const ApplicationProblemCard card(app);
+        ASSERT_TRUE(waitUntil([&] { return card.shows(); }, 60s)) << "no card said where the render went";
+        app.screenshot(shotName.replace(".png", "-finished.png"));
+        ASSERT_TRUE(card.dismiss()) << "OK did not close the card";
         // The finished render closes the dialog: the window shows what it showed before it.
         const auto area = panel.reduced(60);
         const auto gone = [&] {

@@ -266,12 +266,15 @@ TEST_F(RenderCommandEndToEndTest, StemsGoToTheChosenFolderWhichIsShownWithItsNam
     }
 
     ASSERT_TRUE(pumpUntil([&] { return ! rendering(); })) << "the render did not finish";
-    EXPECT_FALSE(problem().isVisible()) << problem().message;
     EXPECT_FALSE(settings().isVisible()) << "a finished render closes the dialog";
     EXPECT_FALSE(progress.isVisible());
 
     const auto stems = destination.getChildFile("RENDER SONG");
     const auto bass = stems.getChildFile("RENDER SONG - BASS.wav");
+    // A card names the file: a file manager may show nothing.
+    EXPECT_TRUE(problem().isVisible());
+    EXPECT_EQ(problem().shownTitle(), "Render finished");
+    EXPECT_EQ(problem().message, "Saved to " + bass.getFullPathName());
     ASSERT_TRUE(bass.existsAsFile());
     EXPECT_EQ(stems.findChildFiles(juce::File::findFilesAndDirectories, false).size(), 1);
     const auto wav = test::CheckedWav::read(bass);
@@ -329,8 +332,10 @@ TEST_F(RenderCommandEndToEndTest, MasterMp3AndRendersThatCannotStart)
     {
         impl().renderSettingsProject(request);
         ASSERT_TRUE(pumpUntil([&] { return ! rendering(); }));
-        EXPECT_FALSE(problem().isVisible()) << problem().message;
         const auto file = library.getChildFile("Renders").getChildFile(name);
+        EXPECT_EQ(problem().shownTitle(), "Render finished");
+        EXPECT_EQ(problem().message, "Saved to " + file.getFullPathName());
+        problem().setVisible(false);
         ASSERT_TRUE(file.existsAsFile()) << name;
         const auto reader = audio::sharedAudioFormatRegistry().createReaderFor(file);
         ASSERT_NE(reader, nullptr);
@@ -413,9 +418,10 @@ TEST_F(RenderCommandEndToEndTest, TheBeatRendersAsItsOwnMixAndAsMp3)
     dialog().nameEditor.setText("Beat", true);
     click(dialog().renderButton);
     ASSERT_TRUE(pumpUntil([&] { return ! rendering(); }));
-    EXPECT_FALSE(problem().isVisible()) << problem().message;
-    ASSERT_TRUE(pumpUntil([&] { return revealRecord.existsAsFile(); })) << "xdg-open was not started";
     const auto renders = library.getChildFile("Renders");
+    EXPECT_EQ(problem().shownTitle(), "Render finished") << problem().message;
+    problem().setVisible(false);
+    ASSERT_TRUE(pumpUntil([&] { return revealRecord.existsAsFile(); })) << "xdg-open was not started";
     EXPECT_EQ(revealedArguments(), juce::StringArray(renders.getFullPathName()));
 
     const auto wav = test::CheckedWav::read(renders.getChildFile("Beat.wav"));
@@ -448,7 +454,7 @@ TEST_F(RenderCommandEndToEndTest, TheBeatRendersAsItsOwnMixAndAsMp3)
     request.sampleRate = ui::SettingsRenderSampleRate::hz44100;
     impl().renderSettingsProject(request);
     ASSERT_TRUE(pumpUntil([&] { return ! rendering(); }));
-    EXPECT_FALSE(problem().isVisible()) << problem().message;
+    EXPECT_EQ(problem().message, "Saved to " + renders.getChildFile("Beat.mp3").getFullPathName());
     const auto reader = audio::sharedAudioFormatRegistry().createReaderFor(renders.getChildFile("Beat.mp3"));
     ASSERT_NE(reader, nullptr);
     EXPECT_NEAR(static_cast<double>(reader->lengthInSamples), static_cast<double>(wav.numFrames), 2304.0);

@@ -1,5 +1,6 @@
 // The render thread's files: names that never overwrite, progress in order, what a failure or a
 // stop leaves behind, the WAV sample formats and channels, and the MP3 bit rates and frames.
+#include "desktop/controller/render/DesktopSettingsRender.h"
 #include "desktop/controller/render/SettingsRenderFiles.h"
 #include "desktop/controller/render/SettingsRenderedFileWriter.h"
 
@@ -94,6 +95,10 @@ TEST_F(SettingsRenderFilesTest, ANameIsNeverOverwritten)
     EXPECT_EQ(CheckedWav::read(first).numFrames, 4410);
     EXPECT_EQ(CheckedWav::read(output.file("Renders/My Song(2).wav")).numFrames, 8820);
     EXPECT_TRUE(temporary.files().isEmpty()) << "the temporary renders are deleted";
+    // What the closing message names: the file written, not the one it would have overwritten.
+    EXPECT_EQ(again.written, std::vector<juce::File> { output.file("Renders/My Song(2).wav") });
+    EXPECT_EQ(desktop::DesktopSettingsRender::renderFinishedText(again),
+              "Saved to " + output.file("Renders/My Song(2).wav").getFullPathName());
 }
 
 TEST_F(SettingsRenderFilesTest, ProgressComesInOrderAndAFailedStemKeepsTheFilesBeforeIt)

@@ -128,6 +128,14 @@ TEST(ImportFromPhoneViewTest, ViewsCardsFallBacksAndTheMessage)
     EXPECT_FALSE(automatic.messageIsError);
     EXPECT_EQ(describeImportFromPhoneView(state, true).rightCard.value, "49321");
     EXPECT_EQ(describeImportFromPhoneView(state, true).leftCard.value, "192.168.1.20");
+
+    // Without the system's discovery daemon the registration fails with its layer's code: the
+    // user reads why phones cannot find the computer and what to do instead.
+    state.discoveryHint = "DNSServiceRegister failed: -65537";
+    const auto unannounced = describeImportFromPhoneView(state, false).message;
+    EXPECT_TRUE(unannounced.startsWith("Phones cannot find this computer")) << unannounced;
+    EXPECT_TRUE(unannounced.contains("Avahi") && unannounced.contains("MANUAL")) << unannounced;
+    EXPECT_FALSE(unannounced.contains("65537")) << unannounced;
 }
 
 class ImportFromPhonePanelTest : public nolk::test::InProcessGuiTest

@@ -4,6 +4,7 @@
 
 #include "desktop/settings/DesktopShortcutText.h"
 #include "desktop/settings/SettingsShortcutItems.h"
+#include "desktop/shell/DesktopMenuShortcut.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,45 @@ TEST(SettingsShortcutTableTest, AKeyPressIsWrittenWithItsModifiersInOrder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(desktopShortcutTextForKey(c.key), c.text) << c.key.getTextDescription();
+}
+
+// A key press as X11 and the framework deliver it: under Ctrl, Xlib turns the key's character
+// into a control character ('@'..'~' and space to 0x00..0x1F, '2' to 0x00, '3'..'7' to
+// 0x1B..0x1F, '8' to DEL, '/' to 0x1F); the framework keeps that character as the key code
+// unless it is below 0x20, where it takes the key's symbol instead.
+KeyPress asDeliveredByX11(const KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    int character = key.getKeyCode();
+    if (!modifiers.isCtrlDown() || character < 0x20 || character > 0x7E)
+        return key;
+    if ((character >= '@' && character < 0x7F) || character == ' ')
+        character &= 0x1F;
+    else if (character == '2')
+        character = 0;
+    else if (character >= '3' && character <= '7')
+        character -= '3' - 0x1B;
+    else if (character == '8')
+        character = 0x7F;
+    else if (character == '/')
+        character = 0x1F;
+    const int keyCode = character < 0x20 ? key.getKeyCode() : character;
+    return KeyPress(keyCode, modifiers, static_cast<juce::juce_wchar>(character));
+}
+
+// Every default shortcut is found again from the key press X11 delivers for it: Ctrl+8 comes as
+// the DEL character and must still read as "CMND/CTRL+8".
+TEST(SettingsShortcutTableTest, EveryDefaultIsMatchedByItsKeyAsX11DeliversIt)
+{
+    EXPECT_EQ(asDeliveredByX11(KeyPress('8', ModifierKeys::ctrlModifier, 0)).getKeyCode(), 0x7F);
+    for (const auto& item : settingsShortcutItems)
+    {
+        const auto key = nolk::desktop::menuKeyPressForShortcutText(item.defaultText);
+        ASSERT_TRUE(key.has_value()) << item.label;
+        const auto delivered = asDeliveredByX11(*key);
+        EXPECT_EQ(desktopShortcutTextForKey(delivered), juce::String(item.defaultText)) << item.label;
+        EXPECT_EQ(nolk::desktop::desktopKeyPressByKey(delivered), *key) << item.label;
+    }
 }
 
 class SettingsShortcutsPageTest : public nolk::test::SettingsModalFixture

@@ -111,7 +111,8 @@ protected:
 TEST_F(PadsWorkspaceDropsTest, AudioIsKnownByItsContentAndOnlyTheFirstReadableFileDrops)
 {
     EXPECT_TRUE(page->isInterestedInFileDrag({ renamedWav.getFullPathName() })) << "a WAV named .txt";
-    EXPECT_FALSE(page->isInterestedInFileDrag({ text.getFullPathName() }));
+    // Any file is taken, so that one which is not audio is refused with a word.
+    EXPECT_TRUE(page->isInterestedInFileDrag({ text.getFullPathName() }));
     EXPECT_FALSE(page->isInterestedInFileDrag({ folder.folder().getFullPathName() }));
     EXPECT_TRUE(page->isInterestedInFileDrag({ text.getFullPathName(), wav.getFullPathName() }));
 
@@ -122,9 +123,15 @@ TEST_F(PadsWorkspaceDropsTest, AudioIsKnownByItsContentAndOnlyTheFirstReadableFi
     EXPECT_EQ(replacements[0].file, "x.txt");
     EXPECT_EQ(replacements[0].label, "");
 
+    EXPECT_TRUE(failures.empty());
     page->filesDropped({ text.getFullPathName() }, at.x, at.y);
     EXPECT_EQ(replacements.size(), 1u) << "a text file alone drops nothing";
-    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(failures, std::vector<std::string> { "The dropped file could not be decoded as audio." });
+    page->filesDropped({ text.getFullPathName(), text.getFullPathName() }, at.x, at.y);
+    EXPECT_EQ(failures.back(), "None of the dropped files could be decoded as audio.");
+    // Off the pads nothing is said: the drop was not meant for one.
+    page->filesDropped({ text.getFullPathName() }, 1, 1);
+    EXPECT_EQ(failures.size(), 2u);
 }
 
 TEST_F(PadsWorkspaceDropsTest, AFifoAheadOfAWavNeitherBlocksNorCountsAndOnlySixteenPathsAreProbed)

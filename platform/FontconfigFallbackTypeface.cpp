@@ -1,0 +1,217 @@
+#include "platform/FontconfigFallbackTypeface.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <mutex>
+
+namespace nolk::platform
+{
+
+// The primary face's character set and the fallback order fontconfig gives for its pattern.
+struct FontconfigFallbackTypeface::Fontconfig
+{
+    ~Fontconfig()
+    {
+        if (sorted != nullptr)
+            FcFontSetDestroy(sorted);
+        if (primaryCharacters != nullptr)
+            FcCharSetDestroy(primaryCharacters);
+    }
+
+    bool covers(juce::juce_wchar character) const
+    {
+        return FcCharSetHasChar(primaryCharacters, static_cast<FcChar32>(character)) != FcFalse;
+    }
+
+    // The first face of the fallback order that has the character, or none.
+    juce::Typeface::Ptr fallbackFor(juce::juce_wchar character) const
+    {
+        for (int index = 0; sorted != nullptr && index < sorted->nfont; ++index)
+        {
+            const auto* font = sorted->fonts[index];
+            FcCharSet* characters = nullptr;
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch
+                || FcCharSetHasChar(characters, static_cast<FcChar32>(character)) == FcFalse)
+                continue;
+            if (auto face = typefaceOf(font))
+                return face;
+        }
+        return nullptr;
+    }
+
+    FcCharSet* primaryCharacters = nullptr;
+    FcFontSet* sorted = nullptr;
+
+private:
+    // The framework's face of a fontconfig font: by family name when the framework knows the
+    // family (it lists .ttf and .otf files only), else read from the font's file, which is
+    // then shared by every wrapped face.
+    static juce::Typeface::Ptr typefaceOf(const FcPattern* font)
+    {
+        FcChar8* family = nullptr;
+        FcChar8* style = nullptr;
+        const auto styleName = FcPatternGetString(font, FC_STYLE, 0, &style) == FcResultMatch
+                                   ? juce::String::fromUTF8(reinterpret_cast<const char*>(style))
+                                   : juce::String();
+        // A family may go by several names (one per language); the framework knows one at most.
+        for (int name = 0; FcPatternGetString(font, FC_FAMILY, name, &family) == FcResultMatch; ++name)
+        {
+            const auto familyName = juce::String::fromUTF8(reinterpret_cast<const char*>(family));
+            if (!juce::Font::findAllTypefaceStyles(familyName).isEmpty())
+                return juce::Font::getDefaultTypefaceForFont(juce::Font(familyName, styleName, 10.0f));
+        }
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch)
+            return nullptr;
+        return typefaceFromFile(juce::File(juce::String::fromUTF8(reinterpret_cast<const char*>(path))));
+    }
+
+    static juce::Typeface::Ptr typefaceFromFile(const juce::File& file)
+    {
+        // Font files of the system's own font folders: read once each, whatever their size.
+        static std::mutex filesLock;
+        static std::map<juce::String, juce::Typeface::Ptr> files;
+        const std::lock_guard<std::mutex> guard(filesLock);
+        auto found = files.find(file.getFullPathName());
+        if (found == files.end())
+        {
+            juce::MemoryBlock data;
+            juce::Typeface::Ptr face;
+            if (file.existsAsFile() && file.loadFileAsData(data) && data.getSize() > 0)
+                face = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+            found = files.emplace(file.getFullPathName(), face).first;
+        }
+        return found->second;
+    }
+};
+
+namespace
+{
+// The pattern of a face by family and style, with the configuration's substitutions applied.
+FcPattern* fontconfigPatternFor(const juce::String& family, const juce::String& style)
+{
+    auto* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toRawUTF8()));
+    if (style.isNotEmpty())
+        FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.toRawUTF8()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+} // namespace
+
+juce::Typeface::Ptr FontconfigFallbackTypeface::wrap(juce::Typeface::Ptr primary)
+{
+    if (primary == nullptr || FcInit() == FcFalse)
+        return primary;
+    auto* pattern = fontconfigPatternFor(primary->getName(), primary->getStyle());
+    FcResult result = FcResultNoMatch;
+    auto* match = FcFontMatch(nullptr, pattern, &result);
+    auto fontconfig = std::make_unique<Fontconfig>();
+    FcChar8* family = nullptr;
+    FcCharSet* characters = nullptr;
+    // Only a face that fontconfig itself matched tells which characters the primary has.
+    const bool known = match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch
+                       && primary->getName().equalsIgnoreCase(juce::String::fromUTF8(reinterpret_cast<const char*>(family)))
+                       && FcPatternGetCharSet(match, FC_CHARSET, 0, &characters) == FcResultMatch;
+    if (known)
+    {
+        fontconfig->primaryCharacters = FcCharSetCopy(characters);
+        fontconfig->sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    }
+    if (match != nullptr)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    if (!known)
+        return primary;
+    return new FontconfigFallbackTypeface(std::move(primary), std::move(fontconfig));
+}
+
+FontconfigFallbackTypeface::FontconfigFallbackTypeface(juce::Typeface::Ptr primaryFace,
+                                                       std::unique_ptr<Fontconfig> fontconfigToUse)
+    : juce::Typeface(primaryFace->getName(), primaryFace->getStyle()), primary(std::move(primaryFace)),
+      fontconfig(std::move(fontconfigToUse))
+{
+}
+
+FontconfigFallbackTypeface::~FontconfigFallbackTypeface() = default;
+
+juce::Typeface& FontconfigFallbackTypeface::faceFor(juce::juce_wchar character)
+{
+    if (fontconfig->covers(character))
+        return *primary;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto found = fallbackFaces.find(character);
+    if (found == fallbackFaces.end())
+    {
+        found = fallbackFaces.emplace(character, fontconfig->fallbackFor(character)).first;
+    }
+    return found->second != nullptr ? *found->second : *primary;
+}
+
+template <typename Visit>
+void FontconfigFallbackTypeface::forEachRun(const juce::String& text, Visit&& visit)
+{
+    auto position = text.getCharPointer();
+    while (!position.isEmpty())
+    {
+        const auto start = position;
+        auto& face = faceFor(*position);
+        ++position;
+        while (!position.isEmpty() && &faceFor(*position) == &face)
+            ++position;
+        visit(face, juce::String(start, position));
+    }
+}
+
+float FontconfigFallbackTypeface::getAscent() const
+{
+    return primary->getAscent();
+}
+
+float FontconfigFallbackTypeface::getDescent() const
+{
+    return primary->getDescent();
+}
+
+float FontconfigFallbackTypeface::getHeightToPointsFactor() const
+{
+    return primary->getHeightToPointsFactor();
+}
+
+float FontconfigFallbackTypeface::getStringWidth(const juce::String& text)
+{
+    float width = 0.0f;
+    forEachRun(text, [&width](juce::Typeface& face, const juce::String& run) { width += face.getStringWidth(run); });
+    return width;
+}
+
+void FontconfigFallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs,
+                                                   juce::Array<float>& xOffsets)
+{
+    xOffsets.add(0.0f);
+    float x = 0.0f;
+    forEachRun(text, [&](juce::Typeface& face, const juce::String& run) {
+        juce::Array<int> runGlyphs;
+        juce::Array<float> runOffsets;
+        face.getGlyphPositions(run, runGlyphs, runOffsets);
+        glyphs.addArray(runGlyphs);
+        for (int index = 1; index < runOffsets.size(); ++index)
+            xOffsets.add(x + runOffsets[index]);
+        x += runOffsets.getLast();
+    });
+}
+
+bool FontconfigFallbackTypeface::getOutlineForGlyph(int glyphNumber, juce::Path& path)
+{
+    return faceFor(static_cast<juce::juce_wchar>(glyphNumber)).getOutlineForGlyph(glyphNumber, path);
+}
+
+juce::EdgeTable* FontconfigFallbackTypeface::getEdgeTableForGlyph(int glyphNumber, const juce::AffineTransform& transform,
+                                                                  float fontHeight)
+{
+    return faceFor(static_cast<juce::juce_wchar>(glyphNumber)).getEdgeTableForGlyph(glyphNumber, transform, fontHeight);
+}
+
+} // namespace nolk::platform

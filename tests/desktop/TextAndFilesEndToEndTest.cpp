@@ -1,0 +1,147 @@
+// The real application with a fresh home on a private 1280 x 720 display: pad names drawn whole
+// (CJK through the system's fallback font, a long name ending in an ellipsis, upper-casing by
+// the full Unicode rules in the channel strip), Help opening the guide that ships beside the
+// executable through xdg-open, and the waveform peak cache kept under XDG_CONFIG_HOME.
+#include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/ScreenshotBrightRuns.h"
+#include "tests/desktop/XdgOpenStandIn.h"
+#include "tests/support/ImageComparison.h"
+
+#include "domain/ProjectModel.h"
+#include "ui/pads/PadGridLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Box = juce::Rectangle<int>;
+
+std::array<Box, 16> padCells(const ApplicationUnderTest& app)
+{
+    const auto layout = app.padsPageLayout();
+    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
+    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
+    for (auto& cell : cells)
+        cell += layout.padGrid.getPosition();
+    return cells;
+}
+
+// The band of a cell where its name is drawn, centred, clear of the number above and the mark
+// below.
+Box nameBand(Box cell)
+{
+    return { cell.getX() + 6, cell.getCentreY() - 7, cell.getWidth() - 12, 14 };
+}
+
+TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUnicode)
+{
+    ApplicationUnderTest app({});
+    ASSERT_EQ(app.problem(), "");
+    auto model = nolk::domain::createDefaultDesktopProject();
+    auto& pads = model.groups()[0].padTracks();
+    // Four CJK characters, and four code points no font has: drawn as boxes they look alike.
+    pads[0].setCustomName(juce::String::fromUTF8("音楽鼓声").toStdString());
+    pads[1].setCustomName(juce::String::repeatedString(juce::String::charToString(0x0378), 4).toStdString());
+    pads[2].setCustomName("FILTER HIGH PASS SWEEP");
+    pads[3].setCustomName(juce::String::fromUTF8("bäss_ñ_straße").toStdString());
+    pads[4].setCustomName(juce::String::fromUTF8("BÄSS_Ñ_STRASSE").toStdString());
+    ASSERT_TRUE(app.seedPackage(std::move(model), "NAMES", {}).isDirectory());
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    const auto cells = padCells(app);
+    const auto before = app.capture().getClippedImage(cells[0]).createCopy();
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+    ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), before); }, 60s))
+        << "pad A1 never showed its name";
+    waitUntil([] { return false; }, 500ms);
+    const auto shot = app.screenshot("names-cjk-ellipsis.png");
+
+    EXPECT_FALSE(sameImage(shot.getClippedImage(nameBand(cells[0])), shot.getClippedImage(nameBand(cells[1]))))
+        << "the CJK name is drawn as the boxes of characters no font has";
+
+    // The long name ends in three dots: the last marks of its band are low and short.
+    const auto band = nameBand(cells[2]);
+    const auto columns = brightRuns(shot, band, false, 1, 0);
+    ASSERT_GE(columns.size(), 3u);
+    for (std::size_t index = columns.size() - 3; index < columns.size(); ++index)
+    {
+        const Box mark { columns[index].first, band.getY(), columns[index].last - columns[index].first + 1,
+                         band.getHeight() };
+        const auto rows = brightRuns(shot, mark, true, 1, 0);
+        ASSERT_EQ(rows.size(), 1u) << "mark " << index;
+        EXPECT_LE(rows[0].last - rows[0].first + 1, 3) << "mark " << index << " is no dot: the name was cut";
+        EXPECT_LE(mark.getWidth(), 3) << "mark " << index << " is no dot: the name was cut";
+    }
+
+    // The pad's channel strip shows its name upper-cased: the lower-case name reads as the
+    // upper-case one, umlaut, tilde and sharp s included.
+    const auto side = app.padsPageLayout().sideColumn;
+    const Box stripName { side.getCentreX() + 2, side.getBottom() - 32, side.getWidth() / 2 - 2, 32 };
+    juce::Image shown[2];
+    for (const int index : { 3, 4 })
+    {
+        // The cell clicked turns selected.
+        const auto cell = cells[static_cast<std::size_t>(index)];
+        const auto was = app.capture().getClippedImage(cell).createCopy();
+        ASSERT_TRUE(app.clickUntil(cell.getCentre(), [&] { return !sameImage(app.capture().getClippedImage(cell), was); }))
+            << "pad " << index + 1 << " was not selected";
+        waitUntil([] { return false; }, 500ms);
+        shown[index - 3] = app.screenshot("names-strip-" + juce::String(index + 1) + ".png").getClippedImage(stripName).createCopy();
+    }
+    EXPECT_TRUE(sameImage(shown[0], shown[1])) << "the strip upper-cased ASCII letters only";
+}
+
+TEST(TextAndFilesEndToEndTest, HelpOpensTheGuideBesideTheExecutable)
+{
+    TemporaryFolder work;
+    const auto record = work.file("opened.txt");
+    ASSERT_NO_FATAL_FAILURE(writeXdgOpenStub(work.file("bin"), record));
+    ApplicationUnderTest app(optionsWithStandInsOnPath(work.file("bin")));
+    ASSERT_EQ(app.problem(), "");
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+
+    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    for (const auto& [row, guide] : { std::pair { 0, "user-guide-en.html" }, std::pair { 1, "user-guide-pl.html" } })
+    {
+        record.deleteFile();
+        auto [helpMenu, helpRows] = menus.openMenu(3, 2);
+        ASSERT_EQ(helpRows.size(), 2u) << "the Help menu";
+        ASSERT_TRUE(menus.choose(helpMenu, helpRows[static_cast<std::size_t>(row)])) << guide;
+        ASSERT_TRUE(waitUntil([&] { return record.existsAsFile(); }, 60s)) << "xdg-open was not started";
+        juce::StringArray arguments;
+        arguments.addLines(record.loadFileAsString());
+        arguments.removeEmptyStrings();
+        ASSERT_EQ(arguments.size(), 1) << arguments.joinIntoString("|");
+        const juce::File opened(arguments[0]);
+        EXPECT_EQ(opened, juce::File(NOLK_STUDIO_EXECUTABLE).getSiblingFile("guide").getChildFile(guide));
+        EXPECT_TRUE(opened.loadFileAsString().contains("<h1>Nolk Studio")) << opened.getFullPathName();
+    }
+}
+
+TEST(TextAndFilesEndToEndTest, TheWaveformPeakCacheLivesUnderXdgConfigHome)
+{
+    TemporaryFolder work;
+    const auto config = work.file("config");
+    ApplicationUnderTest::Options options;
+    options.environment = { "XDG_CONFIG_HOME=" + config.getFullPathName().toStdString() };
+    ApplicationUnderTest app(options);
+    ASSERT_EQ(app.problem(), "");
+    const ApplicationUnderTest::SeededWav kick { "kick", { 48000.0, 2, 48000, 16,
+                                                           GeneratedAudioFiles::sine(60.0, 48000.0, 0.8f) } };
+    auto model = nolk::domain::createDefaultDesktopProject();
+    model.groups()[0].padTracks()[0].setAudioSampleSource(ApplicationUnderTest::sampleFor(kick));
+    ASSERT_TRUE(app.seedPackage(std::move(model), "PEAKS", { kick }).isDirectory());
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+
+    // The pad editor draws pad A1's waveform and keeps its peaks for the next time.
+    const auto cache = config.getChildFile("Nolk Studio/WaveformPeakCache");
+    ASSERT_TRUE(waitUntil([&] { return !cache.findChildFiles(juce::File::findFiles, true, "*.nolkpk").isEmpty(); }, 60s))
+        << "no peak file in " << cache.getFullPathName();
+    EXPECT_FALSE(app.home().getChildFile(".config/Nolk Studio/WaveformPeakCache").exists())
+        << "the cache went to ~/.config all the same";
+    EXPECT_TRUE(config.getChildFile("Nolk Studio/Nolk Studio.settings").existsAsFile()) << "settings beside it";
+}
+
+} // namespace
