@@ -3,7 +3,8 @@
 // test's own. An audio track is armed with its ARM cell and recorded with REC and PLAY: while the
 // song records, the take is drawn on the track's row in the record colours with its waveform,
 // growing to the right, over the clip it will replace; after STOP the imported clip takes its
-// place. Screenshots of each stage are kept.
+// place. Screenshots of each stage are kept. No sound server answers there, so a track that
+// records the computer's own audio ("system:audio") cannot start: the problem card says so.
 #include "../DesktopControllerFixture.h"
 #include "../DesktopPlayerComponentTestAccess.h"
 #include "../JackTestServer.h"
@@ -13,6 +14,7 @@
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/JackToneSource.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/XDisplayInspection.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,8 @@ protected:
         return columns;
     }
 
+    // Before the controller, which asks for a sound server when it is made.
+    ScopedSoundServerEnvironment noSoundServer;
     std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
     std::unique_ptr<JackTestServer> jack;
     std::unique_ptr<ScopedEnvironmentVariable> jackServer;
@@ -201,6 +205,37 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     clickCentre(area(), area().trackArmCellBounds(*row));
     const auto after = screenshot("live-take-imported.png");
     EXPECT_EQ(takeColumns(after, rowInWindow, canvasInWindow), 0) << "the imported clip took the take's place";
+}
+
+TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFailed)
+{
+    const auto row = rowOf(trackId);
+    ASSERT_TRUE(row.has_value());
+    // A track that kept the input from a session where a sound server ran.
+    ui().timelineWorkspace.setAudioTrackInputSourceId(trackId, "system:audio");
+    clickCentre(area(), area().trackArmCellBounds(*row));
+    ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(trackId) == 1; })) << "not armed";
+
+    auto& footer = ui().transportFooter;
+    clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
+    clickCentre(footer.playButton, footer.playButton.getLocalBounds());
+    auto& card = impl().pluginProblemOverlay;
+    ASSERT_TRUE(pumpUntil([&] { return card.isShowing(); }, 120s)) << "the failed recording showed nothing";
+    EXPECT_FALSE(impl().inputRecorder.isRecording());
+    EXPECT_EQ(card.shownTitle(), "Recording failed");
+    EXPECT_TRUE(card.message.contains("sound server")) << card.message;
+
+    const auto shot = screenshot("system-audio-recording-failed.png");
+    const auto cardInWindow = window.getLocalArea(&card, DesktopExternalPluginProblemOverlay::cardBounds(card.getLocalBounds()));
+    EXPECT_GT(countNear(shot, cardInWindow, role(Role::primaryText), 40), 60) << "the card's texts";
+
+    clickCentre(card, DesktopExternalPluginProblemOverlay::okBounds(card.getLocalBounds()));
+    ASSERT_TRUE(pumpUntil([&] { return !card.isShowing(); })) << "OK left the card";
+    clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
+    const auto& arrangement = impl().core->engine->getSequencerArrangement();
+    for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
+        if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == trackId)
+            EXPECT_EQ(lane->audioClipIds.size(), 1u) << "no take was added";
 }
 
 } // namespace
