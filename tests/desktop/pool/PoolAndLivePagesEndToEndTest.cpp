@@ -37,7 +37,7 @@ using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
 const juce::Colour headingColour { 0xFF22D3C5u };
-const juce::Colour groupA { 42, 207, 190 };
+const juce::Colour poolGroupA { 42, 207, 190 };
 const juce::Colour groupB { 97, 157, 222 };
 
 void pause(std::chrono::milliseconds time)
@@ -190,7 +190,7 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
     EXPECT_GT(countNear(shot, verseCard.withTrimmedTop(56), role(Role::secondaryText), 60), 5) << "VERSE's length line";
     // VERSE's notes, in group A's colour at alpha 0.72 over the card body.
     EXPECT_GT(countNear(shot, verseCard.withTrimmedTop(26).withTrimmedBottom(21).reduced(8, 0),
-                        cardBody.overlaidWith(groupA.withAlpha(0.72f)), 12),
+                        cardBody.overlaidWith(poolGroupA.withAlpha(0.72f)), 12),
               10)
         << "VERSE's notes";
     ASSERT_GT(belowCardTwo.getHeight(), 4);
@@ -203,7 +203,7 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
         juce::Colour best;
         int closest = 1000;
         const auto bounds = columns[static_cast<std::size_t>(column)];
-        const auto target = column == 0 ? groupA : groupB;
+        const auto target = column == 0 ? poolGroupA : groupB;
         for (int x = bounds.getX() - 1; x <= bounds.getX() + 1; ++x)
             if (const auto pixel = shot.getPixelAt(x, bounds.getCentreY()); colourDistance(pixel, target) < closest)
             {
@@ -212,9 +212,9 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
             }
         return best;
     };
-    EXPECT_LT(colourDistance(edge(0), groupA), colourDistance(edge(0), groupB)) << edge(0).toDisplayString(false);
-    EXPECT_LT(colourDistance(edge(0), groupA), 140) << edge(0).toDisplayString(false);
-    EXPECT_LT(colourDistance(edge(1), groupB), colourDistance(edge(1), groupA)) << edge(1).toDisplayString(false);
+    EXPECT_LT(colourDistance(edge(0), poolGroupA), colourDistance(edge(0), groupB)) << edge(0).toDisplayString(false);
+    EXPECT_LT(colourDistance(edge(0), poolGroupA), 140) << edge(0).toDisplayString(false);
+    EXPECT_LT(colourDistance(edge(1), groupB), colourDistance(edge(1), poolGroupA)) << edge(1).toDisplayString(false);
 
     // VERSE onto the sequence band above the rows, 2 px into bar 5 (88 px a bar): the drop
     // snaps down to the song's 1/16 grid, whose steps are 5.5 px wide at this zoom.

@@ -234,8 +234,12 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
     const auto& arrangement = impl().core->engine->getSequencerArrangement();
     for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
+    {
         if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == trackId)
+        {
             EXPECT_EQ(lane->audioClipIds.size(), 1u) << "no take was added";
+        }
+    }
 }
 
 } // namespace
