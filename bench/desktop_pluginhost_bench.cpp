@@ -6,6 +6,7 @@
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "tests/desktop/PluginInstanceDouble.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"

@@ -1,6 +1,7 @@
 // Time to scan one candidate out of process: the worker started, the plug-in listed in it, the
 // result file read back. The real application lists the Test Gain plug-in each time.
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
+#include "tests/support/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 

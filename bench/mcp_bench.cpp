@@ -18,13 +18,13 @@
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "tests/mcp/host/HeadlessMcpHost.h"
+#include "tests/mcp/host/McpRawConnection.h"
 #include "tests/mcp/host/McpProjectScenario.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -51,26 +51,39 @@ struct KeepAliveCalls
 
 // Calls the tool `count` times over one keep-alive connection from a client thread, with the
 // arguments `argumentsFor(call)` gives, while this (the message) thread runs the posted calls.
+// A "tools/call" as the MCP SDK's client sends it after initialising: its headers, and its body
+// with the members in the order it writes them.
+std::string sdkShapedToolCall(int port, const std::string& token, int id, const std::string& tool,
+                              const std::string& arguments)
+{
+    const auto body = "{\"method\":\"tools/call\",\"params\":{\"name\":\"" + tool + "\",\"arguments\":" + arguments
+                      + "},\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + "}";
+    return nolk::mcp::test::rawRequest(port, token, body,
+                                       "Accept: application/json, text/event-stream\r\nMcp-Protocol-Version: 2025-06-18\r\n"
+                                       "Connection: keep-alive\r\nUser-Agent: node\r\nAccept-Encoding: gzip, deflate\r\n");
+}
+
+// Calls the tool `count` times over one keep-alive connection from a client thread, with the
+// arguments `argumentsFor(call)` gives, while this (the message) thread runs the posted calls.
 KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host, const std::string& tool,
                                           const std::function<std::string(int)>& argumentsFor, int count)
 {
-    const httplib::Headers headers { { "Authorization", "Bearer " + host.service().token().toStdString() } };
     KeepAliveCalls calls;
     calls.milliseconds.reserve(static_cast<std::size_t>(count));
     std::atomic<bool> finished { false };
     std::atomic<bool> failed { false };
+    const auto port = host.service().port();
+    const auto token = host.service().token().toStdString();
 
     std::thread client([&] {
-        httplib::Client connection("127.0.0.1", host.service().port());
-        connection.set_keep_alive(true);
-        connection.set_tcp_nodelay(true);
+        nolk::mcp::test::McpRawConnection connection(port);
 
         for (int call = 0; call < count && ! failed; ++call)
         {
-            const auto body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/call\", \"params\": {\"name\": \""
-                              + tool + "\", \"arguments\": " + argumentsFor(call) + "}}";
+            const auto request = sdkShapedToolCall(port, token, call + 1, tool, argumentsFor(call));
             const auto began = std::chrono::steady_clock::now();
-            const auto reply = connection.Post("/mcp", headers, body, "application/json");
+            connection.send(request);
+            const auto reply = connection.readReply();
             const auto ended = std::chrono::steady_clock::now();
 
             if (! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos)
@@ -184,6 +197,90 @@ void BM_McpProjectStateRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_McpProjectStateRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A tiny edit of the same large project: the tempo, set back and forth, each call one undo step.
+void BM_McpSmallEditRoundTrip(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::mcp::test::HeadlessMcpHost host;
+
+    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    if (! host.service().start())
+    {
+        state.SkipWithError("no free port");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        const auto calls = callKeepAliveWithArguments(
+            host, "nolk_set_tempo", [](int call) { return std::string(call % 2 == 0 ? "{\"bpm\":121}" : "{\"bpm\":122}"); },
+            1000);
+        if (calls.failed)
+        {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        reportLatencies(state, calls);
+    }
+
+    host.service().stop();
+}
+BENCHMARK(BM_McpSmallEditRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A real client's tool calls while 64 connections hold half a request and 16 stay idle after
+// one answered request: each call's time, to compare with the same calls on a quiet server.
+void BM_McpCallBesideHalfOpenConnections(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::mcp::test::HeadlessMcpHost host;
+
+    if (! host.service().start())
+    {
+        state.SkipWithError("no free port");
+        return;
+    }
+
+    const auto port = host.service().port();
+    const auto token = host.service().token().toStdString();
+    std::vector<std::unique_ptr<nolk::mcp::test::McpRawConnection>> stalled;
+    const auto ping = nolk::mcp::test::rawRequest(port, token, "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"ping\"}");
+
+    if (state.range(0) != 0)
+    {
+        for (int index = 0; index < 64; ++index)
+        {
+            stalled.push_back(std::make_unique<nolk::mcp::test::McpRawConnection>(port));
+            stalled.back()->send(ping.substr(0, ping.size() / 2));
+        }
+        for (int index = 0; index < 16; ++index)
+        {
+            stalled.push_back(std::make_unique<nolk::mcp::test::McpRawConnection>(port));
+            stalled.back()->send(ping);
+            stalled.back()->readReply();
+        }
+    }
+
+    for (auto _ : state)
+    {
+        const auto calls = callKeepAlive(host, "test_describe_project", 500);
+        if (calls.failed)
+        {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        reportLatencies(state, calls);
+        state.counters["stalled_connections"] = static_cast<double>(stalled.size());
+    }
+
+    host.service().stop();
+}
+BENCHMARK(BM_McpCallBesideHalfOpenConnections)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The parts of that round trip on the message thread alone: building the result of the same
 // project, and writing it as text.
 void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
@@ -229,10 +326,8 @@ void BM_McpToolsListLoopback(benchmark::State& state)
     }
 
     const std::string body = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"tools/list\", \"params\": {}}";
-    const httplib::Headers headers { { "Authorization", "Bearer " + service->token().toStdString() } };
-    httplib::Client connection("127.0.0.1", service->port());
-    connection.set_keep_alive(true);
-    connection.set_tcp_nodelay(true);
+    const auto request = nolk::mcp::test::rawRequest(service->port(), service->token().toStdString(), body);
+    nolk::mcp::test::McpRawConnection connection(service->port());
 
     for (auto _ : state)
     {
@@ -242,7 +337,8 @@ void BM_McpToolsListLoopback(benchmark::State& state)
         for (int call = 0; call < 1000; ++call)
         {
             const auto began = std::chrono::steady_clock::now();
-            const auto reply = connection.Post("/mcp", headers, body, "application/json");
+            connection.send(request);
+            const auto reply = connection.readReply();
             const auto ended = std::chrono::steady_clock::now();
             if (! reply || reply->status != 200)
             {

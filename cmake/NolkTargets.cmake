@@ -29,19 +29,68 @@ function(nolk_add_folder_library target)
     nolk_add_library(${target} "${CMAKE_CURRENT_SOURCE_DIR}" ${ARGN})
 endfunction()
 
-# JUCE's module headers are most of a file's compile time, the GUI ones above all: a library
-# reads those its folder uses precompiled. A precompiled header serves only files compiled with
-# the options it was made with, so each target makes its own:
-# nolk_precompile_juce(<target> CORE|AUDIO|GUI [<more headers>...]).
-set(NOLK_JUCE_CORE_HEADERS <juce_core/juce_core.h> <juce_events/juce_events.h>)
-set(NOLK_JUCE_AUDIO_HEADERS ${NOLK_JUCE_CORE_HEADERS}
+# JUCE's module headers are most of a file's compile time, the GUI ones above all, so every library,
+# test and benchmark binary reads them precompiled. Making a precompiled header takes about half a
+# minute, and one serves every compile with the same position independence (-fPIC for libraries,
+# -fPIE for executables), optimisation (-O0 or not) and predefined macros that its headers read.
+# So a tree makes at most three, each of all the modules' headers: one for the libraries, one for
+# the test code (compiled with the test code's options) and one for the other executables, and
+# each target reuses one: nolk_precompile_juce(<target> [TEST_CODE]).
+set(NOLK_JUCE_HEADERS <juce_core/juce_core.h> <juce_events/juce_events.h>
     <juce_audio_basics/juce_audio_basics.h> <juce_audio_formats/juce_audio_formats.h>
-    <juce_audio_devices/juce_audio_devices.h>)
-set(NOLK_JUCE_GUI_HEADERS ${NOLK_JUCE_AUDIO_HEADERS}
-    <juce_data_structures/juce_data_structures.h> <juce_graphics/juce_graphics.h>
-    <juce_gui_basics/juce_gui_basics.h> <juce_audio_processors/juce_audio_processors.h>)
-function(nolk_precompile_juce target set)
-    target_precompile_headers(${target} PRIVATE ${NOLK_JUCE_${set}_HEADERS} ${ARGN})
+    <juce_audio_devices/juce_audio_devices.h> <juce_data_structures/juce_data_structures.h>
+    <juce_graphics/juce_graphics.h> <juce_gui_basics/juce_gui_basics.h>
+    <juce_audio_processors/juce_audio_processors.h>)
+
+# The owners of those headers: object libraries of one empty file each, built before the first
+# target that reuses them. Called once JUCE's library is defined.
+function(nolk_add_precompiled_juce_headers anchor)
+    set(owners nolk_juce_headers_for_libraries nolk_juce_headers_for_executables nolk_juce_headers_for_tests)
+    foreach(owner IN LISTS owners)
+        add_library(${owner} OBJECT "${anchor}")
+        set_target_properties(${owner} PROPERTIES UNITY_BUILD OFF)
+        target_link_libraries(${owner} PRIVATE nolk_juce)
+        target_precompile_headers(${owner} PRIVATE ${NOLK_JUCE_HEADERS})
+    endforeach()
+    # An executable's code is position independent as an executable's (-fPIE), not a library's.
+    set_target_properties(nolk_juce_headers_for_executables nolk_juce_headers_for_tests
+        PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(nolk_juce_headers_for_executables PRIVATE -fPIE)
+    target_compile_options(nolk_juce_headers_for_tests PRIVATE -fPIE ${NOLK_TEST_CODE_OPTIONS})
+endfunction()
+
+function(nolk_precompile_juce target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "TEST_CODE" "" "")
+    get_target_property(type ${target} TYPE)
+    if(arg_TEST_CODE)
+        target_precompile_headers(${target} REUSE_FROM nolk_juce_headers_for_tests)
+    elseif(type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${target} REUSE_FROM nolk_juce_headers_for_executables)
+    else()
+        target_precompile_headers(${target} REUSE_FROM nolk_juce_headers_for_libraries)
+    endif()
+endfunction()
+
+# The paths a test or benchmark binary is given (see tests/support/BuildPaths.h), defined in a
+# small file written for that binary alone and compiled outside the unity units: a path in a
+# compile definition would make every unit of the binary differ from one checkout to the next.
+# nolk_add_build_paths(<target> <name> <path> [<name> <path>...]); paths may hold generator
+# expressions.
+function(nolk_add_build_paths target)
+    set(text "// Written by the build: this tree's paths for ${target}.\n#include \"tests/support/BuildPaths.h\"\n")
+    string(APPEND text "\nnamespace nolk::test::buildPaths\n{\n\n")
+    set(pairs ${ARGN})
+    while(pairs)
+        list(POP_FRONT pairs name path)
+        string(APPEND text "const char ${name}[] = \"${path}\";\n")
+    endwhile()
+    string(APPEND text "\n} // namespace nolk::test::buildPaths\n")
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(file "${binary_dir}/NolkBuildPaths/${target}.cpp")
+    file(GENERATE OUTPUT "${file}" CONTENT "${text}")
+    target_sources(${target} PRIVATE "${file}")
+    set_source_files_properties("${file}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # The unity units, written by us rather than by CMake: CMake's own name every source by its
@@ -50,8 +99,8 @@ endfunction()
 # which the cache sees as a relative path. Sources with options of their own stay out, as they
 # would of CMake's units. nolk_write_unity_units(<directory>) does this for every target of that
 # directory and the ones below it that asked for a unity build.
-set(NOLK_UNITY_EXCLUDING_PROPERTIES SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS
-    COMPILE_FLAGS INCLUDE_DIRECTORIES)
+set(NOLK_UNITY_EXCLUDING_PROPERTIES SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS COMPILE_OPTIONS
+    COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
 
 function(nolk_write_unity_units_of_target target)
     get_target_property(unity ${target} UNITY_BUILD)

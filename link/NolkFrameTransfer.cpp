@@ -54,10 +54,11 @@ bool readJson(juce::StreamingSocket& socket, NolkTransferFrameType type, juce::v
               const std::atomic<bool>& cancel, std::string& error)
 {
     NolkTransferFrame frame;
+    return readFrame(socket, frame, timeoutMs, cancel, error) && jsonFromFrame(frame, type, object, error);
+}
 
-    if (! readFrame(socket, frame, timeoutMs, cancel, error))
-        return false;
-
+bool jsonFromFrame(const NolkTransferFrame& frame, NolkTransferFrameType type, juce::var& object, std::string& error)
+{
     if (frame.type != type)
         return errorCodes::failWith(error, errorCodes::unexpectedFrame);
 

@@ -27,8 +27,11 @@ bool readFrame(juce::StreamingSocket& socket, NolkTransferFrame& frame, int time
 bool writeFrame(juce::StreamingSocket& socket, NolkTransferFrameType type, std::span<const std::uint8_t> payload,
                 const std::atomic<bool>& cancel);
 
-// A JSON object as a plain frame, and back: "unexpected-frame" when the type differs,
+// The JSON object a frame carries: "unexpected-frame" when its type is not `type`,
 // "invalid-json" when the payload is no JSON object.
+bool jsonFromFrame(const NolkTransferFrame& frame, NolkTransferFrameType type, juce::var& object, std::string& error);
+
+// A JSON object as a plain frame, and back (see jsonFromFrame).
 bool sendJson(juce::StreamingSocket& socket, NolkTransferFrameType type, const juce::var& object, const std::atomic<bool>& cancel);
 bool readJson(juce::StreamingSocket& socket, NolkTransferFrameType type, juce::var& object, int timeoutMs,
               const std::atomic<bool>& cancel, std::string& error);

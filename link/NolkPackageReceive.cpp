@@ -9,6 +9,7 @@
 #include "link/NolkTransferManifest.h"
 #include "link/NolkTransferStatePublisher.h"
 #include "link/NolkTransferStatusTexts.h"
+#include "link/NolkTransferUserMessages.h"
 #include "project/json/JsonValueWriters.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ bool NolkPackageReceive::receivePackage(NolkTransferExchange& exchange, const No
     {
         const char* const message = "Could not create temporary package file.";
         sendTransferError(exchange, "write_failed", message);
-        publishImportFailure(exchange.publisher, message);
+        publishImportFailure(exchange.publisher, message, "write_failed");
         transfer.cleanupTemporary(true);
         return false;
     }
@@ -167,7 +168,7 @@ NolkPackageReceive::Step NolkPackageReceive::storeChunk(Progress& progress, cons
             transfer.writer.close();
             exchange.publisher.publish([&error](auto& state) {
                 state.connectionText = "Connection lost";
-                state.lastMessage = error;
+                setLastMessage(state, userMessageForCode(error), error);
             });
             return Step::ended;
         }
@@ -212,7 +213,7 @@ NolkPackageReceive::Step NolkPackageReceive::acceptCommit(Progress& progress, co
     project::setJsonProperty(answer, "reason", project::jsonText("protocol_error"));
     std::string error;
     exchange.session.sendJson(exchange.socket, NolkTransferFrameType::commitResult, answer, exchange.cancel, error);
-    publishImportFailure(exchange.publisher, "Invalid transfer commit.");
+    publishImportFailure(exchange.publisher, "Invalid transfer commit.", "protocol_error");
     transfer.cleanupTemporary(true);
     return Step::ended;
 }
@@ -229,7 +230,7 @@ NolkPackageReceive::Step NolkPackageReceive::cancelByPhone(Progress& progress, b
 
 void NolkPackageReceive::fail(Progress& progress, const char* code, const char* message)
 {
-    publishImportFailure(progress.exchange.publisher, message);
+    publishImportFailure(progress.exchange.publisher, message, code);
     sendTransferError(progress.exchange, code, message);
     transfer.cleanupTemporary(true);
 }
@@ -258,12 +259,12 @@ bool NolkPackageReceive::interrupt(Progress& progress, const std::string& code)
             state.resumeText = "Resume available";
             state.connectionText = "Resumable transfer available";
             state.statusText = "Waiting for reconnect";
-            state.lastMessage = "Connection lost. Resume available.";
+            setLastMessage(state, "Connection lost. Resume available.");
         });
         return false;
     }
 
-    publishImportFailure(publisher, code);
+    publishFailureCode(publisher, code);
     transfer.cleanupTemporary(true);
     return false;
 }

@@ -43,8 +43,11 @@ struct NolkProjectTransferServerState
     std::string transferId;
     NolkTransferManifest manifest;
     std::string importedPath;
-    // The last failure or notice, as the user reads it or as a machine code.
+    // The last failure or notice, as the user reads it.
     std::string lastMessage;
+    // The machine code behind lastMessage, for the log and the support bundle; empty when the
+    // message has none.
+    std::string lastCode;
 };
 
 } // namespace nolk::link

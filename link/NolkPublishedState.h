@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 
 namespace nolk::link
@@ -55,6 +56,10 @@ public:
         deliver(std::move(copy));
     }
 
+    // From now on changes are still applied, but the listener hears of none of them: its
+    // owner is about to go. A listener call already under way finishes.
+    void stopDelivering() noexcept { delivering.store(false); }
+
 protected:
     // Changes the record without telling the listener.
     void changeQuietly(const std::function<void(State&)>& change)
@@ -66,11 +71,12 @@ protected:
 private:
     void deliver(State copy)
     {
-        if (stateListener)
+        if (delivering.load() && stateListener)
             stateListener(std::move(copy));
     }
 
     const Listener& stateListener;
+    std::atomic<bool> delivering { true };
     mutable juce::CriticalSection lock;
     State current;
 };

@@ -79,7 +79,7 @@ NolkReceivedPackageImport::Outcome NolkReceivedPackageImport::verifyAndImport(No
     const auto failAndEndSession = [&](const char* reason, const char* message) {
         publisher.invalidateCode();
         sendCommitResult(exchange, manifest, reason);
-        publishImportFailure(publisher, message);
+        publishImportFailure(publisher, message, reason);
         transfer.cleanupTemporary(true);
         exchange.advertising.stopAdvertising();
         return Outcome::failed;
@@ -121,8 +121,9 @@ NolkReceivedPackageImport::Outcome NolkReceivedPackageImport::verifyAndImport(No
     else
     {
         sendCommitResult(exchange, manifest, "import_failed");
-        const auto message = ! result.message.empty() ? result.message : ! result.code.empty() ? result.code : "Project import failed.";
-        publishImportFailure(publisher, message);
+        // The library's sentence names what went wrong (a damaged archive names the entry);
+        // its code goes to the log.
+        publishImportFailure(publisher, ! result.message.empty() ? result.message : "Project import failed.", result.code);
     }
 
     exchange.advertising.stopAdvertising();

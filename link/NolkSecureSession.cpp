@@ -323,19 +323,7 @@ bool NolkSecureSession::readJson(juce::StreamingSocket& socket, NolkTransferFram
                                  const std::atomic<bool>& cancel, std::string& error)
 {
     NolkTransferFrame frame;
-
-    if (! readFrame(socket, frame, timeoutMs, cancel, error))
-        return false;
-
-    if (frame.type != type)
-        return errorCodes::failWith(error, errorCodes::unexpectedFrame);
-
-    object = parseJsonPayload(frame.payload);
-
-    if (object.isVoid())
-        return errorCodes::failWith(error, errorCodes::invalidJson);
-
-    return true;
+    return readFrame(socket, frame, timeoutMs, cancel, error) && jsonFromFrame(frame, type, object, error);
 }
 
 bool sendSecureError(juce::StreamingSocket& socket, const std::string& code, const std::string& message, const std::atomic<bool>& cancel)

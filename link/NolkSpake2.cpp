@@ -54,7 +54,9 @@ bool spake2PublicShare(const std::uint8_t* scalar, const std::uint8_t* w, const 
 bool spake2SharedElement(const std::uint8_t* scalar, const std::uint8_t* w, const std::uint8_t* peerBlinding,
                          const std::uint8_t* peerShare, std::uint8_t* sharedElement)
 {
-    if (crypto_core_ristretto255_is_valid_point(peerShare) != 1)
+    // The identity (encoded as 32 zero bytes) is a valid point, but no share: x*G + w*M never
+    // is, and one that is would leave K to the blinding alone.
+    if (crypto_core_ristretto255_is_valid_point(peerShare) != 1 || sodium_is_zero(peerShare, spake2ElementBytes) == 1)
         return false;
 
     NolkSecretBytes<spake2ElementBytes> blind;

@@ -23,8 +23,8 @@ bool spake2PasswordScalar(std::string_view code, std::uint8_t* w);
 // product is the identity.
 bool spake2PublicShare(const std::uint8_t* scalar, const std::uint8_t* w, const std::uint8_t* blinding, std::uint8_t* share);
 
-// scalar*(peerShare - w*peerBlinding); false when the peer's share is no valid group element
-// or a result is the identity.
+// scalar*(peerShare - w*peerBlinding); false when the peer's share is no valid group element,
+// is the identity, or a result is the identity.
 bool spake2SharedElement(const std::uint8_t* scalar, const std::uint8_t* w, const std::uint8_t* peerBlinding,
                          const std::uint8_t* peerShare, std::uint8_t* sharedElement);
 

@@ -37,18 +37,18 @@ bool sendDecision(NolkTransferExchange& exchange, bool accepted, const char* rea
 bool refuseRequest(NolkTransferExchange& exchange, const char* code, const char* message)
 {
     sendTransferError(exchange, code, message);
-    publishImportFailure(exchange.publisher, message);
+    publishImportFailure(exchange.publisher, message, code);
     return false;
 }
 } // namespace
 
 NolkTransferClientHandler::NolkTransferClientHandler(Parts partsToUse) : parts(partsToUse) {}
 
-bool NolkTransferClientHandler::handleClient(juce::StreamingSocket& socket)
+bool NolkTransferClientHandler::handleClient(juce::StreamingSocket& socket, const NolkTransferFrame& hello)
 {
     NolkSecureSession session(NolkSecureRole::server, parts.random);
 
-    if (! parts.pairing.pair(socket, session))
+    if (! parts.pairing.pair(socket, session, hello))
         return false;
 
     NolkTransferFrame request;
@@ -60,7 +60,7 @@ bool NolkTransferClientHandler::handleClient(juce::StreamingSocket& socket)
         if (isSecureFailure(error))
             parts.publisher.invalidateCode();
 
-        publishImportFailure(parts.publisher, error);
+        publishFailureCode(parts.publisher, error);
         return false;
     }
 
@@ -115,6 +115,7 @@ bool NolkTransferClientHandler::offerWithoutResume(NolkTransferExchange& exchang
         // A refused offer ends the session.
         parts.publisher.invalidateCode();
         sendDecision(exchange, false, "user_rejected");
+        publishRejection(parts.publisher);
         return false;
     }
 

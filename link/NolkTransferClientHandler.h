@@ -20,6 +20,7 @@ class NolkTransferPairing;
 class NolkTransferReceiver;
 class NolkTransferStatePublisher;
 struct NolkTransferExchange;
+struct NolkTransferFrame;
 
 // Serves one phone connection of an import session on the server thread: pairs it, reads
 // its first encrypted request and either asks the user about an offer or hands the request
@@ -41,8 +42,9 @@ public:
 
     explicit NolkTransferClientHandler(Parts parts);
 
-    // True only when the connection ended with an imported project.
-    bool handleClient(juce::StreamingSocket& socket);
+    // `hello`: the first frame the connection sent. True only when the connection ended with
+    // an imported project.
+    bool handleClient(juce::StreamingSocket& socket, const NolkTransferFrame& hello);
 
 private:
     // A manifest (type 5) offered without resume: the user decides, then the package comes.

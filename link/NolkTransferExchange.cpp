@@ -3,6 +3,7 @@
 #include "link/NolkSecureSession.h"
 #include "link/NolkTransferStatePublisher.h"
 #include "link/NolkTransferStatusTexts.h"
+#include "link/NolkTransferUserMessages.h"
 #include "project/json/JsonValueWriters.h"
 
 namespace nolk::link
@@ -18,12 +19,25 @@ bool sendTransferError(NolkTransferExchange& exchange, const std::string& code, 
     return exchange.session.sendJson(exchange.socket, NolkTransferFrameType::error, report, exchange.cancel, error);
 }
 
-void publishImportFailure(NolkTransferStatePublisher& publisher, const std::string& message)
+void publishImportFailure(NolkTransferStatePublisher& publisher, const std::string& message, const std::string& code)
 {
-    publisher.publish([&message](auto& state) {
+    publisher.publish([&](auto& state) {
         state.connectionText = statusTexts::importFailed;
-        state.lastMessage = message;
+        setLastMessage(state, message, code);
     });
+}
+
+void publishRejection(NolkTransferStatePublisher& publisher)
+{
+    publisher.publish([](auto& state) {
+        state.connectionText = statusTexts::importRejected;
+        setLastMessage(state, {});
+    });
+}
+
+void publishFailureCode(NolkTransferStatePublisher& publisher, const std::string& code)
+{
+    publishImportFailure(publisher, userMessageForCode(code), code);
 }
 
 } // namespace nolk::link

@@ -32,7 +32,14 @@ struct NolkTransferExchange
 // An encrypted error {"code", "message"} to the phone; true when it was written.
 bool sendTransferError(NolkTransferExchange& exchange, const std::string& code, const std::string& message);
 
-// The connection failed: connectionText "Import failed" and `message` as lastMessage.
-void publishImportFailure(NolkTransferStatePublisher& publisher, const std::string& message);
+// The connection failed: connectionText "Import failed", `message` as lastMessage and `code`
+// behind it.
+void publishImportFailure(NolkTransferStatePublisher& publisher, const std::string& message, const std::string& code = {});
+
+// The user rejected the offer: the connection says so while the session ends.
+void publishRejection(NolkTransferStatePublisher& publisher);
+
+// The same for a failure code of the link: the user reads its sentence.
+void publishFailureCode(NolkTransferStatePublisher& publisher, const std::string& code);
 
 } // namespace nolk::link

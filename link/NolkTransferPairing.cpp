@@ -2,21 +2,18 @@
 
 #include "link/NolkFrameTransfer.h"
 #include "link/NolkLinkErrorCodes.h"
+#include "link/NolkPeerDeviceName.h"
 #include "link/NolkSecureSession.h"
 #include "link/NolkTransferExchange.h"
 #include "link/NolkTransferJson.h"
 #include "link/NolkTransferStatePublisher.h"
 #include "link/NolkTransferStatusTexts.h"
+#include "link/NolkTransferUserMessages.h"
 
 #include <algorithm>
 
 namespace nolk::link
 {
-namespace
-{
-const char* const attemptsExceeded = "Pairing attempts exceeded. Open a new import session.";
-const char* const pairingCodeRejected = "Pairing code rejected.";
-} // namespace
 
 NolkTransferPairing::NolkTransferPairing(NolkTransferStatePublisher& statePublisher, const NolkTransferServerTimeLimits& timeLimits,
                                          const std::atomic<bool>& cancel)
@@ -29,19 +26,20 @@ void NolkTransferPairing::resetAttempts()
     failedPairings.store(0);
 }
 
-bool NolkTransferPairing::pair(juce::StreamingSocket& socket, NolkSecureSession& session)
+bool NolkTransferPairing::pair(juce::StreamingSocket& socket, NolkSecureSession& session, const NolkTransferFrame& helloFrame)
 {
     std::string error;
     juce::var hello;
 
-    // Nothing is answered before a hello arrived.
-    if (! readJson(socket, NolkTransferFrameType::clientHello, hello, limits.clientHelloMs, cancelRequested, error))
+    // Nothing is answered to a first frame that is no hello.
+    if (! jsonFromFrame(helloFrame, NolkTransferFrameType::clientHello, hello, error))
     {
-        publishImportFailure(publisher, error);
+        publishFailureCode(publisher, error);
         return false;
     }
 
-    const auto deviceName = jsonStringProperty(hello, "deviceName", "App");
+    // Anyone's text until the phone proves the code: shown only cleaned and capped.
+    const auto deviceName = displayablePeerDeviceName(jsonStringProperty(hello, "deviceName", "App"));
     publisher.publish([&deviceName](auto& state) {
         state.peerDeviceName = deviceName;
         state.connectionText = "Secure handshake started";
@@ -49,11 +47,11 @@ bool NolkTransferPairing::pair(juce::StreamingSocket& socket, NolkSecureSession&
     });
 
     const auto current = publisher.state();
-    const auto fail = [this](const std::string& message) {
-        publisher.publish([&message](auto& state) {
+    const auto fail = [this](const std::string& message, const std::string& code) {
+        publisher.publish([&](auto& state) {
             state.connectionText = statusTexts::secureHandshakeFailed;
             state.secureText = statusTexts::secureHandshakeFailed;
-            state.lastMessage = message;
+            setLastMessage(state, message, code);
         });
         return false;
     };
@@ -61,7 +59,7 @@ bool NolkTransferPairing::pair(juce::StreamingSocket& socket, NolkSecureSession&
     if (current.pairingCode.empty())
     {
         sendSecureError(socket, errorCodes::securePairingAttemptsExceeded, "Pairing code expired.", cancelRequested);
-        return fail("Pairing code expired. Open a new import session.");
+        return fail("Pairing code expired. Open a new import session.", errorCodes::securePairingAttemptsExceeded);
     }
 
     juce::var serverHello;
@@ -70,7 +68,7 @@ bool NolkTransferPairing::pair(juce::StreamingSocket& socket, NolkSecureSession&
     if (! session.acceptClientHello(hello, current.sessionId, current.serviceName, current.pairingCode, serverHello, error))
     {
         sendSecureError(socket, error, "Secure transfer handshake failed.", cancelRequested);
-        return fail(error);
+        return fail(userMessageForCode(error), error);
     }
 
     // From here the phone may hold the desktop's proof, enough to test one guess.
@@ -101,6 +99,7 @@ bool NolkTransferPairing::failPairing(juce::StreamingSocket& socket, const std::
 {
     const auto failures = failedPairings.fetch_add(1) + 1;
     const auto exhausted = failures >= allowedFailures;
+    const auto attemptsLeft = std::max(0, allowedFailures - failures);
 
     // Gone before the phone hears of the failure, so that no reconnect finds it still valid.
     if (exhausted)
@@ -108,15 +107,17 @@ bool NolkTransferPairing::failPairing(juce::StreamingSocket& socket, const std::
 
     if (proofRejected)
         sendSecureError(socket, exhausted ? errorCodes::securePairingAttemptsExceeded : errorCodes::secureInvalidClientProof,
-                        pairingCodeRejected, cancelRequested);
+                        "Pairing code rejected.", cancelRequested);
 
-    const std::string message = exhausted ? attemptsExceeded : (proofRejected ? pairingCodeRejected : failureCode);
+    // Whether the phone's proof failed here or the phone hung up after the desktop's failed
+    // there, the user typed a code that does not match.
+    const auto message = exhausted ? userMessageForCode(errorCodes::securePairingAttemptsExceeded) : codeMismatchMessage(attemptsLeft);
 
-    publisher.publish([&message, failures](auto& state) {
+    publisher.publish([&](auto& state) {
         state.connectionText = statusTexts::secureHandshakeFailed;
         state.secureText = statusTexts::secureHandshakeFailed;
-        state.pairingAttemptsLeft = std::max(0, allowedFailures - failures);
-        state.lastMessage = message;
+        state.pairingAttemptsLeft = attemptsLeft;
+        setLastMessage(state, message, failureCode);
     });
     return false;
 }

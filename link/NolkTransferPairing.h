@@ -14,6 +14,7 @@ namespace nolk::link
 {
 
 class NolkSecureSession;
+struct NolkTransferFrame;
 class NolkTransferStatePublisher;
 
 // The handshake of one phone connection against the session's pairing code, and the count
@@ -30,9 +31,10 @@ public:
     // A new session: every attempt allowed again.
     void resetAttempts();
 
-    // Server thread. True when `session` is ready for encrypted traffic; the state tells
-    // the user how far the handshake came and why it stopped.
-    bool pair(juce::StreamingSocket& socket, NolkSecureSession& session);
+    // Server thread, with the first frame the connection sent. True when `session` is ready
+    // for encrypted traffic; the state tells the user how far the handshake came and why it
+    // stopped.
+    bool pair(juce::StreamingSocket& socket, NolkSecureSession& session, const NolkTransferFrame& hello);
 
 private:
     // Counts the failure; from the third on the code is gone. False, for the caller.

@@ -1,6 +1,6 @@
 #include "link/NolkTransferPortListener.h"
 
-#include "link/NolkSocketTransfer.h"
+#include <fcntl.h>
 
 namespace nolk::link
 {
@@ -8,27 +8,31 @@ namespace nolk::link
 int NolkTransferPortListener::bindFirstFreePort()
 {
     for (int port = firstTransferPort; port <= lastTransferPort; ++port)
-        if (socket.createListener(port))
+    {
+        if (! socket.createListener(port))
+            continue;
+
+        // A connection reset between the wait and the accept must not leave the accept
+        // blocked until someone else connects.
+        const auto flags = ::fcntl(socket.getRawSocketHandle(), F_GETFL, 0);
+
+        if (flags >= 0 && ::fcntl(socket.getRawSocketHandle(), F_SETFL, flags | O_NONBLOCK) >= 0)
             return port;
+
+        socket.close();
+    }
 
     return 0;
 }
 
-std::unique_ptr<juce::StreamingSocket> NolkTransferPortListener::waitForNextConnection(const std::atomic<bool>& cancel)
+int NolkTransferPortListener::handle() const noexcept
 {
-    while (! cancel.load())
-    {
-        const auto ready = socket.waitUntilReady(true, socketWaitSliceMs);
+    return socket.getRawSocketHandle();
+}
 
-        if (ready < 0)
-            return nullptr;
-
-        // A pending connection makes the accept return at once.
-        if (ready > 0)
-            return std::unique_ptr<juce::StreamingSocket>(socket.waitForNextConnection());
-    }
-
-    return nullptr;
+std::unique_ptr<juce::StreamingSocket> NolkTransferPortListener::acceptPending()
+{
+    return std::unique_ptr<juce::StreamingSocket>(socket.waitForNextConnection());
 }
 
 void NolkTransferPortListener::close()

@@ -42,9 +42,9 @@ juce::var refusal(const char* reason)
 bool refusePrepare(NolkTransferExchange& exchange, const char* reason, const char* connectionText, const char* message)
 {
     sendAnswer(exchange, NolkTransferFrameType::transferPrepareResult, refusal(reason));
-    exchange.publisher.publish([connectionText, message](auto& state) {
+    exchange.publisher.publish([reason, connectionText, message](auto& state) {
         state.connectionText = connectionText;
-        state.lastMessage = message;
+        setLastMessage(state, message, reason);
     });
     return false;
 }
@@ -107,12 +107,12 @@ bool NolkTransferPreparation::handleTransferPrepare(NolkTransferExchange& exchan
 
     if (outcome == NolkTransferDecisionGate::Outcome::cancelled)
     {
-        // Nobody decided: the phone hears the same reason as for an offer without resume.
-        sendAnswer(exchange, NolkTransferFrameType::transferPrepareResult, refusal("user_cancelled"));
+        // Nobody accepted the transfer in time: for the phone, it was not accepted.
+        sendAnswer(exchange, NolkTransferFrameType::transferPrepareResult, refusal("user_rejected"));
         publisher.publish([](auto& state) {
             state.awaitingDecision = false;
             state.connectionText = "Import failed";
-            state.lastMessage = "Import confirmation timed out.";
+            setLastMessage(state, "Import confirmation timed out.");
         });
         return false;
     }
@@ -124,6 +124,7 @@ bool NolkTransferPreparation::handleTransferPrepare(NolkTransferExchange& exchan
         // A refused offer ends the session.
         publisher.invalidateCode();
         sendAnswer(exchange, NolkTransferFrameType::transferPrepareResult, refusal("user_rejected"));
+        publishRejection(publisher);
         return false;
     }
 

@@ -6,6 +6,7 @@ namespace nolk::link
 // How long an import session waits for the phone and for the user, in milliseconds.
 struct NolkTransferServerTimeLimits
 {
+    // For a connection's whole first frame, counted from its arrival.
     int clientHelloMs { 15'000 };
     int clientAuthMs { 15'000 };
     int firstRequestMs { 30'000 };

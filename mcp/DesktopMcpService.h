@@ -9,6 +9,7 @@
 #include "mcp/ToolRegistry.h"
 #include "platform/JoiningThreadPool.h"
 #include "runtime/MixerInsertTarget.h"
+#include "runtime/TimelineAudioClipSlice.h"
 #include "runtime/TimelineBounceRenderRequest.h"
 #include "runtime/TimelineExportRenderRequest.h"
 
@@ -189,9 +190,17 @@ public:
     // --- Audio-clip silence and pad transients ------------------------------------------------
     using SilenceRemovalRange = mcp::SilenceRemovalRange;
 
-    // A clip's record and its source slice rendered to a temporary file, taken on the message
-    // thread, so that a job can analyse it on the pool without reading the live arrangement.
-    // The file goes when the last copy does.
+    // A clip's record and the slice of its asset it plays, taken on the message thread without
+    // rendering anything, so that a job can render and analyse it on the pool without reading
+    // the live arrangement.
+    struct PlannedClipSilenceAnalysis
+    {
+        std::uint64_t audioClipId { 0 };
+        mcp::ClipSilenceMapping mapping;
+        runtime::TimelineAudioClipSlice slice;
+    };
+
+    // The same with the slice rendered to a temporary file, which goes when the last copy does.
     struct PreparedClipSilenceAnalysis
     {
         std::uint64_t audioClipId { 0 };
@@ -214,14 +223,18 @@ public:
     int removeSilenceFromAudioTrack(std::uint64_t audioTrackId, double thresholdDb, double minSilenceMs,
                                     double paddingMs, int& clipCount);
 
-    // The two halves of a removal job: the copy on the message thread, the analysis on any thread.
+    // The parts of a removal job: the plan on the message thread (cheap: no render), the render
+    // and the analysis on any thread. Both render steps throw mcp::ToolError.
+    PlannedClipSilenceAnalysis planSilenceRemovalForAudioClip(std::uint64_t audioClipId) const;
+    static PreparedClipSilenceAnalysis renderPlannedClip(const PlannedClipSilenceAnalysis& planned);
     PreparedClipSilenceAnalysis prepareSilenceRemovalForAudioClip(std::uint64_t audioClipId) const;
     static std::vector<SilenceRemovalRange> silenceRemovalRangesForPreparedClip(
         const PreparedClipSilenceAnalysis& prepared, double thresholdDb, double minSilenceMs, double paddingMs);
 
-    // Copies the clips here, analyses the copies on the service's one-thread pool, then opens
-    // the undo gesture and cuts on the message thread unless the model generation moved
-    // meanwhile. A clip that cannot be copied (or is reversed) ends the job "failed".
+    // Plans the clips here and answers the job's id at once; renders and analyses them on the
+    // service's one-thread pool, then opens the undo gesture and cuts on the message thread
+    // unless the model generation moved meanwhile. A clip that cannot be planned, rendered or
+    // cut (or is reversed) ends the job "failed".
     juce::String startSilenceRemovalJob(const std::vector<std::uint64_t>& audioClipIds, double thresholdDb,
                                         double minSilenceMs, double paddingMs, const juce::String& operation,
                                         const juce::String& target);

@@ -32,7 +32,7 @@ juce::var arrayOf(const juce::Array<juce::var>& values)
 }
 } // namespace
 
-DesktopMcpService::PreparedClipSilenceAnalysis DesktopMcpService::prepareSilenceRemovalForAudioClip(
+DesktopMcpService::PlannedClipSilenceAnalysis DesktopMcpService::planSilenceRemovalForAudioClip(
     std::uint64_t audioClipId) const
 {
     runtime::EngineSessionSequencer sequencer(engine);
@@ -40,11 +40,17 @@ DesktopMcpService::PreparedClipSilenceAnalysis DesktopMcpService::prepareSilence
     if (clip == nullptr || clip->timelineLengthTicks <= 0 || clip->sourceLengthSamples <= 0)
         throw mcp::ToolError("Unknown or invalid audioClipId");
 
-    PreparedClipSilenceAnalysis prepared;
-    prepared.audioClipId = audioClipId;
-    prepared.mapping = mappingOf(*clip);
+    PlannedClipSilenceAnalysis planned;
+    planned.audioClipId = audioClipId;
+    planned.mapping = mappingOf(*clip);
+    planned.slice = runtime::timelineAudioClipSlice(session, sequencer, audioClipId);
+    return planned;
+}
 
-    const auto render = session.renderTimelineAudioClipToTemporaryFile(sequencer, audioClipId);
+DesktopMcpService::PreparedClipSilenceAnalysis DesktopMcpService::renderPlannedClip(
+    const PlannedClipSilenceAnalysis& planned)
+{
+    const auto render = runtime::renderTimelineAudioClipSlice(planned.slice);
     if (! render.ok)
     {
         if (render.file != juce::File())
@@ -52,8 +58,18 @@ DesktopMcpService::PreparedClipSilenceAnalysis DesktopMcpService::prepareSilence
         throw mcp::ToolError(render.message.isNotEmpty() ? render.message.toStdString()
                                                          : std::string("Could not render audio clip for analysis"));
     }
+
+    PreparedClipSilenceAnalysis prepared;
+    prepared.audioClipId = planned.audioClipId;
+    prepared.mapping = planned.mapping;
     prepared.rendered = std::make_shared<const mcp::TempFileCleanup>(render.file);
     return prepared;
+}
+
+DesktopMcpService::PreparedClipSilenceAnalysis DesktopMcpService::prepareSilenceRemovalForAudioClip(
+    std::uint64_t audioClipId) const
+{
+    return renderPlannedClip(planSilenceRemovalForAudioClip(audioClipId));
 }
 
 juce::var DesktopMcpService::analyzeAudioClipSilence(std::uint64_t audioClipId, double thresholdDb,
@@ -179,8 +195,8 @@ int DesktopMcpService::removeSilenceFromAudioTrack(std::uint64_t audioTrackId, d
     return changed;
 }
 
-// The clips are copied here and analysed on the service's one-thread pool; the cuts follow on
-// this thread under an undo gesture opened only then (mcp/tools/McpSilenceRemovalJobs).
+// The clips are planned here, rendered and analysed on the service's one-thread pool; the cuts
+// follow on this thread under an undo gesture opened only then (mcp/tools/McpSilenceRemovalJobs).
 juce::String DesktopMcpService::startSilenceRemovalJob(const std::vector<std::uint64_t>& audioClipIds,
                                                       double thresholdDb, double minSilenceMs, double paddingMs,
                                                       const juce::String& operation, const juce::String& target)
@@ -218,7 +234,8 @@ juce::var DesktopMcpService::analyzePadWaveformTransients(int groupIndex, int pa
         const mcp::TempFileCleanup cleanup(render.file);
         analysis = mcp::analyzeRenderedPadTransients(
             cleanup.getFile(), { sensitivity, minSliceMs, maxSlices, region.startNormalized, region.endNormalized,
-                                 sample->metadata.lengthInSamples, sample->metadata.sampleRate });
+                                 sample->metadata.lengthInSamples, sample->metadata.sampleRate,
+                                 static_cast<double>(sample->playback.pitchSemitones) });
     }
 
     juce::Array<juce::var> transients;

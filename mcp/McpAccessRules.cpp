@@ -3,16 +3,64 @@
 #include <arpa/inet.h>
 #include <sodium.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace nolk::mcp
 {
 
+namespace
+{
+// ":" and a port 1..65535 of at most five digits, or nothing.
+bool isPortSuffix(std::string_view text)
+{
+    if (text.empty())
+        return true;
+
+    if (text.front() != ':' || text.size() < 2 || text.size() > 6)
+        return false;
+
+    int port = 0;
+
+    for (const char c : text.substr(1))
+    {
+        if (c < '0' || c > '9')
+            return false;
+        port = port * 10 + (c - '0');
+    }
+
+    return port >= 1 && port <= 65535;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+} // namespace
+
 bool isAllowedOrigin(const std::string& origin)
 {
     const std::string_view text(origin);
-    return text == "http://127.0.0.1" || text == "http://localhost" || text.starts_with("http://127.0.0.1:")
-           || text.starts_with("http://localhost:");
+
+    for (const std::string_view allowed : { std::string_view("http://127.0.0.1"), std::string_view("http://localhost") })
+        if (text.starts_with(allowed) && isPortSuffix(text.substr(allowed.size())))
+            return true;
+
+    return false;
+}
+
+bool isAllowedHost(const std::string& host, int port)
+{
+    const auto colon = host.rfind(':');
+
+    if (colon == std::string::npos || port <= 0 || host.substr(colon + 1) != std::to_string(port))
+        return false;
+
+    const std::string_view name = std::string_view(host).substr(0, colon);
+    return name == "127.0.0.1" || name == "[::1]" || equalsIgnoringCase(name, "localhost");
 }
 
 bool isLoopbackPeer(const std::string& remoteAddress)

@@ -7,9 +7,15 @@
 namespace nolk::mcp
 {
 
-// Browser origins that may reach the endpoint: the loopback host by name or address, over
-// plain http, with or without a port. An empty origin (no browser) is judged by token alone.
+// Browser origins that may reach the endpoint, matched whole: "http://127.0.0.1" or
+// "http://localhost", optionally with ":" and a port. An empty origin (no browser) is judged
+// by token alone.
 bool isAllowedOrigin(const std::string& origin);
+
+// The Host header names this server as a local client reaches it: 127.0.0.1, localhost or
+// [::1] (the name in any case), with the server's port. Any other name is a page of another
+// site whose name was made to point here (DNS rebinding).
+bool isAllowedHost(const std::string& host, int port);
 
 // Only this machine may talk to the server: the listening socket is bound to 127.0.0.1, and
 // a peer address outside 127.0.0.0/8 is refused all the same.

@@ -3,6 +3,7 @@
 #include "mcp/McpAccessRules.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpJsonRpcMessages.h"
+#include "mcp/McpProtocolVersions.h"
 
 namespace nolk::mcp
 {
@@ -10,15 +11,27 @@ namespace
 {
 const char* const jsonContentType = "application/json; charset=utf-8";
 
-void sendJson(httplib::Response& response, int status, const juce::var& message)
+McpHttpResponse jsonResponse(int status, std::string text)
 {
+    McpHttpResponse response;
     response.status = status;
-    response.set_content(json::toOneLineText(message).toStdString(), jsonContentType);
+    response.setContent(std::move(text), jsonContentType);
+    return response;
 }
 
-void sendError(httplib::Response& response, int status, int code, const char* message)
+McpHttpResponse errorAnswer(int status, int code, const juce::String& message, const juce::var& id = {})
 {
-    sendJson(response, status, errorResponse({}, code, message));
+    return jsonResponse(status, json::toOneLineText(errorResponse(id, code, message)).toStdString());
+}
+
+std::string errorText(const McpJsonRpcMessage& message)
+{
+    return json::toOneLineText(errorResponse(message.id, message.errorCode, message.errorMessage)).toStdString();
+}
+
+std::string pathOf(const std::string& target)
+{
+    return target.substr(0, target.find('?'));
 }
 } // namespace
 
@@ -27,120 +40,141 @@ McpHttpRoutes::McpHttpRoutes(const ToolRegistry& registry, const ServerOptions& 
 {
 }
 
-bool McpHttpRoutes::isLocalPeer(const httplib::Request& request, httplib::Response& response) const
+std::optional<McpHttpResponse> McpHttpRoutes::answerHead(const McpHttpRequest& head) const
 {
-    if (isLoopbackPeer(request.remote_addr))
-        return true;
+    if (! isLoopbackPeer(head.remoteAddress))
+        return errorAnswer(403, -32000, "Forbidden peer");
 
-    sendError(response, 403, -32000, "Forbidden peer");
-    return false;
+    if (head.headerCount("host") != 1 || ! isAllowedHost(head.header("host"), listeningPort.load()))
+        return errorAnswer(403, -32000, "Forbidden host");
+
+    const bool knownMethod = head.method == "POST" || head.method == "GET" || head.method == "OPTIONS";
+
+    if (pathOf(head.target) != "/mcp" || ! knownMethod)
+    {
+        McpHttpResponse notFound;
+        notFound.status = 404;
+        return notFound;
+    }
+
+    if (head.method == "OPTIONS")
+    {
+        McpHttpResponse allowed;
+        allowed.status = 204;
+        allowed.setHeader("Allow", "POST, GET, OPTIONS");
+        return allowed;
+    }
+
+    if (const auto origin = head.header("origin"); head.hasHeader("origin") && ! isAllowedOrigin(origin))
+        return errorAnswer(403, -32000, "Forbidden origin");
+
+    if (! authorizationMatchesToken(head.header("authorization"), options.token))
+    {
+        auto refused = errorAnswer(401, -32001, "Unauthorized");
+        refused.setHeader("WWW-Authenticate", "Bearer");
+        return refused;
+    }
+
+    if (const auto version = head.header("mcp-protocol-version");
+        head.hasHeader("mcp-protocol-version") && ! isSupportedProtocolVersion(version))
+        return errorAnswer(400, rpcError::invalidRequest,
+                           "Unsupported MCP-Protocol-Version: " + juce::String::fromUTF8(version.c_str()));
+
+    if (head.method == "GET")
+    {
+        McpHttpResponse noStream;
+        noStream.status = 405;
+        noStream.setHeader("Allow", "POST, OPTIONS");
+        noStream.setContent("This Nolk Studio MCP server does not provide an SSE stream.", "text/plain; charset=utf-8");
+        return noStream;
+    }
+
+    if (const auto coding = head.header("content-encoding"); ! coding.empty() && coding != "identity")
+        return errorAnswer(415, rpcError::invalidRequest, "Compressed request bodies are not accepted");
+
+    return std::nullopt;
 }
 
-bool McpHttpRoutes::authorize(const httplib::Request& request, httplib::Response& response) const
+McpHttpResponse McpHttpRoutes::answerAccepted(const McpHttpRequest& request)
 {
-    const auto origin = request.get_header_value("Origin");
-
-    if (! origin.empty() && ! isAllowedOrigin(origin))
-    {
-        sendError(response, 403, -32000, "Forbidden origin");
-        return false;
-    }
-
-    if (! authorizationMatchesToken(request.get_header_value("Authorization"), options.token))
-    {
-        response.set_header("WWW-Authenticate", "Bearer");
-        sendError(response, 401, -32001, "Unauthorized");
-        return false;
-    }
-
-    return true;
+    return answerBody(request.body, request.header("mcp-protocol-version"));
 }
 
-void McpHttpRoutes::handlePost(const httplib::Request& request, httplib::Response& response)
+McpHttpResponse McpHttpRoutes::answer(const McpHttpRequest& request)
 {
-    if (isLocalPeer(request, response) && authorize(request, response))
-        answerBody(request.body, response);
+    if (auto early = answerHead(request))
+        return *early;
+
+    return answerAccepted(request);
 }
 
-void McpHttpRoutes::handlePost(const httplib::Request& request, httplib::Response& response,
-                               const httplib::ContentReader& reader)
+McpHttpResponse McpHttpRoutes::answerBody(const std::string& text, const std::string& protocolVersion)
 {
-    if (! isLocalPeer(request, response) || ! authorize(request, response))
-    {
-        // The body stays unread, so the connection cannot carry another request.
-        response.set_header("Connection", "close");
-        return;
-    }
-
-    std::string body;
-    bool tooLarge = false;
-    const bool read = reader([&](const char* data, std::size_t length) {
-        tooLarge = body.size() + length > maximumRequestBodyBytes;
-        if (! tooLarge)
-            body.append(data, length);
-        return ! tooLarge;
-    });
-
-    if (tooLarge || response.status == 413)
-    {
-        response.status = 413;
-        response.set_header("Connection", "close");
-        return;
-    }
-
-    if (! read)
-    {
-        response.status = 400;
-        response.set_header("Connection", "close");
-        return;
-    }
-
-    answerBody(body, response);
-}
-
-void McpHttpRoutes::answerBody(const std::string& text, httplib::Response& response)
-{
-    using Kind = McpRequestBody::Kind;
+    using Kind = McpJsonRpcMessage::Kind;
     const auto body = classifyRequestBody(text);
 
-    switch (body.kind)
+    if (body.kind == McpRequestBody::Kind::parseError)
+        return errorAnswer(400, rpcError::parseError, "Parse error");
+
+    if (body.kind == McpRequestBody::Kind::single)
     {
-        case Kind::parseError:
-            sendError(response, 400, -32700, "Parse error");
-            return;
-        case Kind::batch:
-            sendError(response, 400, -32600, "Batch requests are not supported");
-            return;
-        case Kind::invalidRequest:
-            sendError(response, 400, -32600, "Invalid Request");
-            return;
-        case Kind::notification:
-        case Kind::clientResponse:
-            response.status = 202;
-            return;
-        case Kind::request:
-            sendJson(response, 200, dispatcher.handleRequest(body.message));
-            return;
+        const auto& message = body.messages.front();
+
+        switch (message.kind)
+        {
+            case Kind::request:
+                return jsonResponse(200, dispatcher.handleRequest(message.message));
+            case Kind::notification:
+            case Kind::clientResponse:
+            {
+                McpHttpResponse accepted;
+                accepted.status = 202;
+                return accepted;
+            }
+            case Kind::invalid:
+                return jsonResponse(message.httpStatus, errorText(message));
+        }
     }
-}
 
-void McpHttpRoutes::handleGet(const httplib::Request& request, httplib::Response& response)
-{
-    if (! isLocalPeer(request, response) || ! authorize(request, response))
-        return;
+    if (! protocolVersionAllowsBatches(protocolVersion))
+        return errorAnswer(400, rpcError::invalidRequest,
+                           "Batch requests are not supported in protocol version "
+                               + juce::String::fromUTF8(protocolVersion.c_str()));
 
-    response.status = 405;
-    response.set_header("Allow", "POST, OPTIONS");
-    response.set_content("This Nolk Studio MCP server does not provide an SSE stream.", "text/plain; charset=utf-8");
-}
+    if (body.batchTooLarge)
+        return errorAnswer(400, rpcError::invalidRequest,
+                           "Batch of more than " + juce::String(maximumBatchMessages) + " messages");
 
-void McpHttpRoutes::handleOptions(const httplib::Request& request, httplib::Response& response)
-{
-    if (! isLocalPeer(request, response))
-        return;
+    if (body.messages.empty())
+        return errorAnswer(400, rpcError::invalidRequest, "Invalid Request");
 
-    response.status = 204;
-    response.set_header("Allow", "POST, GET, OPTIONS");
+    std::string responses;
+
+    for (const auto& message : body.messages)
+    {
+        std::string response;
+
+        if (message.kind == Kind::invalid)
+            response = errorText(message);
+        else if (message.kind == Kind::request && message.message.getProperty("method", {}).toString() == "initialize")
+            response = json::toOneLineText(errorResponse(message.id, rpcError::invalidRequest,
+                                                         "initialize must not be part of a batch"))
+                           .toStdString();
+        else if (message.kind == Kind::request)
+            response = dispatcher.handleRequest(message.message);
+
+        if (! response.empty())
+            responses += (responses.empty() ? "[" : ", ") + response;
+    }
+
+    if (responses.empty())
+    {
+        McpHttpResponse accepted;
+        accepted.status = 202;
+        return accepted;
+    }
+
+    return jsonResponse(200, responses + "]");
 }
 
 } // namespace nolk::mcp

@@ -1,36 +1,44 @@
 #pragma once
 
+#include "mcp/McpHttpMessage.h"
 #include "mcp/McpJsonRpcDispatcher.h"
 #include "mcp/MessageThreadCaller.h"
 
-#include <httplib.h>
+#include <atomic>
+#include <optional>
 
 namespace nolk::mcp
 {
 
-// The three routes of "/mcp": who may call, and what each method answers. Independent of
-// sockets, so that any request can be fed to it.
+// What "/mcp" answers, and who may call it. Independent of sockets, so that any request can be
+// fed to it.
 class McpHttpRoutes
 {
 public:
     McpHttpRoutes(const ToolRegistry& registry, const ServerOptions& options);
 
-    // A POST whose body was already read (an empty one, or one fed directly).
-    void handlePost(const httplib::Request& request, httplib::Response& response);
-    // A POST as the server receives it: the caller is checked before the body is read, and
-    // no more than the size cap is read (counted after any content encoding is undone).
-    void handlePost(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader);
-    void handleGet(const httplib::Request& request, httplib::Response& response);
-    void handleOptions(const httplib::Request& request, httplib::Response& response);
+    // The port clients reach the server on, which their Host header must name.
+    void setListeningPort(int port) noexcept { listeningPort.store(port); }
+
+    // What the head alone decides, before any body is read: the peer, the Host header, the
+    // path and method, the browser origin, the bearer token, the protocol version and the
+    // content coding. Nothing when the request is accepted and its body is to be read.
+    std::optional<McpHttpResponse> answerHead(const McpHttpRequest& head) const;
+
+    // The answer to a request whose head was accepted, with its body. A tool call waits here
+    // for the message thread.
+    McpHttpResponse answerAccepted(const McpHttpRequest& request);
+
+    // Both, for a request given whole.
+    McpHttpResponse answer(const McpHttpRequest& request);
 
     MessageThreadCaller& messageThreadCaller() noexcept { return caller; }
 
 private:
-    bool isLocalPeer(const httplib::Request& request, httplib::Response& response) const;
-    bool authorize(const httplib::Request& request, httplib::Response& response) const;
-    void answerBody(const std::string& body, httplib::Response& response);
+    McpHttpResponse answerBody(const std::string& body, const std::string& protocolVersion);
 
     const ServerOptions& options;
+    std::atomic<int> listeningPort { 0 };
     MessageThreadCaller caller;
     McpJsonRpcDispatcher dispatcher;
 };

@@ -9,8 +9,10 @@ namespace nolk::mcp
 {
 
 // The loopback HTTP endpoint "/mcp" speaking JSON-RPC 2.0 (streamable HTTP without server-sent
-// events). Serves from a listen thread and the library's worker pool; every tool runs on the
-// message thread. One object per start: a stopped server is destroyed, never started again.
+// events). One thread reads and writes every connection without blocking, so an idle, slow or
+// half-open connection delays nobody; whole requests go to a pool of workers, and every tool
+// runs on the message thread. One object per start: a stopped server is destroyed, never
+// started again.
 class McpHttpServer
 {
 public:
@@ -24,7 +26,7 @@ public:
     // Binds 127.0.0.1 on the first free port of the options' range and listens; false
     // without a token or a free port. True at once while running.
     bool start();
-    // Stops listening, makes waiting calls give up and joins the listen thread.
+    // Stops listening, makes waiting calls give up and joins the server's threads.
     void stop();
     bool isRunning() const noexcept;
     // The bound port; 0 until a start bound one.

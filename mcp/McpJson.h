@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace nolk::mcp::json
@@ -17,5 +19,9 @@ juce::var array(std::initializer_list<juce::var> values);
 
 // The one-line JSON text of a value, as every reply and tool text is written.
 juce::String toOneLineText(const juce::var& value);
+
+// A UTF-8 text as a JSON string literal, escaped as the framework's writer escapes it (quotes,
+// backslashes and control characters; everything outside ASCII as \u escapes).
+std::string quotedText(std::string_view utf8);
 
 } // namespace nolk::mcp::json

@@ -1,29 +1,39 @@
 #include "mcp/McpJsonRpcDispatcher.h"
 
+#include "mcp/McpArgumentSchemaCheck.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpJsonRpcMessages.h"
+#include "mcp/McpProtocolVersions.h"
 #include "mcp/MessageThreadCaller.h"
 #include "mcp/ToolError.h"
 #include "mcp/TransportAbort.h"
 
 #include <algorithm>
-#include <array>
 
 namespace nolk::mcp
 {
 namespace
 {
-constexpr int invalidRequestCode = -32600;
-constexpr int methodNotFoundCode = -32601;
-constexpr int invalidParamsCode = -32602;
-constexpr int internalErrorCode = -32603;
-
-const char* const defaultProtocolVersion = "2025-06-18";
-constexpr std::array<const char*, 3> supportedProtocolVersions { "2025-06-18", "2025-03-26", "2024-11-05" };
-
 bool isJsonObject(const juce::var& value)
 {
     return value.getDynamicObject() != nullptr;
+}
+
+std::string textOf(const juce::var& message)
+{
+    return json::toOneLineText(message).toStdString();
+}
+
+// A handler's answer that says it did not do what was asked: an object whose "ok" is false.
+bool isRefusal(const juce::var& result)
+{
+    auto* object = result.getDynamicObject();
+
+    if (object == nullptr)
+        return false;
+
+    const auto* ok = object->getProperties().getVarPointer("ok");
+    return ok != nullptr && ok->isBool() && ! static_cast<bool>(*ok);
 }
 
 // A rejected tool call: told to the listener and answered with the same text.
@@ -40,12 +50,12 @@ McpJsonRpcDispatcher::McpJsonRpcDispatcher(const ToolRegistry& registryToUse, co
 {
 }
 
-juce::var McpJsonRpcDispatcher::handleRequest(const juce::var& request)
+std::string McpJsonRpcDispatcher::handleRequest(const juce::var& request)
 {
     const juce::var id = request.getProperty("id", {});
 
     if (request.getProperty("jsonrpc", {}).toString() != "2.0")
-        return errorResponse(id, invalidRequestCode, "Invalid JSON-RPC version");
+        return textOf(errorResponse(id, rpcError::invalidRequest, "Invalid JSON-RPC version"));
 
     try
     {
@@ -53,38 +63,41 @@ juce::var McpJsonRpcDispatcher::handleRequest(const juce::var& request)
     }
     catch (const TransportAbort& abort)
     {
-        return errorResponse(id, internalErrorCode, abort.message);
+        return textOf(errorResponse(id, rpcError::internalError, abort.message));
     }
     catch (const std::exception& failure)
     {
-        return errorResponse(id, internalErrorCode, juce::String::fromUTF8(failure.what()));
+        return textOf(errorResponse(id, rpcError::internalError, juce::String::fromUTF8(failure.what())));
+    }
+    catch (...)
+    {
+        return textOf(errorResponse(id, rpcError::internalError, "Internal error"));
     }
 }
 
-juce::var McpJsonRpcDispatcher::dispatch(const juce::var& id, const juce::String& method, const juce::var& params)
+std::string McpJsonRpcDispatcher::dispatch(const juce::var& id, const juce::String& method, const juce::var& params)
 {
     if (method == "initialize")
-        return handleInitialize(id, params);
+        return textOf(handleInitialize(id, params));
     if (method == "ping")
-        return resultResponse(id, json::object({}));
+        return textOf(resultResponse(id, json::object({})));
     if (method == "tools/list")
-        return handleToolsList(id);
+        return textOf(handleToolsList(id));
     if (method == "tools/call")
         return handleToolsCall(id, params);
 
-    return errorResponse(id, methodNotFoundCode, "Method not found: " + method);
+    return textOf(errorResponse(id, rpcError::methodNotFound, "Method not found: " + method));
 }
 
 juce::var McpJsonRpcDispatcher::handleInitialize(const juce::var& id, const juce::var& params) const
 {
-    juce::String negotiated = defaultProtocolVersion;
+    juce::String negotiated = latestProtocolVersion;
 
     if (isJsonObject(params))
     {
         const auto asked = params.getProperty("protocolVersion", {}).toString();
 
-        if (std::any_of(supportedProtocolVersions.begin(), supportedProtocolVersions.end(),
-                        [&](const char* version) { return asked == version; }))
+        if (isSupportedProtocolVersion(asked.toStdString()))
             negotiated = asked;
     }
 
@@ -113,13 +126,13 @@ juce::var McpJsonRpcDispatcher::handleToolsList(const juce::var& id) const
     return resultResponse(id, json::object({ { "tools", juce::var(std::move(tools)) } }));
 }
 
-juce::var McpJsonRpcDispatcher::handleToolsCall(const juce::var& id, const juce::var& params)
+std::string McpJsonRpcDispatcher::handleToolsCall(const juce::var& id, const juce::var& params)
 {
     const auto began = juce::Time::currentTimeMillis();
 
     const auto refuse = [&](const InvalidToolCall& invalid) {
         report(invalid.name, false, invalid.message, juce::Time::currentTimeMillis() - began);
-        return errorResponse(id, invalidParamsCode, invalid.message);
+        return textOf(errorResponse(id, rpcError::invalidParams, invalid.message));
     };
 
     if (! isJsonObject(params))
@@ -140,25 +153,31 @@ juce::var McpJsonRpcDispatcher::handleToolsCall(const juce::var& id, const juce:
         return refuse({ name, "Tool arguments must be an object" });
 
     juce::var toolResult;
-    bool isError = false;
-    juce::String errorMessage;
+    juce::String errorMessage = firstSchemaViolation(tool->inputSchema, arguments);
+    bool isError = errorMessage.isNotEmpty();
 
-    try
+    if (! isError)
     {
-        toolResult = caller.invoke(tool->handler, arguments);
+        try
+        {
+            toolResult = caller.invoke(tool->handler, arguments);
+            isError = isRefusal(toolResult);
+
+            if (isError)
+                errorMessage = toolResult.getProperty("error", {}).toString();
+        }
+        catch (const ToolError& refusal)
+        {
+            errorMessage = juce::String::fromUTF8(refusal.what());
+            isError = true;
+        }
     }
-    catch (const ToolError& refusal)
-    {
-        errorMessage = juce::String::fromUTF8(refusal.what());
+
+    if (isError && ! isRefusal(toolResult))
         toolResult = json::object({ { "ok", false }, { "error", errorMessage } });
-        isError = true;
-    }
 
     report(name, ! isError, errorMessage, juce::Time::currentTimeMillis() - began);
-
-    const auto text = json::object({ { "type", "text" }, { "text", json::toOneLineText(toolResult) } });
-    return resultResponse(
-        id, json::object({ { "content", json::array({ text }) }, { "structuredContent", toolResult }, { "isError", isError } }));
+    return toolCallResponseText(textOf(id), textOf(toolResult), isError);
 }
 
 void McpJsonRpcDispatcher::report(const juce::String& name, bool succeeded, const juce::String& error,

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace nolk::mcp
 {
 
@@ -17,14 +19,15 @@ class McpJsonRpcDispatcher
 public:
     McpJsonRpcDispatcher(const ToolRegistry& registry, const ServerOptions& options, MessageThreadCaller& caller);
 
-    // The response object for a request (a success or an error response, never nothing).
-    juce::var handleRequest(const juce::var& request);
+    // The response text for a request (a success or an error response, never nothing), on one
+    // line. May be called from several threads at once.
+    std::string handleRequest(const juce::var& request);
 
 private:
-    juce::var dispatch(const juce::var& id, const juce::String& method, const juce::var& params);
+    std::string dispatch(const juce::var& id, const juce::String& method, const juce::var& params);
     juce::var handleInitialize(const juce::var& id, const juce::var& params) const;
     juce::var handleToolsList(const juce::var& id) const;
-    juce::var handleToolsCall(const juce::var& id, const juce::var& params);
+    std::string handleToolsCall(const juce::var& id, const juce::var& params);
     void report(const juce::String& name, bool succeeded, const juce::String& error, std::int64_t milliseconds) const;
 
     const ToolRegistry& registry;

@@ -1,33 +1,63 @@
 #include "mcp/McpJsonRpcMessages.h"
 
-#include "audio/samples/BoundedJsonReader.h"
 #include "mcp/McpJson.h"
+#include "sequencer/BoundedJsonParser.h"
 
 namespace nolk::mcp
 {
 namespace
 {
-bool parsesAsObjectOrArray(const std::string& text, juce::var& parsed)
+using sequencer::JsonTextRefusal;
+
+// JSON-RPC ids are strings or numbers; null, booleans, objects and arrays are refused.
+bool isUsableId(const juce::var& id)
 {
-    return audio::BoundedJsonReader::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), parsed)
-        .wasOk();
+    return id.isString() || id.isInt() || id.isInt64() || id.isDouble();
 }
 
-bool startsObjectOrArray(const std::string& body)
+McpJsonRpcMessage invalid(const juce::var& id, int code, const juce::String& message, int httpStatus = 400)
 {
-    const auto first = body.find_first_not_of(" \t\r\n");
-    return first != std::string::npos && (body[first] == '{' || body[first] == '[');
+    McpJsonRpcMessage judged;
+    judged.kind = McpJsonRpcMessage::Kind::invalid;
+    judged.id = isUsableId(id) ? id : juce::var();
+    judged.errorCode = code;
+    judged.errorMessage = message;
+    judged.httpStatus = httpStatus;
+    return judged;
 }
 
-// The reader parses objects and arrays only: a bare value is read as the one element of an
-// array around it.
-bool isBareJsonValue(const std::string& body)
+McpJsonRpcMessage classifyMessage(const juce::var& value, JsonTextRefusal refusal)
 {
-    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
-        return false;
+    auto* object = value.getDynamicObject();
 
-    juce::var wrapped;
-    return parsesAsObjectOrArray("[" + body + "\n]", wrapped) && wrapped.isArray() && wrapped.size() == 1;
+    if (object == nullptr)
+        return invalid({}, rpcError::invalidRequest, "Invalid Request");
+
+    const auto hasMethod = object->getProperty("method").isString();
+
+    if (! hasMethod)
+    {
+        if (object->hasProperty("result") || object->hasProperty("error"))
+            return { McpJsonRpcMessage::Kind::clientResponse, {}, {}, 0, {}, 202 };
+
+        return invalid({}, rpcError::invalidRequest, "Invalid Request");
+    }
+
+    if (! object->hasProperty("id"))
+        return { McpJsonRpcMessage::Kind::notification, {}, {}, 0, {}, 202 };
+
+    const auto id = object->getProperty("id");
+
+    if (! isUsableId(id))
+        return invalid({}, rpcError::invalidRequest, "Invalid Request: id must be a string or a number");
+
+    if (refusal == JsonTextRefusal::nestedTooDeeply)
+        return invalid(id, rpcError::invalidRequest, "Invalid Request: nested too deeply");
+
+    if (refusal == JsonTextRefusal::numberOutOfRange)
+        return invalid(id, rpcError::invalidParams, "Invalid params: a number is out of range", 200);
+
+    return { McpJsonRpcMessage::Kind::request, value, id, 0, {}, 200 };
 }
 } // namespace
 
@@ -42,36 +72,49 @@ juce::var errorResponse(const juce::var& id, int code, const juce::String& messa
         { { "jsonrpc", "2.0" }, { "id", id }, { "error", json::object({ { "code", code }, { "message", message } }) } });
 }
 
+std::string toolCallResponseText(const std::string& idText, const std::string& resultText, bool isError)
+{
+    const auto quoted = json::quotedText(resultText);
+    std::string response;
+    response.reserve(resultText.size() + quoted.size() + idText.size() + 128);
+    response += "{\"jsonrpc\": \"2.0\", \"id\": ";
+    response += idText;
+    response += ", \"result\": {\"content\": [{\"type\": \"text\", \"text\": ";
+    response += quoted;
+    response += "}], \"structuredContent\": ";
+    response += resultText;
+    response += isError ? ", \"isError\": true}}" : ", \"isError\": false}}";
+    return response;
+}
+
 McpRequestBody classifyRequestBody(const std::string& body)
 {
-    using Kind = McpRequestBody::Kind;
+    sequencer::JsonParseLimits limits;
+    limits.maximumBytes = maximumRequestBodyBytes;
+    limits.maximumNesting = maximumRequestNesting;
+    const auto document = sequencer::parseBoundedJsonKeepingShape(body, limits, sequencer::JsonRoot::anyValue);
 
-    if (body.size() > maximumRequestBodyBytes)
-        return { Kind::parseError, {} };
+    if (document.refusal == JsonTextRefusal::malformed || document.refusal == JsonTextRefusal::tooLarge
+        || (document.value.isVoid() && body.find_first_not_of(" \t\r\n") == std::string::npos))
+        return { McpRequestBody::Kind::parseError, {}, false };
 
-    if (! startsObjectOrArray(body))
-        return { isBareJsonValue(body) ? Kind::invalidRequest : Kind::parseError, {} };
+    McpRequestBody classified;
 
-    juce::var parsed;
+    if (const auto* elements = document.value.getArray())
+    {
+        classified.kind = McpRequestBody::Kind::batch;
+        classified.batchTooLarge = elements->size() > maximumBatchMessages;
 
-    if (! parsesAsObjectOrArray(body, parsed))
-        return { Kind::parseError, {} };
+        if (! classified.batchTooLarge)
+            for (const auto& element : *elements)
+                classified.messages.push_back(classifyMessage(element, document.refusal));
 
-    if (parsed.isArray())
-        return { Kind::batch, {} };
+        return classified;
+    }
 
-    auto* object = parsed.getDynamicObject();
-
-    if (object == nullptr)
-        return { Kind::invalidRequest, {} };
-
-    if (object->getProperty("method").isString())
-        return { object->hasProperty("id") ? Kind::request : Kind::notification, parsed };
-
-    if (object->hasProperty("result") || object->hasProperty("error"))
-        return { Kind::clientResponse, {} };
-
-    return { Kind::invalidRequest, {} };
+    classified.kind = McpRequestBody::Kind::single;
+    classified.messages.push_back(classifyMessage(document.value, document.refusal));
+    return classified;
 }
 
 } // namespace nolk::mcp

@@ -30,12 +30,13 @@ PadTransientAnalysis analyzeRenderedPadTransients(std::unique_ptr<juce::AudioFor
     const double riseGate = 18.0 - 13.0 * settings.sensitivity;
     const double peakGate = -24.0 - 30.0 * settings.sensitivity;
     const double regionWidth = settings.regionEndNormalized - settings.regionStartNormalized;
-    // Rendered frames are placed by time inside the region: a render that ends early at silence
-    // would otherwise stretch every onset towards the region's end.
+    // Rendered frames are placed in proportion over the frames the region takes as the pad plays
+    // it, at its pitch: the rendered file's own length would stretch every onset towards the
+    // region's end when the render stops early at silence, or squeeze them under an insert's tail.
     double regionFrames = static_cast<double>(length);
     if (settings.sourceLengthSamples > 0 && settings.sourceSampleRate > 0.0)
         regionFrames = regionWidth * static_cast<double>(settings.sourceLengthSamples) / settings.sourceSampleRate
-                       * analysis.sampleRate;
+                       * analysis.sampleRate / std::pow(2.0, settings.pitchSemitones / 12.0);
 
     std::vector<PadTransient> candidates;
     candidates.reserve(128);

@@ -18,10 +18,13 @@ struct PadTransientSettings
     double regionStartNormalized { 0.0 };
     double regionEndNormalized { 1.0 };
     std::int64_t sourceLengthSamples { 0 };
-    // The source's own rate; with the length it says how many rendered frames the region
-    // spans, since a render stops early once the pad has fallen silent. 0: unknown, the
-    // rendered file is taken to span the region.
+    // The source's own rate; with the length and the pad's pitch it says how many rendered
+    // frames the region spans as the pad plays it (a render stops early once the pad has
+    // fallen silent, and an insert's tail runs past the region). 0: unknown, the rendered file
+    // is taken to span the region.
     double sourceSampleRate { 0.0 };
+    // The pitch the pad plays at: +12 plays the region in half the time.
+    double pitchSemitones { 0.0 };
 };
 
 struct PadTransient

@@ -2,6 +2,7 @@
 
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
+#include "platform/FolderCreation.h"
 
 #include <initializer_list>
 
@@ -47,8 +48,11 @@ McpRenderOptions readMcpRenderOptions(const juce::var& arguments, const juce::Fi
         options.destinationDirectory = juce::File(path);
     }
 
-    if (! options.destinationDirectory.createDirectory().wasOk() || ! options.destinationDirectory.isDirectory())
-        throw ToolError("Could not create the render destination folder");
+    // Checked here, made only when a file is written into it.
+    if (! platform::fitsTheFileSystem(options.destinationDirectory))
+        throw ToolError("destinationDirectory is longer than a folder path may be");
+    if (options.destinationDirectory.exists() && ! options.destinationDirectory.isDirectory())
+        throw ToolError("The render destination is not a folder");
     return options;
 }
 

@@ -6,6 +6,7 @@
 #include "mcp/McpSongRenderSelection.h"
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
+#include "platform/FolderCreation.h"
 #include "project/ProjectLibraryService.h"
 #include "runtime/ProjectSession.h"
 
@@ -92,6 +93,10 @@ juce::var McpSongRender::renderToFile(const runtime::TimelineExportRenderRequest
     if (! rendered.ok)
         throw ToolError(rendered.message.isNotEmpty() ? rendered.message.toStdString() : std::string(renderFailed));
 
+    platform::FoldersMadeForWrite destination(options.destinationDirectory);
+    if (! destination.made())
+        throw ToolError("Could not create the render destination folder");
+
     const bool mp3 = options.fileType == "mp3";
     const auto file =
         options.destinationDirectory.getNonexistentChildFile(prefix, mp3 ? ".mp3" : ".wav", true);
@@ -99,6 +104,7 @@ juce::var McpSongRender::renderToFile(const runtime::TimelineExportRenderRequest
     if (! writer(rendered.file, file, options.fileType, options.sampleRate, options.bitDepth, options.mp3BitRateKbps,
                  error))
         throw ToolError(error.isNotEmpty() ? error.toStdString() : std::string(writeFailed));
+    destination.keep();
 
     auto object = json::object({ { "path", file.getFullPathName() }, { "name", file.getFileName() } });
     auto* members = object.getDynamicObject();

@@ -29,6 +29,8 @@ struct MessageThreadCaller::PendingCall
     std::condition_variable condition;
     bool done = false;
     bool failed = false;
+    // The handler threw something that is neither a refusal nor a standard exception.
+    bool brokeDown = false;
     // Set by the worker when it stops waiting; a handler not yet begun then never runs.
     bool abandoned = false;
     bool started = false;
@@ -68,6 +70,7 @@ juce::var MessageThreadCaller::invoke(const ToolHandler& handler, const juce::va
 
         juce::var result;
         bool failed = false;
+        bool brokeDown = false;
         juce::String error;
 
         if (! run)
@@ -91,12 +94,18 @@ juce::var MessageThreadCaller::invoke(const ToolHandler& handler, const juce::va
                 failed = true;
                 error = "Tool failed: " + juce::String::fromUTF8(failure.what());
             }
+            catch (...)
+            {
+                // Nothing may leave this message into the message loop, and the worker waits.
+                brokeDown = true;
+            }
         }
 
         {
             const std::lock_guard lock(call->mutex);
             call->result = std::move(result);
             call->failed = failed;
+            call->brokeDown = brokeDown;
             call->error = std::move(error);
             call->done = true;
         }
@@ -127,6 +136,9 @@ juce::var MessageThreadCaller::invoke(const ToolHandler& handler, const juce::va
 
         call->condition.wait_for(lock, std::chrono::milliseconds(50));
     }
+
+    if (call->brokeDown)
+        throw TransportAbort { "Internal error: the tool failed unexpectedly" };
 
     if (call->failed)
         throw ToolError(call->error.toStdString());

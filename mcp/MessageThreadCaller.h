@@ -24,8 +24,9 @@ public:
     // A stop: calls still queued will not run their handlers, and waiting workers give up.
     void shutDown();
 
-    // The handler's result. Throws ToolError for a refusal (or a handler's other failure,
-    // as "Tool failed: ..."), TransportAbort when the call could not be delivered or awaited.
+    // The handler's result. Throws ToolError for a refusal (or a handler's standard exception,
+    // as "Tool failed: ..."), TransportAbort when the call could not be delivered or awaited, or
+    // when the handler threw anything else.
     juce::var invoke(const ToolHandler& handler, const juce::var& arguments);
 
     // Workers waiting for the message thread now.

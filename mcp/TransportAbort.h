@@ -5,8 +5,8 @@
 namespace nolk::mcp
 {
 
-// A tool call that could not be delivered to the message thread or awaited; answered as the
-// JSON-RPC error -32603 with this message.
+// A tool call that could not be delivered to the message thread or awaited, or whose handler
+// broke down; answered as the JSON-RPC error -32603 with this message.
 struct TransportAbort
 {
     juce::String message;

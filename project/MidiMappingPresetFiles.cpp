@@ -2,6 +2,8 @@
 
 #include "project/JsonProjectSerializer.h"
 #include "project/UserApplicationFolder.h"
+#include "platform/CheckedInputFile.h"
+#include "platform/FolderCreation.h"
 
 #include <algorithm>
 #include <exception>
@@ -64,19 +66,31 @@ juce::File listedMidiMappingPresetFile(const juce::File& folder, const juce::Str
 std::optional<std::vector<domain::MidiMapping>> readMidiMappingPresetFile(const juce::File& file,
                                                                           juce::String& error)
 {
-    if (! file.existsAsFile())
+    platform::CheckedInputFile opened(file, static_cast<std::uint64_t>(maximumMidiMappingPresetFileBytes));
+    const auto text = opened.readAll();
+
+    if (! text)
     {
-        error = "MIDI mapping preset file does not exist";
-        return std::nullopt;
-    }
-    if (file.getSize() > maximumMidiMappingPresetFileBytes)
-    {
-        error = "MIDI mapping preset file is too large";
+        switch (opened.refusal())
+        {
+            case platform::CheckedInputFile::Refusal::missing:
+                error = "MIDI mapping preset file does not exist";
+                break;
+            case platform::CheckedInputFile::Refusal::tooLarge:
+                error = "MIDI mapping preset file is too large";
+                break;
+            case platform::CheckedInputFile::Refusal::notRegularFile:
+                error = "MIDI mapping preset path is not a regular file";
+                break;
+            default:
+                error = "MIDI mapping preset file cannot be read";
+                break;
+        }
         return std::nullopt;
     }
     try
     {
-        return JsonProjectSerializer().deserializeMidiMappingPreset(file.loadFileAsString().toStdString());
+        return JsonProjectSerializer().deserializeMidiMappingPreset(*text);
     }
     catch (const std::exception& failure)
     {
@@ -94,7 +108,11 @@ MidiMappingPresetWrite writeMidiMappingPresetFile(const juce::File& file,
                                                   const std::vector<domain::MidiMapping>& mappings,
                                                   const MidiMappingPresetTextWriter& writeText)
 {
-    if (! file.getParentDirectory().createDirectory())
+    if (! platform::fitsTheFileSystem(file))
+        return MidiMappingPresetWrite::folderNotCreated;
+    // The folder is made for this write alone: a write that fails leaves none behind.
+    platform::FoldersMadeForWrite folder(file.getParentDirectory());
+    if (! folder.made())
         return MidiMappingPresetWrite::folderNotCreated;
 
     const auto text = juce::String::fromUTF8(JsonProjectSerializer().serializeMidiMappingPreset(mappings).c_str())
@@ -109,8 +127,10 @@ MidiMappingPresetWrite writeMidiMappingPresetFile(const juce::File& file,
         if (stream.getStatus().failed())
             return MidiMappingPresetWrite::fileNotWritten;
     }
-    return temporary.overwriteTargetFileWithTemporary() ? MidiMappingPresetWrite::written
-                                                        : MidiMappingPresetWrite::fileNotWritten;
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return MidiMappingPresetWrite::fileNotWritten;
+    folder.keep();
+    return MidiMappingPresetWrite::written;
 }
 
 } // namespace nolk::project

@@ -77,6 +77,11 @@ bool PackageFileSystem::removeTree(const juce::File& folder) const
     return folder.deleteRecursively(false);
 }
 
+std::int64_t PackageFileSystem::freeBytesOnVolume(const juce::File& location) const
+{
+    return location.getBytesFreeOnVolume();
+}
+
 std::shared_ptr<const PackageFileSystem> PackageFileSystem::real()
 {
     static const auto instance = std::make_shared<const PackageFileSystem>();

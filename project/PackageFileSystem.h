@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,10 @@ public:
 
     // Removes a folder with everything below it; symbolic links are removed, never followed.
     virtual bool removeTree(const juce::File& folder) const;
+
+    // The bytes free on the volume that holds `location` (or its nearest existing parent);
+    // 0 when the volume reports none.
+    virtual std::int64_t freeBytesOnVolume(const juce::File& location) const;
 
     // The one instance that acts on the disk unchanged.
     static std::shared_ptr<const PackageFileSystem> real();

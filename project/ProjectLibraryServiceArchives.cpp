@@ -31,6 +31,10 @@ const ProjectFailure& failureOf(ArchiveExtraction outcome)
             return projectFailures::archiveUnsafePath;
         case ArchiveExtraction::tooLarge:
             return projectFailures::archiveTooLarge;
+        case ArchiveExtraction::unpacksTooLarge:
+            return projectFailures::archiveUnpacksTooLarge;
+        case ArchiveExtraction::noSpace:
+            return projectFailures::archiveNoSpace;
         case ArchiveExtraction::damaged:
             return projectFailures::archiveDamaged;
         case ArchiveExtraction::folderFailed:
@@ -43,6 +47,34 @@ const ProjectFailure& failureOf(ArchiveExtraction outcome)
     return projectFailures::archiveExtractFailed;
 }
 
+// A damaged archive names the entry at fault, so that the user can tell which file broke.
+ProjectOperationResult extractionFailure(const std::string& operation, const ArchiveExtractionResult& extraction)
+{
+    const auto& kind = failureOf(extraction.outcome);
+
+    if (extraction.outcome != ArchiveExtraction::damaged || extraction.entry.isEmpty())
+        return failure(operation, kind);
+
+    return failure(operation, std::string(kind.code),
+                   "Portable project archive is damaged: " + extraction.entry.toStdString()
+                       + " does not match the archive's record of it.");
+}
+
+// One warning naming the first few entries an import left out.
+std::string leftOutWarning(const std::vector<juce::String>& leftOut)
+{
+    constexpr std::size_t namedAtMost = 8;
+    std::string text(projectWarnings::unusedFilesLeftOut);
+
+    for (std::size_t i = 0; i < leftOut.size() && i < namedAtMost; ++i)
+        text += (i > 0 ? ", " : "") + leftOut[i].toStdString();
+
+    if (leftOut.size() > namedAtMost)
+        text += " and " + std::to_string(leftOut.size() - namedAtMost) + " more";
+
+    return text;
+}
+
 // An archive's content in a work folder, with the validation of it (or the failure that
 // stopped the extraction, in which case the work folder is already gone).
 struct ExtractedArchive
@@ -51,20 +83,28 @@ struct ExtractedArchive
     ProjectOperationResult result;
 };
 
+// `destination`: where the package goes afterwards, which needs room for it too; none for an
+// extraction that stays in the work folder.
 ExtractedArchive extractAndValidate(const ProjectLibraryService& library, const juce::File& archive,
-                                    const juce::String& prefix, const std::string& operation)
+                                    const juce::String& prefix, const std::string& operation,
+                                    const std::vector<juce::File>& destination)
 {
     auto work = WorkFolder::create(library.operationsDirectory(), prefix);
 
     if (work == nullptr || ! ensureRequiredPackageDirectories(work->packageFolder()))
         return { nullptr, failure(operation, projectFailures::extractDirectoryFailed) };
 
-    const auto outcome = extractPortableArchive(archive, work->packageFolder(), library.archiveLimits());
+    const auto extraction =
+        extractPortableArchive(archive, work->packageFolder(), library.archiveLimits(), library.fileSystem(), destination);
 
-    if (outcome != ArchiveExtraction::extracted)
-        return { nullptr, failure(operation, failureOf(outcome)) };
+    if (extraction.outcome != ArchiveExtraction::extracted)
+        return { nullptr, extractionFailure(operation, extraction) };
 
     auto result = library.validatePackage(work->packageFolder(), operation);
+
+    if (! extraction.leftOut.empty())
+        result.warnings.push_back(leftOutWarning(extraction.leftOut));
+
     return { std::move(work), std::move(result) };
 }
 
@@ -156,7 +196,7 @@ ProjectOperationResult ProjectLibraryService::importArchiveFile(const juce::File
 {
     try
     {
-        auto extracted = extractAndValidate(*this, archive, "archive-import", loadOperation);
+        auto extracted = extractAndValidate(*this, archive, "archive-import", loadOperation, { libraryDirectory() });
 
         if (! extracted.result.ok)
             return std::move(extracted.result);
@@ -193,7 +233,7 @@ ProjectOperationResult ProjectLibraryService::exportPortableArchive(const juce::
 
         const auto content = collectPortableArchiveContent(package);
 
-        if (! writePortableArchive(content, temporary))
+        if (! writePortableArchive(content, temporary, archiveLimits()))
         {
             temporary.deleteFile();
             return failure(exportOperation, projectFailures::archiveWriteFailed);
@@ -244,7 +284,7 @@ ProjectOperationResult ProjectLibraryService::inspectProject(const juce::File& p
                 break;
         }
 
-        auto extracted = extractAndValidate(*this, path, "archive-inspect", inspectOperation);
+        auto extracted = extractAndValidate(*this, path, "archive-inspect", inspectOperation, {});
         // The extracted copy goes with the work folder; the result names no folder.
         extracted.result.packageLocation = juce::File();
         return std::move(extracted.result);

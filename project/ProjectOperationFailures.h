@@ -31,6 +31,8 @@ namespace projectWarnings
 {
 // Followed by the package-relative path of a file an export did not pack.
 inline constexpr std::string_view fileLeftOutOfArchive = "File left out of the archive: ";
+// Followed by the archive paths, comma-separated, of entries an import did not write.
+inline constexpr std::string_view unusedFilesLeftOut = "Files the project does not use were left out of the import: ";
 // Followed by the path where a save that could not swap its package in kept the old one.
 inline constexpr std::string_view previousPackageKept = "The previous project package was kept at: ";
 // A pad whose sample is a symbolic link out of the package, emptied on load.
@@ -75,6 +77,10 @@ inline constexpr ProjectFailure archiveReplaceFailed { "archive-replace-failed",
 inline constexpr ProjectFailure archivePromoteFailed { "archive-promote-failed", "Could not finalize the portable project archive." };
 inline constexpr ProjectFailure archiveTooLarge { "archive-too-large", "Portable project archive is too large to import." };
 inline constexpr ProjectFailure archiveDamaged { "archive-damaged", "Portable project archive is damaged." };
+inline constexpr ProjectFailure archiveUnpacksTooLarge { "archive-too-large",
+                                                         "Portable project archive unpacks to far more than its own size." };
+inline constexpr ProjectFailure archiveNoSpace { "archive-no-space",
+                                                 "Not enough free disk space to import the portable project archive." };
 
 // The sentence of a package the validator refused without naming an error (the code of a
 // validation failure stays empty).
@@ -83,13 +89,13 @@ inline constexpr std::string_view packageInvalidMessage = "Project package is in
 // Its sentence is the text of the error raised while project.json was read.
 inline constexpr std::string_view projectReadFailedCode = "project-read-failed";
 
-inline constexpr std::array<ProjectFailure, 26> all {
+inline constexpr std::array<ProjectFailure, 28> all {
     libraryUnavailable, packageCreateFailed, assetPreserveFailed, assetCopyFailed, manifestWriteFailed,
     projectWriteFailed, packagePromoteFailed, notPackageDirectory, missingManifest, missingProjectJson,
     missingAssets, missingProject, unsupportedProject, importCopyFailed, importPromoteFailed,
     extractDirectoryFailed, archiveEmpty, archiveUnsafePath, archiveExtractDirectoryFailed, archiveExtractFailed,
     exportDirectoryFailed, archiveWriteFailed, archiveReplaceFailed, archivePromoteFailed, archiveTooLarge,
-    archiveDamaged,
+    archiveDamaged, archiveUnpacksTooLarge, archiveNoSpace,
 };
 } // namespace projectFailures
 

@@ -394,18 +394,28 @@ public:
 
     // --- Song timeline: clip stretch and bend in the background ------------------------------
     // Each answers a TimelineAudioStretchRequest code at once. Only after `started` does the
-    // completion run, exactly once, on the message thread, unless the session is gone first.
-    // The new audio replaces the clip's source only when the project did not change meanwhile.
+    // completion run, exactly once, on the message thread, unless the session is gone first (or
+    // the holder dropped it). The new audio replaces the clip's source only when the project did
+    // not change meanwhile. A request made for a holder (below) may be held back by it.
     std::int32_t requestTimelineAudioClipStretch(SessionSequencerEngine& engine, std::uint64_t audioClipId,
                                                  std::int64_t startTick, std::int64_t lengthTicks,
                                                  std::function<void(TimelineAudioStretchCompletion)> completion,
-                                                 bool force);
+                                                 bool force, const void* holder = nullptr);
     // The audio before sourceTick is stretched so that this point lands on targetTick (a target at
     // or before the clip's start drops it); the audio after it keeps its speed.
     std::int32_t requestTimelineAudioClipBend(SessionSequencerEngine& engine, std::uint64_t audioClipId,
                                               std::int64_t sourceTick, std::int64_t targetTick,
-                                              std::function<void(TimelineAudioStretchCompletion)> completion);
+                                              std::function<void(TimelineAudioStretchCompletion)> completion,
+                                              const void* holder = nullptr);
     void finishTimelineAudioClipStretch(TimelineAudioStretchHandBack handBack);
+    // While a holder holds, a result of its requests that ends fresh waits instead of being
+    // applied, so that it never lands inside the holder's open undo gesture. Releasing applies
+    // the waiting results in order: what the holder changed meanwhile was its own edit, so only
+    // the clip itself must still be as it was. Dropping discards them, files and all, without
+    // their completions (the holder is going away).
+    void holdTimelineAudioStretchResults(const void* holder);
+    void releaseTimelineAudioStretchResults(const void* holder);
+    void dropTimelineAudioStretchResults(const void* holder);
     bool isTimelineAudioClipJobInProgress(std::uint64_t audioClipId) const
     {
         return timelineClipsWithJobInProgress.count(audioClipId) > 0;
@@ -656,7 +666,8 @@ private:
     void startTimelineAudioStretchJob(SessionSequencerEngine& engine, TimelineAudioStretchJobInput input,
                                       const sequencer::AudioClip& clip, std::int64_t newStartTick,
                                       std::int64_t newLengthTicks,
-                                      std::function<void(TimelineAudioStretchCompletion)> completion);
+                                      std::function<void(TimelineAudioStretchCompletion)> completion,
+                                      const void* holder);
     bool isTimelineAudioStretchResultFresh(const TimelineAudioStretchHandBack& handBack) const;
     void deleteTimelineAudioStretchOutput(const TimelineAudioStretchHandBack& handBack) const;
     bool moveTimelineAudioStretchOutputIntoPackage(const TimelineAudioStretchHandBack& handBack) const;
@@ -687,6 +698,9 @@ private:
     std::map<domain::PadTrackId, domain::AudioSampleSource> destructiveEditUndoSnapshots;
     std::set<domain::PadTrackId> padsWithDestructiveEditInProgress;
     std::set<std::uint64_t> timelineClipsWithJobInProgress;
+    std::set<const void*> timelineAudioStretchHolders;
+    // Finished results waiting for their holder, oldest first; their clips stay in progress.
+    std::vector<TimelineAudioStretchHandBack> heldTimelineAudioStretchResults;
     std::vector<ActiveSequencerRecording> activeSequencerRecordings;
     std::vector<domain::AudioAssetReference> assetRemovalCandidates;
     std::function<std::vector<domain::AudioAssetReference>()> undoHistoryAssetReferences;

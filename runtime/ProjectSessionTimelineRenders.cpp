@@ -3,14 +3,13 @@
 
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "audio/engine/PadAuditionEngine.h"
-#include "audio/samples/edit/AudioSampleCropRenderer.h"
-#include "project/ProjectAssetStore.h"
 #include "runtime/MixerLevelGain.h"
 #include "runtime/OfflineRenderInputs.h"
 #include "runtime/PadGlobalIndex.h"
 #include "runtime/PadPlaybackDescriptorFactory.h"
 #include "runtime/PadResampleRenderRequestBuilder.h"
 #include "runtime/PadSampleEditEngine.h"
+#include "runtime/TimelineAudioClipSlice.h"
 #include "runtime/TimelineAudioRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/realtime/PadAddress.h"
@@ -35,38 +34,12 @@ TimelineAudioClipRenderResult rendered(const juce::File& file, const std::string
     result.displayName = juce::String::fromUTF8(displayName.c_str());
     return result;
 }
-
-// Differences instead of sums, so that no end can overflow.
-bool sourceWindowInsideAsset(const sequencer::AudioClip& clip, const sequencer::AudioAssetMetadata& asset)
-{
-    return asset.sourceLengthSamples > 0 && clip.sourceStartSample >= 0
-           && clip.sourceStartSample <= asset.sourceLengthSamples
-           && clip.sourceLengthSamples <= asset.sourceLengthSamples - clip.sourceStartSample;
-}
 } // namespace
 
 TimelineAudioClipRenderResult ProjectSession::renderTimelineAudioClipToTemporaryFile(SessionSequencerEngine& engine,
                                                                                      std::uint64_t audioClipId) const
 {
-    const auto& arrangement = engine.sequencerArrangement();
-    const auto* clip = audioClipId != 0 ? arrangement.findAudioClip(audioClipId) : nullptr;
-    if (clip == nullptr || clip->sourceLengthSamples <= 0)
-        return renderFailure("Selected audio clip is not available.");
-
-    sequencer::AudioAssetMetadata asset;
-    if (! arrangement.getAudioAssetMetadata(clip->audioAssetId, asset) || ! sourceWindowInsideAsset(*clip, asset))
-        return renderFailure("Selected audio clip has invalid source data.");
-
-    const auto file = project::ProjectAssetStore(stagingRoot, currentProjectLocation).resolveAsset(asset.asset);
-    if (! file.existsAsFile())
-        return renderFailure("Selected audio clip source file is not available.");
-
-    const auto render = audio::AudioSampleCropRenderer().renderCroppedCopy(
-        file, clip->sourceStartSample, clip->sourceStartSample + clip->sourceLengthSamples, clip->reverse);
-    if (! render.succeeded)
-        return renderFailure(render.errorMessage.isNotEmpty() ? render.errorMessage
-                                                              : juce::String("Could not render the selected audio clip."));
-    return rendered(render.file, timelineAudioClipRenderName(asset, *clip));
+    return renderTimelineAudioClipSlice(timelineAudioClipSlice(*this, engine, audioClipId));
 }
 
 TimelineAudioClipRenderResult ProjectSession::renderPadToTemporaryFileForSongTimeline(

@@ -53,10 +53,11 @@ bool isUnchangedForStretch(const sequencer::AudioClip& now, const sequencer::Aud
            && now.holdTempo == then.holdTempo;
 }
 
-void complete(const TimelineAudioStretchHandBack& handBack, std::int32_t status, juce::String message = {})
+void complete(const TimelineAudioStretchHandBack& handBack, std::int32_t status, juce::String message = {},
+              std::string sequencerStateBefore = {})
 {
     if (handBack.completion)
-        handBack.completion(Completion { status, std::move(message) });
+        handBack.completion(Completion { status, std::move(message), std::move(sequencerStateBefore) });
 }
 
 } // namespace
@@ -71,7 +72,7 @@ void ProjectSession::setTimelineAudioStretchJobBody(std::shared_ptr<TimelineAudi
 std::int32_t ProjectSession::requestTimelineAudioClipStretch(SessionSequencerEngine& engine, std::uint64_t audioClipId,
                                                              std::int64_t startTick, std::int64_t lengthTicks,
                                                              std::function<void(TimelineAudioStretchCompletion)> completion,
-                                                             bool force)
+                                                             bool force, const void* holder)
 {
     if (lengthTicks <= 0 || startTick < 0 || audioClipId == 0)
         return Request::refused;
@@ -102,13 +103,14 @@ std::int32_t ProjectSession::requestTimelineAudioClipStretch(SessionSequencerEng
     input.sourceEndSample = clip->sourceStartSample + clip->sourceLengthSamples;
     input.targetSamples = targetSamples;
     input.displayName = source->asset.asset.displayName;
-    startTimelineAudioStretchJob(engine, std::move(input), *clip, startTick, lengthTicks, std::move(completion));
+    startTimelineAudioStretchJob(engine, std::move(input), *clip, startTick, lengthTicks, std::move(completion), holder);
     return Request::started;
 }
 
 std::int32_t ProjectSession::requestTimelineAudioClipBend(SessionSequencerEngine& engine, std::uint64_t audioClipId,
                                                           std::int64_t sourceTick, std::int64_t targetTick,
-                                                          std::function<void(TimelineAudioStretchCompletion)> completion)
+                                                          std::function<void(TimelineAudioStretchCompletion)> completion,
+                                                          const void* holder)
 {
     if (sourceTick < 0 || targetTick < 0 || audioClipId == 0)
         return Request::refused;
@@ -159,14 +161,15 @@ std::int32_t ProjectSession::requestTimelineAudioClipBend(SessionSequencerEngine
     input.targetSamples = headTargetSamples;
     input.displayName = source->asset.asset.displayName;
     startTimelineAudioStretchJob(engine, std::move(input), *clip, clipStart, headTicks + tailTicks,
-                                 std::move(completion));
+                                 std::move(completion), holder);
     return Request::started;
 }
 
 void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine, TimelineAudioStretchJobInput input,
                                                   const sequencer::AudioClip& clip, std::int64_t newStartTick,
                                                   std::int64_t newLengthTicks,
-                                                  std::function<void(TimelineAudioStretchCompletion)> completion)
+                                                  std::function<void(TimelineAudioStretchCompletion)> completion,
+                                                  const void* holder)
 {
     timelineClipsWithJobInProgress.insert(clip.audioClipId);
     input.stagingRoot = stagingRoot;
@@ -177,6 +180,7 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
     handBack.newStartTick = newStartTick;
     handBack.newLengthTicks = newLengthTicks;
     handBack.completion = std::move(completion);
+    handBack.holder = holder;
     handBack.engine = &engine;
     handBack.requestGeneration = modelGeneration;
     handBack.stagingRoot = stagingRoot;
@@ -246,6 +250,12 @@ bool ProjectSession::moveTimelineAudioStretchOutputIntoPackage(const TimelineAud
 
 void ProjectSession::finishTimelineAudioClipStretch(TimelineAudioStretchHandBack handBack)
 {
+    if (handBack.succeeded && timelineAudioStretchHolders.count(handBack.holder) != 0
+        && isTimelineAudioStretchResultFresh(handBack))
+    {
+        heldTimelineAudioStretchResults.push_back(std::move(handBack));
+        return;
+    }
     timelineClipsWithJobInProgress.erase(handBack.clip.audioClipId);
 
     if (! handBack.succeeded)
@@ -277,6 +287,7 @@ void ProjectSession::finishTimelineAudioClipStretch(TimelineAudioStretchHandBack
     if (assetId == 0)
         return fail(Completion::failed, "Could not allocate a stretched audio asset.");
 
+    auto stateBefore = engine.saveSequencerStateJson();
     auto metadata = timelineAudioAssetMetadata(assetId, handBack.newSource);
     if (juce::String(metadata.asset.displayName).trim().isEmpty())
         metadata.asset.displayName = "STRETCHED AUDIO";
@@ -293,7 +304,51 @@ void ProjectSession::finishTimelineAudioClipStretch(TimelineAudioStretchHandBack
     markSequencerStateDirty(engine, false);
     if (project.activePlaybackTarget().isSong())
         engine.refreshSequencerPlaybackSongSnapshot();
-    complete(handBack, Completion::applied);
+    complete(handBack, Completion::applied, {}, std::move(stateBefore));
+}
+
+void ProjectSession::holdTimelineAudioStretchResults(const void* holder)
+{
+    if (holder != nullptr)
+        timelineAudioStretchHolders.insert(holder);
+}
+
+void ProjectSession::releaseTimelineAudioStretchResults(const void* holder)
+{
+    timelineAudioStretchHolders.erase(holder);
+    std::vector<TimelineAudioStretchHandBack> released;
+    for (auto held = heldTimelineAudioStretchResults.begin(); held != heldTimelineAudioStretchResults.end();)
+    {
+        if (held->holder != holder)
+        {
+            ++held;
+            continue;
+        }
+        released.push_back(std::move(*held));
+        held = heldTimelineAudioStretchResults.erase(held);
+    }
+    for (auto& handBack : released)
+    {
+        // It was fresh when it was held; the model changes since were the holder's own.
+        handBack.requestGeneration = modelGeneration;
+        finishTimelineAudioClipStretch(std::move(handBack));
+    }
+}
+
+void ProjectSession::dropTimelineAudioStretchResults(const void* holder)
+{
+    timelineAudioStretchHolders.erase(holder);
+    for (auto held = heldTimelineAudioStretchResults.begin(); held != heldTimelineAudioStretchResults.end();)
+    {
+        if (held->holder != holder)
+        {
+            ++held;
+            continue;
+        }
+        timelineClipsWithJobInProgress.erase(held->clip.audioClipId);
+        deleteTimelineAudioStretchOutput(*held);
+        held = heldTimelineAudioStretchResults.erase(held);
+    }
 }
 
 } // namespace nolk::runtime

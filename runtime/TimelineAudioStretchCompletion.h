@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <string>
 
 namespace nolk::runtime
 {
@@ -17,6 +18,9 @@ struct TimelineAudioStretchCompletion
 
     std::int32_t status { failed };
     juce::String message;
+    // Applied only: the sequencer state the result replaced, taken just before, for the
+    // caller's undo step.
+    std::string sequencerStateBefore;
 };
 
 // What a stretch or bend request answers at once.

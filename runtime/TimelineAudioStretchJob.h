@@ -80,6 +80,8 @@ struct TimelineAudioStretchHandBack
     juce::String error;
     domain::AudioSampleSource newSource;
     std::function<void(TimelineAudioStretchCompletion)> completion;
+    // Who may hold the result back (ProjectSession::holdTimelineAudioStretchResults), or null.
+    const void* holder { nullptr };
 };
 
 // "Timeline audio stretch" or "Timeline audio bend".

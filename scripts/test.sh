@@ -41,18 +41,21 @@ run_tests() {
     return "$status"
 }
 
+# The desktop's tests drive real windows on a virtual display, a JACK server of their own and, in
+# the end-to-end ones (label e2e), the real application with real input events; on a loaded
+# machine one of their many waits can still miss now and then, so a failing shard of theirs runs
+# once more. Its first failure stays in the output above. Everything else gets one try.
+retried='^(desktop|e2e)$'
+
 scripts/build.sh build
 phase_done "plain build"
-# The end-to-end tests drive the real application under a virtual display with real input
-# events; on a loaded machine one of their many waits can still miss now and then, so a failing
-# desktop shard runs once more. Its first failure stays in the output above. Everything else
-# gets one try.
-run_tests build --parallel "$(nproc)" --timeout 600 -LE '^desktop$'
-run_tests build --parallel "$(nproc)" --timeout 900 -L '^desktop$' --repeat until-pass:2
+run_tests build --parallel "$(nproc)" --timeout 600 -LE "$retried"
+run_tests build --parallel "$(nproc)" --timeout 900 -L "$retried" --repeat until-pass:2
 phase_done "plain tests"
 
-# Builds the test binaries of the given folders in a sanitizer build folder and
-# runs just their tests: run_sanitized <build folder> <cmake option> <folder>...
+# Builds the test binaries of the given folders in a sanitizer build folder and runs just their
+# tests: run_sanitized <build folder> <cmake option> <folder>... The test plug-ins, stand-ins that
+# the tests load rather than code the sanitizers check, come from the normal build.
 run_sanitized() {
     local build_dir="$1" option="$2"
     shift 2
@@ -61,20 +64,23 @@ run_sanitized() {
         targets+=("nolk_${folder}_tests")
         labels+=("$folder")
     done
-    scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF -- "${targets[@]}"
+    scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF -DNOLK_TEST_PLUGINS_FROM="$PWD/build" \
+        -- "${targets[@]}"
     phase_done "$build_dir build"
     local pattern
     pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
     # A folder's tests are one binary: under a sanitizer on a loaded machine the audio folder has
     # taken 600 s, so the limit here only catches a hang.
-    run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern"
+    run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern" -LE "$retried"
+    run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern" -L "$retried" --repeat until-pass:2
     phase_done "$build_dir tests"
 }
 
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
 # code, the phone link, which reads what a peer on the network sends, the MCP endpoint, which reads
-# what local clients send, and the UI kit's readers of settings texts.
-run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui mcp
+# what local clients send, the UI kit's readers of settings texts, and the desktop's parts as its
+# in-process tests build and drive them.
+run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui mcp desktop
 # Thread sanitizer over the lock-free code shared with the audio thread, the system-audio capture
 # thread and the song export's render thread, over the phone link's cancel, which races the
 # transfer client's thread, and over the MCP server's hand-over of tool calls between its worker

@@ -9,12 +9,15 @@
 namespace nolk::sequencer
 {
 
-// The one way JSON text from outside (project files, the sequencer state, presets, web
-// answers) reaches the framework's parser. That parser recurses once per nesting level and
-// accumulates the digits before a number's point or exponent in a 64-bit integer without an
-// overflow check, so a text is scanned first and refused when it is too large, nested too
-// deeply, or holds a number whose leading digits exceed 9223372036854775807 (of either
-// sign; such a number would come back wrapped).
+// The one parser of JSON text from outside (project files, the sequencer state, presets, web
+// answers, MCP requests). It reads the bytes itself, in one pass and without recursion, so
+// nothing it is given can exhaust the stack, and what it checks is exactly what it builds: a
+// text is refused when it is too large, nests too deeply, or holds a number out of range (an
+// integer whose magnitude exceeds 9223372036854775807, an exponent of more than four digits,
+// or a value beyond the range of a double). Values come out as the framework's parser gives
+// them: an integer of 31 bits or less as int, a larger one as int64, a number with a point or
+// exponent as double; strings of either quote kind, trailing commas and text after the root
+// are accepted as the framework accepts them. Invalid UTF-8 in a string reads as U+FFFD.
 struct JsonParseLimits
 {
     std::size_t maximumBytes { 256u * 1024u * 1024u };
@@ -30,7 +33,7 @@ enum class JsonTextRefusal
     malformed,
 };
 
-// What a text may hold at its root: the framework's parser takes an object or an array; a
+// What a text may hold at its root: the project's own documents are an object or an array; a
 // document of another application may be any JSON value.
 enum class JsonRoot
 {
@@ -38,11 +41,23 @@ enum class JsonRoot
     anyValue,
 };
 
-// Parses `text` into `parsed` (left void on refusal). Text after the root value is ignored,
-// as the framework's parser does; it is scanned all the same. With any value at the root, the
-// literal null counts as malformed, as it leaves nothing to read.
+// Parses `text` into `parsed` (left void on refusal). With an object or array at the root, a
+// text of white space alone is no refusal and leaves `parsed` void; with any value at the
+// root, it and the literal null count as malformed, as they leave nothing to read.
 JsonTextRefusal parseBoundedJson(const std::string& text, juce::var& parsed, const JsonParseLimits& limits = {},
                                  JsonRoot root = JsonRoot::objectOrArray);
+
+// For a caller that answers a refused document by its other parts (a request's id): a
+// well-formed text refused only for its nesting or a number still comes back, with every
+// refused value replaced by null. Syntax errors and oversized texts leave `value` void, as
+// does a root of white space or null.
+struct BoundedJsonDocument
+{
+    JsonTextRefusal refusal = JsonTextRefusal::none;
+    juce::var value;
+};
+BoundedJsonDocument parseBoundedJsonKeepingShape(const std::string& text, const JsonParseLimits& limits,
+                                                 JsonRoot root);
 
 // The root object of a JSON text, or nothing when the text is refused or its root is not an
 // object.

@@ -103,13 +103,25 @@ void SafeAudioDeviceCoordinator::finishRecovery(const juce::String& message)
     {
         currentStatus.state =
             message.isEmpty() ? SafeAudioDeviceStatus::activeState : SafeAudioDeviceStatus::activeWithWarningState;
-        if (onAudioDeviceActive)
-            onAudioDeviceActive();
+        notifyDeviceActive();
         return;
     }
     currentStatus.state = SafeAudioDeviceStatus::errorState;
     if (message.isEmpty())
         currentStatus.error = noActiveAudioDeviceError;
+}
+
+// The steps after a device came up may change the device again (they open the inputs armed
+// tracks need). A change that fails there recovers once more but runs no steps again: they would
+// ask for the same change, fail and recover for ever, with the message thread inside.
+void SafeAudioDeviceCoordinator::notifyDeviceActive()
+{
+    if (! onAudioDeviceActive || notifyingDeviceActive)
+        return;
+
+    notifyingDeviceActive = true;
+    const juce::ScopeGuard done { [this] { notifyingDeviceActive = false; } };
+    onAudioDeviceActive();
 }
 
 template <typename Operation>
@@ -122,8 +134,8 @@ juce::String SafeAudioDeviceCoordinator::applyWithRecovery(Operation&& operation
         currentStatus.reason = name;
         currentStatus.error = error;
         currentStatus.recovering = false;
-        if (error.isEmpty() && onAudioDeviceActive)
-            onAudioDeviceActive();
+        if (error.isEmpty())
+            notifyDeviceActive();
         return error;
     }
     const auto recovered = recoverFromStoredSettings(name + "-recovery", false);

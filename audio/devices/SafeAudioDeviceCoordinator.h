@@ -27,7 +27,7 @@ public:
     SafeAudioDeviceCoordinator& operator=(const SafeAudioDeviceCoordinator&) = delete;
 
     // Called after an operation or a recovery that leaves the device running. It may call the
-    // coordinator again.
+    // coordinator again; a recovery inside it does not call it once more.
     std::function<void()> onAudioDeviceActive;
 
     // The framework's own choice of device with these channel counts, then the stored settings
@@ -61,12 +61,14 @@ private:
     template <typename Operation>
     juce::String applyWithRecovery(Operation&& operation, const juce::String& name);
     void finishRecovery(const juce::String& message);
+    void notifyDeviceActive();
     int storedInt(const juce::String& key, int fallback) const;
 
     juce::ApplicationProperties& properties;
     GlobalAudioMidiDeviceSettingsController controller;
     juce::AudioDeviceManager& deviceManager;
     SafeAudioDeviceStatus currentStatus;
+    bool notifyingDeviceActive = false;
 };
 
 } // namespace nolk::audio

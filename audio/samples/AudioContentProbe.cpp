@@ -3,6 +3,7 @@
 #include "audio/samples/AudioFileProbe.h"
 #include "audio/samples/AudioFormatRegistry.h"
 #include "audio/samples/ReadableFrameWidth.h"
+#include "platform/CheckedInputFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -30,7 +31,7 @@ public:
     {
         for (auto* format : formats)
         {
-            auto stream = file.createInputStream();
+            auto stream = platform::openCheckedFileStream(file, maximumAudioFileBytes);
             if (stream == nullptr)
                 return nullptr;
             std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));

@@ -1,6 +1,7 @@
 #include "audio/samples/AudioFormatRegistry.h"
 
 #include "audio/samples/ReadableFrameWidth.h"
+#include "platform/CheckedInputFile.h"
 
 namespace nolk::audio
 {
@@ -20,10 +21,21 @@ AudioFormatRegistry::~AudioFormatRegistry() = default;
 
 std::unique_ptr<juce::AudioFormatReader> AudioFormatRegistry::createReaderFor(const juce::File& file) const
 {
-    std::unique_ptr<juce::AudioFormatReader> reader(formatManager.createReaderFor(file));
-    if (reader != nullptr && ! hasReadableFrameWidth(*reader))
-        return nullptr;
-    return reader;
+    for (auto* format : formatManager)
+    {
+        if (! format->canHandleFile(file))
+            continue;
+
+        auto stream = platform::openCheckedFileStream(file, maximumAudioFileBytes);
+        if (stream == nullptr)
+            return nullptr;
+
+        // The format deletes the stream when it cannot read it.
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor(stream.release(), true) })
+            return hasReadableFrameWidth(*reader) ? std::move(reader) : nullptr;
+    }
+
+    return nullptr;
 }
 
 juce::String AudioFormatRegistry::wildcardForRegisteredFormats() const

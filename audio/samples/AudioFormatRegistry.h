@@ -2,10 +2,14 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace nolk::audio
 {
+
+// The largest audio file the program reads: hours of multichannel audio, far beyond any take.
+inline constexpr std::uint64_t maximumAudioFileBytes = std::uint64_t { 8 } << 30;
 
 // The one place that knows which audio file formats the program decodes. Everything that
 // opens an audio file for reading asks it for a reader. After construction it is only read,
@@ -21,7 +25,8 @@ public:
 
     // A new reader for the file, or null. The formats are tried in registration order; a
     // format is asked only when it claims the file's extension, and the first whose decoder
-    // opens the file wins.
+    // opens the file wins. The file is opened through the checked opener: only a regular file
+    // of at most `maximumAudioFileBytes`, without blocking.
     std::unique_ptr<juce::AudioFormatReader> createReaderFor(const juce::File& file) const;
 
     // Every declared extension of every format, in registration order, without duplicates,

@@ -22,7 +22,7 @@ BrowserFileListContent::~BrowserFileListContent() = default;
 
 void BrowserFileListContent::rebuildRows()
 {
-    rows_.clear();
+    replacedRows.release(rows_);
     auto area = getLocalBounds().reduced(BrowserPageLayout::rowInset);
     const auto& entries = page.entries();
     for (std::size_t index = 0; index < entries.size(); ++index)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/DeferredComponentRelease.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -12,8 +14,8 @@ class BrowserRowButton;
 class DesktopBrowserWorkspace;
 
 // The scrolled content of the BROWSER page's list: one row button per entry, 42 px apart from
-// 4 px below the top. Every refresh and every resize builds the rows anew, so a row never
-// outlives its entry.
+// 4 px below the top. Every refresh and every resize builds the rows anew; the old ones leave at
+// once and are freed after the message that replaced them.
 class BrowserFileListContent final : public juce::Component
 {
 public:
@@ -31,6 +33,8 @@ public:
 private:
     DesktopBrowserWorkspace& page;
     std::vector<std::unique_ptr<BrowserRowButton>> rows_;
+    // A row's click may open a folder, which rebuilds the rows under it.
+    ui::DeferredComponentRelease replacedRows;
 };
 
 } // namespace nolk::desktop

@@ -107,7 +107,7 @@ void BrowserRowButton::mouseUp(const juce::MouseEvent& event)
         clearDragFlags();
         return;
     }
-    // A click that opens a folder rebuilds the list and destroys this row during the release.
+    // A click that opens a folder rebuilds the list: this row leaves it during the release.
     clearDragFlags();
     juce::Button::mouseUp(event);
 }

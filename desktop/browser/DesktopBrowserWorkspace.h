@@ -15,6 +15,7 @@
 #include "desktop/browser/TagChip.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "domain/ExternalPluginInsertState.h"
+#include "ui/controls/DeferredComponentRelease.h"
 #include "ui/controls/SettingsScrollBarLookAndFeel.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
 #include "ui/theme/ThemeListener.h"
@@ -297,6 +298,8 @@ private:
 
     BrowserTagState tags_;
     std::vector<std::unique_ptr<TagChip>> tagChips_;
+    // A chip's own remove box rebuilds the chips under it.
+    ui::DeferredComponentRelease replacedTagChips_;
     AddTagChip addTagChip_;
     AudioTagDropdownPanel audioTagPanel_;
     juce::Component tagMenuAnchor_;

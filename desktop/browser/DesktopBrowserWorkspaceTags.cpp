@@ -29,9 +29,7 @@ void DesktopBrowserWorkspace::wireTagChips()
 
 void DesktopBrowserWorkspace::rebuildTagChips()
 {
-    for (const auto& chip : tagChips_)
-        tagContainer_.removeChildComponent(chip.get());
-    tagChips_.clear();
+    replacedTagChips_.release(tagChips_);
     for (const auto& label : tags_.availableTagLabels())
     {
         auto chip = std::make_unique<TagChip>(theme_, *this, label);

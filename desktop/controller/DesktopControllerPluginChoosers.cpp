@@ -4,6 +4,7 @@
 // refilled from the host.
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 
+#include "desktop/controller/SettingsVstPluginItems.h"
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/settings/SettingsModal.h"
 
@@ -123,14 +124,7 @@ void DesktopPlayerComponent::Impl::openInstrumentTrackPluginChooser(std::uint64_
 
 juce::String DesktopPlayerComponent::Impl::settingsVstPluginDetailText(const domain::ExternalPluginInsertState& state)
 {
-    juce::StringArray parts;
-    if (!state.manufacturerName.empty())
-        parts.add(juce::String(state.manufacturerName));
-    if (!state.category.empty())
-        parts.add(juce::String(state.category));
-    if (!state.fileOrIdentifier.empty())
-        parts.add(juce::File::createFileWithoutCheckingPath(juce::String(state.fileOrIdentifier)).getFileName());
-    return parts.joinIntoString(" / ");
+    return settingsVstPluginDetailLine(state);
 }
 
 void DesktopPlayerComponent::Impl::refreshSettingsVstPlugins()
@@ -138,21 +132,7 @@ void DesktopPlayerComponent::Impl::refreshSettingsVstPlugins()
     auto* host = externalPluginHost();
     if (ui == nullptr || ui->settingsModal == nullptr || host == nullptr)
         return;
-    std::vector<SettingsVstPluginListItem> items;
-    for (const auto& plugin : host->scannedPlugins())
-    {
-        const auto& state = plugin.state;
-        SettingsVstPluginListItem item;
-        item.identifier = juce::String(state.identifier);
-        item.displayName = juce::String(!state.descriptiveName.empty() ? state.descriptiveName
-                                        : !state.name.empty()          ? state.name
-                                                                       : state.identifier);
-        item.detail = settingsVstPluginDetailText(state);
-        item.formatName = juce::String(state.formatName);
-        item.enabled = plugin.enabled;
-        items.push_back(std::move(item));
-    }
-    ui->settingsModal->setVstScannedPlugins(std::move(items));
+    ui->settingsModal->setVstScannedPlugins(settingsVstPluginItems(host->scannedPlugins(), host->quarantinedPlugins()));
 }
 
 void DesktopPlayerComponent::Impl::refreshSettingsVstScanPaths()

@@ -1,6 +1,8 @@
 #include "desktop/controller/DesktopDiagnosticsMcpResults.h"
 
 #include "mcp/McpJson.h"
+#include "platform/CheckedInputFile.h"
+#include "sequencer/BoundedJsonParser.h"
 
 namespace nolk::desktop
 {
@@ -8,13 +10,12 @@ namespace nolk::desktop
 namespace
 {
 // Markers are a few kilobytes; a file far larger is not read into memory.
-constexpr juce::int64 maximumMarkerBytes = 1024 * 1024;
+constexpr std::uint64_t maximumMarkerBytes = 1024 * 1024;
 
 juce::var parsedMarker(const juce::File& marker)
 {
-    if (marker.getSize() > maximumMarkerBytes)
-        return {};
-    return juce::JSON::parse(marker.loadFileAsString());
+    return sequencer::parseJsonObjectText(platform::readCheckedFile(marker, maximumMarkerBytes).value_or(std::string()))
+        .value_or(juce::var());
 }
 } // namespace
 

@@ -226,6 +226,11 @@ juce::StringArray DesktopExternalPluginHost::scanQuarantineKeys() const
     return impl->loadScanQuarantineKeys();
 }
 
+std::vector<PluginQuarantineEntry> DesktopExternalPluginHost::quarantinedPlugins() const
+{
+    return impl->scanSettings.loadScanQuarantine();
+}
+
 void DesktopExternalPluginHost::refreshKnownPlugins()
 {
     impl->refreshKnownPlugins();

@@ -4,6 +4,7 @@
 #include "desktop/pluginhost/ExternalPluginChoice.h"
 #include "desktop/pluginhost/ExternalPluginLoadResult.h"
 #include "desktop/pluginhost/ExternalPluginScanStatus.h"
+#include "desktop/pluginhost/PluginQuarantineEntry.h"
 
 #include <functional>
 #include <memory>
@@ -138,6 +139,8 @@ public:
     juce::File scanLogFile() const;
     // The quarantined scan candidates, "<format>\t<file or identifier>" each.
     juce::StringArray scanQuarantineKeys() const;
+    // The same candidates with why and by whom each was quarantined.
+    std::vector<PluginQuarantineEntry> quarantinedPlugins() const;
 
     // Rescans every plug-in of the stored mode on the calling thread and stores the list. Each
     // candidate is listed in a child process, never loaded here.

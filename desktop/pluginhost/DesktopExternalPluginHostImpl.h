@@ -84,14 +84,22 @@ public:
     void quarantineScanCandidate(const juce::String& formatName, const juce::String& fileOrIdentifier,
                                  const juce::String& reason)
     {
-        scanSettings.quarantineScanCandidate(formatName, fileOrIdentifier, reason);
+        scanSettings.quarantineScanCandidate(formatName, fileOrIdentifier, reason, PluginQuarantineCause::scan);
     }
     juce::StringArray loadScanQuarantineKeys() const { return scanSettings.loadScanQuarantineKeys(); }
+    // Before a rescan the user started: the probes' quarantine goes, and with it every failed
+    // probe outcome kept, so those plug-ins are scanned and probed again. A scan's own
+    // quarantine stays.
+    void liftProbeQuarantine();
 
     // The known description whose identifier string is exactly the state's identifier, or
     // nothing. Never built from the state's own fields: those come from project files, received
     // packages and agents, and a plug-in loads only from the user's scanned list.
     std::optional<juce::PluginDescription> descriptionFor(const domain::ExternalPluginInsertState& state) const;
+    // The description a slot's live instance of this effect id and plug-in was created from,
+    // or nothing; the known list is not read.
+    std::optional<juce::PluginDescription> loadedDescriptionFor(const std::string& effectId,
+                                                                const domain::ExternalPluginInsertState& state);
     std::unique_ptr<juce::AudioPluginInstance> createInstance(const domain::ExternalPluginInsertState& state,
                                                               double sampleRate, int blockSize,
                                                               juce::String& error) const;
@@ -132,10 +140,11 @@ public:
 
     // The audio thread (DesktopExternalPluginHostRealtime.cpp, DesktopExternalPluginHostInstruments.cpp).
     // A realtime call inside one published slot: counted in the slot for its whole duration, or
-    // no slot at all when none was found or it was unpublished meanwhile.
+    // no slot at all when none was found, or when it was unpublished or given to another effect
+    // id between the lookup and the count.
     struct RealtimeCall
     {
-        explicit RealtimeCall(Slot* found) noexcept;
+        RealtimeCall(Slot* found, std::uint64_t expectedHash) noexcept;
         ~RealtimeCall();
         RealtimeCall(const RealtimeCall&) = delete;
         RealtimeCall& operator=(const RealtimeCall&) = delete;
@@ -144,8 +153,7 @@ public:
         juce::AudioProcessor* processor { nullptr };
     };
     Slot* realtimeSlotForEffectIdHash(std::uint64_t hash) noexcept;
-    Slot* realtimeSlotForEffectId(const std::string& effectId) noexcept;
-    Slot* insertSlotFor(int bank, int position, const std::string& effectId) noexcept;
+    Slot* insertSlotFor(int bank, int position, std::uint64_t hash) noexcept;
     bool processExternalPluginInsert(int bank, int position, const std::string& effectId,
                                      juce::AudioBuffer<float>& buffer) noexcept;
     int externalPluginLatencySamples(int bank, int position, const std::string& effectId) noexcept;

@@ -3,6 +3,8 @@
 // Like inserts, nothing here locks, allocates, logs or waits.
 #include "desktop/pluginhost/DesktopExternalPluginHostImpl.h"
 
+#include "desktop/pluginhost/ExternalPluginEffectIdHash.h"
+
 #include <algorithm>
 
 namespace nolk::desktop
@@ -11,7 +13,8 @@ namespace nolk::desktop
 void DesktopExternalPluginHost::Impl::queueInstrumentMidi(const std::string& effectId,
                                                           const juce::MidiMessage& message) noexcept
 {
-    const RealtimeCall call(realtimeSlotForEffectId(effectId));
+    const auto hash = effectIdHash(effectId);
+    const RealtimeCall call(realtimeSlotForEffectIdHash(hash), hash);
     if (call.slot == nullptr)
         return;
     auto& slot = *call.slot;
@@ -34,7 +37,8 @@ bool DesktopExternalPluginHost::Impl::processExternalInstrument(const std::strin
         return false;
     const int samples = std::min(numSamples, buffer.getNumSamples() - startSample);
 
-    const RealtimeCall call(realtimeSlotForEffectId(effectId));
+    const auto hash = effectIdHash(effectId);
+    const RealtimeCall call(realtimeSlotForEffectIdHash(hash), hash);
     if (call.slot == nullptr)
         return false;
     auto& slot = *call.slot;

@@ -58,8 +58,12 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
     }
 
     // Only the user's scanned list names what runs, in a child or here; the state's own file is
-    // never used. A plug-in that crashed or hung once stays out until the user rescans.
-    const auto known = descriptionFor(state);
+    // never used. A plug-in that crashed or hung once stays out until the user rescans. One
+    // loaded already under this identity keeps the description it was created from: the known
+    // list is read only to create an instance, since a running scan holds it for minutes.
+    auto known = loadedDescriptionFor(effectId, state);
+    if (! known)
+        known = descriptionFor(state);
     if (! known)
         return refuse("description-not-found", { false, "PLUGIN DESCRIPTION NOT FOUND" });
     if (isScanCandidateQuarantined(known->pluginFormatName, known->fileOrIdentifier))
@@ -113,7 +117,9 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
         slot.revision = revision;
         slot.valid = state.isValid();
         slot.instance = createInstance(state, context.sampleRate, context.blockSize, creationError);
-        if (slot.instance == nullptr && creationError.isNotEmpty())
+        if (slot.instance != nullptr)
+            slot.description = known;
+        else if (creationError.isNotEmpty())
             recordLoadStatus(effectId, { false, creationError });
         slot.prepared = false;
         logPluginRuntime("create done effect=" + detail::utf8(effectId)
@@ -192,6 +198,23 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
     return ready;
 }
 
+std::optional<juce::PluginDescription>
+DesktopExternalPluginHost::Impl::loadedDescriptionFor(const std::string& effectId,
+                                                      const domain::ExternalPluginInsertState& state)
+{
+    const juce::ScopedLock slotsGuard(slotsLock);
+    for (auto& slot : slots)
+    {
+        if (slot.effectId != effectId)
+            continue;
+        const juce::ScopedLock slotGuard(slot.lock);
+        if (slot.instance != nullptr && ! pluginIdentityChanged(slot, effectId, state))
+            return slot.description;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 ExternalPluginLoadResult DesktopExternalPluginHost::Impl::probeKnownPlugin(const domain::ExternalPluginInsertState& state,
                                                                            const juce::PluginDescription& known,
                                                                            const PluginProbeAudioContext& context)
@@ -213,7 +236,8 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::probeKnownPlugin(const
     // the whole time-out again.
     const auto outcome = runPluginProbe(probed, context, probeWorker);
     if (outcome.quarantineReason.isNotEmpty())
-        quarantineScanCandidate(known.pluginFormatName, known.fileOrIdentifier, outcome.quarantineReason);
+        scanSettings.quarantineScanCandidate(known.pluginFormatName, known.fileOrIdentifier, outcome.quarantineReason,
+                                             PluginQuarantineCause::probe);
     const juce::ScopedLock lock(probeCacheLock);
     probeCache[key] = outcome.result;
     return outcome.result;

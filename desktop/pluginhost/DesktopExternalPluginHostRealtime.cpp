@@ -28,14 +28,17 @@ std::uint64_t DesktopExternalPluginHost::Impl::processClockMicros() noexcept
     return micros > 0.0 ? static_cast<std::uint64_t>(micros) : 0;
 }
 
-DesktopExternalPluginHost::Impl::RealtimeCall::RealtimeCall(Slot* found) noexcept
+DesktopExternalPluginHost::Impl::RealtimeCall::RealtimeCall(Slot* found, std::uint64_t expectedHash) noexcept
 {
     if (found == nullptr)
         return;
     // Counted in first, then checked: the message thread unpublishes first, then waits for 0.
+    // The slot may have been emptied and published again for another effect id since the
+    // lookup; its plug-in is not this call's then.
     found->realtimeCallsInside.fetch_add(1);
     auto* published = found->realtimeProcessor.load();
-    if (published == nullptr || ! found->prepared.load())
+    if (published == nullptr || ! found->prepared.load()
+        || found->effectIdHash.load(std::memory_order_acquire) != expectedHash)
     {
         found->realtimeCallsInside.fetch_sub(1);
         return;
@@ -58,18 +61,11 @@ ExternalPluginSlot* DesktopExternalPluginHost::Impl::realtimeSlotForEffectIdHash
     return nullptr;
 }
 
-ExternalPluginSlot* DesktopExternalPluginHost::Impl::realtimeSlotForEffectId(const std::string& effectId) noexcept
-{
-    return realtimeSlotForEffectIdHash(effectIdHash(effectId));
-}
-
 // The table names the slot last prepared for the bank and position; it counts only when that
 // slot still belongs to the effect id asked for (a bank prepared for another routing may name
 // another plug-in there).
-ExternalPluginSlot* DesktopExternalPluginHost::Impl::insertSlotFor(int bank, int position,
-                                                                   const std::string& effectId) noexcept
+ExternalPluginSlot* DesktopExternalPluginHost::Impl::insertSlotFor(int bank, int position, std::uint64_t hash) noexcept
 {
-    const auto hash = effectIdHash(effectId);
     if (auto* listed = realtimeSlots.find(bank, position);
         listed != nullptr && listed->realtimeProcessor.load() != nullptr
         && listed->effectIdHash.load(std::memory_order_acquire) == hash)
@@ -104,7 +100,8 @@ void DesktopExternalPluginHost::Impl::updateLatencyFromAudioThread(Slot& slot, j
 bool DesktopExternalPluginHost::Impl::processExternalPluginInsert(int bank, int position, const std::string& effectId,
                                                                   juce::AudioBuffer<float>& buffer) noexcept
 {
-    const RealtimeCall call(insertSlotFor(bank, position, effectId));
+    const auto hash = effectIdHash(effectId);
+    const RealtimeCall call(insertSlotFor(bank, position, hash), hash);
     if (call.slot == nullptr)
         return false;
     auto& slot = *call.slot;
@@ -173,7 +170,8 @@ bool DesktopExternalPluginHost::Impl::processExternalPluginInsert(int bank, int 
 int DesktopExternalPluginHost::Impl::externalPluginLatencySamples(int bank, int position,
                                                                   const std::string& effectId) noexcept
 {
-    const RealtimeCall call(insertSlotFor(bank, position, effectId));
+    const auto hash = effectIdHash(effectId);
+    const RealtimeCall call(insertSlotFor(bank, position, hash), hash);
     return call.slot != nullptr ? call.slot->latencySamples.load() : 0;
 }
 

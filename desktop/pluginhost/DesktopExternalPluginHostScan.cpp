@@ -44,6 +44,7 @@ void DesktopExternalPluginHost::Impl::scanKnownPluginsAsync(std::function<void(E
     scanCancelRequested = false;
     if (scanThread.joinable())
         scanThread.join();
+    liftProbeQuarantine();
     scanThread = std::thread([this, onStatus = std::move(onStatus)] { runPluginScan(onStatus); });
 }
 
@@ -78,9 +79,18 @@ void DesktopExternalPluginHost::Impl::runPluginScan(std::function<void(ExternalP
     emitScanStatus(onStatus, { false, 1.0f, known, stopped ? "SCAN STOPPED" : "SCAN COMPLETE" });
 }
 
+void DesktopExternalPluginHost::Impl::liftProbeQuarantine()
+{
+    scanSettings.liftProbeQuarantine();
+    const juce::ScopedLock lock(probeCacheLock);
+    for (auto entry = probeCache.begin(); entry != probeCache.end();)
+        entry = entry->second.ok ? std::next(entry) : probeCache.erase(entry);
+}
+
 void DesktopExternalPluginHost::Impl::refreshKnownPlugins()
 {
     logPluginScan("sync refresh requested");
+    liftProbeQuarantine();
     const juce::ScopedLock formats(formatLock);
     scanFormats(true, {});
     storeKnownPluginList();

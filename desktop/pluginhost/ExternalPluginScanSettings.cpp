@@ -4,6 +4,9 @@
 #include "desktop/pluginhost/ExternalPluginLog.h"
 #include "desktop/pluginhost/PluginSettingsLines.h"
 
+#include <map>
+#include <mutex>
+
 namespace nolk::desktop
 {
 
@@ -14,6 +17,51 @@ juce::String preparedPath(const juce::String& text)
 {
     const auto trimmed = text.trim();
     return trimmed.isQuotedString() ? trimmed.unquoted() : trimmed;
+}
+
+// Quarantine edits read, change and write two settings keys; two threads must not interleave.
+std::mutex& quarantineEditLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+constexpr const char* probeCauseName = "probe";
+
+struct StoredCause
+{
+    juce::String reason;
+    PluginQuarantineCause cause { PluginQuarantineCause::scan };
+};
+
+// The stored causes by key; an unreadable value reads as none.
+std::map<juce::String, StoredCause> readQuarantineCauses(const juce::PropertiesFile& settings)
+{
+    std::map<juce::String, StoredCause> causes;
+    const auto xml = settings.getXmlValue(scanQuarantineCausesKey);
+    if (xml == nullptr)
+        return causes;
+    for (const auto* entry : xml->getChildWithTagNameIterator("CANDIDATE"))
+        causes[scanQuarantineKey(entry->getStringAttribute("format"), entry->getStringAttribute("plugin"))] = {
+            entry->getStringAttribute("reason"),
+            entry->getStringAttribute("cause") == probeCauseName ? PluginQuarantineCause::probe
+                                                                : PluginQuarantineCause::scan
+        };
+    return causes;
+}
+
+juce::XmlElement quarantineCausesXml(const std::vector<PluginQuarantineEntry>& entries)
+{
+    juce::XmlElement xml("SCAN_QUARANTINE_CAUSES");
+    for (const auto& entry : entries)
+    {
+        auto* candidate = xml.createNewChildElement("CANDIDATE");
+        candidate->setAttribute("format", entry.formatName);
+        candidate->setAttribute("plugin", entry.fileOrIdentifier);
+        candidate->setAttribute("reason", entry.reason);
+        candidate->setAttribute("cause", entry.cause == PluginQuarantineCause::probe ? probeCauseName : "scan");
+    }
+    return xml;
 }
 } // namespace
 
@@ -143,6 +191,28 @@ juce::StringArray ExternalPluginScanSettings::loadScanQuarantineKeys() const
     return {};
 }
 
+std::vector<PluginQuarantineEntry> ExternalPluginScanSettings::loadScanQuarantine() const
+{
+    std::vector<PluginQuarantineEntry> entries;
+    auto* settings = userSettings();
+    if (settings == nullptr)
+        return entries;
+    const auto causes = readQuarantineCauses(*settings);
+    for (const auto& key : loadScanQuarantineKeys())
+    {
+        PluginQuarantineEntry entry;
+        entry.formatName = key.upToFirstOccurrenceOf("\t", false, false);
+        entry.fileOrIdentifier = key.fromFirstOccurrenceOf("\t", false, false);
+        if (const auto found = causes.find(key); found != causes.end())
+        {
+            entry.reason = found->second.reason;
+            entry.cause = found->second.cause;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 bool ExternalPluginScanSettings::isScanCandidateQuarantined(const juce::String& formatName,
                                                             const juce::String& fileOrIdentifier) const
 {
@@ -151,15 +221,61 @@ bool ExternalPluginScanSettings::isScanCandidateQuarantined(const juce::String& 
 
 void ExternalPluginScanSettings::quarantineScanCandidate(const juce::String& formatName,
                                                          const juce::String& fileOrIdentifier,
-                                                         const juce::String& reason)
+                                                         const juce::String& reason, PluginQuarantineCause cause)
 {
-    auto keys = loadScanQuarantineKeys();
-    const auto key = desktop::scanQuarantineKey(formatName, fileOrIdentifier);
-    if (keys.contains(key, true))
-        return;
-    keys.add(key);
-    store(scanQuarantineListKey, joinSettingsLines(keys));
+    {
+        const std::lock_guard edit(quarantineEditLock());
+        auto keys = loadScanQuarantineKeys();
+        const auto key = desktop::scanQuarantineKey(formatName, fileOrIdentifier);
+        if (keys.contains(key, true))
+            return;
+        auto entries = loadScanQuarantine();
+        entries.push_back({ formatName.trim(), key.fromFirstOccurrenceOf("\t", false, false), reason, cause });
+        keys.add(key);
+        storeQuarantine(keys, entries);
+    }
     logPluginScan("worker quarantined format=" + formatName + " plugin=" + fileOrIdentifier + " reason=" + reason);
+}
+
+juce::StringArray ExternalPluginScanSettings::liftProbeQuarantine()
+{
+    juce::StringArray lifted;
+    {
+        const std::lock_guard edit(quarantineEditLock());
+        auto keys = loadScanQuarantineKeys();
+        auto entries = loadScanQuarantine();
+        for (auto entry = entries.begin(); entry != entries.end();)
+        {
+            if (entry->cause != PluginQuarantineCause::probe)
+            {
+                ++entry;
+                continue;
+            }
+            const auto key = desktop::scanQuarantineKey(entry->formatName, entry->fileOrIdentifier);
+            keys.removeString(key);
+            lifted.add(key);
+            entry = entries.erase(entry);
+        }
+        if (! lifted.isEmpty())
+            storeQuarantine(keys, entries);
+    }
+    for (const auto& key : lifted)
+        logPluginScan("probe quarantine lifted format=" + key.upToFirstOccurrenceOf("\t", false, false)
+                      + " plugin=" + key.fromFirstOccurrenceOf("\t", false, false));
+    return lifted;
+}
+
+void ExternalPluginScanSettings::storeQuarantine(const juce::StringArray& keys,
+                                                 const std::vector<PluginQuarantineEntry>& entries)
+{
+    auto* settings = userSettings();
+    if (settings == nullptr)
+        return;
+    // Both keys in one save, so a reader never finds a key without its cause for long.
+    settings->setValue(scanQuarantineListKey, joinSettingsLines(keys));
+    const auto causes = quarantineCausesXml(entries);
+    settings->setValue(scanQuarantineCausesKey, &causes);
+    settings->saveIfNeeded();
 }
 
 } // namespace nolk::desktop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/pluginhost/ExternalPluginScanFormatMode.h"
+#include "desktop/pluginhost/PluginQuarantineEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -14,6 +15,8 @@ inline constexpr const char* scanFormatModeKey = "desktop.externalPlugins.scanFo
 inline constexpr const char* customScanPathsKey = "desktop.externalPlugins.customScanPaths";
 inline constexpr const char* knownPluginListKey = "desktop.externalPlugins.knownList";
 inline constexpr const char* scanQuarantineListKey = "desktop.externalPlugins.scanQuarantine";
+// Why and by whom each quarantine key was set, beside the key list itself.
+inline constexpr const char* scanQuarantineCausesKey = "desktop.externalPlugins.scanQuarantineCauses";
 
 // The candidate's key in the quarantine list: the format name trimmed, a tab, and the file or
 // identifier trimmed with one level of enclosing quotes removed.
@@ -53,15 +56,22 @@ public:
     void storeKnownPluginListXml(const juce::XmlElement& list);
 
     juce::StringArray loadScanQuarantineKeys() const;
+    // Every quarantined candidate in key order, with its reason and cause.
+    std::vector<PluginQuarantineEntry> loadScanQuarantine() const;
     // Exact match, letter case included.
     bool isScanCandidateQuarantined(const juce::String& formatName, const juce::String& fileOrIdentifier) const;
-    // Adds the key unless the list holds it in any letter case; stores and logs only then.
+    // Adds the key unless the list holds it in any letter case; stores and logs only then. One
+    // edit at a time in this process: the scan thread and the message thread both quarantine.
     void quarantineScanCandidate(const juce::String& formatName, const juce::String& fileOrIdentifier,
-                                 const juce::String& reason);
+                                 const juce::String& reason,
+                                 PluginQuarantineCause cause = PluginQuarantineCause::scan);
+    // Takes every probe's quarantine away, stores and logs it; returns the keys lifted.
+    juce::StringArray liftProbeQuarantine();
 
 private:
     juce::PropertiesFile* userSettings() const;
     void store(const juce::String& key, const juce::var& value);
+    void storeQuarantine(const juce::StringArray& keys, const std::vector<PluginQuarantineEntry>& entries);
 
     juce::ApplicationProperties& properties;
 };

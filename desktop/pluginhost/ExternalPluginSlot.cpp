@@ -30,6 +30,7 @@ std::unique_ptr<juce::AudioPluginInstance> ExternalPluginSlot::release()
         released = std::move(instance);
     }
     state = {};
+    description.reset();
     effectId.clear();
 
     revision = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nolk::desktop
@@ -29,6 +30,9 @@ struct ExternalPluginSlot
     std::unique_ptr<ExternalPluginParameterUndoMonitor> parameterMonitor;
     // The plug-in reference the slot was last prepared with.
     domain::ExternalPluginInsertState state;
+    // The scanned description the instance was created from. Later preparations of the same
+    // plug-in use it instead of the known list, which a running scan holds.
+    std::optional<juce::PluginDescription> description;
     // The owner; empty when the slot is free.
     std::string effectId;
     // The revision given by the last preparation; recorded, not consulted.

@@ -117,9 +117,8 @@ NolkImportFromPhoneSettingsPanel::NolkImportFromPhoneSettingsPanel(ui::ThemeSett
 
 NolkImportFromPhoneSettingsPanel::~NolkImportFromPhoneSettingsPanel()
 {
-    // The server thread ends here, before any member it could reach goes.
-    server.stopImportSession();
-    server.waitForSessionThreadToEnd(-1);
+    // The server goes with the panel: its stop waits a bounded time, and an import that has
+    // begun finishes on its own thread afterwards, publishing to nobody.
     theme.removeListener(*this);
 }
 
@@ -145,6 +144,12 @@ void NolkImportFromPhoneSettingsPanel::close()
 
 void NolkImportFromPhoneSettingsPanel::applyState(link::NolkProjectTransferServerState newState)
 {
+    // The panel shows the sentence; the code behind it goes to the log and so into support
+    // bundles.
+    if (!newState.lastCode.empty() && (newState.lastCode != state.lastCode || newState.lastMessage != state.lastMessage))
+        juce::Logger::writeToLog("Nolk Studio phone import: " + juce::String::fromUTF8(newState.lastMessage.c_str()) + " ("
+                                 + juce::String::fromUTF8(newState.lastCode.c_str()) + ")");
+
     state = std::move(newState);
     refreshDecisionButtons();
     repaint();

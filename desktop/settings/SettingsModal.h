@@ -24,6 +24,7 @@
 #include "desktop/settings/SettingsVstPluginListItem.h"
 #include "domain/MidiMappedParameter.h"
 #include "domain/MidiMapping.h"
+#include "ui/controls/DeferredComponentRelease.h"
 #include "ui/controls/SettingsPageSelectorComponent.h"
 #include "ui/controls/SettingsScrollBarLookAndFeel.h"
 #include "ui/theme/ThemeColourRole.h"
@@ -368,6 +369,9 @@ public:
     std::vector<std::unique_ptr<VstScannedPluginRow>> vstScannedPluginRows;
     // The MIDI page's mapping rows, one per entry of midiMappings.
     std::vector<std::unique_ptr<MidiMappingRow>> midiMappingRows;
+    // Rows a rebuild replaced: a row's own button may have started that rebuild, so the old
+    // rows live on until its handler has returned.
+    ui::DeferredComponentRelease replacedRows;
 
 private:
     std::function<void()> onCloseRequested;

@@ -11,8 +11,7 @@ namespace nolk::desktop
 
 void SettingsModal::rebuildMidiMappingRows()
 {
-    midiMappingRows.clear();
-    midiMappingListContent.removeAllChildren();
+    replacedRows.release(midiMappingRows);
 
     const bool empty = midiMappings.empty();
     if (midiMappingListContent.showsEmptyText != empty)

@@ -21,7 +21,7 @@ void SettingsModal::rebuildProjectRows()
         }
     });
 
-    projectRows.clear();
+    replacedRows.release(projectRows);
     for (auto& item : items)
     {
         auto row = std::make_unique<ProjectListRow>(theme, std::move(item));

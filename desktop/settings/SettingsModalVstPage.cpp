@@ -131,8 +131,7 @@ void SettingsModal::setVstScannedPlugins(std::vector<SettingsVstPluginListItem> 
 
 void SettingsModal::rebuildVstScanPathRows()
 {
-    vstScanPathRows.clear();
-    vstScanPathListContent.removeAllChildren();
+    replacedRows.release(vstScanPathRows);
     setEmpty(vstScanPathListContent, vstScanPaths.empty());
     for (const auto& path : vstScanPaths)
     {
@@ -149,8 +148,7 @@ void SettingsModal::rebuildVstScanPathRows()
 
 void SettingsModal::rebuildVstScannedPluginRows()
 {
-    vstScannedPluginRows.clear();
-    vstScannedPluginListContent.removeAllChildren();
+    replacedRows.release(vstScannedPluginRows);
     setEmpty(vstScannedPluginListContent, vstScannedPlugins.empty());
     for (const auto& plugin : vstScannedPlugins)
     {

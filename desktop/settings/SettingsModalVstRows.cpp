@@ -76,7 +76,8 @@ SettingsModal::VstScannedPluginRow::VstScannedPluginRow(ui::ThemeSettings& theme
     : juce::Button(listItem.displayName), theme(themeSettings), item(std::move(listItem))
 {
     theme.addListener(*this);
-    setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    if (! item.quarantined)
+        setMouseCursor(juce::MouseCursor::PointingHandCursor);
 }
 
 SettingsModal::VstScannedPluginRow::~VstScannedPluginRow()
@@ -86,6 +87,8 @@ SettingsModal::VstScannedPluginRow::~VstScannedPluginRow()
 
 void SettingsModal::VstScannedPluginRow::clicked()
 {
+    if (item.quarantined)
+        return;
     // The box shows the new state at once; the owner's refresh rebuilds the rows from the host.
     item.enabled = !item.enabled;
     if (onEnabledChanged)
@@ -115,16 +118,25 @@ void SettingsModal::VstScannedPluginRow::paintButton(juce::Graphics& g, bool hig
     g.fillRect(x + 3, y + 1, std::max(0, w - 6), std::max(0, h - 2));
     bottomLine(g, theme, getLocalBounds());
 
-    const auto boxColour = toward.withMultipliedAlpha(item.enabled ? 0.9f : 0.25f);
+    const bool active = item.enabled && ! item.quarantined;
+    const auto boxColour = toward.withMultipliedAlpha(active ? 0.9f : 0.25f);
     const juce::Rectangle<int> box(x + 10 + (b - 14) / 2, y + (gh - 14) / 2 + 5, 14, 14);
     g.setColour(boxColour);
     g.drawRect(box, 1);
-    if (item.enabled)
+    if (item.quarantined)
+    {
+        // A cross: the plug-in stays out whatever the box would say.
+        const auto inner = box.reduced(3).toFloat();
+        g.setColour(theme.colour(R::secondaryText));
+        g.drawLine({ inner.getTopLeft(), inner.getBottomRight() }, 1.5f);
+        g.drawLine({ inner.getBottomLeft(), inner.getTopRight() }, 1.5f);
+    }
+    else if (item.enabled)
         g.fillRect(box.reduced(3));
 
     const int nameHeight = std::min(gh, 22);
     const auto name = item.displayName.toUpperCase();
-    g.setColour(theme.colour(item.enabled ? R::primaryText : R::secondaryText));
+    g.setColour(theme.colour(active ? R::primaryText : R::secondaryText));
     drawLeftSpacedText(g, name, { textX, y + 5, t, nameHeight },
                        fittedSettingsSpacedFont(monoFont(11.5f, juce::Font::bold), name, t, 0.82f), 1.0f);
     g.setColour(theme.colour(R::secondaryText));

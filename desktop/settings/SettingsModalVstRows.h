@@ -1,7 +1,8 @@
 #pragma once
 
 // The rows of the VST page's two lists: a custom scan location with REMOVE, and a scanned
-// plug-in with the check box that enables it for the choosers.
+// plug-in with the check box that enables it for the choosers (a cross, and the reason in the
+// detail line, for a quarantined one).
 #include "desktop/settings/SettingsModal.h"
 
 namespace nolk::desktop
@@ -42,6 +43,8 @@ public:
 
     const juce::String& identifier() const noexcept { return item.identifier; }
     bool isPluginEnabled() const noexcept { return item.enabled; }
+    bool isQuarantined() const noexcept { return item.quarantined; }
+    const juce::String& detailText() const noexcept { return item.detail; }
 
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
     void clicked() override;

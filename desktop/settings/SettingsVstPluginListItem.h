@@ -14,6 +14,9 @@ struct SettingsVstPluginListItem
     juce::String detail;
     juce::String formatName;
     bool enabled = true;
+    // Kept out after a crash, hang or failure: the detail line says why, and the row cannot be
+    // switched on.
+    bool quarantined = false;
 };
 
 } // namespace nolk::desktop

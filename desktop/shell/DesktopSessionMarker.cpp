@@ -1,11 +1,14 @@
 #include "desktop/shell/DesktopSessionMarker.h"
 
+#include "platform/CheckedInputFile.h"
+#include "sequencer/BoundedJsonParser.h"
+
 namespace nolk::desktop
 {
 namespace
 {
 // Markers are a few kilobytes; anything far larger is not one of ours.
-constexpr juce::int64 maximumMarkerBytes = 1024 * 1024;
+constexpr std::uint64_t maximumMarkerBytes = 1024 * 1024;
 
 juce::var textArray(const juce::StringArray& texts)
 {
@@ -111,8 +114,10 @@ std::optional<PreviousSessionVerdict> inspectPreviousSessionMarker(const juce::F
     if (! marker.existsAsFile())
         return std::nullopt;
 
-    const juce::var parsed = marker.getSize() <= maximumMarkerBytes ? juce::JSON::parse(marker.loadFileAsString())
-                                                                    : juce::var();
+    // A marker a crash cut short is read like any text from outside, through the bounded parser.
+    const juce::var parsed =
+        sequencer::parseJsonObjectText(platform::readCheckedFile(marker, maximumMarkerBytes).value_or(std::string()))
+            .value_or(juce::var());
 
     PreviousSessionVerdict verdict;
     if (parsed.isObject() && static_cast<bool>(parsed.getProperty("cleanExit", false)))

@@ -109,12 +109,13 @@ void DesktopTimelineWorkspace::wireTrackArea()
         if (onCancelProjectUndoGesture)
             onCancelProjectUndoGesture();
     };
-    // No plain cancel in its place: a failed several-file drop must take back the files it
-    // already imported, so the controller always sets the restoring one.
+    // A failed several-file drop must take back the files it already imported, which only the
+    // restoring cancel does; without one the plain cancel still closes the gesture.
     area.onCancelProjectUndoGestureAndRestore = [this] {
-        jassert(onCancelProjectUndoGestureAndRestore != nullptr);
         if (onCancelProjectUndoGestureAndRestore)
             onCancelProjectUndoGestureAndRestore();
+        else if (onCancelProjectUndoGesture)
+            onCancelProjectUndoGesture();
     };
     area.onSelectionChanged = [this] {
         if (onSelectionChanged)

@@ -5,8 +5,17 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "ui/theme/ThemeSettings.h"
 
+#include <thread>
+
 namespace nolk::desktop
 {
+
+namespace
+{
+// How long closing the area waits for a cancelled extraction; the message thread may not wait
+// longer than this.
+constexpr int extractionStopWaitMs = 80;
+} // namespace
 
 TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::ProjectSession& sessionToUse,
                                      TimelineViewState& viewStateToUse, TimelineTrackAreaTiming timingToUse)
@@ -91,10 +100,15 @@ TimelineTrackArea::TimelineTrackArea(ui::ThemeSettings& themeToUse, runtime::Pro
 
 TimelineTrackArea::~TimelineTrackArea()
 {
-    // A running extraction job reads the cancel flag in its read and analysis loops; the area
-    // waits for it without a time limit, since a job left running would use a destroyed area.
+    // A running extraction job reads the cancel flag in its read and analysis loops. It owns
+    // what it reads and reaches the area only through a safe pointer, so one that does not stop
+    // within the wait is left to end on its own: a thread of its own then waits for it and
+    // frees the pool, and the window closes meanwhile.
     backgroundCancelFlag->store(true);
-    backgroundJobPool.removeAllJobs(true, -1);
+    if (!backgroundJobPool->removeAllJobs(true, extractionStopWaitMs))
+        std::thread([pool = std::move(backgroundJobPool)]() mutable { pool.reset(); }).detach();
+    // Results this area held back would find no gesture to follow and no area to show them.
+    session.dropTimelineAudioStretchResults(this);
     midiExtractionHideTimer.reset();
     playheadVBlank.reset();
     waveformTiles.shutDownServices();

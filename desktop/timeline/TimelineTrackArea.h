@@ -757,6 +757,8 @@ public:
     const std::set<std::int32_t>& getPatternDropPadIndices() const noexcept { return patternDropPadIndices; }
     const TimelineGroupIdSet& getExpandedGroups() const noexcept { return expandedGroups; }
 
+    // False in automation view and without an engine: every drag and drop is refused then.
+    bool acceptsDrops() const noexcept;
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDragMove(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
@@ -1028,6 +1030,8 @@ private:
     void publishTimelineEdit(bool rebuild);
     void beginSequencerUndoGesture(const juce::String& name);
     void finishSequencerUndoGesture();
+    // Cancels the open project gesture, restoring its start when the owner can.
+    void cancelProjectUndoGestureRestoringStart();
     void recordInteraction();
     // A finished stretch or bend job; an applied result becomes its own undo step, from the
     // sequencer state at the request (TimelineTrackAreaAudioBend.cpp).
@@ -1037,7 +1041,6 @@ private:
         std::string waveformKey;
         bool bend = false;
         juce::String undoName;
-        std::string stateBefore;
     };
     bool startAudioStretchJob(AudioStretchJob job, std::int64_t startTick, std::int64_t lengthTicks,
                               std::int64_t anchorTick, std::int64_t targetTick);
@@ -1056,7 +1059,9 @@ private:
     TimelineSidebarMeterOverlay sidebarMeterOverlay;
     DesktopTimelineInteractionOverlays interactionOverlays;
     TimelineSongPlayheadOverlay songPlayheadOverlay;
-    platform::JoiningThreadPool backgroundJobPool { 1, "Nolk Studio timeline job" };
+    // Held by pointer: a job that outlives the area's bounded wait takes the pool with it.
+    std::unique_ptr<platform::JoiningThreadPool> backgroundJobPool =
+        std::make_unique<platform::JoiningThreadPool>(1, "Nolk Studio timeline job");
     audio::PadAuditionEngine* auditionEngine = nullptr;
     std::shared_ptr<std::atomic<bool>> backgroundCancelFlag = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<ui::UiFrameCallback> playheadVBlank;
@@ -1088,8 +1093,6 @@ private:
     AudioGainDragState audioGainDrag;
     RowResizeDragState rowResizeDrag;
     MoveDragState moveDrag;
-    // Whether one of the area's own sequencer undo gestures is open.
-    bool sequencerGestureOpen = false;
     AutomationPointDragState automationPointDrag;
     TrackColourPreview trackColourPreview;
     // The parameter each automation target shows, by target key.

@@ -16,7 +16,8 @@
 // stretches the whole clip. Both hand the work to the session's background job and show the
 // clip at its coming range meanwhile. The gesture that started a job ends with its release; an
 // applied result is recorded as its own undo step, so it never mixes with an edit made while
-// the job ran, and a job that fails, goes stale or outlives the area leaves nothing open.
+// the job ran: one that ends while a gesture of the area is open waits for the gesture's step
+// and follows it. A job that fails, goes stale or outlives the area leaves nothing open.
 namespace nolk::desktop
 {
 
@@ -104,10 +105,9 @@ bool TimelineTrackArea::startAudioStretchJob(AudioStretchJob job, std::int64_t s
                                              std::int64_t anchorTick, std::int64_t targetTick)
 {
     // The session keeps a pointer to this view of the engine until the job has finished, and
-    // applies a result only while nothing changed meanwhile: the state now is the state the
-    // result will replace.
+    // applies a result only while nothing changed meanwhile, or, held back by this area, while
+    // the clip itself is unchanged.
     auto sequencer = std::make_shared<runtime::EngineSessionSequencer>(*auditionEngine);
-    job.stateBefore = sequencer->saveSequencerStateJson();
     const auto clipId = job.clipId;
     const bool bend = job.bend;
     juce::Component::SafePointer<TimelineTrackArea> area(this);
@@ -116,9 +116,9 @@ bool TimelineTrackArea::startAudioStretchJob(AudioStretchJob job, std::int64_t s
             area->finishAudioStretchJob(job, result);
     };
     const auto result = bend ? session.requestTimelineAudioClipBend(*sequencer, clipId, anchorTick, targetTick,
-                                                                    std::move(completion))
+                                                                    std::move(completion), this)
                              : session.requestTimelineAudioClipStretch(*sequencer, clipId, startTick, lengthTicks,
-                                                                       std::move(completion), false);
+                                                                       std::move(completion), false, this);
     switch (result)
     {
         case runtime::TimelineAudioStretchRequest::started:
@@ -162,9 +162,8 @@ void TimelineTrackArea::finishAudioStretchJob(const AudioStretchJob& job,
         refreshSongPlaybackSnapshotAfterTimelineEdit();
         rebuildRows();
         notifyViewChanged();
-        // Inside a gesture of the area the result belongs to that gesture's step.
-        if (!sequencerGestureOpen && onRecordSequencerUndoStep)
-            onRecordSequencerUndoStep(job.undoName, job.stateBefore);
+        if (onRecordSequencerUndoStep)
+            onRecordSequencerUndoStep(job.undoName, completion.sequencerStateBefore);
     }
     requestFullRepaint();
 }

@@ -237,10 +237,7 @@ bool TimelineTrackArea::separateAudioClipChannels(std::uint64_t clipId)
     const auto result = session.separateTimelineAudioClipChannelsToMonoTracks(sequencer, clipId);
     if (!result.ok)
     {
-        if (onCancelProjectUndoGestureAndRestore)
-            onCancelProjectUndoGestureAndRestore();
-        else if (onCancelProjectUndoGesture)
-            onCancelProjectUndoGesture();
+        cancelProjectUndoGestureRestoringStart();
         if (onShowMessage)
             onShowMessage(result.message.isNotEmpty() ? result.message
                                                       : juce::String("Could not separate the audio clip."));

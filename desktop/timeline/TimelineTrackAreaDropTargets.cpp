@@ -298,8 +298,16 @@ void TimelineTrackArea::updateNativeAudioDropPreview(const juce::StringArray& pa
 
 // --- Drag and drop entry points -----------------------------------------------------------------
 
+bool TimelineTrackArea::acceptsDrops() const noexcept
+{
+    // Automation view edits lanes, not clips: nothing lands there.
+    return !viewState.automationMode && auditionEngine != nullptr;
+}
+
 bool TimelineTrackArea::isInterestedInDragSource(const SourceDetails& details)
 {
+    if (!acceptsDrops())
+        return false;
     const auto& description = details.description;
     return sequenceDragInfoFromDescription(description).has_value()
            || patternDragInfoFromDescription(description).has_value()
@@ -329,6 +337,11 @@ void TimelineTrackArea::itemDropped(const SourceDetails& details)
     nativeAudioDropPreview.reset();
     const auto position = details.localPosition;
     const auto& description = details.description;
+    if (!acceptsDrops())
+    {
+        itemDragExit(details);
+        return;
+    }
     // The drop sees the rows the drag showed; the pattern's pad rows go afterwards.
     if (const auto sequence = sequenceDragInfoFromDescription(description))
         dropSequence(*sequence, position);
@@ -345,7 +358,7 @@ void TimelineTrackArea::itemDropped(const SourceDetails& details)
 bool TimelineTrackArea::isInterestedInFileDrag(const juce::StringArray& files)
 {
     // No type is checked here: the session's import decodes the file or refuses it.
-    return !files.isEmpty();
+    return !files.isEmpty() && acceptsDrops();
 }
 
 void TimelineTrackArea::fileDragMove(const juce::StringArray& files, int x, int y)
@@ -361,6 +374,9 @@ void TimelineTrackArea::fileDragExit(const juce::StringArray&)
 void TimelineTrackArea::filesDropped(const juce::StringArray& files, int x, int y)
 {
     updateNativeAudioDropPreview({}, {});
+    // The drop arrives as a posted message: the view may have changed since the drag was taken.
+    if (!acceptsDrops())
+        return;
     if (files.size() == 1)
         dropNativeAudioFile(juce::File::isAbsolutePath(files[0]) ? juce::File(files[0]) : juce::File(), { x, y });
     else if (files.size() > 1)

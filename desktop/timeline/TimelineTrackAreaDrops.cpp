@@ -191,11 +191,8 @@ void TimelineTrackArea::dropNativeAudioFiles(const juce::StringArray& paths, juc
         const auto imported = session.importAudioFileToSongTimeline(file, startTick, sequencer, 0, 0, {});
         if (imported.ok)
             continue;
-        // The files imported before this one must go too: a plain cancel would leave them in
-        // the project without an undo step while the user is told the drop failed.
-        jassert(onCancelProjectUndoGestureAndRestore != nullptr);
-        if (onCancelProjectUndoGestureAndRestore)
-            onCancelProjectUndoGestureAndRestore();
+        // The files imported before this one must go too.
+        cancelProjectUndoGestureRestoringStart();
         rebuildRows();
         notifyViewChanged();
         if (onShowMessage)

@@ -121,7 +121,7 @@ bool TimelineTrackArea::startNextAudioClipToMidiExtraction()
     if (batch.clipIds.size() >= 2)
         label << " (" << static_cast<int>(batch.nextIndex + 1) << "/" << static_cast<int>(batch.clipIds.size()) << ")";
     midiExtractionOverlay.open(juce::String(runtime::timelineAudioMidiExtractionModeName(batch.mode)), label);
-    backgroundJobPool.addJob(new TimelineMidiExtractionJob(juce::Component::SafePointer<TimelineTrackArea>(this),
+    backgroundJobPool->addJob(new TimelineMidiExtractionJob(juce::Component::SafePointer<TimelineTrackArea>(this),
                                                            midiExtractionJobNumber, std::move(source),
                                                            backgroundCancelFlag, midiExtractionServices.analyse),
                              true);
@@ -166,10 +166,7 @@ void TimelineTrackArea::finishAudioClipToMidiExtraction(std::uint64_t jobNumber,
                             : session.commitTimelineAudioClipMidiExtraction(sequencer, source, std::move(result));
     if (!commit.success)
     {
-        if (onCancelProjectUndoGestureAndRestore)
-            onCancelProjectUndoGestureAndRestore();
-        else if (onCancelProjectUndoGesture)
-            onCancelProjectUndoGesture();
+        cancelProjectUndoGestureRestoringStart();
         endBatch(commit.message.isNotEmpty() ? commit.message : juce::String("Could not extract MIDI from the audio clip."),
                  true);
         return;

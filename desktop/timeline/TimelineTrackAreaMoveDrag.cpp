@@ -291,16 +291,28 @@ void TimelineTrackArea::publishTimelineEdit(bool rebuild)
 
 void TimelineTrackArea::beginSequencerUndoGesture(const juce::String& name)
 {
-    sequencerGestureOpen = true;
+    // A stretch or bend result that ends meanwhile would land inside this gesture's step.
+    session.holdTimelineAudioStretchResults(this);
     if (onBeginSequencerUndoGesture)
         onBeginSequencerUndoGesture(name);
 }
 
 void TimelineTrackArea::finishSequencerUndoGesture()
 {
-    sequencerGestureOpen = false;
     if (onFinishSequencerUndoGesture)
         onFinishSequencerUndoGesture();
+    // Now each waiting result becomes a step of its own after the gesture's.
+    session.releaseTimelineAudioStretchResults(this);
+}
+
+void TimelineTrackArea::cancelProjectUndoGestureRestoringStart()
+{
+    // The restoring cancel takes back what the gesture already changed; without one the plain
+    // cancel still closes the gesture.
+    if (onCancelProjectUndoGestureAndRestore)
+        onCancelProjectUndoGestureAndRestore();
+    else if (onCancelProjectUndoGesture)
+        onCancelProjectUndoGesture();
 }
 
 void TimelineTrackArea::recordInteraction()

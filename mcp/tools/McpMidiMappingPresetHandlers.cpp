@@ -6,6 +6,7 @@
 #include "mcp/ToolError.h"
 #include "mcp/tools/McpHandlerReaders.h"
 #include "mcp/tools/McpMidiMappingHandlers.h"
+#include "platform/FolderCreation.h"
 #include "project/MidiMappingPresetFiles.h"
 #include "runtime/ProjectSession.h"
 
@@ -56,6 +57,9 @@ ToolHandler saveMidiMappingPreset(desktop::DesktopMcpService& service)
         std::optional<juce::File> shared;
         if (hasArgument(arguments, "path"))
             shared = withPresetExtension(requireAbsolutePath(arguments, "path"));
+        // Refused before either copy is written.
+        if (shared && ! platform::fitsTheFileSystem(*shared))
+            throw ToolError("path is longer than a file path may be");
 
         const auto& mappings = service.projectSession().midiMappings();
         writePresetOrThrow(preset, mappings);

@@ -19,7 +19,7 @@ namespace nolk::mcp
 namespace
 {
 using desktop::DesktopMcpService;
-using PreparedClip = DesktopMcpService::PreparedClipSilenceAnalysis;
+using PlannedClip = DesktopMcpService::PlannedClipSilenceAnalysis;
 
 constexpr const char* reversedClipRefusal = "Silence removal is not available for reversed audio clips";
 constexpr const char* projectMovedRejection =
@@ -44,13 +44,13 @@ struct JobOutcome
     SilenceRangeCommit commit;
 };
 
-// The copies the pool analyses, taken in the clips' order; the first clip that cannot be copied
-// ends the copying, and its reason becomes the job's failure.
-std::vector<PreparedClip> copyClips(const DesktopMcpService& service, const std::vector<std::uint64_t>& ids,
-                                    juce::String& failure)
+// What the pool renders and analyses, planned in the clips' order without rendering; the first
+// clip that cannot be planned ends the planning, and its reason becomes the job's failure.
+std::vector<PlannedClip> planClips(const DesktopMcpService& service, const std::vector<std::uint64_t>& ids,
+                                   juce::String& failure)
 {
-    std::vector<PreparedClip> copies;
-    copies.reserve(ids.size());
+    std::vector<PlannedClip> plans;
+    plans.reserve(ids.size());
     for (const auto id : ids)
     {
         try
@@ -59,7 +59,7 @@ std::vector<PreparedClip> copyClips(const DesktopMcpService& service, const std:
             // A reversed clip's cuts would land mirrored in its source; its render would be wasted.
             if (const auto* clip = sequencer.sequencerArrangement().findAudioClip(id); clip != nullptr && clip->reverse)
                 throw ToolError(reversedClipRefusal);
-            copies.push_back(service.prepareSilenceRemovalForAudioClip(id));
+            plans.push_back(service.planSilenceRemovalForAudioClip(id));
         }
         catch (const std::exception& error)
         {
@@ -67,7 +67,7 @@ std::vector<PreparedClip> copyClips(const DesktopMcpService& service, const std:
             break;
         }
     }
-    return copies;
+    return plans;
 }
 
 juce::String succeededMessage(const JobOutcome& outcome, int removed)
@@ -137,16 +137,16 @@ juce::String startSilenceRemovalJobOnPool(platform::JoiningThreadPool& pool, Des
     outcome.jobId = service.createAsyncJob(operation, label);
 
     const auto jobId = outcome.jobId;
-    auto copies = copyClips(service, audioClipIds, outcome.failure);
+    auto plans = planClips(service, audioClipIds, outcome.failure);
     const juce::WeakReference<DesktopMcpService> weakService(&service);
 
     pool.addJob(
-        [weakService, outcome = std::move(outcome), copies = std::move(copies), settings]() mutable {
+        [weakService, outcome = std::move(outcome), plans = std::move(plans), settings]() mutable {
             // The service asks its pool to stop before it goes; a track job honours it between clips.
             const auto* job = platform::JoiningThreadPool::currentJob();
             const auto stopping = [job] { return job != nullptr && job->shouldExit(); };
 
-            for (const auto& copy : copies)
+            for (const auto& plan : plans)
             {
                 if (outcome.failure.isNotEmpty())
                     break;
@@ -154,10 +154,12 @@ juce::String startSilenceRemovalJobOnPool(platform::JoiningThreadPool& pool, Des
                     return;
                 try
                 {
-                    outcome.analyses.push_back({ copy.audioClipId,
+                    // The rendered copy is deleted as soon as it is analysed, here, off the
+                    // message thread.
+                    outcome.analyses.push_back({ plan.audioClipId,
                                                  DesktopMcpService::silenceRemovalRangesForPreparedClip(
-                                                     copy, settings.thresholdDb, settings.minSilenceMs,
-                                                     settings.paddingMs) });
+                                                     DesktopMcpService::renderPlannedClip(plan), settings.thresholdDb,
+                                                     settings.minSilenceMs, settings.paddingMs) });
                 }
                 catch (const std::exception& error)
                 {
@@ -166,8 +168,6 @@ juce::String startSilenceRemovalJobOnPool(platform::JoiningThreadPool& pool, Des
             }
             if (stopping())
                 return;
-            // The rendered copies are deleted here, not on the message thread.
-            copies.clear();
 
             juce::MessageManager::callAsync([weakService, outcome = std::move(outcome)] {
                 if (auto* service = weakService.get())

@@ -1,8 +1,9 @@
 #pragma once
 
 // The background removal of silence from one timeline audio clip or from every clip of a track.
-// On the message thread the clips are copied (their records and rendered slices) and a job is
-// entered in the table; the service's one-thread pool finds the silent ranges in the copies;
+// On the message thread the clips are planned (their records and the slices of their assets,
+// nothing rendered) and a job is entered in the table; the service's one-thread pool renders the
+// slices and finds the silent ranges in them;
 // back on the message thread the cuts are made as one undo step, opened only then, unless the
 // project moved meanwhile. The pool never reads the live arrangement, and nothing is posted or
 // cut once the service has gone.
@@ -45,8 +46,8 @@ juce::String audioTrackLabel(std::uint64_t audioTrackId);
 inline constexpr const char* clipSilenceRemovalOperation = "remove_silence_from_audio_clip";
 inline constexpr const char* trackSilenceRemovalOperation = "remove_silence_from_audio_track";
 
-// Each answers the new job's id; the job runs on the service's analysis pool. The clip is not
-// looked up here: a clip that cannot be copied makes the job end "failed" with the reason.
+// Each answers the new job's id at once; the job runs on the service's analysis pool. A clip
+// that cannot be planned or rendered makes the job end "failed" with the reason.
 juce::String startClipSilenceRemovalJob(desktop::DesktopMcpService& service, std::uint64_t audioClipId,
                                         SilenceDetectionSettings settings);
 // `audioClipIds` are the track's clips in lane order, possibly none.

@@ -1,5 +1,6 @@
 #include "project/importers/CheckedXmlDocument.h"
 
+#include "platform/CheckedInputFile.h"
 #include "project/ForeignProjectImporter.h"
 
 #include <algorithm>
@@ -103,17 +104,15 @@ bool hasSafeStructure(std::string_view text, int maximumNesting)
 std::optional<std::string> readCappedFile(const juce::File& file, std::int64_t maximumBytes,
                                           ForeignImportBudget& budget)
 {
-    if (! file.existsAsFile())
+    // Only a regular file, opened without waiting, no larger than the cap.
+    const auto input = platform::openCheckedFileStream(file, static_cast<std::uint64_t>(std::max<std::int64_t>(maximumBytes, 0)));
+
+    if (input == nullptr)
         return std::nullopt;
 
-    juce::FileInputStream input(file);
+    const auto length = input->getTotalLength();
 
-    if (! input.openedOk())
-        return std::nullopt;
-
-    const auto length = input.getTotalLength();
-
-    if (length < 0 || length > maximumBytes || ! budget.charge(length))
+    if (! budget.charge(length))
         return std::nullopt;
 
     std::string bytes(static_cast<std::size_t>(length), '\0');
@@ -122,17 +121,11 @@ std::optional<std::string> readCappedFile(const juce::File& file, std::int64_t m
     {
         const auto chunk = static_cast<int>(std::min<std::size_t>(bytes.size() - done, readChunkBytes));
 
-        if (input.read(bytes.data() + done, chunk) != chunk)
+        if (input->read(bytes.data() + done, chunk) != chunk)
             return std::nullopt;
 
         done += static_cast<std::size_t>(chunk);
     }
-
-    // A file that grew while it was read is not the file that was measured.
-    char extra = 0;
-
-    if (input.read(&extra, 1) != 0)
-        return std::nullopt;
 
     return bytes;
 }

@@ -23,6 +23,11 @@ std::string unreadable(const juce::String& entryPath, const std::string& sourceL
     return "Could not read " + entryText(entryPath) + " from the " + sourceLabel + ".";
 }
 
+std::string damaged(const juce::String& entryPath, const std::string& sourceLabel)
+{
+    return sourceLabel + " is damaged: " + entryText(entryPath) + " does not match the archive's record of it.";
+}
+
 bool isCleanUtf8(const std::string& text)
 {
     return text.find('\0') == std::string::npos
@@ -80,12 +85,16 @@ std::string ForeignZipArchive::read(const juce::String& entryPath, const std::st
     if (declared <= 0 || declared > maximumBytes || ! budget.charge(declared))
         throw std::runtime_error(unreadable(entryPath, sourceLabel));
 
-    auto bytes = zip->readEntry(index);
+    std::string bytes;
+    const auto outcome = zip->readEntry(index, bytes);
 
-    if (! bytes || bytes->empty())
+    if (outcome == ZipEntryRead::damaged)
+        throw std::runtime_error(damaged(entryPath, sourceLabel));
+
+    if (outcome != ZipEntryRead::complete || bytes.empty())
         throw std::runtime_error(unreadable(entryPath, sourceLabel));
 
-    return std::move(*bytes);
+    return bytes;
 }
 
 std::string readZipEntry(ForeignZipArchive& zip, const juce::String& entryPath, const std::string& sourceLabel)

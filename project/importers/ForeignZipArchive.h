@@ -44,9 +44,11 @@ public:
     std::vector<juce::String> entryNames() const;
 
     // The bytes of the entry named exactly `entryPath`, which declares at most `maximumBytes`.
-    // Throws sourceLabel + " is missing " + entryPath when there is none, and "Could not read "
+    // Throws sourceLabel + " is missing " + entryPath when there is none, "Could not read "
     // + entryPath + " from the " + sourceLabel + "." when it declares more, passes the budget,
-    // cannot be opened, is empty, or is longer or shorter than it declares.
+    // cannot be opened, is empty, or is longer or shorter than it declares, and sourceLabel +
+    // " is damaged: " + entryPath + " does not match the archive's record of it." when its
+    // checksum or where its data lies is not what the archive records.
     std::string read(const juce::String& entryPath, const std::string& sourceLabel, std::int64_t maximumBytes);
 
 private:

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "project/library/ZipCentralDirectory.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace nolk::project
@@ -25,6 +26,7 @@ enum class ZipArchiveOpening
     notAnArchive,      // no zip file, no readable directory, or no entries
     tooManyEntries,
     directoryTooLarge, // an end record that would make the reader load more than the limit
+    damaged,           // a directory whose records the reader lists otherwise
 };
 
 enum class ZipEntryRead
@@ -34,14 +36,20 @@ enum class ZipEntryRead
     longerThanDeclared,
     shorterThanDeclared,
     writeFailed,
+    // What the entry holds is not what its record says: its checksum differs, its stored
+    // data runs past the entries into the directory or the end of the file, or it is
+    // encrypted or compressed in a way no zip reader here knows.
+    damaged,
 };
 
 // The one reader of zip archives that come from outside (portable archives, other
 // applications' projects). It opens an archive only after checking where its directory lies,
 // counts the entries, and holds every entry to the size its directory record declares: an
 // entry is read to at most one byte past that size, so an entry that inflates far beyond it
-// costs no more than its declaration. Callers check a declared size against their own caps
-// before reading.
+// costs no more than its declaration. Every entry read is checked against its record: its
+// stored data must lie within the file before the directory, and the bytes it gives must
+// have the recorded CRC-32. Callers check a declared size against their own caps before
+// reading.
 class CheckedZipArchive
 {
 public:
@@ -62,20 +70,30 @@ public:
     // symbolic link, or -1.
     int findEntry(const juce::String& path) const;
 
-    // Streams the entry into `target`.
+    // Streams the entry into `target`. Whatever was written before a failure is the
+    // caller's to discard.
     ZipEntryRead copyEntry(int index, juce::OutputStream& target);
 
-    // The entry's bytes, exactly as many as it declares; nothing when it cannot be opened or
-    // is longer or shorter than that.
-    std::optional<std::string> readEntry(int index);
+    // The entry's bytes, exactly as many as it declares, or why there are none.
+    ZipEntryRead readEntry(int index, std::string& bytes);
 
-    // For checks of the archive's layout against the entries the reader lists.
-    const juce::ZipFile& zipFile() const noexcept { return zip; }
+    // The directory as the reader lists it, entry for entry: for checks of the archive's
+    // layout.
+    const ZipCentralDirectory& directory() const noexcept { return records; }
 
 private:
     explicit CheckedZipArchive(const juce::File& archive);
 
+    // Whether the entry's stored data lies in the file before the directory, in a form this
+    // reader can check.
+    bool isReadable(int index) const;
+    // Moves the entry through `consume` piece by piece, held to its size and checksum.
+    template <typename Consume>
+    ZipEntryRead streamEntry(int index, Consume&& consume);
+
+    juce::File file;
     juce::ZipFile zip;
+    ZipCentralDirectory records;
 };
 
 } // namespace nolk::project

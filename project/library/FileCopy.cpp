@@ -1,6 +1,9 @@
 #include "project/library/FileCopy.h"
 
+#include "platform/CheckedInputFile.h"
+
 #include <array>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +14,8 @@ namespace nolk::project
 namespace
 {
 constexpr mode_t newFileMode = 0666; // narrowed by the umask, as for any file the user makes
+// The largest file copied into a package, as large as any archive entry may be.
+constexpr std::uint64_t maximumCopiedFileBytes = std::uint64_t { 16 } << 30;
 
 // Closes a descriptor when it goes.
 class Descriptor
@@ -39,11 +44,13 @@ private:
     int fd;
 };
 
-bool copyBytes(int from, int to)
+// Copies until the end of the source; a source that gives more than `limit` bytes (one that
+// grows while it is copied) fails the copy.
+bool copyBytes(int from, int to, std::uint64_t limit)
 {
     std::array<char, 65536> buffer {};
 
-    for (;;)
+    for (std::uint64_t copied = 0;;)
     {
         const auto count = ::read(from, buffer.data(), buffer.size());
 
@@ -59,6 +66,11 @@ bool copyBytes(int from, int to)
         }
 
         if (! writeAllToDescriptor(to, buffer.data(), static_cast<std::size_t>(count)))
+            return false;
+
+        copied += static_cast<std::uint64_t>(count);
+
+        if (copied > limit)
             return false;
     }
 }
@@ -96,11 +108,22 @@ bool writeAllToDescriptor(int fd, const char* data, std::size_t size)
 bool copyRegularFile(const juce::File& source, const juce::File& destination, CopyDestination destinationMode,
                      CopySource sourceMode)
 {
-    const int sourceFlags = O_RDONLY | O_CLOEXEC | (sourceMode == CopySource::regularFileOnly ? O_NOFOLLOW : 0);
-    Descriptor input(::open(source.getFullPathName().toRawUTF8(), sourceFlags));
-    struct stat status {};
+    // A file from outside comes through the checked opener; one of the package itself is opened
+    // without following a link. Neither open waits on a FIFO, and only a regular file is copied.
+    const bool fromOutside = sourceMode == CopySource::followSymbolicLink;
+    std::optional<platform::CheckedInputFile> checked;
+    Descriptor own(fromOutside ? -1
+                               : ::open(source.getFullPathName().toRawUTF8(),
+                                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
 
-    if (! input.isOpen() || ::fstat(input.get(), &status) != 0 || ! S_ISREG(status.st_mode))
+    if (fromOutside)
+        checked.emplace(source, maximumCopiedFileBytes);
+    else if (struct stat status {}; ! own.isOpen() || ::fstat(own.get(), &status) != 0 || ! S_ISREG(status.st_mode))
+        return false;
+
+    const int input = checked ? checked->fileDescriptor() : own.get();
+
+    if (input < 0)
         return false;
 
     const auto destinationPath = destination.getFullPathName();
@@ -109,7 +132,7 @@ bool copyRegularFile(const juce::File& source, const juce::File& destination, Co
     if (! output.isOpen())
         return false;
 
-    if (copyBytes(input.get(), output.get()) && ::fsync(output.get()) == 0 && output.close())
+    if (copyBytes(input, output.get(), maximumCopiedFileBytes) && ::fsync(output.get()) == 0 && output.close())
         return true;
 
     output.close();

@@ -1,15 +1,25 @@
 #include "project/library/PortableArchiveExtraction.h"
 
+#include "project/PackageFileSystem.h"
+#include "project/json/AssetPathsInJson.h"
 #include "project/library/CheckedZipArchive.h"
 #include "project/library/FolderEntries.h"
 #include "project/library/PortableArchiveLayout.h"
 #include "project/library/PortableArchivePaths.h"
+#include "sequencer/BoundedJsonParser.h"
+
+#include <set>
 
 namespace nolk::project
 {
 namespace
 {
-ArchiveExtraction checkEntries(const CheckedZipArchive& zip, const juce::File& package, const PortableArchiveLimits& limits)
+ArchiveExtractionResult failedAt(ArchiveExtraction outcome, juce::String entry = {})
+{
+    return { outcome, std::move(entry), {} };
+}
+
+ArchiveExtraction checkEntries(const CheckedZipArchive& zip, const PortableArchiveLimits& limits)
 {
     juce::int64 totalBytes = 0;
 
@@ -32,10 +42,70 @@ ArchiveExtraction checkEntries(const CheckedZipArchive& zip, const juce::File& p
             return ArchiveExtraction::tooLarge;
     }
 
-    return totalBytes > package.getBytesFreeOnVolume() ? ArchiveExtraction::tooLarge : ArchiveExtraction::extracted;
+    return ArchiveExtraction::extracted;
 }
 
-// Writes the entry as `target`, held to the size it declares.
+// The files the package's project document names, as paths inside `package`; none when the
+// archive has no readable project.json (the validation then says what is wrong).
+ArchiveExtractionResult referencedFiles(CheckedZipArchive& zip, const juce::File& package, std::set<juce::String>& files)
+{
+    const auto index = zip.findEntry("project.json");
+
+    if (index < 0 || zip.declaredSize(index) > static_cast<std::int64_t>(sequencer::JsonParseLimits {}.maximumBytes))
+        return {};
+
+    std::string text;
+    const auto read = zip.readEntry(index, text);
+
+    if (read == ZipEntryRead::damaged)
+        return failedAt(ArchiveExtraction::damaged, "project.json");
+
+    if (read != ZipEntryRead::complete)
+        return {};
+
+    if (const auto paths = assetPathsNamedInJson(text))
+        for (const auto& path : *paths)
+            files.insert(package.getChildFile(juce::String::fromUTF8(path.c_str())).getFullPathName());
+
+    return {};
+}
+
+// Every entry to write, by index; the others are left out.
+std::vector<int> entriesToWrite(const CheckedZipArchive& zip, const juce::File& package, const std::set<juce::String>& referenced,
+                                std::vector<juce::String>& leftOut)
+{
+    std::vector<int> written;
+
+    for (int i = 0; i < zip.entryCount(); ++i)
+    {
+        const auto name = zip.entryName(i);
+
+        if (name.endsWithChar('/'))
+            continue;
+
+        if (name == "manifest.json" || name == "project.json" || referenced.count(package.getChildFile(name).getFullPathName()) > 0)
+            written.push_back(i);
+        else
+            leftOut.push_back(name);
+    }
+
+    return written;
+}
+
+bool fitsFreeSpace(std::int64_t bytes, const PackageFileSystem& files, const juce::File& package,
+                   const std::vector<juce::File>& alsoNeedsRoomIn)
+{
+    if (bytes > files.freeBytesOnVolume(package))
+        return false;
+
+    for (const auto& folder : alsoNeedsRoomIn)
+        if (bytes > files.freeBytesOnVolume(folder))
+            return false;
+
+    return true;
+}
+
+// Writes the entry as `target`, held to the size it declares and to its checksum.
 ArchiveExtraction streamEntry(CheckedZipArchive& zip, int index, const juce::File& target)
 {
     if (target.exists() && ! target.deleteFile())
@@ -51,6 +121,9 @@ ArchiveExtraction streamEntry(CheckedZipArchive& zip, int index, const juce::Fil
     if (copied == ZipEntryRead::longerThanDeclared)
         return ArchiveExtraction::tooLarge;
 
+    if (copied == ZipEntryRead::damaged)
+        return ArchiveExtraction::damaged;
+
     output.flush();
 
     if (copied != ZipEntryRead::complete || output.getStatus().failed())
@@ -59,60 +132,78 @@ ArchiveExtraction streamEntry(CheckedZipArchive& zip, int index, const juce::Fil
     return ArchiveExtraction::extracted;
 }
 
-ArchiveExtraction extractEntries(CheckedZipArchive& zip, const juce::File& package)
+ArchiveExtractionResult extractEntries(CheckedZipArchive& zip, const juce::File& package, const std::vector<int>& entries)
 {
-    for (int i = 0; i < zip.entryCount(); ++i)
+    for (const auto i : entries)
     {
         const auto name = zip.entryName(i);
-
-        if (name.endsWithChar('/'))
-            continue;
-
         const auto target = package.getChildFile(name);
 
         // A name such as "assets/." would name a folder of the package itself.
         if (! target.isAChildOf(package) || entryKindOf(target) == EntryKind::folder)
-            return ArchiveExtraction::entryFailed;
+            return failedAt(ArchiveExtraction::entryFailed, name);
 
         if (! target.getParentDirectory().createDirectory().wasOk())
-            return ArchiveExtraction::folderFailed;
+            return failedAt(ArchiveExtraction::folderFailed, name);
 
         if (const auto outcome = streamEntry(zip, i, target); outcome != ArchiveExtraction::extracted)
-            return outcome;
+            return failedAt(outcome, name);
     }
 
-    return ArchiveExtraction::extracted;
+    return {};
 }
 } // namespace
 
-ArchiveExtraction extractPortableArchive(const juce::File& archive, const juce::File& package,
-                                         const PortableArchiveLimits& limits)
+ArchiveExtractionResult extractPortableArchive(const juce::File& archive, const juce::File& package, const PortableArchiveLimits& limits,
+                                               const PackageFileSystem& files, const std::vector<juce::File>& alsoNeedsRoomIn)
 {
     auto opening = ZipArchiveOpening::notAnArchive;
-    const auto zip = CheckedZipArchive::open(
-        archive, { limits.maximumEntryCount, limits.maximumCentralDirectoryBytes }, opening);
+    const auto zip = CheckedZipArchive::open(archive, { limits.maximumEntryCount, limits.maximumCentralDirectoryBytes }, opening);
 
     switch (opening)
     {
         case ZipArchiveOpening::notAnArchive:
-            return ArchiveExtraction::empty;
+            return failedAt(ArchiveExtraction::empty);
         case ZipArchiveOpening::tooManyEntries:
         case ZipArchiveOpening::directoryTooLarge:
-            return ArchiveExtraction::tooLarge;
+            return failedAt(ArchiveExtraction::tooLarge);
+        case ZipArchiveOpening::damaged:
+            return failedAt(ArchiveExtraction::damaged);
         case ZipArchiveOpening::opened:
             break;
     }
 
-    if (const auto outcome = checkEntries(*zip, package, limits); outcome != ArchiveExtraction::extracted)
-        return outcome;
+    if (const auto outcome = checkEntries(*zip, limits); outcome != ArchiveExtraction::extracted)
+        return failedAt(outcome);
 
     // Entries that share their data, or that decompress far beyond what deflate gives honest
     // content, would write many times the archive's size; duplicate names would let one entry
     // silently replace another.
-    if (! hasHonestArchiveLayout(archive, zip->zipFile()))
-        return ArchiveExtraction::damaged;
+    if (const auto fault = findArchiveLayoutFault(archive, zip->directory()))
+        return failedAt(ArchiveExtraction::damaged, fault->entry);
 
-    return extractEntries(*zip, package);
+    std::set<juce::String> referenced;
+
+    if (auto refused = referencedFiles(*zip, package, referenced); refused.outcome != ArchiveExtraction::extracted)
+        return refused;
+
+    ArchiveExtractionResult result;
+    const auto entries = entriesToWrite(*zip, package, referenced, result.leftOut);
+    std::int64_t writtenBytes = 0;
+
+    for (const auto i : entries)
+        writtenBytes += zip->declaredSize(i);
+
+    if (writtenBytes > largestUnpackedBytes(archive.getSize(), limits))
+        return failedAt(ArchiveExtraction::unpacksTooLarge);
+
+    if (! fitsFreeSpace(writtenBytes, files, package, alsoNeedsRoomIn))
+        return failedAt(ArchiveExtraction::noSpace);
+
+    if (auto written = extractEntries(*zip, package, entries); written.outcome != ArchiveExtraction::extracted)
+        return written;
+
+    return result;
 }
 
 } // namespace nolk::project

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "project/PortableArchiveLimits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace nolk::project
 {
+
+struct ZipCentralDirectory;
 
 enum class ArchiveTail
 {
@@ -26,18 +31,28 @@ ArchiveTail inspectArchiveTail(const juce::File& archive, std::int64_t maximumDi
 inline constexpr std::int64_t largestCompressionRatio = 1000;
 inline constexpr std::int64_t ratioCheckedEntryBytes = std::int64_t { 1 } << 20;
 
-// Whether the bytes of an archive are laid out as an honest writer lays them out, judged from
-// the archive's directory (found the way the zip reader finds it) and the local header of
-// every entry, before anything is inflated: each entry's header and data lie in a range of
-// the file that no other entry and not the directory touches, no entry larger than
-// `ratioCheckedEntryBytes` decompresses above the ratio, and no two entries bear the same
-// name ('\' read as '/'). The entries must also be the ones the zip reader lists. An archive
-// whose entries share one deflate stream, or that names project.json twice, fails here.
-bool hasHonestArchiveLayout(const juce::File& archive, const juce::ZipFile& zip);
+// Where an archive's bytes are not laid out as an honest writer lays them out.
+struct ArchiveLayoutFault
+{
+    // The entry at fault; empty when the fault lies in the directory itself.
+    juce::String entry;
+};
 
-// The names of the entries that decompress above the ratio that `hasHonestArchiveLayout`
-// allows. Deflate reaches it on long digital silence, so the writer stores such entries
-// uncompressed rather than write an archive that its own reader refuses.
-std::vector<juce::String> entriesAboveCompressionRatio(const juce::File& archive);
+// Judged from the archive's directory and the local header of every entry, before anything
+// is inflated: each entry's header and data lie in a range of the file that no other entry
+// and not the directory touches, no entry larger than `ratioCheckedEntryBytes` decompresses
+// above the ratio, and no two entries bear the same name ('\' read as '/'). An archive whose
+// entries share one deflate stream, or that names project.json twice, has a fault. None when
+// the layout is honest.
+std::optional<ArchiveLayoutFault> findArchiveLayoutFault(const juce::File& archive, const ZipCentralDirectory& directory);
+
+// The most bytes an archive of `archiveBytes` may unpack to (see PortableArchiveLimits).
+std::int64_t largestUnpackedBytes(std::int64_t archiveBytes, const PortableArchiveLimits& limits) noexcept;
+
+// The entries a writer stores uncompressed so that its own reader takes the archive: those
+// that decompress above the ratio (deflate reaches it on long digital silence) and, while
+// the archive as a whole would still unpack to more than its size allows, the next most
+// compressed ones.
+std::vector<juce::String> entriesToStoreUncompressed(const juce::File& archive, const PortableArchiveLimits& limits);
 
 } // namespace nolk::project

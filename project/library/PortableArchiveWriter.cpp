@@ -98,15 +98,30 @@ PortableArchiveContent collectPortableArchiveContent(const juce::File& package)
     return content;
 }
 
-bool writePortableArchive(const PortableArchiveContent& content, const juce::File& file)
+bool writePortableArchive(const PortableArchiveContent& content, const juce::File& file, const PortableArchiveLimits& importLimits)
 {
     if (! writeEntries(content, file, {}))
         return false;
 
-    // The import refuses an entry that inflates beyond its ratio limit; long silence deflates
-    // that well, so such entries are written again uncompressed.
-    const auto tooCompressed = entriesAboveCompressionRatio(file);
-    return tooCompressed.empty() || writeEntries(content, file, tooCompressed);
+    // The import refuses an entry that inflates beyond its ratio limit, and an archive that
+    // unpacks to far more than its size; long silence deflates that well, so such entries
+    // are written again uncompressed.
+    const auto tooCompressed = entriesToStoreUncompressed(file, importLimits);
+
+    if (tooCompressed.empty() || ! writeEntries(content, file, tooCompressed))
+        return tooCompressed.empty();
+
+    // The second archive was judged by an estimate of its size; when that fell short,
+    // nothing stays compressed.
+    if (entriesToStoreUncompressed(file, importLimits).empty())
+        return true;
+
+    std::vector<juce::String> everyEntry;
+
+    for (const auto& entry : content.entries)
+        everyEntry.push_back(entry.path);
+
+    return writeEntries(content, file, everyEntry);
 }
 
 } // namespace nolk::project

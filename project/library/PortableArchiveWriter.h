@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/PortableArchiveLimits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -28,8 +30,10 @@ struct PortableArchiveContent
 // must not hold (isSafeArchivePath, after backslashes are read as '/').
 PortableArchiveContent collectPortableArchiveContent(const juce::File& package);
 
-// Writes the entries as a zip file, each deflated at level 9, with no folder entries; an entry
-// that deflates beyond the ratio the import accepts (long silence) is stored uncompressed.
-bool writePortableArchive(const PortableArchiveContent& content, const juce::File& file);
+// Writes the entries as a zip file, each deflated at level 9, with no folder entries. Entries
+// are stored uncompressed where the import would otherwise refuse the archive: one that
+// deflates beyond the ratio it accepts (long silence), and the most compressed ones while
+// the whole would unpack to more than the archive's size allows under `importLimits`.
+bool writePortableArchive(const PortableArchiveContent& content, const juce::File& file, const PortableArchiveLimits& importLimits);
 
 } // namespace nolk::project

@@ -1,5 +1,6 @@
 #include "project/library/ProjectTextFile.h"
 
+#include "platform/CheckedInputFile.h"
 #include "project/json/JsonDocumentText.h"
 
 namespace nolk::project
@@ -7,14 +8,7 @@ namespace nolk::project
 
 std::string readProjectTextFile(const juce::File& file)
 {
-    juce::FileInputStream input(file);
-
-    if (! input.openedOk() || input.getTotalLength() > static_cast<juce::int64>(JsonParseLimits {}.maximumBytes))
-        return {};
-
-    juce::MemoryBlock bytes;
-    input.readIntoMemoryBlock(bytes);
-    return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    return platform::readCheckedFile(file, JsonParseLimits {}.maximumBytes).value_or(std::string());
 }
 
 } // namespace nolk::project

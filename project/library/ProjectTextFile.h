@@ -7,8 +7,9 @@
 namespace nolk::project
 {
 
-// A package's project.json as stored. A file above the parser's size cap is not read at all:
-// it comes back as no text, which the serializer refuses as it would refuse the text itself.
+// A package's project.json as stored. A file above the parser's size cap, or one that is no
+// regular file (a FIFO, a device), is not read at all: it comes back as no text, which the
+// serializer refuses as it would refuse the text itself.
 std::string readProjectTextFile(const juce::File& file);
 
 } // namespace nolk::project

@@ -1,6 +1,9 @@
 #include "audio/samples/AudioFormatRegistry.h"
 
+#include "audio/samples/AudioContentProbe.h"
+#include "audio/samples/AudioFileProbe.h"
 #include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/HostilePaths.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +158,24 @@ TEST(AudioFormatRegistryTest, RefusesFramesTooWideToReadInsteadOfSpinningForever
     ASSERT_NE(reader, nullptr);
     juce::AudioBuffer<float> buffer(80, 4);
     EXPECT_TRUE(reader->read(&buffer, 0, 4, 0, true, true));
+}
+
+// Every audio read opens its file through the checked opener: a FIFO, an endless device, a folder
+// or a link to the device, each named like an audio file, is refused at once.
+TEST(AudioFormatRegistryTest, PathsThatAreNoRegularFilesAreRefusedWithoutBlocking)
+{
+    test::TemporaryFolder folder;
+    const test::HostilePaths hostile(folder, ".wav");
+
+    for (const auto& path : hostile.all())
+    {
+        SCOPED_TRACE(path.label);
+        EXPECT_TRUE(hostile.returnsPromptly([&] {
+            EXPECT_EQ(sharedAudioFormatRegistry().createReaderFor(path.file), nullptr);
+            EXPECT_FALSE(AudioContentProbe().probe(path.file).has_value());
+            EXPECT_FALSE(AudioFileProbe().probe(path.file).has_value());
+        }));
+    }
 }
 
 TEST(AudioFormatRegistryTest, SeveralThreadsOpenAndReadAtOnce)

@@ -1,6 +1,7 @@
 // The client's text helpers: base addresses, stem file names, error texts and classifiers.
 #include "audio/samples/BoundedJsonReader.h"
 #include "audio/samples/LalalAiStemSeparationService.h"
+#include "tests/support/HostileJsonTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,11 @@ TEST(BoundedJsonReaderTest, RefusesDeepNestingAndOverlongIntegersButReadsOrdinar
     EXPECT_TRUE(BoundedJsonReader::parse(R"({"n": 1234567890123456789012345})", parsed).failed());
     EXPECT_TRUE(BoundedJsonReader::parse("not json", parsed).failed());
     EXPECT_TRUE(parsed.isVoid());
+
+    for (const auto& [label, text] : nolk::test::hostileJsonTexts())
+        EXPECT_TRUE(BoundedJsonReader::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), parsed)
+                        .failed())
+            << label;
 }
 } // namespace
 } // namespace nolk::audio

@@ -4,6 +4,7 @@
 
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "tests/support/HostileJsonTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST_F(SequencerStateJsonTest, RefusedDocumentsChangeNothing)
     const auto pendingBefore = Access::pendingCommandCount(*engine);
     const auto before = engine->saveSequencerStateJson();
 
-    const std::string refused[] = {
+    std::vector<std::string> refused {
         documentWith("", "", 3),
         documentWith("", "", 0),
         "{\"SongName\": \"x\", \"PatternEngine\": {}, \"SequenceEngine\": {}, \"Arrangement\": {}}",
@@ -102,9 +103,11 @@ TEST_F(SequencerStateJsonTest, RefusedDocumentsChangeNothing)
         "{\"version\": 2, \"Transport\": {\"playheadTick\": 1536}, \"PatternEngine\": {}, \"SequenceEngine\": {},"
         " \"Arrangement\": \"not an object\"}",
     };
+    for (const auto& [label, hostile] : nolk::test::hostileJsonTexts())
+        refused.push_back(hostile);
     for (const auto& text : refused)
     {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(text.substr(0, 80));
         EXPECT_FALSE(engine->loadSequencerStateJson(text));
         EXPECT_EQ(engine->saveSequencerStateJson(), before);
         EXPECT_EQ(Access::pendingCommandCount(*engine), pendingBefore) << "no release was posted";

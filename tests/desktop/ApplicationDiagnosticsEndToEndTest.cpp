@@ -3,6 +3,7 @@
 // in real time, a kill and the next start.
 #include "DesktopTestProcesses.h"
 #include "DiagnosticsTestFiles.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
 #include "tests/desktop/patterns/StepsPageGeometry.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"

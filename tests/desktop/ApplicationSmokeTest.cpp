@@ -5,6 +5,7 @@
 #include "DesktopTestProcesses.h"
 #include "DiagnosticsTestFiles.h"
 #include "ScreenshotBrightRuns.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 #include "ui/drawing/MonoFont.h"

@@ -3,6 +3,7 @@
 // the log, and it quits cleanly on SIGINT with its window bounds stored.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/XDisplayInspection.h"
 #include "DiagnosticsTestFiles.h"
 #include "JackTestServer.h"

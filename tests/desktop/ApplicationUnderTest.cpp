@@ -1,4 +1,5 @@
 #include "ApplicationUnderTest.h"
+#include "tests/support/BuildPaths.h"
 
 #include "DesktopTestProcesses.h"
 

@@ -9,6 +9,7 @@
 #include "ScreenshotColourProbes.h"
 #include "SettingsDialogOnScreen.h"
 #include "XdgOpenStandIn.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestProcesses.h"

@@ -5,6 +5,7 @@
 #include "JackTestServer.h"
 #include "ScreenshotBrightRuns.h"
 #include "ApplicationSettingsFile.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 

@@ -12,6 +12,7 @@
 #include "SeedingSession.h"
 #include "XClipboard.h"
 #include "XdgOpenStandIn.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TestProcesses.h"
 

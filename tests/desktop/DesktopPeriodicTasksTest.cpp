@@ -118,7 +118,9 @@ TEST(DesktopPeriodicTasksTest, TasksWithoutAnOwnerAreSkipped)
 {
     double now = 5.0;
     int automationTicks = 0;
-    DesktopPeriodicTasks tasks({ [&] { ++automationTicks; } }, [&] { return now; });
+    DesktopPeriodicTasks::Tasks onlyAutomation;
+    onlyAutomation.runAutomationPlaybackTick = [&] { ++automationTicks; };
+    DesktopPeriodicTasks tasks(onlyAutomation, [&] { return now; });
     tasks.timerCallback();
     now += 2000.0;
     tasks.timerCallback();

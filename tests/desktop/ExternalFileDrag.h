@@ -9,6 +9,7 @@
 // and a release then drops there. The pointer is therefore nudged at the target until the
 // application shows that the drag hovers there, and only then released.
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TestProcesses.h"
 
 #include <chrono>

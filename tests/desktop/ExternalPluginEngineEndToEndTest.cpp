@@ -6,6 +6,7 @@
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "tests/desktop/PluginHostTestFixture.h"
 #include "tests/desktop/TestPluginBundles.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/OfflineAudioDriver.h"
 #include "tests/support/PadAuditionEngineTestAccess.h"

@@ -3,6 +3,7 @@
 #include "desktop/pluginhost/PluginChannelLayoutCheck.h"
 #include "tests/desktop/PluginHostTestFixture.h"
 #include "tests/desktop/TestPluginBundles.h"
+#include "tests/support/BuildPaths.h"
 
 #include <algorithm>
 

@@ -5,7 +5,12 @@
 #include "desktop/pluginhost/OutOfProcessPluginProbe.h"
 #include "tests/desktop/PluginHostTestFixture.h"
 #include "tests/desktop/TestPluginBundles.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TestProcesses.h"
+
+#include <atomic>
+#include <thread>
 
 #include <unistd.h>
 
@@ -341,6 +346,39 @@ TEST_F(ExternalPluginPreparationTest, APluginThatHangsIsTriedOnceAndThenQuaranti
     EXPECT_EQ(probesStarted(), 1u);
 }
 
+TEST_F(ExternalPluginPreparationTest, AUsersRescanTriesAProbeQuarantinedPluginAgainAndKeepsAScanCrashOut)
+{
+    const auto hanger = knownVariant("Hang On Prepare");
+    const auto hangerFile = variantBundle("Hang On Prepare").getFullPathName();
+    double clockMs = 0.0;
+    impl().probeWorker.nowMs = [&clockMs] { return clockMs; };
+    impl().probeWorker.sleep = [&clockMs](int milliseconds) {
+        clockMs += milliseconds;
+        juce::Thread::sleep(1);
+    };
+    const ExternalPluginLoadResult timedOut { false, "PLUGIN PROBE TIMED OUT" };
+    ASSERT_EQ(prepare("fx-1", hanger), timedOut);
+    impl().quarantineScanCandidate("VST3", "/plugins/Crashes On Scan.vst3", "crashed exit 139");
+    using Cause = desktop::PluginQuarantineCause;
+    using Entry = desktop::PluginQuarantineEntry;
+    EXPECT_EQ(host.quarantinedPlugins(),
+              (std::vector<Entry> { { "VST3", hangerFile, "probe timeout", Cause::probe },
+                                    { "VST3", "/plugins/Crashes On Scan.vst3", "crashed exit 139", Cause::scan } }));
+
+    // The user's rescan, with a worker that finds nothing: the scan empties the known list, so
+    // the plug-in is listed again as a rescan over its folder would list it.
+    impl().scanWorkerExecutable = juce::File(NOLK_SCAN_WORKER_STAND_IN);
+    const auto finished = std::make_shared<bool>(false);
+    host.scanKnownPluginsAsync([finished](desktop::ExternalPluginScanStatus status) { *finished = ! status.active; });
+    ASSERT_TRUE(dispatchMessagesUntil([&] { return *finished; }, std::chrono::minutes(1)));
+    EXPECT_EQ(host.scanQuarantineKeys(), juce::StringArray("VST3\t/plugins/Crashes On Scan.vst3"));
+    addKnown(readDescription(variantBundle("Hang On Prepare")));
+
+    EXPECT_EQ(prepare("fx-1", hanger), timedOut) << "probed again, not refused as quarantined";
+    EXPECT_EQ(probesStarted(), 2u);
+    EXPECT_EQ(host.quarantinedPlugins().size(), 2u) << "and quarantined again";
+}
+
 TEST_F(ExternalPluginPreparationTest, AConfigurationTheProbeRejectsIsKeptButNotQuarantined)
 {
     // Test Gain is stereo only: four outputs are refused in the child.
@@ -351,6 +389,66 @@ TEST_F(ExternalPluginPreparationTest, AConfigurationTheProbeRejectsIsKeptButNotQ
     EXPECT_TRUE(host.scanQuarantineKeys().isEmpty());
     EXPECT_EQ(slotOf("fx-1"), nullptr) << "a failed probe claims no slot";
     EXPECT_EQ(prepare("fx-1", gainState), ready) << "the plug-in itself is fine";
+}
+
+// A scan holds the known list while each candidate's child runs, up to 30 s for one that hangs.
+// Routing changes prepare every hosted insert again meanwhile, on the message thread, while the
+// track with the insert plays.
+TEST_F(ExternalPluginPreparationTest, ALoadedPluginIsPreparedAgainWhileAScanHangsOnACandidate)
+{
+    ASSERT_EQ(prepare("fx-1", gainState, 0, 0), ready);
+
+    const auto started = folder.file("candidate started");
+    const auto release = folder.file("release candidate");
+    const auto plugins = folder.file("plugins");
+    ASSERT_TRUE(plugins.createDirectory());
+    ASSERT_TRUE(plugins.getChildFile("Hanging.vst3")
+                    .replaceWithText("touch " + started.getFullPathName() + "\nwait-for " + release.getFullPathName()
+                                     + "\nresult\n<NOLKSTUDIO_PLUGIN_SCAN_RESULT status=\"ok\"/>"));
+    host.addCustomScanPath(plugins);
+    impl().scanWorkerExecutable = juce::File(NOLK_SCAN_WORKER_STAND_IN);
+    const auto scanFinished = std::make_shared<bool>(false);
+    host.scanKnownPluginsAsync([scanFinished](desktop::ExternalPluginScanStatus status) { *scanFinished = ! status.active; });
+    ASSERT_TRUE(waitUntil([&] { return started.exists(); }, std::chrono::minutes(1)));
+    // Only so that a preparation that waits for the scan ends at all.
+    std::thread releaser([&] {
+        waitUntil([&] { return release.exists(); }, std::chrono::seconds(40));
+        release.create();
+    });
+
+    // The audio thread plays the insert wherever the table has it.
+    std::atomic<bool> playing { true };
+    std::atomic<int> blocksAtNewPlace { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        while (playing)
+        {
+            buffer.clear();
+            impl().processExternalPluginInsert(0, 0, "fx-1", buffer);
+            if (impl().processExternalPluginInsert(1, 4, "fx-1", buffer))
+                ++blocksAtNewPlace;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    // A routing change (new place in the table), then a new block size, which probes again.
+    log.clear();
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ(prepare("fx-1", gainState, 1, 4), ready);
+    RecordProperty("routingChangeMs", static_cast<int>(juce::Time::getMillisecondCounterHiRes() - before));
+    EXPECT_EQ(prepare("fx-1", gainState, 1, 4, 48000.0, 256), ready);
+    EXPECT_FALSE(release.exists()) << "the preparations waited for the hanging candidate";
+    EXPECT_TRUE(waitUntil([&] { return blocksAtNewPlace > 0; }, std::chrono::seconds(10)));
+    playing = false;
+    audio.join();
+    EXPECT_TRUE(impl().scanRunning.load());
+    EXPECT_EQ(probesStarted(), 1u);
+    EXPECT_EQ(linesStarting("create begin"), 0u);
+    EXPECT_EQ(impl().realtimeSlots.find(1, 4), slotOf("fx-1"));
+
+    release.create();
+    releaser.join();
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return *scanFinished; }, std::chrono::minutes(1)));
 }
 
 TEST_F(ExternalPluginPreparationTest, UnderADebuggerAProbedPluginIsNotLoaded)

@@ -1,6 +1,7 @@
 // The audio thread's side of the real host with real plug-ins: how an insert call finds its
 // slot, what it does to the buffer, how it fails and reports, the metrics, and hosted
 // instruments' note queue and render. The test thread plays the audio thread.
+#include "desktop/pluginhost/ExternalPluginEffectIdHash.h"
 #include "tests/desktop/HostedPluginFixture.h"
 #include "tests/support/MessageLoop.h"
 
@@ -89,6 +90,29 @@ TEST_F(ExternalPluginRealtimeTest, AStaleTableEntryNeverProcessesAnotherEffect)
     EXPECT_TRUE(untouched(buffer, 0.5f));
     EXPECT_TRUE(host.processExternalPluginInsert(0, 3, "fx-a", buffer));
     EXPECT_TRUE(halved(buffer, 0, 0.5f));
+}
+
+// The audio thread found the slot of "fx-a"; before it counted itself in, the message thread
+// emptied that slot and published it for "fx-b". The call must not run fx-b's plug-in.
+TEST_F(ExternalPluginRealtimeTest, ACallCountedInAfterItsSlotWentToAnotherEffectLeavesItAlone)
+{
+    using Call = desktop::DesktopExternalPluginHostTestAccess::Impl::RealtimeCall;
+    ASSERT_TRUE(prepareInsert("fx-a", gainState, 0, 3));
+    auto* found = impl().insertSlotFor(0, 3, desktop::effectIdHash("fx-a"));
+    ASSERT_NE(found, nullptr);
+
+    host.retainExternalPluginInserts({});
+    ASSERT_TRUE(prepareInsert("fx-b", gainState, 1, 0));
+    ASSERT_EQ(slotOf("fx-b"), found) << "the freed slot is taken again";
+    {
+        const Call stale(found, desktop::effectIdHash("fx-a"));
+        EXPECT_EQ(stale.slot, nullptr);
+        EXPECT_EQ(stale.processor, nullptr);
+        EXPECT_EQ(found->realtimeCallsInside.load(), 0) << "counted out again";
+    }
+    const Call own(found, desktop::effectIdHash("fx-b"));
+    EXPECT_EQ(own.slot, found);
+    EXPECT_EQ(found->realtimeCallsInside.load(), 1);
 }
 
 TEST_F(ExternalPluginRealtimeTest, ABufferLargerThanPreparedIsRefusedReportedAndPreparedAgainLater)

@@ -5,6 +5,7 @@
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
 #include "tests/desktop/PluginHostTestFixture.h"
 #include "tests/desktop/TestPluginBundles.h"
+#include "tests/support/BuildPaths.h"
 
 #include <cmath>
 #include <string>

@@ -5,6 +5,7 @@
 // shows the stored page from the start.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/XDisplayInspection.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -8,6 +8,7 @@
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
 #include "SeedingSession.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TestProcesses.h"

@@ -3,6 +3,7 @@
 // quits it without leaving the file behind.
 #include "ApplicationSettingsFile.h"
 #include "DesktopTestProcesses.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/McpCatalogueGolden.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TemporaryFolder.h"

@@ -6,6 +6,7 @@
 #include "ApplicationAccentColour.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/McpCatalogueGolden.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TestProcesses.h"

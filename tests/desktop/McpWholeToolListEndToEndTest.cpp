@@ -8,6 +8,7 @@
 #include "ApplicationAccentColour.h"
 #include "ApplicationUnderTest.h"
 #include "ScreenshotColourProbes.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TestProcesses.h"
 

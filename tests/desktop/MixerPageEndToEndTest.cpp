@@ -8,6 +8,7 @@
 #include "JackTestServer.h"
 #include "ReverbEditorWindowChecks.h"
 #include "ScreenshotBrightRuns.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/TemporaryFolder.h"

@@ -12,6 +12,7 @@
 #include "ApplicationUnderTest.h"
 #include "DiagnosticsTestFiles.h"
 #include "ScreenshotColourProbes.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TestProcesses.h"

@@ -4,6 +4,7 @@
 #include "DesktopTestProcesses.h"
 #include "TestPluginBundles.h"
 #include "desktop/pluginhost/OutOfProcessPluginProbe.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"

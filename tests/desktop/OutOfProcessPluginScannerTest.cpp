@@ -4,13 +4,16 @@
 #include "PluginHostTestFixture.h"
 #include "desktop/pluginhost/OutOfProcessPluginScanner.h"
 #include "tests/desktop/StubPluginFormat.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/IsolatedEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace nolk::test
@@ -241,6 +244,52 @@ TEST_F(PluginScanQuarantineTest, KeysAreStoredAndLoggedOnceAndMatchWithCase)
     impl().quarantineScanCandidate("VST3", "/plugins/bad.vst3", "timeout");
     EXPECT_EQ(host.scanQuarantineKeys(), juce::StringArray({ "VST3\t/plugins/Bad.vst3" }));
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PluginScanQuarantineTest, EachEntryKeepsItsReasonAndCauseAndOnlyTheProbesAreLifted)
+{
+    using Cause = desktop::PluginQuarantineCause;
+    // A key stored before causes were kept.
+    properties.getUserSettings()->setValue("desktop.externalPlugins.scanQuarantine", "VST3\t/plugins/Old.vst3");
+    impl().quarantineScanCandidate("VST3", "/plugins/Crash.vst3", "crashed exit 139");
+    impl().scanSettings.quarantineScanCandidate("VST3", "/plugins/Hang.vst3", "probe timeout", Cause::probe);
+
+    using Entry = desktop::PluginQuarantineEntry;
+    EXPECT_EQ(host.quarantinedPlugins(), (std::vector<Entry> { { "VST3", "/plugins/Old.vst3", "", Cause::scan },
+                                                               { "VST3", "/plugins/Crash.vst3", "crashed exit 139", Cause::scan },
+                                                               { "VST3", "/plugins/Hang.vst3", "probe timeout", Cause::probe } }));
+    // Another reader of the settings file finds the same.
+    desktop::DesktopExternalPluginHost second { properties, theme };
+    EXPECT_EQ(second.quarantinedPlugins(), host.quarantinedPlugins());
+
+    log.clear();
+    EXPECT_EQ(impl().scanSettings.liftProbeQuarantine(), juce::StringArray("VST3\t/plugins/Hang.vst3"));
+    EXPECT_EQ(storedSetting("desktop.externalPlugins.scanQuarantine"), "VST3\t/plugins/Old.vst3\nVST3\t/plugins/Crash.vst3");
+    EXPECT_FALSE(impl().isScanCandidateQuarantined("VST3", "/plugins/Hang.vst3"));
+    EXPECT_EQ(host.quarantinedPlugins().size(), 2u);
+    EXPECT_EQ(log.linesStartingWith("Nolk Studio VST scan: "),
+              std::vector<juce::String>({ "Nolk Studio VST scan: probe quarantine lifted format=VST3 plugin=/plugins/Hang.vst3" }));
+}
+
+// The scan thread quarantines its candidates while the message thread's probes quarantine
+// theirs; each is a read, a change and a write of the same settings key.
+TEST_F(PluginScanQuarantineTest, QuarantinesFromTwoThreadsAtOnceLoseNoEntry)
+{
+    constexpr int perThread = 100;
+    std::atomic<bool> go { false };
+    const auto quarantineMany = [&](const char* prefix) {
+        while (! go)
+            std::this_thread::yield();
+        for (int i = 0; i < perThread; ++i)
+            impl().quarantineScanCandidate("VST3", juce::String(prefix) + juce::String(i) + ".vst3", "timeout");
+    };
+    std::thread scan(quarantineMany, "/scan/");
+    std::thread probe(quarantineMany, "/probe/");
+    go = true;
+    scan.join();
+    probe.join();
+    EXPECT_EQ(host.scanQuarantineKeys().size(), 2 * perThread);
+    EXPECT_EQ(host.quarantinedPlugins().size(), static_cast<std::size_t>(2 * perThread));
 }
 
 TEST(PluginScanWorkerLifetimeTest, WorkerDiesWithTheProcessThatScans)

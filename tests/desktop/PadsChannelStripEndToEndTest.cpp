@@ -11,6 +11,7 @@
 #include "DesktopTestProcesses.h"
 #include "JackTestServer.h"
 #include "ReverbEditorWindowChecks.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TemporaryFolder.h"

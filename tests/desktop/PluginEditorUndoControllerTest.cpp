@@ -9,6 +9,7 @@
 #include "tests/desktop/DesktopPlayerComponentTestAccess.h"
 #include "tests/desktop/JackTestServer.h"
 #include "tests/desktop/TestPluginBundles.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/XDisplayInspection.h"

@@ -3,6 +3,7 @@
 #include "DesktopTestProcesses.h"
 #include "TestPluginBundles.h"
 #include "desktop/pluginhost/OutOfProcessPluginProbe.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

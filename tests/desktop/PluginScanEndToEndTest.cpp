@@ -4,6 +4,7 @@
 #include "DesktopTestProcesses.h"
 #include "PluginHostTestFixture.h"
 #include "desktop/shell/NolkStudioDesktopApplication.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TestProcesses.h"
 

@@ -3,6 +3,7 @@
 #include "DesktopTestProcesses.h"
 #include "desktop/shell/DesktopPluginScanWorker.h"
 #include "tests/desktop/StubPluginFormat.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // File > Exit quits with 0 without asking (the project is saved).
 #include "ApplicationMenuDriver.h"
 #include "DesktopTestProcesses.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XDisplayInspection.h"
 

@@ -2,6 +2,7 @@
 
 // Where the test plug-ins' bundles are, and their descriptions as a scan finds them.
 #include "domain/ExternalPluginInsertState.h"
+#include "tests/support/BuildPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

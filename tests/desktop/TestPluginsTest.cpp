@@ -1,6 +1,7 @@
 // The test plug-ins themselves, loaded straight through the framework's VST3 format: what the
 // host tests rely on them to do, each renamed copy included.
 #include "tests/desktop/TestPluginBundles.h"
+#include "tests/support/BuildPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>

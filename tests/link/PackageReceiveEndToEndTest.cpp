@@ -4,6 +4,7 @@
 #include "project/ProjectLibraryService.h"
 #include "project/json/JsonValueWriters.h"
 #include "project/library/FolderEntries.h"
+#include "project/library/ZipCentralDirectory.h"
 #include "tests/link/LinkTestBytes.h"
 #include "tests/link/PhoneProjects.h"
 #include "tests/link/ReceiveHarness.h"
@@ -86,6 +87,63 @@ TEST(PackageReceiveEndToEnd, AnArchiveCancelledHalfwayResumesAndArrivesByteForBy
     EXPECT_EQ(state.statusText, "Import complete");
     EXPECT_TRUE(ReceiveHarness::entryNames(receiver.transferRoot()).empty());
     EXPECT_EQ(ReceiveHarness::entryNames(receiver.operationsFolder()), std::vector<std::string> { "Nolk Studio Transfers" });
+}
+
+// Flips one bit of the CRC-32 that both the local header and the directory record hold for
+// the entry: the data then no longer matches what the archive says of it.
+void spoilRecordedChecksum(const juce::File& archive, const juce::String& entry)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(archive.loadFileAsData(bytes));
+    auto* data = static_cast<std::uint8_t*>(bytes.getData());
+    juce::MemoryInputStream input(bytes, false);
+    const auto directory = project::readZipCentralDirectory(input);
+    ASSERT_TRUE(directory);
+
+    for (const auto& record : directory->records)
+        if (record.name == entry)
+            data[record.localHeaderOffset + 14] ^= 0x01;
+
+    for (auto at = static_cast<std::size_t>(directory->offset); at + 46 < bytes.getSize();)
+    {
+        const auto nameLength = project::zipLittleEndian16(data + at + 28);
+
+        if (juce::String::fromUTF8(reinterpret_cast<const char*>(data + at + 46), static_cast<int>(nameLength)) == entry)
+            data[at + 16] ^= 0x01;
+
+        at += 46 + nameLength + project::zipLittleEndian16(data + at + 30) + project::zipLittleEndian16(data + at + 32);
+    }
+
+    ASSERT_TRUE(archive.replaceWithData(bytes.getData(), bytes.getSize()));
+}
+
+// A package whose sample was damaged on its way is refused by name: the phone hears
+// "import_failed", the panel reads which file broke, and the code goes to the log.
+TEST(PackageReceiveEndToEnd, ADamagedPackageIsRefusedNamingTheEntry)
+{
+    ReceiveHarness receiver;
+    receiver.start();
+
+    const auto source = test::savedPhoneProject(receiver.temporary, 3'000).package;
+    const auto archive = receiver.temporary.file("phone/Phone Song.nolkstudioprojpkg");
+    ASSERT_TRUE(project::ProjectLibraryService().exportPortableArchive(source, archive).ok);
+    spoilRecordedChecksum(archive, "assets/kick.wav");
+    const auto package = TestPackage::ofFile(archive);
+    const auto manifest = test::manifestFor(package, "damaged-on-the-way", "nolkstudio", "Phone Song");
+
+    const auto phone = receiver.pairedPhone();
+    ASSERT_TRUE(jsonBoolProperty(receiver.prepare(*phone, manifest), "accepted", false));
+    ASSERT_TRUE(phone->sendChunksWithAcks(package.bytes, 0, package.bytes.size()));
+    ASSERT_TRUE(phone->sendCommit(manifest.transferId, package.bytes.size(), package.sha256));
+    const auto result = phone->readAnswer(NolkTransferFrameType::commitResult);
+    EXPECT_FALSE(jsonBoolProperty(result, "ok", true));
+    EXPECT_EQ(jsonStringProperty(result, "reason", {}), "import_failed");
+
+    ASSERT_TRUE(receiver.server->server->waitForSessionThreadToEnd(serverGuardMs));
+    const auto state = receiver.server->server->state();
+    EXPECT_EQ(state.lastMessage, "Portable project archive is damaged: assets/kick.wav does not match the archive's record of it.");
+    EXPECT_EQ(state.lastCode, "archive-damaged");
+    EXPECT_TRUE(ReceiveHarness::entryNames(receiver.libraryFolder()).empty());
 }
 
 } // namespace

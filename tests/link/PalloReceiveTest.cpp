@@ -1,9 +1,7 @@
 #include "link/NolkTransferJson.h"
 #include "link/NolkTransferUtilities.h"
 #include "project/json/JsonValueWriters.h"
-#include "tests/link/ObservedPalloImporter.h"
-#include "tests/link/ReceiveHarness.h"
-#include "tests/support/PalloTestFiles.h"
+#include "tests/link/PalloPackages.h"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +12,13 @@ namespace nolk::link
 {
 namespace
 {
+using test::kickWav;
+using test::palloProject;
 using test::ReceiveHarness;
+using test::withImporter;
 using test::serverGuardMs;
 using test::TestPackage;
 using State = NolkProjectTransferServerState;
-
-// A Pallo project whose one pad plays `wavBytes` as "kick".
-TestPackage palloProject(const std::string& wavBytes)
-{
-    nolk::test::PalloProjectFile file;
-    file.setSample(0, "kick", wavBytes, 480);
-    return TestPackage::ofBytes(file.text());
-}
-
-std::string kickWav(std::uint32_t seed)
-{
-    return nolk::test::pcmWavBytes(2, 48000, 16, 480, seed);
-}
-
-test::TransferServerHarness::Options withImporter(const std::shared_ptr<test::ObservedPalloImporter>& importer)
-{
-    return [importer](NolkTransferServerOptions& options) { options.libraryOptions.importers.pallo = importer; };
-}
 
 // Offers the package without resume, has it accepted, sends it in chunks without index and
 // commits.
@@ -183,7 +166,8 @@ TEST(PalloReceive, AReceiveWithoutResumeThatIsCutLeavesNothingBehind)
 
     const auto failed = receiver.server->recorder.waitFor([](const State& s) { return s.connectionText == "Import failed"; }, from);
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->lastMessage, "socket-read-failed");
+    EXPECT_EQ(failed->lastMessage, "The connection was interrupted.");
+    EXPECT_EQ(failed->lastCode, "socket-read-failed");
     EXPECT_FALSE(failed->resumeAvailable);
     EXPECT_TRUE(receiver.server->recorder.waitFor([](const State& s) { return s.connectionText == "Waiting for app"; }, from));
     EXPECT_EQ(ReceiveHarness::entryNames(receiver.operationsFolder()), std::vector<std::string> { "Nolk Studio Transfers" });

@@ -1,5 +1,7 @@
 #include "link/NolkResumeState.h"
+#include "link/NolkTransferJson.h"
 #include "link/NolkTransferUtilities.h"
+#include "tests/support/HostileJsonTexts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -82,6 +84,17 @@ TEST(ResumeState, WhatIsWrittenReadsBackAndMissingValuesTakeTheirFallbacks)
 
     for (const char* text : { "", "[1]", "not json", "{\"a\": [[[[[[1]]]]]]}" })
         EXPECT_FALSE(resumeStateFromText(text)) << text;
+}
+
+// The texts that once crashed the parser behind the bounded pre-check, as a resume file and as a
+// peer's frame payload.
+TEST(ResumeState, TheHostileJsonTextsAreRefused)
+{
+    for (const auto& [label, text] : nolk::test::hostileJsonTexts())
+    {
+        EXPECT_FALSE(resumeStateFromText(text)) << label;
+        EXPECT_TRUE(parseJsonPayload(std::vector<std::uint8_t>(text.begin(), text.end())).isVoid()) << label;
+    }
 }
 
 TEST(ResumeState, ATokenMatchesOnlyTheDigestWrittenAsSixtyFourHexDigits)

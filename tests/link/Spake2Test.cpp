@@ -75,6 +75,10 @@ TEST_F(Spake2Test, PeerSharesThatAreNoGroupElementOrCancelOutAreRefused)
         EXPECT_FALSE(spake2SharedElement(phone.scalar.data(), phone.w.data(), secureLabels::pointN.data(), share.data(), k.data())) << hex;
     }
 
+    // The identity itself, which is a valid encoding.
+    const Element identity {};
+    EXPECT_FALSE(spake2SharedElement(phone.scalar.data(), phone.w.data(), secureLabels::pointN.data(), identity.data(), k.data()));
+
     // A desktop share of exactly w*N unblinds to the identity.
     Element blindOnly {};
     ASSERT_EQ(crypto_scalarmult_ristretto255(blindOnly.data(), phone.w.data(), secureLabels::pointN.data()), 0);

@@ -291,7 +291,8 @@ TEST(TransferPrepare, AnotherTransferIsBusyWhileOneWaitsAndTheSameOneStartsOver)
     EXPECT_EQ(folder.getChildFile("package.nolkstudioprojpkg.partial").getSize(), 0);
 }
 
-TEST(TransferPrepare, NoDecisionInTimeIsCancelledAndRejectIsRejected)
+// A transfer nobody accepted in time was not accepted: the phone hears "user_rejected" either way.
+TEST(TransferPrepare, NoDecisionInTimeAndRejectAreBothRejections)
 {
     const auto package = TestPackage::ofSize(1000);
 
@@ -316,7 +317,7 @@ TEST(TransferPrepare, NoDecisionInTimeIsCancelledAndRejectIsRejected)
 
         const auto answer = phone->readAnswer(NolkTransferFrameType::transferPrepareResult);
         EXPECT_FALSE(jsonBoolProperty(answer, "accepted", true));
-        EXPECT_EQ(jsonStringProperty(answer, "reason", {}), timeOut ? "user_cancelled" : "user_rejected");
+        EXPECT_EQ(jsonStringProperty(answer, "reason", {}), "user_rejected");
         EXPECT_TRUE(phone->seesConnectionClosed());
 
         if (timeOut)
@@ -333,6 +334,7 @@ TEST(TransferPrepare, NoDecisionInTimeIsCancelledAndRejectIsRejected)
             ASSERT_TRUE(receiver.server->server->waitForSessionThreadToEnd(serverGuardMs));
             EXPECT_TRUE(receiver.server->server->state().pairingCode.empty());
             EXPECT_EQ(receiver.server->server->state().statusText, "Server stopped");
+            EXPECT_EQ(receiver.server->server->state().connectionText, "Import rejected");
         }
 
         EXPECT_TRUE(ReceiveHarness::entryNames(receiver.transferRoot()).empty());

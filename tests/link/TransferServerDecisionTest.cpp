@@ -95,6 +95,8 @@ TEST(TransferServerDecision, AnOfferWithoutTransferIdGetsOne)
     EXPECT_EQ(asking->manifest.transferId, asking->transferId);
 }
 
+// Once the session has ended, every line of the panel says so: the connection does not
+// still wait for a confirmation the server no longer asks for.
 TEST(TransferServerDecision, RejectRefusesTheOfferAndEndsTheSession)
 {
     OfferFixture offer;
@@ -109,6 +111,7 @@ TEST(TransferServerDecision, RejectRefusesTheOfferAndEndsTheSession)
     const auto ended = offer.harness.server->state();
     EXPECT_EQ(ended.pairingCode, "");
     EXPECT_EQ(ended.statusText, "Server stopped");
+    EXPECT_EQ(ended.connectionText, "Import rejected");
     EXPECT_FALSE(ended.running);
     EXPECT_FALSE(ended.awaitingDecision);
     EXPECT_TRUE(offer.harness.receiver->recorded().empty());

@@ -139,7 +139,8 @@ TEST(TransferServerSession, WithoutUsableRandomnessNoSessionStartsAndNoCodeIsSho
     const auto state = harness.server->state();
     EXPECT_FALSE(state.running);
     EXPECT_EQ(state.statusText, "Import failed");
-    EXPECT_EQ(state.lastMessage, "secure_invalid_key");
+    EXPECT_EQ(state.lastMessage, "The secure connection could not be set up.");
+    EXPECT_EQ(state.lastCode, "secure_invalid_key");
     EXPECT_EQ(state.pairingCode, "");
     EXPECT_EQ(unusable.draws(), 0);
 

@@ -1,6 +1,7 @@
 // Who may reach the endpoint: the peer, the browser origin and the bearer token, and what the
 // routes answer before any JSON-RPC is read.
 #include "McpHostFixture.h"
+#include "host/McpRawConnection.h"
 #include "mcp/McpAccessRules.h"
 #include "mcp/McpHttpRoutes.h"
 #include "mcp/McpJson.h"
@@ -69,7 +70,9 @@ TEST_F(McpAccessTest, BrowserOriginsOtherThanLocalPlainHttpAreForbidden)
     const auto before = generation();
 
     for (const char* origin : { "https://localhost", "http://127.0.0.1.example", "null", "http://[::1]:3000",
-                                "http://LOCALHOST", "http://localhost.evil", "http://127.0.0.2:80" })
+                                "http://LOCALHOST", "http://localhost.evil", "http://127.0.0.2:80",
+                                "http://127.0.0.1:1@evil.example.com", "http://localhost:5173/", "http://localhost:",
+                                "http://localhost:99999", "http://127.0.0.1:80x" })
     {
         SCOPED_TRACE(origin);
         const auto reply = postDispatching(refusedEdit(), { { "Origin", origin } });
@@ -134,14 +137,15 @@ TEST_F(McpAccessTest, BodiesPastTheSizeCapAreRefused)
     });
     EXPECT_TRUE(chunked.status == 413 || chunked.status == 0) << chunked.status;
 
-    // Compressed, the same body is small on the wire; inflated, it is counted all the same.
+    // Compressed, the same body would be small on the wire: compressed bodies are refused.
     const auto compressed = whileDispatching([&] {
         httplib::Client client("127.0.0.1", host.service().port());
         client.set_keep_alive(false);
         client.set_compress(true);
         return replyOf(client.Post("/mcp", exchange->bearer(), padded, "application/json"));
     });
-    EXPECT_EQ(compressed.status, 413);
+    EXPECT_EQ(compressed.status, 415);
+    EXPECT_EQ(compressed.errorMessage(), "Compressed request bodies are not accepted");
 
     expectProjectUntouched(before);
     EXPECT_EQ(postDispatching(rpcRequest(1, "ping")).status, 200);
@@ -173,31 +177,65 @@ TEST_F(McpAccessTest, TheServerListensOnTheLoopbackAddressOnly)
     EXPECT_TRUE(listenersOnPort("/proc/net/tcp6").empty());
 }
 
-// A peer outside 127.0.0.0/8, fed to the routes as the library would hand it over.
+// Only a Host header naming this server as a local client reaches it protects against a page
+// whose site name was pointed at 127.0.0.1 (DNS rebinding).
+TEST_F(McpAccessTest, RequestsMustNameTheServerInTheirHostHeader)
+{
+    const auto before = generation();
+    const auto port = host.service().port();
+    const auto hostHeader = [](const std::string& value) { return "Host: " + value + "\r\n"; };
+    const auto send = [&](const std::string& hostHeaders, const std::string& body) {
+        return whileDispatching([&] {
+            McpRawConnection connection(port);
+            connection.send("POST /mcp HTTP/1.1\r\n" + hostHeaders + "Authorization: Bearer " + token()
+                            + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            return connection.readReply().value_or(McpRawReply {});
+        });
+    };
+    const auto atPort = [port](const std::string& name) { return name + ":" + std::to_string(port); };
+
+    for (const auto& refused : { hostHeader(atPort("evil.example.com")), hostHeader("127.0.0.1"),
+                                 hostHeader("localhost:" + std::to_string(port + 1)), hostHeader(atPort("127.0.0.2")),
+                                 std::string(), hostHeader(atPort("localhost")) + hostHeader("evil.example.com") })
+    {
+        SCOPED_TRACE(refused);
+        const auto reply = send(refused, refusedEdit());
+        EXPECT_EQ(reply.status, 403);
+        EXPECT_EQ(reply.body,
+                  "{\"jsonrpc\": \"2.0\", \"id\": null, \"error\": {\"code\": -32000, \"message\": \"Forbidden host\"}}");
+    }
+
+    expectProjectUntouched(before);
+
+    for (const char* name : { "127.0.0.1", "localhost", "LocalHost", "[::1]" })
+        EXPECT_EQ(send(hostHeader(atPort(name)), rpcRequest(1, "ping")).status, 200) << name;
+}
+
+// A client that names a protocol version the server does not speak is told so at once.
+TEST_F(McpAccessTest, AnUnsupportedProtocolVersionHeaderIsABadRequest)
+{
+    const auto reply = postDispatching(rpcRequest(1, "ping"), { { "MCP-Protocol-Version", "1999-01-01" } });
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.errorCode(), -32600);
+    EXPECT_EQ(reply.errorMessage(), "Unsupported MCP-Protocol-Version: 1999-01-01");
+
+    for (const char* version : { "2025-06-18", "2025-03-26", "2024-11-05" })
+        EXPECT_EQ(postDispatching(rpcRequest(1, "ping"), { { "MCP-Protocol-Version", version } }).status, 200) << version;
+}
+
+// A peer outside 127.0.0.0/8, fed to the routes as the server would hand it over.
 TEST(McpHttpRoutesTest, PeersOutsideTheLoopbackNetworkAreForbiddenOnEveryRoute)
 {
     ToolRegistry registry;
     ServerOptions options;
     options.token = "t0k3n";
     McpHttpRoutes routes(registry, options);
+    routes.setListeningPort(routedPort);
 
     const auto feed = [&](const std::string& method, const std::string& peer) {
-        httplib::Request request;
-        request.method = method;
-        request.path = "/mcp";
-        request.remote_addr = peer;
-        request.headers.emplace("Authorization", "Bearer t0k3n");
-        request.body = rpcRequest(1, "ping");
-        httplib::Response response;
-
-        if (method == "POST")
-            routes.handlePost(request, response);
-        else if (method == "GET")
-            routes.handleGet(request, response);
-        else
-            routes.handleOptions(request, response);
-
-        return replyOf(response.status, response.headers, response.body);
+        auto request = routedRequest(method, rpcRequest(1, "ping"), "t0k3n");
+        request.remoteAddress = peer;
+        return replyOf(routes.answer(request));
     };
 
     for (const char* method : { "POST", "GET", "OPTIONS" })
@@ -217,49 +255,20 @@ TEST(McpHttpRoutesTest, PeersOutsideTheLoopbackNetworkAreForbiddenOnEveryRoute)
     EXPECT_EQ(feed("OPTIONS", "127.0.0.1").status, 204);
 }
 
-// A body streamed in chunks, as the server reads one without a length: reading stops at the
-// cap with 413, and a body within the cap is answered.
-TEST(McpHttpRoutesTest, AStreamedBodyIsReadNoFurtherThanTheSizeCap)
+TEST(McpAccessRulesTest, OriginsAndHostsAreMatchedWhole)
 {
-    ToolRegistry registry;
-    ServerOptions options;
-    options.token = "t0k3n";
-    McpHttpRoutes routes(registry, options);
+    for (const char* origin : { "http://127.0.0.1", "http://localhost", "http://localhost:5173", "http://127.0.0.1:65535" })
+        EXPECT_TRUE(isAllowedOrigin(origin)) << origin;
+    for (const char* origin : { "http://127.0.0.1:1@evil.example.com", "http://localhost:0", "http://localhost:123456",
+                                "http://localhost:80/", "http://localhost.", "http://127.0.0.1:-1" })
+        EXPECT_FALSE(isAllowedOrigin(origin)) << origin;
 
-    const auto stream = [&](const std::string& body, std::size_t& bytesTaken) {
-        httplib::Request request;
-        request.method = "POST";
-        request.path = "/mcp";
-        request.remote_addr = "127.0.0.1";
-        request.headers.emplace("Authorization", "Bearer t0k3n");
-        const httplib::ContentReader reader(
-            [&](httplib::ContentReceiver receive) {
-                for (std::size_t offset = 0; offset < body.size(); offset += 64 * 1024)
-                {
-                    const auto length = std::min<std::size_t>(64 * 1024, body.size() - offset);
-                    if (! receive(body.data() + offset, length))
-                        return false;
-                    bytesTaken = offset + length;
-                }
-                return true;
-            },
-            [](const httplib::MultipartContentHeader&, const httplib::ContentReceiver&) { return false; });
-        httplib::Response response;
-        routes.handlePost(request, response, reader);
-        return replyOf(response.status, response.headers, response.body);
-    };
-
-    std::string padded = rpcRequest(1, "ping");
-    padded.append(5u * 1024u * 1024u, ' ');
-    std::size_t taken = 0;
-    const auto refused = stream(padded, taken);
-    EXPECT_EQ(refused.status, 413);
-    EXPECT_EQ(refused.header("Connection"), "close");
-    EXPECT_LE(taken, maximumRequestBodyBytes);
-
-    std::string withinCap = rpcRequest(2, "ping");
-    withinCap.append(maximumRequestBodyBytes - withinCap.size(), ' ');
-    EXPECT_EQ(stream(withinCap, taken).status, 200);
+    EXPECT_TRUE(isAllowedHost("127.0.0.1:55124", 55124));
+    EXPECT_TRUE(isAllowedHost("LOCALHOST:55124", 55124));
+    EXPECT_TRUE(isAllowedHost("[::1]:55124", 55124));
+    for (const char* hostName : { "127.0.0.1", "127.0.0.1:55125", "evil.example.com:55124", "127.0.0.1:55124 ",
+                                  ":55124", "localhost:055124", "localhost.:55124" })
+        EXPECT_FALSE(isAllowedHost(hostName, 55124)) << hostName;
 }
 
 TEST(McpAccessRulesTest, TheTokenIsComparedWholeAfterTheExactScheme)

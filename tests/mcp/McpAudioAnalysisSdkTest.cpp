@@ -8,6 +8,7 @@
 #include "mcp/tools/McpSilenceRemovalJobs.h"
 #include "project/ProjectAssetStore.h"
 #include "sequencer/SequencerArrangementEngine.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/MessageLoop.h"

@@ -270,6 +270,15 @@ TEST_F(McpAudioAnalysisServiceTest, PadTransientsProposeCuesAtTheHits)
         EXPECT_NEAR(static_cast<double>(cues[index]), index * 0.25, blockFraction) << index;
     EXPECT_EQ(static_cast<int>(result["transientCount"]), 3);
     EXPECT_EQ(temporaryFiles(), before);
+
+    // Pitched an octave up the pad plays the region in half the time; the cues stay where the
+    // hits are in the region.
+    ASSERT_TRUE(host.session().setPadPitch(padId, domain::PitchSemitones { 12 }));
+    const auto pitched = service().analyzePadWaveformTransients(1, 1, 0.55, 80.0, 32);
+    const auto pitchedCues = pitched["recommendedCuePositionsNormalized"];
+    ASSERT_EQ(pitchedCues.size(), 4) << juce::JSON::toString(pitched);
+    for (int index = 0; index < 4; ++index)
+        EXPECT_NEAR(static_cast<double>(pitchedCues[index]), index * 0.25, 2 * blockFraction) << index;
 }
 
 } // namespace

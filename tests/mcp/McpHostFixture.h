@@ -5,6 +5,7 @@
 #include "runtime/EngineSessionSequencer.h"
 #include "mcp/McpJson.h"
 #include "runtime/ProjectSession.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/ScopedConfigFolder.h"
 

@@ -21,6 +21,25 @@ McpHttpReply replyOf(int status, const httplib::Headers& headers, const std::str
     return reply;
 }
 
+McpHttpReply replyOf(const McpHttpResponse& response)
+{
+    httplib::Headers headers;
+    for (const auto& [name, value] : response.headers)
+        headers.emplace(name, value);
+    return replyOf(response.status, headers, response.body);
+}
+
+McpHttpRequest routedRequest(const std::string& method, const std::string& body, const std::string& token)
+{
+    McpHttpRequest request;
+    request.method = method;
+    request.target = "/mcp";
+    request.remoteAddress = "127.0.0.1";
+    request.headers = { { "host", "127.0.0.1:" + std::to_string(routedPort) }, { "authorization", "Bearer " + token } };
+    request.body = body;
+    return request;
+}
+
 McpHttpReply replyOf(const httplib::Result& result)
 {
     if (! result)

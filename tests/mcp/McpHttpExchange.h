@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mcp/McpHttpMessage.h"
 #include "tests/support/MessageLoop.h"
 
 #include <httplib.h>
@@ -49,6 +50,14 @@ private:
 
 McpHttpReply replyOf(const httplib::Result& result);
 McpHttpReply replyOf(int status, const httplib::Headers& headers, const std::string& body);
+McpHttpReply replyOf(const McpHttpResponse& response);
+
+// The port the routes of a test believe they listen on, named by its requests' Host header.
+inline constexpr int routedPort = 55124;
+
+// A request as the server hands it to the routes: from 127.0.0.1, with the Host header of
+// `routedPort` and the bearer token.
+McpHttpRequest routedRequest(const std::string& method, const std::string& body, const std::string& token);
 
 // A JSON-RPC request text.
 std::string rpcRequest(const juce::var& id, const juce::String& method, const juce::var& params = {});

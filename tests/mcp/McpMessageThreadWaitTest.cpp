@@ -46,16 +46,9 @@ protected:
     // Posts a body to the routes from a worker thread; the reply arrives through `join`.
     void postFromWorker(McpHttpRoutes& routes, std::string body)
     {
+        routes.setListeningPort(routedPort);
         worker = std::thread([&routes, body = std::move(body), this] {
-            httplib::Request request;
-            request.method = "POST";
-            request.path = "/mcp";
-            request.remote_addr = "127.0.0.1";
-            request.headers.emplace("Authorization", "Bearer secret");
-            request.body = body;
-            httplib::Response response;
-            routes.handlePost(request, response);
-            reply = replyOf(response.status, response.headers, response.body);
+            reply = replyOf(routes.answer(routedRequest("POST", body, "secret")));
             replied = true;
         });
     }

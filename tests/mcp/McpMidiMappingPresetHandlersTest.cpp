@@ -9,6 +9,7 @@
 #include "project/MidiMappingPresetFiles.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
+#include "tests/support/HostilePaths.h"
 #include "tests/support/ScopedConfigFolder.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -217,6 +218,43 @@ TEST_F(McpMidiMappingPresetHandlersTest, RefusedLoadsKeepTheMappingsAndRecordNot
     EXPECT_EQ(host.session().getModelGeneration(), generation);
     EXPECT_TRUE(hooks->calls.empty());
     EXPECT_FALSE(presets().exists());
+}
+
+// A path that is no regular file is refused without waiting on it or reading without end: a FIFO
+// once froze the application until something wrote to it, /dev/zero was read at 85 MB/s.
+TEST_F(McpMidiMappingPresetHandlersTest, APathThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const nolk::test::HostilePaths hostile(elsewhere, ".nolkmidimap");
+    const auto mappings = host.session().midiMappings();
+
+    for (const auto& path : hostile.all())
+    {
+        SCOPED_TRACE(path.label);
+        std::string message;
+        EXPECT_TRUE(hostile.returnsPromptly([&] {
+            message = messageOf([&] { load(json::object({ { "path", path.file.getFullPathName() } })); });
+        }));
+        EXPECT_TRUE(message == "MIDI mapping preset path is not a regular file"
+                    || message == "MIDI mapping preset file does not exist")
+            << message;
+    }
+
+    EXPECT_EQ(host.session().midiMappings(), mappings);
+    EXPECT_FALSE(presets().exists());
+}
+
+// A path longer than the system allows is refused before any folder is made on its way.
+TEST_F(McpMidiMappingPresetHandlersTest, ASaveRefusedForItsPathMakesNoFolder)
+{
+    const auto tooLong = elsewhere.folder().getFullPathName() + juce::String::repeatedString("/abc", 1500) + "/x";
+    EXPECT_EQ(messageOf([&] { save(json::object({ { "name", "Kit" }, { "path", tooLong } })); }),
+              "path is longer than a file path may be");
+    EXPECT_EQ(elsewhere.folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE(presets().exists());
+
+    EXPECT_EQ(project::writeMidiMappingPresetFile(juce::File(tooLong + ".nolkmidimap"), host.session().midiMappings()),
+              project::MidiMappingPresetWrite::folderNotCreated);
+    EXPECT_EQ(elsewhere.folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F(McpMidiMappingPresetHandlersTest, AWriteFailingHalfWayLeavesTheOldPresetReadable)

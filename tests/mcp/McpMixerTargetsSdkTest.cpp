@@ -2,6 +2,7 @@
 // calls tools over the service's target readers and results on the headless host.
 #include "McpHostFixture.h"
 #include "mcp/ToolError.h"
+#include "tests/support/BuildPaths.h"
 
 namespace nolk::mcp::test
 {

@@ -4,6 +4,7 @@
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpToolArguments.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/GeneratedSampleFiles.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TemporaryFolder.h"

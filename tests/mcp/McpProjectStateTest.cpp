@@ -12,6 +12,7 @@
 #include "runtime/MixerInsertTarget.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>

@@ -19,6 +19,12 @@ protected:
                                    [](const juce::var&) -> juce::var { throw std::runtime_error("disk on fire"); } });
               registry.push_back({ "test_echo", "Second echo", "Shadowed by the first of its name.", {}, true,
                                    [](const juce::var&) { return juce::var("second"); } });
+              registry.push_back({ "test_says_no", "Says no", "Refuses in its answer.", {}, false,
+                                   [](const juce::var&) {
+                                       return json::object({ { "ok", false }, { "error", "No such project" } });
+                                   } });
+              registry.push_back({ "test_throws_other", "Throws other", "Throws what is no exception.", {}, false,
+                                   [](const juce::var&) -> juce::var { throw 42; } });
           })
     {
     }
@@ -44,9 +50,9 @@ struct ErrorCase
 TEST_F(McpProtocolTest, MalformedAndUnsupportedMessagesGetTheirErrors)
 {
     const std::string nested(100000, '[');
+    const auto closedNesting = std::string(70, '[') + std::string(70, ']');
     const ErrorCase cases[] = {
-        { "empty batch", "[]", 400, -32600, "Batch requests are not supported", {} },
-        { "batch of one", "[" + rpcRequest(1, "ping") + "]", 400, -32600, "Batch requests are not supported", {} },
+        { "empty batch", "[]", 400, -32600, "Invalid Request", {} },
         { "bare number", "5", 400, -32600, "Invalid Request", {} },
         { "bare null", "null", 400, -32600, "Invalid Request", {} },
         { "bare string", "\"ping\"", 400, -32600, "Invalid Request", {} },
@@ -54,9 +60,20 @@ TEST_F(McpProtocolTest, MalformedAndUnsupportedMessagesGetTheirErrors)
         { "method not a string", "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": 4}", 400, -32600, "Invalid Request", {} },
         { "bad JSON", "{\"jsonrpc\": ", 400, -32700, "Parse error", {} },
         { "empty body", "", 400, -32700, "Parse error", {} },
-        { "deep nesting", nested, 400, -32700, "Parse error", {} },
-        { "overlong number", "{\"jsonrpc\": \"2.0\", \"id\": 99999999999999999999, \"method\": \"ping\"}", 400, -32700,
-          "Parse error", {} },
+        { "deep unclosed nesting", nested, 400, -32700, "Parse error", {} },
+        { "a stray byte before deep nesting", "{\"id\xA2: " + nested + "\"", 400, -32700, "Parse error", {} },
+        { "valid JSON nested too deeply", "{\"jsonrpc\": \"2.0\", \"id\": 5, \"method\": \"ping\", \"params\": "
+          + closedNesting + "}", 400, -32600, "Invalid Request: nested too deeply", 5 },
+        { "a number out of range in the params", toolCall(6, "test_echo", json::object({})).insert(1, "\"n\": 1e9999999999, "),
+          200, -32602, "Invalid params: a number is out of range", 6 },
+        { "an id out of range", "{\"jsonrpc\": \"2.0\", \"id\": 99999999999999999999, \"method\": \"ping\"}", 400, -32600,
+          "Invalid Request: id must be a string or a number", {} },
+        { "a null id", "{\"jsonrpc\": \"2.0\", \"id\": null, \"method\": \"ping\"}", 400, -32600,
+          "Invalid Request: id must be a string or a number", {} },
+        { "an object id", "{\"jsonrpc\": \"2.0\", \"id\": {\"a\": 1}, \"method\": \"ping\"}", 400, -32600,
+          "Invalid Request: id must be a string or a number", {} },
+        { "a boolean id", "{\"jsonrpc\": \"2.0\", \"id\": true, \"method\": \"ping\"}", 400, -32600,
+          "Invalid Request: id must be a string or a number", {} },
         { "old version", "{\"jsonrpc\": \"1.0\", \"id\": 7, \"method\": \"ping\"}", 200, -32600,
           "Invalid JSON-RPC version", 7 },
         { "no version", "{\"id\": \"a\", \"method\": \"ping\"}", 200, -32600, "Invalid JSON-RPC version", "a" },
@@ -135,7 +152,8 @@ TEST_F(McpProtocolTest, PingAndToolListAnswerWithoutInitialize)
         names.push_back(tool["name"].toString());
     const auto hostTools = static_cast<int>(names.size());
     for (const auto* name : { "test_describe_project", "test_echo", "test_missing_job", "test_set_tempo",
-                              "test_get_job_status", "test_get_pad", "test_rename_pad", "test_throws", "test_echo" })
+                              "test_get_job_status", "test_get_pad", "test_rename_pad", "test_throws", "test_echo",
+                              "test_says_no", "test_throws_other" })
         names.push_back(name);
     ASSERT_EQ(tools->size(), static_cast<int>(names.size()));
 
@@ -147,6 +165,41 @@ TEST_F(McpProtocolTest, PingAndToolListAnswerWithoutInitialize)
     EXPECT_EQ(tempoTool["inputSchema"]["properties"]["bpm"]["type"].toString(), "number");
     EXPECT_EQ(json::toOneLineText(tempoTool["annotations"]), "{\"readOnlyHint\": false}");
     EXPECT_EQ(json::toOneLineText((*tools)[hostTools]["annotations"]), "{\"readOnlyHint\": true}");
+}
+
+// Batches belong to protocol version 2025-03-26, which a request without the version header is
+// taken to speak; with a later version they are refused.
+TEST_F(McpProtocolTest, BatchesAreAnsweredWhereTheProtocolVersionHasThem)
+{
+    const auto batch = "[" + rpcRequest(1, "ping") + ", {\"jsonrpc\": \"2.0\", \"method\": \"notifications/initialized\"}, "
+                       + toolCall("t", "test_set_tempo", json::object({ { "bpm", 88.0 } })) + ", 7, "
+                       + rpcRequest(2, "initialize", json::object({})) + "]";
+
+    for (const auto* version : { "", "2025-03-26" })
+    {
+        SCOPED_TRACE(version);
+        httplib::Headers headers;
+        if (*version != 0)
+            headers.emplace("MCP-Protocol-Version", version);
+        const auto reply = postDispatching(batch, headers);
+        ASSERT_EQ(reply.status, 200);
+        ASSERT_EQ(reply.json.size(), 4) << "no answer to the notification";
+        EXPECT_EQ(json::toOneLineText(reply.json[0]), "{\"jsonrpc\": \"2.0\", \"id\": 1, \"result\": {}}");
+        EXPECT_EQ(reply.json[1]["id"].toString(), "t");
+        EXPECT_FALSE(static_cast<bool>(reply.json[1]["result"]["isError"]));
+        EXPECT_EQ(static_cast<int>(reply.json[2]["error"]["code"]), -32600);
+        EXPECT_EQ(static_cast<int>(reply.json[3]["error"]["code"]), -32600);
+        EXPECT_EQ(reply.json[3]["error"]["message"].toString(), "initialize must not be part of a batch");
+        EXPECT_EQ(tempo(), 88.0);
+    }
+
+    const auto notificationsOnly = postDispatching("[{\"jsonrpc\": \"2.0\", \"method\": \"notifications/initialized\"}]");
+    EXPECT_EQ(notificationsOnly.status, 202);
+    EXPECT_TRUE(notificationsOnly.body.empty());
+
+    const auto refused = postDispatching("[" + rpcRequest(1, "ping") + "]", { { "MCP-Protocol-Version", "2025-06-18" } });
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.errorMessage(), "Batch requests are not supported in protocol version 2025-06-18");
 }
 
 TEST_F(McpProtocolTest, ToolResultsCarryTheirValueTwice)
@@ -161,6 +214,7 @@ TEST_F(McpProtocolTest, ToolResultsCarryTheirValueTwice)
     EXPECT_EQ(result["content"][0]["type"].toString(), "text");
     EXPECT_EQ(result["content"][0]["text"].toString(), json::toOneLineText(result["structuredContent"]));
 
+    // A refusal is an error however the tool says it: thrown, or answered with "ok" false.
     const struct
     {
         const char* tool;
@@ -168,6 +222,7 @@ TEST_F(McpProtocolTest, ToolResultsCarryTheirValueTwice)
     } refusals[] = {
         { "test_missing_job", "{\"ok\": false, \"error\": \"Unknown jobId\"}" },
         { "test_throws", "{\"ok\": false, \"error\": \"Tool failed: disk on fire\"}" },
+        { "test_says_no", "{\"ok\": false, \"error\": \"No such project\"}" },
     };
 
     for (const auto& refusal : refusals)
@@ -179,6 +234,17 @@ TEST_F(McpProtocolTest, ToolResultsCarryTheirValueTwice)
         EXPECT_EQ(json::toOneLineText(reply.json["result"]["structuredContent"]), refusal.structured);
         EXPECT_EQ(reply.json["result"]["content"][0]["text"].toString(), refusal.structured);
     }
+}
+
+// Whatever a handler throws stays out of the message loop; the caller gets -32603 at once.
+TEST_F(McpProtocolTest, AHandlerThatThrowsAnythingElseIsAnInternalError)
+{
+    const auto reply = postDispatching(toolCall(3, "test_throws_other", json::object({})));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(static_cast<int>(reply.json["id"]), 3);
+    EXPECT_EQ(reply.errorCode(), -32603);
+    EXPECT_EQ(reply.errorMessage(), "Internal error: the tool failed unexpectedly");
+    EXPECT_EQ(postDispatching(rpcRequest(4, "ping")).status, 200) << "the server still serves";
 }
 
 TEST_F(McpProtocolTest, ATempoCallChangesTheProjectOnTheMessageThread)

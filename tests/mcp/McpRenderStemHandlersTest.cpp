@@ -184,6 +184,29 @@ TEST_F(McpRenderStemHandlersTest, RenderRefusalsAreTheOperationsOwnWithoutAFresh
     expectUntouched(before, "after the refusals");
 }
 
+// A render refused at any point makes no folder: not for a song with nothing to render, nor for
+// a path too long for the system (which once left thousands of nested folders behind).
+TEST_F(McpRenderStemHandlersTest, ARefusedRenderLeavesNoFolderBehind)
+{
+    const nolk::test::TemporaryFolder destination;
+    const auto nested = destination.file("a/b/c").getFullPathName();
+    const auto tooLong = destination.folder().getFullPathName() + juce::String::repeatedString("/abc", 1500);
+
+    EXPECT_EQ(errorOf("nolk_render_song_master", json::object({ { "destinationDirectory", nested } })),
+              "There is no song timeline range to render");
+    importTone(0);
+    EXPECT_EQ(errorOf("nolk_render_song_master", json::object({ { "destinationDirectory", tooLong } })),
+              "destinationDirectory is longer than a folder path may be");
+    EXPECT_EQ(errorOf("nolk_render_song_stems",
+                      json::object({ { "destinationDirectory", nested },
+                                     { "stems", juce::Array<juce::var> { json::object({ { "name", "None" } }) } } })),
+              "Stem 1 must include globalPadIndices or audioTrackIds");
+    EXPECT_EQ(destination.folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+
+    const auto written = call("nolk_render_song_master", json::object({ { "destinationDirectory", nested } }));
+    EXPECT_TRUE(juce::File(written["files"][0]["path"].toString()).existsAsFile()) << "made when written into";
+}
+
 TEST_F(McpRenderStemHandlersTest, AMasterRenderWritesTheSongIntoTheLibraryRendersFolder)
 {
     importTone(0);

@@ -2,6 +2,7 @@
 // file as an agent does.
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpJson.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/support/McpCatalogueGolden.h"
 #include "tests/support/McpSdkClient.h"

@@ -5,6 +5,7 @@
 #include "desktop/shell/DesktopDiagnosticsService.h"
 #include "mcp/McpJson.h"
 #include "project/JsonProjectSerializer.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TemporaryFolder.h"
 

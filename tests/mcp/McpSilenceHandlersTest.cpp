@@ -261,6 +261,35 @@ TEST_F(McpSilenceHandlersTest, ATrackJobIsOneStepThatUndoesEveryClipsCuts)
     EXPECT_EQ(arrangementText(), before);
 }
 
+// The call answers with its job id before any clip is rendered: the renders of long clips once
+// ran inside the call and passed the transport's 10 s limit.
+TEST_F(McpSilenceHandlersTest, TheJobIdComesBeforeAnyClipIsRendered)
+{
+    const auto first = importToneGapTone();
+    const auto track = first.audioTrackId;
+    importToneGapTone(1536, track, first.audioLaneId);
+    const auto filesBefore = temporaryFiles();
+
+    // The pool's one thread is busy until the test lets it go.
+    platform::JoiningThreadPool pool(1, "silence removal test");
+    std::atomic<bool> release { false };
+    pool.addJob([&release] {
+        while (! release.load())
+            juce::Thread::sleep(1);
+    });
+
+    const auto jobId = startSilenceRemovalJobOnPool(pool, host.service(), clipsOf(track), {},
+                                                    trackSilenceRemovalOperation, audioTrackLabel(track));
+    EXPECT_EQ(temporaryFiles(), filesBefore) << "nothing rendered on the calling thread";
+    EXPECT_EQ(host.service().asyncJobResult(jobId)["status"].toString(), "running");
+
+    release = true;
+    const auto done = finishedJob(jobId);
+    EXPECT_EQ(done["status"].toString(), "succeeded");
+    EXPECT_EQ(done["message"].toString(), "Processed 2 clips and removed 2 silence ranges");
+    EXPECT_EQ(temporaryFiles(), filesBefore) << "the renders are gone once analysed";
+}
+
 // A cut that throws halfway: the clips already cut are put back, and no step is recorded.
 TEST_F(McpSilenceHandlersTest, ACommitThrowingAtTheSecondOfThreeClipsLeavesAllThreeAsTheyWere)
 {

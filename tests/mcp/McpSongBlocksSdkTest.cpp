@@ -8,6 +8,7 @@
 #include "mcp/McpToolArguments.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/OfflineAudioDriver.h"

@@ -26,11 +26,12 @@ juce::String describe(const McpRenderOptions& options, const juce::File& root)
            + options.destinationDirectory.getRelativePathFrom(root);
 }
 
-TEST(McpRenderOptionsTest, OptionsAreCheckedInOrderAndTheFolderIsMadeOnlyWhenAllPass)
+TEST(McpRenderOptionsTest, OptionsAreCheckedInOrderAndNoFolderIsMade)
 {
     nolk::test::TemporaryFolder root;
     const auto fallback = root.file("Renders");
     const auto absolute = root.file("Out/Deep").getFullPathName();
+    const auto tooLong = root.folder().getFullPathName() + juce::String::repeatedString("/abc", 1500);
 
     const struct
     {
@@ -64,6 +65,8 @@ TEST(McpRenderOptionsTest, OptionsAreCheckedInOrderAndTheFolderIsMadeOnlyWhenAll
           "error: destinationDirectory must be an absolute folder path" },
         { "a folder that is no text", R"({"destinationDirectory": 5})", true,
           "error: destinationDirectory must be a string" },
+        { "a folder longer than the system allows", R"({"destinationDirectory": ")" + tooLong + "\"}", true,
+          "error: destinationDirectory is longer than a folder path may be" },
     };
 
     for (const auto& c : cases)
@@ -73,21 +76,19 @@ TEST(McpRenderOptionsTest, OptionsAreCheckedInOrderAndTheFolderIsMadeOnlyWhenAll
         {
             outcome = describe(readMcpRenderOptions(juce::JSON::parse(c.arguments), fallback, c.songLoopEnabled),
                                root.folder());
-            EXPECT_TRUE(root.file(outcome.fromLastOccurrenceOf(" ", false, false)).isDirectory()) << c.description;
         }
         catch (const ToolError& error)
         {
             outcome = juce::String("error: ") + error.what();
-            EXPECT_FALSE(fallback.exists()) << c.description;
             EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("renders").exists()) << c.description;
         }
         EXPECT_EQ(outcome, c.expected) << c.description;
-        fallback.deleteRecursively();
+        EXPECT_EQ(root.folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0) << c.description;
     }
 
     ASSERT_TRUE(root.file("taken").replaceWithText("a file, not a folder"));
     EXPECT_EQ(messageOf([&] { readMcpRenderOptions(juce::JSON::parse("{}"), root.file("taken"), true); }),
-              "Could not create the render destination folder");
+              "The render destination is not a folder");
 }
 
 // On a headless host: a pattern block 0..384 with pad clips on pads 0 and 5, a detached pad

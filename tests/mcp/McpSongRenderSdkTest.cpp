@@ -8,6 +8,7 @@
 #include "project/ProjectAssetStore.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/McpSdkClient.h"
 #include "tests/support/TemporaryFolder.h"
@@ -215,7 +216,7 @@ TEST_F(McpSongRenderSdkTest, MastersAndStemsOfASavedSongAreWrittenIntoTheLibrary
     EXPECT_EQ(errorOf(results[7]), "Selected stems do not contain clips in the selected range");
     EXPECT_EQ(errorOf(results[8]), "globalPadIndices values must be between 0 and 127");
     EXPECT_EQ(errorOf(results[9]), "stems must be a non-empty array");
-    EXPECT_TRUE(renders().getChildFile("Kept").isDirectory()) << "the folder is made before the stems are read";
+    EXPECT_FALSE(renders().getChildFile("Kept").exists()) << "a refused render makes no folder";
 
     // Nothing else was written, and no temporary render is left.
     EXPECT_EQ(renders().findChildFiles(juce::File::findFiles, true).size(), 6);

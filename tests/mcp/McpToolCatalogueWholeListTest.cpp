@@ -289,7 +289,7 @@ TEST_F(McpToolCatalogueWholeListTest, TheClipSplitAndExtractionToolsReachTheirBo
     };
     const std::vector<Case> cases {
         { "nolk_separate_audio_clip_lr", json::object({ { "audioClipId", 1 } }), "Unknown audioClipId" },
-        { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "bass" } }),
+        { "nolk_extract_audio_clip_to_midi", json::object({ { "audioClipId", 1 }, { "mode", "drums" } }),
           "Unknown audioClipId" },
         { "nolk_cancel_audio_midi_extraction", json::object({}),
           "Audio MIDI extraction cancellation is not available in this host" },

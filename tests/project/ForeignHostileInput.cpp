@@ -25,6 +25,20 @@ ForgedZipEntry& entryNamed(std::vector<ForgedZipEntry>& entries, const std::stri
     return entries.emplace_back(name, "", false);
 }
 
+std::vector<HostileCase> damagedEntryCases(const std::string& label, const std::string& entry, const ForgedArchive& forged)
+{
+    const auto message = label + " is damaged: " + entry + " does not match the archive's record of it.";
+    const auto spoiled = [forged, entry](std::function<void(ForgedZipEntry&)> spoil) {
+        return [forged, entry, spoil] { return forged([&](auto& entries) { spoil(entryNamed(entries, entry)); }); };
+    };
+
+    return { { "flippedByte", spoiled([](ForgedZipEntry& e) { e.flippedStoredByte = 100; }), message },
+             { "wrongChecksum", spoiled([](ForgedZipEntry& e) { e.recordedCrc = zipCrc32(e.content) ^ 1u; }), message },
+             { "storedPastTheEnd",
+               spoiled([](ForgedZipEntry& e) { e.recordedStoredSize = 0x80000000u + static_cast<std::uint32_t>(e.content.size()); }),
+               message } };
+}
+
 void PrintTo(const HostileCase& c, std::ostream* out)
 {
     *out << c.name;

@@ -40,6 +40,15 @@ struct HostileCase
 
 void PrintTo(const HostileCase& c, std::ostream* out);
 
+// A valid archive of the format, changed by the function given.
+using ForgedArchive = std::function<std::string(const std::function<void(std::vector<ForgedZipEntry>&)>&)>;
+
+// Archives of which `entry` is not what the archive records: a byte flipped after its
+// checksum was taken, a wrong checksum, a record whose stored data runs 2 GiB past the end of
+// the file. Each is refused with `label` + " is damaged: " + entry + " does not match the
+// archive's record of it.".
+std::vector<HostileCase> damagedEntryCases(const std::string& label, const std::string& entry, const ForgedArchive& forged);
+
 // A file-system step of the import frame made to fail.
 struct FrameFailureCase
 {

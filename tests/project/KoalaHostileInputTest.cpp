@@ -1,4 +1,5 @@
 #include "tests/project/ForeignHostileInput.h"
+#include "tests/support/HostileJsonTexts.h"
 #include "tests/support/KoalaTestFiles.h"
 #include "tests/support/PalloTestFiles.h"
 
@@ -97,6 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "Could not parse sequence.json from the Koala project." },
         HostileCase { "brokenSong", [] { return zipWith([](auto& f) { f.setEntry("song.json", "{name"); }); },
                       "Could not parse song.json from the Koala project." },
+        HostileCase { "hugeExponent",
+                      [] { return zipWith([](auto& f) { f.setEntry("sequence.json", nolk::test::hostileJsonTexts()[0].second); }); },
+                      "Could not parse sequence.json from the Koala project." },
+        HostileCase { "strayByteBeforeAMillionBrackets",
+                      [] { return zipWith([](auto& f) { f.setEntry("sequence.json", nolk::test::hostileJsonTexts()[1].second); }); },
+                      "Could not parse sequence.json from the Koala project." },
         HostileCase { "invalidUtf8",
                       [] { return zipWith([](auto& f) { f.setEntry("mixer.json", "{\"name\": \"\xC3\x28\"}"); }); },
                       "Could not parse mixer.json from the Koala project." },
@@ -221,6 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "Koala project is too large to import.",
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } }),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// One entry not as the archive records it is refused naming the entry.
+INSTANTIATE_TEST_SUITE_P(
+    DamagedEntries, KoalaHostileInputTest,
+    testing::ValuesIn(damagedEntryCases("Koala project", "sampler/0.wav", [](const auto& change) { return forgedWith(change); })),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 TEST_F(KoalaHostileInputTest, EntryNamesWithBackslashesAreFound)

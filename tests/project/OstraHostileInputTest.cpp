@@ -227,6 +227,12 @@ INSTANTIATE_TEST_SUITE_P(
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1000; } }),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
+// One entry not as the archive records it is refused naming the entry.
+INSTANTIATE_TEST_SUITE_P(
+    DamagedEntries, OstraHostileInputTest,
+    testing::ValuesIn(damagedEntryCases("OSTRA project", "bank-A/pad-1.wav", [](const auto& change) { return forgedWith(change); })),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
 TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
 {
     auto file = validOstraProject();

@@ -100,7 +100,8 @@ TEST_F(PortableArchiveExportTest, WritesATemporaryFileBesideTheDestinationFirst)
     EXPECT_TRUE(name.starts_with(prefix) && isLowerCaseHex(name.substr(prefix.size()))) << name;
 }
 
-TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWithTheSameFiles)
+// The import takes in what the project uses; the package's other files stay behind, named.
+TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWithTheFilesItUses)
 {
     const auto package = packageWithContent();
     const auto archive = exports().getChildFile("Anything.nolkstudio");
@@ -115,8 +116,16 @@ TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWi
     EXPECT_EQ(first.message, "Project package is valid.");
     EXPECT_EQ(first.packageLocation, packageNamed("Demo Song (2)")) << "the saved package already holds the name";
     EXPECT_EQ(second.packageLocation, packageNamed("Demo Song (3)"));
-    EXPECT_EQ(snapshotTree(first.packageLocation), snapshotTree(package));
-    EXPECT_EQ(snapshotTree(second.packageLocation), snapshotTree(package));
+
+    auto used = snapshotTree(package);
+
+    for (const auto* unused : { "assets/.hidden", "assets/takes/", "assets/takes/b.wav", "previews/cover.png", "renders/mix.wav" })
+        EXPECT_EQ(used.erase(unused), 1u) << unused;
+
+    EXPECT_EQ(snapshotTree(first.packageLocation), used);
+    EXPECT_EQ(snapshotTree(second.packageLocation), used);
+    EXPECT_EQ(first.warnings, std::vector<std::string> { "Files the project does not use were left out of the import: "
+                                                         "assets/.hidden, assets/takes/b.wav, previews/cover.png, renders/mix.wav" });
     EXPECT_EQ(first.document.model().name(), "Demo Song");
     EXPECT_TRUE(leftWorkFolders().empty());
 }
@@ -124,8 +133,8 @@ TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWi
 TEST_F(PortableArchiveExportTest, LongDigitalSilenceIsStoredSoThatTheArchiveImportsAgain)
 {
     // Deflate packs 2 MiB of zeros beyond the ratio the import takes for a forgery.
-    const auto package = packageWithContent();
-    ASSERT_TRUE(writeBytes(package.getChildFile("assets/silence.wav"), std::string(2 << 20, '\0')));
+    ASSERT_TRUE(writeBytes(stagingRoot().getChildFile("assets/silence.wav"), std::string(2 << 20, '\0')));
+    const auto package = savedPackage("Quiet Song", "silence.wav");
     const auto archive = exports().getChildFile("Silence.nolkstudio");
 
     ASSERT_TRUE(service().exportPortableArchive(package, archive).ok);
@@ -136,6 +145,31 @@ TEST_F(PortableArchiveExportTest, LongDigitalSilenceIsStoredSoThatTheArchiveImpo
 
     for (const auto& entry : readZipDirectory(archive))
         EXPECT_EQ(entry.method, entry.name == "assets/silence.wav" ? 0 : 8) << entry.name;
+}
+
+// Audio of near silence deflates far below the archive size the import holds a package to;
+// the writer then stores it as it is, so that its own archive always imports again.
+TEST_F(PortableArchiveExportTest, APackageThatDeflatesFarTooWellIsStoredSoThatItImportsAgain)
+{
+    std::string quiet(24u << 20, '\0');
+
+    for (std::size_t i = 0; i < quiet.size(); i += 4096)
+        quiet[i] = static_cast<char>(i / 4096);
+
+    ASSERT_TRUE(writeBytes(stagingRoot().getChildFile("assets/quiet.wav"), quiet));
+    const auto package = savedPackage("Quiet Song", "quiet.wav");
+    const auto archive = exports().getChildFile("Quiet.nolkstudio");
+    auto limits = PortableArchiveLimits {};
+    limits.expansionMarginBytes = 1 << 20;
+
+    ASSERT_TRUE(serviceWith(limits).exportPortableArchive(package, archive).ok);
+    const auto imported = serviceWith(limits).importProject(archive);
+
+    ASSERT_TRUE(imported.ok) << imported.message;
+    EXPECT_EQ(snapshotTree(imported.packageLocation), snapshotTree(package));
+
+    for (const auto& entry : readZipDirectory(archive))
+        EXPECT_EQ(entry.method, entry.name == "assets/quiet.wav" ? 0 : 8) << entry.name;
 }
 
 TEST_F(PortableArchiveExportTest, BeforeTheFirstSaveThereIsNoPackageToExport)

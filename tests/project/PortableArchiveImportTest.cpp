@@ -1,3 +1,4 @@
+#include "project/PackageFileSystem.h"
 #include "project/PackageManifest.h"
 #include "project/ProjectLibraryService.h"
 #include "tests/project/LibraryTestSupport.h"
@@ -5,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,6 +30,30 @@ std::vector<ForgedZipEntry> packageEntries(const std::string& projectName = "Bea
 std::vector<ForgedZipEntry> with(std::vector<ForgedZipEntry> entries, ForgedZipEntry extra)
 {
     entries.push_back(std::move(extra));
+    return entries;
+}
+
+// The package of packageEntries with more assets that its project uses, each the sample of
+// a pad.
+std::vector<ForgedZipEntry> packageUsing(std::vector<ForgedZipEntry> assets, const std::string& projectName = "Beat")
+{
+    auto project = projectNamed(projectName, "kick.wav");
+    auto& pads = project.groups()[0].padTracks();
+
+    for (std::size_t i = 0; i < assets.size(); ++i)
+    {
+        nolk::domain::AudioSampleSource sample;
+        sample.asset = nolk::domain::AudioAssetReference { "asset-" + std::to_string(i + 2), assets[i].name, "TAKE", "wav", "" };
+        sample.metadata = nolk::domain::AudioSampleMetadata { 48000.0, 2, 48000, 1.0 };
+        pads[i + 1].setAudioSampleSource(sample);
+    }
+
+    auto entries = packageEntries(projectName);
+    entries[1] = { "project.json", projectText(project) };
+
+    for (auto& asset : assets)
+        entries.push_back(std::move(asset));
+
     return entries;
 }
 
@@ -121,12 +148,15 @@ TEST_F(PortableArchiveImportTest, FolderEntriesAreSkipped)
     EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/kick.wav")), "KICK");
 }
 
-// Archives whose bytes are laid out as no honest writer lays them out: refused as damaged
-// before the first byte is written, whatever the caps would allow.
+// Archives whose bytes are laid out as no honest writer lays them out, or whose entries are
+// not what the archive records: refused as damaged, naming the entry, with nothing left
+// behind, whatever the caps would allow.
 struct DamagedArchiveCase
 {
     std::string name;
     std::vector<ForgedZipEntry> entries;
+    // The message names one of these.
+    std::vector<std::string> entriesAtFault;
 };
 
 void PrintTo(const DamagedArchiveCase& c, std::ostream* out) { *out << c.name; }
@@ -183,9 +213,18 @@ std::vector<ForgedZipEntry> withNestedEntry()
     return entries;
 }
 
+// The package with its sample not what the archive records for it.
+std::vector<ForgedZipEntry> withSpoiledSample(const std::function<void(ForgedZipEntry&)>& spoil)
+{
+    auto entries = packageEntries();
+    entries[2] = ForgedZipEntry("assets/kick.wav", randomBytes(4096), false);
+    spoil(entries[2]);
+    return entries;
+}
+
 class DamagedArchiveTest : public PortableArchiveImportTest, public testing::WithParamInterface<DamagedArchiveCase> {};
 
-TEST_P(DamagedArchiveTest, IsRefusedBeforeAnythingIsWritten)
+TEST_P(DamagedArchiveTest, IsRefusedNamingTheEntryWithNothingLeft)
 {
     ASSERT_TRUE(writeForgedZip(archive(), GetParam().entries));
 
@@ -193,7 +232,10 @@ TEST_P(DamagedArchiveTest, IsRefusedBeforeAnythingIsWritten)
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.code, "archive-damaged");
-    EXPECT_EQ(result.message, "Portable project archive is damaged.");
+    const auto& names = GetParam().entriesAtFault;
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return result.message == "Portable project archive is damaged: " + name + " does not match the archive's record of it.";
+    })) << result.message;
     expectNothingLeft(result);
 
     const auto inspected = service().inspectProject(archive());
@@ -203,14 +245,29 @@ TEST_P(DamagedArchiveTest, IsRefusedBeforeAnythingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedArchiveTest,
-    testing::Values(DamagedArchiveCase { "entries sharing one deflate stream", withSharedStream() },
-                    DamagedArchiveCase { "an entry nested in another's data", withNestedEntry() },
+    testing::Values(DamagedArchiveCase { "entries sharing one deflate stream", withSharedStream(),
+                                         { "assets/take.wav", "assets/take-2.wav", "assets/take-3.wav" } },
+                    DamagedArchiveCase { "an entry nested in another's data", withNestedEntry(), { "assets/outer.wav", "assets/inner.wav" } },
                     DamagedArchiveCase { "an entry decompressing above 1,000:1",
-                                         with(packageEntries(), { "assets/silence.wav", std::string(2u << 20, '\0') }) },
+                                         with(packageEntries(), { "assets/silence.wav", std::string(2u << 20, '\0') }),
+                                         { "assets/silence.wav" } },
                     DamagedArchiveCase { "project.json twice",
-                                         with(packageEntries("Beat"), { "project.json", projectText(projectNamed("Other")) }) },
+                                         with(packageEntries("Beat"), { "project.json", projectText(projectNamed("Other")) }),
+                                         { "project.json" } },
                     DamagedArchiveCase { "a name twice, once with backslashes",
-                                         with(packageEntries(), { "assets\\kick.wav", "OTHER KICK" }) }),
+                                         with(packageEntries(), { "assets\\kick.wav", "OTHER KICK" }), { "assets/kick.wav" } },
+                    // A sample whose data changed after its checksum was taken, whose checksum is
+                    // wrong, or whose record puts its data past the end of the file (where the
+                    // reader would take what it finds).
+                    DamagedArchiveCase { "one flipped byte under the original checksum",
+                                         withSpoiledSample([](auto& e) { e.flippedStoredByte = 1000; }), { "assets/kick.wav" } },
+                    DamagedArchiveCase { "a wrong checksum", withSpoiledSample([](auto& e) { e.recordedCrc = zipCrc32(e.content) ^ 0x10u; }),
+                                         { "assets/kick.wav" } },
+                    DamagedArchiveCase { "stored data recorded 2 GiB past the end of the file",
+                                         withSpoiledSample([](auto& e) {
+                                             e.recordedStoredSize = 0x80000000u + static_cast<std::uint32_t>(e.content.size());
+                                         }),
+                                         { "assets/kick.wav" } }),
     [](const testing::TestParamInfo<DamagedArchiveCase>& info) { return "case" + std::to_string(info.index); });
 
 // The amplification the caps allowed: a hundred entries sharing one stream of 16 MiB of
@@ -232,10 +289,94 @@ TEST_F(PortableArchiveImportTest, AnArchiveSharingOneStreamAmongManyEntriesWrite
     expectNothingLeft(result);
 }
 
+// An archive can bring only what its project uses: every other file stays out of the library,
+// named in one warning.
+TEST_F(PortableArchiveImportTest, FilesTheProjectDoesNotUseAreLeftOut)
+{
+    auto entries = packageUsing({ { "assets/take.wav", "TAKE" } });
+    entries.push_back({ "assets/unused.wav", "UNUSED" });
+    entries.push_back({ "renders/mix.wav", "MIX" });
+    entries.push_back({ "previews/cover.png", "PNG" });
+    ASSERT_TRUE(writeForgedZip(archive(), entries));
+
+    const auto result = service().importArchiveFile(archive());
+
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(entryNames(result.packageLocation.getChildFile("assets")), (std::vector<std::string> { "kick.wav", "take.wav" }));
+    EXPECT_TRUE(entryNames(result.packageLocation.getChildFile("renders")).empty());
+    EXPECT_TRUE(entryNames(result.packageLocation.getChildFile("previews")).empty());
+    EXPECT_EQ(result.warnings, std::vector<std::string> { "Files the project does not use were left out of the import: "
+                                                          "assets/unused.wav, renders/mix.wav, previews/cover.png" });
+}
+
+// A package that inflates far beyond its size (an asset of silence with a little noise, well
+// under the ratio one entry may have) writes nothing it does not use, and is refused whole
+// when its project uses the asset: whoever accepted the archive's size did not accept that.
+TEST_F(PortableArchiveImportTest, WhatAnImportWritesIsHeldToTheArchivesSize)
+{
+    std::string quiet(24u << 20, '\0');
+    juce::Random random(7);
+
+    for (std::size_t i = 0; i < quiet.size(); i += 4096)
+        quiet[i] = static_cast<char>(random.nextInt(256));
+
+    for (const bool used : { false, true })
+    {
+        const ForgedZipEntry amplified("assets/quiet.wav", quiet);
+        ASSERT_TRUE(writeForgedZip(archive(), used ? packageUsing({ amplified }) : with(packageEntries(), amplified)));
+        ASSERT_LT(archive().getSize() * 100, static_cast<juce::int64>(quiet.size())) << "the entry inflates above 100:1";
+        auto limits = PortableArchiveLimits {};
+        limits.expansionMarginBytes = 1 << 20;
+
+        const auto result = serviceWith(limits).importArchiveFile(archive());
+
+        if (used)
+        {
+            EXPECT_EQ(result.code, "archive-too-large");
+            EXPECT_EQ(result.message, "Portable project archive unpacks to far more than its own size.");
+            expectNothingLeft(result);
+        }
+        else
+        {
+            ASSERT_TRUE(result.ok) << result.message;
+            EXPECT_FALSE(result.packageLocation.getChildFile("assets/quiet.wav").exists());
+            result.packageLocation.deleteRecursively();
+        }
+    }
+}
+
+// Free space is judged against the bytes the import will write, before the first is written,
+// where the work folder is and where the package goes.
+TEST_F(PortableArchiveImportTest, AnImportThatWouldNotFitTheFreeSpaceWritesNothing)
+{
+    struct ReportedSpace final : PackageFileSystem
+    {
+        juce::File full;
+        std::int64_t freeBytesOnVolume(const juce::File& location) const override
+        {
+            return location == full || location.isAChildOf(full) ? 100 : PackageFileSystem::freeBytesOnVolume(location);
+        }
+    };
+
+    ASSERT_TRUE(writeForgedZip(archive(), packageEntries()));
+
+    for (const auto& full : { operations(), library() })
+    {
+        auto space = std::make_shared<ReportedSpace>();
+        space->full = full;
+
+        const auto result = serviceWith(space).importArchiveFile(archive());
+
+        EXPECT_EQ(result.code, "archive-no-space") << full.getFileName();
+        EXPECT_EQ(result.message, "Not enough free disk space to import the portable project archive.");
+        expectNothingLeft(result);
+    }
+}
+
 TEST_F(PortableArchiveImportTest, LargeEntriesThatCompressAsAudioDoImport)
 {
-    ASSERT_TRUE(writeForgedZip(archive(), with(with(packageEntries(), { "assets/silence.wav", std::string(1u << 20, '\0') }),
-                                               { "assets/loop.wav", repetitiveBytes(3u << 20) })));
+    ASSERT_TRUE(writeForgedZip(archive(), packageUsing({ { "assets/silence.wav", std::string(1u << 20, '\0') },
+                                                         { "assets/loop.wav", repetitiveBytes(3u << 20) } })));
 
     const auto result = service().importArchiveFile(archive());
 
@@ -343,9 +484,8 @@ INSTANTIATE_TEST_SUITE_P(
         TooLargeCase { "a forged huge declared size",
                        with(packageEntries(), { "assets/huge.wav", "small", true, 0xfffffff0u }), {} },
         TooLargeCase { "a deflated entry that inflates past its declared size",
-                       with(packageEntries(), { "assets/bomb.wav", bigContent, true, 1000u }), {} },
-        TooLargeCase { "a stored entry longer than it declares",
-                       with(packageEntries(), { "assets/long.wav", bigContent, false, 1000u }), {} },
+                       packageUsing({ { "assets/bomb.wav", bigContent, true, 1000u } }), {} },
+        TooLargeCase { "a stored entry longer than it declares", packageUsing({ { "assets/long.wav", bigContent, false, 1000u } }), {} },
         TooLargeCase { "too many entries", manyEntries(3), limitsWith([](auto& l) { l.maximumEntryCount = 5; }) },
         TooLargeCase { "an entry over the entry cap", with(packageEntries(), { "assets/big.wav", bigContent }),
                        limitsWith([](auto& l) { l.maximumEntryBytes = 50000; }) },
@@ -365,7 +505,7 @@ TEST_F(PortableArchiveImportTest, EntriesWithinTheLimitsImport)
 
 TEST_F(PortableArchiveImportTest, AnEntryShorterThanItDeclaresIsAFailedExtraction)
 {
-    ASSERT_TRUE(writeForgedZip(archive(), with(packageEntries(), { "assets/short.wav", "SHORT", false, 100u })));
+    ASSERT_TRUE(writeForgedZip(archive(), packageUsing({ { "assets/short.wav", "SHORT", false, 100u } })));
 
     const auto result = service().importArchiveFile(archive());
 
@@ -376,7 +516,7 @@ TEST_F(PortableArchiveImportTest, AnEntryShorterThanItDeclaresIsAFailedExtractio
 
 TEST_F(PortableArchiveImportTest, AnEntryNamingAPackageFolderItselfIsAFailedExtraction)
 {
-    ASSERT_TRUE(writeForgedZip(archive(), with(packageEntries(), { "assets/.", "NOT A FOLDER" })));
+    ASSERT_TRUE(writeForgedZip(archive(), packageUsing({ { "assets/.", "NOT A FOLDER" } })));
 
     const auto result = service().importArchiveFile(archive());
 

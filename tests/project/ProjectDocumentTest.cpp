@@ -161,7 +161,7 @@ TEST(ProjectFailureTableTest, HoldsEveryCodeOnceWithItsAlternativeSentences)
         messages.insert(kind.message);
     }
 
-    EXPECT_EQ(codes.size(), 24u); // 26 sentences; two codes have two each
+    EXPECT_EQ(codes.size(), 25u); // 28 sentences; three codes have two each
     EXPECT_EQ(messages.size(), projectFailures::all.size());
     EXPECT_EQ(codes.count(projectFailures::projectReadFailedCode), 0u);
 }

@@ -5,9 +5,7 @@
 
 namespace nolk::project::test
 {
-namespace
-{
-std::uint32_t crc32Of(const std::string& data)
+std::uint32_t zipCrc32(const std::string& data)
 {
     static const auto table = [] {
         std::array<std::uint32_t, 256> values {};
@@ -33,6 +31,8 @@ std::uint32_t crc32Of(const std::string& data)
     return crc ^ 0xffffffffu;
 }
 
+namespace
+{
 void put16(std::string& out, std::uint32_t value)
 {
     out += static_cast<char>(value & 0xff);
@@ -78,7 +78,12 @@ struct StoredEntry
 
 StoredEntry stored(const ForgedZipEntry& entry)
 {
-    return { entry.deflate ? rawDeflate(entry.content, 9) : entry.content, crc32Of(entry.content) };
+    StoredEntry data { entry.deflate ? rawDeflate(entry.content, 9) : entry.content, zipCrc32(entry.content) };
+
+    if (entry.flippedStoredByte && *entry.flippedStoredByte < data.bytes.size())
+        data.bytes[*entry.flippedStoredByte] = static_cast<char>(data.bytes[*entry.flippedStoredByte] ^ 0x01);
+
+    return data;
 }
 
 // The fields from the version needed up to the name length, shared by both headers.
@@ -88,8 +93,8 @@ void putEntryFields(std::string& out, const ForgedZipEntry& entry, const StoredE
     put16(out, 0);
     put16(out, entry.deflate ? 8u : 0u);
     put32(out, 0); // time and date
-    put32(out, data.crc);
-    put32(out, static_cast<std::uint32_t>(data.bytes.size()));
+    put32(out, entry.recordedCrc.value_or(data.crc));
+    put32(out, entry.recordedStoredSize.value_or(static_cast<std::uint32_t>(data.bytes.size())));
     put32(out, entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.content.size())));
     put16(out, static_cast<std::uint32_t>(entry.name.size()));
 }

@@ -34,6 +34,13 @@ struct ForgedZipEntry
     // The directory record's external attributes: a Unix mode in the upper half marks a
     // symbolic link (see symbolicLinkAttributes).
     std::uint32_t externalAttributes { 0 };
+    // What both headers record instead of the truth: the content's CRC-32 and the size of the
+    // stored data.
+    std::optional<std::uint32_t> recordedCrc;
+    std::optional<std::uint32_t> recordedStoredSize;
+    // Stored bytes changed after the checksum was taken: this byte of the stored data is
+    // flipped.
+    std::optional<std::size_t> flippedStoredByte;
 };
 
 // The external attributes of an entry that a Unix zip tool stored for a symbolic link.
@@ -57,6 +64,9 @@ struct ZipDirectoryEntry
 
 // Reads a zip file's directory; empty when it is no zip file.
 std::vector<ZipDirectoryEntry> readZipDirectory(const juce::File& file);
+
+// The CRC-32 of the bytes, as a zip entry records it.
+std::uint32_t zipCrc32(const std::string& data);
 
 // The raw deflate stream of `content` at the given level, as a zip entry stores it.
 std::string rawDeflate(const std::string& content, int level);

@@ -3,6 +3,7 @@
 #include "TimelineSessionFixture.h"
 #include "runtime/TimelineTrackRules.h"
 #include "tests/support/GeneratedSampleFiles.h"
+#include "tests/support/HostilePaths.h"
 
 #include <functional>
 #include <limits>
@@ -225,6 +226,26 @@ TEST_F(TimelineAudioImportTest, BadInputLeavesNothingBehind)
         EXPECT_EQ(assetFiles(), filesBefore) << "no stored copy is left";
         EXPECT_EQ(session.getModelGeneration(), generation);
     }
+}
+
+// A dropped or named path that is no regular file is refused at once: a FIFO once held the
+// message thread until something wrote to it.
+TEST_F(TimelineAudioImportTest, APathThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const nolk::test::HostilePaths hostile(sources, ".wav");
+    const auto filesBefore = assetFiles();
+
+    for (const auto& path : hostile.all())
+    {
+        SCOPED_TRACE(path.label);
+        runtime::TimelineAudioImportResult result;
+        EXPECT_TRUE(hostile.returnsPromptly(
+            [&] { result = session.importAudioFileToSongTimeline(path.file, 0, sequencer, 0, 0, "Name"); }));
+        EXPECT_FALSE(result.ok);
+    }
+
+    EXPECT_TRUE(trackIds().empty());
+    EXPECT_EQ(assetFiles(), filesBefore);
 }
 
 TEST_F(TimelineAudioImportTest, WithoutAFreeTrackIdNothingIsImported)

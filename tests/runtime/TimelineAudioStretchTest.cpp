@@ -419,6 +419,64 @@ TEST_F(TimelineAudioStretchTest, AChangeWhileTheJobRunsDiscardsItsResultAndItsFi
     }
 }
 
+// A caller's undo gesture holds its results back; they follow the gesture as steps of their own.
+TEST_F(TimelineAudioStretchTest, AHeldResultWaitsForItsHolderThenAppliesOverItsEditsOrGoesWhenDropped)
+{
+    const int holder = 0;
+    const auto heldStretch = [&](std::int64_t start, std::int64_t length) {
+        completions.received.clear();
+        const auto lengthBefore = clip(loop).timelineLengthTicks;
+        session.holdTimelineAudioStretchResults(&holder);
+        EXPECT_EQ(session.requestTimelineAudioClipStretch(sequencer, loop, start, length, completions.callback(),
+                                                          false, &holder),
+                  Request::started);
+        runJobs();
+        EXPECT_TRUE(completions.received.empty()) << "applied while held";
+        EXPECT_EQ(clip(loop).timelineLengthTicks, lengthBefore);
+        EXPECT_TRUE(session.isTimelineAudioClipJobInProgress(loop));
+    };
+
+    // The holder's own edit meanwhile does not make it stale; its step starts after that edit.
+    const auto filesBefore = storedAudioFiles();
+    heldStretch(96, 384);
+    session.renameAudioTrack(trackIds().front(), "RENAMED");
+    const auto stateAfterEdit = sequencer.saveSequencerStateJson();
+    session.releaseTimelineAudioStretchResults(&holder);
+    ASSERT_EQ(completions.received.size(), 1u);
+    EXPECT_EQ(completions.received[0].status, Completion::applied);
+    EXPECT_EQ(completions.received[0].sequencerStateBefore, stateAfterEdit);
+    EXPECT_EQ(clip(loop).timelineLengthTicks, 384);
+    EXPECT_FALSE(session.isTimelineAudioClipJobInProgress(loop));
+
+    // A clip that changed itself is still no place for the result.
+    heldStretch(96, 192);
+    const auto files = storedAudioFiles();
+    ASSERT_TRUE(arrangement().moveAudioClip(loop, 0));
+    session.releaseTimelineAudioStretchResults(&holder);
+    ASSERT_EQ(completions.received.size(), 1u);
+    EXPECT_EQ(completions.received[0].status, Completion::discarded);
+    EXPECT_EQ(storedAudioFiles().size(), files.size() - 1) << "its file went";
+
+    // Dropped with its holder: no completion, no file, the clip free for a new job.
+    heldStretch(0, 192);
+    const auto beforeDrop = storedAudioFiles();
+    session.dropTimelineAudioStretchResults(&holder);
+    test::dispatchPendingMessages();
+    EXPECT_TRUE(completions.received.empty());
+    EXPECT_EQ(storedAudioFiles().size(), beforeDrop.size() - 1);
+    EXPECT_FALSE(session.isTimelineAudioClipJobInProgress(loop));
+    EXPECT_EQ(clip(loop).timelineLengthTicks, 384);
+
+    // A holder that does not hold leaves its results to be applied as they end.
+    completions.received.clear();
+    ASSERT_EQ(session.requestTimelineAudioClipStretch(sequencer, loop, 0, 96, completions.callback(), false, &holder),
+              Request::started);
+    runJobs();
+    ASSERT_EQ(completions.received.size(), 1u);
+    EXPECT_EQ(completions.received[0].status, Completion::applied);
+    EXPECT_EQ(storedAudioFiles().size(), filesBefore.size() + 2);
+}
+
 TEST_F(TimelineAudioStretchTest, AFailedRenderOrImportReportsWhy)
 {
     struct Case

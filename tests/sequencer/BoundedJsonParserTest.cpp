@@ -23,11 +23,18 @@ std::string nestedArrays(int depth)
     return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
 }
 
+// The hostile text of a request: a key with a stray 0xA2 byte, then `brackets` "[" and a quote.
+std::string hostileStrayByteText(int brackets)
+{
+    return "{\"id\xA2: " + std::string(static_cast<std::size_t>(brackets), '[') + "\"";
+}
+
 class BoundedJsonParserTest : public testing::TestWithParam<BoundedParseCase> {};
 
-// The framework's parser would wrap the digits before a point or exponent past 2^63 - 1
-// (undefined behaviour, "18446744073709551716" reads as 100) and recurse once per level.
-TEST_P(BoundedJsonParserTest, RefusesWhatTheFrameworkParserCannotReadSafely)
+// Integers past 2^63 - 1 would wrap ("18446744073709551716" would read as 100), exponents past
+// four digits overflow an int in a parser that reads them whole, and each nesting level costs a
+// parser that recurses a frame of stack.
+TEST_P(BoundedJsonParserTest, RefusesWhatCannotBeReadSafely)
 {
     juce::var parsed { 7 };
 
@@ -47,13 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
         BoundedParseCase { "one past the largest", R"({"n": 9223372036854775808})", JsonTextRefusal::numberOutOfRange },
         BoundedParseCase { "the smallest 64-bit value, whose magnitude the parser overflows",
                            R"({"n": -9223372036854775808})", JsonTextRefusal::numberOutOfRange },
-        BoundedParseCase { "a huge whole part before a fraction", R"({"n": 123456789012345678901234.5})",
-                           JsonTextRefusal::numberOutOfRange },
+        BoundedParseCase { "a huge whole part before a fraction is a double", R"({"n": 123456789012345678901234.5})",
+                           JsonTextRefusal::none },
         BoundedParseCase { "a huge number at the root", "[1, 99999999999999999999]", JsonTextRefusal::numberOutOfRange },
         BoundedParseCase { "the largest", R"({"n": 9223372036854775807, "m": -9223372036854775807})", JsonTextRefusal::none },
         BoundedParseCase { "leading zeros", R"({"n": 000000000000000000000000001})", JsonTextRefusal::none },
-        BoundedParseCase { "a long fraction and exponent", R"({"n": 1.2345678901234567890123e-3000, "m": 1e400})",
+        BoundedParseCase { "a long fraction and a small exponent", R"({"n": 1.2345678901234567890123e-3000, "m": 1e308})",
                            JsonTextRefusal::none },
+        BoundedParseCase { "a double past the largest", R"({"m": 1e400})", JsonTextRefusal::numberOutOfRange },
+        BoundedParseCase { "a ten-digit exponent", R"({"n": 1e9999999999})", JsonTextRefusal::numberOutOfRange },
+        BoundedParseCase { "a ten-digit negative exponent", "[2.5E-9999999999]", JsonTextRefusal::numberOutOfRange },
+        BoundedParseCase { "an exponent of zeros", "[1e0000000000000000002]", JsonTextRefusal::none },
+        BoundedParseCase { "an exponent without digits", "[1e]", JsonTextRefusal::malformed },
+        BoundedParseCase { "a minus at the end", "[-", JsonTextRefusal::malformed },
+        BoundedParseCase { "a minus without digits", "[-x]", JsonTextRefusal::malformed },
         BoundedParseCase { "digits inside strings", R"({"a": "123456789012345678901234567890", "b": '99999999999999999999'})",
                            JsonTextRefusal::none },
         BoundedParseCase { "digits in a key", R"({"12345678901234567890123": 1})", JsonTextRefusal::none },
@@ -61,7 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
         BoundedParseCase { "257 levels", nestedArrays(257), JsonTextRefusal::nestedTooDeeply },
         BoundedParseCase { "200,000 nested arrays", nestedArrays(200000), JsonTextRefusal::nestedTooDeeply },
         BoundedParseCase { "brackets in strings", R"({"a": ")" + std::string(1000, '[') + R"("})", JsonTextRefusal::none },
-        BoundedParseCase { "not JSON", "{\"a\": }", JsonTextRefusal::malformed }),
+        BoundedParseCase { "not JSON", "{\"a\": }", JsonTextRefusal::malformed },
+        // A stray continuation byte once read as a quote by the framework's decoder, so a scan of
+        // the bytes and the parser disagreed about where strings end.
+        BoundedParseCase { "a stray byte, then a million brackets", hostileStrayByteText(1000000),
+                           JsonTextRefusal::malformed },
+        BoundedParseCase { "a stray byte in a key, then deep nesting", "{\"id\xA2\": " + nestedArrays(20000) + "}",
+                           JsonTextRefusal::nestedTooDeeply },
+        BoundedParseCase { "a lead byte at the end of a string", "[\"\xF0\"]", JsonTextRefusal::none },
+        BoundedParseCase { "an escaped NUL", R"(["a\u0000b"])", JsonTextRefusal::malformed },
+        BoundedParseCase { "a text cut inside an escape", "[\"\\", JsonTextRefusal::malformed },
+        BoundedParseCase { "a text cut inside a unicode escape", "[\"\\u12", JsonTextRefusal::malformed }),
     [](const testing::TestParamInfo<BoundedParseCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(BoundedJsonParserLimitsTest, SizeAndNestingFollowTheLimitsGiven)
@@ -106,5 +130,77 @@ TEST(BoundedJsonParserLimitsTest, AnyValueAtTheRootWhenAsked)
     EXPECT_EQ(parseBoundedJson(nestedArrays(300), parsed, {}, JsonRoot::anyValue), JsonTextRefusal::nestedTooDeeply);
     EXPECT_EQ(parseBoundedJson("18446744073709551716", parsed, {}, JsonRoot::anyValue),
               JsonTextRefusal::numberOutOfRange);
+}
+
+// Documents the framework's parser reads come out exactly as it gives them: the same value
+// kinds (int up to 31 bits, int64 above, double with a point or exponent) and the same text.
+TEST(BoundedJsonParserLimitsTest, ReadsWhatTheFrameworkReadsAlike)
+{
+    const char* documents[] = {
+        R"({"a": 1, "b": -2147483647, "c": 2147483648, "d": -2147483648, "e": 9223372036854775807})",
+        R"({"f": 0.5, "g": -1.25e-3, "h": 1E+2, "i": 120.0, "j": 0.1, "k": 3.141592653589793})",
+        R"({"t": true, "u": false, "v": null, "w": [], "x": {}, "y": [1, [2, [3, {"z": "deep"}]]]})",
+        R"({"s": "tab\tquote\" slash\/ back\\ bell\a \u00e9", "q": 'single'})",
+        R"({"dup": 1, "other": 2, "dup": 3})",
+        R"([1, 2, 3,])",
+        R"({"trailing": 1,})",
+        R"(  [ "after" ]  and then some text)",
+        R"({"a": - 5, "b": 007})",
+    };
+
+    for (const auto* document : documents)
+    {
+        SCOPED_TRACE(document);
+        juce::var ours;
+        ASSERT_EQ(parseBoundedJson(document, ours), JsonTextRefusal::none);
+        const auto theirs = juce::JSON::parse(juce::String::fromUTF8(document));
+        EXPECT_EQ(juce::JSON::toString(ours, true), juce::JSON::toString(theirs, true));
+    }
+
+    juce::var parsed;
+    ASSERT_EQ(parseBoundedJson(R"({"small": 2147483647, "large": 2147483648, "real": 2.0})", parsed),
+              JsonTextRefusal::none);
+    EXPECT_TRUE(parsed["small"].isInt());
+    EXPECT_TRUE(parsed["large"].isInt64());
+    EXPECT_TRUE(parsed["real"].isDouble());
+}
+
+// A surrogate pair is one character; a lone surrogate and a broken byte sequence read as
+// U+FFFD, so every text that comes out is valid UTF-8.
+TEST(BoundedJsonParserLimitsTest, TextsAreReadAsUnicode)
+{
+    juce::var parsed;
+    ASSERT_EQ(parseBoundedJson("[\"\\ud83e\\udd41\", \"\\ud83e\", \"bad\xC3(byte\"]", parsed), JsonTextRefusal::none);
+    EXPECT_EQ(parsed[0].toString(), juce::String(juce::CharPointer_UTF8("\xf0\x9f\xa5\x81")));
+    EXPECT_EQ(parsed[1].toString(), juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd")));
+    EXPECT_EQ(parsed[2].toString(), juce::String(juce::CharPointer_UTF8("bad\xef\xbf\xbd(byte")));
+}
+
+// A request refused for its depth or a number still shows its id; a broken one shows nothing.
+TEST(BoundedJsonParserLimitsTest, AWellFormedRefusedTextKeepsItsShapeWhenAsked)
+{
+    JsonParseLimits limits;
+    limits.maximumNesting = 4;
+
+    const auto deep = parseBoundedJsonKeepingShape(R"({"id": 7, "params": )" + nestedArrays(50) + "}", limits,
+                                                   JsonRoot::anyValue);
+    EXPECT_EQ(deep.refusal, JsonTextRefusal::nestedTooDeeply);
+    EXPECT_EQ(static_cast<int>(deep.value["id"]), 7);
+
+    const auto huge = parseBoundedJsonKeepingShape(R"({"id": "x", "n": 1e400, "m": [99999999999999999999]})", limits,
+                                                   JsonRoot::anyValue);
+    EXPECT_EQ(huge.refusal, JsonTextRefusal::numberOutOfRange);
+    EXPECT_EQ(huge.value["id"].toString(), "x");
+    EXPECT_TRUE(huge.value["n"].isVoid());
+
+    const auto broken = parseBoundedJsonKeepingShape(R"({"id": 7, "params": )" + nestedArrays(50), limits,
+                                                     JsonRoot::anyValue);
+    EXPECT_EQ(broken.refusal, JsonTextRefusal::malformed);
+    EXPECT_TRUE(broken.value.isVoid());
+
+    juce::var parsed { 1 };
+    EXPECT_EQ(parseBoundedJson(R"({"id": 7, "params": )" + nestedArrays(50) + "}", parsed, limits),
+              JsonTextRefusal::nestedTooDeeply);
+    EXPECT_TRUE(parsed.isVoid()) << "the plain form gives nothing of a refused text";
 }
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 // The tool list that clients must be shown, as written by hand in tests/mcp/golden.
+#include "tests/support/BuildPaths.h"
+
 #include <juce_core/juce_core.h>
 
 namespace nolk::test
@@ -15,11 +17,7 @@ inline juce::var loadMcpCatalogueGolden(const juce::File& mcpTestsFolder)
 
 inline juce::var loadMcpCatalogueGolden()
 {
-#ifdef NOLK_MCP_SDK_CLIENT_SOURCE
     return loadMcpCatalogueGolden(juce::File(NOLK_MCP_SDK_CLIENT_SOURCE).getParentDirectory());
-#else
-    return {};
-#endif
 }
 
 } // namespace nolk::test

@@ -1,5 +1,7 @@
 #include "tests/support/XDisplayInspection.h"
 
+#include "tests/support/BuildPaths.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -26,16 +28,20 @@ std::string windowName(::Display* display, Window window)
     return result;
 }
 
+// Written through one bitmap access: the image's own per-pixel setter opens an access and
+// notifies its listeners for every pixel, which made a window's capture cost a quarter of a
+// second of processor time, and the tests capture again and again while they wait.
 juce::Image toImage(XImage* shot, int width, int height)
 {
-    juce::Image image(juce::Image::RGB, width, height, true);
+    juce::Image image(juce::Image::RGB, width, height, false);
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
             const auto pixel = XGetPixel(shot, x, y);
-            image.setPixelAt(x, y,
-                             juce::Colour((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                          (juce::uint8) (pixel & 0xff)));
+            reinterpret_cast<juce::PixelRGB*>(pixels.getPixelPointer(x, y))
+                ->setARGB(0xff, (juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                          (juce::uint8) (pixel & 0xff));
         }
     return image;
 }

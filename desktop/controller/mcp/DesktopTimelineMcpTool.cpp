@@ -1,5 +1,6 @@
 #include "desktop/controller/mcp/DesktopTimelineMcpTool.h"
 
+#include "audio/engine/RecordingInputSource.h"
 #include "desktop/controller/mcp/DesktopDeviceSourceIds.h"
 #include "desktop/controller/mcp/DesktopMcpArgumentReaders.h"
 #include "desktop/controller/mcp/DesktopMcpResults.h"
@@ -253,6 +254,15 @@ juce::var DesktopTimelineMcpTool::setRecordArm(const juce::var& arguments, bool 
     return juce::var(result.get());
 }
 
+bool DesktopTimelineMcpTool::isInputOfCurrentDevice(const juce::String& sourceId) const
+{
+    if (!ports.recordingState)
+        return false;
+    const auto listed = ports.recordingState().inputSources;
+    return std::any_of(listed.begin(), listed.end(),
+                       [&](const auto& source) { return source.id == sourceId && source.available; });
+}
+
 juce::var DesktopTimelineMcpTool::setAudioTrackInput(const juce::var& arguments)
 {
     const auto trackId = static_cast<std::uint64_t>(mcpargs::integer(arguments, "audioTrackId", 0));
@@ -275,6 +285,10 @@ juce::var DesktopTimelineMcpTool::setAudioTrackInput(const juce::var& arguments)
     }
     if (!ports.isValidRecordingInputSourceId(sourceId))
         return detail::failure("Unknown input sourceId");
+    // The device is reopened with the inputs an armed track records from: channels the device
+    // lacks are refused here, before anything is reopened.
+    if (audio::deviceRecordingInputSourceChannel(sourceId) >= 0 && !isInputOfCurrentDevice(sourceId))
+        return detail::failure("Input " + sourceId + " is not an input of the current audio device");
     if (!ports.setAudioTrackInputSourceWithUndo(trackId, sourceId))
         return detail::failure("Input source was rejected");
 

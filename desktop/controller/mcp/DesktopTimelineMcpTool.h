@@ -129,6 +129,8 @@ private:
     juce::var recordingState();
     juce::var setRecordArm(const juce::var& arguments, bool instrument);
     juce::var setAudioTrackInput(const juce::var& arguments);
+    // Whether the current device lists the device input (its channels exist).
+    bool isInputOfCurrentDevice(const juce::String& sourceId) const;
     juce::var startLiveBounce(const juce::var& arguments);
 
     Ports ports;

@@ -170,6 +170,27 @@ TEST_F(SafeAudioDeviceCoordinatorTest, AnActiveCallbackThatAsksForTheSameInputsF
     EXPECT_EQ(deviceManager.getCurrentAudioDevice()->getActiveInputChannels().toInteger(), 3);
 }
 
+// The steps after a recovery ask again for the inputs that could not be opened: that second
+// failure recovers once more but runs no steps, so the change ends instead of reopening the
+// device for ever (an input pair the device lacks froze the application this way).
+TEST_F(SafeAudioDeviceCoordinatorTest, AnActiveCallbackAskingForInputsTheDeviceLacksEndsAfterOneMoreRecovery)
+{
+    auto& type = addType("Fake", { scriptedDevice("Interface", numberedChannelNames("In", 2), numberedChannelNames("Out", 2)) });
+    openOutput("Interface");
+    type.openFailure = [](const nolk::test::FakeOpenRequest& request) {
+        return request.inputChannels[2] ? juce::String("NO THIRD INPUT") : juce::String();
+    };
+    coordinator.onAudioDeviceActive = [this] {
+        ++activeCalls;
+        coordinator.setInputChannelsActiveRange(3);
+    };
+
+    EXPECT_EQ(coordinator.setInputChannelsActiveRange(3), "NO THIRD INPUT");
+    EXPECT_EQ(activeCalls, 1);
+    EXPECT_TRUE(deviceRuns());
+    EXPECT_EQ(deviceManager.getAudioDeviceSetup().outputDeviceName, "Interface");
+}
+
 TEST_F(SafeAudioDeviceCoordinatorTest, RecoveryDoesNotForgetAnUnpluggedDevice)
 {
     auto& type = addType("Fake", { stereoOutput("USB"), stereoOutput("Built-in") });

@@ -12,6 +12,7 @@
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 #include "tests/support/JackProbeClient.h"

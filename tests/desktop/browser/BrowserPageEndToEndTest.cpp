@@ -14,6 +14,7 @@
 #include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"
 #include "tests/desktop/browser/SavedBrowserDrops.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"

@@ -101,6 +101,19 @@ TEST_F(BrowserRowsTest, ASecondaryClickNeverOpensOrPlaysAndAVanishedFileDoesNotD
     EXPECT_TRUE(draggedFiles.empty()) << "a vanished file is not offered";
 }
 
+TEST_F(BrowserRowsTest, AFolderRowThatOpensItsFolderOutlivesItsClick)
+{
+    const auto index = indexOfFile("Drums");
+    ASSERT_GE(index, 0);
+    const juce::Component::SafePointer<juce::Component> clicked(&row(index));
+    input->click(rowCentre(index));
+    EXPECT_EQ(page->currentFolder(), folder.file("Drums"));
+    ASSERT_NE(clicked.getComponent(), nullptr) << "the row was freed inside its own click";
+    EXPECT_EQ(clicked->getParentComponent(), nullptr) << "it left the list at once";
+    pumpUntil([&] { return clicked.getComponent() == nullptr; }, std::chrono::seconds(5));
+    EXPECT_EQ(clicked.getComponent(), nullptr);
+}
+
 TEST(BrowserPageLayoutTest, TheSearchBoxStaysBetween124And188PxUnlessTheColumnIsNarrower)
 {
     for (const int width : { 900, 1100, 1280, 1600, 2400, 3000 })

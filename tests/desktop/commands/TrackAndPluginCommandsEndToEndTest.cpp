@@ -18,6 +18,7 @@
 #include "desktop/pluginhost/ExternalPluginScanSettings.h"
 #include "project/ProjectLibraryService.h"
 #include "sequencer/SequencerArrangementEngine.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"

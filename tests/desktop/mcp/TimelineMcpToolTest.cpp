@@ -108,6 +108,15 @@ TEST_F(TimelineMcpToolTest, TrackInputsAreReadOnlyForAudioTracksAndBuildDeviceId
               "sourceId or firstChannel is required");
     EXPECT_EQ(error("set_audio_track_input", object({ { "audioTrackId", audioId }, { "sourceId", "device:77" } })),
               "Unknown input sourceId");
+    // The fake device has four inputs: a pair starting at the second, or a fifth input, is none
+    // of its own and is refused before the device is reopened for it.
+    const auto stepsBefore = steps().size();
+    EXPECT_EQ(error("set_audio_track_input", object({ { "audioTrackId", audioId }, { "firstChannel", 1 } })),
+              "Input device:1 is not an input of the current audio device");
+    EXPECT_EQ(error("set_audio_track_input",
+                    object({ { "audioTrackId", audioId }, { "firstChannel", 4 }, { "channelCount", 1 } })),
+              "Input device-mono:4 is not an input of the current audio device");
+    EXPECT_EQ(steps().size(), stepsBefore);
 
     const auto mono = tool("set_audio_track_input",
                            object({ { "audioTrackId", audioId }, { "firstChannel", 2 }, { "channelCount", 1 } }));

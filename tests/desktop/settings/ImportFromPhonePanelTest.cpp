@@ -3,6 +3,7 @@
 #include "desktop/settings/NolkImportFromPhoneSettingsPanel.h"
 #include "desktop/settings/NolkImportFromPhoneView.h"
 #include "link/NolkTransferServerTimeLimits.h"
+#include "tests/support/CapturingLogger.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/MessageLoop.h"
@@ -176,6 +177,28 @@ TEST_F(ImportFromPhonePanelTest, ImportAndRejectWorkExactlyWhileTheServerWaits)
     EXPECT_FALSE(panel->importButton.isEnabled());
     EXPECT_FALSE(panel->rejectButton.isEnabled());
     EXPECT_TRUE(panel->importButton.isVisible()) << "shown in every state";
+}
+
+// The panel shows the sentence; the machine code behind it goes to the log, once per failure,
+// and from there into support bundles.
+TEST_F(ImportFromPhonePanelTest, AFailuresCodeGoesToTheLogAndItsSentenceToTheCard)
+{
+    nolk::test::CapturingLogger log;
+    State failed;
+    failed.connectionText = "Secure handshake failed";
+    failed.lastMessage = "The code did not match. 2 attempts left.";
+    failed.lastCode = "socket-read-failed";
+    publish(failed);
+    publish(failed);
+
+    State next = failed;
+    next.lastMessage = "The code did not match. 1 attempt left.";
+    publish(next);
+
+    EXPECT_EQ(describeImportFromPhoneView(panel->shownState(), false).message, "The code did not match. 1 attempt left.");
+    EXPECT_EQ(log.linesStartingWith("Nolk Studio phone import: "),
+              (std::vector<juce::String> { "Nolk Studio phone import: The code did not match. 2 attempts left. (socket-read-failed)",
+                                           "Nolk Studio phone import: The code did not match. 1 attempt left. (socket-read-failed)" }));
 }
 
 TEST_F(ImportFromPhonePanelTest, StatesAreAppliedInTheOrderTheyWerePosted)

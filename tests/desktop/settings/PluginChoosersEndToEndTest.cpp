@@ -10,6 +10,7 @@
 #include "desktop/pluginhost/ExternalPluginScanSettings.h"
 #include "desktop/settings/SettingsModalVstRows.h"
 #include "ui/padeditor/PadDetailsComponent.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/XDisplayInspection.h"
 

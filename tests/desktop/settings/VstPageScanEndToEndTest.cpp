@@ -10,6 +10,7 @@
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "desktop/pluginhost/DisabledPluginIdentifiers.h"
 #include "desktop/settings/SettingsModalVstRows.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/InProcessGuiTest.h"
 #include "tests/support/IsolatedEnvironment.h"

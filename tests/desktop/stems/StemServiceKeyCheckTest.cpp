@@ -6,6 +6,7 @@
 
 #include "desktop/controller/stems/DesktopStemServiceAddress.h"
 #include "desktop/controller/stems/DesktopStemServiceKeyCheck.h"
+#include "tests/support/HostileJsonTexts.h"
 #include "tests/support/TestProcesses.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST_F(StemServiceKeyCheckTest, TheMinutesCheckShowsWhatTheServiceAnswered)
         const char* shown;
         bool warning;
     };
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         { ScriptedAnswer::json(R"({"minutes_left": 12.5})"), "LALAL.AI minutes left: 12.50", false },
         { ScriptedAnswer::json(R"({"error": "bad key", "message": ""})", 401), "bad key", true },
         { ScriptedAnswer::json(R"({"error": "bad key", "message": "Key expired"})", 401), "Key expired", true },
@@ -83,6 +84,9 @@ TEST_F(StemServiceKeyCheckTest, TheMinutesCheckShowsWhatTheServiceAnswered)
         { ScriptedAnswer::json("{}"), "LALAL.AI rejected the key or request. HTTP 200", true },
         { ScriptedAnswer::json(R"({"minutes_left": 3})", 500), "LALAL.AI rejected the key or request. HTTP 500", true },
     };
+    // The answers that once crashed the parser behind the bounded pre-check.
+    for (const auto& [label, text] : hostileJsonTexts())
+        cases.push_back({ ScriptedAnswer::json(text), "LALAL.AI returned an unreadable response.", true });
     for (const auto& [answer, shown, warning] : cases)
     {
         server.script(FakeLalalServer::api(DesktopStemServiceKeyCheck::minutesLeftPath), { answer });

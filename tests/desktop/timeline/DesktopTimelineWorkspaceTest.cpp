@@ -157,14 +157,17 @@ TEST_F(DesktopTimelineWorkspaceTest, EveryForwardedEventReachesItsOwnerCallbackO
     EXPECT_EQ(reached, once);
     EXPECT_EQ(area().audioTrackInputChannelStart(7), 0) << "the owner sets inputs when it handles them";
 
-    // The one fallback: the track area's own input. The restoring cancel has none: a plain
-    // cancel in its place would leave a failed several-file drop's first files in the project.
+    // The fallbacks: the track area's own input, and the plain cancel for the restoring one,
+    // which must close the gesture all the same.
     reached.clear();
     workspace->onSetAudioTrackInputSource = nullptr;
     area().onAudioTrackInputSourceChanged(7, "device:2");
     EXPECT_TRUE(reached.empty());
     EXPECT_EQ(area().audioTrackInputSourceId(7), "device:2");
     EXPECT_EQ(workspace->audioTrackInputChannelStart(7), 2);
+    workspace->onCancelProjectUndoGestureAndRestore = nullptr;
+    area().onCancelProjectUndoGestureAndRestore();
+    EXPECT_EQ(reached, (std::map<std::string, int> { { "onCancelProjectUndoGesture", 1 } }));
 
     // With no owner callbacks at all every forward is skipped.
     workspace = std::make_unique<desktop::DesktopTimelineWorkspace>(theme, session);

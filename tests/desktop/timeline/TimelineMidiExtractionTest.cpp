@@ -142,4 +142,59 @@ TEST_F(TimelineMidiExtractionTest, AStretchingClipIsLeftOutAndAnOldJobNumberIsIg
     ASSERT_TRUE(waitUntilFinished());
 }
 
+TEST_F(TimelineMidiExtractionTest, ClosingTheAreaWaitsOnlyBrieflyForAnAnalysisThatIgnoresItsCancel)
+{
+    // Everything the analysis touches is its own: it may outlive the area and the test body.
+    struct Gate
+    {
+        std::atomic<bool> entered { false };
+        std::atomic<bool> open { false };
+        std::atomic<bool> returned { false };
+    };
+    const auto gate = std::make_shared<Gate>();
+    desktop::TimelineMidiExtractionServices services;
+    services.prepare = [](audio::PadAuditionEngine&, std::uint64_t clipId, Mode mode) {
+        runtime::TimelineAudioMidiExtractionSource source;
+        source.audioClipId = clipId;
+        source.mode = mode;
+        source.valid = true;
+        source.clipName = "CLIP";
+        return source;
+    };
+    services.analyse = [gate](runtime::TimelineAudioMidiExtractionSource source, std::atomic<bool>*) {
+        gate->entered = true;
+        // A read stuck on a slow disk: the cancel flag is not looked at.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!gate->open && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        runtime::TimelineAudioMidiExtractionAnalysisResult result;
+        result.audioClipId = source.audioClipId;
+        result.success = true;
+        gate->returned = true;
+        return result;
+    };
+    area->setMidiExtractionServices(std::move(services));
+    ASSERT_TRUE(area->extractAudioClipsToMidi(ids({ 0 }), Mode::melody));
+    ASSERT_TRUE(pumpUntil([&] { return gate->entered.load(); }));
+
+    // Only so that a destructor that waits without limit ends at all.
+    std::thread release([gate] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!gate->open && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gate->open = true;
+    });
+    area.reset();
+    EXPECT_FALSE(gate->open) << "the area waited for the analysis to return";
+    EXPECT_FALSE(gate->returned);
+
+    gate->open = true;
+    release.join();
+    // The job's answer finds no area and changes nothing.
+    ASSERT_TRUE(pumpUntil([&] { return gate->returned.load(); }));
+    pumpPendingMessages();
+    EXPECT_TRUE(midiClipIds().empty());
+    EXPECT_TRUE(projectLog.empty());
+}
+
 } // namespace

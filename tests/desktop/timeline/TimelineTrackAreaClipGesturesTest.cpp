@@ -4,6 +4,9 @@
 #include "tests/desktop/timeline/TimelineEditingFixture.h"
 
 #include "runtime/TimelineAudioStretchCompletion.h"
+#include "tests/runtime/SessionJobSteps.h"
+#include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +33,20 @@ struct TimelineTrackAreaClipGestureProbe
         job.clipId = clipId;
         job.bend = bend;
         job.undoName = name;
-        job.stateBefore = std::move(before);
-        area.finishAudioStretchJob(job, runtime::TimelineAudioStretchCompletion { status, message });
+        area.finishAudioStretchJob(job, runtime::TimelineAudioStretchCompletion { status, message, std::move(before) });
+    }
+    static bool stretch(TimelineTrackArea& area, std::uint64_t clipId, std::int64_t start, std::int64_t length)
+    {
+        TimelineTrackArea::AudioStretchJob job;
+        job.clipId = clipId;
+        job.undoName = "Stretch timeline audio clip";
+        return area.startAudioStretchJob(std::move(job), start, length, 0, 0);
     }
     static void beginOwnGesture(TimelineTrackArea& area, const juce::String& name)
     {
         area.beginSequencerUndoGesture(name);
     }
+    static void finishOwnGesture(TimelineTrackArea& area) { area.finishSequencerUndoGesture(); }
 };
 } // namespace nolk::desktop
 
@@ -539,7 +549,7 @@ TEST_F(TimelineTrackAreaClipGesturesTest, BendMessagesForARunningJobARefusalAndT
     EXPECT_EQ(openGestures, 0) << "failed and stale jobs leave nothing open";
 }
 
-TEST_F(TimelineTrackAreaClipGesturesTest, AnAppliedResultIsRecordedAsItsOwnStepUnlessAnEditOfTheAreaIsUnderWay)
+TEST_F(TimelineTrackAreaClipGesturesTest, AnAppliedResultIsRecordedAsItsOwnStepFromTheStateItReplaced)
 {
     const auto id = selectedAudioClip(0, 384);
     std::vector<std::pair<std::string, std::string>> recorded;
@@ -555,19 +565,60 @@ TEST_F(TimelineTrackAreaClipGesturesTest, AnAppliedResultIsRecordedAsItsOwnStepU
     EXPECT_FALSE(Probe::pending(*area, id));
     EXPECT_TRUE(steps.empty()) << "no gesture of its own is left open";
 
-    // While a gesture of the area is open the result belongs to that gesture.
-    Probe::beginOwnGesture(*area, "Move timeline clip");
-    Probe::pendStretch(*area, id, 0, 432);
-    Probe::finishJob(*area, id, false, runtime::TimelineAudioStretchCompletion::applied, {},
-                     "Stretch timeline audio clip", "{before}");
-    EXPECT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(openGestures, 1);
-
     // Failed and stale results record nothing.
     for (const auto status : { runtime::TimelineAudioStretchCompletion::failed,
                                runtime::TimelineAudioStretchCompletion::discarded })
         Probe::finishJob(*area, id, true, status, {}, "Bend", "{before}");
     EXPECT_EQ(recorded.size(), 1u);
+}
+
+// The job ends while the user drags another clip: undoing the move must not undo the stretch,
+// nor the other way round, so the result waits and follows the drag's step as its own.
+TEST_F(TimelineTrackAreaClipGesturesTest, AResultThatEndsDuringADragOfTheAreaBecomesItsOwnStepAfterTheDrags)
+{
+    // The moved clip first: it takes the asset id the fixture registers without a file.
+    const auto moved = addAudioTracks(1, 0, 768);
+    TemporaryFolder sources;
+    const auto file = sources.file("tone.wav");
+    GeneratedAudio tone;
+    tone.numFrames = 24000;
+    tone.sample = GeneratedAudioFiles::constant(0.25f);
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
+    const auto stretched = session.importAudioFileToSongTimeline(file, 0, sequencer, 0, 0, {}).audioClipId;
+    ASSERT_NE(stretched, 0u);
+    area->rebuildRows();
+    const auto length = audio(stretched).timelineLengthTicks;
+
+    std::vector<std::string> events;
+    std::string stepBefore;
+    area->onBeginSequencerUndoGesture = [&](const juce::String& name) { events.push_back("begin " + name.toStdString()); };
+    area->onFinishSequencerUndoGesture = [&] { events.push_back("finish"); };
+    area->onRecordSequencerUndoStep = [&](const juce::String& name, const std::string& before) {
+        events.push_back("step " + name.toStdString());
+        stepBefore = before;
+    };
+
+    ASSERT_TRUE(Probe::stretch(*area, stretched, 0, 2 * length));
+    Probe::beginOwnGesture(*area, "Move timeline clip");
+    // The stretch runs and hands its result back to the message thread.
+    ASSERT_TRUE(runtime::test::runQueuedSessionJobs(session));
+    pumpPendingMessages();
+    EXPECT_EQ(audio(stretched).timelineLengthTicks, length) << "applied inside the open gesture";
+    EXPECT_TRUE(Probe::pending(*area, stretched));
+
+    // The drag's own edit, then its release.
+    ASSERT_TRUE(arrangement().moveAudioClip(moved, 1152));
+    session.markSequencerStateDirty(sequencer, false);
+    const auto afterMove = sequencer.saveSequencerStateJson();
+    Probe::finishOwnGesture(*area);
+
+    EXPECT_EQ(events, (std::vector<std::string> { "begin Move timeline clip", "finish",
+                                                  "step Stretch timeline audio clip" }));
+    EXPECT_EQ(stepBefore, afterMove) << "the stretch's step starts after the move";
+    EXPECT_EQ(audio(stretched).timelineLengthTicks, 2 * length);
+    EXPECT_EQ(audio(moved).timelineStartTick, 1152);
+    EXPECT_FALSE(Probe::pending(*area, stretched));
+    EXPECT_FALSE(session.isTimelineAudioClipJobInProgress(stretched));
 }
 
 } // namespace

@@ -507,6 +507,43 @@ TEST_F(TimelineTrackAreaDropsTest, ACorruptFileBelowTheRowsIsCancelledAndLeavesN
                                                 "cancel project and restore" }));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages.front().endsWith(" (corrupt.wav)")) << messages.front();
+
+    // Without the restoring cancel the plain one closes the gesture.
+    log.clear();
+    area->onCancelProjectUndoGestureAndRestore = nullptr;
+    area->filesDropped({ writeTone("d.wav").getFullPathName(), writeCorrupt("corrupt.wav").getFullPathName() },
+                       clipLeft() + 100, 200);
+    EXPECT_EQ(log, (std::vector<juce::String> { "begin project Drop 2 audio files on SONG timeline", "cancel project" }));
+}
+
+TEST_F(TimelineTrackAreaDropsTest, AutomationViewRefusesEveryDragAndADropThatArrivesThereChangesNothing)
+{
+    const auto track = addAudioTrack();
+    const auto row = rowRect(rowIndexOf(TimelineRowType::audioTrack));
+    const Details sequence(sequenceDescription(1, 2), nullptr, inClipArea(100, 10));
+    const Details pad(padDescription(domain::PadTrackId { domain::GroupId { 1 }, 1 }.value()), nullptr,
+                      inClipArea(100, row.getCentreY()));
+    const juce::StringArray files { writeTone("a.wav").getFullPathName() };
+    ASSERT_TRUE(area->isInterestedInDragSource(sequence));
+    ASSERT_TRUE(area->isInterestedInFileDrag(files));
+
+    view.automationMode = true;
+    area->automationModeChanged();
+    EXPECT_FALSE(area->isInterestedInDragSource(sequence));
+    EXPECT_FALSE(area->isInterestedInDragSource(pad));
+    EXPECT_FALSE(area->isInterestedInFileDrag(files));
+    // A drop posted before the view changed lands nowhere.
+    area->itemDropped(sequence);
+    area->filesDropped(files, clipLeft() + 100, row.getCentreY());
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(arrangement().getAudioClipCount(), 0);
+    EXPECT_EQ(arrangement().getSequenceBlockCount(), 0);
+    EXPECT_FALSE(area->getSequenceDropPreview().has_value());
+    EXPECT_FALSE(area->getNativeAudioDropPreview().has_value());
+
+    view.automationMode = false;
+    area->automationModeChanged();
+    EXPECT_TRUE(area->isInterestedInFileDrag(files)) << "track " << track;
 }
 
 } // namespace

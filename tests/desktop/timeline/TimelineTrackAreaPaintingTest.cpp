@@ -94,7 +94,7 @@ struct TimelineTrackAreaPaintProbe
     {
         area.activeAutomationParameterIds[area.automationTargetForRow(row).key()] = parameterId;
     }
-    void addJob(juce::ThreadPoolJob* job) { area.backgroundJobPool.addJob(job, true); }
+    void addJob(juce::ThreadPoolJob* job) { area.backgroundJobPool->addJob(job, true); }
     std::shared_ptr<std::atomic<bool>> cancelFlag() const { return area.backgroundCancelFlag; }
 };
 } // namespace nolk::desktop

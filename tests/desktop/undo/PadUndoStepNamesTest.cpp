@@ -13,7 +13,7 @@ namespace nolk::desktop
 namespace
 {
 
-domain::AudioSampleSource stepNameSampleAt(const std::string& path)
+domain::AudioSampleSource stepNamesSampleAt(const std::string& path)
 {
     domain::AudioSampleSource sample;
     sample.asset = { "asset-1", path, "", "wav", "hash-1" };
@@ -185,7 +185,7 @@ TEST(PadUndoStepNames, TheFirstDifferenceNamesTheStep)
 
     for (const auto& c : cases)
     {
-        S before { domain::PadSource::audioSampleSource(stepNameSampleAt("assets/kick.wav")), {}, {} };
+        S before { domain::PadSource::audioSampleSource(stepNamesSampleAt("assets/kick.wav")), {}, {} };
         S after = before;
         c.edit(before, after);
         EXPECT_EQ(padUndoTransactionName("GROUP A PAD 01", before, after), juce::String(c.expected)) << c.change;
@@ -199,11 +199,11 @@ TEST(PadUndoStepNames, ValueTexts)
     for (const auto& [bpm, text] : bpms)
         EXPECT_EQ(sampleBpmName(bpm), juce::String(text)) << bpm;
 
-    auto sample = stepNameSampleAt("assets/drums/snare.wav");
+    auto sample = stepNamesSampleAt("assets/drums/snare.wav");
     EXPECT_EQ(padSampleName(sample), "snare.wav");
     sample.asset.displayName = "Snare Top";
     EXPECT_EQ(padSampleName(sample), "Snare Top");
-    EXPECT_EQ(padSampleName(stepNameSampleAt("")), "sample");
+    EXPECT_EQ(padSampleName(stepNamesSampleAt("")), "sample");
     EXPECT_EQ(muteGroupName(-1), "OFF");
     EXPECT_EQ(palloRateModeName(static_cast<domain::PalloRateMode>(9)), "RATE");
 }

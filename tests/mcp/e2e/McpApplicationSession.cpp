@@ -2,6 +2,7 @@
 
 #include "mcp/McpJson.h"
 #include "tests/desktop/ApplicationSettingsFile.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/McpSdkClient.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "McpScannedTestPlugins.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 

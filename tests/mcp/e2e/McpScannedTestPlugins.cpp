@@ -2,6 +2,7 @@
 
 #include "desktop/pluginhost/DesktopExternalPluginHost.h"
 #include "tests/desktop/ApplicationSettingsFile.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/DesktopExternalPluginHostTestAccess.h"
 #include "tests/support/MessageLoop.h"
 #include "ui/theme/ThemeSettings.h"

@@ -1,0 +1,112 @@
+// How the endpoint serves its connections: idle, slow and half-open ones hold nothing a real
+// client needs, a connection serves request after request, and pipelined requests are all
+// answered in order.
+#include "McpHostFixture.h"
+#include "host/McpRawConnection.h"
+
+#include <memory>
+#include <vector>
+
+namespace nolk::mcp::test
+{
+namespace
+{
+class McpHttpServerTest : public McpHostFixture
+{
+protected:
+    int port() { return host.service().port(); }
+    std::string token() { return host.service().token().toStdString(); }
+
+    std::unique_ptr<McpRawConnection> connectAndSend(const std::string& bytes)
+    {
+        auto connection = std::make_unique<McpRawConnection>(port());
+        EXPECT_TRUE(connection->isOpen());
+        connection->send(bytes);
+        return connection;
+    }
+};
+
+TEST_F(McpHttpServerTest, HalfOpenAndIdleConnectionsDelayNoRealCall)
+{
+    std::vector<std::unique_ptr<McpRawConnection>> stalled;
+    const auto fullRequest = rawRequest(port(), token(), rpcRequest(1, "ping"));
+
+    // 64 that sent half a head (without the token), 64 whose body stops short, 16 idle after an
+    // answered request.
+    for (int index = 0; index < 64; ++index)
+        stalled.push_back(connectAndSend(fullRequest.substr(0, 30)));
+    const auto longRequest = rawRequest(port(), token(), std::string(1000, ' '));
+    for (int index = 0; index < 64; ++index)
+        stalled.push_back(connectAndSend(longRequest.substr(0, longRequest.size() - 900)));
+    for (int index = 0; index < 16; ++index)
+    {
+        stalled.push_back(connectAndSend(fullRequest));
+        EXPECT_EQ(stalled.back()->readReply().value_or(McpRawReply {}).status, 200);
+    }
+
+    const auto reply = postDispatching(toolCall(2, "test_set_tempo", json::object({ { "bpm", 141.0 } })));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_FALSE(static_cast<bool>(reply.json["result"]["isError"]));
+    EXPECT_EQ(tempo(), 141.0);
+}
+
+TEST_F(McpHttpServerTest, OneConnectionServesRequestAfterRequestAndPipelinedOnesInOrder)
+{
+    McpRawConnection connection(port());
+
+    for (int call = 0; call < 20; ++call)
+    {
+        ASSERT_TRUE(connection.send(rawRequest(port(), token(), rpcRequest(call, "ping"))));
+        const auto reply = connection.readReply();
+        ASSERT_TRUE(reply.has_value()) << "request " << call;
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->headers.at("connection"), "keep-alive");
+    }
+
+    // Three requests in one write: a ping, a tool call that waits for the message thread and a
+    // refused one (no token); every one is answered, in the order sent.
+    const auto pipelined = rawRequest(port(), token(), rpcRequest("a", "ping"))
+                           + rawRequest(port(), token(), toolCall("b", "test_set_tempo", json::object({ { "bpm", 97.0 } })))
+                           + rawRequest(port(), {}, rpcRequest("c", "ping"), {}, "GET");
+    const auto replies = whileDispatching([&] {
+        connection.send(pipelined);
+        std::vector<McpRawReply> answered;
+        for (int index = 0; index < 3; ++index)
+            answered.push_back(connection.readReply().value_or(McpRawReply {}));
+        return answered;
+    });
+
+    EXPECT_EQ(replies[0].status, 200);
+    EXPECT_NE(replies[0].body.find("\"id\": \"a\""), std::string::npos);
+    EXPECT_EQ(replies[1].status, 200);
+    EXPECT_NE(replies[1].body.find("\"id\": \"b\""), std::string::npos);
+    EXPECT_EQ(replies[2].status, 401);
+    EXPECT_EQ(tempo(), 97.0);
+}
+
+// Past the server's room for connections, the one that has waited longest makes way.
+TEST_F(McpHttpServerTest, ManyIdleConnectionsMakeRoomForANewOne)
+{
+    std::vector<std::unique_ptr<McpRawConnection>> idle;
+
+    for (int index = 0; index < 300; ++index)
+        idle.push_back(std::make_unique<McpRawConnection>(port()));
+
+    const auto connection = connectAndSend(rawRequest(port(), token(), rpcRequest(1, "ping")));
+    EXPECT_EQ(connection->readReply().value_or(McpRawReply {}).status, 200);
+    EXPECT_TRUE(idle.front()->endedByServer(std::chrono::seconds(10))) << "the oldest idle connection went";
+}
+
+// The server's answer to a body it refuses unread goes out whole before it closes.
+TEST_F(McpHttpServerTest, ARefusedBodyIsAnsweredBeforeTheConnectionCloses)
+{
+    McpRawConnection connection(port());
+    connection.send(rawRequest(port(), "wrong", std::string(2u * 1024u * 1024u, ' ')));
+    const auto reply = connection.readReply();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 401);
+    EXPECT_EQ(reply->headers.at("connection"), "close");
+    EXPECT_TRUE(connection.endedByServer(std::chrono::seconds(10)));
+}
+} // namespace
+} // namespace nolk::mcp::test
