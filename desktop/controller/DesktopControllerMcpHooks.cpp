@@ -167,8 +167,13 @@ public:
     {
         return host() != nullptr && host()->setScanFormatModeId(id);
     }
-    // The settings dialog is still a placeholder: there is no scan-mode control to update.
-    void showScanFormatModeInSettings() override {}
+    // The VST page's FORMAT follows a mode an agent set, so that choosing it again in the menu
+    // is no longer taken for no change.
+    void showScanFormatModeInSettings() override
+    {
+        if (host() != nullptr && controller.ui != nullptr && controller.ui->settingsModal != nullptr)
+            controller.ui->settingsModal->setVstScanFormatMode(host()->scanFormatModeId());
+    }
     std::vector<McpExternalPluginListItem> scannedPlugins() const override
     {
         std::vector<McpExternalPluginListItem> items;
@@ -240,9 +245,15 @@ public:
     {
         return controller.cancelTimelineStemSeparationFromMcp(jobId);
     }
-    // The timeline track area that runs extractions is not built yet: nothing ever runs.
-    bool isAudioMidiExtractionRunning() const override { return false; }
-    bool requestAudioMidiExtractionCancel() override { return false; }
+    // The SONG page's audio-to-MIDI extraction, stopped through the flag its CANCEL sets.
+    bool isAudioMidiExtractionRunning() const override
+    {
+        return controller.ui != nullptr && controller.ui->timelineWorkspace.trackArea().isAudioMidiExtractionRunning();
+    }
+    bool requestAudioMidiExtractionCancel() override
+    {
+        return controller.ui != nullptr && controller.ui->timelineWorkspace.trackArea().requestAudioMidiExtractionCancel();
+    }
 
     juce::var desktopDiagnosticsStateForMcp() override
     {

@@ -93,8 +93,10 @@ DesktopSettingsRefreshers::Ports DesktopPlayerComponent::Impl::settingsRefresher
              [this] { return userSettings(); },
              [this] { return diagnosticsService.logsDirectory(); },
              [this] { return diagnosticsService.supportDirectory(); },
-             // The phone import panel arrives with its own work; it has no session to stop yet.
-             [] {},
+             [this] {
+                 if (ui != nullptr && ui->settingsModal != nullptr)
+                     ui->settingsModal->importFromPhonePanel.close();
+             },
              [this](bool visible) {
                  if (ui == nullptr || ui->settingsModal == nullptr)
                      return;
@@ -142,22 +144,33 @@ DesktopPadStemSeparation::Ports DesktopPlayerComponent::Impl::padStemSeparationP
                  return replacePadSampleWithUndo(padTrackId, file, name);
              },
              [this](const domain::PadTrackId& padTrackId) { publishSequencerPadById(padTrackId); },
-             // The pad details' running overlay arrives with the pad editor: no token yet.
-             [](const domain::PadTrackId&) { return std::optional<std::uint64_t>(); },
+             [this](const domain::PadTrackId& padTrackId) {
+                 return ui != nullptr ? padsPageHost().beginPadStemSeparationOverlay(padTrackId)
+                                      : std::optional<std::uint64_t>();
+             },
              [this](const domain::PadTrackId& padTrackId, std::optional<std::uint64_t> token, bool failed,
                     const juce::String& text) {
                  if (ui == nullptr)
                      return;
                  if (token.has_value())
-                     ui->lowerWorkspaceHost.finishPadStemSeparationOverlay(padTrackId, *token, !failed, text);
+                     padsPageHost().finishPadStemSeparationOverlay(padTrackId, *token, !failed, text);
                  else
-                     ui->lowerWorkspaceHost.showPadStemSeparationOverlayMessage(padTrackId, !failed, text);
+                     padsPageHost().showPadStemSeparationOverlayMessage(padTrackId, !failed, text);
              },
              [this](const juce::String& text, bool isError) { setAiStemsStatus(text, isError); },
              [this](bool enabled) { settingsRefreshers.setAiStemsButtonsEnabled(enabled); },
              [this](const juce::String& key, const juce::String& sourceId) {
                  lalalSourceDeletes.deleteLalalSourceAfterSuccessfulImport(key, sourceId);
              } };
+}
+
+DesktopLowerWorkspaceHost& DesktopPlayerComponent::Impl::padsPageHost()
+{
+    if (detachedWorkspaceWindow != nullptr)
+        for (auto* host : { &detachedWorkspaceWindow->content().topHost(), &detachedWorkspaceWindow->content().bottomHost() })
+            if (host->getCurrentPage() == Page::PADS)
+                return *host;
+    return ui->lowerWorkspaceHost;
 }
 
 // --- Facade members ------------------------------------------------------------------------------

@@ -7,11 +7,6 @@
 namespace nolk::desktop
 {
 
-DesktopPlaceholderPanel::DesktopPlaceholderPanel(const juce::String& name) : juce::Component(name)
-{
-    setInterceptsMouseClicks(false, false);
-}
-
 namespace
 {
 // The monitor line needs this much width to be worth showing.
@@ -77,9 +72,16 @@ void DesktopControllerUi::addTo(juce::Component& controller)
         controller.addChildComponent(hidden);
 }
 
+bool DesktopControllerUi::isMidiClipEditorOpen() const
+{
+    return midiClipEditor.getMidiClipId() != 0 && midiClipEditor.isVisible();
+}
+
 void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, bool lowerWorkspaceCollapsed)
 {
-    const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics(bounds, splitRatio, lowerWorkspaceCollapsed);
+    const auto editorOpen = isMidiClipEditorOpen();
+    const auto lowerAreaEmpty = lowerWorkspaceCollapsed && !editorOpen;
+    const auto metrics = ui::calculateDesktopWorkspaceLayoutMetrics(bounds, splitRatio, lowerAreaEmpty);
     if (header != nullptr)
         header->setBounds(metrics.header);
     timelineWorkspace.setBounds(metrics.timelinePane);
@@ -92,7 +94,7 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
     timelineWorkspace.trackArea().setTrackListWidth(metrics.trackList.getWidth());
     timelineWorkspace.ruler().setHeaderWidth(timelineWorkspace.trackArea().getTrackListWidth());
     workspaceSplitter.setBounds(metrics.splitter);
-    workspaceSplitter.setVisible(!lowerWorkspaceCollapsed);
+    workspaceSplitter.setVisible(!lowerAreaEmpty);
 
     // The bottom bar: mode bar, MIDI monitor and transport footer.
     const auto bottomBar = calculateDesktopBottomBarLayout(metrics);
@@ -113,9 +115,7 @@ void DesktopControllerUi::layout(juce::Rectangle<int> bounds, float splitRatio, 
                                           : juce::Rectangle<int>(24, 18, juce::jmax(0, lower.getWidth() - 48),
                                                                  juce::jmax(0, lower.getHeight() - 36)));
     midiClipEditor.setBounds(lower);
-    const auto editorShown = midiClipEditor.getMidiClipId() != 0 && midiClipEditor.isVisible() && !lowerWorkspaceCollapsed;
-    midiClipEditor.setVisible(editorShown);
-    lowerWorkspaceHost.setVisible(!editorShown && !lowerWorkspaceCollapsed);
+    lowerWorkspaceHost.setVisible(!editorOpen && !lowerWorkspaceCollapsed);
     transportFooter.setBounds(bottomBar.transportFooter);
 
     for (auto* whole : std::initializer_list<juce::Component*> {
@@ -162,6 +162,17 @@ void DesktopControllerUi::setCrashRecoveryStatus(const juce::String& text)
 void DesktopControllerUi::closeCrashRecovery()
 {
     crashRecoveryOverlay.close();
+}
+
+void DesktopControllerUi::showImportError(const juce::String& message)
+{
+    showProblem("Audio import failed", message.isNotEmpty() ? message : juce::String("Selected file could not be imported."));
+}
+
+void DesktopControllerUi::showProblem(const juce::String& heading, const juce::String& text)
+{
+    if (openProblemCard)
+        openProblemCard("NOLK STUDIO", heading, text);
 }
 
 std::set<std::uint64_t> DesktopControllerUi::armedAudioTrackIds() const

@@ -54,21 +54,9 @@ struct DesktopModeBarHooks
     std::function<void(bool)> midiToggled;
 };
 
-// One component of the main window that is not built yet: it has its place in the window and
-// in the z-order and remembers what the controller showed it. It paints nothing, so the
-// controller's themed background shows through it.
-class DesktopPlaceholderPanel final : public juce::Component
-{
-public:
-    explicit DesktopPlaceholderPanel(const juce::String& name);
-
-    // What it was last asked to show.
-    std::vector<juce::String> entries;
-};
-
-// The components of the main window, in the order the controller declares them. The header,
-// workspaces, footers, modals and overlays arrive one by one; until then each is a placeholder.
-// The project overlays are the controller's own children (they serve its lifecycle flows).
+// The components of the main window, in the order the controller declares them. The project
+// overlays and the problem card are the controller's own children (they serve its lifecycle
+// flows).
 class DesktopControllerUi final : public DesktopControllerView
 {
 public:
@@ -79,9 +67,11 @@ public:
     // visible, the modals and overlays hidden above them.
     void addTo(juce::Component& controller);
     // The main layout: header, timeline, splitter, lower workspace (or the MIDI clip editor in
-    // its place) and the bottom bar; while the lower workspace is collapsed the timeline takes
-    // the whole middle. Modals and overlays cover everything.
+    // its place) and the bottom bar; while the lower workspace is out of the main window and no
+    // clip is open the timeline takes the whole middle. Modals and overlays cover everything.
     void layout(juce::Rectangle<int> bounds, float splitRatio, bool lowerWorkspaceCollapsed);
+    // A MIDI clip is open in the main window's lower area (also while the workspace is detached).
+    bool isMidiClipEditorOpen() const;
 
     void refreshUndoHistory(const std::vector<juce::String>& undoNamesNewestFirst) override;
     void refreshAfterUndoRedo() override;
@@ -107,11 +97,14 @@ public:
         playheadVisualReset = reset;
         timelineWorkspace.setPlayheadVisualReset(reset);
     }
-    void showImportError(const juce::String& message) override { shownProblems.push_back(message); }
-    void showProblem(const juce::String& heading, const juce::String& text) override
-    {
-        shownProblemOverlays.emplace_back(heading, text);
-    }
+    // Both open the problem card titled "NOLK STUDIO"; a failed import without a message says
+    // "Selected file could not be imported.".
+    void showImportError(const juce::String& message) override;
+    void showProblem(const juce::String& heading, const juce::String& text) override;
+    // The card itself is the controller's (it serves its project flows too): caption, heading
+    // and text go there.
+    std::function<void(const juce::String& caption, const juce::String& heading, const juce::String& text)>
+        openProblemCard;
     void repaintTimeline() override
     {
         timelineWorkspace.repaint();
@@ -145,10 +138,6 @@ public:
     std::function<juce::String(std::uint64_t trackId)> defaultInputSourceProvider;
     std::optional<std::int64_t> automationPlaybackTick;
     bool playheadVisualReset = true;
-    // The messages the problem overlay was asked to show, oldest first.
-    std::vector<juce::String> shownProblems;
-    // Heading and text of each problem overlay shown.
-    std::vector<std::pair<juce::String, juce::String>> shownProblemOverlays;
     // How often the song timeline's track area was told that its automation view changed by the
     // focus hook, and the lanes it was asked to bring into view, oldest first (the lanes arrive
     // with the automation view itself).

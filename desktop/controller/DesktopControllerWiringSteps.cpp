@@ -45,7 +45,7 @@ void DesktopPlayerComponent::Impl::recordMetronomeSettingsChange(const DesktopMe
 
 void DesktopPlayerComponent::Impl::dragWorkspaceSplitter(int timelineHeight)
 {
-    if (lowerWorkspaceCollapsed)
+    if (lowerWorkspaceCollapsed && !ui->isMidiClipEditorOpen())
         return;
     workspaceSplitRatio = splitRatioForSplitterDrag(getLocalBounds(), workspaceSplitRatio, timelineHeight);
     resized();
@@ -55,12 +55,12 @@ void DesktopPlayerComponent::Impl::openMidiClipFromTimeline(std::uint64_t midiCl
 {
     if (midiClipId == 0 || core->engine->getSequencerArrangement().findMidiClip(midiClipId) == nullptr)
         return;
-    // The editor takes the lower workspace's place in the main window: a workspace out of it
-    // (detached, or collapsed) comes back first, and stays back at the next start.
+    // The editor takes the lower workspace's place in the main window: a collapsed workspace is
+    // shown first, and stays shown at the next start. A detached one stays in its window; the
+    // editor then has the main window's lower area to itself.
     if (workspaceWindowState.detached || lowerWorkspaceCollapsed)
     {
         auto shown = workspaceWindowState;
-        shown.detached = false;
         shown.collapsed = false;
         applyWorkspaceWindowState(shown, true);
     }

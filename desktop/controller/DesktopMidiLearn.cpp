@@ -124,6 +124,18 @@ void DesktopMidiLearn::finishMidiMappingValueUndoGesture()
     ports.projectGesture.finishProjectSnapshotUndoGesture({});
 }
 
+void DesktopMidiLearn::forgetForReplacedProject()
+{
+    midiMappingGestureOpen = false;
+    midiMappingGesture.reset();
+    midiLearnFromSettings = false;
+    if (!midiLearnTarget)
+        return;
+    midiLearnTarget.reset();
+    // The monitor no longer asks for a control.
+    ports.showMonitorText({});
+}
+
 std::optional<double> DesktopMidiLearn::midiMappingGestureLastValueMs() const
 {
     if (!midiMappingGestureOpen)

@@ -50,6 +50,9 @@ public:
     bool applyMidiMappingValue(const domain::MidiMapping& mapping, double value, bool withUndo);
     bool beginMidiMappingValueUndoGesture(const domain::MidiMapping& mapping);
     void finishMidiMappingValueUndoGesture();
+    // Another project took the place of the one the learn and the value gesture were for: both
+    // end without a step (the project gesture they held goes with the history).
+    void forgetForReplacedProject();
 
     // The queue's monitor and control handlers.
     void showMidiMonitorMessage(const juce::MidiMessage& message);

@@ -79,7 +79,6 @@ void DesktopPlayerComponent::beginLoadRecentProjectFromMenu(const juce::File& pr
 void DesktopPlayerComponent::beginSaveProjectFromMenu() { impl->projectLifecycle->beginSaveProject({}); }
 void DesktopPlayerComponent::beginSaveProjectAsFromMenu() { impl->projectLifecycle->beginSaveProjectAs({}); }
 
-// The render dialog is not built yet.
 void DesktopPlayerComponent::importFromPhoneFromMenu() { impl->openImportFromPhoneModal(); }
 void DesktopPlayerComponent::openRenderFromMenu() { impl->openRenderModal(); }
 void DesktopPlayerComponent::openPreferencesFromMenu() { impl->openSettingsModal(); }

@@ -113,17 +113,25 @@ void DesktopPlayerComponent::Impl::selectWorkspacePage(Page page)
 {
     if (! chromeWired)
         return;
+    // The page takes the lower area back from an open MIDI clip.
+    closeMidiClipEditorInLowerWorkspace(false);
+    // Out of the main window, the choice is the detached window's top pane, as its own step.
+    if (workspaceWindowState.detached)
+    {
+        setWorkspacePanePageFromUi(DesktopWorkspacePane::top, page);
+        return;
+    }
     activeLowerPage = page;
     workspaceWindowState.embeddedPage = page;
     ui->lowerWorkspaceHost.setPage(page);
     if (page == Page::STEPS || page == Page::PIANO || page == Page::SEQUENCE)
         refreshSequencerUndoSnapshots();
-    // Choosing a page shows the lower workspace.
+    // Choosing a page shows the lower workspace, also at the next start.
     if (workspaceWindowState.collapsed)
     {
         auto shown = workspaceWindowState;
         shown.collapsed = false;
-        applyWorkspaceWindowState(shown);
+        applyWorkspaceWindowState(shown, true);
     }
     publishDiagnosticsSessionState();
 }

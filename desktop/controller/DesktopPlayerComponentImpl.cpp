@@ -53,7 +53,8 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                            },
                            [this] { headerTempoEditor.forgetHeaderGestureStarts(); } }),
       undoStateReset({ core->session, core->undoService, projectUndoGesture, padUndoRecorder, sequencerUndoRecorder,
-                       [this] { padAudition.resetRecordedAuditions(); } }),
+                       [this] { padAudition.resetRecordedAuditions(); },
+                       [this] { midiLearn.forgetForReplacedProject(); } }),
       heldTempoStretches({ core->session, core->sessionSequencer,
                            [this](const juce::String& message) { view().showImportError(message); },
                            [this] { view().repaintTimeline(); },
@@ -66,7 +67,10 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
                           [this] { publishDiagnosticsSessionState(); } }),
       periodicTasks({ [this] { runAutomationPlaybackTick(); },
-                      [this] { liveBounce.runActiveMidiInstrumentLiveBounce(); },
+                      [this] {
+                          liveBounce.runActiveMidiInstrumentLiveBounce();
+                          padLiveRecording.refresh();
+                      },
                       [this] { instrumentTrackRecording.updateActiveInstrumentTrackMidiRecordingClipLengths(); },
                       [this] { return midiLearn.midiMappingGestureLastValueMs(); },
                       [this] { midiLearn.finishMidiMappingValueUndoGesture(); },
@@ -109,16 +113,12 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                          [this] { clearAutomationSnapshotAndUi(true); },
                          [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
                          [this] { audioDeviceWatch.resetBaseline(); } }),
-      inputRecorder(*core->engine, systemAudioCapture),
+      systemAudioCapture(core->systemAudioCapture),
+      inputRecorder(core->inputRecorder),
       timelineInputRecording({ core->session, core->sessionSequencer, inputRecorder,
                                [this] { return view().armedAudioTrackIds(); },
                                [this](std::uint64_t trackId) { return view().audioTrackInputSourceId(trackId); },
-                               [this] {
-                                   return desktop::syncTimelineHardwareInputs(core->audioDeviceCoordinator,
-                                                                              core->deviceManager,
-                                                                              requiredHardwareInputChannelCount())
-                                       .error;
-                               },
+                               [this] { return syncTimelineHardwareInputState(); },
                                [this] { return requiredHardwareInputChannelCount(); },
                                [this] {
                                    auto* device = core->deviceManager.getCurrentAudioDevice();
@@ -148,6 +148,21 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                    [this](const juce::String& name) { projectUndoGesture.finishOwnedProjectSnapshotUndoGesture(name); },
                    [this] { projectUndoGesture.cancelOwnedProjectSnapshotUndoGesture(); },
                    [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
+      padLiveRecording({ [this]() -> std::optional<DesktopPadLiveRecordingDisplay::RecordingPad> {
+                            if (!liveBounce.active || !inputRecorder.isRecording())
+                                return std::nullopt;
+                            return DesktopPadLiveRecordingDisplay::RecordingPad { liveBounce.active->sourcePadTrackId,
+                                                                                  liveBounce.active->newTrackId };
+                        },
+                         [this] { return &inputRecorder.liveTakes(); },
+                         [this] { return core->session.getSelection().padTrackId; },
+                         [this](bool on) {
+                             ui->lowerWorkspaceHost.padsWorkspace().setLiveRecordingActive(on);
+                             if (detachedWorkspaceWindow != nullptr)
+                                 for (auto* host : { &detachedWorkspaceWindow->content().topHost(),
+                                                     &detachedWorkspaceWindow->content().bottomHost() })
+                                     host->padsWorkspace().setLiveRecordingActive(on);
+                         } }),
       ui(std::make_unique<DesktopControllerUi>(themeSettings, core->session, makeModeBarHooks())),
       pluginStateCapture(core->session,
                          [this](const std::string& key) { return core->pluginHost->captureStateForEffectId(key); }),
@@ -228,9 +243,7 @@ int DesktopPlayerComponent::Impl::requiredHardwareInputChannelCount() const
     needs.armedTrackIds = shown.armedAudioTrackIds();
     needs.isProjectTrack = [this](std::uint64_t trackId) { return core->session.findAudioTrack(trackId) != nullptr; };
     needs.inputSourceId = [&shown](std::uint64_t trackId) { return shown.audioTrackInputSourceId(trackId); };
-    if (inputRecorder.isRecording())
-        for (const auto& take : inputRecorder.getTrackRecordings())
-            needs.recordingDeviceTake = needs.recordingDeviceTake || !take.systemAudio;
+    needs.recordingDeviceTake = inputRecorder.recordsDeviceInput();
     return requiredHardwareInputChannels(needs);
 }
 
@@ -340,6 +353,9 @@ void DesktopPlayerComponent::Impl::addChildComponents()
     ui->importFromPhonePanel.onProjectReceived = [this](juce::File package) {
         handleStandalonePhoneProjectImported(package);
     };
+    ui->openProblemCard = [this](const juce::String& caption, const juce::String& heading, const juce::String& text) {
+        showProblemOverlay(caption, heading, text);
+    };
     // Above everything else, hidden until a flow opens them.
     for (auto* overlay : std::initializer_list<juce::Component*> { &projectDecisionOverlay, &projectNameOverlay,
                                                                    &pluginProblemOverlay })
@@ -402,8 +418,20 @@ void DesktopPlayerComponent::Impl::openAudioDevice()
 
 void DesktopPlayerComponent::Impl::syncTimelineHardwareInputs()
 {
-    desktop::syncTimelineHardwareInputs(core->audioDeviceCoordinator, core->deviceManager,
-                                        requiredHardwareInputChannelCount());
+    syncTimelineHardwareInputState();
+}
+
+juce::String DesktopPlayerComponent::Impl::syncTimelineHardwareInputState()
+{
+    const auto result = desktop::syncTimelineHardwareInputs(core->audioDeviceCoordinator, core->deviceManager,
+                                                            requiredHardwareInputChannelCount());
+    if (!result.checked)
+        return {};
+    // The device changed (or failed to): the AUDIO page says what it now has.
+    refreshSettingsAudioPage();
+    if (result.error.isEmpty())
+        publishDiagnosticsSessionState();
+    return result.error;
 }
 
 void DesktopPlayerComponent::Impl::setRenderAheadBlockSize()
@@ -954,12 +982,21 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     undoStateReset.resetAfterModelChange();
     refreshPadUndoSnapshots();
     refreshSequencerUndoSnapshots();
+    // Notes held on instrument tracks the new model no longer arms or listens to end.
+    releaseInactiveInstrumentTrackMidiNotes();
     publishProjectPadsToSequencer();
+    // The armed tracks, and so the device inputs they need, may have gone with the old model.
+    syncTimelineHardwareInputState();
     routingPublisher.publish(true, true);
     publishTimelineAudioClipsToAuditionEngine();
-    updateHeaderProjectTitle();
     // A load, an undo or a learn may have changed the mappings.
     refreshMidiMappingSettingsList();
+    updateHeaderProjectTitle();
+    if (ui != nullptr)
+    {
+        ui->lowerWorkspaceHost.repaint();
+        view().repaintTimeline();
+    }
 }
 
 void DesktopPlayerComponent::Impl::projectPadTrackChanged(runtime::ProjectSession&, domain::PadTrackId padTrackId)
@@ -989,10 +1026,13 @@ void DesktopPlayerComponent::Impl::projectPlaybackTargetChanged(runtime::Project
 
 void DesktopPlayerComponent::Impl::projectOperationChanged(runtime::ProjectSession&)
 {
+    // NEW, LOAD, SAVE and the other project actions wait for the running operation (and for a
+    // render, which has its own say).
+    settingsRefreshers.setProjectActionsEnabled(!core->session.isProjectOperationInProgress() && !renderExportRunning);
     if (onMenuStateChanged)
         onMenuStateChanged();
-    publishDiagnosticsSessionState();
     updateHeaderProjectTitle();
+    publishDiagnosticsSessionState();
 }
 
 void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSession&)

@@ -21,6 +21,7 @@
 #include "desktop/controller/DesktopMidiMappedParameters.h"
 #include "desktop/controller/DesktopMidiNoteRouting.h"
 #include "desktop/controller/DesktopPadAudition.h"
+#include "desktop/controller/DesktopPadLiveRecordingDisplay.h"
 #include "desktop/controller/DesktopPeriodicTasks.h"
 #include "desktop/controller/DesktopPlayerComponent.h"
 #include "desktop/controller/DesktopPluginStateCapture.h"
@@ -251,12 +252,14 @@ public:
     // What the transport says of the device, from the timer's readings.
     DesktopAudioDeviceStateText audioDeviceStateText;
     DesktopPlaybackRecovery playbackRecovery;
-    // Timeline input recording: the capture of the computer's own audio, the recorder of the
-    // armed tracks' takes and what the controller does with them.
-    DesktopSystemAudioCapture systemAudioCapture;
-    DesktopTimelineInputRecorder inputRecorder;
+    // Timeline input recording: the capture of the computer's own audio and the recorder of the
+    // armed tracks' takes (the core's, which go before the engine they read), and what the
+    // controller does with them.
+    DesktopSystemAudioCapture& systemAudioCapture;
+    DesktopTimelineInputRecorder& inputRecorder;
     DesktopTimelineInputRecording timelineInputRecording;
     DesktopMidiInstrumentLiveBounce liveBounce;
+    DesktopPadLiveRecordingDisplay padLiveRecording;
 
     std::array<juce::String, settingsShortcutActionCount> shortcutTexts;
     audio::AudioAssetImportOptions audioImportOptions;
@@ -301,9 +304,9 @@ public:
     void wireInsertEffectEditor();
     // The song timeline shows the lane, switching its automation view on first.
     void focusTimelineAutomationLane(const DesktopAutomationFocusRequest& request);
-    // What the workspaces ask for whose handling arrives later: the pad context modal, the file
-    // chooser, instrument editors, stem separation, undoable sample and instrument loads and
-    // the insert choosers and editor. Until then they do nothing or report failure.
+    // What the workspaces ask the controller for: the pad context modal, the file chooser,
+    // instrument editors, stem separation, undoable sample and instrument loads and the insert
+    // choosers and editor.
     void openPadContextModal(const ui::PadContextRequest& request);
     void beginBrowseForPad(const domain::PadTrackId& padTrackId);
     void openPadInstrumentEditor(const domain::PadTrackId& padTrackId);
@@ -356,7 +359,7 @@ public:
     // Only while the dialog shows: a fresh value, buttons and fields.
     void refreshMcpModal();
     void openMcpModalFromHeader();
-    // The phone import and settings dialogs arrive with their own work; until then these do nothing.
+    // File > Import From App's panel, and the settings dialog on its PROJECT page.
     void openImportFromPhoneModal();
     void openSettingsModal();
 
@@ -488,6 +491,9 @@ public:
     DesktopSettingsRefreshers::Ports settingsRefresherPorts();
     DesktopLalalSourceDeletes::Ports sourceDeletePorts();
     DesktopPadStemSeparation::Ports padStemSeparationPorts();
+    // The PADS page a pad's stem separation shows on: the detached window's pane that shows
+    // PADS, else the main window's.
+    DesktopLowerWorkspaceHost& padsPageHost();
     DesktopStemServiceKeyStore stemServiceKeyStore = makeStemServiceKeyStore();
     std::atomic<bool> stemWorkerBusy { false };
     DesktopPadContentLoading padContentLoading { padContentPorts() };
@@ -668,6 +674,9 @@ private:
     void refreshTitleAndUndoBaselines() override;
     void openAudioDevice() override;
     void syncTimelineHardwareInputs() override;
+    // The device's inputs made to match what the armed tracks record; after a change the AUDIO
+    // page and the diagnostics follow. The device layer's error text, empty when all is well.
+    juce::String syncTimelineHardwareInputState();
     void setRenderAheadBlockSize() override;
     void attachToDevices() override;
     void startPeriodicTimer() override;

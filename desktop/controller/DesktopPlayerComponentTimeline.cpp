@@ -33,6 +33,9 @@ void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
             onMenuStateChanged();
     };
     workspace.onOpenMidiClip = [this](std::uint64_t midiClipId) { openMidiClipFromTimeline(midiClipId); };
+    workspace.trackArea().liveRecordingProvider = [this]() -> const LiveTakeView* {
+        return inputRecorder.isRecording() ? &inputRecorder.liveTakes() : nullptr;
+    };
 
     auto* engine = core->engine.get();
     wireTimelineTrackCommands();

@@ -85,6 +85,7 @@ void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceH
     host.setMidiInstrumentChoiceProviders(providers.midiOutputChoicesProvider(),
                                           providers.audioInputChoicesProvider());
     host.setAudioAssetResolver(providers.audioAssetResolver());
+    host.padsWorkspace().setLiveRecordingPeaksProvider([this] { return padLiveRecording.peaks(); });
     auto& browser = host.browserWorkspace();
     browser.setApplicationProperties(&applicationProperties);
     browser.loadFolderSlotsFromConfig(userSettings());

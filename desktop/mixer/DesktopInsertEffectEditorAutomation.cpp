@@ -16,12 +16,12 @@ using Target = runtime::MixerInsertTarget;
 // The last lane point: the same span as the mixer's default lanes.
 constexpr double defaultLaneEnd = 384.0;
 
-bool isAutomationParamIndex(int index)
+} // namespace
+
+bool DesktopInsertEffectEditorModal::isEffectParamIndex(int index) noexcept
 {
     return index >= 0 && index < domain::insertEffectParamSlotCount;
 }
-
-} // namespace
 
 juce::String DesktopInsertEffectEditorModal::effectParamName(const domain::InsertEffectState& effect, int index)
 {
@@ -165,7 +165,7 @@ domain::AutomationLane DesktopInsertEffectEditorModal::defaultInsertEffectAutoma
     const domain::InsertEffectState& effect, int index)
 {
     domain::AutomationLane lane;
-    if (!isAutomationParamIndex(index))
+    if (!isEffectParamIndex(index))
         return lane;
     const double value = std::clamp(static_cast<double>(effect.params[static_cast<std::size_t>(index)]), 0.0, 1.0);
     lane.parameterId = insertEffectParamAutomationId(effect.id, index);

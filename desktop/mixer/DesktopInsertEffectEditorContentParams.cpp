@@ -11,16 +11,6 @@ namespace nolk::desktop
 using Content = DesktopInsertEffectEditorModal::InternalEffectEditorWindow::Content;
 using Modal = DesktopInsertEffectEditorModal;
 
-namespace
-{
-
-bool isInsertParamSlot(int index)
-{
-    return index >= 0 && index < domain::insertEffectParamSlotCount;
-}
-
-} // namespace
-
 void Content::bindEffectModal(effects::InsertEffectKnobPanel& panel)
 {
     panel.setAutomationMenuOverlay(&automationMenuOverlay);
@@ -64,7 +54,7 @@ void Content::paramGestureBegin(int index)
 
 void Content::paramValueChanged(int index, float value)
 {
-    if (!isInsertParamSlot(index) || effect.isExternalPlugin())
+    if (!Modal::isEffectParamIndex(index) || effect.isExternalPlugin())
         return;
     const auto slot = static_cast<std::size_t>(index);
     const float clamped = std::clamp(value, 0.0f, 1.0f);
@@ -123,7 +113,7 @@ juce::String Content::effectAutomationPrefix() const
 
 bool Content::isEditableParam(int index) const
 {
-    if (effect.isExternalPlugin() || !isInsertParamSlot(index))
+    if (effect.isExternalPlugin() || !Modal::isEffectParamIndex(index))
         return false;
     return index < domain::insertEffectParamLayout(effect.type).count;
 }

@@ -96,6 +96,8 @@ public:
     // --- Automation and MIDI learn of effect parameters; none keeps state ---------------------
     // The slot's name in upper case, or "PARAMETER " + (index + 1) for a slot without one.
     static juce::String effectParamName(const domain::InsertEffectState& effect, int index);
+    // Whether the index names one of an effect's parameter slots.
+    static bool isEffectParamIndex(int index) noexcept;
     // "insert:" + effect id + ":param:" + index: the lane's id and the MIDI target's.
     static std::string insertEffectParamAutomationId(const std::string& effectId, int index);
     static juce::String insertTargetAutomationLabel(const runtime::MixerInsertTarget& target,

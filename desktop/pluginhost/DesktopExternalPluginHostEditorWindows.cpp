@@ -374,7 +374,12 @@ void DesktopExternalPluginHost::Impl::scheduleEditorProcessLogging(const std::st
     if (auto* slot = slotCarrying(slots, effectId))
     {
         const juce::ScopedLock slotGuard(slot->lock);
-        slot->processLogCountdown = 6;
+        // What an earlier countdown logged is written before its entries start over.
+        slot->processLogCountdown = 0;
+        for (const auto& line : slot->processLog.takeLines(detail::utf8(effectId)))
+            logPluginRuntime(line);
+        slot->processLog.clear();
+        slot->processLogCountdown = ExternalPluginProcessLog::turns;
         logPluginRuntime("process logging scheduled effect=" + detail::utf8(effectId));
     }
 }

@@ -109,6 +109,16 @@ bool DesktopExternalPluginHost::Impl::processExternalPluginInsert(int bank, int 
     if (pausedForEditor(slot, false))
         return false;
 
+    // The first calls after an editor opened are logged in detail, from the message thread.
+    int logBudget = -1;
+    for (auto turns = slot.processLogCountdown.load(); turns > 0;)
+        if (slot.processLogCountdown.compare_exchange_weak(turns, turns - 1))
+        {
+            logBudget = turns - 1;
+            slot.processLog.began(logBudget, buffer.getNumSamples(), buffer.getNumChannels());
+            break;
+        }
+
     const int required = std::max({ 1, slot.preparedInputChannels, slot.preparedOutputChannels });
     const int samples = buffer.getNumSamples();
     if (samples <= 0 || slot.processBuffer.getNumChannels() < required || slot.processBuffer.getNumSamples() < samples)
@@ -152,6 +162,8 @@ bool DesktopExternalPluginHost::Impl::processExternalPluginInsert(int bank, int 
     }
     recordPluginProcessTime(slot, samples, finished >= started ? finished - started : 0);
     updateLatencyFromAudioThread(slot, *call.processor);
+    if (logBudget >= 0)
+        slot.processLog.finished(logBudget);
     return processed;
 }
 
@@ -237,6 +249,8 @@ void DesktopExternalPluginHost::Impl::reportRealtimeFailures(Slot& slot)
     const auto effectId = juce::String::fromUTF8(slot.effectId.c_str());
     if (const auto skip = slot.realtimeReport.takeEditorSkip(effectId); skip.isNotEmpty())
         logPluginRuntime(skip);
+    for (const auto& line : slot.processLog.takeLines(effectId))
+        logPluginRuntime(line);
     if (const auto failure = slot.realtimeReport.takeFailure(effectId))
     {
         logPluginRuntime(failure->logEvent);

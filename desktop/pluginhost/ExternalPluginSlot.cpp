@@ -52,6 +52,7 @@ std::unique_ptr<juce::AudioPluginInstance> ExternalPluginSlot::release()
     instrumentMidiEvents = 0;
     droppedMidiEvents = 0;
     realtimeReport.clear();
+    processLog.clear();
     if (processBuffer.getNumChannels() != 0 || processBuffer.getNumSamples() != 0)
         processBuffer.setSize(0, 0);
     if (instrumentBuffer.getNumChannels() != 0 || instrumentBuffer.getNumSamples() != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/pluginhost/ExternalPluginParameterUndoMonitor.h"
+#include "desktop/pluginhost/ExternalPluginProcessLog.h"
 #include "desktop/pluginhost/ExternalPluginRealtimeReport.h"
 #include "domain/ExternalPluginInsertState.h"
 
@@ -52,8 +53,9 @@ struct ExternalPluginSlot
     // While set the audio thread leaves the slot alone (an editor is being built for it).
     std::atomic<bool> editorProcessingPaused { false };
     std::atomic<bool> editorSkipLogged { false };
-    // How many of the coming process calls are logged in detail.
+    // How many of the coming process calls are logged in detail, and what they logged.
     std::atomic<std::int32_t> processLogCountdown { 0 };
+    ExternalPluginProcessLog processLog;
 
     // The effect id's hash once published, 0 while unpublished.
     std::atomic<std::uint64_t> effectIdHash { 0 };

@@ -96,6 +96,11 @@ bool DesktopTimelineInputRecorder::start(const juce::File& folder, double rate,
     resampler.restart();
     recording = true;
     systemAudioActive = false;
+    deviceInputTakes = std::any_of(tracks.begin(), tracks.end(), [](const TrackRecording& track) { return ! track.systemAudio; });
+    std::vector<std::uint64_t> recordedTracks;
+    for (const auto& track : tracks)
+        recordedTracks.push_back(track.audioTrackId);
+    liveTakePeaks.reset(recordedTracks, sampleRate);
 
     // System audio first: its start may block the message thread for seconds, and engine
     // capture running meanwhile would fill its queue with no one draining it.
@@ -107,6 +112,7 @@ bool DesktopTimelineInputRecorder::start(const juce::File& folder, double rate,
             lastError = detail.isNotEmpty() ? detail : juce::String("System audio capture is unavailable.");
             recording = false;
             discardTakes();
+            liveTakePeaks.reset({});
             juce::Logger::writeToLog(juce::String(logPrefix) + "failed to start system audio capture");
             return false;
         }
@@ -187,6 +193,7 @@ DesktopTimelineInputRecorder::Result DesktopTimelineInputRecorder::stop()
     }
     const auto takes = tracks.size();
     tracks.clear();
+    liveTakePeaks.reset({});
     juce::Logger::writeToLog(juce::String(logPrefix) + "stopped samples=" + juce::String(totalSamples.load())
                              + " tracks=" + juce::String(static_cast<juce::int64>(takes))
                              + " inputChannels=" + juce::String(engine.getTimelineInputCaptureInputChannels())
@@ -205,6 +212,7 @@ void DesktopTimelineInputRecorder::drainCapturedSamples()
     if (tracks.empty())
         return;
     const bool needsSystemAudio = anySystemAudioTrack();
+    bool drained = false;
     for (;;)
     {
         const int frames = engine.readTimelineInputCapture(captureBuffer, stretches);
@@ -216,7 +224,11 @@ void DesktopTimelineInputRecorder::drainCapturedSamples()
         for (auto& track : tracks)
             writeBlock(track, frames, inputs);
         totalSamples.fetch_add(frames);
+        drained = true;
     }
+    if (drained)
+        liveTakePeaks.handOver(totalSamples.load(),
+                               [this](std::size_t take) -> const std::vector<LivePeak>& { return tracks[take].livePeaks; });
 }
 
 void DesktopTimelineInputRecorder::writeBlock(TrackRecording& track, int frames, int inputs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/TimelineInputCapture.h"
+#include "desktop/recording/LiveTakePeaks.h"
 #include "desktop/recording/RecordingDrainTimer.h"
 #include "desktop/recording/SystemAudioResampler.h"
 
@@ -44,12 +45,7 @@ public:
         int channelCount { 2 }; // 1 for a "device-mono:" source
     };
 
-    // The extremes of a track's mono mix over 1024 samples.
-    struct LivePeak
-    {
-        float min { 0.0f };
-        float max { 0.0f };
-    };
+    using LivePeak = LiveTakePeak;
 
     // One take being recorded.
     struct TrackRecording
@@ -107,6 +103,10 @@ public:
 
     // What the timeline draws while recording, and what the controller shows.
     bool isRecording() const noexcept { return recording; }
+    // Message thread: the takes' peaks as far as the drain has handed them over.
+    const LiveTakeView& liveTakes() { return liveTakePeaks.view(); }
+    // Whether a take of the running recording reads device inputs (system audio reads none).
+    bool recordsDeviceInput() const noexcept { return recording && deviceInputTakes; }
     double getSampleRate() const noexcept { return sampleRate; }
     std::int64_t getTotalSamples() const noexcept { return totalSamples.load(); }
     float getPeak() const noexcept { return peak.load(); }
@@ -133,6 +133,7 @@ private:
     SystemAudioResampler::Reader readSystemAudio;
     std::vector<TrackRecording> tracks;
     std::vector<audio::TimelineInputCaptureStretch> stretches;
+    LiveTakePeaksHandover liveTakePeaks;
 
     double sampleRate { 0.0 };
     // Written by the drain, read by anyone.
@@ -142,6 +143,7 @@ private:
     bool recording { false };
     bool systemAudioActive { false };
     bool systemAudioPrimed { false };
+    bool deviceInputTakes { false };
 };
 
 } // namespace nolk::desktop

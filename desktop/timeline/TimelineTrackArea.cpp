@@ -285,6 +285,7 @@ void TimelineTrackArea::timerCallback()
         idleRepaintPending = false;
         fullRepaintDue = true;
     }
+    repaintLiveRecordingTakes();
     if (refreshTimelineMeters() && !sidebarMeterOverlay.getLocalBounds().isEmpty())
         requestRepaint(sidebarMeterOverlay, sidebarMeterOverlay.getLocalBounds());
     if (!audioStretchPreviews.empty() || served || fullRepaintDue)

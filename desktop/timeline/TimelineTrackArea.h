@@ -20,6 +20,7 @@
 #include "desktop/timeline/TimelineWaveformModels.h"
 #include "desktop/timeline/TimelineWaveformTiles.h"
 #include "desktop/patterns/PatternDragFormat.h"
+#include "desktop/recording/LiveTakePeaks.h"
 #include "desktop/workspace/DesktopAutomationFocusRequest.h"
 #include "domain/AutomationState.h"
 #include "domain/AudioTrackModel.h"
@@ -189,6 +190,8 @@ public:
     std::function<std::vector<TimelineInputChoice>()> midiInputSourceChoicesProvider;
     std::function<juce::String(std::uint64_t trackId)> instrumentMidiInputSourceIdProvider;
     std::function<void(const juce::String& message)> onShowMessage;
+    // The takes being recorded, drawn where they grow; null while nothing records.
+    std::function<const LiveTakeView*()> liveRecordingProvider;
     std::function<void(const juce::String& undoName)> onBeginSequencerUndoGesture;
     std::function<void()> onFinishSequencerUndoGesture;
     // Records one undo step from the given saved sequencer state to the current one: the
@@ -694,6 +697,10 @@ public:
     };
     class TimelineMidiExtractionJob;
     bool extractAudioClipsToMidi(const std::set<std::uint64_t>& clipIds, runtime::TimelineAudioMidiExtractionMode mode);
+    // An extraction runs behind its progress card; a cancel asks it to stop as CANCEL does and
+    // says whether one was running (it ends on its own thread, a little later).
+    bool isAudioMidiExtractionRunning() const noexcept { return midiExtractionOverlay.isRunning(); }
+    bool requestAudioMidiExtractionCancel();
     bool startNextAudioClipToMidiExtraction();
     void finishAudioClipToMidiExtraction(std::uint64_t jobNumber, const runtime::TimelineAudioMidiExtractionSource& source,
                                          runtime::TimelineAudioMidiExtractionAnalysisResult result);
@@ -936,6 +943,23 @@ private:
     void drawArrangementMidiClips(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawMidiClipDrawPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawLiveRecordingClips(juce::Graphics& g, juce::Rectangle<int> canvas);
+    void drawLiveRecordingWaveform(juce::Graphics& g, juce::Rectangle<int> rect, const std::vector<LiveTakePeak>& livePeaks,
+                                   std::int64_t totalSamples, juce::Colour colour);
+    // The takes being recorded, from the capture's start tick, as long as their samples are at
+    // the current tempo (TimelineTrackAreaLiveRecording.cpp); none unless one is at least a tick.
+    struct LiveRecordingExtent
+    {
+        const LiveTakeView* view = nullptr;
+        std::int64_t startTick = 0;
+        std::int64_t lengthTicks = 0;
+    };
+    std::optional<LiveRecordingExtent> liveRecordingExtent() const;
+    const LiveTakeView::Take* liveRecordingTakeFor(const LiveRecordingExtent& extent, std::uint64_t audioTrackId) const;
+    // The take's box on a row, from its start x to its end x (at least 2 px).
+    juce::Rectangle<int> liveRecordingBounds(juce::Rectangle<int> canvas, juce::Rectangle<int> rowRect,
+                                             const LiveRecordingExtent& extent) const;
+    // Each timer tick while a take grows: its boxes are drawn again; once recording ends, the rows.
+    void repaintLiveRecordingTakes();
     void drawSequenceHeader(juce::Graphics& g, juce::Rectangle<int> corner, juce::Rectangle<int> header);
     void drawHeaderGrid(juce::Graphics& g, juce::Rectangle<int> header);
     void drawGridLines(juce::Graphics& g, juce::Rectangle<int> area, float barAlpha, float beatAlpha, float gridAlpha);
@@ -1045,6 +1069,8 @@ private:
     double lastViewChangeMs = 0.0;
     double lastInteractionMs = 0.0;
     bool idleRepaintPending = false;
+    // The take boxes drawn at the last tick, so that the next tick repaints where they were.
+    juce::Rectangle<int> liveRecordingDrawnArea;
     bool waveformLodOnMovement = true;
     bool waveformLodOnAudioClipEdit = false;
     bool waveformLodOnPlay = false;

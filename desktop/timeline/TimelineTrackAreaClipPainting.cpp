@@ -233,9 +233,16 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
         return clip.audioLaneId;
     };
 
+    // Clips under a take being recorded are hidden: the take replaces them when it ends.
+    const auto liveTake = liveRecordingExtent();
     forEachRowOnCanvas(rows, viewState.scrollY, canvas, [&](const TimelineRow& row, juce::Rectangle<int> rowRect) {
         if (row.type != TimelineRowType::audioTrack || row.audioLaneId == 0)
             return;
+        if (liveTake && liveRecordingTakeFor(*liveTake, row.audioTrackId) != nullptr)
+        {
+            const auto box = liveRecordingBounds(canvas, rowRect, *liveTake);
+            g.excludeClipRegion({ box.getX(), rowRect.getY(), box.getWidth(), rowRect.getHeight() });
+        }
         std::vector<const sequencer::AudioClip*> drawn;
         if (const auto lane = model.audioClipsByLane.find(row.audioLaneId); lane != model.audioClipsByLane.end())
             for (const auto* clip : lane->second)
@@ -553,8 +560,65 @@ void TimelineTrackArea::drawMidiClipDrawPreview(juce::Graphics& g, juce::Rectang
                            monoFont(9.0f, 1), 1.0f);
 }
 
-// The recording take is drawn once the input recorder reaches the track area.
-void TimelineTrackArea::drawLiveRecordingClips(juce::Graphics&, juce::Rectangle<int>) {}
+void TimelineTrackArea::drawLiveRecordingClips(juce::Graphics& g, juce::Rectangle<int> canvas)
+{
+    const auto extent = liveRecordingExtent();
+    if (!extent)
+        return;
+    ClipPass pass(g, canvas, viewState.automationMode);
+    const auto armed = theme.colour(Role::transportRecordArmedBackground);
+    forEachRowOnCanvas(rows, viewState.scrollY, canvas, [&](const TimelineRow& row, juce::Rectangle<int> rowRect) {
+        if (row.type != TimelineRowType::audioTrack)
+            return;
+        const auto* take = liveRecordingTakeFor(*extent, row.audioTrackId);
+        if (take == nullptr)
+            return;
+        const auto box = liveRecordingBounds(canvas, rowRect, *extent);
+        g.setColour(armed.withAlpha(0.3f));
+        g.fillRect(box);
+        g.setColour(armed.withAlpha(0.85f));
+        g.drawRect(box, 1);
+        drawLiveRecordingWaveform(g,
+                                  { box.getX() + 1, rowRect.getY() + 5, std::max(0, box.getWidth() - 2),
+                                    std::max(0, rowRect.getHeight() - 11) },
+                                  take->peaks, extent->view->totalSamples,
+                                  theme.colour(Role::transportRecordArmedText));
+    });
+}
+
+void TimelineTrackArea::drawLiveRecordingWaveform(juce::Graphics& g, juce::Rectangle<int> rect,
+                                                  const std::vector<LiveTakePeak>& livePeaks,
+                                                  std::int64_t totalSamples, juce::Colour colour)
+{
+    if (totalSamples <= 0 || livePeaks.empty() || rect.getWidth() <= 1 || rect.getHeight() <= 2)
+        return;
+    const auto span = rect.getIntersection(g.getClipBounds());
+    if (span.getWidth() <= 1)
+        return;
+    const double samplesPerPixel = static_cast<double>(totalSamples) / rect.getWidth();
+    const auto lastPeak = static_cast<double>(livePeaks.size() - 1);
+    const auto peakIndex = [&](double sample) {
+        return static_cast<std::size_t>(std::clamp(std::floor(sample / 1024.0), 0.0, lastPeak));
+    };
+    const float centre = static_cast<float>(rect.getY()) + static_cast<float>(rect.getHeight()) / 2.0f;
+    const float amplitude = static_cast<float>(rect.getHeight()) * 0.46f;
+    g.setColour(colour.withAlpha(0.9f));
+    for (int x = span.getX(); x < span.getRight(); ++x)
+    {
+        const double first = (x - rect.getX()) * samplesPerPixel;
+        auto low = 1.0f;
+        auto high = -1.0f;
+        for (auto peak = peakIndex(first); peak <= peakIndex(first + samplesPerPixel); ++peak)
+        {
+            low = std::min(low, livePeaks[peak].min);
+            high = std::max(high, livePeaks[peak].max);
+        }
+        low = std::clamp(low, -1.0f, 1.0f);
+        high = std::clamp(high, -1.0f, 1.0f);
+        g.fillRect(juce::Rectangle<float>(static_cast<float>(x), centre - high * amplitude, 1.0f,
+                                          std::max(1.0f, (high - low) * amplitude)));
+    }
+}
 
 void TimelineTrackArea::drawArrangementPatternClips(juce::Graphics& g, juce::Rectangle<int> canvas)
 {

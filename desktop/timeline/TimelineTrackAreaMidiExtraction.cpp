@@ -87,6 +87,14 @@ bool TimelineTrackArea::extractAudioClipsToMidi(const std::set<std::uint64_t>& c
     return false;
 }
 
+bool TimelineTrackArea::requestAudioMidiExtractionCancel()
+{
+    if (!isAudioMidiExtractionRunning())
+        return false;
+    backgroundCancelFlag->store(true);
+    return true;
+}
+
 bool TimelineTrackArea::startNextAudioClipToMidiExtraction()
 {
     auto& batch = midiExtractionBatch;

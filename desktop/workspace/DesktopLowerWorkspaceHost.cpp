@@ -173,6 +173,11 @@ void DesktopLowerWorkspaceHost::setMidiInstrumentChoiceProviders(
     pads.setMidiInstrumentChoiceProviders(std::move(midiOutputs), std::move(audioInputs));
 }
 
+std::optional<std::uint64_t> DesktopLowerWorkspaceHost::beginPadStemSeparationOverlay(domain::PadTrackId padTrackId)
+{
+    return pads.beginStemSeparationOverlay(std::move(padTrackId));
+}
+
 void DesktopLowerWorkspaceHost::showPadStemSeparationOverlayMessage(domain::PadTrackId padTrackId, bool success,
                                                                     juce::String message)
 {

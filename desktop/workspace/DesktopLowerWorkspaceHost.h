@@ -67,6 +67,9 @@ public:
     void setInstrumentPluginChoicesProvider(std::function<std::vector<domain::ExternalPluginInsertState>()> provider);
     void setMidiInstrumentChoiceProviders(ui::PadsWorkspaceComponent::MidiOutputChoicesProvider midiOutputs,
                                           ui::PadsWorkspaceComponent::AudioInputChoicesProvider audioInputs);
+    // The PADS page's pad editor runs its stem-separation card while the pad shows: a token, or
+    // none when it shows another pad.
+    std::optional<std::uint64_t> beginPadStemSeparationOverlay(domain::PadTrackId padTrackId);
     void showPadStemSeparationOverlayMessage(domain::PadTrackId padTrackId, bool success, juce::String message);
     void finishPadStemSeparationOverlay(domain::PadTrackId padTrackId, std::uint64_t token, bool success,
                                         juce::String message);

@@ -8,6 +8,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopControllerUi.h"
+#include "desktop/settings/SettingsModal.h"
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 #include "desktop/mixer/DesktopMixerWorkspace.h"
 #include "domain/AutomationLane.h"
@@ -113,6 +114,61 @@ TEST_F(DesktopControllerReactionsTest, AProjectReplacedInsideAGestureBecomesOneU
     EXPECT_EQ(noteOf(firstPad), 44);
     controller->undoFromEditMenu();
     EXPECT_EQ(noteOf(firstPad), 0);
+}
+
+TEST_F(DesktopControllerReactionsTest, ANewProjectEndsALearnAndAMappingRunMeantForTheOldOne)
+{
+    domain::MidiMappedParameter level;
+    level.targetKind = domain::MidiMappedTargetKind::pad;
+    level.padTrackId = firstPad;
+    level.parameterId = "mix.levelDecibels";
+    level.targetLabel = "pad 1";
+    level.parameterLabel = "LEVEL";
+    const auto cc = [](int value) {
+        return desktop::MidiControlMessage { { domain::MidiControlSourceKind::controller, 2, 7 }, value / 127.0 };
+    };
+    auto& learn = impl().midiLearn;
+
+    // A learn begun before New binds nothing in the new project.
+    impl().beginMidiMapLearn(level, false);
+    ASSERT_TRUE(learn.isLearnPending());
+    ASSERT_TRUE(session().createNewProject(&sequencer()).ok);
+    EXPECT_FALSE(learn.isLearnPending());
+    learn.handleMidiControlMessage(cc(127));
+    EXPECT_TRUE(session().midiMappings().empty());
+
+    // A run of mapped values still open when New comes ends with the old project.
+    impl().beginMidiMapLearn(level, false);
+    learn.handleMidiControlMessage(cc(100));
+    ASSERT_EQ(session().midiMappings().size(), 1u);
+    learn.handleMidiControlMessage(cc(90));
+    ASSERT_TRUE(learn.midiMappingGestureLastValueMs().has_value()) << "the run is open";
+    impl().projectLifecycle->beginNewProject();
+    impl().projectDecisionOverlay.chooseDiscard();
+    ASSERT_TRUE(session().midiMappings().empty()) << "the new project is there";
+    EXPECT_FALSE(learn.midiMappingGestureLastValueMs().has_value());
+    EXPECT_FALSE(impl().projectUndoGesture.isProjectGestureOpen());
+    EXPECT_TRUE(undoNames().empty());
+}
+
+TEST_F(DesktopControllerReactionsTest, TheProjectActionsWaitWhileAProjectOperationRuns)
+{
+    struct ActionsSeen final : runtime::ProjectSession::Listener
+    {
+        explicit ActionsSeen(desktop::SettingsModal& dialogToWatch) : dialog(dialogToWatch) {}
+        void projectOperationChanged(runtime::ProjectSession& s) override
+        {
+            seen.emplace_back(s.isProjectOperationInProgress(), dialog.projectActionsEnabled);
+        }
+        desktop::SettingsModal& dialog;
+        std::vector<std::pair<bool, bool>> seen;
+    } actions(*impl().ui->settingsModal);
+    session().addListener(actions);
+    ASSERT_TRUE(session().createNewProject(&sequencer()).ok);
+    session().removeListener(actions);
+    EXPECT_EQ(actions.seen, (std::vector<std::pair<bool, bool>> { { true, false }, { false, true } }))
+        << "disabled while New runs, enabled after it";
+    EXPECT_TRUE(impl().ui->settingsModal->saveButton.isEnabled());
 }
 
 TEST_F(DesktopControllerReactionsTest, EditBurstsMakeOnePublicationThatPreparesWhenAnyEditAskedForIt)

@@ -334,7 +334,7 @@ TEST_F(DesktopControllerWiringTest, TheSplitterBarsDragStopsAtEitherPanesLimit)
     impl().lowerWorkspaceCollapsed = false;
 }
 
-TEST_F(DesktopControllerWiringTest, OpeningAMidiClipReattachesAndIgnoresMissingClips)
+TEST_F(DesktopControllerWiringTest, OpeningAMidiClipKeepsADetachedWorkspaceOutAndIgnoresMissingClips)
 {
     std::uint64_t trackId = 0;
     auto& session = impl().core->session;
@@ -344,17 +344,65 @@ TEST_F(DesktopControllerWiringTest, OpeningAMidiClipReattachesAndIgnoresMissingC
 
     impl().detachWorkspaceFromUi();
     ASSERT_TRUE(impl().workspaceWindowState.detached);
+    const auto timelineAlone = impl().ui->timelineWorkspace.getHeight();
     impl().openMidiClipFromTimeline(clipId + 1000);
-    EXPECT_TRUE(impl().workspaceWindowState.detached) << "a missing clip does nothing";
-    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), 0u);
+    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), 0u) << "a missing clip does nothing";
 
     impl().openMidiClipFromTimeline(clipId);
-    EXPECT_FALSE(impl().workspaceWindowState.detached);
-    EXPECT_EQ(impl().detachedWorkspaceWindow, nullptr);
-    EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::detachedKey), "0");
+    EXPECT_TRUE(impl().workspaceWindowState.detached);
+    EXPECT_NE(impl().detachedWorkspaceWindow, nullptr);
+    EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::detachedKey), "1");
     EXPECT_TRUE(impl().ui->midiClipEditor.isVisible());
     EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), clipId);
+    EXPECT_GT(impl().ui->midiClipEditor.getHeight(), 0) << "the editor has the main window's lower area";
+    EXPECT_LT(impl().ui->timelineWorkspace.getHeight(), timelineAlone);
     EXPECT_FALSE(impl().ui->lowerWorkspaceHost.isVisible());
+
+    // Closing it gives the timeline the whole middle again; the workspace stays in its window.
+    impl().closeMidiClipEditorInLowerWorkspace(false);
+    EXPECT_FALSE(impl().ui->midiClipEditor.isVisible());
+    EXPECT_EQ(impl().ui->timelineWorkspace.getHeight(), timelineAlone);
+    EXPECT_TRUE(impl().workspaceWindowState.detached);
+}
+
+TEST_F(DesktopControllerWiringTest, AChosenPageClosesAnOpenClipGoesToTheDetachedTopPaneAndShowsACollapsedPane)
+{
+    std::uint64_t trackId = 0;
+    ASSERT_TRUE(impl().core->session.createInstrumentTrackForSongTimeline(impl().core->sessionSequencer, trackId));
+    const auto clipId = impl().core->engine->getSequencerArrangement().createMidiClip(trackId, 0, 960);
+    auto& undo = impl().core->undoService;
+
+    // Embedded: the page takes the lower area back from the clip.
+    impl().openMidiClipFromTimeline(clipId);
+    ASSERT_TRUE(impl().ui->midiClipEditor.isVisible());
+    impl().ui->modeBar.choosePage(Page::MIXER);
+    EXPECT_FALSE(impl().ui->midiClipEditor.isVisible());
+    EXPECT_EQ(impl().ui->midiClipEditor.getMidiClipId(), 0u);
+    EXPECT_TRUE(impl().ui->lowerWorkspaceHost.isVisible());
+    EXPECT_EQ(impl().ui->lowerWorkspaceHost.getCurrentPage(), Page::MIXER);
+
+    // Collapsed: choosing a page shows the pane, and the next start shows it too.
+    impl().toggleWorkspaceVisibilityFromUi();
+    ASSERT_EQ(storedSetting(DesktopWorkspaceWindowState::collapsedKey), "1");
+    impl().ui->modeBar.choosePage(Page::PADS);
+    EXPECT_FALSE(impl().lowerWorkspaceCollapsed);
+    EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::collapsedKey), "0");
+
+    // Detached: View > Piano and the page keys set the window's top pane, as a step of its own.
+    impl().detachWorkspaceFromUi();
+    ASSERT_NE(impl().detachedWorkspaceWindow, nullptr);
+    undo.clearHistory();
+    impl().ui->modeBar.choosePage(Page::PIANO);
+    EXPECT_EQ(impl().workspaceWindowState.leftPage, Page::PIANO);
+    EXPECT_EQ(impl().detachedWorkspaceWindow->content().topHost().getCurrentPage(), Page::PIANO);
+    EXPECT_EQ(impl().workspaceWindowState.embeddedPage, Page::PADS) << "the main window's page is not the one chosen";
+    EXPECT_EQ(undo.undoNamesNewestFirst(), std::vector<juce::String> { "Change TOP WORKSPACE to PIANO" });
+    EXPECT_EQ(storedSetting(DesktopWorkspaceWindowState::leftPageKey), "piano");
+
+    // Attached again, the choice is what the main window shows.
+    impl().attachWorkspaceFromUi();
+    EXPECT_EQ(impl().activeLowerPage, Page::PIANO);
+    EXPECT_EQ(impl().ui->lowerWorkspaceHost.getCurrentPage(), Page::PIANO);
 }
 
 TEST_F(DesktopControllerWiringTest, OpeningAMidiClipWhileCollapsedExpandsAndStoresTheWorkspaceFirst)

@@ -207,7 +207,7 @@ TEST_F(DesktopHeaderTempoEditingTest, HeldTempoClipsAreStretchedBeforeTheOneStep
     EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Change TEMPO to 121" }));
     EXPECT_NE(assetOf(first), assetsBefore.first);
     EXPECT_NE(assetOf(second), assetsBefore.second);
-    EXPECT_TRUE(impl().ui->shownProblems.empty());
+    EXPECT_FALSE(impl().pluginProblemOverlay.isVisible());
 
     controller->undoFromEditMenu();
     EXPECT_DOUBLE_EQ(tempo(), 120.0);
@@ -230,8 +230,10 @@ TEST_F(DesktopHeaderTempoEditingTest, AFailedStretchIsShownAndTheNextClipIsStill
     gesture([this] { header().stepTempo(-10); });
     ASSERT_TRUE(waitForStretches());
 
-    EXPECT_EQ(impl().ui->shownProblems,
-              (std::vector<juce::String> { "HOLD TEMPO TIMESTRETCH FAILED FOR AUDIO CLIP " + juce::String(first) }));
+    const auto& card = impl().pluginProblemOverlay;
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(card.shownTitle(), "Audio import failed");
+    EXPECT_EQ(card.message, "HOLD TEMPO TIMESTRETCH FAILED FOR AUDIO CLIP " + juce::String(first));
     EXPECT_EQ(assetOf(first), firstAsset);
     EXPECT_NE(assetOf(second), secondAsset);
     EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Change TEMPO to 110" }));

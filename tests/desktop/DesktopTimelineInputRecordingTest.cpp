@@ -211,6 +211,32 @@ TEST_F(DesktopTimelineInputRecordingTest, TheControllersOwnRecordingImportsATake
     EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());
 }
 
+// The problem card, not a line in the log, says why: here a system-audio track where the
+// computer's own audio cannot be captured.
+TEST_F(DesktopTimelineInputRecordingTest, ARecordingThatCannotStartShowsRecordingFailed)
+{
+    if (impl().systemAudioCapture.isSupported())
+        GTEST_SKIP() << "this machine captures system audio";
+    const auto track = newTrack();
+    auto& shown = desktop::DesktopPlayerComponentTestAccess::ui(*controller);
+    shown.armedTracks = { track };
+    shown.trackInputSources[track] = "system:audio";
+    core().engine->playSequencerTransportFromTick(0);
+    session().toggleRecordArm();
+    session().playTransport();
+    impl().timelineInputRecording.syncTimelineInputRecordingState();
+
+    EXPECT_FALSE(impl().inputRecorder.isRecording());
+    const auto& card = impl().pluginProblemOverlay;
+    ASSERT_TRUE(card.isVisible());
+    EXPECT_EQ(card.shownKicker(), "NOLK STUDIO");
+    EXPECT_EQ(card.shownTitle(), "Recording failed");
+    EXPECT_EQ(card.message, impl().inputRecorder.getLastError());
+    EXPECT_TRUE(card.message.isNotEmpty());
+    session().stopTransport();
+    EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty()) << "no take left behind";
+}
+
 TEST_F(DesktopTimelineInputRecordingTest, EachCapturedStretchIsImportedAtItsOwnTick)
 {
     const auto track = newTrack();

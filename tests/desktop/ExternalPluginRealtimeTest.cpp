@@ -142,6 +142,36 @@ TEST_F(ExternalPluginRealtimeTest, ABufferLargerThanPreparedIsRefusedReportedAnd
     EXPECT_EQ(slotOf("fx-a")->realtimeProcessor.load(), nullptr) << "no samples is a mismatch too";
 }
 
+TEST_F(ExternalPluginRealtimeTest, TheSixCallsAfterAnEditorOpensAreLoggedFromTheMessageThread)
+{
+    ASSERT_TRUE(prepareInsert("fx-a", gainState));
+    impl().scheduleEditorProcessLogging("fx-a");
+    const juce::String prefix = "Nolk Studio VST runtime: process ";
+    for (int call = 0; call < 7; ++call)
+    {
+        auto buffer = filled(2, 256, 0.5f);
+        ASSERT_TRUE(host.processExternalPluginInsert(0, 0, "fx-a", buffer));
+    }
+    // Each wider buffer is refused: it begins a logged call that never finishes.
+    impl().scheduleEditorProcessLogging("fx-a");
+    auto large = filled(2, 1024, 0.5f);
+    EXPECT_FALSE(host.processExternalPluginInsert(0, 0, "fx-a", large));
+    impl().collectRealtimeReports();
+
+    std::vector<juce::String> lines;
+    for (const auto& line : log.linesStartingWith(prefix))
+        if (line.contains(" begin ") || line.contains(" done "))
+            lines.push_back(line.fromFirstOccurrenceOf(prefix, false, false));
+    std::vector<juce::String> expected;
+    for (int budget = 5; budget >= 0; --budget)
+    {
+        expected.push_back("begin effect=fx-a samples=256 channels=2 budget=" + juce::String(budget));
+        expected.push_back("done effect=fx-a");
+    }
+    expected.push_back("begin effect=fx-a samples=1024 channels=2 budget=5");
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(ExternalPluginRealtimeTest, OfAWiderBufferTheStereoPairIsProcessedAndTheRestCleared)
 {
     ASSERT_TRUE(prepareInsert("fx-a", gainState));

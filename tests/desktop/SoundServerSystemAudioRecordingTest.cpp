@@ -122,10 +122,19 @@ protected:
     int loudLivePeaks()
     {
         int loud = 0;
-        for (const auto& take : impl().inputRecorder.getTrackRecordings())
-            for (const auto& peak : take.livePeaks)
+        for (const auto& take : impl().inputRecorder.liveTakes().takes)
+            for (const auto& peak : take.peaks)
                 loud += peak.max > 0.3f ? 1 : 0;
         return loud;
+    }
+
+    // The problem card says why the recording did not start.
+    void expectRecordingFailedCard()
+    {
+        const auto& card = impl().pluginProblemOverlay;
+        ASSERT_TRUE(card.isVisible());
+        EXPECT_EQ(card.shownTitle(), "Recording failed");
+        EXPECT_EQ(card.message, noSoundServerReason);
     }
 
     juce::File recordings() { return session().getStagingRoot().getChildFile("recordings"); }
@@ -192,7 +201,7 @@ TEST_F(SoundServerSystemAudioRecordingTest, ATonePlayedIntoTheDefaultOutputLands
     ASSERT_TRUE(recordUntil([&] { return loudLivePeaks() >= 16; })) << "the tone did not reach the take";
     session().stopTransport();
 
-    EXPECT_TRUE(ui().shownProblemOverlays.empty());
+    EXPECT_FALSE(impl().pluginProblemOverlay.isVisible());
     EXPECT_EQ(undoNames().back(), "Record audio");
     // The live peaks the timeline draws while recording saw the tone too.
     const auto imported = log.linesStartingWith("Nolk Studio timeline recording: import track=");
@@ -239,9 +248,7 @@ TEST_F(SoundServerSystemAudioRecordingTest, AServerGoneSinceTheStartFailsTheReco
 
     startRecording();
     EXPECT_FALSE(impl().inputRecorder.isRecording());
-    ASSERT_EQ(ui().shownProblemOverlays.size(), 1u);
-    EXPECT_EQ(ui().shownProblemOverlays[0].first, "Recording failed");
-    EXPECT_EQ(ui().shownProblemOverlays[0].second, noSoundServerReason);
+    expectRecordingFailedCard();
     EXPECT_FALSE(impl().systemAudioCapture.isSupported());
     EXPECT_FALSE(systemAudioOffered());
     EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());
@@ -259,8 +266,7 @@ TEST_F(NoSoundServerSystemAudioRecordingTest, TheInputIsNotOfferedAndARecordingW
     ui().timelineWorkspace.setAudioTrackInputSourceId(track, systemAudioSource);
     startRecording();
     EXPECT_FALSE(impl().inputRecorder.isRecording());
-    EXPECT_EQ(ui().shownProblemOverlays,
-              (std::vector<std::pair<juce::String, juce::String>> { { "Recording failed", noSoundServerReason } }));
+    expectRecordingFailedCard();
     EXPECT_EQ(log.linesStartingWith("Nolk Studio timeline recording: failed to start system audio capture").size(), 1u);
     EXPECT_TRUE(recordings().findChildFiles(juce::File::findFiles, false).isEmpty());
 }

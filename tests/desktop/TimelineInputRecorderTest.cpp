@@ -156,7 +156,18 @@ TEST_F(TimelineInputRecorderTest, EveryFull1024SamplesMakeOneLivePeak)
             EXPECT_EQ(peaks[1].max, 0.75f);
         }
         EXPECT_EQ(recorder.getPeak(), 0.75f);
+
+        // The message thread's copy: the same peaks, with the samples they cover.
+        const auto& shown = recorder.liveTakes();
+        EXPECT_EQ(shown.sampleRate, 48000.0);
+        EXPECT_EQ(shown.totalSamples, frames);
+        ASSERT_EQ(shown.takes.size(), 1u);
+        EXPECT_EQ(shown.takes[0].audioTrackId, 1u);
+        ASSERT_EQ(shown.takes[0].peaks.size(), peaks.size());
+        for (std::size_t i = 0; i < peaks.size(); ++i)
+            EXPECT_TRUE(shown.takes[0].peaks[i].min == peaks[i].min && shown.takes[0].peaks[i].max == peaks[i].max);
         recorder.stop();
+        EXPECT_TRUE(recorder.liveTakes().takes.empty()) << "nothing is left to draw once stopped";
     }
 }
 

@@ -268,6 +268,39 @@ TEST_F(PadDetailsComponentTest, StatusMessagesLastTheirOwn1600Milliseconds)
     EXPECT_EQ(details.visibleStatusText(), "") << "a selection change removes it at once";
 }
 
+TEST_F(PadDetailsComponentTest, TheLiveRecordingDisplayTakesTheInstrumentPanelsPlaceOnAnInstrumentPad)
+{
+    nolk::domain::MidiInstrumentSource instrument;
+    instrument.rootNoteMidi = 60;
+    ASSERT_TRUE(session.setPadSource(pad1, nolk::domain::PadSource::midiInstrumentSource(instrument)));
+    ASSERT_TRUE(session.selectPadTrack(pad1));
+    auto& details = build(false, false);
+    const auto panel = details.getInstrumentPanel().getBounds();
+    ASSERT_FALSE(panel.isEmpty());
+    ASSERT_TRUE(details.getWaveform().getBounds().isEmpty());
+    const auto before = paintEditor();
+
+    std::vector<PadDetailsComponent::LiveRecordingPeak> peaks(400, { -0.8f, 0.8f });
+    details.setLiveRecordingPeaksProvider([&peaks] { return &peaks; });
+    details.setLiveRecordingActive(true);
+    const auto recording = paintEditor();
+    // The panel is covered by the display: its background over the panel, the take's waveform
+    // across its middle in the record colour.
+    const auto background = theme.colour(nolk::ui::ThemeColourRole::panelBackground);
+    const auto inner = panel.reduced(6, 8);
+    int covered = 0;
+    for (int x = inner.getX(); x < inner.getRight(); x += 7)
+        covered += recording.getPixelAt(x, inner.getY()) == before.getPixelAt(x, inner.getY()) ? 0 : 1;
+    EXPECT_GT(covered, inner.getWidth() / 7 / 2);
+    const auto waveform = theme.colour(nolk::ui::ThemeColourRole::transportRecordArmedText);
+    const auto middle = recording.getPixelAt(panel.getCentreX(), panel.getCentreY());
+    EXPECT_LT(std::abs(middle.getRed() - background.overlaidWith(waveform.withAlpha(0.92f)).getRed()), 24);
+
+    details.setLiveRecordingActive(false);
+    EXPECT_TRUE(paintEditor().getPixelAt(panel.getCentreX(), panel.getCentreY())
+                == before.getPixelAt(panel.getCentreX(), panel.getCentreY()));
+}
+
 TEST_F(PadDetailsComponentTest, TheTypedBpmIsStoredOnlyWhenInRange)
 {
     giveSample(pad1);

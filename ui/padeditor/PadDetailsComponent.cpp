@@ -543,7 +543,7 @@ void PadDetailsComponent::timerCallback()
     if (! uiActive || ! isShowing() || auditionEngine == nullptr)
         return;
     if (liveRecordingActive)
-        repaint(waveform.getBounds());
+        repaint(liveRecordingBounds());
     if (lowPowerMode && hasSelectedSample() && waveform.isVisible())
         refreshWaveformPlayhead();
 }

@@ -415,6 +415,7 @@ private:
     void refreshBpmEditorColours();
     void paintHeader(juce::Graphics& g, const domain::PadTrackModel& pad);
     void paintLiveRecordingOverlay(juce::Graphics& g);
+    juce::Rectangle<int> liveRecordingBounds() const;
 
     ThemeSettings& theme;
     runtime::ProjectSession& session;

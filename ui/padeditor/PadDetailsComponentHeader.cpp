@@ -119,9 +119,17 @@ void PadDetailsComponent::paintOverChildren(juce::Graphics& g)
     drawCentredSpacedText(g, status, getLocalBounds(), boldMono(13.0f), 1.0f);
 }
 
+juce::Rectangle<int> PadDetailsComponent::liveRecordingBounds() const
+{
+    // In the waveform's place; on an instrument pad (whose sound a live bounce records) the
+    // instrument panel takes that place.
+    return waveform.getBounds().isEmpty() && instrumentPanel != nullptr ? instrumentPanel->getBounds()
+                                                                        : waveform.getBounds();
+}
+
 void PadDetailsComponent::paintLiveRecordingOverlay(juce::Graphics& g)
 {
-    const auto bounds = waveform.getBounds();
+    const auto bounds = liveRecordingBounds();
     if (bounds.getWidth() < 5 || bounds.getHeight() < 9)
         return;
     const auto armedText = theme.colour(Role::transportRecordArmedText);

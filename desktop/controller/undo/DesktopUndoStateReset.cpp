@@ -30,6 +30,8 @@ bool DesktopUndoStateReset::resetAfterModelChange()
         return false;
     sources.projectGesture.dropProjectSnapshotUndoGesture();
     sources.undoService.clearHistory();
+    if (sources.forgetMidiLearn)
+        sources.forgetMidiLearn();
     return true;
 }
 
@@ -41,6 +43,8 @@ void DesktopUndoStateReset::resetAfterProjectOperation()
         sources.resetRecordedAuditions();
     sources.projectGesture.dropProjectSnapshotUndoGesture();
     sources.undoService.clearHistory();
+    if (sources.forgetMidiLearn)
+        sources.forgetMidiLearn();
 }
 
 } // namespace nolk::desktop

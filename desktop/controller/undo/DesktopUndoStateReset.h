@@ -18,9 +18,9 @@ class DesktopUndoRedoService;
 
 // Decides what a model change does to the undo state. Only a project that replaces the
 // current one (new, load, or a whole-project restore outside any gesture, undo or redo) empties
-// the history and drops an open project gesture; a model-wide edit in place (mappings, colours,
-// automation, insert chains) keeps the history, since its earlier steps still apply. Message
-// thread only.
+// the history, drops an open project gesture and ends a MIDI learn meant for the old project;
+// a model-wide edit in place (mappings, colours, automation, insert chains) keeps the history,
+// since its earlier steps still apply. Message thread only.
 class DesktopUndoStateReset
 {
 public:
@@ -33,6 +33,8 @@ public:
         DesktopSequencerUndoRecorder& sequencerUndoRecorder;
         // Forgets the nesting of recorded pad auditions.
         std::function<void()> resetRecordedAuditions;
+        // Ends a pending MIDI learn and an open MIDI-mapping value gesture without a step.
+        std::function<void()> forgetMidiLearn;
     };
 
     explicit DesktopUndoStateReset(Sources sources);

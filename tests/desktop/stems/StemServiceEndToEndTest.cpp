@@ -86,7 +86,11 @@ TEST_F(StemServiceEndToEndTest, APadIsSplitIntoTwoFreePadsThatAreSavedAndLoadedB
     const auto stepsBefore = undoNames().size();
 
     const auto foldersBefore = downloadFolders();
+    // The PADS page's editor shows the pad (the replacement selected it): it says that it runs.
+    auto* details = impl().ui->lowerWorkspaceHost.padsWorkspace().getPadDetails();
+    ASSERT_NE(details, nullptr);
     impl().requestPadStemSeparation(source, ui::StemSeparationTarget::vocal);
+    EXPECT_EQ(details->getWaveform().operationOverlayLabel(), "SEPARATING STEMS...");
     ASSERT_TRUE(dispatchMessagesUntil([this] { return !impl().stemWorkerBusy.load(); }, 180s)) << status();
     EXPECT_EQ(status(), "STEMS LOADED TO TWO PADS");
     ASSERT_TRUE(dispatchMessagesUntil([this] { return impl().lalalSourceDeletes.pendingCount() == 0; }, 180s));

@@ -55,7 +55,11 @@ TEST_F(WorkspaceHostCallbacksControllerTest, TheControllerSetsAllTwentyThreeHook
     // The main window's host got one at start, with the engine.
     EXPECT_TRUE(undoNames().empty());
     mainHost().padsWorkspace().onAudioImportFailed("Unreadable file.");
-    EXPECT_EQ(ui().shownProblems, std::vector<juce::String> { "Unreadable file." });
+    const auto& card = impl().pluginProblemOverlay;
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(card.shownKicker(), "NOLK STUDIO");
+    EXPECT_EQ(card.shownTitle(), "Audio import failed");
+    EXPECT_EQ(card.message, "Unreadable file.");
 }
 
 TEST_F(WorkspaceHostCallbacksControllerTest, OneBundleInTwoHostsReachesOneControllerAndNamesItsStepsAtTheBegin)
