@@ -48,65 +48,89 @@ bool sourceWindowInsideAsset(const sequencer::AudioClip& clip, const sequencer::
 TimelineAudioClipRenderResult ProjectSession::renderTimelineAudioClipToTemporaryFile(SessionSequencerEngine& engine,
                                                                                      std::uint64_t audioClipId) const
 {
+    return prepareTimelineAudioClipRender(engine, audioClipId)();
+}
+
+std::function<TimelineAudioClipRenderResult()> ProjectSession::prepareTimelineAudioClipRender(
+    SessionSequencerEngine& engine, std::uint64_t audioClipId) const
+{
+    const auto refuse = [](const char* message) {
+        return [text = juce::String(message)] { return renderFailure(text); };
+    };
     const auto& arrangement = engine.sequencerArrangement();
     const auto* clip = audioClipId != 0 ? arrangement.findAudioClip(audioClipId) : nullptr;
     if (clip == nullptr || clip->sourceLengthSamples <= 0)
-        return renderFailure("Selected audio clip is not available.");
+        return refuse("Selected audio clip is not available.");
 
     sequencer::AudioAssetMetadata asset;
     if (! arrangement.getAudioAssetMetadata(clip->audioAssetId, asset) || ! sourceWindowInsideAsset(*clip, asset))
-        return renderFailure("Selected audio clip has invalid source data.");
+        return refuse("Selected audio clip has invalid source data.");
 
     const auto file = project::ProjectAssetStore(stagingRoot, currentProjectLocation).resolveAsset(asset.asset);
     if (! file.existsAsFile())
-        return renderFailure("Selected audio clip source file is not available.");
+        return refuse("Selected audio clip source file is not available.");
 
-    const auto render = audio::AudioSampleCropRenderer().renderCroppedCopy(
-        file, clip->sourceStartSample, clip->sourceStartSample + clip->sourceLengthSamples, clip->reverse);
-    if (! render.succeeded)
-        return renderFailure(render.errorMessage.isNotEmpty() ? render.errorMessage
-                                                              : juce::String("Could not render the selected audio clip."));
-    return rendered(render.file, timelineAudioClipRenderName(asset, *clip));
+    return [file, start = clip->sourceStartSample, end = clip->sourceStartSample + clip->sourceLengthSamples,
+            reverse = clip->reverse, name = timelineAudioClipRenderName(asset, *clip)] {
+        const auto render = audio::AudioSampleCropRenderer().renderCroppedCopy(file, start, end, reverse);
+        if (! render.succeeded)
+            return renderFailure(render.errorMessage.isNotEmpty() ? render.errorMessage
+                                                                  : juce::String("Could not render the selected audio clip."));
+        return rendered(render.file, name);
+    };
 }
 
 TimelineAudioClipRenderResult ProjectSession::renderPadToTemporaryFileForSongTimeline(
     const PadSampleEditEngine& engine, const domain::PadTrackId& padTrackId) const
 {
+    return preparePadRenderForSongTimeline(engine, padTrackId)();
+}
+
+std::function<TimelineAudioClipRenderResult()> ProjectSession::preparePadRenderForSongTimeline(
+    const PadSampleEditEngine& engine, const domain::PadTrackId& padTrackId) const
+{
+    const auto refuse = [](const char* message) {
+        return [text = juce::String(message)] { return renderFailure(text); };
+    };
     const auto* pad = findPadTrack(padTrackId);
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
     if (sample == nullptr || ! sample->playback.region.isValid())
-        return renderFailure("Selected pad has no renderable sample.");
+        return refuse("Selected pad has no renderable sample.");
 
     const auto described = PadPlaybackDescriptorFactory().create(*pad, ProjectAssetResolver(currentAssetRoot()));
     if (! described.descriptor.has_value())
-        return renderFailure("Selected pad sample could not be prepared.");
+        return refuse("Selected pad sample could not be prepared.");
 
     const int globalPadIndex = globalPadIndexFor(padTrackId);
     if (! sequencer::isValidGlobalPadIndex(globalPadIndex))
-        return renderFailure("Selected pad is not available.");
+        return refuse("Selected pad is not available.");
 
-    auto request = buildPadResampleRenderRequest(*described.descriptor, pad->insertChain(), globalPadIndex, engine);
+    std::shared_ptr<audio::PadResampleRenderRequest> request =
+        buildPadResampleRenderRequest(*described.descriptor, pad->insertChain(), globalPadIndex, engine);
     request->route.gain = mixerLevelGain(pad->mixState().levelDecibels);
     request->route.pan = static_cast<float>(pad->mixState().pan);
 
-    constexpr const char* renderFailed = "Could not render the selected pad.";
-    std::unique_ptr<audio::ExternalPluginInsertProcessor> pluginHost;
-    if (! makeOfflineRenderHost(engine.externalPluginInsertProcessor(), pluginHost))
-        return renderFailure(renderFailed);
+    static constexpr const char* renderFailed = "Could not render the selected pad.";
+    std::unique_ptr<audio::ExternalPluginInsertProcessor> ownHost;
+    if (! makeOfflineRenderHost(engine.externalPluginInsertProcessor(), ownHost))
+        return refuse(renderFailed);
 
-    // Direct rendering with the default voices; it goes before its plug-in host.
-    audio::PadAuditionEngineOptions options;
-    options.mode = 0;
-    options.maxVoices = 0;
-    auto privateEngine = std::make_unique<audio::PadAuditionEngine>(std::move(options));
-    privateEngine->setExternalPluginInsertProcessor(pluginHost.get());
-    const auto render = privateEngine->renderPadResampleToTemporaryFile(*request);
-    privateEngine.reset();
+    std::shared_ptr<audio::ExternalPluginInsertProcessor> pluginHost = std::move(ownHost);
+    return [request, pluginHost, name = timelinePadRenderName(sample->asset.displayName, pad->name())] {
+        // Direct rendering with the default voices; it goes before its plug-in host.
+        audio::PadAuditionEngineOptions options;
+        options.mode = 0;
+        options.maxVoices = 0;
+        auto privateEngine = std::make_unique<audio::PadAuditionEngine>(std::move(options));
+        privateEngine->setExternalPluginInsertProcessor(pluginHost.get());
+        const auto render = privateEngine->renderPadResampleToTemporaryFile(*request);
+        privateEngine.reset();
 
-    if (! render.ok)
-        return renderFailure(render.message.empty() ? juce::String(renderFailed)
-                                                    : juce::String::fromUTF8(render.message.c_str()));
-    return rendered(render.file, timelinePadRenderName(sample->asset.displayName, pad->name()));
+        if (! render.ok)
+            return renderFailure(render.message.empty() ? juce::String(renderFailed)
+                                                        : juce::String::fromUTF8(render.message.c_str()));
+        return rendered(render.file, name);
+    };
 }
 
 } // namespace nolk::runtime

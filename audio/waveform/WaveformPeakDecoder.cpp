@@ -44,7 +44,7 @@ private:
     std::int64_t count;
 };
 
-PeakPyramidGenerationResult failure(const juce::String& reason)
+PeakPyramidGenerationResult peakGenerationFailure(const juce::String& reason)
 {
     PeakPyramidGenerationResult result;
     result.errorReason = reason;
@@ -71,7 +71,7 @@ PeakPyramidGenerationResult WaveformPeakDecoder::decode(const juce::File& file, 
 {
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
-        return failure(readerFailedReason);
+        return peakGenerationFailure(readerFailedReason);
 
     const auto length = reader->lengthInSamples;
     const auto channels = static_cast<int>(reader->numChannels);
@@ -92,7 +92,7 @@ PeakPyramidGenerationResult WaveformPeakDecoder::decode(const juce::File& file, 
 
         const auto frames = static_cast<int>(std::min<std::int64_t>(blockFrames, length - blockStart));
         if (! reader->read(block.getArrayOfWritePointers(), channels, blockStart, frames))
-            return failure(readFailedReason);
+            return peakGenerationFailure(readFailedReason);
 
         int frame = 0;
         while (frame < frames)

@@ -53,6 +53,7 @@ DesktopSettingsRender::Ports DesktopPlayerComponent::Impl::settingsRenderPorts()
     ports.showError = [this](const juce::String& message) {
         showProblemOverlay("NOLK STUDIO", "Render failed", message);
     };
+    ports.showNotice = [this](const juce::String& notice) { showProblemOverlay("RENDER", "Master limited", notice); };
     return ports;
 }
 

@@ -355,6 +355,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     wireInsertEffectEditor();
     wirePluginChoosers();
     wireRenderAndExportCommands();
+    wireAudioImports();
     wireStemSeparationCommands();
     showStoredVstSettings();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
@@ -1141,6 +1142,8 @@ void DesktopPlayerComponent::Impl::resized()
         ui->layout(getLocalBounds(), workspaceSplitRatio, lowerWorkspaceCollapsed);
     projectDecisionOverlay.setBounds(getLocalBounds());
     projectNameOverlay.setBounds(getLocalBounds());
+    if (audioImports != nullptr)
+        audioImports->card().setBounds(getLocalBounds());
 }
 
 } // namespace nolk::desktop

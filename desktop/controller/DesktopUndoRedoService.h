@@ -9,6 +9,8 @@
 namespace nolk::desktop
 {
 
+class UndoAssetReferences;
+
 // The application's one undo history: a juce::UndoManager plus the names the Edit menu, the
 // shortcuts and the HISTORY modal show. Every edit is already applied when it arrives here;
 // the service only records it. Each visible name stands for exactly one transaction of the
@@ -33,6 +35,10 @@ public:
     std::function<void()> historyChangedCallback;
     // Gestures open and close transactions on it directly; nothing else should perform on it.
     juce::UndoManager undoManager;
+
+    // The audio files the live steps name. A recorded step that is an UndoAssetHolder counts
+    // in here until the manager destroys it.
+    const std::shared_ptr<UndoAssetReferences>& assetReferences() const noexcept { return stepAssets; }
 
     // Adds an already applied action. With startNewTransaction it becomes a step of its own;
     // otherwise it joins the open step (a gesture's provisional one or the newest), whose name
@@ -69,6 +75,8 @@ private:
 
     std::vector<juce::String> undoNames;
     std::vector<juce::String> redoNames;
+    // Shared with the steps: the manager destroys them after this member has gone.
+    std::shared_ptr<UndoAssetReferences> stepAssets = std::make_shared<UndoAssetReferences>();
 };
 
 } // namespace nolk::desktop

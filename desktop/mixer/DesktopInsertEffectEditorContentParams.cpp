@@ -14,7 +14,7 @@ using Modal = DesktopInsertEffectEditorModal;
 namespace
 {
 
-bool isParamIndex(int index)
+bool isEditedParamIndex(int index)
 {
     return index >= 0 && index < domain::insertEffectParamSlotCount;
 }
@@ -64,7 +64,7 @@ void Content::paramGestureBegin(int index)
 
 void Content::paramValueChanged(int index, float value)
 {
-    if (!isParamIndex(index) || effect.isExternalPlugin())
+    if (!isEditedParamIndex(index) || effect.isExternalPlugin())
         return;
     const auto slot = static_cast<std::size_t>(index);
     const float clamped = std::clamp(value, 0.0f, 1.0f);
@@ -123,7 +123,7 @@ juce::String Content::effectAutomationPrefix() const
 
 bool Content::isEditableParam(int index) const
 {
-    if (effect.isExternalPlugin() || !isParamIndex(index))
+    if (effect.isExternalPlugin() || !isEditedParamIndex(index))
         return false;
     return index < domain::insertEffectParamLayout(effect.type).count;
 }

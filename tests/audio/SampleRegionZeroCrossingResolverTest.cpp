@@ -17,8 +17,8 @@ namespace nolk::audio
 namespace
 {
 
-using test::GeneratedAudio;
-using test::GeneratedAudioFiles;
+using nolk::test::GeneratedAudio;
+using nolk::test::GeneratedAudioFiles;
 
 // Float audio held in memory, which also remembers how many channels were asked for.
 class MemoryAudioReader final : public juce::AudioFormatReader
@@ -224,7 +224,7 @@ constexpr std::int64_t fixtureLength = 4410; // 0.1 s at 44.1 kHz
 struct ResolveCase
 {
     const char* label;
-    test::SampleGenerator sample;
+    nolk::test::SampleGenerator sample;
     int numChannels;
     double startNormalized;
     double endNormalized;
@@ -251,7 +251,7 @@ double at(double frame)
 
 // Silence with loud noise (0.3 to 0.6 of either sign, so no frame is quiet) from `from` up to,
 // not including, `to`.
-test::SampleGenerator loudNoiseBetween(std::int64_t from, std::int64_t to)
+nolk::test::SampleGenerator loudNoiseBetween(std::int64_t from, std::int64_t to)
 {
     const auto noise = GeneratedAudioFiles::noise(1.0f, 7);
     return [=](int channel, std::int64_t frame) {
@@ -264,7 +264,7 @@ test::SampleGenerator loudNoiseBetween(std::int64_t from, std::int64_t to)
 
 // Loud DC of 0.5 with a quiet frame at `quiet` and, at `crossing`, a quiet frame after a loud
 // negative one.
-test::SampleGenerator quietSpotsInLoudAudio(std::int64_t quiet, std::int64_t crossing)
+nolk::test::SampleGenerator quietSpotsInLoudAudio(std::int64_t quiet, std::int64_t crossing)
 {
     return [=](int, std::int64_t frame) {
         if (frame == quiet || frame == crossing)
@@ -278,7 +278,7 @@ test::SampleGenerator quietSpotsInLoudAudio(std::int64_t quiet, std::int64_t cro
 class SampleRegionResolveTest : public testing::TestWithParam<ResolveCase>
 {
 protected:
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
 };
 
 TEST_P(SampleRegionResolveTest, ResolvesTheRegionEnds)
@@ -380,7 +380,7 @@ protected:
         EXPECT_FALSE(resolution.snappedStart || resolution.snappedEnd || resolution.fadeStart || resolution.fadeEnd);
     }
 
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
     SampleRegionZeroCrossingResolver resolver;
 };
 

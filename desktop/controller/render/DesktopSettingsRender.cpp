@@ -93,6 +93,8 @@ void DesktopSettingsRender::finishRenderSettingsProject(const SettingsRenderExpo
     callIfSet(ports.closeSettings);
     if (result.folder.isDirectory())
         callIfSet(ports.revealFolder, result.folder);
+    if (result.notice.isNotEmpty())
+        callIfSet(ports.showNotice, result.notice);
 }
 
 } // namespace nolk::desktop

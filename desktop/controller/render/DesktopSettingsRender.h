@@ -34,6 +34,8 @@ public:
         std::function<void(const juce::File& folder)> revealFolder;
         // Under "Render failed".
         std::function<void(const juce::String& message)> showError;
+        // After a render that succeeded: the notice of its result, such as a limited master.
+        std::function<void(const juce::String& notice)> showNotice;
         audio::Mp3EncoderFactory makeEncoder = audio::makeLameMp3Encoder;
     };
 

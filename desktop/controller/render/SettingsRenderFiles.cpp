@@ -1,5 +1,7 @@
 #include "desktop/controller/render/SettingsRenderFiles.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,7 +37,21 @@ std::optional<juce::File> createNewNumberedFile(const juce::File& folder, const 
     }
     return std::nullopt;
 }
+juce::String decibelsText(float gain)
+{
+    const auto decibels = juce::Decibels::gainToDecibels(gain, -120.0f);
+    return (decibels > 0.0f ? "+" : "") + juce::String(decibels, 1) + " dBFS";
+}
 } // namespace
+
+juce::String renderLimitNotice(const runtime::TimelineExportRenderResult& rendered)
+{
+    if (! rendered.wasLimited())
+        return {};
+    return "The mix peaked at " + decibelsText(rendered.peak)
+           + ". As in playback, the master was limited so that it stays below full scale (peak "
+           + decibelsText(rendered.writtenPeak) + ", " + juce::String(rendered.limitedSamples) + " samples limited).";
+}
 
 SettingsRenderExportResult renderExportToDestination(PreparedSettingsRenderFile& file,
                                                      const ui::SettingsRenderRequest& request,
@@ -64,7 +80,7 @@ SettingsRenderExportResult renderExportToDestination(PreparedSettingsRenderFile&
     }
     rendered.file.deleteFile();
     if (written)
-        return { true, outputFolder, {} };
+        return { true, outputFolder, {}, renderLimitNotice(rendered) };
     return { false, outputFolder, message.isNotEmpty() ? message : juce::String(renderFailed) };
 }
 
@@ -105,6 +121,8 @@ SettingsRenderExportResult renderSettingsProjectFiles(const ui::SettingsRenderRe
         file.render = nullptr; // its copies and plug-in host go now
         if (! one.ok)
             return one;
+        if (one.notice.isNotEmpty())
+            result.notice << (result.notice.isEmpty() ? "" : "\n") << one.notice;
         if (progress)
             progress(number, total, "Rendered " + file.label);
     }

@@ -19,7 +19,13 @@ struct SettingsRenderExportResult
     bool ok = false;
     juce::File folder; // the folder to reveal after a success
     juce::String message;
+    // After a success: what the user should know of the files, such as a limited master.
+    juce::String notice;
 };
+
+// The notice of a file whose master the output safety stage had to limit; empty for one it
+// left alone.
+juce::String renderLimitNotice(const runtime::TimelineExportRenderResult& rendered);
 
 // One file ready to render: its offline render (prepared beforehand, run once) and its names.
 struct PreparedSettingsRenderFile
