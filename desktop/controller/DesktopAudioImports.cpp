@@ -78,21 +78,48 @@ void DesktopAudioImports::cancel()
 
 bool DesktopAudioImports::start(runtime::BackgroundAudioImport import)
 {
-    const auto refuse = [this](const juce::String& message) {
+    if (running != nullptr)
+    {
         if (ports.showImportError)
-            ports.showImportError(message);
+            ports.showImportError("Another audio import is still running. Wait for it to finish or cancel it.");
         return false;
-    };
-    if (running != nullptr || ports.workers.isRunning(DesktopBackgroundWorkers::Slot::audioImport))
-        return refuse("Another audio import is still running. Wait for it to finish or cancel it.");
+    }
     if ((import.files.empty() && !import.render) || !import.commit)
         return false;
 
-    auto job = std::make_shared<Running>(++importNumber, std::move(import), ports.session.prepareAudioImport());
-    const auto label = job->import.label.isNotEmpty() ? job->import.label : juce::String("audio");
+    running = std::make_shared<Running>(++importNumber, std::move(import), ports.session.prepareAudioImport());
+    const auto label = running->import.label.isNotEmpty() ? running->import.label : juce::String("audio");
+    if (ports.placeCard)
+        ports.placeCard(progressCard);
+    progressCard.open(cardTitle, (running->import.render ? "Rendering " : "Importing ") + label + "...",
+                      "Cancelling import...");
+    launch(running);
+    return true;
+}
 
+void DesktopAudioImports::launch(std::shared_ptr<Running> job)
+{
+    if (ports.workers.start(DesktopBackgroundWorkers::Slot::audioImport, work(job)))
+        return;
+    // The previous import has handed its result back but its thread is still ending: a moment
+    // later the worker is free.
+    if (ports.workers.isRunning(DesktopBackgroundWorkers::Slot::audioImport))
+    {
+        juce::MessageManager::callAsync([weakAlive = std::weak_ptr<const bool>(alive), this, job] {
+            if (weakAlive.lock() != nullptr && running == job)
+                launch(job);
+        });
+        return;
+    }
+    Outcome refused;
+    refused.message = "The audio import could not be started.";
+    finish(std::move(job), std::move(refused));
+}
+
+DesktopBackgroundWorkers::Job DesktopAudioImports::work(std::shared_ptr<Running> job)
+{
     const std::weak_ptr<const bool> weakAlive = alive;
-    auto work = [job, weakAlive, this](const DesktopWorkerToken& token) mutable {
+    return [job, weakAlive, this](const DesktopWorkerToken& token) mutable {
         const auto* state = job.get(); // lives on in the completion the job is moved into
         const auto stopRequested = [&token, state] { return token.isCancelled() || state->cancelled.load(); };
         const audio::ScopedOfflineRenderStop offlineStop(stopRequested);
@@ -110,7 +137,6 @@ bool DesktopAudioImports::start(runtime::BackgroundAudioImport import)
         const auto name = job->import.label;
         if (job->import.render)
         {
-            reporter.report(-1.0, "Rendering " + name + "...");
             const auto render = job->import.render();
             outcome.rendered = render.file;
             outcome.renderedName = render.displayName;
@@ -149,16 +175,6 @@ bool DesktopAudioImports::start(runtime::BackgroundAudioImport import)
                     prepared.discard();
         });
     };
-
-    if (!ports.workers.start(DesktopBackgroundWorkers::Slot::audioImport, std::move(work)))
-        return refuse("The audio import could not be started.");
-
-    running = job;
-    if (ports.placeCard)
-        ports.placeCard(progressCard);
-    progressCard.open(cardTitle, (job->import.render ? "Rendering " : "Importing ") + label + "...",
-                      "Cancelling import...");
-    return true;
 }
 
 void DesktopAudioImports::showProgress(std::uint64_t number, double fraction, const juce::String& message)

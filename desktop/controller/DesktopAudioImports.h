@@ -44,8 +44,8 @@ public:
     DesktopAudioImports(const DesktopAudioImports&) = delete;
     DesktopAudioImports& operator=(const DesktopAudioImports&) = delete;
 
-    // Starts the import. False, telling the user, while another runs or when the worker cannot
-    // start; the import is then dropped untouched.
+    // Starts the import. False, telling the user, while another runs; the import is then
+    // dropped untouched.
     bool start(runtime::BackgroundAudioImport import);
     bool isImporting() const noexcept { return running != nullptr; }
     // As the card's CANCEL: the worker stops at its next block and nothing is imported.
@@ -57,6 +57,9 @@ private:
     struct Running;
     struct Outcome;
 
+    // Hands the job to the import worker, as soon as the worker is free.
+    void launch(std::shared_ptr<Running> job);
+    DesktopBackgroundWorkers::Job work(std::shared_ptr<Running> job);
     void showProgress(std::uint64_t number, double fraction, const juce::String& message);
     void finish(std::shared_ptr<Running> job, Outcome outcome);
 

@@ -25,10 +25,10 @@ protected:
     juce::File writeTone(const juce::String& name, double seconds)
     {
         const auto file = sources.file(name);
-        test::GeneratedAudio audio;
+        nolk::test::GeneratedAudio audio;
         audio.numFrames = static_cast<std::int64_t>(seconds * audio.sampleRate);
-        audio.sample = test::GeneratedAudioFiles::sine(220.0, audio.sampleRate, 0.5f);
-        EXPECT_TRUE(test::GeneratedAudioFiles::writeWav(file, audio));
+        audio.sample = nolk::test::GeneratedAudioFiles::sine(220.0, audio.sampleRate, 0.5f);
+        EXPECT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(file, audio));
         return file;
     }
 
@@ -46,7 +46,7 @@ protected:
         return import;
     }
 
-    bool finished() { return test::dispatchMessagesUntil([this] { return !imports.isImporting(); }, 60s); }
+    bool finished() { return nolk::test::dispatchMessagesUntil([this] { return !imports.isImporting(); }, 60s); }
     juce::Array<juce::File> incomingFiles() const
     {
         return runtime::test::assetStoreOf(session()).incomingDirectory().findChildFiles(juce::File::findFiles, false);
@@ -54,7 +54,7 @@ protected:
     runtime::ProjectSession& session() const { return *library.session; }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    test::TemporaryFolder sources;
+    nolk::test::TemporaryFolder sources;
     runtime::test::SessionInTemporaryLibrary library;
     ui::ThemeSettings theme;
     DesktopBackgroundWorkers workers;
@@ -70,7 +70,7 @@ TEST_F(DesktopAudioImportsTest, TheWindowAnswersWhileTheWorkRunsAndOnlyTheCommit
 {
     // A render held on the worker until the test lets it go: the message thread must go on
     // delivering messages meanwhile, and nothing may be committed yet.
-    auto gate = std::make_shared<test::Gate>();
+    auto gate = std::make_shared<nolk::test::Gate>();
     const auto tone = writeTone("tone.wav", 1.0);
     auto import = recordingImport({});
     import.files.clear();
@@ -90,7 +90,7 @@ TEST_F(DesktopAudioImportsTest, TheWindowAnswersWhileTheWorkRunsAndOnlyTheCommit
 
     bool delivered = false;
     juce::MessageManager::callAsync([&delivered] { delivered = true; });
-    ASSERT_TRUE(test::dispatchMessagesUntil([&] { return delivered; }, 60s));
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return delivered; }, 60s));
     EXPECT_TRUE(imports.isImporting());
     EXPECT_EQ(commits, 0);
     EXPECT_FALSE(imports.start(recordingImport({ tone })));
@@ -115,7 +115,7 @@ TEST_F(DesktopAudioImportsTest, ProgressComesInOrderAndCancelLeavesNothingBehind
     auto import = recordingImport({ longTone });
     ASSERT_TRUE(imports.start(std::move(import)));
     // Cancelled as soon as the first fraction is shown.
-    ASSERT_TRUE(test::dispatchMessagesUntil(
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil(
         [&] {
             if (imports.card().progressFraction() > 0.0)
             {
