@@ -15,6 +15,9 @@ packages=(
     libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame libmp3lame-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool xclip jackd2
+    # System-audio capture talks to the desktop sound server through its client library; the
+    # tests run a private sound server of their own.
+    libpulse-dev pulseaudio
     # fontconfig's default monospaced face, which every text of the desktop UI uses; the
     # screenshots the GUI tests look at are made with it.
     fonts-dejavu-core

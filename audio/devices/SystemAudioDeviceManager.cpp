@@ -9,13 +9,13 @@ namespace nolk::audio
 void SystemAudioDeviceManager::createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
     juce::AudioDeviceManager::createAudioDeviceTypes(types);
-    for (int index = 0; index < types.size(); ++index)
+    for (int index = types.size(); --index >= 0;)
         if (types[index]->getTypeName() == JackAudioDevice::typeName)
-        {
-            types.set(index, new JackDeviceType(), true);
-            return;
-        }
-    types.add(new JackDeviceType());
+            types.remove(index);
+    // First, so that a running JACK server is the default: its type lists devices only while a
+    // server runs, and the ALSA plug-ins of a desktop (a bridge into JACK, the sound server's
+    // PCM) would otherwise be taken before it.
+    types.insert(0, new JackDeviceType());
 }
 
 } // namespace nolk::audio

@@ -24,11 +24,11 @@ class DesktopSystemAudioCapture::Impl final : public platform::SystemAudioCaptur
 {
 public:
     explicit Impl(std::unique_ptr<platform::SystemAudioCaptureBackend> backendToUse)
-        : backend(backendToUse != nullptr ? std::move(backendToUse) : platform::createSystemAudioCaptureBackend()),
-          supported(backend->isSupported())
+        : backend(backendToUse != nullptr ? std::move(backendToUse) : platform::createSystemAudioCaptureBackend())
     {
-        fields.available = supported;
-        if (supported)
+        fields.supported = backend->isSupported();
+        fields.available = fields.supported;
+        if (fields.supported)
             fifo.prepare(SystemAudioCaptureFifo::capacityForRate(defaultSampleRate));
     }
 
@@ -37,18 +37,24 @@ public:
         stop(); // the backend's thread is gone before the queue it writes to
     }
 
-    bool isSupported() const noexcept { return supported; }
+    bool isSupported() const
+    {
+        const juce::SpinLock::ScopedLockType hold(lock);
+        return fields.supported;
+    }
 
     bool start(double sampleRate, int channels)
     {
         stop();
         const double rate = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRate;
         const int channelCount = channels >= 2 ? 2 : 1;
-        if (supported)
-            fifo.prepare(SystemAudioCaptureFifo::capacityForRate(rate));
+        // Prepared even when no system capture answered before: one may answer now.
+        fifo.prepare(SystemAudioCaptureFifo::capacityForRate(rate));
 
         update([&](Fields& status) {
+            const bool supported = status.supported;
             status = Fields {};
+            status.supported = supported;
             status.available = supported;
             status.state = "STARTING";
             status.detail = backend->startingDetail();
@@ -62,6 +68,7 @@ public:
         {
             const double deliveredRate = result.deliveredSampleRate > 0.0 ? result.deliveredSampleRate : rate;
             update([&](Fields& status) {
+                status.supported = true;
                 status.available = true;
                 status.running = true;
                 status.permissionDenied = false;
@@ -76,7 +83,11 @@ public:
 
         backend->stop(); // whatever the failed start had built goes
         const bool denied = result.outcome == Outcome::permissionDenied;
+        // Asked again after a plain failure, which may mean the system's capture went away; a
+        // time-out has already made the caller wait long enough.
+        const bool stillSupported = result.outcome == Outcome::timedOut ? isSupported() : backend->isSupported();
         update([&](Fields& status) {
+            status.supported = stillSupported;
             status.available = false;
             status.running = false;
             status.state = denied ? "PERMISSION_DENIED" : "ERROR";
@@ -106,7 +117,7 @@ public:
         Status snapshot;
         {
             const juce::SpinLock::ScopedLockType hold(lock);
-            snapshot.supported = supported;
+            snapshot.supported = fields.supported;
             snapshot.available = fields.available;
             snapshot.running = fields.running;
             snapshot.permissionDenied = fields.permissionDenied;
@@ -139,6 +150,7 @@ private:
     // The status fields both threads write.
     struct Fields
     {
+        bool supported { false };
         bool available { false };
         bool running { false };
         bool permissionDenied { false };
@@ -156,7 +168,6 @@ private:
     }
 
     std::unique_ptr<platform::SystemAudioCaptureBackend> backend;
-    const bool supported;
     mutable juce::SpinLock lock;
     Fields fields;
     SystemAudioCaptureFifo fifo;

@@ -42,6 +42,8 @@ public:
     DesktopSystemAudioCapture(const DesktopSystemAudioCapture&) = delete;
     DesktopSystemAudioCapture& operator=(const DesktopSystemAudioCapture&) = delete;
 
+    // Whether the platform's capture answered (on Linux: a sound server runs), asked when this
+    // is made and again at every start.
     bool isSupported() const;
     // True when audio flows (state "ACTIVE"). A rate of 0 or less means 48000 Hz; two or more
     // channels mean 2, else 1. May block while the system answers.

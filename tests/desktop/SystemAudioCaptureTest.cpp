@@ -1,10 +1,11 @@
 // The system-audio capture: its queue size for a rate, what it keeps and drops, how it turns
 // the platform's sample formats into floats, how it reads, its states, and this platform's
-// stand-in backend.
+// backend without a sound server.
 #include "desktop/recording/DesktopSystemAudioCapture.h"
 #include "desktop/recording/SystemAudioSampleConversion.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/FakeSystemAudioCaptureBackend.h"
+#include "tests/support/PrivateSoundServer.h"
 
 #include <gtest/gtest.h>
 
@@ -289,9 +290,36 @@ TEST_F(SystemAudioCaptureTest, AStreamThatStopsWithAnErrorShowsIt)
     EXPECT_EQ(status.channelCount, 2);
 }
 
-// This platform has no system-wide capture: its stand-in says so and every start fails.
-TEST(PlatformSystemAudioCaptureTest, IsUnsupportedAndEveryStartFailsWithAReadableDetail)
+// Whether the system's capture answers is asked again when a start fails, for a capture that
+// went away; a time-out keeps the last answer, since the caller already waited long enough.
+TEST_F(SystemAudioCaptureTest, AStartTellsAgainWhetherTheSystemCaptureAnswers)
 {
+    ASSERT_TRUE(capture.isSupported());
+    fake->supported = false;
+    fake->nextStart = { Outcome::timedOut, "Timed out.", 0.0 };
+    EXPECT_FALSE(capture.start(48000.0, 2));
+    EXPECT_TRUE(capture.isSupported());
+
+    fake->nextStart = { Outcome::failed, "Nothing answered.", 0.0 };
+    EXPECT_FALSE(capture.start(48000.0, 2));
+    EXPECT_FALSE(capture.isSupported());
+    EXPECT_FALSE(capture.status().supported);
+    capture.stop();
+    EXPECT_FALSE(capture.status().supported);
+
+    // It answers again: the start succeeds and the queue takes what arrives.
+    fake->nextStart = { Outcome::started, {}, 0.0 };
+    ASSERT_TRUE(capture.start(48000.0, 2));
+    EXPECT_TRUE(capture.isSupported());
+    EXPECT_TRUE(capture.status().supported);
+    ASSERT_TRUE(fake->deliverSilence(64));
+    EXPECT_EQ(capture.status().queuedSamples, 64);
+}
+
+// Without a sound server this platform's capture is unsupported and every start says why.
+TEST(PlatformSystemAudioCaptureTest, WithoutASoundServerItIsUnsupportedAndEveryStartFailsWithTheReason)
+{
+    const nolk::test::ScopedSoundServerEnvironment noServer;
     DesktopSystemAudioCapture capture;
     EXPECT_FALSE(capture.isSupported());
     auto status = capture.status();
@@ -304,7 +332,8 @@ TEST(PlatformSystemAudioCaptureTest, IsUnsupportedAndEveryStartFailsWithAReadabl
     EXPECT_FALSE(capture.start(48000.0, 2));
     status = capture.status();
     EXPECT_EQ(status.state, "ERROR");
-    EXPECT_EQ(status.detail, "System audio capture is not supported on this platform.");
+    EXPECT_EQ(status.detail, "System audio capture needs a running sound server (PulseAudio or PipeWire), and none "
+                             "answered: Connection refused");
     EXPECT_FALSE(status.supported);
     EXPECT_FALSE(status.available);
     EXPECT_FALSE(status.running);

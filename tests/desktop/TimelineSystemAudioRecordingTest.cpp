@@ -1,6 +1,7 @@
-// System audio in timeline takes: this platform's refusal, a capture that blocks while it
-// starts, and system audio at another rate than the recording's.
+// System audio in timeline takes: this platform's refusal without a sound server, a capture
+// that blocks while it starts, and system audio at another rate than the recording's.
 #include "tests/desktop/TimelineInputRecorderTestFixture.h"
+#include "tests/support/PrivateSoundServer.h"
 
 #include <cmath>
 #include <vector>
@@ -12,14 +13,16 @@ namespace
 
 using Outcome = platform::SystemAudioCaptureStartResult::Outcome;
 
-TEST_F(TimelineInputRecorderTest, ThisPlatformRefusesSystemAudioAndLeavesNoTakeBehind)
+TEST_F(TimelineInputRecorderTest, WithoutASoundServerSystemAudioFailsTheStartAndLeavesNoTakeBehind)
 {
     startDevice(2);
+    const nolk::test::ScopedSoundServerEnvironment noServer;
     DesktopSystemAudioCapture platformCapture;
     DesktopTimelineInputRecorder platformRecorder(*engine, platformCapture, std::make_unique<ManualDrainTimer>());
     EXPECT_FALSE(platformRecorder.start(recordings(), 48000.0,
                                         { Target { 1, "device:0", 0, 2 }, Target { 2, "system:audio", 0, 2 } }));
-    EXPECT_EQ(platformRecorder.getLastError(), "System audio capture is not supported on this platform.");
+    EXPECT_EQ(platformRecorder.getLastError(), "System audio capture needs a running sound server (PulseAudio or "
+                                               "PipeWire), and none answered: Connection refused");
     EXPECT_FALSE(platformRecorder.isRecording());
     EXPECT_TRUE(platformRecorder.getTrackRecordings().empty());
     EXPECT_TRUE(staging.files("recordings").isEmpty());

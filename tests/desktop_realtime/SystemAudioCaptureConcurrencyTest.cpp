@@ -1,8 +1,11 @@
 // The system-audio capture's hand-off between the backend's thread and the message thread,
 // small enough to run under ThreadSanitizer: a producer thread writes while the capture starts,
-// reads, stops and is destroyed over and over.
+// reads, stops and is destroyed over and over; and the same with this platform's backend, whose
+// sound server connection's thread writes what a private sound server's output plays.
 #include "desktop/recording/DesktopSystemAudioCapture.h"
 #include "platform/SystemAudioCaptureBackend.h"
+#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,39 @@ TEST(SystemAudioCaptureConcurrencyTest, StartReadStopAndDestructionWhileAProduce
         ASSERT_TRUE(waitForDeliveries(*record, record->deliveries.load() + 2));
     }
     EXPECT_EQ(record->deliveriesAfterStop.load(), 0);
+}
+
+TEST(SystemAudioCaptureConcurrencyTest, TheSoundServersThreadFillsTheQueueWhileItIsReadStartedAndStopped)
+{
+    nolk::test::PrivateSoundServer server;
+    ASSERT_TRUE(server.isRunning()) << server.problem();
+    const nolk::test::ScopedSoundServerEnvironment environment(server);
+    // Nothing plays: the monitor delivers the server's silence all the same. (A player in this
+    // process would be a second client of the server's library, whose own hand-overs between
+    // its clients' threads the sanitizer cannot see.)
+    juce::AudioBuffer<float> destination(2, 512);
+    {
+        DesktopSystemAudioCapture capture; // this platform's backend
+        ASSERT_TRUE(capture.isSupported());
+        for (int cycle = 0; cycle < 3; ++cycle)
+        {
+            ASSERT_TRUE(capture.start(cycle == 1 ? 44100.0 : 48000.0, 2)) << capture.status().detail;
+            int read = 0;
+            // A tenth of a second, read as it arrives.
+            ASSERT_TRUE(nolk::test::waitUntil(
+                [&] {
+                    read += capture.read(destination);
+                    return read >= 4800 && capture.status().running;
+                },
+                std::chrono::seconds(60)))
+                << capture.status().detail;
+            capture.stop();
+            EXPECT_EQ(capture.status().queuedSamples, 0);
+        }
+        // The last stream runs until the capture goes.
+        ASSERT_TRUE(capture.start(48000.0, 2)) << capture.status().detail;
+        ASSERT_TRUE(nolk::test::waitUntil([&] { return capture.status().queuedSamples > 0; }, std::chrono::seconds(60)));
+    }
 }
 
 } // namespace
