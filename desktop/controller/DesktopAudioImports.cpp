@@ -102,10 +102,10 @@ void DesktopAudioImports::launch(std::shared_ptr<Running> job)
     if (ports.workers.start(DesktopBackgroundWorkers::Slot::audioImport, work(job)))
         return;
     // The previous import has handed its result back but its thread is still ending: a moment
-    // later the worker is free.
+    // later the worker is free. Asked again a few milliseconds on, not in a loop of messages.
     if (ports.workers.isRunning(DesktopBackgroundWorkers::Slot::audioImport))
     {
-        juce::MessageManager::callAsync([weakAlive = std::weak_ptr<const bool>(alive), this, job] {
+        juce::Timer::callAfterDelay(5, [weakAlive = std::weak_ptr<const bool>(alive), this, job] {
             if (weakAlive.lock() != nullptr && running == job)
                 launch(job);
         });
