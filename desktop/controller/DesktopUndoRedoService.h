@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/controller/undo/UndoAssetReferences.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -8,8 +10,6 @@
 
 namespace nolk::desktop
 {
-
-class UndoAssetReferences;
 
 // The application's one undo history: a juce::UndoManager plus the names the Edit menu, the
 // shortcuts and the HISTORY modal show. Every edit is already applied when it arrives here;
