@@ -114,6 +114,9 @@ juce::var McpSongRender::renderToFile(const runtime::TimelineExportRenderRequest
     members->setProperty("sampleRate", options.sampleRate);
     members->setProperty("bitDepth", mp3 ? 16 : options.bitDepth);
     members->setProperty("mp3BitRateKbps", mp3 ? options.mp3BitRateKbps : 0);
+    members->setProperty("peak", static_cast<double>(rendered.peak));
+    members->setProperty("writtenPeak", static_cast<double>(rendered.writtenPeak));
+    members->setProperty("limited", rendered.wasLimited());
     return object;
 }
 
@@ -141,6 +144,8 @@ juce::var McpSongRender::renderMaster(const juce::var& arguments) const
     if (request.sequenceBlockIds.empty() && request.padClipIds.empty() && request.audioClipIds.empty()
         && request.midiClipIds.empty())
         throw ToolError("There is no song timeline audio to render");
+    // As the render dialog's master: a fixed-point file sounds like playback.
+    request.masterOutputSafety = chosen.fileType == "mp3" || chosen.bitDepth != 32;
 
     auto file = renderToFile(request, chosen, name, {}, "Render failed", "Could not write the render file");
     return result("master", chosen, request, std::move(file));

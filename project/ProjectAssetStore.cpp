@@ -1,5 +1,6 @@
 #include "project/ProjectAssetStore.h"
 
+#include "audio/samples/ContentHash.h"
 #include "project/PrivateFolder.h"
 #include "project/library/FileCopy.h"
 #include "project/library/FolderEntries.h"
@@ -103,6 +104,69 @@ StoredProjectAsset ProjectAssetStore::importAudioAsset(const juce::File& source,
     stored.reference.fileExtension = extension.toStdString();
     stored.storedFile = destination;
     return stored;
+}
+
+StoredProjectAsset ProjectAssetStore::storeAudioAssetByContent(const juce::File& source, const juce::String& extension,
+                                                               const std::string& contentHash, bool moveFile) const
+{
+    const auto normalised = normalizedExtension(extension);
+    if (! audio::ContentHash::isWellFormed(contentHash) || normalised.isEmpty())
+        return importAudioAsset(source, extension);
+
+    const auto root = managedRoot();
+    if (root.getFullPathName().isEmpty() || ! prepareAssetsFolder(root, ! hasSavedPackage()))
+        fail("Could not create project asset storage.");
+
+    const auto relativePath = juce::String(assetsPrefix.data()) + juce::String(contentHash) + "." + normalised;
+    const auto destination = root.getChildFile(relativePath);
+    const bool haveSource = source != juce::File() && source.existsAsFile();
+
+    StoredProjectAsset stored;
+    stored.reference.assetId = contentHash;
+    stored.reference.packageRelativeAssetPath = relativePath.toStdString();
+    stored.reference.fileExtension = normalised.toStdString();
+    stored.storedFile = destination;
+
+    switch (entryKindOf(destination))
+    {
+        case EntryKind::regularFile:
+            // Named by its content: the same name and size hold the same bytes.
+            if (haveSource && destination.getSize() != source.getSize())
+                return importAudioAsset(source, extension);
+            stored.sharedExistingFile = true;
+            return stored;
+        case EntryKind::missing:
+            break;
+        case EntryKind::folder:
+        case EntryKind::symbolicLink:
+        case EntryKind::other:
+            if (! haveSource)
+                fail("Imported audio is no longer available; drop the file again.");
+            return importAudioAsset(source, extension);
+    }
+
+    if (! haveSource)
+        fail("Imported audio is no longer available; drop the file again.");
+
+    const bool placed = moveFile ? source.moveFileTo(destination) && entryKindOf(destination) == EntryKind::regularFile
+                                 : copyRegularFile(source, destination, CopyDestination::createNew,
+                                                   CopySource::followSymbolicLink);
+    if (! placed)
+        fail("Could not copy audio into project asset storage.");
+    return stored;
+}
+
+juce::File ProjectAssetStore::incomingDirectory() const
+{
+    return managedRoot().getChildFile("incoming");
+}
+
+juce::File ProjectAssetStore::prepareIncomingDirectory() const
+{
+    const auto root = managedRoot();
+    if (root.getFullPathName().isEmpty() || (hasSavedPackage() ? ! root.isDirectory() : ! PrivateFolder::prepare(root)))
+        return {};
+    return incomingDirectory();
 }
 
 juce::String ProjectAssetStore::normalizedExtension(const juce::String& extension)

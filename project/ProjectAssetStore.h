@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace nolk::project
 {
 
@@ -15,7 +17,8 @@ using StoredProjectAsset = audio::StoredAudioAsset;
 // Where the current project's audio files live and how new ones get there. A project that
 // was never saved keeps its audio in the session's staging root; once it has a package, new
 // audio goes straight into the package's assets folder. A small value built from the two
-// folders whenever needed; it owns no files and deletes none it did not just fail to write.
+// folders whenever needed; it owns no files and deletes none it did not just fail to write or
+// move in.
 class ProjectAssetStore final : public audio::AudioAssetStore
 {
 public:
@@ -38,6 +41,22 @@ public:
     // (or the source's own extension when that is empty). Throws std::runtime_error with a
     // sentence for the user; after a failed copy nothing is left behind.
     StoredProjectAsset importAudioAsset(const juce::File& source, const juce::String& preferredExtension) const override;
+
+    // One copy per content: "assets/<content hash>.<extension>" under the managed root. A
+    // regular file of that name and the source's size is handed out as it is
+    // (sharedExistingFile); otherwise the source is moved in (when `moveFile`; a rename where
+    // both lie on one volume) or copied. A hash that is not ContentHash's, or something else of
+    // that name, falls back to importAudioAsset. With no source file the existing copy must be
+    // there. Throws std::runtime_error with a sentence for the user.
+    StoredProjectAsset storeAudioAssetByContent(const juce::File& source, const juce::String& extension,
+                                                const std::string& contentHash, bool moveFile) const override;
+
+    // Where work on files for this store goes before they are adopted: "incoming" beside the
+    // assets folder, on the same volume. A save carries nothing of it into a new package.
+    juce::File incomingDirectory() const;
+    // The same, once its parent (the staging root, private, or the package) is there to hold
+    // it; an empty file when it cannot be.
+    juce::File prepareIncomingDirectory() const;
 
     // Trimmed, lower-case, one leading dot dropped, only a-z and 0-9 kept.
     static juce::String normalizedExtension(const juce::String& extension);

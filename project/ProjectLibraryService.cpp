@@ -3,6 +3,7 @@
 #include "project/ProjectLibraryPaths.h"
 #include "project/ProjectOperationFailures.h"
 #include "project/importers/BuiltInForeignImporters.h"
+#include "project/library/FileNameText.h"
 #include "project/library/FolderEntries.h"
 
 #include <exception>
@@ -68,10 +69,7 @@ ProjectContainerKind ProjectLibraryService::identifyContainer(const juce::File& 
 
 juce::String ProjectLibraryService::sanitisePackageName(const juce::String& name)
 {
-    const auto cleaned = name.trim()
-                             .replaceCharacters(":/\\", "---")
-                             .retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_().")
-                             .trim();
+    const auto cleaned = fileNameStemFromText(name);
 
     return cleaned.isEmpty() ? juce::String("NEW PROJECT") : cleaned;
 }

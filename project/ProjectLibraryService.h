@@ -40,8 +40,8 @@ public:
     // name; a file is a plain file.
     static ProjectContainerKind identifyContainer(const juce::File& path);
 
-    // Trimmed; ':' '/' '\' become '-'; only A-Z, a-z, 0-9, blank and -_(). kept; trimmed
-    // again; "NEW PROJECT" when nothing is left.
+    // The name as a file name stem (fileNameStemFromText: letters and digits of every script
+    // kept, ':' '/' '\' as '-', at most 200 UTF-8 bytes); "NEW PROJECT" when nothing is left.
     static juce::String sanitisePackageName(const juce::String& name);
 
     // The child "<clean name>.nolkstudio" of `folder`, or with " (2)", " (3)"... before the

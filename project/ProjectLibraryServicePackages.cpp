@@ -17,6 +17,7 @@
 #include "project/library/SaveSideFolders.h"
 #include "project/library/SharedFolderCreation.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -26,21 +27,30 @@ namespace
 {
 constexpr std::array<const char*, 3> carriedFolders { "assets", "previews", "renders" };
 
-// Removes the named files from a package being built. The asset store confines every path to
-// the package's assets folder, so nothing else can be named.
-void dropAssetFiles(const juce::File& package, const std::vector<std::string>& paths)
+// The asset files of a package the named paths stand for, as the asset store resolves them
+// (confined to the package's assets folder, so nothing else can be named).
+std::vector<juce::File> namedAssetFiles(const juce::File& package, const std::vector<std::string>& paths)
 {
     const ProjectAssetStore packageAssets(juce::File(), package);
+    std::vector<juce::File> files;
 
     for (const auto& path : paths)
     {
         domain::AudioAssetReference reference;
         reference.packageRelativeAssetPath = path;
-        const auto file = packageAssets.resolveAsset(reference);
-
-        if (file.getFullPathName().isNotEmpty() && entryKindOf(file) == EntryKind::regularFile)
-            file.deleteFile();
+        if (const auto file = packageAssets.resolveAsset(reference); file.getFullPathName().isNotEmpty())
+            files.push_back(file);
     }
+
+    return files;
+}
+
+// Removes the named files from a package being built.
+void dropAssetFiles(const juce::File& package, const std::vector<std::string>& paths)
+{
+    for (const auto& file : namedAssetFiles(package, paths))
+        if (entryKindOf(file) == EntryKind::regularFile)
+            file.deleteFile();
 }
 
 void syncPackageFolders(const juce::File& package)
@@ -96,13 +106,19 @@ ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument&
         if (! stagingLock.isOn(staging) || ! ensureRequiredPackageDirectories(staging))
             return failure(operation, projectFailures::packageCreateFailed);
 
+        // Files nothing names any more are not carried over: the old package goes with them
+        // only once the new one stands in its place.
+        const auto dropped = namedAssetFiles(sourcePackage, droppedAssetPaths);
+        const auto isDropped = [&dropped](const juce::File& entry) {
+            return std::find(dropped.begin(), dropped.end(), entry) != dropped.end();
+        };
         if (sourcePackage.getFullPathName().isNotEmpty() && sourcePackage.isDirectory())
             for (const auto* name : carriedFolders)
             {
                 const auto carried = sourcePackage.getChildFile(name);
 
                 if (entryKindOf(carried) == EntryKind::folder
-                    && ! copyDirectoryContents(carried, staging.getChildFile(name), files))
+                    && ! copyDirectoryContents(carried, staging.getChildFile(name), files, isDropped))
                     return failure(operation, projectFailures::assetPreserveFailed);
             }
 

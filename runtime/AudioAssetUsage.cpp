@@ -1,6 +1,7 @@
 #include "runtime/AudioAssetUsage.h"
 
 #include "domain/ProjectModel.h"
+#include "project/json/AssetPathsInJson.h"
 
 namespace nolk::runtime
 {
@@ -22,6 +23,20 @@ bool projectUsesAudioAsset(const domain::ProjectModel& project, const domain::Au
                 return true;
 
     return false;
+}
+
+std::optional<std::vector<std::string>> assetPathsNamedByProject(const domain::ProjectModel& project,
+                                                                 const std::string& sequencerStateJson)
+{
+    auto paths = project::assetPathsNamedInJson(sequencerStateJson);
+    if (! paths.has_value())
+        return std::nullopt;
+
+    for (const auto& group : project.groups())
+        for (const auto& pad : group.padTracks())
+            if (const auto* sample = pad.audioSampleSource())
+                paths->push_back(sample->asset.packageRelativeAssetPath);
+    return paths;
 }
 
 } // namespace nolk::runtime

@@ -10,6 +10,7 @@
 #include "platform/JoiningThreadPool.h"
 #include "project/ProjectLibraryService.h"
 #include "project/ProjectOperationResult.h"
+#include "runtime/AudioImportPreparation.h"
 #include "runtime/MixerInsertTarget.h"
 #include "runtime/PadSampleAnalysisTypes.h"
 #include "runtime/PadSampleJobTypes.h"
@@ -325,6 +326,12 @@ public:
     TimelineAudioImportResult importAudioFileToSongTimeline(const juce::File& file, std::int64_t startTick,
                                                             SessionSequencerEngine& engine, std::uint64_t audioLaneId,
                                                             std::uint64_t audioTrackId, juce::String name);
+    // The same for a file made ready elsewhere (prepareAudioImport); a preparation that cannot
+    // be placed is discarded.
+    TimelineAudioImportResult placePreparedAudioOnSongTimeline(const audio::PreparedAudioAsset& prepared,
+                                                               std::int64_t startTick, SessionSequencerEngine& engine,
+                                                               std::uint64_t audioLaneId, std::uint64_t audioTrackId,
+                                                               juce::String name);
     // An audio track "AUDIO <id>" with one lane, at the end or directly behind afterTrackId.
     // newTrackId is 0 until it succeeds.
     bool createAudioTrackForSongTimeline(SessionSequencerEngine& engine, std::uint64_t& newTrackId,
@@ -359,15 +366,27 @@ public:
     // its gain, pan or fades, in the private temporary folder. Only the arrangement is read.
     TimelineAudioClipRenderResult renderTimelineAudioClipToTemporaryFile(SessionSequencerEngine& engine,
                                                                          std::uint64_t audioClipId) const;
+    // The same in two steps: what the render reads is taken now, and the returned render may run
+    // on any thread, once.
+    std::function<TimelineAudioClipRenderResult()> prepareTimelineAudioClipRender(SessionSequencerEngine& engine,
+                                                                                  std::uint64_t audioClipId) const;
     // The pad's sample played once through its settings, mix level and pan, inserts and the
     // engine's live effects, on a private engine, in the private temporary folder.
     TimelineAudioClipRenderResult renderPadToTemporaryFileForSongTimeline(const PadSampleEditEngine& engine,
                                                                           const domain::PadTrackId& padTrackId) const;
+    // The same in two steps: what the render reads is copied now, and the returned render may
+    // run on any thread, once.
+    std::function<TimelineAudioClipRenderResult()> preparePadRenderForSongTimeline(
+        const PadSampleEditEngine& engine, const domain::PadTrackId& padTrackId) const;
     // The selected items over the range with the stored mix and inserts and the live effects
     // active now, on a private engine at the live engine's rate, as
     // "bounces/timeline-bounce.wav" under the staging root (or the next free "(n)" name).
     TimelineAudioClipRenderResult renderTimelineBounceToTemporaryFile(const audio::PadAuditionEngine& engine,
                                                                       const TimelineBounceRenderRequest& request) const;
+    // The same in two steps: what the bounce reads is copied now, and the returned render may
+    // run on any thread, once.
+    std::function<TimelineAudioClipRenderResult()> prepareTimelineBounceRender(
+        const audio::PadAuditionEngine& engine, const TimelineBounceRenderRequest& request) const;
     // Copies everything a song export reads into a job that may render on another thread,
     // as "renders/timeline-render.wav" under the staging root (or the next free "(n)" name).
     TimelineExportRenderJob prepareTimelineExportRender(const TimelineExportRenderRequest& request) const;
@@ -487,18 +506,30 @@ public:
     // marked for removal at the next save, since the saved project may still name it.
     void discardUndoSnapshot(domain::PadTrackId padTrackId);
 
+    // --- Audio imports whose long work runs on a worker -----------------------------------------
+    // What a worker needs to make a user's file ready for this project's assets. Saves are
+    // refused ("import-in-progress") while a preparation exists: a save replaces the package
+    // its work is written into.
+    AudioImportPreparation prepareAudioImport() const;
+    bool isAudioImportInProgress() const noexcept { return audioImportSaveHold.use_count() > 1; }
+    // Whether the preparation was made for the project that is open now, where it lies now.
+    bool isCurrentProjectFor(const AudioImportPreparation& preparation) const;
+
     // --- Asset files no longer used --------------------------------------------------------------
     // Files of the project's assets are never deleted while editing: the saved package, the
-    // timeline or an undo step may still need them. An asset that may have become unused is
-    // marked here, and the next successful save leaves it out of the package when neither the
-    // saved project, the timeline's audio, the kept undo copies nor the owner of the undo
-    // history (through the callback) still names it.
+    // timeline or an undo step may still need them. Each successful save leaves out of the
+    // package every audio file of its assets (and of the staged ones) that neither the saved
+    // project, the timeline's audio, the kept undo copies nor a step of the undo history
+    // (through the callback) names. Nothing is left out while a job that stores a file runs,
+    // or when the sequencer text or an undo step cannot be read. An asset that may have become
+    // unused is also marked here, and stays marked while something still names it.
     void markAssetForRemovalAtNextSave(const domain::AudioAssetReference& reference);
     const std::vector<domain::AudioAssetReference>& assetsMarkedForRemoval() const noexcept
     {
         return assetRemovalCandidates;
     }
-    void setUndoHistoryAssetReferences(std::function<std::vector<domain::AudioAssetReference>()> callback);
+    // Every "assets/..." path the undo history names, or nothing when some step cannot say.
+    void setUndoHistoryAssetPaths(std::function<std::optional<std::vector<std::string>>()> callback);
 
     // --- Pad playback settings, chop cues, names, colours and mix states ----------------------
     bool setPadTriggerMode(domain::PadTrackId padTrackId, domain::SampleTriggerMode mode);
@@ -534,6 +565,12 @@ public:
     PadSampleReplacementResult replacePadSampleFromDroppedFile(domain::PadTrackId padTrackId, const juce::File& file,
                                                                audio::PadAuditionEngine* engine, juce::String displayName,
                                                                bool keepPreviousAsset);
+    // The same for a file made ready elsewhere (prepareAudioImport); a preparation that cannot
+    // be used is discarded.
+    PadSampleReplacementResult replacePadSampleFromPreparedAudio(domain::PadTrackId padTrackId,
+                                                                 const audio::PreparedAudioAsset& prepared,
+                                                                 audio::PadAuditionEngine* engine,
+                                                                 juce::String displayName, bool keepPreviousAsset);
 
     // --- Automation, send returns and master mix ------------------------------------------------
     std::vector<domain::AutomationParameterDescriptor> automationParametersForPad(const domain::PadTrackId& id) const;
@@ -635,8 +672,18 @@ private:
     // The pattern a live hit of this group goes into, created there when missing; 0 for none.
     std::uint64_t recordingTargetPattern(SessionSequencerEngine& engine, int groupIndex, bool& createdPatterns);
     void retimeTimelineAudioClipsForTempo(SessionSequencerEngine& engine, double tempoBpm);
-    // Asset files: the paths of marked files that nothing refers to any more, for a save.
+    // Asset files: the paths of the files that nothing refers to any more, for a save.
     std::vector<std::string> unreferencedAssetPathsFor(const project::ProjectDocument& document) const;
+    // A save refused because an audio import still writes into the package.
+    bool refuseSaveWhileImporting();
+    TimelineAudioImportResult placeAudioOnSongTimeline(const juce::File& file, const audio::PreparedAudioAsset* prepared,
+                                                       std::int64_t startTick, SessionSequencerEngine& engine,
+                                                       std::uint64_t audioLaneId, std::uint64_t audioTrackId,
+                                                       juce::String name);
+    PadSampleReplacementResult placeImportedPadSample(const domain::PadTrackId& padTrackId,
+                                                      audio::AudioAssetImportResult imported,
+                                                      audio::PadAuditionEngine* engine, juce::String displayName,
+                                                      bool keepPreviousAsset);
     void forgetAssetsRemovedBySave(const std::vector<std::string>& removedPaths);
     // Destructive pad-sample edits.
     // The pad's sample when the pad exists, holds one and its region is valid.
@@ -703,7 +750,9 @@ private:
     std::vector<TimelineAudioStretchHandBack> heldTimelineAudioStretchResults;
     std::vector<ActiveSequencerRecording> activeSequencerRecordings;
     std::vector<domain::AudioAssetReference> assetRemovalCandidates;
-    std::function<std::vector<domain::AudioAssetReference>()> undoHistoryAssetReferences;
+    std::function<std::optional<std::vector<std::string>>()> undoHistoryAssetPaths;
+    // Held by every AudioImportPreparation: while copies exist, saves are refused.
+    std::shared_ptr<const int> audioImportSaveHold { std::make_shared<const int>(0) };
     std::shared_ptr<PadSampleJobBody> padSampleJobBody;
     std::shared_ptr<TimelineAudioStretchJobBody> timelineAudioStretchJobBody;
     SampleAnalysisAudioReader analysisAudioReader { readSampleAnalysisAudio };

@@ -1,20 +1,29 @@
-// Asset files that may have become unused are only marked while editing; a save leaves them
-// out of the new package once nothing names them any more.
+// Asset files are never deleted while editing; a save leaves out of the new package every audio
+// file that nothing names any more.
 #include "runtime/ProjectSession.h"
 
-#include "project/json/AssetPathsInJson.h"
+#include "project/library/FolderEntries.h"
+#include "runtime/AudioAssetUsage.h"
 
 #include <algorithm>
+#include <set>
 
 namespace nolk::runtime
 {
 namespace
 {
+// The file a package-relative path names, as text: "assets//a.wav" and "assets/./a.wav" name
+// "assets/a.wav".
+juce::String namedFile(const std::string& path)
+{
+    return juce::File("/package").getChildFile(juce::String::fromUTF8(path.c_str())).getFullPathName();
+}
+
 // Case is ignored so that a file system that ignores it never loses a file still named
 // under another spelling.
 bool samePath(const std::string& a, const std::string& b)
 {
-    return juce::String::fromUTF8(a.c_str()).equalsIgnoreCase(juce::String::fromUTF8(b.c_str()));
+    return namedFile(a).equalsIgnoreCase(namedFile(b));
 }
 
 bool contains(const std::vector<std::string>& paths, const std::string& path)
@@ -37,38 +46,52 @@ void ProjectSession::markAssetForRemovalAtNextSave(const domain::AudioAssetRefer
         assetRemovalCandidates.push_back(reference);
 }
 
-void ProjectSession::setUndoHistoryAssetReferences(std::function<std::vector<domain::AudioAssetReference>()> callback)
+void ProjectSession::setUndoHistoryAssetPaths(std::function<std::optional<std::vector<std::string>>()> callback)
 {
-    undoHistoryAssetReferences = std::move(callback);
+    undoHistoryAssetPaths = std::move(callback);
 }
 
 std::vector<std::string> ProjectSession::unreferencedAssetPathsFor(const project::ProjectDocument& document) const
 {
-    if (assetRemovalCandidates.empty())
+    // A running job names the file it stores only when it comes back.
+    if (! padsWithDestructiveEditInProgress.empty() || ! timelineClipsWithJobInProgress.empty())
         return {};
 
-    // The timeline's audio lives in the sequencer text; when that cannot be read nobody can
-    // say which files it needs, so nothing is dropped.
-    auto referenced = project::assetPathsNamedInJson(document.model().sequencerStateJson());
+    // The timeline's audio lives in the sequencer text; when that (or an undo step) cannot be
+    // read nobody can say which files it needs, so nothing is dropped.
+    auto referenced = assetPathsNamedByProject(document.model(), document.model().sequencerStateJson());
     if (! referenced.has_value())
         return {};
-
-    for (const auto& group : document.model().groups())
-        for (const auto& pad : group.padTracks())
-            if (const auto* sample = pad.audioSampleSource())
-                referenced->push_back(sample->asset.packageRelativeAssetPath);
 
     for (const auto& [padId, kept] : destructiveEditUndoSnapshots)
         referenced->push_back(kept.asset.packageRelativeAssetPath);
 
-    if (undoHistoryAssetReferences)
-        for (const auto& reference : undoHistoryAssetReferences())
-            referenced->push_back(reference.packageRelativeAssetPath);
+    if (undoHistoryAssetPaths)
+    {
+        const auto history = undoHistoryAssetPaths();
+        if (! history.has_value())
+            return {};
+        referenced->insert(referenced->end(), history->begin(), history->end());
+    }
+
+    // Every file the new package would carry: the current package's assets and the staged ones.
+    std::vector<std::string> candidates;
+    for (const auto& root : { currentProjectLocation, stagingRoot })
+        if (root.getFullPathName().isNotEmpty())
+            for (const auto& entry : project::folderEntries(root.getChildFile("assets")))
+                if (project::entryKindOf(entry) == project::EntryKind::regularFile)
+                    candidates.push_back("assets/" + entry.getFileName().toStdString());
+    for (const auto& marked : assetRemovalCandidates)
+        candidates.push_back(marked.packageRelativeAssetPath);
+
+    std::set<juce::String> named;
+    for (const auto& path : *referenced)
+        named.insert(namedFile(path).toLowerCase());
 
     std::vector<std::string> unreferenced;
-    for (const auto& candidate : assetRemovalCandidates)
-        if (! contains(*referenced, candidate.packageRelativeAssetPath))
-            unreferenced.push_back(candidate.packageRelativeAssetPath);
+    for (const auto& candidate : candidates)
+        if (named.insert(namedFile(candidate).toLowerCase()).second)
+            unreferenced.push_back(candidate);
 
     return unreferenced;
 }

@@ -132,7 +132,7 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject(SessionSequen
     if (! hasCurrentProjectLocation())
         return saveCurrentProjectAs(juce::String::fromUTF8(project.name().c_str()), engine);
 
-    if (! beginProjectOperation("save"))
+    if (refuseSaveWhileImporting() || ! beginProjectOperation("save"))
         return lastProjectOperationResult;
 
     project::ProjectDocument document { project };
@@ -161,7 +161,7 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject()
 project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce::String& name,
                                                                      SessionSequencerEngine* engine)
 {
-    if (! beginProjectOperation("save"))
+    if (refuseSaveWhileImporting() || ! beginProjectOperation("save"))
         return lastProjectOperationResult;
 
     project::ProjectDocument document { project };

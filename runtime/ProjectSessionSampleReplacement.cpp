@@ -29,8 +29,35 @@ PadSampleReplacementResult ProjectSession::replacePadSampleFromDroppedFile(domai
     }
 
     const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
-    auto imported = assetImporter.import(file, store, importOptions);
+    return placeImportedPadSample(padTrackId, assetImporter.importSharingIdenticalFiles(file, store, importOptions),
+                                  engine, std::move(displayName), keepPreviousAsset);
+}
 
+PadSampleReplacementResult ProjectSession::replacePadSampleFromPreparedAudio(domain::PadTrackId padTrackId,
+                                                                             const audio::PreparedAudioAsset& prepared,
+                                                                             audio::PadAuditionEngine* engine,
+                                                                             juce::String displayName,
+                                                                             bool keepPreviousAsset)
+{
+    if (findPadTrack(padTrackId) == nullptr)
+    {
+        prepared.discard();
+        PadSampleReplacementResult result;
+        result.message = "Selected pad is not available.";
+        return result;
+    }
+
+    const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
+    return placeImportedPadSample(padTrackId, assetImporter.adopt(prepared, store), engine, std::move(displayName),
+                                  keepPreviousAsset);
+}
+
+PadSampleReplacementResult ProjectSession::placeImportedPadSample(const domain::PadTrackId& padTrackId,
+                                                                  audio::AudioAssetImportResult imported,
+                                                                  audio::PadAuditionEngine* engine,
+                                                                  juce::String displayName, bool keepPreviousAsset)
+{
+    PadSampleReplacementResult result;
     if (! imported.succeeded)
     {
         result.message = imported.errorMessage.isNotEmpty() ? imported.errorMessage
@@ -39,7 +66,7 @@ PadSampleReplacementResult ProjectSession::replacePadSampleFromDroppedFile(domai
     }
 
     // The import ran on this thread, but look the pad up again rather than trust a pointer
-    // taken before it.
+    // taken before it. A copy the import made stays until a save removes it, unused.
     auto* pad = findMutablePadTrack(padTrackId);
     if (pad == nullptr)
     {

@@ -3,7 +3,6 @@
 
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "audio/engine/OfflineArrangementRun.h"
-#include "audio/engine/OfflineRenderer.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "project/ProjectAssetStore.h"
 #include "runtime/OfflineRenderInputs.h"
@@ -17,13 +16,6 @@ namespace nolk::runtime
 namespace
 {
 constexpr const char* bounceEngineRefused = "Could not prepare the bounce engine.";
-
-TimelineAudioClipRenderResult bounceFailure(const std::string& message)
-{
-    TimelineAudioClipRenderResult result;
-    result.message = juce::String::fromUTF8(message.c_str());
-    return result;
-}
 
 audio::OfflineArrangementRunTexts bounceTexts()
 {
@@ -53,8 +45,27 @@ void ProjectSession::copyProjectIntoOfflineRun(audio::OfflineArrangementRun& run
 TimelineAudioClipRenderResult ProjectSession::renderTimelineBounceToTemporaryFile(
     const audio::PadAuditionEngine& engine, const TimelineBounceRenderRequest& request) const
 {
+    return prepareTimelineBounceRender(engine, request)();
+}
+
+std::function<TimelineAudioClipRenderResult()> ProjectSession::prepareTimelineBounceRender(
+    const audio::PadAuditionEngine& engine, const TimelineBounceRenderRequest& request) const
+{
+    // The run is shared so that the render can be copied like any function; it renders once.
+    const auto renderOf = [](TimelineExportRenderJob job) {
+        return [job = std::make_shared<TimelineExportRenderJob>(std::move(job))] {
+            const auto outcome = job->render();
+            TimelineAudioClipRenderResult result;
+            result.ok = outcome.ok;
+            result.file = outcome.file;
+            result.message = outcome.message;
+            if (outcome.ok)
+                result.displayName = "BOUNCE";
+            return result;
+        };
+    };
     if (request.startTick >= request.endTick)
-        return bounceFailure("Selected clips have no renderable range.");
+        return renderOf(TimelineExportRenderJob::refused("Selected clips have no renderable range."));
 
     auto run = std::make_unique<audio::OfflineArrangementRun>();
     run->device = audio::OfflineArrangementRun::Device::bounce;
@@ -63,7 +74,7 @@ TimelineAudioClipRenderResult ProjectSession::renderTimelineBounceToTemporaryFil
     run->sampleRate = liveRate > 0.0 ? liveRate : 44100.0;
     run->liveEffects = engine.currentLiveEffectsSnapshot();
     if (! makeOfflineRenderHost(engine.externalPluginInsertProcessor(), run->pluginHost))
-        return bounceFailure(bounceEngineRefused);
+        return renderOf(TimelineExportRenderJob::refused(bounceEngineRefused));
     run->sequencerStateJson = engine.saveSequencerStateJson();
     run->startTick = request.startTick;
     run->endTick = request.endTick;
@@ -78,16 +89,7 @@ TimelineAudioClipRenderResult ProjectSession::renderTimelineBounceToTemporaryFil
             letTracksSoundInBounceRouting(routing, unmuteSelectedClipsForBounce(arrangement, selection));
         return std::string();
     };
-
-    const auto outcome = audio::OfflineRenderer().renderArrangement(*run);
-    if (! outcome.ok)
-        return bounceFailure(outcome.message);
-
-    TimelineAudioClipRenderResult result;
-    result.ok = true;
-    result.file = outcome.file;
-    result.displayName = "BOUNCE";
-    return result;
+    return renderOf(TimelineExportRenderJob(std::move(run)));
 }
 
 } // namespace nolk::runtime

@@ -42,6 +42,7 @@ TimelineExportRenderJob ProjectSession::prepareTimelineExportRender(const Timeli
     run->startTick = request.startTick;
     run->endTick = request.endTick;
     run->detectEffectTail = request.detectEffectTail;
+    run->masterOutputSafety = request.masterOutputSafety;
     copyProjectIntoOfflineRun(*run, "renders", "timeline-render");
 
     TimelineRenderSelection selection { request.sequenceBlockIds, request.padClipIds, request.audioClipIds,

@@ -12,6 +12,25 @@ TimelineAudioImportResult ProjectSession::importAudioFileToSongTimeline(const ju
                                                                         std::uint64_t audioLaneId,
                                                                         std::uint64_t audioTrackId, juce::String name)
 {
+    return placeAudioOnSongTimeline(file, nullptr, startTick, engine, audioLaneId, audioTrackId, std::move(name));
+}
+
+TimelineAudioImportResult ProjectSession::placePreparedAudioOnSongTimeline(const audio::PreparedAudioAsset& prepared,
+                                                                           std::int64_t startTick,
+                                                                           SessionSequencerEngine& engine,
+                                                                           std::uint64_t audioLaneId,
+                                                                           std::uint64_t audioTrackId, juce::String name)
+{
+    return placeAudioOnSongTimeline({}, &prepared, startTick, engine, audioLaneId, audioTrackId, std::move(name));
+}
+
+TimelineAudioImportResult ProjectSession::placeAudioOnSongTimeline(const juce::File& file,
+                                                                   const audio::PreparedAudioAsset* prepared,
+                                                                   std::int64_t startTick,
+                                                                   SessionSequencerEngine& engine,
+                                                                   std::uint64_t audioLaneId,
+                                                                   std::uint64_t audioTrackId, juce::String name)
+{
     const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
     const TimelineAudioFileImport import(project, engine.sequencerArrangement(), assetImporter, store, importOptions);
 
@@ -23,7 +42,7 @@ TimelineAudioImportResult ProjectSession::importAudioFileToSongTimeline(const ju
     request.name = std::move(name);
     request.tempoBpm = engine.getSequencerTempoBpm();
 
-    auto placement = import.run(request);
+    auto placement = prepared != nullptr ? import.place(request, *prepared) : import.run(request);
     if (! placement.result.ok)
         return placement.result;
 

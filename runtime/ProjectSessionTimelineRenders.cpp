@@ -39,47 +39,66 @@ TimelineAudioClipRenderResult rendered(const juce::File& file, const std::string
 TimelineAudioClipRenderResult ProjectSession::renderTimelineAudioClipToTemporaryFile(SessionSequencerEngine& engine,
                                                                                      std::uint64_t audioClipId) const
 {
-    return renderTimelineAudioClipSlice(timelineAudioClipSlice(*this, engine, audioClipId));
+    return prepareTimelineAudioClipRender(engine, audioClipId)();
+}
+
+std::function<TimelineAudioClipRenderResult()> ProjectSession::prepareTimelineAudioClipRender(
+    SessionSequencerEngine& engine, std::uint64_t audioClipId) const
+{
+    return [slice = timelineAudioClipSlice(*this, engine, audioClipId)] { return renderTimelineAudioClipSlice(slice); };
 }
 
 TimelineAudioClipRenderResult ProjectSession::renderPadToTemporaryFileForSongTimeline(
     const PadSampleEditEngine& engine, const domain::PadTrackId& padTrackId) const
 {
+    return preparePadRenderForSongTimeline(engine, padTrackId)();
+}
+
+std::function<TimelineAudioClipRenderResult()> ProjectSession::preparePadRenderForSongTimeline(
+    const PadSampleEditEngine& engine, const domain::PadTrackId& padTrackId) const
+{
+    const auto refuse = [](const char* message) {
+        return [text = juce::String(message)] { return renderFailure(text); };
+    };
     const auto* pad = findPadTrack(padTrackId);
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
     if (sample == nullptr || ! sample->playback.region.isValid())
-        return renderFailure("Selected pad has no renderable sample.");
+        return refuse("Selected pad has no renderable sample.");
 
     const auto described = PadPlaybackDescriptorFactory().create(*pad, ProjectAssetResolver(currentAssetRoot()));
     if (! described.descriptor.has_value())
-        return renderFailure("Selected pad sample could not be prepared.");
+        return refuse("Selected pad sample could not be prepared.");
 
     const int globalPadIndex = globalPadIndexFor(padTrackId);
     if (! sequencer::isValidGlobalPadIndex(globalPadIndex))
-        return renderFailure("Selected pad is not available.");
+        return refuse("Selected pad is not available.");
 
-    auto request = buildPadResampleRenderRequest(*described.descriptor, pad->insertChain(), globalPadIndex, engine);
+    std::shared_ptr<audio::PadResampleRenderRequest> request =
+        buildPadResampleRenderRequest(*described.descriptor, pad->insertChain(), globalPadIndex, engine);
     request->route.gain = mixerLevelGain(pad->mixState().levelDecibels);
     request->route.pan = static_cast<float>(pad->mixState().pan);
 
-    constexpr const char* renderFailed = "Could not render the selected pad.";
-    std::unique_ptr<audio::ExternalPluginInsertProcessor> pluginHost;
-    if (! makeOfflineRenderHost(engine.externalPluginInsertProcessor(), pluginHost))
-        return renderFailure(renderFailed);
+    static constexpr const char* renderFailed = "Could not render the selected pad.";
+    std::unique_ptr<audio::ExternalPluginInsertProcessor> ownHost;
+    if (! makeOfflineRenderHost(engine.externalPluginInsertProcessor(), ownHost))
+        return refuse(renderFailed);
 
-    // Direct rendering with the default voices; it goes before its plug-in host.
-    audio::PadAuditionEngineOptions options;
-    options.mode = 0;
-    options.maxVoices = 0;
-    auto privateEngine = std::make_unique<audio::PadAuditionEngine>(std::move(options));
-    privateEngine->setExternalPluginInsertProcessor(pluginHost.get());
-    const auto render = privateEngine->renderPadResampleToTemporaryFile(*request);
-    privateEngine.reset();
+    std::shared_ptr<audio::ExternalPluginInsertProcessor> pluginHost = std::move(ownHost);
+    return [request, pluginHost, name = timelinePadRenderName(sample->asset.displayName, pad->name())] {
+        // Direct rendering with the default voices; it goes before its plug-in host.
+        audio::PadAuditionEngineOptions options;
+        options.mode = 0;
+        options.maxVoices = 0;
+        auto privateEngine = std::make_unique<audio::PadAuditionEngine>(std::move(options));
+        privateEngine->setExternalPluginInsertProcessor(pluginHost.get());
+        const auto render = privateEngine->renderPadResampleToTemporaryFile(*request);
+        privateEngine.reset();
 
-    if (! render.ok)
-        return renderFailure(render.message.empty() ? juce::String(renderFailed)
-                                                    : juce::String::fromUTF8(render.message.c_str()));
-    return rendered(render.file, timelinePadRenderName(sample->asset.displayName, pad->name()));
+        if (! render.ok)
+            return renderFailure(render.message.empty() ? juce::String(renderFailed)
+                                                        : juce::String::fromUTF8(render.message.c_str()));
+        return rendered(render.file, name);
+    };
 }
 
 } // namespace nolk::runtime

@@ -67,8 +67,9 @@ ImportTarget resolveTarget(const domain::ProjectModel& project, const sequencer:
 class ImportRollback
 {
 public:
-    ImportRollback(sequencer::SequencerArrangementEngine& arrangementToUse, juce::File storedFileToDelete)
-        : arrangement(arrangementToUse), storedFile(std::move(storedFileToDelete))
+    // A shared stored copy belongs to whatever else names it too: only a new one is deleted.
+    ImportRollback(sequencer::SequencerArrangementEngine& arrangementToUse, const audio::AudioAssetImportResult& imported)
+        : arrangement(arrangementToUse), storedFile(imported.sharedExistingFile ? juce::File() : imported.storedFile)
     {
     }
 
@@ -80,7 +81,7 @@ public:
             arrangement.deleteAudioLane(laneId, true);
         if (assetId != 0)
             arrangement.unregisterAudioAsset(assetId);
-        if (storedFile.existsAsFile())
+        if (storedFile != juce::File() && storedFile.existsAsFile())
             storedFile.deleteFile();
     }
 
@@ -127,16 +128,30 @@ TimelineAudioPlacement TimelineAudioFileImport::run(const TimelineAudioImportReq
     if (! request.file.existsAsFile())
         return failure("Dropped file is not available.");
 
-    const auto target = resolveTarget(project, arrangement, request.audioLaneId, request.audioTrackId);
-    if (target.message.isNotEmpty())
+    // A place that cannot take the clip is refused before the file is read.
+    if (const auto target = resolveTarget(project, arrangement, request.audioLaneId, request.audioTrackId);
+        target.message.isNotEmpty())
         return failure(target.message);
 
-    const auto imported = importer.import(request.file, store, options);
+    return place(request, importer.prepare(request.file, options));
+}
+
+TimelineAudioPlacement TimelineAudioFileImport::place(const TimelineAudioImportRequest& request,
+                                                      const audio::PreparedAudioAsset& prepared) const
+{
+    const auto target = resolveTarget(project, arrangement, request.audioLaneId, request.audioTrackId);
+    if (target.message.isNotEmpty())
+    {
+        prepared.discard();
+        return failure(target.message);
+    }
+
+    const auto imported = importer.adopt(prepared, store);
     if (! imported.succeeded)
         return failure(imported.errorMessage.isNotEmpty() ? imported.errorMessage
                                                           : juce::String("Selected file could not be decoded as audio."));
 
-    ImportRollback rollback(arrangement, imported.storedFile);
+    ImportRollback rollback(arrangement, imported);
     const auto& source = imported.sampleSource;
 
     if (! hasUsableLength(source.metadata))

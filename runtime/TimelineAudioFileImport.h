@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/samples/AudioAssetImportOptions.h"
+#include "audio/samples/PreparedAudioAsset.h"
 #include "domain/AudioTrackModel.h"
 #include "runtime/TimelineAudioImportResult.h"
 
@@ -46,11 +47,12 @@ struct TimelineAudioPlacement
     std::optional<domain::AudioTrackModel> newTrack;
 };
 
-// Copies one audio file into the project's assets, registers it with the arrangement and
-// places one clip for the whole file: on the given lane, on a new lane of the given track, or
-// on a new lane of a new track. All or nothing: after a failure the arrangement holds no new
-// asset, lane or clip and the stored copy is deleted. The project is only read; the caller
-// appends the new track and tells the listeners. Message thread.
+// Puts one audio file into the project's assets (sharing the stored copy of identical bytes),
+// registers it with the arrangement and places one clip for the whole file: on the given lane,
+// on a new lane of the given track, or on a new lane of a new track. All or nothing: after a
+// failure the arrangement holds no new asset, lane or clip, and a stored copy this import made
+// is deleted (a shared one stays). The project is only read; the caller appends the new track
+// and tells the listeners. Message thread.
 class TimelineAudioFileImport
 {
 public:
@@ -58,7 +60,12 @@ public:
                             const audio::AudioAssetImporter& importer, const audio::AudioAssetStore& store,
                             audio::AudioAssetImportOptions options);
 
+    // Prepares the request's file on this thread, then places it.
     TimelineAudioPlacement run(const TimelineAudioImportRequest& request) const;
+    // Places a file prepared elsewhere (AudioAssetImporter::prepare); the request's file is
+    // not read. A preparation that is not placed is discarded.
+    TimelineAudioPlacement place(const TimelineAudioImportRequest& request,
+                                 const audio::PreparedAudioAsset& prepared) const;
 
 private:
     const domain::ProjectModel& project;

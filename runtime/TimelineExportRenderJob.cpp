@@ -47,6 +47,9 @@ TimelineExportRenderResult TimelineExportRenderJob::render()
     result.ok = outcome.ok;
     result.file = outcome.file;
     result.message = juce::String::fromUTF8(outcome.message.c_str());
+    result.peak = outcome.peak;
+    result.writtenPeak = outcome.writtenPeak;
+    result.limitedSamples = outcome.limitedSamples;
     return result;
 }
 

@@ -21,6 +21,10 @@ struct TimelineExportRenderRequest
     double sampleRate { 44100.0 }; // not above 0: 44100
     // Renders on after the range until the sound has died away, for at most 30 s.
     bool detectEffectTail { false };
+    // A master written as a 16 or 24-bit WAV or an MP3 goes through playback's output safety
+    // stage, so that the file sounds like what was heard; stems, bounces and float files are
+    // written as mixed.
+    bool masterOutputSafety { false };
     std::string sequencerState; // the sequencer-state JSON to render; must not be empty
     // The live plug-in host, not owned, through which the render makes instances of its own.
     // May be null.

@@ -72,6 +72,9 @@ struct OfflineArrangementRun
     // null: hosted inserts pass the sound unchanged and hosted instruments are silent.
     std::unique_ptr<ExternalPluginInsertProcessor> pluginHost;
     bool detectEffectTail { false };
+    // Playback's output safety stage on what is written (RenderedMasterSafety), so that a
+    // master file sounds like what was heard; off, the file gets the mix as it is.
+    bool masterOutputSafety { false };
     // 0: longestRenderSeconds at the run's rate.
     std::int64_t maximumFrames { 0 };
 
@@ -88,7 +91,9 @@ struct OfflineArrangementRunResult
     std::string message; // empty on success
     std::int64_t rangeFrames { 0 };
     std::int64_t frames { 0 }; // written, the tail included
-    float peak { 0.0f };
+    float peak { 0.0f };        // of the mix, before any output safety stage
+    float writtenPeak { 0.0f }; // of what the file holds
+    std::int64_t limitedSamples { 0 }; // samples the output safety stage had to limit
     AudioEngineHealthSnapshot health;
 };
 

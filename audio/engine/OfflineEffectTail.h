@@ -35,6 +35,8 @@ public:
     std::int64_t keptFrames() const noexcept;
     // The tail's audio, two channels; its first renderedFrames() frames are valid.
     const juce::AudioBuffer<float>& audio() const noexcept { return buffer; }
+    // The same, for a last stage that processes it in place before it is written.
+    juce::AudioBuffer<float>& audio() noexcept { return buffer; }
 
     // The size a buffer of currentSize frames grows to when it must hold neededSize:
     // min(max(current + max(current / 2, 512), needed), maximum).

@@ -7,6 +7,7 @@
 #include "audio/engine/OfflineRenderStop.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadResampleRenderer.h"
+#include "audio/engine/RenderedMasterSafety.h"
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "audio/samples/edit/TemporaryWavOutput.h"
 #include "domain/ProjectModel.h"
@@ -109,7 +110,7 @@ public:
         scratch.clear();
     }
 
-    const juce::AudioBuffer<float>& render(int frames)
+    juce::AudioBuffer<float>& render(int frames)
     {
         float* outputs[outputChannels] = { scratch.getWritePointer(0), scratch.getWritePointer(1) };
         engine.audioDeviceIOCallbackWithContext(nullptr, 0, outputs, outputChannels, frames, context);
@@ -129,6 +130,8 @@ std::string logLine(const OfflineArrangementRun& run, const OfflineArrangementRu
                        + fixed(result.peak, 4);
     if (run.texts.logsDetectedTail)
         line += " detectedTailFrames=" + std::to_string(std::max<std::int64_t>(0, result.frames - result.rangeFrames));
+    if (run.masterOutputSafety)
+        line += " writtenPeak=" + fixed(result.writtenPeak, 4) + " limitedSamples=" + std::to_string(result.limitedSamples);
     line += " callbackMisses=" + std::to_string(health.callbackMisses)
             + " voiceExhaustions=" + std::to_string(health.voiceExhaustions)
             + " schedulerOverflows=" + std::to_string(health.schedulerOverflows)
@@ -218,14 +221,17 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
     }
 
     BlockRenderer blocks(*engine);
+    RenderedMasterSafety masterSafety;
     for (std::int64_t rendered = 0; rendered < result.rangeFrames;)
     {
         const auto frames = static_cast<int>(std::min<std::int64_t>(OfflineArrangementRun::blockSize,
                                                                     result.rangeFrames - rendered));
         if (ScopedOfflineRenderStop::requested())
             return failure(renderStopped);
-        const auto& block = blocks.render(frames);
+        auto& block = blocks.render(frames);
         result.peak = std::max(result.peak, bufferPeak(block, 0, frames));
+        if (run.masterOutputSafety)
+            masterSafety.process(block, frames);
         if (! output.writer().writeFromAudioSampleBuffer(block, 0, frames))
             return failure(run.texts.fileNotWritten);
         rendered += frames;
@@ -248,12 +254,16 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
         if (kept > 0)
         {
             result.peak = std::max(result.peak, bufferPeak(tail.audio(), 0, kept));
+            if (run.masterOutputSafety)
+                masterSafety.process(tail.audio(), kept);
             if (! output.writer().writeFromAudioSampleBuffer(tail.audio(), 0, kept))
                 return failure(run.texts.fileNotWritten);
         }
         result.frames += kept;
     }
 
+    result.writtenPeak = run.masterOutputSafety ? masterSafety.outputPeak() : result.peak;
+    result.limitedSamples = masterSafety.limitedSamples();
     engine->stopSequencerTransport();
     result.health = engine->getAudioEngineHealthSnapshot();
     juce::Logger::writeToLog(logLine(run, result));

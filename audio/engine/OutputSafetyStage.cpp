@@ -56,6 +56,8 @@ MixerStereoPeak OutputSafetyStage::process(juce::AudioBuffer<float>& output, int
                     *blocker = {};
             }
             const float shaped = softClip(trimmed);
+            if (shaped != trimmed)
+                ++softClippedSampleCount;
             data[index] = shaped;
             channelPeak = std::max(channelPeak, std::abs(shaped));
         }

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 
 namespace nolk::audio
 {
@@ -33,6 +34,10 @@ public:
     // Forgets the blockers' previous samples (device start and stop, the idle path).
     void resetDcBlockers() noexcept;
 
+    // How many samples process has shaped above the soft clip's threshold since this stage was
+    // made: a render reports from it whether its master was limited.
+    std::int64_t softClippedSamples() const noexcept { return softClippedSampleCount; }
+
     // The clip curve on its own: trimmed values up to the threshold pass unchanged.
     static float softClip(float trimmed) noexcept;
 
@@ -44,6 +49,7 @@ private:
     };
 
     std::array<DcBlockerState, dcBlockedChannelCount> dcBlockers {};
+    std::int64_t softClippedSampleCount { 0 };
 };
 
 } // namespace nolk::audio

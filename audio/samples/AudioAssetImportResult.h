@@ -14,6 +14,8 @@ struct AudioAssetImportResult
     bool succeeded { false };
     domain::AudioSampleSource sampleSource;
     juce::File storedFile;
+    // The store held these bytes already: the file is shared, and never deleted by a rollback.
+    bool sharedExistingFile { false };
     juce::String errorMessage;
 };
 

@@ -3,8 +3,12 @@
 #include "audio/samples/AudioAssetImportOptions.h"
 #include "audio/samples/AudioAssetImportResult.h"
 #include "audio/samples/AudioFileProbe.h"
+#include "audio/samples/PreparedAudioAsset.h"
 
 #include <juce_core/juce_core.h>
+
+#include <functional>
+#include <string>
 
 namespace nolk::audio
 {
@@ -24,6 +28,29 @@ public:
     // neither a converted temporary file nor a new asset file is left behind.
     AudioAssetImportResult import(const juce::File& source, const AudioAssetStore& store,
                                   AudioAssetImportOptions options) const;
+
+    // --- One stored copy per content, in two steps ---------------------------------------
+    // A user's file becomes an asset that shares the stored copy of identical bytes. prepare
+    // does the long work on any thread and changes nothing of the project; adopt puts the bytes
+    // into the store on the thread that owns the project. importSharingIdenticalFiles runs both.
+
+    // Probes, converts (into `workFolder`, the private temporary folder when empty) and hashes
+    // the bytes to store. With a `workFolder`, a file that needs no conversion is copied there
+    // too, unless `alreadyStored` says the store holds its bytes already, so that adopting it
+    // only moves a file. `keepGoing` is asked with the fraction done; false cancels.
+    PreparedAudioAsset prepare(const juce::File& source, AudioAssetImportOptions options,
+                               const juce::File& workFolder = {},
+                               const std::function<bool(double)>& keepGoing = {},
+                               const std::function<bool(const std::string& contentHash, const juce::String& extension)>&
+                                   alreadyStored = {}) const;
+
+    // Stores a prepared file by its content (AudioAssetStore::storeAudioAssetByContent) and
+    // checks that the stored copy decodes. The preparation's own copy is gone afterwards, taken
+    // or deleted; a copy the store took in is deleted again after a failure, a shared one never.
+    AudioAssetImportResult adopt(const PreparedAudioAsset& prepared, const AudioAssetStore& store) const;
+
+    AudioAssetImportResult importSharingIdenticalFiles(const juce::File& source, const AudioAssetStore& store,
+                                                       AudioAssetImportOptions options) const;
 
 private:
     AudioFileProbe fileProbe;

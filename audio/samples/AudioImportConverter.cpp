@@ -55,6 +55,13 @@ private:
 AudioImportConversion AudioImportConverter::convert(const juce::File& source,
                                                     const AudioAssetImportOptions& options) const
 {
+    return convert(source, options, {}, {});
+}
+
+AudioImportConversion AudioImportConverter::convert(const juce::File& source, const AudioAssetImportOptions& options,
+                                                    const juce::File& outputFolder,
+                                                    const std::function<bool(double)>& keepGoing) const
+{
     auto reader = sharedAudioFormatRegistry().createReaderFor(source);
     if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0)
         || reader->numChannels == 0)
@@ -67,7 +74,9 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source,
         1, std::llround(static_cast<double>(reader->lengthInSamples) * targetRate / sourceRate));
     const int bitsPerSample = options.writtenBitsPerSample();
 
-    const auto createdFile = PrivateTemporaryFolder::forCurrentUser().createUniqueFile("wav");
+    const auto createdFile = outputFolder == juce::File()
+                                 ? PrivateTemporaryFolder::forCurrentUser().createUniqueFile("wav")
+                                 : PrivateTemporaryFolder(outputFolder).createUniqueFile("wav");
     if (! createdFile)
         return conversionFailure("Could not create a temporary file for converted audio.");
     TemporaryFileOwner temporaryOwner(*createdFile);
@@ -100,6 +109,11 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source,
             break;
 
         framesWritten += frames;
+        if (keepGoing && ! keepGoing(static_cast<double>(framesWritten) / static_cast<double>(outputLength)))
+        {
+            writer.reset();
+            return conversionFailure(stoppedMessage);
+        }
     }
 
     resampler.releaseResources();

@@ -5,12 +5,13 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace nolk::audio
 {
 
-// A WAV file written by the converter into the system's temporary folder; whoever receives
-// it imports and deletes it.
+// A WAV file written by the converter into a temporary folder; whoever receives it imports
+// and deletes it.
 struct AudioImportConversion
 {
     bool succeeded { false };
@@ -35,6 +36,14 @@ public:
 
     // On failure no temporary file is left behind.
     AudioImportConversion convert(const juce::File& source, const AudioAssetImportOptions& options) const;
+
+    // The same into `outputFolder` (the private temporary folder when empty). `keepGoing` is
+    // asked with the fraction written after every block; false stops the conversion, which
+    // then fails with stoppedMessage.
+    AudioImportConversion convert(const juce::File& source, const AudioAssetImportOptions& options,
+                                  const juce::File& outputFolder, const std::function<bool(double)>& keepGoing) const;
+
+    static constexpr const char* stoppedMessage = "The import was cancelled.";
 };
 
 } // namespace nolk::audio

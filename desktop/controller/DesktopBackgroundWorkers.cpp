@@ -85,6 +85,7 @@ void DesktopBackgroundWorkers::stopAll()
     release(workers[static_cast<std::size_t>(Slot::stemSeparation)], false);
     release(workers[static_cast<std::size_t>(Slot::remoteDelete)], false);
     release(workers[static_cast<std::size_t>(Slot::renderExport)], true);
+    release(workers[static_cast<std::size_t>(Slot::audioImport)], true);
 }
 
 void DesktopBackgroundWorkers::release(Worker& worker, bool waitBounded)

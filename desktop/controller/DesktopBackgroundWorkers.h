@@ -27,9 +27,9 @@ private:
     std::shared_ptr<SharedState> state;
 };
 
-// The controller's three worker threads. Quitting never waits for the network: the network
-// workers are cancelled and let go at once, and a render or export is cancelled and waited for
-// at most a bounded time. A job must therefore capture only what it shares (shared pointers)
+// The controller's four worker threads. Quitting never waits for the network: the network
+// workers are cancelled and let go at once, and a render, export or audio import is cancelled
+// and waited for at most a bounded time. A job must therefore capture only what it shares (shared pointers)
 // and its token, never the controller itself. Message thread only, except the jobs.
 class DesktopBackgroundWorkers
 {
@@ -39,6 +39,7 @@ public:
         stemSeparation, // stem separation and key checks against the web service
         remoteDelete,   // deleting uploaded sources at the web service
         renderExport,   // render and export of songs and stems
+        audioImport,    // audio files decoded, converted and copied into the project
     };
     using Job = std::function<void(const DesktopWorkerToken&)>;
 
@@ -71,7 +72,7 @@ private:
     const std::chrono::milliseconds renderExportShutdownLimit;
     // Completions hold it weakly: once it is gone, they do nothing.
     std::shared_ptr<const bool> alive;
-    std::array<Worker, 3> workers;
+    std::array<Worker, 4> workers;
 };
 
 } // namespace nolk::desktop

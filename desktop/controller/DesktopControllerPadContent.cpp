@@ -61,7 +61,10 @@ DesktopPadContentLoading::Ports DesktopPlayerComponent::Impl::padContentPorts()
                  chooser.openWithTitle(title);
              },
              [this] { return pluginEditorWindows(); },
-             [this] { return handleTransportPlayOverride(); } };
+             [this] { return handleTransportPlayOverride(); },
+             [this](runtime::BackgroundAudioImport import) {
+                 return audioImports != nullptr && audioImports->start(std::move(import));
+             } };
 }
 
 DesktopInsertEditorOpening::Ports DesktopPlayerComponent::Impl::insertEditorPorts()

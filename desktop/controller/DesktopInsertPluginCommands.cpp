@@ -145,9 +145,16 @@ void DesktopInsertPluginCommands::addInsertEffectAndOpenEditor(const runtime::Mi
 {
     const auto label = insertTargetLogLabel(target);
     write("internal choose target=" + label + " type=" + effectName(type));
-    DesktopProjectUndoGesture::ScopedBusy editing(ports.projectGesture);
+    const auto undoName = "Add " + effectName(type).toUpperCase() + " insert to " + insertTargetUndoLabel(target);
+    ports.projectGesture.beginProjectSnapshotUndoGesture(undoName);
     if (!ports.session.addInsertEffect(target, type))
+    {
+        ports.projectGesture.cancelProjectSnapshotUndoGesture();
         return write("internal add failed target=" + label + " type=" + effectName(type));
+    }
+    ports.projectGesture.finishProjectSnapshotUndoGesture(undoName);
+    // Opening the editor is no part of the step, but must not reset the history either.
+    DesktopProjectUndoGesture::ScopedBusy editing(ports.projectGesture);
     const auto* added = lastInsert(target);
     if (added == nullptr)
         return write("internal add missing-chain target=" + label);
@@ -191,11 +198,19 @@ void DesktopInsertPluginCommands::addExternalPluginAndOpenEditor(const runtime::
 {
     const auto label = insertTargetLogLabel(target);
     write("external choose target=" + label + " plugin=" + externalPluginLogLabel(state));
-    DesktopProjectUndoGesture::ScopedBusy editing(ports.projectGesture);
+    const auto undoName = "Add " + externalPluginDisplayName(state).toUpperCase() + " insert to "
+                          + insertTargetUndoLabel(target);
     // The flag goes back to its earlier value on every way out.
     const juce::ScopedValueSetter<bool> deferred(ports.deferPluginPreparation, true);
+    ports.projectGesture.beginProjectSnapshotUndoGesture(undoName);
     if (!ports.session.addExternalPluginInsert(target, state))
+    {
+        ports.projectGesture.cancelProjectSnapshotUndoGesture();
         return write("external add failed target=" + label);
+    }
+    ports.projectGesture.finishProjectSnapshotUndoGesture(undoName);
+    // Priming and opening the plug-in are no part of the step, but must not reset the history.
+    DesktopProjectUndoGesture::ScopedBusy editing(ports.projectGesture);
     const auto* added = lastInsert(target);
     if (added == nullptr)
         return write("external add missing-chain target=" + label);

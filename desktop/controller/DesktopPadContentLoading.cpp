@@ -41,6 +41,23 @@ void DesktopPadContentLoading::launchFileChooser(const domain::PadTrackId& padTr
 
 void DesktopPadContentLoading::importFileForPad(const domain::PadTrackId& padTrackId, const juce::File& file)
 {
+    if (ports.startAudioImport)
+    {
+        runtime::BackgroundAudioImport import;
+        import.label = file.getFileName();
+        import.files = { file };
+        // The controller, and so this object, outlives its import worker's completions.
+        import.commit = [this, padTrackId](std::vector<audio::PreparedAudioAsset> prepared, const juce::String&) {
+            const auto result = replacePadSampleFromPreparedWithUndo(padTrackId, prepared.front(), {});
+            if (!result.ok)
+                return result.message.isNotEmpty() ? result.message
+                                                   : juce::String("Selected file could not be imported.");
+            ports.publishPad(padTrackId);
+            return juce::String();
+        };
+        ports.startAudioImport(std::move(import));
+        return;
+    }
     const auto result = replacePadSampleWithUndo(padTrackId, file, {});
     if (!result.ok)
         return ports.showImportError(result.message.isNotEmpty() ? result.message
@@ -55,6 +72,13 @@ runtime::PadSampleReplacementResult DesktopPadContentLoading::replacePadSampleWi
     // the step itself comes from the pad's snapshot undo.
     return ports.session.replacePadSampleFromDroppedFile(padTrackId, file, ports.engine ? ports.engine() : nullptr,
                                                          displayName, true);
+}
+
+runtime::PadSampleReplacementResult DesktopPadContentLoading::replacePadSampleFromPreparedWithUndo(
+    const domain::PadTrackId& padTrackId, const audio::PreparedAudioAsset& prepared, const juce::String& displayName)
+{
+    return ports.session.replacePadSampleFromPreparedAudio(padTrackId, prepared,
+                                                           ports.engine ? ports.engine() : nullptr, displayName, true);
 }
 
 bool DesktopPadContentLoading::assignInstrumentPluginToPadWithUndo(const domain::PadTrackId& padTrackId,

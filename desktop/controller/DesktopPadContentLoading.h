@@ -2,6 +2,7 @@
 
 #include "domain/ExternalPluginInsertState.h"
 #include "domain/PadTrackId.h"
+#include "runtime/BackgroundAudioImport.h"
 #include "runtime/PadSampleReplacementResult.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,6 +56,8 @@ public:
         std::function<DesktopPluginEditorWindows*()> editorWindows;
         // The transport's play toggle, for the space bar in an editor window.
         std::function<bool()> togglePlayback;
+        // Runs a chosen file's import on the import worker; empty: the import runs at once.
+        std::function<bool(runtime::BackgroundAudioImport)> startAudioImport;
     };
 
     explicit DesktopPadContentLoading(Ports ports);
@@ -66,6 +69,10 @@ public:
     runtime::PadSampleReplacementResult replacePadSampleWithUndo(const domain::PadTrackId& padTrackId,
                                                                  const juce::File& file,
                                                                  const juce::String& displayName);
+    // The same with a file an import made ready.
+    runtime::PadSampleReplacementResult replacePadSampleFromPreparedWithUndo(const domain::PadTrackId& padTrackId,
+                                                                             const audio::PreparedAudioAsset& prepared,
+                                                                             const juce::String& displayName);
     bool assignInstrumentPluginToPadWithUndo(const domain::PadTrackId& padTrackId,
                                              domain::ExternalPluginInsertState state);
     bool openPadInstrumentEditor(const domain::PadTrackId& padTrackId);

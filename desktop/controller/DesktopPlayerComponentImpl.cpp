@@ -371,6 +371,7 @@ void DesktopPlayerComponent::Impl::wireComponentsAndLoadSettings()
     wireInsertEffectEditor();
     wirePluginChoosers();
     wireRenderAndExportCommands();
+    wireAudioImports();
     wireStemSeparationCommands();
     showStoredVstSettings();
     configureWorkspaceHost(ui->lowerWorkspaceHost, &ui->menuOverlay);
@@ -1187,6 +1188,8 @@ void DesktopPlayerComponent::Impl::resized()
         ui->layout(getLocalBounds(), workspaceSplitRatio, lowerWorkspaceCollapsed);
     projectDecisionOverlay.setBounds(getLocalBounds());
     projectNameOverlay.setBounds(getLocalBounds());
+    if (audioImports != nullptr)
+        audioImports->card().setBounds(getLocalBounds());
 }
 
 } // namespace nolk::desktop

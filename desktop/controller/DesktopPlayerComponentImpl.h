@@ -42,6 +42,7 @@
 #include "desktop/controller/undo/DesktopUndoStateReset.h"
 #include "desktop/recording/DesktopSystemAudioCapture.h"
 #include "desktop/recording/DesktopTimelineInputRecorder.h"
+#include "desktop/controller/DesktopAudioImports.h"
 #include "desktop/settings/DesktopExternalPluginProblemOverlay.h"
 #include "desktop/settings/DesktopProjectDecisionOverlay.h"
 #include "desktop/settings/DesktopProjectNameOverlay.h"
@@ -294,6 +295,10 @@ public:
     std::unique_ptr<DesktopProjectLifecycle> projectLifecycle;
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
+    // (DesktopControllerAudioImports.cpp) Drops and chosen files decoded and copied on the
+    // import worker behind their progress card; built with the render commands.
+    void wireAudioImports();
+    std::unique_ptr<DesktopAudioImports> audioImports;
 
     // --- Lower workspaces -----------------------------------------------------------------------
     // The bundle every lower workspace host calls the controller through, and the main

@@ -28,6 +28,13 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     // recording start a step of its own.
     hooks.onEndPadUndoGesture = [this] { endPadUndoGesture(); };
     hooks.onAudioImportFailed = [this](juce::String message) { view().showImportError(message); };
+    hooks.onStartAudioImport = [this](runtime::BackgroundAudioImport import) {
+        return audioImports != nullptr && audioImports->start(std::move(import));
+    };
+    hooks.onReplacePadSampleFromPreparedAudio = [this](domain::PadTrackId padTrackId,
+                                                       const audio::PreparedAudioAsset& prepared, juce::String name) {
+        return padContentLoading.replacePadSampleFromPreparedWithUndo(padTrackId, prepared, name);
+    };
     hooks.onBeginSequencerUndoGesture = [this] { beginSequencerUndoGesture({}); };
     hooks.onBeginNamedSequencerUndoGesture = [this](juce::String name) { beginSequencerUndoGesture(name); };
     hooks.onFinishSequencerUndoGesture = [this] { finishSequencerUndoGesture(); };

@@ -1,5 +1,7 @@
 #include "desktop/controller/DesktopUndoRedoService.h"
 
+#include "desktop/controller/undo/UndoAssetReferences.h"
+
 #include <algorithm>
 
 namespace nolk::desktop
@@ -29,6 +31,8 @@ bool DesktopUndoRedoService::recordAlreadyPerformed(std::unique_ptr<juce::Undoab
     else if (name.isNotEmpty())
         undoManager.setCurrentTransactionName(name);
 
+    if (auto* holder = dynamic_cast<UndoAssetHolder*>(action.get()))
+        holder->attachTo(stepAssets);
     const bool recorded = undoManager.perform(action.release());
     if (recorded)
     {

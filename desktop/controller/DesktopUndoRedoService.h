@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/controller/undo/UndoAssetReferences.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -33,6 +35,10 @@ public:
     std::function<void()> historyChangedCallback;
     // Gestures open and close transactions on it directly; nothing else should perform on it.
     juce::UndoManager undoManager;
+
+    // The audio files the live steps name. A recorded step that is an UndoAssetHolder counts
+    // in here until the manager destroys it.
+    const std::shared_ptr<UndoAssetReferences>& assetReferences() const noexcept { return stepAssets; }
 
     // Adds an already applied action. With startNewTransaction it becomes a step of its own;
     // otherwise it joins the open step (a gesture's provisional one or the newest), whose name
@@ -69,6 +75,8 @@ private:
 
     std::vector<juce::String> undoNames;
     std::vector<juce::String> redoNames;
+    // Shared with the steps: the manager destroys them after this member has gone.
+    std::shared_ptr<UndoAssetReferences> stepAssets = std::make_shared<UndoAssetReferences>();
 };
 
 } // namespace nolk::desktop

@@ -10,7 +10,8 @@
 #include "desktop/timeline/TimelineArrangementViewModel.h"
 #include "desktop/timeline/TimelineGeometry.h"
 #include "desktop/timeline/SequenceDragInfo.h"
-#include "desktop/timeline/TimelineMidiExtractionOverlay.h"
+#include "desktop/shell/ProgressCardOverlay.h"
+#include "runtime/BackgroundAudioImport.h"
 #include "desktop/timeline/TimelineMidiExtractionServices.h"
 #include "desktop/timeline/TimelineRow.h"
 #include "desktop/timeline/TimelineTrackAreaTypes.h"
@@ -201,6 +202,9 @@ public:
     std::function<void()> onFinishProjectUndoGesture;
     std::function<void()> onCancelProjectUndoGesture;
     std::function<void()> onCancelProjectUndoGestureAndRestore;
+    // Runs a drop's decoding, conversion and render on a worker behind a progress card; false
+    // when it did not start (it says why itself). Unset: every drop is imported on the spot.
+    std::function<bool(runtime::BackgroundAudioImport)> onStartAudioImport;
     std::function<void()> onSelectionChanged;
     std::function<void()> onTimelineStateChanged;
     std::function<void(const TimelineBounceSelection&)> onBounceSelectionToNewTrack;
@@ -705,7 +709,7 @@ public:
     void finishAudioClipToMidiExtraction(std::uint64_t jobNumber, const runtime::TimelineAudioMidiExtractionSource& source,
                                          runtime::TimelineAudioMidiExtractionAnalysisResult result);
     void setMidiExtractionServices(TimelineMidiExtractionServices services) { midiExtractionServices = std::move(services); }
-    TimelineMidiExtractionOverlay& midiExtractionOverlayComponent() noexcept { return midiExtractionOverlay; }
+    ProgressCardOverlay& midiExtractionOverlayComponent() noexcept { return midiExtractionOverlay; }
     const PendingMidiExtractionBatch& pendingMidiExtractionBatch() const noexcept { return midiExtractionBatch; }
     std::uint64_t currentMidiExtractionJobNumber() const noexcept { return midiExtractionJobNumber; }
 
@@ -742,6 +746,15 @@ public:
     void dropPadTimelineRender(const ui::PadTimelineRenderDragInfo& info, juce::Point<int> position);
     void dropNativeAudioFile(const juce::File& file, juce::Point<int> position);
     void dropNativeAudioFiles(const juce::StringArray& paths, juce::Point<int> position);
+    // The clips of an audio drop whose files were made ready elsewhere, as one undo step: each
+    // on the given lane or track, or (for several files) each on a new track. What to tell the
+    // user, empty on success; after a failure nothing of the drop stays.
+    juce::String placeDroppedAudio(const juce::String& undoName, std::vector<audio::PreparedAudioAsset> prepared,
+                                   std::int64_t startTick, std::uint64_t laneId, std::uint64_t trackId,
+                                   const juce::String& name);
+    // Hands the drop to the import worker, placing its files with placeDroppedAudio.
+    void startAudioDropImport(runtime::BackgroundAudioImport import, const juce::String& undoName,
+                              std::int64_t startTick, std::uint64_t laneId, std::uint64_t trackId);
     void expandGroupForGlobalPadIndex(int globalPadIndex);
     // The track and lane an audio drop lands on: an audio row's, else 0 and 0 (a new track);
     // empty over an audio row without a track.
@@ -1142,7 +1155,7 @@ private:
         TimelineWaveformTilePolicy policy;
     };
     WaveformPaintSettings waveformPaint;
-    TimelineMidiExtractionOverlay midiExtractionOverlay;
+    ProgressCardOverlay midiExtractionOverlay;
     TimelineMidiExtractionServices midiExtractionServices;
     PendingMidiExtractionBatch midiExtractionBatch;
     std::uint64_t midiExtractionJobNumber = 0;

@@ -14,8 +14,10 @@
 #include <vector>
 
 // The five drops onto the track area, each one named undo step: a sequence becomes a block,
-// a pattern detached pad clips, a rendered pad or audio files audio clips. Where they land is
-// worked out in TimelineTrackAreaDropTargets.cpp.
+// a pattern detached pad clips, a rendered pad or audio files audio clips. The audio is
+// rendered, decoded and copied on the import worker when there is one (onStartAudioImport),
+// and only its clips are placed on the message thread. Where drops land is worked out in
+// TimelineTrackAreaDropTargets.cpp.
 namespace nolk::desktop
 {
 
@@ -101,20 +103,32 @@ void TimelineTrackArea::dropPadTimelineRender(const ui::PadTimelineRenderDragInf
         return showMessage("Selected pad is not available.");
 
     const runtime::EnginePadSampleEdits engineView(*auditionEngine);
-    const auto render = session.renderPadToTemporaryFileForSongTimeline(engineView, info.padTrackId);
-    if (!render.ok)
+    auto render = session.preparePadRenderForSongTimeline(engineView, info.padTrackId);
+    constexpr const char* undoName = "Drop rendered pad on SONG timeline";
+    if (onStartAudioImport)
     {
-        if (render.file != juce::File())
-            render.file.deleteFile();
-        return showMessage(render.message);
+        runtime::BackgroundAudioImport import;
+        import.label = juce::String::fromUTF8(session.findPadTrack(info.padTrackId)->name().c_str());
+        import.render = std::move(render);
+        return startAudioDropImport(std::move(import), undoName, audioStartTickForDrop(position), target->second,
+                                    target->first);
+    }
+
+    const auto rendered = render();
+    if (!rendered.ok)
+    {
+        if (rendered.file != juce::File())
+            rendered.file.deleteFile();
+        return showMessage(rendered.message);
     }
 
     if (onBeginProjectUndoGesture)
-        onBeginProjectUndoGesture("Drop rendered pad on SONG timeline");
+        onBeginProjectUndoGesture(undoName);
     runtime::EngineSessionSequencer sequencer(*auditionEngine);
-    const auto imported = session.importAudioFileToSongTimeline(render.file, audioStartTickForDrop(position), sequencer,
-                                                                target->second, target->first, render.displayName);
-    render.file.deleteFile();
+    const auto imported = session.importAudioFileToSongTimeline(rendered.file, audioStartTickForDrop(position),
+                                                                sequencer, target->second, target->first,
+                                                                rendered.displayName);
+    rendered.file.deleteFile();
     if (!imported.ok)
     {
         if (onCancelProjectUndoGesture)
@@ -140,13 +154,22 @@ void TimelineTrackArea::dropNativeAudioFile(const juce::File& file, juce::Point<
             onShowMessage(trackNotAvailable);
         return;
     }
+    constexpr const char* undoName = "Drop audio file on SONG timeline";
+    const auto startTick = audioStartTickForDrop(position);
+    if (onStartAudioImport)
+    {
+        runtime::BackgroundAudioImport import;
+        import.label = file.getFileName();
+        import.files = { file };
+        return startAudioDropImport(std::move(import), undoName, startTick, target->second, target->first);
+    }
     if (onBeginProjectUndoGesture)
-        onBeginProjectUndoGesture("Drop audio file on SONG timeline");
+        onBeginProjectUndoGesture(undoName);
     runtime::EngineSessionSequencer sequencer(*auditionEngine);
     // The session's import is the one gate: it decodes the file or refuses it, and a refusal
     // leaves nothing behind.
-    const auto imported = session.importAudioFileToSongTimeline(file, audioStartTickForDrop(position), sequencer,
-                                                                target->second, target->first, {});
+    const auto imported = session.importAudioFileToSongTimeline(file, startTick, sequencer, target->second,
+                                                                target->first, {});
     if (!imported.ok)
     {
         if (onCancelProjectUndoGesture)
@@ -182,8 +205,17 @@ void TimelineTrackArea::dropNativeAudioFiles(const juce::StringArray& paths, juc
     }
 
     const auto startTick = audioStartTickForDrop(position);
+    const auto undoName = "Drop " + juce::String(static_cast<int>(files.size())) + " audio files on SONG timeline";
+    if (onStartAudioImport)
+    {
+        runtime::BackgroundAudioImport import;
+        import.label = juce::String(static_cast<int>(files.size())) + " audio files";
+        import.files = std::move(files);
+        // Several files always make new tracks, whatever row is under the pointer.
+        return startAudioDropImport(std::move(import), undoName, startTick, 0, 0);
+    }
     if (onBeginProjectUndoGesture)
-        onBeginProjectUndoGesture("Drop " + juce::String(static_cast<int>(files.size())) + " audio files on SONG timeline");
+        onBeginProjectUndoGesture(undoName);
     runtime::EngineSessionSequencer sequencer(*auditionEngine);
     for (const auto& file : files)
     {
@@ -205,6 +237,68 @@ void TimelineTrackArea::dropNativeAudioFiles(const juce::StringArray& paths, juc
     notifyViewChanged();
     if (onFinishProjectUndoGesture)
         onFinishProjectUndoGesture();
+}
+
+void TimelineTrackArea::startAudioDropImport(runtime::BackgroundAudioImport import, const juce::String& undoName,
+                                             std::int64_t startTick, std::uint64_t laneId, std::uint64_t trackId)
+{
+    import.commit = [area = juce::Component::SafePointer<TimelineTrackArea>(this), undoName, startTick, laneId,
+                     trackId](std::vector<audio::PreparedAudioAsset> prepared, const juce::String& renderedName) {
+        if (area == nullptr)
+        {
+            for (const auto& file : prepared)
+                file.discard();
+            return juce::String();
+        }
+        return area->placeDroppedAudio(undoName, std::move(prepared), startTick, laneId, trackId, renderedName);
+    };
+    onStartAudioImport(std::move(import));
+}
+
+juce::String TimelineTrackArea::placeDroppedAudio(const juce::String& undoName,
+                                                  std::vector<audio::PreparedAudioAsset> prepared,
+                                                  std::int64_t startTick, std::uint64_t laneId, std::uint64_t trackId,
+                                                  const juce::String& name)
+{
+    const auto discardFrom = [&prepared](std::size_t first) {
+        for (auto index = first; index < prepared.size(); ++index)
+            prepared[index].discard();
+    };
+    if (auditionEngine == nullptr)
+    {
+        discardFrom(0);
+        return "Audio engine is not available.";
+    }
+    if (onBeginProjectUndoGesture)
+        onBeginProjectUndoGesture(undoName);
+    runtime::EngineSessionSequencer sequencer(*auditionEngine);
+    for (std::size_t index = 0; index < prepared.size(); ++index)
+    {
+        const auto imported =
+            session.placePreparedAudioOnSongTimeline(prepared[index], startTick, sequencer, laneId, trackId, name);
+        if (imported.ok)
+            continue;
+        discardFrom(index + 1);
+        // Files placed before this one must go too: a plain cancel would leave them in the
+        // project without an undo step while the user is told the drop failed.
+        if (index > 0 && onCancelProjectUndoGestureAndRestore)
+            onCancelProjectUndoGestureAndRestore();
+        else if (onCancelProjectUndoGesture)
+            onCancelProjectUndoGesture();
+        rebuildRows();
+        notifyViewChanged();
+        const auto fileName = juce::String(prepared[index].sourceName);
+        const auto text = imported.message.isNotEmpty() ? imported.message
+                                                        : juce::String("Selected file could not be imported.");
+        return prepared.size() < 2 ? text : text + " (" + fileName + ")";
+    }
+    activateSongPlaybackAfterTimelineDrop();
+    waveformTiles.forgetResolvedAssets();
+    rebuildRows();
+    notifyViewChanged();
+    if (onFinishProjectUndoGesture)
+        onFinishProjectUndoGesture();
+    return {};
 }
 
 } // namespace nolk::desktop

@@ -120,7 +120,9 @@ bool TimelineTrackArea::startNextAudioClipToMidiExtraction()
     auto label = source.clipName;
     if (batch.clipIds.size() >= 2)
         label << " (" << static_cast<int>(batch.nextIndex + 1) << "/" << static_cast<int>(batch.clipIds.size()) << ")";
-    midiExtractionOverlay.open(juce::String(runtime::timelineAudioMidiExtractionModeName(batch.mode)), label);
+    midiExtractionOverlay.open("EXTRACT " + juce::String(runtime::timelineAudioMidiExtractionModeName(batch.mode)),
+                               label.isNotEmpty() ? "Analysing " + label + "..." : juce::String("Analysing audio..."),
+                               "Cancelling extraction...");
     backgroundJobPool->addJob(new TimelineMidiExtractionJob(juce::Component::SafePointer<TimelineTrackArea>(this),
                                                            midiExtractionJobNumber, std::move(source),
                                                            backgroundCancelFlag, midiExtractionServices.analyse),

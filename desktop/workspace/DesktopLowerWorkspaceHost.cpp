@@ -102,6 +102,7 @@ void DesktopLowerWorkspaceHost::resyncPageContent(Page page)
 void DesktopLowerWorkspaceHost::applyCallbacks(DesktopWorkspaceHostCallbacks newCallbacks)
 {
     callbacks = std::move(newCallbacks);
+    wirePadAudioImports();
 }
 
 void DesktopLowerWorkspaceHost::setOptionsMenuOverlay(ui::DropdownMenuOverlay* overlay)

@@ -131,6 +131,9 @@ private:
     void wirePadsWorkspace();
     void wirePatternWorkspaces();
     void wireBrowserWorkspace();
+    // Every pad page imports on the worker when the callbacks have a taker (set again with them).
+    void wirePadAudioImports();
+    void wirePadAudioImports(ui::PadsWorkspaceComponent& page);
     void wireMixerWorkspace();
     void updateUiActiveStates();
     void applyMeterTimerRule();

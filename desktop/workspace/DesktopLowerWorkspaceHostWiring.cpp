@@ -103,6 +103,32 @@ void DesktopLowerWorkspaceHost::wirePadsWorkspace()
     };
 }
 
+void DesktopLowerWorkspaceHost::wirePadAudioImports()
+{
+    for (auto* page : { &pads, &sequence.embeddedPadsWorkspace(), &steps.embeddedPadsWorkspace(),
+                        &piano.embeddedPadsWorkspace(), &browser.embeddedPadsWorkspace() })
+        wirePadAudioImports(*page);
+}
+
+void DesktopLowerWorkspaceHost::wirePadAudioImports(ui::PadsWorkspaceComponent& page)
+{
+    // Left unset without a taker, so that the page imports on the spot.
+    page.onStartAudioImport = nullptr;
+    if (callbacks.onStartAudioImport)
+        page.onStartAudioImport = [this](runtime::BackgroundAudioImport import) {
+            return callbacks.onStartAudioImport(std::move(import));
+        };
+    page.onReplacePadSampleFromPreparedAudio = [this](domain::PadTrackId padTrackId,
+                                                      const audio::PreparedAudioAsset& prepared, juce::String name) {
+        if (!callbacks.onReplacePadSampleFromPreparedAudio)
+        {
+            prepared.discard();
+            return runtime::PadSampleReplacementResult { false, {} };
+        }
+        return callbacks.onReplacePadSampleFromPreparedAudio(std::move(padTrackId), prepared, std::move(name));
+    };
+}
+
 void DesktopLowerWorkspaceHost::wirePatternWorkspaces()
 {
     forwardPatternPageRequestsToCallbacks(sequence, callbacks);

@@ -4,6 +4,7 @@
 #include "domain/ExternalPluginInsertState.h"
 #include "domain/MidiMappedParameter.h"
 #include "domain/PadTrackId.h"
+#include "runtime/BackgroundAudioImport.h"
 #include "runtime/MixerInsertTarget.h"
 #include "runtime/PadSampleReplacementResult.h"
 #include "ui/pads/PadAuditionRequests.h"
@@ -34,6 +35,11 @@ struct DesktopWorkspaceHostCallbacks
     std::function<void()> onBeginPadUndoGesture;
     std::function<void()> onEndPadUndoGesture;
     std::function<void(juce::String message)> onAudioImportFailed;
+    // The pad pages' drops decoded and rendered on the import worker; unset: on the spot.
+    std::function<bool(runtime::BackgroundAudioImport)> onStartAudioImport;
+    std::function<runtime::PadSampleReplacementResult(domain::PadTrackId, const audio::PreparedAudioAsset&,
+                                                      juce::String)>
+        onReplacePadSampleFromPreparedAudio;
     // Unnamed: the step is named after the page on screen.
     std::function<void()> onBeginSequencerUndoGesture;
     std::function<void(juce::String name)> onBeginNamedSequencerUndoGesture;

@@ -13,7 +13,9 @@ void registerRenderTools(McpToolCatalogue& catalogue)
 {
     catalogue.add("nolk_render_song_master", "Render Song Master",
                   "Offline-render SONG as a master file using the render/export engine, separate from bounce. ALL "
-                  "renders include detected reverb/delay tail; LOOP renders are exact. Returns written file paths.",
+                  "renders include detected reverb/delay tail; LOOP renders are exact. 16/24-bit WAV and MP3 masters pass "
+                  "playback's output safety stage (32-bit float files do not). Returns written file paths with the "
+                  "mix's peak, the written peak and whether the master was limited.",
                   objectSchema(renderOptionProperties()), false, handlers::renderSongMaster(catalogue.service));
 
     // A properties object of its own, so the master tool's never receives "stems".

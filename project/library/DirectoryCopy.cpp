@@ -7,13 +7,16 @@ namespace nolk::project
 {
 namespace
 {
-bool copyEntries(const juce::File& source, const juce::File& destination, const PackageFileSystem& fileSystem)
+bool copyEntries(const juce::File& source, const juce::File& destination, const PackageFileSystem& fileSystem,
+                 const std::function<bool(const juce::File&)>& leaveOut = {})
 {
     if (! destination.createDirectory().wasOk() || entryKindOf(destination) != EntryKind::folder)
         return false;
 
     for (const auto& entry : folderEntries(source))
     {
+        if (leaveOut && leaveOut(entry))
+            continue;
         const auto target = childOf(destination, entry.getFileName());
 
         switch (entryKindOf(entry))
@@ -43,6 +46,12 @@ bool copyDirectoryContents(const juce::File& source, const juce::File& destinati
 {
     // The folder named by the caller may itself be reached through a link; nothing below it is.
     return source.isDirectory() && copyEntries(source, destination, fileSystem);
+}
+
+bool copyDirectoryContents(const juce::File& source, const juce::File& destination, const PackageFileSystem& fileSystem,
+                           const std::function<bool(const juce::File& entry)>& leaveOut)
+{
+    return source.isDirectory() && copyEntries(source, destination, fileSystem, leaveOut);
 }
 
 bool ensureRequiredPackageDirectories(const juce::File& package)

@@ -122,6 +122,94 @@ std::int64_t VersionedPackage::assetBytes() const
     return total;
 }
 
+RollingAssetsPackage::RollingAssetsPackage(juce::File library, juce::File stagingRoot, std::size_t assetBytes)
+    : libraryFolder(std::move(library)),
+      staging(std::move(stagingRoot)),
+      package(libraryFolder.getChildFile("Rolling.nolkstudio")),
+      bytesPerAsset(assetBytes)
+{
+}
+
+std::string RollingAssetsPackage::bytesOf(int asset) const
+{
+    return assetContent(1000 + asset, bytesPerAsset);
+}
+
+bool RollingAssetsPackage::stage(int asset) const
+{
+    return writeBytes(staging.getChildFile("assets").getChildFile(nameOf(asset)), bytesOf(asset));
+}
+
+ProjectDocument RollingAssetsPackage::version(int number) const
+{
+    auto project = projectNamed("v" + std::to_string(number));
+
+    for (int slot = 0; slot < window; ++slot)
+    {
+        const auto name = nameOf(number + slot);
+        domain::AudioSampleSource sample;
+        sample.asset = domain::AudioAssetReference { "asset-" + std::to_string(number + slot), "assets/" + name, name,
+                                                     "wav", "" };
+        sample.metadata = domain::AudioSampleMetadata { 48000.0, 2, 48000, 1.0 };
+        project.groups()[0].padTracks()[static_cast<std::size_t>(slot)].setAudioSampleSource(sample);
+    }
+
+    return ProjectDocument(project);
+}
+
+bool RollingAssetsPackage::createFirstVersion(const ProjectLibraryService& library) const
+{
+    for (int asset = 0; asset < window; ++asset)
+        if (! stage(asset))
+            return false;
+
+    return library.savePackage(version(0), package, staging, package).ok;
+}
+
+ProjectOperationResult RollingAssetsPackage::save(const ProjectLibraryService& library, int number) const
+{
+    if (! stage(number + window - 1))
+        return {};
+
+    // Every file of the package and of the staging root that this version does not name.
+    std::vector<std::string> dropped;
+    for (const auto& folder : { package.getChildFile("assets"), staging.getChildFile("assets") })
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        {
+            const auto name = file.getFileName().toStdString();
+            const bool named = name.size() > 5 && name[0] == 'r'
+                               && std::stoi(name.substr(1)) >= number && std::stoi(name.substr(1)) < number + window;
+            if (! named)
+                dropped.push_back("assets/" + name);
+        }
+
+    return library.savePackage(version(number), package, staging, package, dropped);
+}
+
+RollingAssetsPackage::Opened RollingAssetsPackage::open(const ProjectLibraryService& library) const
+{
+    Opened opened;
+    const auto result = library.loadPackage(package);
+    opened.loaded = result.ok;
+
+    if (! result.ok)
+    {
+        opened.failure = result.message;
+        return opened;
+    }
+
+    const auto& name = result.document.model().name();
+    if (name.size() > 1 && name[0] == 'v' && name.find_first_not_of("0123456789", 1) == std::string::npos)
+        opened.version = std::stoi(name.substr(1));
+
+    opened.assetsIntact = opened.version >= 0;
+    for (int slot = 0; slot < window && opened.assetsIntact; ++slot)
+        opened.assetsIntact = readBytes(package.getChildFile("assets").getChildFile(nameOf(opened.version + slot)))
+                              == bytesOf(opened.version + slot);
+    opened.assetFiles = package.getChildFile("assets").findChildFiles(juce::File::findFiles, false, "*").size();
+    return opened;
+}
+
 LeftoverFolders leftoverFoldersBeside(const juce::File& package)
 {
     LeftoverFolders leftovers;

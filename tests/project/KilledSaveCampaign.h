@@ -58,6 +58,46 @@ private:
     std::vector<std::pair<std::string, std::string>> assets; // file name, bytes
 };
 
+// One package whose versions name a window of asset files that moves on by one at every save:
+// version n plays "r<n>.wav" to "r<n+3>.wav". Each save stages the window's new file and leaves
+// out of the new package every file the version does not name, as the session does with files
+// nothing refers to any more; the staged files stay, as they do in a session's staging root.
+class RollingAssetsPackage
+{
+public:
+    static constexpr int window = 4;
+
+    RollingAssetsPackage(juce::File library, juce::File stagingRoot, std::size_t assetBytes);
+
+    const juce::File& target() const noexcept { return package; }
+    ProjectDocument version(int number) const;
+
+    // Stages the first window and saves version 0; false when that save fails.
+    bool createFirstVersion(const ProjectLibraryService& library) const;
+    // Stages the window's new file and saves version `number`, leaving the others out.
+    ProjectOperationResult save(const ProjectLibraryService& library, int number) const;
+
+    struct Opened
+    {
+        bool loaded { false };
+        int version { -1 };
+        bool assetsIntact { false }; // every file of the opened version there with its bytes
+        int assetFiles { 0 };        // the files in the package's assets folder
+        std::string failure;
+    };
+    Opened open(const ProjectLibraryService& library) const;
+
+private:
+    std::string nameOf(int asset) const { return "r" + std::to_string(asset) + ".wav"; }
+    std::string bytesOf(int asset) const;
+    bool stage(int asset) const;
+
+    juce::File libraryFolder;
+    juce::File staging;
+    juce::File package;
+    std::size_t bytesPerAsset;
+};
+
 // What saves left beside a package: staging and backup folders, and their bytes.
 struct LeftoverFolders
 {

@@ -125,6 +125,63 @@ TEST_F(KilledSaveTest, WithoutExchangeEveryOpenAfterAKillFindsTheOldOrTheNewCont
     EXPECT_EQ(corrupt, 0);
 }
 
+// Saves that leave out of the new package the files nothing names any more, killed at seeded
+// steps: in the middle of a copy, a write, the swap or the removal of the old package with the
+// files left out. Whatever the next open finds, every file the opened version names is there
+// with its bytes; and a save that completes leaves exactly the named files.
+TEST_F(KilledSaveTest, KillsDuringTheCleanUpOfUnnamedFilesLoseNoFileTheOpenedVersionNames)
+{
+    RollingAssetsPackage rolling { library(), stagingRoot().getSiblingFile("rolling-staging"), 4096 };
+    ASSERT_TRUE(rolling.createFirstVersion(service()));
+    // The seam steps of one whole save in each mode, counted on saves that then stand.
+    int steps[2] = { 0, 0 };
+    for (const bool exchange : { true, false })
+    {
+        auto counting = fileSystem(exchange);
+        ASSERT_TRUE(rolling.save(serviceWith(counting), exchange ? 1 : 2).ok);
+        steps[exchange ? 1 : 0] = counting->steps;
+    }
+    ASSERT_GE(steps[1], 6) << "carried copies, two writes, the swap and the removal";
+    std::mt19937 random(seed);
+    int onDisk = 2;
+    int killed = 0;
+
+    for (int number = 3; number < 43; ++number)
+    {
+        const bool exchange = number % 2 == 0;
+        const bool betweenTheRenames = ! exchange && number % 10 == 5;
+        const int killStep = std::uniform_int_distribution<int>(1, steps[exchange ? 1 : 0])(random);
+        const auto end = runInChildProcess([&] {
+            auto files = fileSystem(exchange);
+            const auto target = rolling.target();
+            if (betweenTheRenames)
+                files->atStep = [target](const ScriptedFileSystem::Step& step) {
+                    if (isSecondRenameOfSwap(step, target))
+                        killAtStep(step.number)(step);
+                };
+            else
+                files->atStep = killAtStep(killStep);
+            rolling.save(serviceWith(files), number);
+        });
+        killed += end == ChildEnd::killed ? 1 : 0;
+
+        const auto opened = rolling.open(service());
+        ASSERT_TRUE(opened.loaded) << number << ": " << opened.failure;
+        EXPECT_TRUE(opened.version == onDisk || opened.version == number) << number << " opened " << opened.version;
+        EXPECT_TRUE(opened.assetsIntact) << "after killed save " << number << " version " << opened.version;
+        onDisk = opened.version;
+        const auto leftovers = leftoverFoldersBeside(rolling.target());
+        EXPECT_EQ(leftovers.staging + leftovers.backups, 0) << "after killed save " << number;
+    }
+    EXPECT_GE(killed, 35) << "a package left behind by a kill has fewer files to carry, so a late step may not come";
+
+    ASSERT_TRUE(rolling.save(service(), 43).ok);
+    const auto last = rolling.open(service());
+    EXPECT_EQ(last.version, 43);
+    EXPECT_TRUE(last.assetsIntact);
+    EXPECT_EQ(last.assetFiles, RollingAssetsPackage::window) << "the files nothing names went";
+}
+
 // A save of this process is running: its staging folder is held, and recovery leaves it
 // alone until the save is over.
 TEST_F(KilledSaveTest, RecoveryLeavesTheFoldersOfARunningSaveAlone)

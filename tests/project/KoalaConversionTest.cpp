@@ -141,6 +141,32 @@ TEST_F(KoalaConversionTest, ASharedSampleIsWrittenOnceUnderTheLowestPadsLabel)
     EXPECT_EQ(sampleOf(project, 3).asset.assetId, "Kick-2");
 }
 
+// Labels and names of any script and length: kept as letters, shortened where a file name
+// would be too long, never a reason to refuse the import.
+TEST_F(KoalaConversionTest, LongNamesOfAnyScriptAreShortenedNotRefused)
+{
+    juce::String longLabel;
+    for (int i = 0; i < 120; ++i)
+        longLabel += juce::String::fromUTF8("\xe9\x9f\xb3");
+    KoalaProjectFile file;
+    padWithSample(file, 0, 1, longLabel);
+    padWithSample(file, 1, 2, juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f" "e"));
+    file.song().setProperty("name", longLabel + longLabel);
+
+    const auto project = imported(file);
+
+    ASSERT_TRUE(result.ok);
+    const auto packageName = result.packageLocation.getFileName();
+    EXPECT_LE(packageName.getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE(packageName.startsWith(juce::String::fromUTF8("\xe9\x9f\xb3\xe9\x9f\xb3")));
+    EXPECT_EQ(assetFiles().size(), 2u);
+    for (const auto& name : assetFiles())
+        EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_EQ(sampleOf(project, 1).asset.packageRelativeAssetPath, juce::String::fromUTF8("assets/Gr\xc3\xbc\xc3\x9f" "e.wav").toStdString());
+    EXPECT_TRUE(juce::String::fromUTF8(sampleOf(project, 0).asset.assetId.c_str())
+                    .startsWith(juce::String::fromUTF8("\xe9\x9f\xb3")));
+}
+
 TEST_F(KoalaConversionTest, MixesFromGainAndPan)
 {
     struct Case

@@ -266,7 +266,7 @@ TEST_F(KoalaHostileInputTest, LabelsThatLookLikePathsStayInsideTheAssets)
 
     ASSERT_TRUE(result.ok) << result.message;
     const auto assets = entryNames(result.packageLocation.getChildFile("assets"));
-    EXPECT_EQ(assets, (std::vector<std::string> { "-etc-passwd.wav", ".-.-x.wav" }));
+    EXPECT_EQ(assets, (std::vector<std::string> { "-.-x.wav", "-etc-passwd.wav" })) << "no name hides behind a dot";
 
     for (const auto& name : assets)
     {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -184,6 +185,122 @@ TEST_F(ProjectAssetStoreTest, TheAudioImporterStoresThroughTheProjectStore)
     EXPECT_EQ(result.sampleSource.asset.displayName, "Tone");
     EXPECT_EQ(store().resolveAsset(result.sampleSource.asset), result.storedFile);
     EXPECT_EQ(readBytes(result.storedFile), readBytes(source));
+}
+
+// One stored copy per content: identical bytes share the file named after their hash, a
+// moved-in work file is renamed into place, and whatever is not ours falls back to a copy.
+TEST_F(ProjectAssetStoreTest, IdenticalContentSharesOneFileNamedByItsHash)
+{
+    const std::string hash(64, 'a');
+    const std::string other(64, 'b');
+
+    const auto first = store().storeAudioAssetByContent(sourceFile("Kick.WAV", "KICK"), "WAV", hash, false);
+    const auto again = store().storeAudioAssetByContent(sourceFile("kick copy.wav", "KICK"), "wav", hash, false);
+    const auto work = sourceFile("work.wav", "SNARE");
+    const auto moved = store().storeAudioAssetByContent(work, "wav", other, true);
+
+    EXPECT_EQ(first.reference.packageRelativeAssetPath, "assets/" + hash + ".wav");
+    EXPECT_EQ(first.reference.assetId, hash);
+    EXPECT_FALSE(first.sharedExistingFile);
+    EXPECT_EQ(again.reference, first.reference);
+    EXPECT_EQ(again.storedFile, first.storedFile);
+    EXPECT_TRUE(again.sharedExistingFile);
+    EXPECT_FALSE(moved.sharedExistingFile);
+    EXPECT_FALSE(work.exists()) << "the work file was moved in, not copied";
+    EXPECT_EQ(readBytes(moved.storedFile), "SNARE");
+    EXPECT_EQ(temporary.files("operations/session-1/assets").size(), 2);
+
+    // The copy is known without a source: the preparation found it already stored.
+    const auto known = store().storeAudioAssetByContent(juce::File(), "wav", hash, false);
+    EXPECT_TRUE(known.sharedExistingFile);
+    EXPECT_EQ(thrownMessage([&] { store().storeAudioAssetByContent(juce::File(), "wav", std::string(64, 'c'), false); }),
+              "Imported audio is no longer available; drop the file again.");
+
+    // A file of that name but another size is not the content: a copy of its own is made.
+    const auto differing = store().storeAudioAssetByContent(sourceFile("long.wav", "KICK AND MORE"), "wav", hash, false);
+    EXPECT_FALSE(differing.sharedExistingFile);
+    EXPECT_NE(differing.storedFile, first.storedFile);
+    EXPECT_EQ(readBytes(differing.storedFile), "KICK AND MORE");
+    EXPECT_EQ(readBytes(first.storedFile), "KICK");
+
+    // A text that is no content hash never names a file: a new asset as before.
+    const auto unhashed = store().storeAudioAssetByContent(sourceFile("hat.wav", "HAT"), "wav", "../../x", false);
+    EXPECT_NE(unhashed.reference.assetId.find('-'), std::string::npos) << unhashed.reference.assetId;
+    EXPECT_TRUE(unhashed.storedFile.isAChildOf(stagingRoot().getChildFile("assets")));
+}
+
+TEST_F(ProjectAssetStoreTest, TheImporterSharesTheStoredCopyOfIdenticalAudio)
+{
+    const auto source = temporary.file("sources/Tone.wav");
+    nolk::test::GeneratedAudio audio;
+    audio.sample = nolk::test::GeneratedAudioFiles::sine(440.0, audio.sampleRate, 0.5f);
+    ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(source, audio));
+    const auto copy = temporary.file("sources/Tone again.wav");
+    ASSERT_TRUE(source.copyFileTo(copy));
+    const nolk::audio::AudioAssetImporter importer;
+
+    const auto first = importer.importSharingIdenticalFiles(source, store(), {});
+    // Prepared into the store's work folder as a worker does it, then adopted.
+    const auto alreadyStored = [this](const std::string& hash, const juce::String& extension) {
+        AudioAssetReference reference;
+        reference.packageRelativeAssetPath = "assets/" + hash + "." + extension.toStdString();
+        return store().resolveAsset(reference).existsAsFile();
+    };
+    const auto prepared = importer.prepare(copy, {}, store().prepareIncomingDirectory(), {}, alreadyStored);
+    ASSERT_TRUE(prepared.succeeded) << prepared.errorMessage;
+    EXPECT_EQ(prepared.file, juce::File()) << "the bytes are stored already: nothing was copied";
+    const auto second = importer.adopt(prepared, store());
+
+    ASSERT_TRUE(first.succeeded && second.succeeded) << first.errorMessage << second.errorMessage;
+    EXPECT_FALSE(first.sharedExistingFile);
+    EXPECT_TRUE(second.sharedExistingFile);
+    EXPECT_EQ(second.storedFile, first.storedFile);
+    EXPECT_EQ(first.sampleSource.asset.displayName, "Tone");
+    EXPECT_EQ(second.sampleSource.asset.displayName, "Tone again");
+    EXPECT_EQ(second.sampleSource.metadata.lengthInSamples, audio.numFrames);
+    EXPECT_EQ(temporary.files("operations/session-1/assets").size(), 1);
+    EXPECT_TRUE(temporary.files("operations/session-1/incoming").isEmpty());
+
+    // Converted audio is written into the work folder and moved in; its hash names the result.
+    nolk::audio::AudioAssetImportOptions converted;
+    converted.sampleRate = 22050.0;
+    converted.bitDepth = 1;
+    const auto resampled = importer.prepare(source, converted, store().prepareIncomingDirectory());
+    ASSERT_TRUE(resampled.succeeded) << resampled.errorMessage;
+    EXPECT_TRUE(resampled.file.isAChildOf(store().incomingDirectory()));
+    const auto third = importer.adopt(resampled, store());
+    ASSERT_TRUE(third.succeeded) << third.errorMessage;
+    EXPECT_EQ(third.sampleSource.asset.packageRelativeAssetPath, "assets/" + resampled.contentHash + ".wav");
+    EXPECT_EQ(third.sampleSource.metadata.sampleRate, 22050.0);
+    EXPECT_FALSE(resampled.file.exists());
+    EXPECT_TRUE(temporary.files("operations/session-1/incoming").isEmpty());
+}
+
+TEST_F(ProjectAssetStoreTest, ACancelledPreparationLeavesNoWorkFile)
+{
+    const auto source = temporary.file("sources/Tone.wav");
+    nolk::test::GeneratedAudio audio;
+    audio.numFrames = 48000 * 4;
+    audio.sample = nolk::test::GeneratedAudioFiles::sine(440.0, audio.sampleRate, 0.5f);
+    ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(source, audio));
+    nolk::audio::AudioAssetImportOptions converted;
+    converted.sampleRate = 22050.0;
+
+    for (const auto options : { nolk::audio::AudioAssetImportOptions {}, converted })
+    {
+        std::vector<double> fractions;
+        const auto prepared = nolk::audio::AudioAssetImporter().prepare(
+            source, options, store().prepareIncomingDirectory(), [&fractions](double fraction) {
+                fractions.push_back(fraction);
+                return fraction < 0.3;
+            });
+        EXPECT_FALSE(prepared.succeeded);
+        EXPECT_TRUE(prepared.cancelled) << prepared.errorMessage;
+        EXPECT_GT(fractions.size(), 1u);
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+        EXPECT_TRUE(temporary.files("operations/session-1/incoming").isEmpty());
+        EXPECT_TRUE(temporary.files("operations/session-1/assets").isEmpty());
+    }
 }
 
 // resolveAsset: only paths that stay inside the managed root, links included.

@@ -36,15 +36,56 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SanitisePackageNameTest,
     testing::Values(NameCase { "separators become hyphens and ends are trimmed", "  My: Song/1 ", "My- Song-1" },
                     NameCase { "backslash becomes a hyphen", "Left\\Right", "Left-Right" },
-                    NameCase { "accented letters are dropped", juce::String::fromUTF8("Caf\xc3\xa9"), "Caf" },
+                    NameCase { "letters of every script are kept", juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f" "e Mix \xe9\x9f\xb3"),
+                               juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f" "e Mix \xe9\x9f\xb3") },
+                    NameCase { "marks of a script stay with their letters", juce::String::fromUTF8("\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80"),
+                               juce::String::fromUTF8("\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80") },
+                    NameCase { "control and text-direction characters are dropped",
+                               juce::String::fromUTF8("Beat\x01\xe2\x80\xae" "A\xc2\x85" "B\xe2\x80\xa8"), "BeatAB" },
+                    NameCase { "a name of dots is no name", "..", "NEW PROJECT" },
+                    NameCase { "a leading dot would hide the package", ".hidden", "hidden" },
                     NameCase { "only symbols gives the default", "???", "NEW PROJECT" },
                     NameCase { "empty gives the default", "", "NEW PROJECT" },
-                    NameCase { "blanks left after dropping are trimmed", juce::String::fromUTF8("\xc3\xa9 Beat \xc3\xa9"), "Beat" },
+                    NameCase { "blanks left after dropping are trimmed", "* Beat ?", "Beat" },
                     NameCase { "allowed punctuation and case are kept", "Beat_(Take 2).v1-B", "Beat_(Take 2).v1-B" },
                     NameCase { "a home-folder tilde is dropped", "~root", "root" }),
     [](const testing::TestParamInfo<NameCase>& info) {
         return juce::String(info.param.name).retainCharacters("abcdefghijklmnopqrstuvwxyz").toStdString() + std::to_string(info.index);
     });
+
+// A file name holds 255 bytes: longer names are cut between two characters, never inside one,
+// and leave room for what a save adds beside the package.
+TEST(SanitisePackageNameLengthTest, LongNamesAreCutBetweenCharactersWithinTheByteCap)
+{
+    struct Case
+    {
+        juce::String unit;
+        int unitBytes;
+    };
+    for (const auto& c : { Case { "a", 1 }, Case { juce::String::fromUTF8("\xc3\xa9"), 2 },
+                           Case { juce::String::fromUTF8("\xe9\x9f\xb3"), 3 },
+                           Case { juce::String::fromUTF8("\xf0\x9f\x8e\xb5"), 4 } })
+    {
+        juce::String name;
+        for (int i = 0; i < 400; ++i)
+            name += c.unit;
+        const auto cleaned = ProjectLibraryService::sanitisePackageName(name);
+        const auto bytes = static_cast<int>(cleaned.getNumBytesAsUTF8());
+        EXPECT_LE(bytes, 200) << c.unitBytes;
+        EXPECT_GT(bytes, 200 - c.unitBytes) << c.unitBytes;
+        EXPECT_EQ(bytes % c.unitBytes, 0) << "cut inside a character";
+        EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(cleaned.toRawUTF8(), bytes + 1));
+
+        // The package, its staging and its backup folders can all be made.
+        nolk::test::TemporaryFolder temporary;
+        const auto package = ProjectLibraryService::uniquePackageLocation(temporary.folder(), name);
+        EXPECT_TRUE(package.createDirectory().wasOk()) << package.getFileName();
+        EXPECT_TRUE(temporary.file(package.getFileName() + ".backup-18f2c3a4b5c").createDirectory().wasOk());
+        EXPECT_TRUE(temporary.file(package.getFileNameWithoutExtension() + " (99).saving--18f2c3a4b5c-ffffffffffffffff")
+                        .createDirectory()
+                        .wasOk());
+    }
+}
 
 struct LocationCase
 {

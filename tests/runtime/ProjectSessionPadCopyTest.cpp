@@ -325,7 +325,9 @@ protected:
         const auto file = session->getCurrentProjectLocation().getChildFile(previous.packageRelativeAssetPath);
         EXPECT_TRUE(file.existsAsFile());
 
-        EXPECT_TRUE(session->replacePadSampleFromDroppedFile(targetId, wav("second.wav"), nullptr, {}, keepPreviousAsset).ok);
+        // Other bytes: identical ones would share the first file.
+        EXPECT_TRUE(
+            session->replacePadSampleFromDroppedFile(targetId, wav("second.wav", 9600), nullptr, {}, keepPreviousAsset).ok);
         return file;
     }
 
@@ -378,8 +380,8 @@ TEST_F(ReplacedAssetRemovalTest, AFileStillNamedElsewhereSurvivesTheSave)
           true },
         { "the undo history",
           [this] {
-              session->setUndoHistoryAssetReferences([reference = previous] {
-                  return std::vector<domain::AudioAssetReference> { reference };
+              session->setUndoHistoryAssetPaths([path = previous.packageRelativeAssetPath] {
+                  return std::optional<std::vector<std::string>>(std::vector<std::string> { path });
               });
           },
           true },
@@ -408,13 +410,21 @@ TEST_F(ReplacedAssetRemovalTest, AFileStillNamedElsewhereSurvivesTheSave)
     }
 }
 
-TEST_F(ReplacedAssetRemovalTest, KeepingThePreviousAssetMarksNothing)
+// Keeping the previous asset only leaves it unmarked: a save keeps it while the undo history
+// names it and leaves it out once nothing does.
+TEST_F(ReplacedAssetRemovalTest, KeepingThePreviousAssetMarksNothingAndTheUndoHistoryDecides)
 {
     const auto previousFile = savedWithSampleThenReplaced(true);
-
     EXPECT_TRUE(session->assetsMarkedForRemoval().empty());
+
+    std::vector<std::string> history { previous.packageRelativeAssetPath };
+    session->setUndoHistoryAssetPaths([&history] { return std::optional<std::vector<std::string>>(history); });
     ASSERT_TRUE(session->saveCurrentProject(&engine).ok);
     EXPECT_TRUE(previousFile.existsAsFile());
+
+    history.clear();
+    ASSERT_TRUE(session->saveCurrentProject(&engine).ok);
+    EXPECT_FALSE(previousFile.exists());
 }
 
 } // namespace

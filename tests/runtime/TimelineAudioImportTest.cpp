@@ -308,6 +308,82 @@ TEST_F(TimelineAudioImportTest, ProjectsWithTracks3And7GetTrack8)
     EXPECT_EQ(withTracks.session->getProject().audioTracks().back().id(), 8u);
 }
 
+// The same long file dropped four times, each drop taken back again, then saved: the package
+// held a copy per drop and kept them all. Now identical bytes share one stored copy, and a save
+// leaves out every file that neither the project nor the undo history names.
+TEST_F(TimelineAudioImportTest, FourDropsOfOneFileShareOneCopyThatASaveDropsOnceNothingNamesIt)
+{
+    const auto kept = importOnNewTrack(writeWav("kept.wav", 1, 0.5));
+    ASSERT_TRUE(kept.ok) << kept.message;
+    ASSERT_TRUE(session.saveCurrentProjectAs("Four Drops", &sequencer).ok);
+    const auto loop = writeWav("loop.wav", 2, 3.0);
+    // What undoing all four drops brings back.
+    const auto projectBefore = session.getProject();
+    const auto sequencerBefore = sequencer.saveSequencerStateJson();
+    for (int drop = 0; drop < 4; ++drop)
+    {
+        const auto copy = sources.file("loop " + juce::String(drop) + ".wav");
+        ASSERT_TRUE(loop.copyFileTo(copy));
+        const auto placed = importOnNewTrack(copy);
+        ASSERT_TRUE(placed.ok) << placed.message;
+    }
+    ASSERT_EQ(assetFiles().size(), 2) << "four drops of one file, one copy";
+    const auto keptFile = assetFileOfClip(kept.audioClipId);
+    const auto loopFile = assetFiles()[0] == keptFile ? assetFiles()[1] : assetFiles()[0];
+
+    // An undo step that brings a drop back names the copy: it stays.
+    std::optional<std::vector<std::string>> history =
+        std::vector<std::string> { "assets/" + loopFile.getFileName().toStdString() };
+    session.setUndoHistoryAssetPaths([&history] { return history; });
+    ASSERT_TRUE(session.restoreProjectUndoSnapshot(projectBefore, sequencerBefore, sequencer));
+    ASSERT_TRUE(session.saveCurrentProject(&sequencer).ok);
+    EXPECT_EQ(assetFiles().size(), 2);
+
+    // An undo step that cannot be read keeps everything; once nothing names the copy, it goes.
+    history.reset();
+    ASSERT_TRUE(session.saveCurrentProject(&sequencer).ok);
+    EXPECT_EQ(assetFiles().size(), 2);
+    history = std::vector<std::string> {};
+    ASSERT_TRUE(session.saveCurrentProject(&sequencer).ok);
+    ASSERT_EQ(assetFiles().size(), 1);
+    EXPECT_EQ(assetFiles()[0], keptFile);
+    EXPECT_TRUE(session.libraryService().loadPackage(session.getCurrentProjectLocation()).warnings.empty());
+}
+
+// While a worker prepares a file for the package, a save would replace the package under it.
+TEST_F(TimelineAudioImportTest, SavesWaitForAnImportBeingPreparedAndItsFileIsPlacedAfterwards)
+{
+    ASSERT_TRUE(session.saveCurrentProjectAs("Prepared", &sequencer).ok);
+    const auto wav = writeWav("prepared.wav", 2, 1.0);
+
+    auto preparation = std::make_unique<AudioImportPreparation>(session.prepareAudioImport());
+    EXPECT_TRUE(session.isAudioImportInProgress());
+    const auto refused = session.saveCurrentProject(&sequencer);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.code, "import-in-progress");
+    EXPECT_FALSE(session.saveCurrentProjectAs("Elsewhere", &sequencer).ok);
+
+    auto prepared = preparation->run(wav);
+    ASSERT_TRUE(prepared.succeeded) << prepared.errorMessage;
+    EXPECT_TRUE(prepared.file.isAChildOf(session.getCurrentProjectLocation())) << "written beside the assets";
+    EXPECT_TRUE(session.isCurrentProjectFor(*preparation));
+    const auto placed = session.placePreparedAudioOnSongTimeline(prepared, 0, sequencer, 0, 0, {});
+    ASSERT_TRUE(placed.ok) << placed.message;
+    EXPECT_FALSE(prepared.file.exists()) << "moved into the assets";
+    EXPECT_TRUE(assetFileOfClip(placed.audioClipId).existsAsFile());
+
+    preparation.reset();
+    EXPECT_FALSE(session.isAudioImportInProgress());
+    ASSERT_TRUE(session.saveCurrentProject(&sequencer).ok);
+    EXPECT_TRUE(assetFileOfClip(placed.audioClipId).existsAsFile());
+    EXPECT_FALSE(session.getCurrentProjectLocation().getChildFile("incoming").exists()) << "a save carries no work";
+
+    // A preparation for another project is not that project's.
+    const auto other = session.prepareAudioImport();
+    ASSERT_TRUE(session.createNewProject(&sequencer).ok);
+    EXPECT_FALSE(session.isCurrentProjectFor(other));
+}
+
 // The whole road: a generated file imported, the project saved into the library and read back
 // from disk by a fresh session and engine.
 TEST_F(TimelineAudioImportTest, AnImportedTrackSurvivesSaveAndLoadWithItsFile)

@@ -1,5 +1,6 @@
 // The song, or part of it, rendered offline for export.
 #include "TimelineRenderFixture.h"
+#include "audio/engine/OutputSafetyStage.h"
 #include "tests/audio/FakeExternalPluginHost.h"
 
 #include <set>
@@ -78,6 +79,56 @@ TEST_F(TimelineExportRenderTest, ADroneStopsThirtySecondsAfterTheRange)
     const auto lines = logger.linesStartingWith("Nolk Studio render export:");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].contains(" frames=1411200 ") && lines[0].contains(" detectedTailFrames=1323000 ")) << lines[0];
+}
+
+// A mix louder than full scale: playback limits it at its output, and a master file written
+// with the same stage sounds the same; without the stage (stems, float files) it is written as
+// mixed. Either way the result says how loud the mix was and whether it was limited.
+TEST_F(TimelineExportRenderTest, AMasterThroughTheOutputSafetyStageIsLimitedAsPlaybackIs)
+{
+    importSine("LOUD", 2.0, 0.85f); // with the tone: a mix peak of about 1.35
+
+    auto asMixed = exportRequest(0, bar);
+    const auto mixed = session.renderTimelineExportToTemporaryFile(asMixed);
+    auto limitedRequest = exportRequest(0, bar);
+    limitedRequest.masterOutputSafety = true;
+    const auto limited = session.renderTimelineExportToTemporaryFile(limitedRequest);
+
+    ASSERT_TRUE(mixed.ok && limited.ok) << mixed.message << limited.message;
+    const auto mixedWav = CheckedWav::read(mixed.file);
+    const auto limitedWav = CheckedWav::read(limited.file);
+    EXPECT_GT(mixedWav.peak, 1.3f);
+    EXPECT_NEAR(mixed.peak, mixedWav.peak, 1.0e-4f);
+    EXPECT_EQ(mixed.writtenPeak, mixed.peak);
+    EXPECT_FALSE(mixed.wasLimited());
+
+    EXPECT_LE(limitedWav.peak, audio::OutputSafetyStage::ceiling);
+    EXPECT_GT(limitedWav.peak, 0.95f);
+    EXPECT_NEAR(limited.peak, mixedWav.peak, 1.0e-4f) << "the mix's own peak is reported";
+    EXPECT_NEAR(limited.writtenPeak, limitedWav.peak, 1.0e-4f);
+    EXPECT_TRUE(limited.wasLimited());
+    EXPECT_GT(limited.limitedSamples, 1000);
+
+    // The same samples as playback's stage gives, block after block.
+    audio::OutputSafetyStage playback;
+    auto expected = mixedWav.audio;
+    for (int start = 0; start < expected.getNumSamples(); start += 512)
+    {
+        const int frames = std::min(512, expected.getNumSamples() - start);
+        juce::AudioBuffer<float> block(expected.getArrayOfWritePointers(), 2, start, frames);
+        playback.process(block, frames);
+    }
+    for (int channel = 0; channel < 2; ++channel)
+        for (int index = 0; index < expected.getNumSamples(); index += 97)
+            ASSERT_NEAR(limitedWav.audio.getSample(channel, index), expected.getSample(channel, index), 1.0e-6f)
+                << channel << " " << index;
+
+    const auto lines = logger.linesStartingWith("Nolk Studio render export:");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(lines[0].contains("limitedSamples"));
+    EXPECT_TRUE(lines[1].contains(juce::String(" writtenPeak=") + fourDecimals(limitedWav.peak).c_str()
+                                  + " limitedSamples=" + juce::String(limited.limitedSamples) + " "))
+        << lines[1];
 }
 
 TEST_F(TimelineExportRenderTest, ASelectionRendersOnlyWhatItNames)

@@ -5,6 +5,7 @@
 #include "domain/GroupId.h"
 #include "domain/PadTrackId.h"
 #include "audio/samples/AudioContentProbe.h"
+#include "runtime/BackgroundAudioImport.h"
 #include "runtime/TimelineAudioClipRenderResult.h"
 #include "runtime/TimelineBounceRenderRequest.h"
 #include "ui/pads/FileDropTarget.h"
@@ -95,6 +96,14 @@ public:
     std::function<void(domain::PadTrackId, StemSeparationTarget)> onStemSeparationRequested;
     std::function<void(const PadChopSliceTriggerRequest&)> onChopSliceAuditionRequested;
     std::function<void(juce::String)> onAudioImportFailed;
+    // Runs a drop's decoding, conversion and render on a worker behind a progress card; false
+    // when it did not start (it says why itself). Unset: every drop is imported on the spot.
+    std::function<bool(runtime::BackgroundAudioImport)> onStartAudioImport;
+    // The pad's sample replaced by a file such an import made ready; unset: the session's own
+    // replacement.
+    std::function<runtime::PadSampleReplacementResult(domain::PadTrackId, const audio::PreparedAudioAsset&,
+                                                      juce::String)>
+        onReplacePadSampleFromPreparedAudio;
 
     PadsWorkspaceComponent(ThemeSettings& theme, runtime::ProjectSession& session, LayoutMode layoutMode,
                            bool expandedDetails);
@@ -280,8 +289,14 @@ private:
     void layoutDesktop();
     void layoutCompact();
     double copyDragNowMs() const;
-    runtime::TimelineAudioClipRenderResult renderTimelineAudioClip(std::uint64_t audioClipId);
-    runtime::TimelineAudioClipRenderResult renderTimelineBounce(const runtime::TimelineBounceRenderRequest& request);
+    // The render behind a timeline drop, taken now and run later (on the import worker, or at
+    // once without one).
+    std::function<runtime::TimelineAudioClipRenderResult()> timelineAudioClipRender(std::uint64_t audioClipId);
+    std::function<runtime::TimelineAudioClipRenderResult()>
+    timelineBounceRender(const runtime::TimelineBounceRenderRequest& request);
+    // The pad takes a file an import made ready; what to tell the user, empty on success.
+    juce::String replacePadSampleWithPreparedAudio(const domain::PadTrackId& padTrackId,
+                                                   const audio::PreparedAudioAsset& prepared, juce::String label);
 
     ThemeSettings& theme;
     runtime::ProjectSession& session;

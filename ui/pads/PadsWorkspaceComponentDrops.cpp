@@ -149,12 +149,41 @@ runtime::PadSampleReplacementResult PadsWorkspaceComponent::replacePadAudioFile(
                                                    false);
 }
 
+juce::String PadsWorkspaceComponent::replacePadSampleWithPreparedAudio(const domain::PadTrackId& padTrackId,
+                                                                       const audio::PreparedAudioAsset& prepared,
+                                                                       juce::String label)
+{
+    const auto result = onReplacePadSampleFromPreparedAudio
+                            ? onReplacePadSampleFromPreparedAudio(padTrackId, prepared, std::move(label))
+                            : session.replacePadSampleFromPreparedAudio(padTrackId, prepared, auditionEngine,
+                                                                        std::move(label), false);
+    if (result.ok)
+        return {};
+    return result.message.isNotEmpty() ? result.message : juce::String("Selected file could not be imported.");
+}
+
 bool PadsWorkspaceComponent::handleDroppedAudioFile(juce::Point<int> position, const juce::File& file)
 {
     const auto target = resolveFileDropTarget(position);
     clearFileDropHighlight();
     if (target.kind == FileDropTarget::Kind::none)
         return false;
+    if (onStartAudioImport)
+    {
+        runtime::BackgroundAudioImport import;
+        import.label = file.getFileName();
+        import.files = { file };
+        import.commit = [page = juce::Component::SafePointer<PadsWorkspaceComponent>(this), pad = target.padTrackId](
+                            std::vector<audio::PreparedAudioAsset> prepared, const juce::String&) {
+            if (page == nullptr)
+            {
+                prepared.front().discard();
+                return juce::String();
+            }
+            return page->replacePadSampleWithPreparedAudio(pad, prepared.front(), {});
+        };
+        return onStartAudioImport(std::move(import));
+    }
     const auto result = replacePadAudioFile(target.padTrackId, file, {});
     if (result.ok)
         return true;
@@ -257,50 +286,64 @@ void PadsWorkspaceComponent::itemDropped(const SourceDetails& details)
         return;
     }
 
-    runtime::TimelineAudioClipRenderResult render;
-    juce::String label;
-    if (clip)
+    // A bounce keeps the name of its drag; a clip takes the name its render gives.
+    const auto dragLabel = bounce ? bounce->label : juce::String();
+    auto render = clip ? timelineAudioClipRender(clip->audioClipId)
+                       : timelineBounceRender(timelineBounceRenderRequestFromDragInfo(*bounce));
+    if (onStartAudioImport)
     {
-        render = timelineDropRenders.audioClip ? timelineDropRenders.audioClip(clip->audioClipId)
-                                               : renderTimelineAudioClip(clip->audioClipId);
-        label = render.displayName;
-    }
-    else
-    {
-        const auto request = timelineBounceRenderRequestFromDragInfo(*bounce);
-        render = timelineDropRenders.bounce ? timelineDropRenders.bounce(request) : renderTimelineBounce(request);
-        label = render.displayName;
-        if (render.ok && bounce->label.isNotEmpty())
-            label = bounce->label;
-    }
-
-    if (! render.ok)
-    {
-        // A failed render must not leave its file behind either.
-        if (render.file != juce::File() && render.file.existsAsFile())
-            render.file.deleteFile();
         clearFileDropHighlight();
-        if (onAudioImportFailed)
-            onAudioImportFailed(render.message);
+        runtime::BackgroundAudioImport import;
+        import.label = dragLabel.isNotEmpty() ? dragLabel : juce::String(clip ? "AUDIO CLIP" : "BOUNCE");
+        import.render = std::move(render);
+        import.commit = [page = juce::Component::SafePointer<PadsWorkspaceComponent>(this), pad = target.padTrackId,
+                         dragLabel](std::vector<audio::PreparedAudioAsset> prepared, const juce::String& renderedName) {
+            if (page == nullptr)
+            {
+                prepared.front().discard();
+                return juce::String();
+            }
+            return page->replacePadSampleWithPreparedAudio(pad, prepared.front(),
+                                                           dragLabel.isNotEmpty() ? dragLabel : renderedName);
+        };
+        onStartAudioImport(std::move(import));
         return;
     }
-    const auto result = replacePadAudioFile(target.padTrackId, render.file, label);
+
+    const auto rendered = render();
+    if (! rendered.ok)
+    {
+        // A failed render must not leave its file behind either.
+        if (rendered.file != juce::File() && rendered.file.existsAsFile())
+            rendered.file.deleteFile();
+        clearFileDropHighlight();
+        if (onAudioImportFailed)
+            onAudioImportFailed(rendered.message);
+        return;
+    }
+    const auto label = dragLabel.isNotEmpty() ? dragLabel : rendered.displayName;
+    const auto result = replacePadAudioFile(target.padTrackId, rendered.file, label);
     clearFileDropHighlight();
-    render.file.deleteFile();
+    rendered.file.deleteFile();
     if (! result.ok && onAudioImportFailed)
         onAudioImportFailed(result.message);
 }
 
-runtime::TimelineAudioClipRenderResult PadsWorkspaceComponent::renderTimelineAudioClip(std::uint64_t audioClipId)
+std::function<runtime::TimelineAudioClipRenderResult()>
+PadsWorkspaceComponent::timelineAudioClipRender(std::uint64_t audioClipId)
 {
+    if (timelineDropRenders.audioClip)
+        return [render = timelineDropRenders.audioClip, audioClipId] { return render(audioClipId); };
     runtime::EngineSessionSequencer sequencer(*auditionEngine);
-    return session.renderTimelineAudioClipToTemporaryFile(sequencer, audioClipId);
+    return session.prepareTimelineAudioClipRender(sequencer, audioClipId);
 }
 
-runtime::TimelineAudioClipRenderResult
-PadsWorkspaceComponent::renderTimelineBounce(const runtime::TimelineBounceRenderRequest& request)
+std::function<runtime::TimelineAudioClipRenderResult()>
+PadsWorkspaceComponent::timelineBounceRender(const runtime::TimelineBounceRenderRequest& request)
 {
-    return session.renderTimelineBounceToTemporaryFile(*auditionEngine, request);
+    if (timelineDropRenders.bounce)
+        return [render = timelineDropRenders.bounce, request] { return render(request); };
+    return session.prepareTimelineBounceRender(*auditionEngine, request);
 }
 
 bool PadsWorkspaceComponent::shouldDrawDragImageWhenOver()

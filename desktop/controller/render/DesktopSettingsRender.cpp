@@ -77,7 +77,7 @@ void DesktopSettingsRender::renderSettingsProject(ui::SettingsRenderRequest requ
         token.postCompletion([this, result = std::move(result)] { finishRenderSettingsProject(result); });
     };
     if (! workers.start(DesktopBackgroundWorkers::Slot::renderExport, std::move(work)))
-        finishRenderSettingsProject({ false, plan.revealFolder, "Render failed.", {} });
+        finishRenderSettingsProject({ false, plan.revealFolder, "Render failed.", {}, {} });
 }
 
 void DesktopSettingsRender::finishRenderSettingsProject(const SettingsRenderExportResult& result)
@@ -98,9 +98,12 @@ void DesktopSettingsRender::finishRenderSettingsProject(const SettingsRenderExpo
 
 juce::String DesktopSettingsRender::renderFinishedText(const SettingsRenderExportResult& result)
 {
+    // A limited master is said on the same card, after where the files went.
+    const auto notice = result.notice.isNotEmpty() ? "\n" + result.notice : juce::String();
     if (result.written.size() == 1)
-        return "Saved to " + result.written.front().getFullPathName();
-    return juce::String(static_cast<int>(result.written.size())) + " files saved in " + result.folder.getFullPathName();
+        return "Saved to " + result.written.front().getFullPathName() + notice;
+    return juce::String(static_cast<int>(result.written.size())) + " files saved in " + result.folder.getFullPathName()
+           + notice;
 }
 
 } // namespace nolk::desktop

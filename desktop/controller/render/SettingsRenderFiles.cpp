@@ -1,5 +1,7 @@
 #include "desktop/controller/render/SettingsRenderFiles.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,7 +37,21 @@ std::optional<juce::File> createNewNumberedFile(const juce::File& folder, const 
     }
     return std::nullopt;
 }
+juce::String decibelsText(float gain)
+{
+    const auto decibels = juce::Decibels::gainToDecibels(gain, -120.0f);
+    return (decibels > 0.0f ? "+" : "") + juce::String(decibels, 1) + " dBFS";
+}
 } // namespace
+
+juce::String renderLimitNotice(const runtime::TimelineExportRenderResult& rendered)
+{
+    if (! rendered.wasLimited())
+        return {};
+    return "The mix peaked at " + decibelsText(rendered.peak)
+           + ". As in playback, the master was limited so that it stays below full scale (peak "
+           + decibelsText(rendered.writtenPeak) + ", " + juce::String(rendered.limitedSamples) + " samples limited).";
+}
 
 SettingsRenderExportResult renderExportToDestination(PreparedSettingsRenderFile& file,
                                                      const ui::SettingsRenderRequest& request,
@@ -47,7 +63,7 @@ SettingsRenderExportResult renderExportToDestination(PreparedSettingsRenderFile&
     {
         if (rendered.file != juce::File())
             rendered.file.deleteFile();
-        return { false, outputFolder, rendered.message.isNotEmpty() ? rendered.message : juce::String(renderFailed), {} };
+        return { false, outputFolder, rendered.message.isNotEmpty() ? rendered.message : juce::String(renderFailed), {}, {} };
     }
 
     const auto extension = request.fileType == ui::SettingsRenderFileType::mp3 ? "mp3" : "wav";
@@ -64,8 +80,8 @@ SettingsRenderExportResult renderExportToDestination(PreparedSettingsRenderFile&
     }
     rendered.file.deleteFile();
     if (written)
-        return { true, outputFolder, {}, { *target } };
-    return { false, outputFolder, message.isNotEmpty() ? message : juce::String(renderFailed), {} };
+        return { true, outputFolder, {}, { *target }, renderLimitNotice(rendered) };
+    return { false, outputFolder, message.isNotEmpty() ? message : juce::String(renderFailed), {}, {} };
 }
 
 SettingsRenderExportResult renderSettingsProjectFiles(const ui::SettingsRenderRequest& request,
@@ -106,6 +122,8 @@ SettingsRenderExportResult renderSettingsProjectFiles(const ui::SettingsRenderRe
         if (! one.ok)
             return one;
         result.written.insert(result.written.end(), one.written.begin(), one.written.end());
+        if (one.notice.isNotEmpty())
+            result.notice << (result.notice.isEmpty() ? "" : "\n") << one.notice;
         if (progress)
             progress(number, total, "Rendered " + file.label);
     }

@@ -20,7 +20,13 @@ struct SettingsRenderExportResult
     juce::File folder; // the folder to reveal after a success
     juce::String message;
     std::vector<juce::File> written; // the files a success wrote, in order
+    // After a success: what the user should know of the files, such as a limited master.
+    juce::String notice;
 };
+
+// The notice of a file whose master the output safety stage had to limit; empty for one it
+// left alone.
+juce::String renderLimitNotice(const runtime::TimelineExportRenderResult& rendered);
 
 // One file ready to render: its offline render (prepared beforehand, run once) and its names.
 struct PreparedSettingsRenderFile

@@ -152,6 +152,8 @@ SettingsRenderPlan prepareSettingsRenderPlan(const ui::SettingsRenderRequest& re
         mcp::addAllRenderableClips(inputs.arrangement, base);
         if (! holdsAudio(base))
             return refused(std::move(plan), noAudio);
+        base.masterOutputSafety = request.fileType == ui::SettingsRenderFileType::mp3
+                                  || request.bitDepth != ui::SettingsRenderBitDepth::float32;
         plan.jobs.push_back({ std::move(base), renderFileStem(request.name), "master" });
         plan.ok = true;
         return plan;

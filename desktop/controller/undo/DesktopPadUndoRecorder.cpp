@@ -3,7 +3,7 @@
 #include "desktop/controller/DesktopUndoRedoService.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "desktop/controller/undo/PadTrackSnapshotUndoAction.h"
-#include "desktop/controller/undo/PadUndoAssetReferences.h"
+#include "desktop/controller/undo/UndoAssetReferences.h"
 #include "desktop/controller/undo/PadUndoStepNames.h"
 #include "runtime/ProjectSession.h"
 
@@ -12,12 +12,13 @@ namespace nolk::desktop
 
 DesktopPadUndoRecorder::DesktopPadUndoRecorder(runtime::ProjectSession& sessionToWatch,
                                                DesktopUndoRedoService& service)
-    : session(sessionToWatch), undoService(service), assetReferences(std::make_shared<PadUndoAssetReferences>())
+    : session(sessionToWatch), undoService(service)
 {
-    // The session may outlive this recorder; the steps (and their count) may outlive it too.
-    session.setUndoHistoryAssetReferences([weak = std::weak_ptr<PadUndoAssetReferences>(assetReferences)] {
+    // The session may outlive this recorder and the service; the steps may outlive them too.
+    session.setUndoHistoryAssetPaths([weak = std::weak_ptr<UndoAssetReferences>(undoService.assetReferences())] {
         const auto references = weak.lock();
-        return references != nullptr ? references->all() : std::vector<domain::AudioAssetReference> {};
+        return references != nullptr ? references->allPaths() : std::optional<std::vector<std::string>>(
+                                                                    std::vector<std::string> {});
     });
 }
 
@@ -46,8 +47,7 @@ void DesktopPadUndoRecorder::capturePadUndoSnapshotChange(const domain::PadTrack
     {
         auto name = padUndoTransactionName(padTrackId, baseline->second, *current);
         undoService.recordAlreadyPerformed(
-            std::make_unique<PadTrackSnapshotUndoAction>(session, padTrackId, baseline->second, *current, true,
-                                                         assetReferences),
+            std::make_unique<PadTrackSnapshotUndoAction>(session, padTrackId, baseline->second, *current, true),
             name,
             !gestureOpen);
     }

@@ -11,7 +11,6 @@ namespace nolk::desktop
 {
 
 class DesktopUndoRedoService;
-class PadUndoAssetReferences;
 
 // Turns pad edits into undo steps without editors building commands: it keeps a baseline of
 // every pad, compares a pad with it whenever the session reports the pad changed, and records
@@ -20,8 +19,8 @@ class PadUndoAssetReferences;
 class DesktopPadUndoRecorder
 {
 public:
-    // Also tells the session which sample files the recorded steps still name, so that a save
-    // keeps them.
+    // Also tells the session which audio files the steps of the undo history still name
+    // (DesktopUndoRedoService::assetReferences), so that a save keeps them.
     DesktopPadUndoRecorder(runtime::ProjectSession& session, DesktopUndoRedoService& undoService);
     ~DesktopPadUndoRecorder();
 
@@ -45,7 +44,6 @@ public:
 private:
     runtime::ProjectSession& session;
     DesktopUndoRedoService& undoService;
-    std::shared_ptr<PadUndoAssetReferences> assetReferences;
     std::map<domain::PadTrackId, PadTrackUndoSnapshot> padUndoSnapshots;
     bool gestureOpen = false;
 };

@@ -8,6 +8,12 @@ namespace nolk::desktop
 
 DesktopProjectUndoGesture::DesktopProjectUndoGesture(Sources sourcesToUse) : sources(std::move(sourcesToUse))
 {
+    attachTo(sources.undoService.assetReferences());
+}
+
+bool DesktopProjectUndoGesture::appendAssetPaths(std::vector<std::string>& paths) const
+{
+    return !projectGestureStart.has_value() || appendProjectUndoSnapshotAssetPaths(*projectGestureStart, paths);
 }
 
 bool DesktopProjectUndoGesture::isUndoOrRedoRunning() const

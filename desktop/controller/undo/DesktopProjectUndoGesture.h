@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/undo/ProjectUndoSnapshot.h"
+#include "desktop/controller/undo/UndoAssetReferences.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,9 +17,10 @@ class DesktopUndoRedoService;
 // added with its editor) in one undo step: the project is copied when the edit begins and
 // again when it ends. One gesture at a time; a second begin is ignored and the first finish or
 // cancel closes it, whoever calls it, unless the gesture is owned: then only its owner's own
-// finish or cancel closes it, and what others edit meanwhile belongs to its step. Message
+// finish or cancel closes it, and what others edit meanwhile belongs to its step. While a
+// gesture is open, the audio its start names counts as named by the undo history. Message
 // thread only.
-class DesktopProjectUndoGesture
+class DesktopProjectUndoGesture final : public UndoAssetHolder
 {
 public:
     struct Sources
@@ -35,6 +37,8 @@ public:
     };
 
     explicit DesktopProjectUndoGesture(Sources sources);
+
+    bool appendAssetPaths(std::vector<std::string>& paths) const override;
 
     // Ignored while a gesture is open or an undo or redo runs.
     void beginProjectSnapshotUndoGesture(const juce::String& name);

@@ -1,7 +1,5 @@
 #include "desktop/controller/undo/PadTrackSnapshotUndoAction.h"
 
-#include "desktop/controller/undo/PadUndoAssetReferences.h"
-
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -9,29 +7,13 @@ namespace nolk::desktop
 
 PadTrackSnapshotUndoAction::PadTrackSnapshotUndoAction(runtime::ProjectSession& sessionToUse,
                                                        domain::PadTrackId padTrackId, PadTrackUndoSnapshot beforeState,
-                                                       PadTrackUndoSnapshot afterState, bool performed,
-                                                       std::shared_ptr<PadUndoAssetReferences> references)
+                                                       PadTrackUndoSnapshot afterState, bool performed)
     : session(sessionToUse),
       pad(std::move(padTrackId)),
       before(std::move(beforeState)),
       after(std::move(afterState)),
-      alreadyPerformed(performed),
-      assetReferences(std::move(references))
+      alreadyPerformed(performed)
 {
-    if (assetReferences != nullptr)
-    {
-        assetReferences->add(before);
-        assetReferences->add(after);
-    }
-}
-
-PadTrackSnapshotUndoAction::~PadTrackSnapshotUndoAction()
-{
-    if (assetReferences != nullptr)
-    {
-        assetReferences->remove(before);
-        assetReferences->remove(after);
-    }
 }
 
 bool PadTrackSnapshotUndoAction::perform()
@@ -54,7 +36,17 @@ juce::UndoableAction* PadTrackSnapshotUndoAction::createCoalescedAction(juce::Un
     const auto* later = dynamic_cast<PadTrackSnapshotUndoAction*>(next);
     if (later == nullptr || later->pad.value() != pad.value())
         return nullptr;
-    return new PadTrackSnapshotUndoAction(session, pad, before, later->after, false, assetReferences);
+    auto* merged = new PadTrackSnapshotUndoAction(session, pad, before, later->after, false);
+    merged->attachTo(attachedReferences());
+    return merged;
+}
+
+bool PadTrackSnapshotUndoAction::appendAssetPaths(std::vector<std::string>& paths) const
+{
+    for (const auto* snapshot : { &before, &after })
+        if (snapshot->source.audioSample)
+            paths.push_back(snapshot->source.audioSample->asset.packageRelativeAssetPath);
+    return true;
 }
 
 bool PadTrackSnapshotUndoAction::apply(const PadTrackUndoSnapshot& snapshot)

@@ -1,26 +1,22 @@
 #pragma once
 
 #include "desktop/controller/undo/PadTrackUndoSnapshot.h"
+#include "desktop/controller/undo/UndoAssetReferences.h"
 
-#include <memory>
 
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace nolk::desktop
 {
 
-class PadUndoAssetReferences;
-
 // One pad's undo step: its state before and after an edit that is already applied. Undo and
 // redo write the stored state back through the session, which tells its listeners as for any
 // other pad edit.
-class PadTrackSnapshotUndoAction final : public juce::UndoableAction
+class PadTrackSnapshotUndoAction final : public juce::UndoableAction, public UndoAssetHolder
 {
 public:
     PadTrackSnapshotUndoAction(runtime::ProjectSession& session, domain::PadTrackId padTrackId,
-                               PadTrackUndoSnapshot before, PadTrackUndoSnapshot after, bool alreadyPerformed,
-                               std::shared_ptr<PadUndoAssetReferences> assetReferences = nullptr);
-    ~PadTrackSnapshotUndoAction() override;
+                               PadTrackUndoSnapshot before, PadTrackUndoSnapshot after, bool alreadyPerformed);
 
     // The first call, made while the step is recorded, only clears alreadyPerformed.
     bool perform() override;
@@ -28,6 +24,8 @@ public:
     int getSizeInUnits() override { return 8; }
     // Steps of the same pad (by its id text) merge into one from the first before to the last after.
     juce::UndoableAction* createCoalescedAction(juce::UndoableAction* next) override;
+    // The samples of both states.
+    bool appendAssetPaths(std::vector<std::string>& paths) const override;
 
     // False only when the pad is gone.
     bool apply(const PadTrackUndoSnapshot& snapshot);
@@ -42,8 +40,6 @@ private:
     PadTrackUndoSnapshot before;
     PadTrackUndoSnapshot after;
     bool alreadyPerformed;
-    // Counts the samples of both states while the step lives; may be null.
-    std::shared_ptr<PadUndoAssetReferences> assetReferences;
 };
 
 } // namespace nolk::desktop

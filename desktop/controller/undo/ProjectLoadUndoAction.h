@@ -12,7 +12,7 @@ namespace nolk::desktop
 // next save writes to, so that undoing the load and saving would overwrite that package with
 // the earlier project. Undo puts the earlier project's package (or none, for an unsaved one)
 // back before its content, so that everything refreshed by the restore sees both together.
-class ProjectLoadUndoAction final : public juce::UndoableAction
+class ProjectLoadUndoAction final : public juce::UndoableAction, public UndoAssetHolder
 {
 public:
     ProjectLoadUndoAction(runtime::ProjectSession& session, runtime::SessionSequencerEngine& engine,
@@ -22,6 +22,8 @@ public:
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override { return content.getSizeInUnits(); }
+    // Both projects' audio, whichever package each lies in: keeping too much is safe.
+    bool appendAssetPaths(std::vector<std::string>& paths) const override { return content.appendAssetPaths(paths); }
 
 private:
     runtime::ProjectSession& session;

@@ -34,4 +34,14 @@ int ProjectSnapshotUndoAction::getSizeInUnits()
     return 64 + static_cast<int>(std::min<std::size_t>(kilobytes, 1u << 30));
 }
 
+bool ProjectSnapshotUndoAction::appendAssetPaths(std::vector<std::string>& paths) const
+{
+    return assetPaths.appendTo(paths, [this]() -> std::optional<std::vector<std::string>> {
+        std::vector<std::string> named;
+        if (!appendProjectUndoSnapshotAssetPaths(before, named) || !appendProjectUndoSnapshotAssetPaths(after, named))
+            return std::nullopt;
+        return named;
+    });
+}
+
 } // namespace nolk::desktop

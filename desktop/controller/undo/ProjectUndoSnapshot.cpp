@@ -1,5 +1,6 @@
 #include "desktop/controller/undo/ProjectUndoSnapshot.h"
 
+#include "runtime/AudioAssetUsage.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::desktop
@@ -19,6 +20,15 @@ bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::Session
     const bool sendA = session.setSendMixState(0, snapshot.sendAMix);
     const bool sendB = session.setSendMixState(1, snapshot.sendBMix);
     return restored || sendA || sendB;
+}
+
+bool appendProjectUndoSnapshotAssetPaths(const ProjectUndoSnapshot& snapshot, std::vector<std::string>& paths)
+{
+    const auto named = runtime::assetPathsNamedByProject(snapshot.project, snapshot.sequencerStateJson);
+    if (!named.has_value())
+        return false;
+    paths.insert(paths.end(), named->begin(), named->end());
+    return true;
 }
 
 } // namespace nolk::desktop

@@ -4,6 +4,7 @@
 #include "domain/ProjectModel.h"
 
 #include <string>
+#include <vector>
 
 namespace nolk::runtime
 {
@@ -32,5 +33,9 @@ ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& sessi
 // model as it is.
 bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::SessionSequencerEngine& sequencer,
                               const ProjectUndoSnapshot& snapshot);
+
+// Appends the audio files the snapshot names (its pads' samples, its timeline's audio); false
+// when its sequencer text cannot be read.
+bool appendProjectUndoSnapshotAssetPaths(const ProjectUndoSnapshot& snapshot, std::vector<std::string>& paths);
 
 } // namespace nolk::desktop

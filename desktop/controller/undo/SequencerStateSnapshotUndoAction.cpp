@@ -1,6 +1,7 @@
 #include "desktop/controller/undo/SequencerStateSnapshotUndoAction.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "project/json/AssetPathsInJson.h"
 #include "runtime/ProjectSession.h"
 #include "runtime/SequencerStateRestore.h"
 
@@ -46,7 +47,21 @@ juce::UndoableAction* SequencerStateSnapshotUndoAction::createCoalescedAction(ju
     const auto* later = dynamic_cast<SequencerStateSnapshotUndoAction*>(next);
     if (later == nullptr || &later->session != &session || &later->engine != &engine)
         return nullptr;
-    return new SequencerStateSnapshotUndoAction(session, engine, sequencer, beforeJson, later->afterJson, false);
+    auto* merged = new SequencerStateSnapshotUndoAction(session, engine, sequencer, beforeJson, later->afterJson, false);
+    merged->attachTo(attachedReferences());
+    return merged;
+}
+
+bool SequencerStateSnapshotUndoAction::appendAssetPaths(std::vector<std::string>& paths) const
+{
+    return assetPaths.appendTo(paths, [this]() -> std::optional<std::vector<std::string>> {
+        auto named = project::assetPathsNamedInJson(beforeJson);
+        const auto later = project::assetPathsNamedInJson(afterJson);
+        if (!named.has_value() || !later.has_value())
+            return std::nullopt;
+        named->insert(named->end(), later->begin(), later->end());
+        return named;
+    });
 }
 
 bool SequencerStateSnapshotUndoAction::restore(const std::string& json)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/controller/undo/UndoAssetReferences.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <string>
@@ -21,7 +23,7 @@ namespace nolk::desktop
 // A sequencer undo step: the whole sequencer state as text before and after an edit that is
 // already applied. Restoring keeps the transport where it was, playing or not, and stores the
 // restored state in the project.
-class SequencerStateSnapshotUndoAction final : public juce::UndoableAction
+class SequencerStateSnapshotUndoAction final : public juce::UndoableAction, public UndoAssetHolder
 {
 public:
     // `sequencer` is the session's view of the same engine.
@@ -34,6 +36,8 @@ public:
     // 16 plus one per whole 1024 bytes of the two texts.
     int getSizeInUnits() override;
     juce::UndoableAction* createCoalescedAction(juce::UndoableAction* next) override;
+    // The timeline's audio of both texts.
+    bool appendAssetPaths(std::vector<std::string>& paths) const override;
 
 private:
     // False, with nothing else touched, when the engine refuses the text.
@@ -45,6 +49,7 @@ private:
     std::string beforeJson;
     std::string afterJson;
     bool skipFirstPerform;
+    CachedAssetPaths assetPaths;
 };
 
 } // namespace nolk::desktop

@@ -237,8 +237,16 @@ TEST_F(DesktopInstrumentAndInsertCommandsTest, AnInternalInsertIsAddedOrReplaced
     EXPECT_EQ(logLines, (std::vector<juce::String> { "Nolk Studio insert load: internal choose target=GROUP:1 type=Reverb",
                                                      "Nolk Studio insert load: internal add done target=GROUP:1 effect="
                                                          + juce::String(reverb) }));
-    EXPECT_TRUE(undoNames().empty()) << "an add opens no step of its own";
+    EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Add REVERB insert to GROUP A" }));
     EXPECT_FALSE(projectGesture.isProjectGestureBusy()) << "restored";
+
+    // The add is one step of its own: undo takes the insert away, redo brings it back.
+    ASSERT_TRUE(undo.undo());
+    EXPECT_TRUE(chainOf(group).effects.empty());
+    ASSERT_TRUE(undo.redo());
+    ASSERT_EQ(chainOf(group).effects.size(), 1u);
+    EXPECT_EQ(chainOf(group).effects[0].id, reverb);
+    undo.clearHistory();
 
     // Refused replaces: an id not in the chain, or a type that may not be chosen.
     events.clear();
@@ -272,6 +280,8 @@ TEST_F(DesktopInstrumentAndInsertCommandsTest, AHostedInsertIsPrimedBeforeItsWin
     EXPECT_FALSE(projectGesture.isProjectGestureBusy());
     EXPECT_TRUE(logLines.back().startsWith("Nolk Studio insert load: external prime done effect=" + juce::String(gain)
                                            + " loaded=1 message=READY"));
+    EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Add TEST GAIN insert to MASTER" }));
+    undo.clearHistory();
 
     // A plug-in that does not prime is reported and stays in the chain; so is one whose window
     // does not open.

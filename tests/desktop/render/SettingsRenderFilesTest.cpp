@@ -133,6 +133,27 @@ TEST_F(SettingsRenderFilesTest, ProgressComesInOrderAndAFailedStemKeepsTheFilesB
     EXPECT_EQ(silent.message, "Render failed.");
 }
 
+// A master the output safety stage had to limit is written all the same, and the result says
+// so with the mix's peak; one it left alone says nothing.
+TEST_F(SettingsRenderFilesTest, ALimitedMasterIsReportedWithItsPeak)
+{
+    auto limited = runtime::TimelineExportRenderResult { true, rendered(2, 4410), {} };
+    limited.peak = 1.3354f;
+    limited.writtenPeak = 0.98f;
+    limited.limitedSamples = 152;
+    auto plain = runtime::TimelineExportRenderResult { true, rendered(2, 4410), {} };
+    plain.peak = plain.writtenPeak = 0.5f;
+
+    const auto loud = run({ { [limited] { return limited; }, "Loud", "master" } });
+    const auto quiet = run({ { [plain] { return plain; }, "Quiet", "master" } });
+
+    ASSERT_TRUE(loud.ok && quiet.ok);
+    EXPECT_EQ(loud.notice, "The mix peaked at +2.5 dBFS. As in playback, the master was limited so that it stays "
+                           "below full scale (peak -0.2 dBFS, 152 samples limited).");
+    EXPECT_TRUE(quiet.notice.isEmpty());
+    EXPECT_TRUE(output.file("Renders/Loud.wav").existsAsFile());
+}
+
 TEST_F(SettingsRenderFilesTest, AStopBetweenFilesRendersNoMore)
 {
     bool stop = false;

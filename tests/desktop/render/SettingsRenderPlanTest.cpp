@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 using namespace nolk;
@@ -59,6 +61,7 @@ TEST(SettingsRenderPlanTest, FoldersAndFileNames)
         { "  My Song ", "My Song" }, { "..", "NEW PROJECT" },        { ".x", "x" },
         { ".. - KICK", "- KICK" },   { "a/b:c\\d", "a-b-c-d" },       { "", "NEW PROJECT" },
         { "Mix*?<>|", "Mix" },       { "  ...  ", "NEW PROJECT" },    { "v1.0 (final)", "v1.0 (final)" },
+        { juce::String::fromUTF8("Mix \xc3\x84 \xe9\x9f\xb3 final"), juce::String::fromUTF8("Mix \xc3\x84 \xe9\x9f\xb3 final") },
     };
     for (const auto& [text, expected] : stems)
         EXPECT_EQ(desktop::renderFileStem(text), expected) << text;
@@ -216,6 +219,25 @@ TEST_F(SettingsRenderPlanArrangementTest, JobsCarryTheChosenRateTheRangeAndOnlyT
     // Instrument tracks sound in the master too.
     EXPECT_EQ(job.request.midiClipIds, (std::set<std::uint64_t> { midiClip }));
 
+    // A fixed-point or MP3 master goes through playback's output safety stage; a float master
+    // and stems are written as mixed.
+    EXPECT_TRUE(job.request.masterOutputSafety) << "24-bit WAV";
+    const std::tuple<ui::SettingsRenderFileType, ui::SettingsRenderBitDepth, bool> formats[] = {
+        { ui::SettingsRenderFileType::wav, ui::SettingsRenderBitDepth::bits16, true },
+        { ui::SettingsRenderFileType::wav, ui::SettingsRenderBitDepth::float32, false },
+        { ui::SettingsRenderFileType::mp3, ui::SettingsRenderBitDepth::float32, true },
+    };
+    for (const auto& [fileType, bitDepth, limited] : formats)
+    {
+        auto format = master;
+        format.fileType = fileType;
+        format.bitDepth = bitDepth;
+        const auto formatPlan = plan(format);
+        ASSERT_EQ(formatPlan.jobs.size(), 1u);
+        EXPECT_EQ(formatPlan.jobs[0].request.masterOutputSafety, limited)
+            << static_cast<int>(fileType) << " " << static_cast<int>(bitDepth);
+    }
+
     auto stems = requestOf(ui::SettingsRenderType::stems, "..");
     stems.range = ui::SettingsRenderRange::loop;
     stems.sampleRate = ui::SettingsRenderSampleRate::hz48000;
@@ -231,6 +253,7 @@ TEST_F(SettingsRenderPlanArrangementTest, JobsCarryTheChosenRateTheRangeAndOnlyT
     EXPECT_EQ(loop.jobs[0].request.endTick, 768);
     EXPECT_EQ(loop.jobs[0].request.audioClipIds, (std::set<std::uint64_t> { bass }));
     EXPECT_TRUE(loop.jobs[0].request.midiClipIds.empty());
+    EXPECT_FALSE(loop.jobs[0].request.masterOutputSafety) << "stems are written as mixed";
 }
 
 } // namespace

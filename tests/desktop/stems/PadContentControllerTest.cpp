@@ -4,6 +4,7 @@
 #include "tests/desktop/stems/PadContentControllerFixture.h"
 
 #include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,10 @@ protected:
         return file;
     }
     const desktop::DesktopExternalPluginProblemOverlay& overlay() { return impl().pluginProblemOverlay; }
+    bool importFinished()
+    {
+        return dispatchMessagesUntil([this] { return !impl().audioImports->isImporting(); }, std::chrono::seconds(60));
+    }
     std::vector<juce::String> overlayTexts()
     {
         return { overlay().shownKicker(), overlay().shownTitle(), overlay().message };
@@ -48,6 +53,9 @@ TEST_F(PadContentControllerTest, AFileChosenInTheDialogLoadsThePadAndACancelChan
 
     impl().beginBrowseForPad(padA1);
     dialogCompletion(writtenWav("tone.wav"));
+    // Read and copied on the import worker; the pad changes when it is done.
+    EXPECT_EQ(session().findPadTrack(padA1)->state(), domain::PadSourceKind::empty);
+    ASSERT_TRUE(importFinished());
     const auto* loaded = session().findPadTrack(padA1)->audioSampleSource();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->asset.displayName, "tone");
@@ -60,12 +68,11 @@ TEST_F(PadContentControllerTest, AFileThatCannotBeImportedIsReportedAndChangesNo
     ASSERT_TRUE(notAudio.replaceWithText("not audio"));
     impl().beginBrowseForPad(padA1);
     dialogCompletion(notAudio);
+    ASSERT_TRUE(importFinished());
     EXPECT_EQ(session().findPadTrack(padA1)->state(), domain::PadSourceKind::empty);
     EXPECT_TRUE(undoNames().empty());
-    EXPECT_TRUE(overlay().isVisible());
-    EXPECT_EQ(overlay().shownKicker(), "NOLK STUDIO");
-    EXPECT_EQ(overlay().shownTitle(), "Audio import failed");
-    EXPECT_TRUE(overlay().message.isNotEmpty());
+    EXPECT_EQ(desktop::DesktopPlayerComponentTestAccess::ui(*controller).shownProblems,
+              std::vector<juce::String> { "Selected file could not be decoded as audio." });
 }
 
 TEST_F(PadContentControllerTest, AnInstrumentIsOneNamedStepWithItsNoteClampedAndAnInstanceOfItsOwn)

@@ -1,12 +1,14 @@
-// Three files dropped on the song timeline of the real controller, the third one unreadable:
-// the two imported before it go again, so the saved project is byte for byte what it was, no
-// undo step stays, and the message names the file that failed.
+// Files dropped on the song timeline of the real controller, decoded on its import worker: a
+// third one unreadable leaves the saved project byte for byte what it was, no undo step and no
+// file, and the message names the file that failed; a good drop is one undo step whose file a
+// save keeps while the undo history can bring it back, and leaves out once nothing names it.
 #include "tests/desktop/undo/ProjectUndoControllerFixture.h"
 
 #include "desktop/controller/DesktopControllerUi.h"
 #include "project/ProjectLibraryService.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +44,64 @@ protected:
         EXPECT_TRUE(session().loadProjectFromLocation(package, &sequencer()).ok);
         return package;
     }
+
+    desktop::DesktopControllerUi& ui() { return desktop::DesktopPlayerComponentTestAccess::ui(*controller); }
+    desktop::TimelineTrackArea& trackArea()
+    {
+        controller->setSize(1280, 720);
+        auto& area = ui().timelineWorkspace.trackArea();
+        EXPECT_FALSE(area.canvasBounds().isEmpty()) << "the track area has no clip area to drop on";
+        return area;
+    }
+    desktop::DesktopAudioImports& imports() { return *impl().audioImports; }
+    bool importFinished()
+    {
+        return dispatchMessagesUntil([this] { return !imports().isImporting(); }, std::chrono::seconds(60));
+    }
 };
 
-TEST_F(TimelineFileDropRestoreTest, AFailingThirdFileTakesTheFirstTwoBackAndTheSavedProjectIsUnchanged)
+TEST_F(TimelineFileDropRestoreTest, ADropIsDecodedOnTheWorkerAndIsOneUndoStepWhoseFileTheSavesKeepWhileNamed)
+{
+    const auto package = openSavedPackage();
+    auto& area = trackArea();
+    const auto canvas = area.canvasBounds();
+    area.filesDropped({ writeTone("loop.wav").getFullPathName() }, canvas.getX() + 100, canvas.getY() + 40);
+
+    // The drop has returned, but the file is still being read on the worker: the project has
+    // not changed yet and the card shows the work.
+    EXPECT_TRUE(imports().isImporting());
+    EXPECT_TRUE(imports().card().isVisible());
+    EXPECT_EQ(sequencer().sequencerArrangement().getAudioClipCount(), 0);
+    EXPECT_TRUE(undoNames().empty());
+    EXPECT_FALSE(session().saveCurrentProject(&sequencer()).ok) << "a save waits for the import";
+
+    ASSERT_TRUE(importFinished());
+    EXPECT_FALSE(imports().card().isVisible());
+    EXPECT_EQ(sequencer().sequencerArrangement().getAudioClipCount(), 1);
+    EXPECT_EQ(undoNames(), std::vector<juce::String> { "Drop audio file on SONG timeline" });
+    const auto assetFiles = [&] { return package.getChildFile("assets").findChildFiles(juce::File::findFiles, false); };
+    ASSERT_EQ(assetFiles().size(), 1);
+    const auto stored = assetFiles()[0];
+
+    // Undone, the drop can still come back by redo: a save keeps its file.
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(sequencer().sequencerArrangement().getAudioClipCount(), 0);
+    ASSERT_TRUE(session().saveCurrentProject(&sequencer()).ok);
+    EXPECT_TRUE(stored.existsAsFile());
+    ASSERT_TRUE(undo().redo());
+    EXPECT_EQ(sequencer().sequencerArrangement().getAudioClipCount(), 1);
+    ASSERT_TRUE(session().saveCurrentProject(&sequencer()).ok);
+    EXPECT_TRUE(stored.existsAsFile());
+
+    // Once neither the project nor any step names it, the next save leaves it out.
+    ASSERT_TRUE(undo().undo());
+    undo().clearHistory();
+    ASSERT_TRUE(session().saveCurrentProject(&sequencer()).ok);
+    EXPECT_FALSE(stored.exists());
+    EXPECT_TRUE(assetFiles().isEmpty());
+}
+
+TEST_F(TimelineFileDropRestoreTest, AFailingThirdFileImportsNothingAndTheSavedProjectIsUnchanged)
 {
     const auto package = openSavedPackage();
     ASSERT_TRUE(package.isDirectory());
@@ -53,26 +110,20 @@ TEST_F(TimelineFileDropRestoreTest, AFailingThirdFileTakesTheFirstTwoBackAndTheS
     juce::MemoryBlock before;
     ASSERT_TRUE(projectFile.loadFileAsData(before));
 
-    controller->setSize(1280, 720);
-    auto& area = desktop::DesktopPlayerComponentTestAccess::ui(*controller).timelineWorkspace.trackArea();
-    ASSERT_FALSE(area.canvasBounds().isEmpty()) << "the track area has no clip area to drop on";
-    // The message still reaches the controller's own hook; the test listens in on it.
-    std::vector<juce::String> messages;
-    auto shown = area.onShowMessage;
-    area.onShowMessage = [&](const juce::String& message) {
-        messages.push_back(message);
-        if (shown)
-            shown(message);
-    };
+    auto& area = trackArea();
     const auto corrupt = folder.file("corrupt.wav");
     ASSERT_TRUE(corrupt.replaceWithText("RIFF but nothing a decoder can read"));
     const auto canvas = area.canvasBounds();
     area.filesDropped({ writeTone("a.wav").getFullPathName(), writeTone("b.wav").getFullPathName(),
                         corrupt.getFullPathName() },
                       canvas.getX() + 100, canvas.getY() + 40);
+    ASSERT_TRUE(importFinished());
 
+    const auto& messages = ui().shownProblems;
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages.front().endsWith(" (corrupt.wav)")) << messages.front();
+    EXPECT_TRUE(package.getChildFile("assets").findChildFiles(juce::File::findFiles, false).isEmpty());
+    EXPECT_EQ(package.getChildFile("incoming").getNumberOfChildFiles(juce::File::findFiles), 0);
     EXPECT_TRUE(undoNames().empty()) << undoNames().front();
     EXPECT_TRUE(session().getProject().audioTracks().empty());
     EXPECT_EQ(sequencer().sequencerArrangement().getAudioClipCount(), 0);

@@ -91,7 +91,7 @@ protected:
         area->setMidiExtractionServices(services);
     }
 
-    desktop::TimelineMidiExtractionOverlay& card() { return area->midiExtractionOverlayComponent(); }
+    desktop::ProgressCardOverlay& card() { return area->midiExtractionOverlayComponent(); }
 
     // Runs the message loop until the card left the running state.
     bool waitUntilFinished()

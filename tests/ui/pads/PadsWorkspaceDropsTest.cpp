@@ -302,4 +302,62 @@ TEST_F(PadsWorkspaceDropsTest, TimelineDropsNeedAnEngineRenderAndLeaveNoTemporar
     EXPECT_FALSE(page->getPadGrid().cell(2).isFileDropTarget());
 }
 
+// With an import worker the drop renders and reads nothing itself: it hands the work over,
+// and only the commit, back on the message thread, replaces the pad's sample.
+TEST_F(PadsWorkspaceDropsTest, WithAnImportWorkerTheDropOnlyHandsTheRenderAndFilesOver)
+{
+    page->setAuditionEngine(engine.get());
+    int renders = 0;
+    page->setTimelineDropRenders({ {},
+                                   [&](const runtime::TimelineBounceRenderRequest&) {
+                                       ++renders;
+                                       runtime::TimelineAudioClipRenderResult result;
+                                       result.file = folder.file("bounce.wav");
+                                       result.ok = wav.copyFileTo(result.file);
+                                       result.displayName = "BOUNCE";
+                                       return result;
+                                   } });
+    std::vector<runtime::BackgroundAudioImport> handed;
+    page->onStartAudioImport = [&](runtime::BackgroundAudioImport import) {
+        handed.push_back(std::move(import));
+        return true;
+    };
+    std::vector<std::string> preparedReplacements;
+    page->onReplacePadSampleFromPreparedAudio = [&](domain::PadTrackId id, const audio::PreparedAudioAsset& prepared,
+                                                    juce::String label) {
+        preparedReplacements.push_back(id.value() + " " + prepared.sourceName.toStdString() + " " + label.toStdString());
+        return runtime::PadSampleReplacementResult { true, {} };
+    };
+
+    const auto bounce = object({ { "type", "nolkstudio.timeline.bounce" }, { "startTick", "0" }, { "endTick", "3840" },
+                                 { "sequenceBlockIds", texts({}) }, { "padClipIds", texts({}) },
+                                 { "audioClipIds", texts({ "4" }) }, { "midiClipIds", texts({}) },
+                                 { "label", "" } });
+    page->itemDropped(details(bounce, cellPoint(3)));
+    const auto at = cellPoint(5);
+    page->filesDropped({ wav.getFullPathName() }, at.x, at.y);
+
+    EXPECT_EQ(renders, 0) << "the bounce renders on the worker, not in the drop";
+    EXPECT_TRUE(replacements.empty());
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].label, "BOUNCE");
+    ASSERT_TRUE(static_cast<bool>(handed[0].render));
+    EXPECT_TRUE(handed[0].files.empty());
+    EXPECT_EQ(handed[1].files, std::vector<juce::File> { wav });
+    EXPECT_FALSE(page->getPadGrid().cell(3).isFileDropTarget());
+
+    // What the worker would do, then the commits.
+    const auto rendered = handed[0].render();
+    EXPECT_EQ(renders, 1);
+    audio::PreparedAudioAsset prepared;
+    prepared.succeeded = true;
+    prepared.sourceName = "bounce.wav";
+    EXPECT_EQ(handed[0].commit({ prepared }, rendered.displayName), "");
+    prepared.sourceName = "tone.wav";
+    EXPECT_EQ(handed[1].commit({ prepared }, {}), "");
+    EXPECT_EQ(preparedReplacements,
+              (std::vector<std::string> { "pad-track-1-4 bounce.wav BOUNCE", "pad-track-1-6 tone.wav " }));
+    rendered.file.deleteFile();
+}
+
 } // namespace

@@ -1,4 +1,4 @@
-#include "desktop/timeline/TimelineMidiExtractionOverlay.h"
+#include "desktop/shell/ProgressCardOverlay.h"
 
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
@@ -16,7 +16,7 @@ constexpr int frameIntervalMs = 1000 / 30;
 constexpr double sweepPeriodMs = 1100.0;
 } // namespace
 
-TimelineMidiExtractionOverlay::TimelineMidiExtractionOverlay(ui::ThemeSettings& themeToUse, ui::UiTimerFactory timers,
+ProgressCardOverlay::ProgressCardOverlay(ui::ThemeSettings& themeToUse, ui::UiTimerFactory timers,
                                                              ui::UiClock clockToUse)
     : theme(themeToUse), clock(std::move(clockToUse)), actionButton(themeToUse, "CANCEL")
 {
@@ -33,16 +33,19 @@ TimelineMidiExtractionOverlay::TimelineMidiExtractionOverlay(ui::ThemeSettings& 
     theme.addListener(*this);
 }
 
-TimelineMidiExtractionOverlay::~TimelineMidiExtractionOverlay()
+ProgressCardOverlay::~ProgressCardOverlay()
 {
     frameTimer->stop();
     theme.removeListener(*this);
 }
 
-void TimelineMidiExtractionOverlay::open(const juce::String& modeName, const juce::String& label)
+void ProgressCardOverlay::open(const juce::String& titleToShow, const juce::String& messageToShow,
+                               const juce::String& cancellingMessage)
 {
-    title = "EXTRACT " + modeName;
-    message = label.isNotEmpty() ? "Analysing " + label + "..." : juce::String("Analysing audio...");
+    title = titleToShow;
+    message = messageToShow;
+    cancellingText = cancellingMessage;
+    fraction = -1.0;
     running = true;
     failed = false;
     cancelRequested = false;
@@ -55,7 +58,17 @@ void TimelineMidiExtractionOverlay::open(const juce::String& modeName, const juc
     repaint();
 }
 
-void TimelineMidiExtractionOverlay::finish(const juce::String& text, bool hasFailed)
+void ProgressCardOverlay::setProgress(double fractionDone, const juce::String& messageToShow)
+{
+    if (!running || cancelRequested)
+        return;
+    fraction = fractionDone < 0.0 ? -1.0 : std::min(fractionDone, 1.0);
+    if (messageToShow.isNotEmpty())
+        message = messageToShow;
+    repaint();
+}
+
+void ProgressCardOverlay::finish(const juce::String& text, bool hasFailed)
 {
     message = text;
     running = false;
@@ -75,7 +88,7 @@ void TimelineMidiExtractionOverlay::finish(const juce::String& text, bool hasFai
     repaint();
 }
 
-void TimelineMidiExtractionOverlay::hideOverlay()
+void ProgressCardOverlay::hideOverlay()
 {
     setVisible(false);
     running = false;
@@ -84,7 +97,7 @@ void TimelineMidiExtractionOverlay::hideOverlay()
     frameTimer->stop();
 }
 
-void TimelineMidiExtractionOverlay::buttonClicked()
+void ProgressCardOverlay::buttonClicked()
 {
     if (!running)
     {
@@ -92,14 +105,14 @@ void TimelineMidiExtractionOverlay::buttonClicked()
         return;
     }
     actionButton.setEnabled(false);
-    message = "Cancelling extraction...";
+    message = cancellingText;
     cancelRequested = true;
     repaint();
     if (onCancel)
         onCancel();
 }
 
-void TimelineMidiExtractionOverlay::mouseDown(const juce::MouseEvent& event)
+void ProgressCardOverlay::mouseDown(const juce::MouseEvent& event)
 {
     // A running job is only stopped by its button; a finished card closes on a click beside it.
     if (running)
@@ -108,14 +121,14 @@ void TimelineMidiExtractionOverlay::mouseDown(const juce::MouseEvent& event)
         hideOverlay();
 }
 
-juce::Rectangle<int> TimelineMidiExtractionOverlay::panelBounds() const
+juce::Rectangle<int> ProgressCardOverlay::panelBounds() const
 {
     const int panelWidth = std::clamp(getWidth(), 37, 556) - 36;
     const int panelHeight = std::clamp(getHeight(), 1, 176);
     return juce::Rectangle<int>(panelWidth, panelHeight).withCentre(getLocalBounds().getCentre());
 }
 
-juce::Rectangle<int> TimelineMidiExtractionOverlay::buttonBounds() const
+juce::Rectangle<int> ProgressCardOverlay::buttonBounds() const
 {
     const auto panel = panelBounds();
     const int p = std::clamp(getWidth(), 37, 556);
@@ -126,12 +139,12 @@ juce::Rectangle<int> TimelineMidiExtractionOverlay::buttonBounds() const
     return { innerRight - width, panel.getBottom() - 14 - height, width, height };
 }
 
-void TimelineMidiExtractionOverlay::resized()
+void ProgressCardOverlay::resized()
 {
     actionButton.setBounds(buttonBounds());
 }
 
-void TimelineMidiExtractionOverlay::paint(juce::Graphics& g)
+void ProgressCardOverlay::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colours::black.withAlpha(0.26f));
     const auto panel = panelBounds();
@@ -159,7 +172,11 @@ void TimelineMidiExtractionOverlay::paint(juce::Graphics& g)
         g.setColour(theme.colour(ui::ThemeColourRole::inactiveControlBackground));
         g.fillRoundedRectangle(track.toFloat(), 4.0f);
         auto inner = track.toFloat().reduced(1.0f);
-        if (running)
+        if (running && fraction >= 0.0)
+        {
+            inner = inner.withWidth(inner.getWidth() * static_cast<float>(fraction));
+        }
+        else if (running)
         {
             const float barWidth = inner.getWidth() * 0.34f;
             const float freeWidth = inner.getWidth() - barWidth;
