@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace nolk::desktop::test
+namespace nolk::desktop
 {
 namespace
 {
@@ -68,4 +68,4 @@ TEST_F(DesktopPadLiveRecordingDisplayTest, ItShowsTheTakeOfTheShownPadWhileItRec
 }
 
 } // namespace
-} // namespace nolk::desktop::test
+} // namespace nolk::desktop
