@@ -84,7 +84,7 @@ void BM_ProjectSnapshotGesture(benchmark::State& state)
             lane.parameterId = "mix.levelDecibels";
             for (int point = 0; point < 64; ++point)
                 lane.points.push_back({ point * 0.5, (point % 8) / 8.0 });
-            session.setPadAutomationLane(domain::PadTrackId { domain::GroupId { group }, pad }, lane);
+            session.setPadAutomationLane(domain::PadTrackId { domain::GroupId { static_cast<std::uint16_t>(group) }, static_cast<std::uint16_t>(pad) }, lane);
         }
     desktop::DesktopUndoRedoService undo;
     desktop::DesktopProjectUndoGesture gesture { { session, sequencer, undo, {}, {} } };

@@ -30,7 +30,7 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
 
-void pause(std::chrono::milliseconds time)
+void pauseBetweenFormatSteps(std::chrono::milliseconds time)
 {
     std::this_thread::sleep_for(time);
 }
@@ -147,7 +147,7 @@ TEST_F(PreferenceImportFormatEndToEndTest, A16BitWavDroppedAfterChoosing32BitFlo
     ASSERT_TRUE(app.click(bitRate.getCentre()));
     ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture(), menu.reduced(2)) > menu.getWidth() * 4; }, 60s))
         << "no BIT RATE menu";
-    pause(200ms);
+    pauseBetweenFormatSteps(200ms);
     app.screenshot("preference-import-bit-rate-menu.png");
     const juce::Point<int> floatRow { menu.getCentreX(), menu.getY() + settingsMenuMargin + 2 * settingsMenuRowHeight + settingsMenuRowHeight / 2 };
     ASSERT_TRUE(app.click(floatRow));
@@ -155,7 +155,7 @@ TEST_F(PreferenceImportFormatEndToEndTest, A16BitWavDroppedAfterChoosing32BitFlo
         << "stored: " << stored(nolk::desktop::audioImportBitRateKey);
     ASSERT_TRUE(waitUntil([&] { return changedPixels(closed, app.capture(), menu.reduced(2)) < menu.getWidth() * 4; }, 60s))
         << "the menu stayed open";
-    pause(300ms);
+    pauseBetweenFormatSteps(300ms);
     app.screenshot("preference-import-32-bit-float.png");
 
     ASSERT_TRUE(app.click({ panel.getRight() - 36, panel.getY() + 35 })) << "X";

@@ -127,7 +127,7 @@ public:
                                      juce::String message);
     void showStemSeparationOverlayMessage(domain::PadTrackId padTrackId, bool failed, juce::String message);
 
-    DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay; }
+    DropdownMenuOverlay* getOptionsMenuOverlay() const noexcept { return optionsMenuOverlay.getComponent(); }
     audio::PadAuditionEngine* getAuditionEngine() const noexcept { return auditionEngine; }
     bool isUiActive() const noexcept { return uiActive; }
     bool isLowPowerMode() const noexcept { return lowPowerMode; }
@@ -327,7 +327,8 @@ private:
     std::unique_ptr<SelectorButton> shiftButton;
     std::vector<std::unique_ptr<PadModeButton>> padModeButtons;
     std::vector<std::unique_ptr<SelectorButton>> modeControlButtons;
-    DropdownMenuOverlay* optionsMenuOverlay = nullptr;
+    // Owned by the window, which may go first: a menu still open is closed only while it lives.
+    juce::Component::SafePointer<DropdownMenuOverlay> optionsMenuOverlay;
     audio::PadAuditionEngine* auditionEngine = nullptr;
     UiClock playbackClock = messageThreadUiClock();
     UiClock copyDragClock;

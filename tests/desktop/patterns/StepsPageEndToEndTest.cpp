@@ -20,10 +20,10 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
 const juce::Colour pageBackground { 0xFF0E1519u };
-const juce::Colour buttonBackground { 0xFF182126u };
-const juce::Colour cellFill { 0xFF222D33u };
+const juce::Colour stepsButtonBackground { 0xFF182126u };
+const juce::Colour stepsCellFill { 0xFF222D33u };
 const juce::Colour cellBorder { 0xFF324047u };
-const juce::Colour accent { 0xFF22D3C5u };
+const juce::Colour stepsAccent { 0xFF22D3C5u };
 
 // The start ticks of the events of the saved patterns named `name`; nothing when the package
 // cannot be read.
@@ -68,7 +68,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
 
     // The page: its background, the eight buttons with PAGE 1's faint underline, 128 cells.
     const auto pageButton = geometry.functions.buttons[0];
-    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), geometry.pageButtonPoint()), buttonBackground, 2); },
+    ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), geometry.pageButtonPoint()), stepsButtonBackground, 2); },
                           60s))
         << "no PAGE button at " << pageButton.toString();
     auto shot = app.capture();
@@ -76,23 +76,23 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     const auto gridArea = geometry.functions.stepGridArea + geometry.lowerPane.getPosition();
     EXPECT_TRUE(coloursNear(at(shot, { gridArea.getX() + 1, gridArea.getBottom() - 2 }), pageBackground, 2));
     for (const auto& button : geometry.functions.buttons)
-        EXPECT_TRUE(coloursNear(at(shot, button.getPosition() + juce::Point<int>(2, 2)), buttonBackground, 2)) << button.toString();
+        EXPECT_TRUE(coloursNear(at(shot, button.getPosition() + juce::Point<int>(2, 2)), stepsButtonBackground, 2)) << button.toString();
     const auto underline = at(shot, { pageButton.getX() + 4, pageButton.getBottom() - 1 });
-    EXPECT_TRUE(coloursNear(underline, buttonBackground.interpolatedWith(accent, 0.16f), 6)) << underline.toString();
+    EXPECT_TRUE(coloursNear(underline, stepsButtonBackground.interpolatedWith(stepsAccent, 0.16f), 6)) << underline.toString();
 
     // Until the first click the group has no pattern: the cells are dimmed. The click creates
     // it; then every cell is in range and the clicked one lights toward the accent.
     const auto target = geometry.cell(0, 3);
     ASSERT_TRUE(moveTo(target.getCentre()));
     ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(waitUntil([&] { return colourDistance(at(app.capture(), target.getCentre()), accent)
-                                           < colourDistance(cellFill, accent) - 40; },
+    ASSERT_TRUE(waitUntil([&] { return colourDistance(at(app.capture(), target.getCentre()), stepsAccent)
+                                           < colourDistance(stepsCellFill, stepsAccent) - 40; },
                           30s))
         << "the clicked cell did not light";
     shot = app.capture();
     saveTestArtifact(shot, "steps-step-set.png");
     // Row 0 is the selected pad's (pad 1): its cells are tinted toward the accent.
-    const auto highlighted = cellFill.interpolatedWith(accent, 0.10f);
+    const auto highlighted = stepsCellFill.interpolatedWith(stepsAccent, 0.10f);
     int plainCells = 0;
     int outlined = 0;
     for (int row = 0; row < 8; ++row)
@@ -101,7 +101,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
             if (row == 0 && column == 3)
                 continue;
             const auto cell = geometry.cell(row, column);
-            plainCells += coloursNear(at(shot, cell.getCentre()), row == 0 ? highlighted : cellFill, 6) ? 1 : 0;
+            plainCells += coloursNear(at(shot, cell.getCentre()), row == 0 ? highlighted : stepsCellFill, 6) ? 1 : 0;
             outlined += coloursNear(at(shot, { cell.getCentreX(), cell.getY() }), cellBorder, 40) ? 1 : 0;
         }
     EXPECT_EQ(plainCells, 127);
@@ -119,7 +119,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
         ASSERT_TRUE(xdotool({ "mouseup", "1" }));
         ASSERT_TRUE(waitUntil([&] {
             const auto now = app.capture();
-            return colourDistance(at(now, to), accent) < colourDistance(cellFill, accent) - 40 && coloursNear(at(now, from), highlighted, 6);
+            return colourDistance(at(now, to), stepsAccent) < colourDistance(stepsCellFill, stepsAccent) - 40 && coloursNear(at(now, from), highlighted, 6);
         },
                               30s))
             << "the step did not move from " << from.toString() << " to " << to.toString();
@@ -138,7 +138,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
     const auto added = geometry.cell(0, 12).getCentre();
     ASSERT_TRUE(moveTo(added));
     ASSERT_TRUE(xdotool({ "click", "1" }));
-    ASSERT_TRUE(waitUntil([&] { return colourDistance(at(app.capture(), added), accent) < colourDistance(cellFill, accent) - 40; },
+    ASSERT_TRUE(waitUntil([&] { return colourDistance(at(app.capture(), added), stepsAccent) < colourDistance(stepsCellFill, stepsAccent) - 40; },
                           30s))
         << "the step on column 13 did not light";
     ASSERT_NO_FATAL_FAILURE(moveStep(destination, geometry.cell(0, 9).getCentre()));

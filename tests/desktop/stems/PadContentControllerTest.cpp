@@ -71,8 +71,10 @@ TEST_F(PadContentControllerTest, AFileThatCannotBeImportedIsReportedAndChangesNo
     ASSERT_TRUE(importFinished());
     EXPECT_EQ(session().findPadTrack(padA1)->state(), domain::PadSourceKind::empty);
     EXPECT_TRUE(undoNames().empty());
-    EXPECT_EQ(desktop::DesktopPlayerComponentTestAccess::ui(*controller).shownProblems,
-              std::vector<juce::String> { "Selected file could not be decoded as audio." });
+    const auto& card = impl().pluginProblemOverlay;
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(card.shownTitle(), "Audio import failed");
+    EXPECT_EQ(card.message, "Selected file could not be decoded as audio.");
 }
 
 TEST_F(PadContentControllerTest, AnInstrumentIsOneNamedStepWithItsNoteClampedAndAnInstanceOfItsOwn)

@@ -119,9 +119,10 @@ TEST_F(TimelineFileDropRestoreTest, AFailingThirdFileImportsNothingAndTheSavedPr
                       canvas.getX() + 100, canvas.getY() + 40);
     ASSERT_TRUE(importFinished());
 
-    const auto& messages = ui().shownProblems;
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages.front().endsWith(" (corrupt.wav)")) << messages.front();
+    const auto& card = impl().pluginProblemOverlay;
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(card.shownTitle(), "Audio import failed");
+    EXPECT_TRUE(card.message.endsWith(" (corrupt.wav)")) << card.message;
     EXPECT_TRUE(package.getChildFile("assets").findChildFiles(juce::File::findFiles, false).isEmpty());
     EXPECT_EQ(package.getChildFile("incoming").getNumberOfChildFiles(juce::File::findFiles), 0);
     EXPECT_TRUE(undoNames().empty()) << undoNames().front();
