@@ -11,6 +11,7 @@
 #include "ui/pads/FileDropTarget.h"
 #include "runtime/PadSampleReplacementResult.h"
 #include "runtime/ProjectSession.h"
+#include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/pads/GroupSelectorComponent.h"
 #include "ui/pads/PadAuditionRequests.h"
 #include "ui/padeditor/PadDetailsComponent.h"
@@ -36,7 +37,6 @@ class PadAuditionEngine;
 namespace nolk::ui
 {
 
-class DropdownMenuOverlay;
 class ThemeSettings;
 
 // The PADS page: group tabs, the 4x4 pad grid, the pad mode buttons and the editor of the
