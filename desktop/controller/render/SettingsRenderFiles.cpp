@@ -91,7 +91,7 @@ SettingsRenderExportResult renderSettingsProjectFiles(const ui::SettingsRenderRe
                                                       const std::function<bool()>& stopRequested,
                                                       const SettingsRenderedFileWrite& write)
 {
-    SettingsRenderExportResult result { false, revealFolder, {}, {} };
+    SettingsRenderExportResult result { false, revealFolder, {}, {}, {} };
     // Names are cleaned before they get here; a folder outside the reveal folder is refused
     // all the same, whatever the dialog handed over.
     if (outputFolder != revealFolder && ! outputFolder.isAChildOf(revealFolder))
