@@ -1,5 +1,7 @@
 #include "mcp/McpSongRender.h"
 
+#include "project/library/FileNameText.h"
+
 #include "audio/engine/PadAuditionEngine.h"
 #include "mcp/McpJson.h"
 #include "mcp/McpRenderedFileCleanup.h"
@@ -7,7 +9,7 @@
 #include "mcp/McpToolArguments.h"
 #include "mcp/ToolError.h"
 #include "platform/FolderCreation.h"
-#include "project/ProjectLibraryService.h"
+#include "project/library/FileNameText.h"
 #include "runtime/ProjectSession.h"
 
 namespace nolk::mcp
@@ -22,12 +24,12 @@ juce::String stemNameOf(const juce::var& stem, int number)
     return name.isNotEmpty() ? name : "stem " + juce::String(number);
 }
 
-// The library's rule, except that a name of dots alone would name the folder itself or its
-// parent.
+// The library's rule for file names; a name with nothing left of it (dots alone would name the
+// folder itself or its parent) is "render".
 juce::String cleanFileName(const juce::String& name)
 {
-    const auto cleaned = project::ProjectLibraryService::sanitisePackageName(name);
-    return cleaned.containsOnly(".") ? juce::String("render") : cleaned;
+    const auto cleaned = project::fileNameStemFromText(name);
+    return cleaned.isEmpty() ? juce::String("render") : cleaned;
 }
 } // namespace
 

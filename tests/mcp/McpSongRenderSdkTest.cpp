@@ -149,7 +149,10 @@ TEST_F(McpSongRenderSdkTest, MastersAndStemsOfASavedSongAreWrittenIntoTheLibrary
                                              { "fileType", "wav" },
                                              { "sampleRate", 44100 }, // a whole double reads back as an integer
                                              { "bitDepth", 24 },
-                                             { "mp3BitRateKbps", 0 } });
+                                             { "mp3BitRateKbps", 0 },
+                                             { "peak", first["files"][0]["peak"] },
+                                             { "writtenPeak", first["files"][0]["writtenPeak"] },
+                                             { "limited", false } });
     EXPECT_EQ(json::toOneLineText(first),
               json::toOneLineText(json::object({ { "ok", true },
                                                  { "modelGeneration", static_cast<int>(generation()) },
