@@ -86,7 +86,8 @@ void NolkStudioDesktopApplication::initialise(const juce::String& commandLine)
 
     terminationWatcher = std::make_unique<platform::TerminationSignalWatcher>([this] { systemRequestedQuit(); });
 
-    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    lookAndFeel = std::make_unique<platform::FontFallbackLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel.get());
     diagnostics.start({ getApplicationName(), getApplicationVersion(), "0.2.100", commandLine });
     settingsStore.setStorageParameters(services.settings);
     updater = services.createUpdater ? services.createUpdater() : nullptr;
@@ -102,7 +103,12 @@ void NolkStudioDesktopApplication::shutdown()
     updater.reset();
     // The window may store settings as it closes, so they are saved after it.
     mainWindow.reset();
-    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    // A worker process never set the look, and asking for the default one would start the desktop.
+    if (lookAndFeel != nullptr)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        lookAndFeel.reset();
+    }
     settingsStore.saveIfNeeded();
     diagnostics.shutdown();
 }

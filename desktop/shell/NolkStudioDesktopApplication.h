@@ -65,7 +65,9 @@ private:
     juce::ApplicationProperties settingsStore;
     DesktopDiagnosticsService diagnostics;
     // The default look of every window: text in scripts the UI font lacks drawn with fallbacks.
-    platform::FontFallbackLookAndFeel lookAndFeel;
+    // Made only for a normal start: a look asks the desktop for its theme, which worker processes,
+    // writing nothing but their result file, must not.
+    std::unique_ptr<platform::FontFallbackLookAndFeel> lookAndFeel;
     std::unique_ptr<juce::DocumentWindow> mainWindow;
     std::unique_ptr<DesktopUpdater> updater;
     std::unique_ptr<platform::TerminationSignalWatcher> terminationWatcher;

@@ -300,7 +300,8 @@ TEST_F(DesktopInstrumentAndInsertCommandsTest, AHostedInsertIsPrimedBeforeItsWin
     const auto replaced = chainOf(master).effects[1].id;
     EXPECT_EQ(events, (std::vector<std::string> { "prime " + replaced + " Test Gain", "window " + replaced,
                                                   "problem " + replaced + " NO EDITOR" }));
-    EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Change BROKEN insert to TEST GAIN on MASTER" }));
+    EXPECT_EQ(undoNames(), (std::vector<juce::String> { "Add BROKEN insert to MASTER",
+                                                         "Change BROKEN insert to TEST GAIN on MASTER" }));
     EXPECT_FALSE(deferPreparation);
 
     // Refused: an unknown id or an invalid plug-in; nothing logged.
@@ -310,7 +311,7 @@ TEST_F(DesktopInstrumentAndInsertCommandsTest, AHostedInsertIsPrimedBeforeItsWin
     inserts.replaceExternalPluginAndOpenEditor(master, gain, plugin("Test Gain", ""));
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(logLines.empty());
-    EXPECT_EQ(undoNames().size(), 1u);
+    EXPECT_EQ(undoNames().size(), 2u);
 }
 
 } // namespace

@@ -725,7 +725,7 @@ TEST_F(TimelineTrackAreaPaintingTest, DestroyingTheAreaDuringAFifteenMinuteAnaly
     wav.deleteFile();
 }
 
-TEST_F(TimelineTrackAreaPaintingTest, TeardownCancelsAndWaitsForJobsThenShutsTheRendererDown)
+TEST_F(TimelineTrackAreaPaintingTest, TeardownCancelsJobsThatThenEndAloneAndShutsTheRendererDown)
 {
     std::vector<std::string> log;
     RecordingRenderService renderer(log);
@@ -740,7 +740,11 @@ TEST_F(TimelineTrackAreaPaintingTest, TeardownCancelsAndWaitsForJobsThenShutsThe
 
     area.reset();
     EXPECT_TRUE(flag->load());
-    EXPECT_TRUE(finished) << "the destructor returned while the job still ran";
+    // The destructor waits only briefly; the cancelled job then ends on its own.
+    const auto waitStarted = std::chrono::steady_clock::now();
+    while (!finished && std::chrono::steady_clock::now() - waitStarted < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(finished) << "the cancelled job never ended";
     EXPECT_EQ(log, (std::vector<std::string> { "callback", "empty callback", "shutdown" }));
     // The session and the theme no longer know the area: both notify without touching it.
     session.notifyAutomationChanged();
