@@ -90,7 +90,7 @@ TEST_F(DesktopBrowserWorkspaceTest, ArrowKeysMoveTheSelectionFromThePageTheListA
     EXPECT_EQ(page->selectedEntryIndex(), 0);
 }
 
-TEST_F(DesktopBrowserWorkspaceTest, AFileThatDoesNotDecodeIsSelectedButThePreviewKeepsThePreviousFile)
+TEST_F(DesktopBrowserWorkspaceTest, AFileThatDoesNotDecodeIsSelectedAndThePreviewSaysWhyItDoesNotPlay)
 {
     page->selectEntryIndex(indexOfFile("b.wav"), true);
     ASSERT_TRUE(folder.file("d.wav").replaceWithText("not audio"));
@@ -101,7 +101,8 @@ TEST_F(DesktopBrowserWorkspaceTest, AFileThatDoesNotDecodeIsSelectedButThePrevie
     ASSERT_TRUE(page->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
     EXPECT_EQ(page->selectedEntryIndex(), broken);
     EXPECT_EQ(page->selectedAudioFile(), folder.file("b.wav"));
-    EXPECT_EQ(page->samplePreviewPanel().currentSampleFile(), folder.file("b.wav"));
+    EXPECT_EQ(page->samplePreviewPanel().currentSampleFile(), juce::File());
+    EXPECT_EQ(page->samplePreviewPanel().unreadableReason(), "THIS FILE CANNOT BE DECODED AS AUDIO.");
     EXPECT_TRUE(page->isRowDrawnSelected(broken));
     EXPECT_FALSE(page->isRowDrawnSelected(indexOfFile("b.wav")));
 }
