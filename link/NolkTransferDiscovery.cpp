@@ -37,7 +37,9 @@ std::string cutTxtEntry(std::string entry)
 
 std::string transferBonjourBrowserType()
 {
-    return std::string(transferBonjourServiceType) + ".";
+    std::string type(transferBonjourServiceType);
+    type += '.';
+    return type;
 }
 
 std::string makeTransferServiceName(const juce::String& name)

@@ -10,6 +10,7 @@
 #include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/desktop/render/BeatSong.h"
 
+#include "audio/engine/OutputSafetyStage.h"
 #include "audio/samples/AudioFormatRegistry.h"
 #include "desktop/settings/SettingsRenderModal.h"
 #include "project/ProjectLibraryService.h"
@@ -107,6 +108,16 @@ juce::AudioBuffer<float> bufferOf(const std::vector<float>& mix)
     for (std::size_t frame = 0; frame < mix.size(); ++frame)
         buffer.setSample(0, static_cast<int>(frame), mix[frame]);
     return buffer;
+}
+
+// The mix as playback sends it to the device: through the output safety stage, which a master
+// written to a fixed-point or MP3 file passes too.
+std::vector<float> asPlayed(const std::vector<float>& mix)
+{
+    auto buffer = bufferOf(mix);
+    nolk::audio::OutputSafetyStage stage;
+    stage.process(buffer, buffer.getNumSamples());
+    return { buffer.getReadPointer(0), buffer.getReadPointer(0) + buffer.getNumSamples() };
 }
 
 // The lag of `audio` behind the mix (0 .. 2304 frames, an MP3 encoder's delay at most) that
@@ -439,8 +450,9 @@ TEST_F(RenderApplicationEndToEndTest, RenderDialogWritesTheBeatAsWavMp3AndStemsA
         juce::AudioBuffer<float> decoded(static_cast<int>(reader->numChannels),
                                          static_cast<int>(reader->lengthInSamples));
         ASSERT_TRUE(reader->read(&decoded, 0, decoded.getNumSamples(), 0, true, true));
-        // Lined up past the encoder's delay, the quarter-second levels hold.
-        EXPECT_TRUE(levelsMatch(decoded, mix, 0.05, lagBehind(decoded, mix)));
+        // Lined up past the encoder's delay, the quarter-second levels are the limited master's.
+        const auto played = asPlayed(mix);
+        EXPECT_TRUE(levelsMatch(decoded, played, 0.05, lagBehind(decoded, played)));
     }
 
     // STEMS: every pad selected, one WAV a pad in Renders/Beat.

@@ -259,8 +259,9 @@ TEST(DesktopPadUndoRecorderAssets, ASaveKeepsTheSamplesThatUndoStepsName)
     session.addListener(wiring);
     recorder.refreshPadUndoSnapshots();
     const domain::PadTrackId pad { domain::GroupId { 1 }, 1 };
-    for (const auto* name : { "first.wav", "second.wav" })
-        ASSERT_TRUE(nolk::test::GeneratedSampleFiles::writeSineWav(folder.file(name), 48000.0, 1, 4800));
+    // Two different recordings: a package keeps one stored copy per content.
+    ASSERT_TRUE(nolk::test::GeneratedSampleFiles::writeSineWav(folder.file("first.wav"), 48000.0, 1, 4800));
+    ASSERT_TRUE(nolk::test::GeneratedSampleFiles::writeSineWav(folder.file("second.wav"), 48000.0, 1, 9600));
 
     ASSERT_TRUE(session.replacePadSampleFromDroppedFile(pad, folder.file("first.wav"), nullptr, {}, false).ok);
     ASSERT_TRUE(session.saveCurrentProjectAs("Kept", nullptr).ok);
