@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "audio/samples/AudioFileProbe.h"
 #include "desktop/browser/AddTagChip.h"
 #include "desktop/browser/AnalyzeTagsJob.h"
@@ -306,7 +308,7 @@ private:
     DesktopBrowserFolderDragPreview folderDragPreview_;
     int hoveredFolderSlot_ = -1;
     juce::String draggedFolderName_;
-    ui::DropdownMenuOverlay* optionsMenuOverlay_ = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> optionsMenuOverlay_;
     juce::ApplicationProperties* properties_ = nullptr;
     DesktopBrowserConfiguration browserConfiguration_;
     bool tagAnalysisRunning_ = false;

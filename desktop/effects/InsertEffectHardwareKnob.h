@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -82,7 +84,7 @@ public:
 
 private:
     ui::ThemeSettings& theme;
-    ui::DropdownMenuOverlay* menuOverlay { nullptr };
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
     juce::String automationParameterId;
     float value { 0.5f };
     float defaultValue { 0.5f };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "desktop/effects/InsertEffectHardwareKnob.h"
 #include "domain/InsertEffectParamLayout.h"
 #include "domain/InsertEffectType.h"
@@ -58,7 +60,7 @@ public:
 
 private:
     ui::ThemeSettings& theme;
-    ui::DropdownMenuOverlay* menuOverlay { nullptr };
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
     juce::String automationPrefix;
     int visibleCount { 0 };
     std::array<std::unique_ptr<InsertEffectHardwareKnob>, slotCount> knobs;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "desktop/mixer/DesktopChannelStripLayout.h"
 #include "desktop/mixer/DesktopMixerMeterStrip.h"
 #include "runtime/MixerInsertTarget.h"
@@ -290,7 +292,7 @@ private:
     void repaintArea(Area area, juce::Rectangle<int> bounds);
 
     ui::ThemeSettings& theme;
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
     juce::String name { "PAD" };
     juce::String label;
     std::optional<runtime::MixerInsertTarget> target;

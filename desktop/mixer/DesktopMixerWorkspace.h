@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "audio/engine/MixerMeterSnapshot.h"
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 #include "desktop/mixer/DesktopMixerOutputSection.h"
@@ -255,7 +257,7 @@ private:
     juce::Component stripContent;
     juce::Viewport viewport;
     DesktopMixerOutputSection outputSection;
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
     std::vector<std::unique_ptr<DesktopChannelStripComponent>> dynamicStrips;
     std::vector<DynamicChannel> dynamicChannels;
     std::optional<std::int64_t> automationPlaybackTick;

@@ -5,6 +5,8 @@
 // edited pad is the selected pad when it lies in the shown bank of eight. Every edit is written
 // through the session's sequencer commands, and each roll or lane gesture is bracketed as one
 // undo step.
+
+#include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/patterns/DesktopPatternDetailsColumn.h"
 #include "desktop/patterns/DesktopPianoRollToolbar.h"
 #include "desktop/patterns/PatternDetailsHost.h"
@@ -158,7 +160,7 @@ private:
     audio::PadAuditionEngine* engine = nullptr;
     std::unique_ptr<runtime::EngineSessionSequencer> sessionEngine;
     std::unique_ptr<juce::VBlankAttachment> vblankAttachment;
-    ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> optionsMenuOverlay;
     std::uint64_t editedPatternId = 0;
     int padBankOffset = 0;
     bool uiActive = false;

@@ -4,6 +4,8 @@
 // the patterns placed on them, and the pools of every group's patterns to drag from, beside the
 // embedded pad grid. The page keeps only the selected number; every change goes through the
 // session's sequencer commands, and the selection follows the engine's playback sequence.
+
+#include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/patterns/DesktopSequencePlayheadOverlay.h"
 #include "desktop/patterns/DesktopSequenceRenameOverlay.h"
 #include "desktop/patterns/DesktopSequenceSelectorButton.h"
@@ -205,7 +207,7 @@ private:
 
     ui::ThemeSettings& theme;
     runtime::ProjectSession& session;
-    ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> optionsMenuOverlay;
     juce::Component padsHost;
     ui::PadsWorkspaceComponent padsWorkspace;
     DesktopSequencePlayheadOverlay playhead;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "desktop/patterns/DesktopPatternDetailsColumn.h"
 #include "desktop/patterns/DesktopStepCellButton.h"
 #include "desktop/patterns/DesktopStepValueEditorPopup.h"
@@ -221,7 +223,7 @@ private:
     ui::PadsWorkspaceComponent padsWorkspace;
     audio::PadAuditionEngine* engine = nullptr;
     std::unique_ptr<runtime::EngineSessionSequencer> sessionEngine;
-    ui::DropdownMenuOverlay* optionsMenuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> optionsMenuOverlay;
     std::uint64_t editedPatternId = 0;
     int selectedValueLane = 0;
     int padBankOffset = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "desktop/controller/DesktopMetronomeSettings.h"
 #include "desktop/settings/DesktopMetronomeModalLayout.h"
 #include "ui/theme/ThemeListener.h"
@@ -58,7 +60,7 @@ public:
     // After the close button hid the panel (not after the controller's own hide).
     std::function<void()> onClose;
     // The window's shared menu overlay; null opens no menus.
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
 
     // Opens inside the area: centred at the default size the first time, later where it was
     // left (moved and shrunk into the area as needed).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "audio/devices/AudioDeviceSettingsChoices.h"
 #include "audio/devices/SafeAudioDeviceStatus.h"
 #include "audio/samples/AudioAssetImportOptions.h"
@@ -310,7 +312,7 @@ public:
     SettingsSectionHeader feelHeader, themeHeader;
 
     // The window's one menu overlay, stored by the controller; while null no dropdown opens a menu.
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
 
     std::vector<std::unique_ptr<SettingsUnderlineButton>> themePalettePresetButtons;
     std::vector<std::unique_ptr<ColorRow>> colourRows;

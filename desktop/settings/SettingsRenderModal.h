@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "desktop/settings/SettingsCloseButton.h"
 #include "desktop/settings/SettingsDropdownButton.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
@@ -124,7 +126,7 @@ public:
     StemListContent& stemList() noexcept { return *stemListContent; }
 
     // The window's one menu overlay, stored by the controller; while null no menu opens.
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
 
 private:
     std::vector<StemRow> stemRows;

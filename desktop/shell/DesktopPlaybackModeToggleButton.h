@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "runtime/ProjectSession.h"
 #include "ui/menu/DropdownMenuItem.h"
@@ -42,7 +44,7 @@ private:
 
     runtime::ProjectSession& session;
     SettingsUnderlineButton inner;
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
 };
 
 } // namespace nolk::desktop

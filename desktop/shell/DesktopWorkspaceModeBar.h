@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "ui/menu/DropdownMenuItem.h"
 #include "ui/pages/DesktopPages.h"
 #include "ui/theme/ThemeListener.h"
@@ -160,7 +162,7 @@ private:
     std::function<void(bool)> metronomeToggled;
     std::function<void()> history;
     std::function<void(bool)> midiToggled;
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
     int selected = static_cast<int>(Page::PADS);
     bool keyboardOn = false;
     bool metronomeOn = false;

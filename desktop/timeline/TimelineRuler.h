@@ -5,6 +5,8 @@
 // click clears all mutes) and "S" (the same for solo). Its right part shows bar numbers, grid
 // ticks, beat labels when zoomed in and the song loop, whose two edges can be dragged; a click or
 // drag elsewhere on it moves the song position.
+
+#include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/timeline/TimelineViewState.h"
 #include "domain/AudioTrackModel.h"
 #include "ui/menu/DropdownMenuItem.h"
@@ -124,7 +126,7 @@ private:
     std::int64_t loopPreviewStart = 0;
     std::int64_t loopPreviewEnd = 0;
     bool loopPreviewActive = false;
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
     juce::Component addMenuAnchor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TimelineRuler)

@@ -6,6 +6,8 @@
 // pixels and back, hit-tests items, moves the song playhead on every display frame and paints
 // rows, grid, header, clips and automation lanes. Waveforms and meters come later; the
 // gestures of the editing tools arrive with the input dispatch (their states stay inactive).
+
+#include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/timeline/DesktopTimelineInteractionOverlays.h"
 #include "desktop/timeline/TimelineArrangementViewModel.h"
 #include "desktop/timeline/TimelineGeometry.h"
@@ -1137,7 +1139,7 @@ private:
     float rowHeightScaleAtDragStart = 1.0f;
     std::int32_t trackListWidth = timelineDefaultTrackListWidth;
     juce::Component menuAnchor;
-    ui::DropdownMenuOverlay* menuOverlay = nullptr;
+    juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;
     juce::TextEditor trackNameEditor;
     std::uint64_t renamingAudioTrackId = 0;
     std::vector<RecordingInputSourceChoice> inputSourceChoicesCache;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "ui/theme/ThemeListener.h"
 #include "ui/timing/UiTimer.h"
 
@@ -93,7 +95,7 @@ private:
     int controlHeight() const;
 
     ThemeSettings& theme;
-    DropdownMenuOverlay* automationMenuOverlay = nullptr;
+    juce::Component::SafePointer<DropdownMenuOverlay> automationMenuOverlay;
     std::unique_ptr<ArrowButton> downButton;
     std::unique_ptr<ArrowButton> upButton;
     juce::TextEditor editor;

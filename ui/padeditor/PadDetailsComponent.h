@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "domain/AudioSampleSource.h"
 #include "domain/ChopCuePoints.h"
 #include "domain/GroupId.h"
@@ -448,7 +450,7 @@ private:
     std::unique_ptr<UiTimer> refreshTimer;
     int refreshTimerInterval = 0;
     std::unique_ptr<UiTimer> statusTimer;
-    DropdownMenuOverlay* optionsMenuOverlay = nullptr;
+    juce::Component::SafePointer<DropdownMenuOverlay> optionsMenuOverlay;
     std::unique_ptr<Button> browseButton;
     std::unique_ptr<Button> padTypeButton;
     std::unique_ptr<Button> sampleOptionsButton;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menu/DropdownMenuOverlay.h"
+
 #include "audio/waveform/WaveformPeak.h"
 #include "audio/waveform/WaveformPreviewModel.h"
 #include "domain/AdsrEnvelope.h"
@@ -278,7 +280,7 @@ private:
     domain::AdsrEnvelope adsr;
     double minimumRegionLength = 0.0001;
     bool regionEditable = false;
-    DropdownMenuOverlay* automationMenuOverlay = nullptr;
+    juce::Component::SafePointer<DropdownMenuOverlay> automationMenuOverlay;
     juce::String automationParameterIdPrefix;
     bool adsrOverlayVisible = false;
     bool fileDropTarget = false;
