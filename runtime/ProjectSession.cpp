@@ -1,6 +1,5 @@
 #include "runtime/ProjectSession.h"
 
-#include "runtime/PadSampleEditJobBody.h"
 #include "runtime/TimelineTrackRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -28,9 +27,7 @@ ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibra
       sendAReturnMix(sendReturnDefaultMix()),
       sendBReturnMix(sendReturnDefaultMix()),
       stagingRoot(createSessionStagingRoot()),
-      alive(std::make_shared<std::atomic<bool>>(true)),
-      padSampleJobBody(std::make_shared<PadSampleEditJobBody>()),
-      timelineAudioStretchJobBody(std::make_shared<RenderingTimelineAudioStretchJobBody>())
+      alive(std::make_shared<std::atomic<bool>>(true))
 {
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();

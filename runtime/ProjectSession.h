@@ -13,6 +13,7 @@
 #include "runtime/AudioImportPreparation.h"
 #include "runtime/MixerInsertTarget.h"
 #include "runtime/PadSampleAnalysisTypes.h"
+#include "runtime/PadSampleEditState.h"
 #include "runtime/PadSampleJobTypes.h"
 #include "runtime/PadSampleReplacementResult.h"
 #include "runtime/ProjectSelection.h"
@@ -24,6 +25,7 @@
 #include "runtime/TimelineAudioImportResult.h"
 #include "runtime/TimelineAudioMidiExtraction.h"
 #include "runtime/TimelineAudioStretchJob.h"
+#include "runtime/TimelineAudioStretchJobs.h"
 #include "runtime/TimelineBounceRenderRequest.h"
 #include "runtime/TimelineExportRenderJob.h"
 #include "runtime/TimelineExportRenderRequest.h"
@@ -127,7 +129,7 @@ public:
     // restore), before the listeners hear of it: a model change that leaves it unchanged only
     // edited the project in place.
     std::uint32_t getWholeProjectReplacementCount() const noexcept { return wholeProjectReplacementCount; }
-    std::uint32_t getRegionSnapGeneration() const noexcept { return regionSnapGeneration; }
+    std::uint32_t getRegionSnapGeneration() const noexcept { return padSampleEdits.regionSnapGeneration(); }
     bool isDirty() const noexcept { return dirty; }
     bool hasCurrentProjectLocation() const;
     const juce::File& getCurrentProjectLocation() const noexcept { return currentProjectLocation; }
@@ -437,7 +439,7 @@ public:
     void dropTimelineAudioStretchResults(const void* holder);
     bool isTimelineAudioClipJobInProgress(std::uint64_t audioClipId) const
     {
-        return timelineClipsWithJobInProgress.count(audioClipId) > 0;
+        return timelineAudioStretchJobs.isClipInProgress(audioClipId);
     }
     // What the stretch and bend jobs render and import with; the sample services by default.
     void setTimelineAudioStretchJobBody(std::shared_ptr<TimelineAudioStretchJobBody> body);
@@ -739,23 +741,15 @@ private:
     std::vector<Listener*> listeners;
     std::uint32_t modelGeneration { 0 };
     std::uint32_t wholeProjectReplacementCount { 0 };
-    std::uint32_t regionSnapGeneration { 0 };
     std::shared_ptr<std::atomic<bool>> alive;
     platform::JoiningThreadPool jobPool { 1, "Nolk Studio session job" };
-    std::map<domain::PadTrackId, domain::AudioSampleSource> destructiveEditUndoSnapshots;
-    std::set<domain::PadTrackId> padsWithDestructiveEditInProgress;
-    std::set<std::uint64_t> timelineClipsWithJobInProgress;
-    std::set<const void*> timelineAudioStretchHolders;
-    // Finished results waiting for their holder, oldest first; their clips stay in progress.
-    std::vector<TimelineAudioStretchHandBack> heldTimelineAudioStretchResults;
+    PadSampleEditState padSampleEdits;
+    TimelineAudioStretchJobs timelineAudioStretchJobs;
     std::vector<ActiveSequencerRecording> activeSequencerRecordings;
     std::vector<domain::AudioAssetReference> assetRemovalCandidates;
     std::function<std::optional<std::vector<std::string>>()> undoHistoryAssetPaths;
     // Held by every AudioImportPreparation: while copies exist, saves are refused.
     std::shared_ptr<const int> audioImportSaveHold { std::make_shared<const int>(0) };
-    std::shared_ptr<PadSampleJobBody> padSampleJobBody;
-    std::shared_ptr<TimelineAudioStretchJobBody> timelineAudioStretchJobBody;
-    SampleAnalysisAudioReader analysisAudioReader { readSampleAnalysisAudio };
 };
 
 template <typename Callback>

@@ -54,7 +54,7 @@ void ProjectSession::setUndoHistoryAssetPaths(std::function<std::optional<std::v
 std::vector<std::string> ProjectSession::unreferencedAssetPathsFor(const project::ProjectDocument& document) const
 {
     // A running job names the file it stores only when it comes back.
-    if (! padsWithDestructiveEditInProgress.empty() || ! timelineClipsWithJobInProgress.empty())
+    if (padSampleEdits.anyInProgress() || timelineAudioStretchJobs.anyClipInProgress())
         return {};
 
     // The timeline's audio lives in the sequencer text; when that (or an undo step) cannot be
@@ -63,8 +63,8 @@ std::vector<std::string> ProjectSession::unreferencedAssetPathsFor(const project
     if (! referenced.has_value())
         return {};
 
-    for (const auto& [padId, kept] : destructiveEditUndoSnapshots)
-        referenced->push_back(kept.asset.packageRelativeAssetPath);
+    const auto kept = padSampleEdits.undoCopyAssetPaths();
+    referenced->insert(referenced->end(), kept.begin(), kept.end());
 
     if (undoHistoryAssetPaths)
     {

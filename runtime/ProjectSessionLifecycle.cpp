@@ -54,9 +54,8 @@ void ProjectSession::resetSendReturnMixStates()
 void ProjectSession::resetSelectionAndJobBookkeeping()
 {
     selection = ProjectSelection {};
-    destructiveEditUndoSnapshots.clear();
-    padsWithDestructiveEditInProgress.clear();
-    timelineClipsWithJobInProgress.clear();
+    padSampleEdits.forgetPads();
+    timelineAudioStretchJobs.forgetClipsInProgress();
     activeSequencerRecordings.clear();
 
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
@@ -66,7 +65,7 @@ void ProjectSession::resetSelectionAndJobBookkeeping()
 void ProjectSession::replaceProject(domain::ProjectModel model, juce::File location, bool dirtyAfterwards)
 {
     ++modelGeneration;
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
     resetSendReturnMixStates();
     // Marks name files of the project being replaced.
@@ -262,7 +261,7 @@ bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, cons
     }
 
     ++modelGeneration;
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
     dirty = true;
     sequencerTextKeptFromLoad = false;

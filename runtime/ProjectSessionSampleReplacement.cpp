@@ -91,7 +91,7 @@ PadSampleReplacementResult ProjectSession::placeImportedPadSample(const domain::
     pad->setInsertChain(domain::InsertEffectChain {});
     const auto newReference = sample.asset;
     pad->setAudioSampleSource(std::move(sample));
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
 
     markChanged();
     notifyPadTrackChanged(padTrackId);

@@ -64,7 +64,7 @@ void complete(const TimelineAudioStretchHandBack& handBack, std::int32_t status,
 
 void ProjectSession::setTimelineAudioStretchJobBody(std::shared_ptr<TimelineAudioStretchJobBody> body)
 {
-    timelineAudioStretchJobBody = std::move(body);
+    timelineAudioStretchJobs.setBody(std::move(body));
 }
 
 // --- Requests -------------------------------------------------------------------------------
@@ -171,7 +171,7 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
                                                   std::function<void(TimelineAudioStretchCompletion)> completion,
                                                   const void* holder)
 {
-    timelineClipsWithJobInProgress.insert(clip.audioClipId);
+    timelineAudioStretchJobs.clipStarted(clip.audioClipId);
     input.stagingRoot = stagingRoot;
 
     TimelineAudioStretchHandBack handBack;
@@ -198,7 +198,7 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
                                         });
     };
 
-    addJob(makeTimelineAudioStretchJob(std::move(input), timelineAudioStretchJobBody, std::move(handBack),
+    addJob(makeTimelineAudioStretchJob(std::move(input), timelineAudioStretchJobs.body(), std::move(handBack),
                                        std::move(post)));
 }
 
@@ -250,13 +250,13 @@ bool ProjectSession::moveTimelineAudioStretchOutputIntoPackage(const TimelineAud
 
 void ProjectSession::finishTimelineAudioClipStretch(TimelineAudioStretchHandBack handBack)
 {
-    if (handBack.succeeded && timelineAudioStretchHolders.count(handBack.holder) != 0
+    if (handBack.succeeded && timelineAudioStretchJobs.isHolding(handBack.holder)
         && isTimelineAudioStretchResultFresh(handBack))
     {
-        heldTimelineAudioStretchResults.push_back(std::move(handBack));
+        timelineAudioStretchJobs.keepForHolder(std::move(handBack));
         return;
     }
-    timelineClipsWithJobInProgress.erase(handBack.clip.audioClipId);
+    timelineAudioStretchJobs.clipFinished(handBack.clip.audioClipId);
 
     if (! handBack.succeeded)
     {
@@ -309,25 +309,12 @@ void ProjectSession::finishTimelineAudioClipStretch(TimelineAudioStretchHandBack
 
 void ProjectSession::holdTimelineAudioStretchResults(const void* holder)
 {
-    if (holder != nullptr)
-        timelineAudioStretchHolders.insert(holder);
+    timelineAudioStretchJobs.hold(holder);
 }
 
 void ProjectSession::releaseTimelineAudioStretchResults(const void* holder)
 {
-    timelineAudioStretchHolders.erase(holder);
-    std::vector<TimelineAudioStretchHandBack> released;
-    for (auto held = heldTimelineAudioStretchResults.begin(); held != heldTimelineAudioStretchResults.end();)
-    {
-        if (held->holder != holder)
-        {
-            ++held;
-            continue;
-        }
-        released.push_back(std::move(*held));
-        held = heldTimelineAudioStretchResults.erase(held);
-    }
-    for (auto& handBack : released)
+    for (auto& handBack : timelineAudioStretchJobs.release(holder))
     {
         // It was fresh when it was held; the model changes since were the holder's own.
         handBack.requestGeneration = modelGeneration;
@@ -337,18 +324,8 @@ void ProjectSession::releaseTimelineAudioStretchResults(const void* holder)
 
 void ProjectSession::dropTimelineAudioStretchResults(const void* holder)
 {
-    timelineAudioStretchHolders.erase(holder);
-    for (auto held = heldTimelineAudioStretchResults.begin(); held != heldTimelineAudioStretchResults.end();)
-    {
-        if (held->holder != holder)
-        {
-            ++held;
-            continue;
-        }
-        timelineClipsWithJobInProgress.erase(held->clip.audioClipId);
-        deleteTimelineAudioStretchOutput(*held);
-        held = heldTimelineAudioStretchResults.erase(held);
-    }
+    for (const auto& handBack : timelineAudioStretchJobs.drop(holder))
+        deleteTimelineAudioStretchOutput(handBack);
 }
 
 } // namespace nolk::runtime

@@ -17,12 +17,12 @@ public:
     // Stands for a destructive edit that kept the pad's previous sample for undo.
     static void keepUndoCopy(ProjectSession& session, const domain::PadTrackId& pad, domain::AudioSampleSource kept)
     {
-        session.destructiveEditUndoSnapshots[pad] = std::move(kept);
+        session.padSampleEdits.keepUndoCopy(pad, std::move(kept));
     }
 
     static bool hasUndoCopy(const ProjectSession& session, const domain::PadTrackId& pad)
     {
-        return session.destructiveEditUndoSnapshots.count(pad) != 0;
+        return session.padSampleEdits.hasUndoCopy(pad);
     }
 
     static std::size_t heldRecordingCount(const ProjectSession& session)
@@ -33,7 +33,7 @@ public:
     // A kept undo copy for any pad id, also one the project does not have.
     static void keepUndoSnapshot(ProjectSession& session, const domain::PadTrackId& id, domain::AudioSampleSource kept)
     {
-        session.destructiveEditUndoSnapshots[id] = std::move(kept);
+        session.padSampleEdits.keepUndoCopy(id, std::move(kept));
     }
 };
 
