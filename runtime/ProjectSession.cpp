@@ -11,23 +11,10 @@
 namespace nolk::runtime
 {
 
-namespace
-{
-domain::MixerChannelState sendReturnDefaultMix()
-{
-    domain::MixerChannelState state;
-    state.levelDecibels = -3.0;
-    return state;
-}
-} // namespace
-
 ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibraryService libraryToUse)
     : library(std::move(libraryToUse)),
       project(std::move(model)),
-      sendAReturnMix(sendReturnDefaultMix()),
-      sendBReturnMix(sendReturnDefaultMix()),
-      stagingRoot(createSessionStagingRoot()),
-      alive(std::make_shared<std::atomic<bool>>(true))
+      stagingRoot(createSessionStagingRoot())
 {
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();
@@ -35,8 +22,7 @@ ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibra
 
 ProjectSession::~ProjectSession()
 {
-    alive->store(false);
-    drainJobs();
+    jobQueue.shutDown();
 }
 
 juce::File ProjectSession::createSessionStagingRoot() const
@@ -129,7 +115,7 @@ void ProjectSession::stopTransport()
 {
     const auto old = transport.getSnapshot();
     transport.stop();
-    activeSequencerRecordings.clear();
+    heldLiveRecordings.clear();
 
     if (old != TransportState::stopped)
         callListeners([this](Listener& l) { l.projectTransportChanged(*this); });
@@ -150,7 +136,7 @@ void ProjectSession::toggleRecordArm()
     transport.toggleRecordArm();
 
     if (! transport.isRecording())
-        activeSequencerRecordings.clear();
+        heldLiveRecordings.clear();
 
     if (transport.getSnapshot() != old)
         callListeners([this](Listener& l) { l.projectTransportChanged(*this); });
@@ -200,13 +186,12 @@ bool ProjectSession::removeMidiMappingForParameter(const domain::MidiMappedParam
 
 void ProjectSession::addListener(Listener& listener)
 {
-    if (std::find(listeners.begin(), listeners.end(), &listener) == listeners.end())
-        listeners.push_back(&listener);
+    listeners.add(listener);
 }
 
 void ProjectSession::removeListener(Listener& listener)
 {
-    listeners.erase(std::remove(listeners.begin(), listeners.end(), &listener), listeners.end());
+    listeners.remove(listener);
 }
 
 void ProjectSession::markDirtyAndNotifyPad(const domain::PadTrackId& id)
@@ -237,7 +222,7 @@ void ProjectSession::notifyMixerChanged()
 
 void ProjectSession::notifyMixerChangedAsync()
 {
-    juce::MessageManager::callAsync([session = this, weakAlive = std::weak_ptr<std::atomic<bool>>(alive)]
+    juce::MessageManager::callAsync([session = this, weakAlive = livenessFlag()]
                                     {
                                         const auto flag = weakAlive.lock();
                                         if (flag != nullptr && flag->load())
@@ -315,14 +300,12 @@ bool ProjectSession::shouldPreservePlayingSongPlaybackTarget(const SessionSequen
 
 void ProjectSession::addJob(std::unique_ptr<juce::ThreadPoolJob> job)
 {
-    jobPool.addJob(job.release(), true);
+    jobQueue.add(std::move(job));
 }
 
 void ProjectSession::drainJobs()
 {
-    // No time-out: a running job returns at its next stage, and waiting for it is what keeps
-    // the pool from killing the thread in the middle of its work.
-    jobPool.removeAllJobs(true, -1);
+    jobQueue.drain();
 }
 
 } // namespace nolk::runtime

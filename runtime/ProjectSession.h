@@ -7,18 +7,23 @@
 #include "domain/InsertEffectChain.h"
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
-#include "platform/JoiningThreadPool.h"
 #include "project/ProjectLibraryService.h"
 #include "project/ProjectOperationResult.h"
+#include "runtime/AssetRemovalAtSave.h"
 #include "runtime/AudioImportPreparation.h"
+#include "runtime/HeldLiveRecordings.h"
 #include "runtime/MixerInsertTarget.h"
+#include "runtime/OrderedListenerList.h"
 #include "runtime/PadSampleAnalysisTypes.h"
 #include "runtime/PadSampleEditState.h"
 #include "runtime/PadSampleJobTypes.h"
 #include "runtime/PadSampleReplacementResult.h"
+#include "runtime/ProjectOperationGate.h"
 #include "runtime/ProjectSelection.h"
 #include "runtime/SampleAnalysisAudio.h"
 #include "runtime/SampleAnalysisAudioReading.h"
+#include "runtime/SendReturnMixes.h"
+#include "runtime/SessionJobQueue.h"
 #include "runtime/SessionSequencerEngine.h"
 #include "runtime/TimelineAudioChannelSeparationResult.h"
 #include "runtime/TimelineAudioClipRenderResult.h"
@@ -103,20 +108,11 @@ public:
     };
 
     // One held live-recorded note.
-    struct ActiveSequencerRecording
-    {
-        domain::PadTrackId padTrackId;
-        std::int32_t triggerId { 0 };
-        std::int32_t key { 0 };
-        std::uint64_t patternId { 0 };
-        std::uint64_t eventId { 0 };
-        std::int64_t hitPlayheadTick { 0 };
-        std::int64_t recordedTick { 0 };
-    };
+    using ActiveSequencerRecording = HeldLiveRecording;
 
     // `library` gives the project library and the work folder the staging root lies under.
     explicit ProjectSession(domain::ProjectModel model, project::ProjectLibraryService library = {});
-    // Clears the liveness flag, then drains the job pool (see drainJobs).
+    // Clears the liveness flag, then drains the job queue (see drainJobs).
     ~ProjectSession();
 
     ProjectSession(const ProjectSession&) = delete;
@@ -134,10 +130,10 @@ public:
     bool hasCurrentProjectLocation() const;
     const juce::File& getCurrentProjectLocation() const noexcept { return currentProjectLocation; }
     std::string getCurrentProjectDisplayName() const { return project.name(); }
-    bool isProjectOperationInProgress() const noexcept { return projectOperationInProgress; }
+    bool isProjectOperationInProgress() const noexcept { return projectOperations.isInProgress(); }
     const project::ProjectOperationResult& getLastProjectOperationResult() const noexcept
     {
-        return lastProjectOperationResult;
+        return projectOperations.lastResult();
     }
     juce::File getStagingRoot() const { return stagingRoot; }
     // The folder asset references resolve under: the saved package, else the staging root.
@@ -146,8 +142,8 @@ public:
     std::int32_t getTransportSnapshot() const noexcept { return transport.getSnapshot(); }
     const ProjectSelection& getSelection() const noexcept { return selection; }
     const std::vector<domain::MidiMapping>& midiMappings() const noexcept { return project.midiMappings(); }
-    const domain::MixerChannelState& sendAReturnMixState() const noexcept { return sendAReturnMix; }
-    const domain::MixerChannelState& sendBReturnMixState() const noexcept { return sendBReturnMix; }
+    const domain::MixerChannelState& sendAReturnMixState() const noexcept { return sendReturnMixes.state(0); }
+    const domain::MixerChannelState& sendBReturnMixState() const noexcept { return sendReturnMixes.state(1); }
     const project::ProjectLibraryService& libraryService() const noexcept { return library; }
 
     // --- Queries: pointers into the live model, valid until its containers change ---------
@@ -462,7 +458,7 @@ public:
     void drainJobs();
     // For completions posted to the message thread: locks to a true flag only while the
     // session lives.
-    std::weak_ptr<std::atomic<bool>> livenessFlag() const { return alive; }
+    std::weak_ptr<std::atomic<bool>> livenessFlag() const { return jobQueue.livenessFlag(); }
 
     // --- Project operations, one at a time ------------------------------------------------------
     project::ProjectOperationResult createNewProject(domain::ProjectModel model, SessionSequencerEngine* engine);
@@ -513,7 +509,7 @@ public:
     // refused ("import-in-progress") while a preparation exists: a save replaces the package
     // its work is written into.
     AudioImportPreparation prepareAudioImport() const;
-    bool isAudioImportInProgress() const noexcept { return audioImportSaveHold.use_count() > 1; }
+    bool isAudioImportInProgress() const noexcept { return projectOperations.isAudioImportInProgress(); }
     // Whether the preparation was made for the project that is open now, where it lies now.
     bool isCurrentProjectFor(const AudioImportPreparation& preparation) const;
 
@@ -528,7 +524,7 @@ public:
     void markAssetForRemovalAtNextSave(const domain::AudioAssetReference& reference);
     const std::vector<domain::AudioAssetReference>& assetsMarkedForRemoval() const noexcept
     {
-        return assetRemovalCandidates;
+        return assetRemoval.marked();
     }
     // Every "assets/..." path the undo history names, or nothing when some step cannot say.
     void setUndoHistoryAssetPaths(std::function<std::optional<std::vector<std::string>>()> callback);
@@ -657,7 +653,6 @@ private:
     friend class ProjectSessionTestAccess;
 
     juce::File createSessionStagingRoot() const;
-    void resetSendReturnMixStates();
     void resetSelectionAndJobBookkeeping();
     void markChanged();
     // Everything a listener shows may have changed: a new, loaded or restored project.
@@ -676,8 +671,6 @@ private:
     void retimeTimelineAudioClipsForTempo(SessionSequencerEngine& engine, double tempoBpm);
     // Asset files: the paths of the files that nothing refers to any more, for a save.
     std::vector<std::string> unreferencedAssetPathsFor(const project::ProjectDocument& document) const;
-    // A save refused because an audio import still writes into the package.
-    bool refuseSaveWhileImporting();
     TimelineAudioImportResult placeAudioOnSongTimeline(const juce::File& file, const audio::PreparedAudioAsset* prepared,
                                                        std::int64_t startTick, SessionSequencerEngine& engine,
                                                        std::uint64_t audioLaneId, std::uint64_t audioTrackId,
@@ -725,41 +718,31 @@ private:
     audio::AudioAssetImporter assetImporter;
     audio::AudioAssetImportOptions importOptions;
     domain::ProjectModel project;
-    domain::MixerChannelState sendAReturnMix;
-    domain::MixerChannelState sendBReturnMix;
+    SendReturnMixes sendReturnMixes;
     ProjectSelection selection;
     TransportState transport;
     juce::File currentProjectLocation;
     juce::File stagingRoot;
-    project::ProjectOperationResult lastProjectOperationResult;
-    bool projectOperationInProgress { false };
+    ProjectOperationGate projectOperations;
     bool dirty { false };
     // True while the project holds sequencer text the engine refused on load: saves write
     // that text back untouched until a sequencer edit stores the engine's own state.
     bool sequencerTextKeptFromLoad { false };
-    // Registration order; passes work on a copy and skip listeners removed meanwhile.
-    std::vector<Listener*> listeners;
+    OrderedListenerList<Listener> listeners;
     std::uint32_t modelGeneration { 0 };
     std::uint32_t wholeProjectReplacementCount { 0 };
-    std::shared_ptr<std::atomic<bool>> alive;
-    platform::JoiningThreadPool jobPool { 1, "Nolk Studio session job" };
     PadSampleEditState padSampleEdits;
     TimelineAudioStretchJobs timelineAudioStretchJobs;
-    std::vector<ActiveSequencerRecording> activeSequencerRecordings;
-    std::vector<domain::AudioAssetReference> assetRemovalCandidates;
-    std::function<std::optional<std::vector<std::string>>()> undoHistoryAssetPaths;
-    // Held by every AudioImportPreparation: while copies exist, saves are refused.
-    std::shared_ptr<const int> audioImportSaveHold { std::make_shared<const int>(0) };
+    HeldLiveRecordings heldLiveRecordings;
+    AssetRemovalAtSave assetRemoval;
+    // Last, so that it is shut down first: jobs reach the members above.
+    SessionJobQueue jobQueue;
 };
 
 template <typename Callback>
 void ProjectSession::callListeners(Callback&& callback)
 {
-    // A listener added during the pass waits for the next one; one removed is not called.
-    const auto pass = listeners;
-    for (auto* listener : pass)
-        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
-            callback(*listener);
+    listeners.call(std::forward<Callback>(callback));
 }
 
 } // namespace nolk::runtime

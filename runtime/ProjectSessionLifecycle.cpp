@@ -22,33 +22,17 @@ project::ProjectOperationResult newProjectCreatedResult()
 
 bool ProjectSession::beginProjectOperation(const char* operation)
 {
-    if (projectOperationInProgress)
-    {
-        project::ProjectOperationResult refused;
-        refused.operation = operation;
-        refused.code = "operation-in-progress";
-        refused.message = "A project operation is already in progress.";
-        lastProjectOperationResult = std::move(refused);
+    if (! projectOperations.begin(operation))
         return false;
-    }
 
-    projectOperationInProgress = true;
     callListeners([this](Listener& l) { l.projectOperationChanged(*this); });
     return true;
 }
 
 void ProjectSession::finishProjectOperation(project::ProjectOperationResult result)
 {
-    lastProjectOperationResult = std::move(result);
-    projectOperationInProgress = false;
+    projectOperations.finish(std::move(result));
     callListeners([this](Listener& l) { l.projectOperationChanged(*this); });
-}
-
-void ProjectSession::resetSendReturnMixStates()
-{
-    sendAReturnMix = {};
-    sendAReturnMix.levelDecibels = -3.0;
-    sendBReturnMix = sendAReturnMix;
 }
 
 void ProjectSession::resetSelectionAndJobBookkeeping()
@@ -56,7 +40,7 @@ void ProjectSession::resetSelectionAndJobBookkeeping()
     selection = ProjectSelection {};
     padSampleEdits.forgetPads();
     timelineAudioStretchJobs.forgetClipsInProgress();
-    activeSequencerRecordings.clear();
+    heldLiveRecordings.clear();
 
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();
@@ -67,9 +51,9 @@ void ProjectSession::replaceProject(domain::ProjectModel model, juce::File locat
     ++modelGeneration;
     padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
-    resetSendReturnMixStates();
+    sendReturnMixes.reset();
     // Marks name files of the project being replaced.
-    assetRemovalCandidates.clear();
+    assetRemoval.forgetMarks();
     currentProjectLocation = std::move(location);
     stagingRoot = createSessionStagingRoot();
     dirty = dirtyAfterwards;
@@ -98,7 +82,7 @@ project::ProjectOperationResult ProjectSession::createNewProject(domain::Project
                                                                  SessionSequencerEngine* engine)
 {
     if (! beginProjectOperation("new"))
-        return lastProjectOperationResult;
+        return getLastProjectOperationResult();
 
     model.setActivePlaybackTarget(domain::PlaybackTarget::defaultTarget());
     if (engine != nullptr)
@@ -113,7 +97,7 @@ project::ProjectOperationResult ProjectSession::createNewProject(domain::Project
 
     replaceProject(std::move(model), juce::File {}, false);
     finishProjectOperation(newProjectCreatedResult());
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 project::ProjectOperationResult ProjectSession::createNewProject(SessionSequencerEngine* engine)
@@ -131,8 +115,8 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject(SessionSequen
     if (! hasCurrentProjectLocation())
         return saveCurrentProjectAs(juce::String::fromUTF8(project.name().c_str()), engine);
 
-    if (refuseSaveWhileImporting() || ! beginProjectOperation("save"))
-        return lastProjectOperationResult;
+    if (projectOperations.refuseSaveWhileImporting() || ! beginProjectOperation("save"))
+        return getLastProjectOperationResult();
 
     project::ProjectDocument document { project };
     document.model().setSequencerStateJson(sequencerTextForSaving(engine));
@@ -149,7 +133,7 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject(SessionSequen
     }
 
     finishProjectOperation(std::move(result));
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 project::ProjectOperationResult ProjectSession::saveCurrentProject()
@@ -160,8 +144,8 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject()
 project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce::String& name,
                                                                      SessionSequencerEngine* engine)
 {
-    if (refuseSaveWhileImporting() || ! beginProjectOperation("save"))
-        return lastProjectOperationResult;
+    if (projectOperations.refuseSaveWhileImporting() || ! beginProjectOperation("save"))
+        return getLastProjectOperationResult();
 
     project::ProjectDocument document { project };
     document.model().setName(project::ProjectLibraryService::sanitisePackageName(name).toStdString());
@@ -180,7 +164,7 @@ project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce:
     }
 
     finishProjectOperation(std::move(result));
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce::String& name)
@@ -192,7 +176,7 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
                                                                         SessionSequencerEngine* engine)
 {
     if (! beginProjectOperation("load"))
-        return lastProjectOperationResult;
+        return getLastProjectOperationResult();
 
     auto result = project::ProjectLibraryService::identifyContainer(location) == project::ProjectContainerKind::packageFolder
                       ? library.loadPackage(location)
@@ -228,7 +212,7 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
     }
 
     finishProjectOperation(std::move(result));
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const juce::File& location)
@@ -239,10 +223,10 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
 project::ProjectOperationResult ProjectSession::exportCurrentProject(const juce::File& destination)
 {
     if (! beginProjectOperation("export"))
-        return lastProjectOperationResult;
+        return getLastProjectOperationResult();
 
     finishProjectOperation(library.exportPortableArchive(currentProjectLocation, destination));
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, const std::string& sequencerStateJson,

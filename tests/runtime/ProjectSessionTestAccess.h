@@ -11,7 +11,7 @@ class ProjectSessionTestAccess
 public:
     static void holdRecording(ProjectSession& session, ProjectSession::ActiveSequencerRecording recording)
     {
-        session.activeSequencerRecordings.push_back(std::move(recording));
+        session.heldLiveRecordings.hold(std::move(recording));
     }
 
     // Stands for a destructive edit that kept the pad's previous sample for undo.
@@ -27,7 +27,7 @@ public:
 
     static std::size_t heldRecordingCount(const ProjectSession& session)
     {
-        return session.activeSequencerRecordings.size();
+        return session.heldLiveRecordings.size();
     }
 
     // A kept undo copy for any pad id, also one the project does not have.
