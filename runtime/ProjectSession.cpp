@@ -14,7 +14,7 @@ namespace nolk::runtime
 ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibraryService libraryToUse)
     : library(std::move(libraryToUse)),
       project(std::move(model)),
-      stagingRoot(createSessionStagingRoot())
+      packageLocations(library.operationsDirectory())
 {
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();
@@ -25,17 +25,9 @@ ProjectSession::~ProjectSession()
     jobQueue.shutDown();
 }
 
-juce::File ProjectSession::createSessionStagingRoot() const
-{
-    const auto millis = static_cast<juce::uint64>(juce::Time::currentTimeMillis());
-    const auto random = static_cast<juce::uint64>(juce::Random::getSystemRandom().nextInt64());
-    return library.operationsDirectory().getChildFile("session-" + juce::String::toHexString(millis)
-                                                      + "-" + juce::String::toHexString(random));
-}
-
 bool ProjectSession::hasCurrentProjectLocation() const
 {
-    return currentProjectLocation.getFullPathName().isNotEmpty() && currentProjectLocation.isDirectory();
+    return packageLocations.hasPackage();
 }
 
 // --- Queries ----------------------------------------------------------------------------------

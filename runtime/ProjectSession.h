@@ -24,6 +24,7 @@
 #include "runtime/SampleAnalysisAudioReading.h"
 #include "runtime/SendReturnMixes.h"
 #include "runtime/SessionJobQueue.h"
+#include "runtime/SessionPackageLocations.h"
 #include "runtime/SessionSequencerEngine.h"
 #include "runtime/TimelineAudioChannelSeparationResult.h"
 #include "runtime/TimelineAudioClipRenderResult.h"
@@ -128,14 +129,14 @@ public:
     std::uint32_t getRegionSnapGeneration() const noexcept { return padSampleEdits.regionSnapGeneration(); }
     bool isDirty() const noexcept { return dirty; }
     bool hasCurrentProjectLocation() const;
-    const juce::File& getCurrentProjectLocation() const noexcept { return currentProjectLocation; }
+    const juce::File& getCurrentProjectLocation() const noexcept { return packageLocations.package(); }
     std::string getCurrentProjectDisplayName() const { return project.name(); }
     bool isProjectOperationInProgress() const noexcept { return projectOperations.isInProgress(); }
     const project::ProjectOperationResult& getLastProjectOperationResult() const noexcept
     {
         return projectOperations.lastResult();
     }
-    juce::File getStagingRoot() const { return stagingRoot; }
+    juce::File getStagingRoot() const { return packageLocations.stagingRoot(); }
     // The folder asset references resolve under: the saved package, else the staging root.
     juce::File currentAssetRoot() const;
     domain::PlaybackTarget getActivePlaybackTarget() const { return project.activePlaybackTarget(); }
@@ -652,7 +653,6 @@ public:
 private:
     friend class ProjectSessionTestAccess;
 
-    juce::File createSessionStagingRoot() const;
     void resetSelectionAndJobBookkeeping();
     void markChanged();
     // Everything a listener shows may have changed: a new, loaded or restored project.
@@ -721,8 +721,7 @@ private:
     SendReturnMixes sendReturnMixes;
     ProjectSelection selection;
     TransportState transport;
-    juce::File currentProjectLocation;
-    juce::File stagingRoot;
+    SessionPackageLocations packageLocations;
     ProjectOperationGate projectOperations;
     bool dirty { false };
     // True while the project holds sequencer text the engine refused on load: saves write

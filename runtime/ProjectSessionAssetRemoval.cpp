@@ -31,7 +31,8 @@ std::vector<std::string> ProjectSession::unreferencedAssetPathsFor(const project
 
     const auto kept = padSampleEdits.undoCopyAssetPaths();
     referenced->insert(referenced->end(), kept.begin(), kept.end());
-    return assetRemoval.unreferencedPaths(std::move(*referenced), { currentProjectLocation, stagingRoot });
+    return assetRemoval.unreferencedPaths(std::move(*referenced),
+                                          { packageLocations.package(), packageLocations.stagingRoot() });
 }
 
 void ProjectSession::forgetAssetsRemovedBySave(const std::vector<std::string>& removedPaths)

@@ -6,14 +6,15 @@ namespace nolk::runtime
 
 AudioImportPreparation ProjectSession::prepareAudioImport() const
 {
-    return AudioImportPreparation(importOptions, stagingRoot, currentProjectLocation, wholeProjectReplacementCount,
-                                  projectOperations.audioImportHold());
+    return AudioImportPreparation(importOptions, packageLocations.stagingRoot(), packageLocations.package(),
+                                  wholeProjectReplacementCount, projectOperations.audioImportHold());
 }
 
 bool ProjectSession::isCurrentProjectFor(const AudioImportPreparation& preparation) const
 {
     return preparation.projectReplacementCount() == wholeProjectReplacementCount
-           && preparation.stagingRoot() == stagingRoot && preparation.packageRoot() == currentProjectLocation;
+           && preparation.stagingRoot() == packageLocations.stagingRoot()
+           && preparation.packageRoot() == packageLocations.package();
 }
 
 } // namespace nolk::runtime

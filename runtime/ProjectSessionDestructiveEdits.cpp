@@ -89,7 +89,7 @@ const domain::AudioSampleSource* ProjectSession::padSampleForDestructiveEdit(con
 
 juce::File ProjectSession::currentAssetRoot() const
 {
-    return hasCurrentProjectLocation() ? currentProjectLocation : stagingRoot;
+    return packageLocations.assetRoot();
 }
 
 // --- Requests -------------------------------------------------------------------------------
@@ -258,8 +258,8 @@ void ProjectSession::startPadSampleJob(PadSampleJobInput input, PadSampleEditEng
     if (input.kind == PadSampleJobKind::resample)
         logResample("start", padTrackId);
 
-    input.stagingRoot = stagingRoot;
-    input.projectLocation = currentProjectLocation;
+    input.stagingRoot = packageLocations.stagingRoot();
+    input.projectLocation = packageLocations.package();
 
     PadSampleJobHandBack handBack;
     handBack.kind = input.kind;
@@ -267,8 +267,8 @@ void ProjectSession::startPadSampleJob(PadSampleJobInput input, PadSampleEditEng
     handBack.requestGeneration = modelGeneration;
     handBack.sourceAssetId = input.source.asset.assetId;
     handBack.sourceContentHash = input.source.asset.contentHash;
-    handBack.stagingRoot = stagingRoot;
-    handBack.projectLocation = currentProjectLocation;
+    handBack.stagingRoot = packageLocations.stagingRoot();
+    handBack.projectLocation = packageLocations.package();
     handBack.engine = engine;
     handBack.completion = std::move(completion);
 
@@ -295,7 +295,7 @@ bool ProjectSession::isPadSampleJobResultFresh(const PadSampleJobHandBack& handB
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
     return sample != nullptr && modelGeneration == handBack.requestGeneration
         && sample->asset.assetId == handBack.sourceAssetId && sample->asset.contentHash == handBack.sourceContentHash
-        && stagingRoot == handBack.stagingRoot && currentProjectLocation == handBack.projectLocation
+        && packageLocations.stagingRoot() == handBack.stagingRoot && packageLocations.package() == handBack.projectLocation
         && editedAssetStillExists(handBack);
 }
 

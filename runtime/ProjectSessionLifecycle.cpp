@@ -54,8 +54,7 @@ void ProjectSession::replaceProject(domain::ProjectModel model, juce::File locat
     sendReturnMixes.reset();
     // Marks name files of the project being replaced.
     assetRemoval.forgetMarks();
-    currentProjectLocation = std::move(location);
-    stagingRoot = createSessionStagingRoot();
+    packageLocations.replaceProject(std::move(location));
     dirty = dirtyAfterwards;
     sequencerTextKeptFromLoad = false;
     resetSelectionAndJobBookkeeping();
@@ -65,7 +64,7 @@ void ProjectSession::replaceProject(domain::ProjectModel model, juce::File locat
 
 void ProjectSession::replaceAssetPackageLocation(juce::File location)
 {
-    currentProjectLocation = std::move(location);
+    packageLocations.movePackage(std::move(location));
     ++modelGeneration;
 }
 
@@ -122,12 +121,12 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject(SessionSequen
     document.model().setSequencerStateJson(sequencerTextForSaving(engine));
 
     const auto droppedAssets = unreferencedAssetPathsFor(document);
-    auto result = library.savePackage(document, currentProjectLocation, stagingRoot, currentProjectLocation,
-                                      droppedAssets);
+    auto result = library.savePackage(document, packageLocations.package(), packageLocations.stagingRoot(),
+                                      packageLocations.package(), droppedAssets);
     if (result.ok)
     {
         project = document.model();
-        currentProjectLocation = result.packageLocation;
+        packageLocations.movePackage(result.packageLocation);
         dirty = false;
         forgetAssetsRemovedBySave(droppedAssets);
     }
@@ -153,11 +152,12 @@ project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce:
 
     const auto target = project::ProjectLibraryService::uniquePackageLocation(library.libraryDirectory(), name);
     const auto droppedAssets = unreferencedAssetPathsFor(document);
-    auto result = library.savePackage(document, target, stagingRoot, currentProjectLocation, droppedAssets);
+    auto result = library.savePackage(document, target, packageLocations.stagingRoot(), packageLocations.package(),
+                                      droppedAssets);
     if (result.ok)
     {
         project = document.model();
-        currentProjectLocation = result.packageLocation;
+        packageLocations.movePackage(result.packageLocation);
         dirty = false;
         forgetAssetsRemovedBySave(droppedAssets);
         callListeners([this](Listener& l) { l.projectModelChanged(*this); });
@@ -225,7 +225,7 @@ project::ProjectOperationResult ProjectSession::exportCurrentProject(const juce:
     if (! beginProjectOperation("export"))
         return getLastProjectOperationResult();
 
-    finishProjectOperation(library.exportPortableArchive(currentProjectLocation, destination));
+    finishProjectOperation(library.exportPortableArchive(packageLocations.package(), destination));
     return getLastProjectOperationResult();
 }
 

@@ -87,7 +87,7 @@ std::int32_t ProjectSession::requestTimelineAudioClipStretch(SessionSequencerEng
         return Request::unchanged;
 
     const auto source = stretchableSourceOf(arrangement, *clip,
-                                            project::ProjectAssetStore(stagingRoot, currentProjectLocation));
+                                            packageLocations.assetStore());
     if (! source.has_value())
         return Request::refused;
 
@@ -142,7 +142,7 @@ std::int32_t ProjectSession::requestTimelineAudioClipBend(SessionSequencerEngine
         return Request::refused;
 
     const auto source = stretchableSourceOf(arrangement, *clip,
-                                            project::ProjectAssetStore(stagingRoot, currentProjectLocation));
+                                            packageLocations.assetStore());
     const auto tempo = engine.getSequencerTempoBpm();
     if (! source.has_value() || ! isUsableStretchTempo(tempo))
         return Request::refused;
@@ -172,7 +172,7 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
                                                   const void* holder)
 {
     timelineAudioStretchJobs.clipStarted(clip.audioClipId);
-    input.stagingRoot = stagingRoot;
+    input.stagingRoot = packageLocations.stagingRoot();
 
     TimelineAudioStretchHandBack handBack;
     handBack.kind = input.kind;
@@ -183,8 +183,8 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
     handBack.holder = holder;
     handBack.engine = &engine;
     handBack.requestGeneration = modelGeneration;
-    handBack.stagingRoot = stagingRoot;
-    handBack.packageRoot = currentProjectLocation;
+    handBack.stagingRoot = packageLocations.stagingRoot();
+    handBack.packageRoot = packageLocations.package();
 
     // The result goes to the message thread and is applied there only while this session lives.
     auto post = [session = this, weakAlive = livenessFlag()](TimelineAudioStretchHandBack result)
@@ -208,7 +208,8 @@ bool ProjectSession::isTimelineAudioStretchResultFresh(const TimelineAudioStretc
 {
     // Another project loaded, or this one saved somewhere else, counts as a change too.
     return handBack.engine != nullptr && modelGeneration == handBack.requestGeneration
-           && stagingRoot == handBack.stagingRoot && currentProjectLocation == handBack.packageRoot;
+           && packageLocations.stagingRoot() == handBack.stagingRoot
+           && packageLocations.package() == handBack.packageRoot;
 }
 
 void ProjectSession::deleteTimelineAudioStretchOutput(const TimelineAudioStretchHandBack& handBack) const
@@ -220,23 +221,25 @@ void ProjectSession::deleteTimelineAudioStretchOutput(const TimelineAudioStretch
         return;
 
     deleteFileIfPresent(project::ProjectAssetStore(handBack.stagingRoot, juce::File()).resolveAsset(asset));
-    for (const auto& package : { handBack.packageRoot, currentProjectLocation })
+    for (const auto& package : { handBack.packageRoot, packageLocations.package() })
     {
         const project::ProjectAssetStore store(handBack.stagingRoot, package);
-        if (store.hasSavedPackage() && (package == handBack.packageRoot || stagingRoot == handBack.stagingRoot))
+        if (store.hasSavedPackage()
+            && (package == handBack.packageRoot || packageLocations.stagingRoot() == handBack.stagingRoot))
             deleteFileIfPresent(store.resolveAsset(asset));
     }
 }
 
 bool ProjectSession::moveTimelineAudioStretchOutputIntoPackage(const TimelineAudioStretchHandBack& handBack) const
 {
-    const auto staged = project::ProjectAssetStore(stagingRoot, juce::File()).resolveAsset(handBack.newSource.asset);
+    const auto staged = project::ProjectAssetStore(packageLocations.stagingRoot(), juce::File())
+                            .resolveAsset(handBack.newSource.asset);
     if (! hasCurrentProjectLocation())
         return staged.existsAsFile();
 
     // The package is where the saved project finds its audio. A save since the job stored the
     // file has already carried it there.
-    const auto packaged = project::ProjectAssetStore(stagingRoot, currentProjectLocation)
+    const auto packaged = packageLocations.assetStore()
                               .resolveAsset(handBack.newSource.asset);
     if (packaged.getFullPathName().isEmpty())
         return false;

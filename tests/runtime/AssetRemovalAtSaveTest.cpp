@@ -15,7 +15,7 @@ domain::AudioAssetReference assetAt(const std::string& path)
     return reference;
 }
 
-void createFiles(const test::TemporaryFolder& package, std::initializer_list<const char*> relativePaths)
+void createFiles(const nolk::test::TemporaryFolder& package, std::initializer_list<const char*> relativePaths)
 {
     for (const auto* path : relativePaths)
         ASSERT_TRUE(package.file(path).create().wasOk());
@@ -24,8 +24,8 @@ void createFiles(const test::TemporaryFolder& package, std::initializer_list<con
 
 TEST(AssetRemovalAtSave, LeavesOutOnlyFilesNothingNamesWhateverTheSpelling)
 {
-    test::TemporaryFolder package;
-    test::TemporaryFolder staging;
+    nolk::test::TemporaryFolder package;
+    nolk::test::TemporaryFolder staging;
     createFiles(package, { "assets/kept.wav", "assets/Used.wav", "assets/unused.wav" });
     createFiles(staging, { "assets/staged-unused.wav" });
     ASSERT_TRUE(package.file("assets/folder").createDirectory().wasOk());
@@ -36,7 +36,8 @@ TEST(AssetRemovalAtSave, LeavesOutOnlyFilesNothingNamesWhateverTheSpelling)
     EXPECT_EQ(removal.marked().size(), 1u) << "one file under two spellings is marked once";
     removal.setUndoHistoryAssetPaths([] { return std::vector<std::string> { "assets/kept.wav" }; });
 
-    const auto unreferenced = removal.unreferencedPaths({ "assets/./used.wav" }, { package.folder(), staging.folder(), {} });
+    const auto unreferenced = removal.unreferencedPaths({ "assets/./used.wav" },
+                                                        { package.folder(), staging.folder(), {} });
 
     EXPECT_EQ(unreferenced, (std::vector<std::string> { "assets/unused.wav", "assets/staged-unused.wav",
                                                         "assets/marked.wav" }));
@@ -44,7 +45,7 @@ TEST(AssetRemovalAtSave, LeavesOutOnlyFilesNothingNamesWhateverTheSpelling)
 
 TEST(AssetRemovalAtSave, LeavesOutNothingWhenTheUndoHistoryCannotSay)
 {
-    test::TemporaryFolder package;
+    nolk::test::TemporaryFolder package;
     createFiles(package, { "assets/unused.wav" });
     AssetRemovalAtSave removal;
     removal.setUndoHistoryAssetPaths([] { return std::optional<std::vector<std::string>> {}; });
