@@ -1,6 +1,5 @@
 #include "runtime/ProjectSession.h"
 
-#include "runtime/PadSampleEditJobBody.h"
 #include "runtime/TimelineTrackRules.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -12,25 +11,10 @@
 namespace nolk::runtime
 {
 
-namespace
-{
-domain::MixerChannelState sendReturnDefaultMix()
-{
-    domain::MixerChannelState state;
-    state.levelDecibels = -3.0;
-    return state;
-}
-} // namespace
-
 ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibraryService libraryToUse)
     : library(std::move(libraryToUse)),
       project(std::move(model)),
-      sendAReturnMix(sendReturnDefaultMix()),
-      sendBReturnMix(sendReturnDefaultMix()),
-      stagingRoot(createSessionStagingRoot()),
-      alive(std::make_shared<std::atomic<bool>>(true)),
-      padSampleJobBody(std::make_shared<PadSampleEditJobBody>()),
-      timelineAudioStretchJobBody(std::make_shared<RenderingTimelineAudioStretchJobBody>())
+      packageLocations(library.operationsDirectory())
 {
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();
@@ -38,21 +22,12 @@ ProjectSession::ProjectSession(domain::ProjectModel model, project::ProjectLibra
 
 ProjectSession::~ProjectSession()
 {
-    alive->store(false);
-    drainJobs();
-}
-
-juce::File ProjectSession::createSessionStagingRoot() const
-{
-    const auto millis = static_cast<juce::uint64>(juce::Time::currentTimeMillis());
-    const auto random = static_cast<juce::uint64>(juce::Random::getSystemRandom().nextInt64());
-    return library.operationsDirectory().getChildFile("session-" + juce::String::toHexString(millis)
-                                                      + "-" + juce::String::toHexString(random));
+    jobQueue.shutDown();
 }
 
 bool ProjectSession::hasCurrentProjectLocation() const
 {
-    return currentProjectLocation.getFullPathName().isNotEmpty() && currentProjectLocation.isDirectory();
+    return packageLocations.hasPackage();
 }
 
 // --- Queries ----------------------------------------------------------------------------------
@@ -132,7 +107,7 @@ void ProjectSession::stopTransport()
 {
     const auto old = transport.getSnapshot();
     transport.stop();
-    activeSequencerRecordings.clear();
+    heldLiveRecordings.clear();
 
     if (old != TransportState::stopped)
         callListeners([this](Listener& l) { l.projectTransportChanged(*this); });
@@ -153,7 +128,7 @@ void ProjectSession::toggleRecordArm()
     transport.toggleRecordArm();
 
     if (! transport.isRecording())
-        activeSequencerRecordings.clear();
+        heldLiveRecordings.clear();
 
     if (transport.getSnapshot() != old)
         callListeners([this](Listener& l) { l.projectTransportChanged(*this); });
@@ -203,13 +178,12 @@ bool ProjectSession::removeMidiMappingForParameter(const domain::MidiMappedParam
 
 void ProjectSession::addListener(Listener& listener)
 {
-    if (std::find(listeners.begin(), listeners.end(), &listener) == listeners.end())
-        listeners.push_back(&listener);
+    listeners.add(listener);
 }
 
 void ProjectSession::removeListener(Listener& listener)
 {
-    listeners.erase(std::remove(listeners.begin(), listeners.end(), &listener), listeners.end());
+    listeners.remove(listener);
 }
 
 void ProjectSession::markDirtyAndNotifyPad(const domain::PadTrackId& id)
@@ -240,7 +214,7 @@ void ProjectSession::notifyMixerChanged()
 
 void ProjectSession::notifyMixerChangedAsync()
 {
-    juce::MessageManager::callAsync([session = this, weakAlive = std::weak_ptr<std::atomic<bool>>(alive)]
+    juce::MessageManager::callAsync([session = this, weakAlive = livenessFlag()]
                                     {
                                         const auto flag = weakAlive.lock();
                                         if (flag != nullptr && flag->load())
@@ -318,14 +292,12 @@ bool ProjectSession::shouldPreservePlayingSongPlaybackTarget(const SessionSequen
 
 void ProjectSession::addJob(std::unique_ptr<juce::ThreadPoolJob> job)
 {
-    jobPool.addJob(job.release(), true);
+    jobQueue.add(std::move(job));
 }
 
 void ProjectSession::drainJobs()
 {
-    // No time-out: a running job returns at its next stage, and waiting for it is what keeps
-    // the pool from killing the thread in the middle of its work.
-    jobPool.removeAllJobs(true, -1);
+    jobQueue.drain();
 }
 
 } // namespace nolk::runtime

@@ -7,23 +7,31 @@
 #include "domain/InsertEffectChain.h"
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
-#include "platform/JoiningThreadPool.h"
 #include "project/ProjectLibraryService.h"
 #include "project/ProjectOperationResult.h"
+#include "runtime/AssetRemovalAtSave.h"
 #include "runtime/AudioImportPreparation.h"
+#include "runtime/HeldLiveRecordings.h"
 #include "runtime/MixerInsertTarget.h"
+#include "runtime/OrderedListenerList.h"
 #include "runtime/PadSampleAnalysisTypes.h"
+#include "runtime/PadSampleEditState.h"
 #include "runtime/PadSampleJobTypes.h"
 #include "runtime/PadSampleReplacementResult.h"
+#include "runtime/ProjectOperationGate.h"
 #include "runtime/ProjectSelection.h"
 #include "runtime/SampleAnalysisAudio.h"
 #include "runtime/SampleAnalysisAudioReading.h"
+#include "runtime/SendReturnMixes.h"
+#include "runtime/SessionJobQueue.h"
+#include "runtime/SessionPackageLocations.h"
 #include "runtime/SessionSequencerEngine.h"
 #include "runtime/TimelineAudioChannelSeparationResult.h"
 #include "runtime/TimelineAudioClipRenderResult.h"
 #include "runtime/TimelineAudioImportResult.h"
 #include "runtime/TimelineAudioMidiExtraction.h"
 #include "runtime/TimelineAudioStretchJob.h"
+#include "runtime/TimelineAudioStretchJobs.h"
 #include "runtime/TimelineBounceRenderRequest.h"
 #include "runtime/TimelineExportRenderJob.h"
 #include "runtime/TimelineExportRenderRequest.h"
@@ -101,20 +109,11 @@ public:
     };
 
     // One held live-recorded note.
-    struct ActiveSequencerRecording
-    {
-        domain::PadTrackId padTrackId;
-        std::int32_t triggerId { 0 };
-        std::int32_t key { 0 };
-        std::uint64_t patternId { 0 };
-        std::uint64_t eventId { 0 };
-        std::int64_t hitPlayheadTick { 0 };
-        std::int64_t recordedTick { 0 };
-    };
+    using ActiveSequencerRecording = HeldLiveRecording;
 
     // `library` gives the project library and the work folder the staging root lies under.
     explicit ProjectSession(domain::ProjectModel model, project::ProjectLibraryService library = {});
-    // Clears the liveness flag, then drains the job pool (see drainJobs).
+    // Clears the liveness flag, then drains the job queue (see drainJobs).
     ~ProjectSession();
 
     ProjectSession(const ProjectSession&) = delete;
@@ -127,25 +126,25 @@ public:
     // restore), before the listeners hear of it: a model change that leaves it unchanged only
     // edited the project in place.
     std::uint32_t getWholeProjectReplacementCount() const noexcept { return wholeProjectReplacementCount; }
-    std::uint32_t getRegionSnapGeneration() const noexcept { return regionSnapGeneration; }
+    std::uint32_t getRegionSnapGeneration() const noexcept { return padSampleEdits.regionSnapGeneration(); }
     bool isDirty() const noexcept { return dirty; }
     bool hasCurrentProjectLocation() const;
-    const juce::File& getCurrentProjectLocation() const noexcept { return currentProjectLocation; }
+    const juce::File& getCurrentProjectLocation() const noexcept { return packageLocations.package(); }
     std::string getCurrentProjectDisplayName() const { return project.name(); }
-    bool isProjectOperationInProgress() const noexcept { return projectOperationInProgress; }
+    bool isProjectOperationInProgress() const noexcept { return projectOperations.isInProgress(); }
     const project::ProjectOperationResult& getLastProjectOperationResult() const noexcept
     {
-        return lastProjectOperationResult;
+        return projectOperations.lastResult();
     }
-    juce::File getStagingRoot() const { return stagingRoot; }
+    juce::File getStagingRoot() const { return packageLocations.stagingRoot(); }
     // The folder asset references resolve under: the saved package, else the staging root.
     juce::File currentAssetRoot() const;
     domain::PlaybackTarget getActivePlaybackTarget() const { return project.activePlaybackTarget(); }
     std::int32_t getTransportSnapshot() const noexcept { return transport.getSnapshot(); }
     const ProjectSelection& getSelection() const noexcept { return selection; }
     const std::vector<domain::MidiMapping>& midiMappings() const noexcept { return project.midiMappings(); }
-    const domain::MixerChannelState& sendAReturnMixState() const noexcept { return sendAReturnMix; }
-    const domain::MixerChannelState& sendBReturnMixState() const noexcept { return sendBReturnMix; }
+    const domain::MixerChannelState& sendAReturnMixState() const noexcept { return sendReturnMixes.state(0); }
+    const domain::MixerChannelState& sendBReturnMixState() const noexcept { return sendReturnMixes.state(1); }
     const project::ProjectLibraryService& libraryService() const noexcept { return library; }
 
     // --- Queries: pointers into the live model, valid until its containers change ---------
@@ -437,7 +436,7 @@ public:
     void dropTimelineAudioStretchResults(const void* holder);
     bool isTimelineAudioClipJobInProgress(std::uint64_t audioClipId) const
     {
-        return timelineClipsWithJobInProgress.count(audioClipId) > 0;
+        return timelineAudioStretchJobs.isClipInProgress(audioClipId);
     }
     // What the stretch and bend jobs render and import with; the sample services by default.
     void setTimelineAudioStretchJobBody(std::shared_ptr<TimelineAudioStretchJobBody> body);
@@ -460,7 +459,7 @@ public:
     void drainJobs();
     // For completions posted to the message thread: locks to a true flag only while the
     // session lives.
-    std::weak_ptr<std::atomic<bool>> livenessFlag() const { return alive; }
+    std::weak_ptr<std::atomic<bool>> livenessFlag() const { return jobQueue.livenessFlag(); }
 
     // --- Project operations, one at a time ------------------------------------------------------
     project::ProjectOperationResult createNewProject(domain::ProjectModel model, SessionSequencerEngine* engine);
@@ -511,7 +510,7 @@ public:
     // refused ("import-in-progress") while a preparation exists: a save replaces the package
     // its work is written into.
     AudioImportPreparation prepareAudioImport() const;
-    bool isAudioImportInProgress() const noexcept { return audioImportSaveHold.use_count() > 1; }
+    bool isAudioImportInProgress() const noexcept { return projectOperations.isAudioImportInProgress(); }
     // Whether the preparation was made for the project that is open now, where it lies now.
     bool isCurrentProjectFor(const AudioImportPreparation& preparation) const;
 
@@ -526,7 +525,7 @@ public:
     void markAssetForRemovalAtNextSave(const domain::AudioAssetReference& reference);
     const std::vector<domain::AudioAssetReference>& assetsMarkedForRemoval() const noexcept
     {
-        return assetRemovalCandidates;
+        return assetRemoval.marked();
     }
     // Every "assets/..." path the undo history names, or nothing when some step cannot say.
     void setUndoHistoryAssetPaths(std::function<std::optional<std::vector<std::string>>()> callback);
@@ -654,8 +653,6 @@ public:
 private:
     friend class ProjectSessionTestAccess;
 
-    juce::File createSessionStagingRoot() const;
-    void resetSendReturnMixStates();
     void resetSelectionAndJobBookkeeping();
     void markChanged();
     // Everything a listener shows may have changed: a new, loaded or restored project.
@@ -674,8 +671,6 @@ private:
     void retimeTimelineAudioClipsForTempo(SessionSequencerEngine& engine, double tempoBpm);
     // Asset files: the paths of the files that nothing refers to any more, for a save.
     std::vector<std::string> unreferencedAssetPathsFor(const project::ProjectDocument& document) const;
-    // A save refused because an audio import still writes into the package.
-    bool refuseSaveWhileImporting();
     TimelineAudioImportResult placeAudioOnSongTimeline(const juce::File& file, const audio::PreparedAudioAsset* prepared,
                                                        std::int64_t startTick, SessionSequencerEngine& engine,
                                                        std::uint64_t audioLaneId, std::uint64_t audioTrackId,
@@ -723,49 +718,30 @@ private:
     audio::AudioAssetImporter assetImporter;
     audio::AudioAssetImportOptions importOptions;
     domain::ProjectModel project;
-    domain::MixerChannelState sendAReturnMix;
-    domain::MixerChannelState sendBReturnMix;
+    SendReturnMixes sendReturnMixes;
     ProjectSelection selection;
     TransportState transport;
-    juce::File currentProjectLocation;
-    juce::File stagingRoot;
-    project::ProjectOperationResult lastProjectOperationResult;
-    bool projectOperationInProgress { false };
+    SessionPackageLocations packageLocations;
+    ProjectOperationGate projectOperations;
     bool dirty { false };
     // True while the project holds sequencer text the engine refused on load: saves write
     // that text back untouched until a sequencer edit stores the engine's own state.
     bool sequencerTextKeptFromLoad { false };
-    // Registration order; passes work on a copy and skip listeners removed meanwhile.
-    std::vector<Listener*> listeners;
+    OrderedListenerList<Listener> listeners;
     std::uint32_t modelGeneration { 0 };
     std::uint32_t wholeProjectReplacementCount { 0 };
-    std::uint32_t regionSnapGeneration { 0 };
-    std::shared_ptr<std::atomic<bool>> alive;
-    platform::JoiningThreadPool jobPool { 1, "Nolk Studio session job" };
-    std::map<domain::PadTrackId, domain::AudioSampleSource> destructiveEditUndoSnapshots;
-    std::set<domain::PadTrackId> padsWithDestructiveEditInProgress;
-    std::set<std::uint64_t> timelineClipsWithJobInProgress;
-    std::set<const void*> timelineAudioStretchHolders;
-    // Finished results waiting for their holder, oldest first; their clips stay in progress.
-    std::vector<TimelineAudioStretchHandBack> heldTimelineAudioStretchResults;
-    std::vector<ActiveSequencerRecording> activeSequencerRecordings;
-    std::vector<domain::AudioAssetReference> assetRemovalCandidates;
-    std::function<std::optional<std::vector<std::string>>()> undoHistoryAssetPaths;
-    // Held by every AudioImportPreparation: while copies exist, saves are refused.
-    std::shared_ptr<const int> audioImportSaveHold { std::make_shared<const int>(0) };
-    std::shared_ptr<PadSampleJobBody> padSampleJobBody;
-    std::shared_ptr<TimelineAudioStretchJobBody> timelineAudioStretchJobBody;
-    SampleAnalysisAudioReader analysisAudioReader { readSampleAnalysisAudio };
+    PadSampleEditState padSampleEdits;
+    TimelineAudioStretchJobs timelineAudioStretchJobs;
+    HeldLiveRecordings heldLiveRecordings;
+    AssetRemovalAtSave assetRemoval;
+    // Last, so that it is shut down first: jobs reach the members above.
+    SessionJobQueue jobQueue;
 };
 
 template <typename Callback>
 void ProjectSession::callListeners(Callback&& callback)
 {
-    // A listener added during the pass waits for the next one; one removed is not called.
-    const auto pass = listeners;
-    for (auto* listener : pass)
-        if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end())
-            callback(*listener);
+    listeners.call(std::forward<Callback>(callback));
 }
 
 } // namespace nolk::runtime

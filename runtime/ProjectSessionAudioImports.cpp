@@ -6,26 +6,15 @@ namespace nolk::runtime
 
 AudioImportPreparation ProjectSession::prepareAudioImport() const
 {
-    return AudioImportPreparation(importOptions, stagingRoot, currentProjectLocation, wholeProjectReplacementCount,
-                                  audioImportSaveHold);
+    return AudioImportPreparation(importOptions, packageLocations.stagingRoot(), packageLocations.package(),
+                                  wholeProjectReplacementCount, projectOperations.audioImportHold());
 }
 
 bool ProjectSession::isCurrentProjectFor(const AudioImportPreparation& preparation) const
 {
     return preparation.projectReplacementCount() == wholeProjectReplacementCount
-           && preparation.stagingRoot() == stagingRoot && preparation.packageRoot() == currentProjectLocation;
-}
-
-bool ProjectSession::refuseSaveWhileImporting()
-{
-    if (! isAudioImportInProgress())
-        return false;
-    project::ProjectOperationResult refused;
-    refused.operation = "save";
-    refused.code = "import-in-progress";
-    refused.message = "An audio import is still running. Wait for it to finish or cancel it, then save.";
-    lastProjectOperationResult = std::move(refused);
-    return true;
+           && preparation.stagingRoot() == packageLocations.stagingRoot()
+           && preparation.packageRoot() == packageLocations.package();
 }
 
 } // namespace nolk::runtime

@@ -67,17 +67,17 @@ void logResample(const char* what, const domain::PadTrackId& id, const juce::Str
 
 void ProjectSession::setPadSampleJobBody(std::shared_ptr<PadSampleJobBody> body)
 {
-    padSampleJobBody = std::move(body);
+    padSampleEdits.setJobBody(std::move(body));
 }
 
 bool ProjectSession::isPadDestructiveEditInProgress(const domain::PadTrackId& padTrackId) const
 {
-    return padsWithDestructiveEditInProgress.count(padTrackId) > 0;
+    return padSampleEdits.isInProgress(padTrackId);
 }
 
 bool ProjectSession::canUndoDestructiveEdit(const domain::PadTrackId& padTrackId) const
 {
-    return destructiveEditUndoSnapshots.count(padTrackId) > 0;
+    return padSampleEdits.hasUndoCopy(padTrackId);
 }
 
 const domain::AudioSampleSource* ProjectSession::padSampleForDestructiveEdit(const domain::PadTrackId& padTrackId) const
@@ -89,7 +89,7 @@ const domain::AudioSampleSource* ProjectSession::padSampleForDestructiveEdit(con
 
 juce::File ProjectSession::currentAssetRoot() const
 {
-    return hasCurrentProjectLocation() ? currentProjectLocation : stagingRoot;
+    return packageLocations.assetRoot();
 }
 
 // --- Requests -------------------------------------------------------------------------------
@@ -111,7 +111,7 @@ PadSampleEditRequestStatus ProjectSession::requestPadSampleTruncate(domain::PadT
         return Status::unavailable;
     if (sample->playback.region.startNormalized <= 0.0 && sample->playback.region.endNormalized >= 1.0)
         return Status::noChange;
-    if (padSampleJobBody == nullptr)
+    if (padSampleEdits.body() == nullptr)
         return Status::unavailable;
 
     startPadSampleJob(std::move(*input), engine, genericCompletion(std::move(completion)));
@@ -133,7 +133,7 @@ PadSampleEditRequestStatus ProjectSession::requestPadSampleNormalize(domain::Pad
         return Status::noChange;
 
     auto input = fileEditJobInput(PadSampleJobKind::normalize, padTrackId, *sample, currentAssetRoot());
-    if (! input.has_value() || padSampleJobBody == nullptr)
+    if (! input.has_value() || padSampleEdits.body() == nullptr)
         return Status::unavailable;
 
     startPadSampleJob(std::move(*input), engine, genericCompletion(std::move(completion)));
@@ -163,12 +163,12 @@ PadSampleRemoveRequestStatus ProjectSession::requestPadSampleRemove(domain::PadT
             engine->stopPad(padTrackId);
         if (! applyDestructiveEditClearPadSource(padTrackId))
             return Status::unavailable;
-        ++regionSnapGeneration;
+        padSampleEdits.advanceRegionSnapGeneration();
         return Status::sourceCleared;
     }
 
     auto input = fileEditJobInput(PadSampleJobKind::remove, padTrackId, *sample, currentAssetRoot());
-    if (! input.has_value() || padSampleJobBody == nullptr)
+    if (! input.has_value() || padSampleEdits.body() == nullptr)
         return Status::unavailable;
 
     startPadSampleJob(std::move(*input), engine, genericCompletion(std::move(completion)));
@@ -193,7 +193,7 @@ PadSampleResampleRequestStatus ProjectSession::requestPadSampleResample(domain::
                                                            ProjectAssetResolver(currentAssetRoot()));
     const auto globalPadIndex = globalPadIndexFor(padTrackId);
     if (described.status != padPlaybackStatus::built || ! described.descriptor.has_value()
-        || ! sequencer::isValidGlobalPadIndex(globalPadIndex) || padSampleJobBody == nullptr)
+        || ! sequencer::isValidGlobalPadIndex(globalPadIndex) || padSampleEdits.body() == nullptr)
         return Status::unavailable;
 
     PadSampleJobInput input;
@@ -236,7 +236,7 @@ PadSampleEditRequestStatus ProjectSession::requestPadSampleStretch(domain::PadTr
         return Status::noChange;
 
     auto input = fileEditJobInput(PadSampleJobKind::stretch, padTrackId, *sample, currentAssetRoot());
-    if (! input.has_value() || padSampleJobBody == nullptr)
+    if (! input.has_value() || padSampleEdits.body() == nullptr)
         return Status::unavailable;
 
     input->startSample = range.start;
@@ -253,13 +253,13 @@ void ProjectSession::startPadSampleJob(PadSampleJobInput input, PadSampleEditEng
     if (engine != nullptr)
         engine->stopPad(padTrackId);
 
-    padsWithDestructiveEditInProgress.insert(padTrackId);
+    padSampleEdits.jobStarted(padTrackId);
     notifyPadTrackChanged(padTrackId);
     if (input.kind == PadSampleJobKind::resample)
         logResample("start", padTrackId);
 
-    input.stagingRoot = stagingRoot;
-    input.projectLocation = currentProjectLocation;
+    input.stagingRoot = packageLocations.stagingRoot();
+    input.projectLocation = packageLocations.package();
 
     PadSampleJobHandBack handBack;
     handBack.kind = input.kind;
@@ -267,8 +267,8 @@ void ProjectSession::startPadSampleJob(PadSampleJobInput input, PadSampleEditEng
     handBack.requestGeneration = modelGeneration;
     handBack.sourceAssetId = input.source.asset.assetId;
     handBack.sourceContentHash = input.source.asset.contentHash;
-    handBack.stagingRoot = stagingRoot;
-    handBack.projectLocation = currentProjectLocation;
+    handBack.stagingRoot = packageLocations.stagingRoot();
+    handBack.projectLocation = packageLocations.package();
     handBack.engine = engine;
     handBack.completion = std::move(completion);
 
@@ -284,7 +284,7 @@ void ProjectSession::startPadSampleJob(PadSampleJobInput input, PadSampleEditEng
                                         });
     };
 
-    addJob(makePadSampleJob(std::move(input), padSampleJobBody, std::move(handBack), std::move(post)));
+    addJob(makePadSampleJob(std::move(input), padSampleEdits.body(), std::move(handBack), std::move(post)));
 }
 
 // --- Finishing ------------------------------------------------------------------------------
@@ -295,7 +295,7 @@ bool ProjectSession::isPadSampleJobResultFresh(const PadSampleJobHandBack& handB
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
     return sample != nullptr && modelGeneration == handBack.requestGeneration
         && sample->asset.assetId == handBack.sourceAssetId && sample->asset.contentHash == handBack.sourceContentHash
-        && stagingRoot == handBack.stagingRoot && currentProjectLocation == handBack.projectLocation
+        && packageLocations.stagingRoot() == handBack.stagingRoot && packageLocations.package() == handBack.projectLocation
         && editedAssetStillExists(handBack);
 }
 
@@ -330,7 +330,7 @@ void ProjectSession::finishPadSampleJob(PadSampleJobHandBack handBack)
     }
 
     const auto padTrackId = handBack.padTrackId;
-    padsWithDestructiveEditInProgress.erase(padTrackId);
+    padSampleEdits.jobFinished(padTrackId);
     notifyPadTrackChanged(padTrackId);
 
     if (! handBack.ok)
@@ -354,14 +354,14 @@ void ProjectSession::finishPadSampleJob(PadSampleJobHandBack handBack)
     if (handBack.engine != nullptr)
         handBack.engine->stopPad(padTrackId);
     applyDestructiveEditReplacement(padTrackId, handBack.editedSource);
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
     complete(handBack.completion, PadSampleJobStatus::succeeded);
 }
 
 void ProjectSession::finishPadSampleResample(PadSampleJobHandBack handBack)
 {
     const auto padTrackId = handBack.padTrackId;
-    padsWithDestructiveEditInProgress.erase(padTrackId);
+    padSampleEdits.jobFinished(padTrackId);
 
     if (! handBack.ok)
     {
@@ -385,11 +385,11 @@ void ProjectSession::finishPadSampleResample(PadSampleJobHandBack handBack)
 
     discardUndoSnapshot(padTrackId);
     auto* pad = findMutablePadTrack(padTrackId);
-    destructiveEditUndoSnapshots.emplace(padTrackId, *pad->audioSampleSource());
+    padSampleEdits.keepUndoCopy(padTrackId, *pad->audioSampleSource());
     // The effects are printed into the new sample now; their automation lanes go with them.
     pad->setInsertChain(domain::InsertEffectChain {});
     pad->setAudioSampleSource(std::move(handBack.editedSource));
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
     markDirtyAndNotifyPad(padTrackId);
     notifyMixerChangedAsync();
     logResample("succeeded", padTrackId);
@@ -408,7 +408,7 @@ bool ProjectSession::applyDestructiveEditReplacement(domain::PadTrackId padTrack
     discardUndoSnapshot(padTrackId);
     if (source.asset.contentHash != current.asset.contentHash)
         source.analysis.reset();
-    destructiveEditUndoSnapshots.emplace(padTrackId, std::move(current));
+    padSampleEdits.keepUndoCopy(padTrackId, std::move(current));
 
     pad->setAudioSampleSource(std::move(source));
     markDirtyAndNotifyPad(padTrackId);
@@ -423,7 +423,7 @@ bool ProjectSession::applyDestructiveEditClearPadSource(domain::PadTrackId padTr
 
     auto current = *pad->audioSampleSource();
     discardUndoSnapshot(padTrackId);
-    destructiveEditUndoSnapshots.emplace(padTrackId, std::move(current));
+    padSampleEdits.keepUndoCopy(padTrackId, std::move(current));
 
     pad->clearSource();
     markDirtyAndNotifyPad(padTrackId);
@@ -432,8 +432,7 @@ bool ProjectSession::applyDestructiveEditClearPadSource(domain::PadTrackId padTr
 
 bool ProjectSession::undoDestructiveEdit(domain::PadTrackId padTrackId, PadSampleEditEngine* engine)
 {
-    const auto kept = destructiveEditUndoSnapshots.find(padTrackId);
-    if (kept == destructiveEditUndoSnapshots.end())
+    if (! padSampleEdits.hasUndoCopy(padTrackId))
         return false;
 
     auto* pad = findMutablePadTrack(padTrackId);
@@ -451,12 +450,11 @@ bool ProjectSession::undoDestructiveEdit(domain::PadTrackId padTrackId, PadSampl
     if (const auto* current = pad->audioSampleSource())
         replaced = current->asset;
 
-    auto restored = std::move(kept->second);
-    destructiveEditUndoSnapshots.erase(kept);
+    auto restored = std::move(*padSampleEdits.takeUndoCopy(padTrackId));
     const auto restoredAsset = restored.asset;
     pad->setAudioSampleSource(std::move(restored));
 
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
     markDirtyAndNotifyPad(padTrackId);
 
     // The replaced sample may still be named by the saved project, the timeline or an undo

@@ -22,42 +22,25 @@ project::ProjectOperationResult newProjectCreatedResult()
 
 bool ProjectSession::beginProjectOperation(const char* operation)
 {
-    if (projectOperationInProgress)
-    {
-        project::ProjectOperationResult refused;
-        refused.operation = operation;
-        refused.code = "operation-in-progress";
-        refused.message = "A project operation is already in progress.";
-        lastProjectOperationResult = std::move(refused);
+    if (! projectOperations.begin(operation))
         return false;
-    }
 
-    projectOperationInProgress = true;
     callListeners([this](Listener& l) { l.projectOperationChanged(*this); });
     return true;
 }
 
 void ProjectSession::finishProjectOperation(project::ProjectOperationResult result)
 {
-    lastProjectOperationResult = std::move(result);
-    projectOperationInProgress = false;
+    projectOperations.finish(std::move(result));
     callListeners([this](Listener& l) { l.projectOperationChanged(*this); });
-}
-
-void ProjectSession::resetSendReturnMixStates()
-{
-    sendAReturnMix = {};
-    sendAReturnMix.levelDecibels = -3.0;
-    sendBReturnMix = sendAReturnMix;
 }
 
 void ProjectSession::resetSelectionAndJobBookkeeping()
 {
     selection = ProjectSelection {};
-    destructiveEditUndoSnapshots.clear();
-    padsWithDestructiveEditInProgress.clear();
-    timelineClipsWithJobInProgress.clear();
-    activeSequencerRecordings.clear();
+    padSampleEdits.forgetPads();
+    timelineAudioStretchJobs.forgetClipsInProgress();
+    heldLiveRecordings.clear();
 
     if (const auto* group = findGroup(selection.groupId); group != nullptr && ! group->padTracks().empty())
         selection.padTrackId = group->padTracks().front().id();
@@ -66,13 +49,12 @@ void ProjectSession::resetSelectionAndJobBookkeeping()
 void ProjectSession::replaceProject(domain::ProjectModel model, juce::File location, bool dirtyAfterwards)
 {
     ++modelGeneration;
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
-    resetSendReturnMixStates();
+    sendReturnMixes.reset();
     // Marks name files of the project being replaced.
-    assetRemovalCandidates.clear();
-    currentProjectLocation = std::move(location);
-    stagingRoot = createSessionStagingRoot();
+    assetRemoval.forgetMarks();
+    packageLocations.replaceProject(std::move(location));
     dirty = dirtyAfterwards;
     sequencerTextKeptFromLoad = false;
     resetSelectionAndJobBookkeeping();
@@ -82,7 +64,7 @@ void ProjectSession::replaceProject(domain::ProjectModel model, juce::File locat
 
 void ProjectSession::replaceAssetPackageLocation(juce::File location)
 {
-    currentProjectLocation = std::move(location);
+    packageLocations.movePackage(std::move(location));
     ++modelGeneration;
 }
 
@@ -99,7 +81,7 @@ project::ProjectOperationResult ProjectSession::createNewProject(domain::Project
                                                                  SessionSequencerEngine* engine)
 {
     if (! beginProjectOperation("new"))
-        return lastProjectOperationResult;
+        return getLastProjectOperationResult();
 
     model.setActivePlaybackTarget(domain::PlaybackTarget::defaultTarget());
     if (engine != nullptr)
@@ -114,7 +96,7 @@ project::ProjectOperationResult ProjectSession::createNewProject(domain::Project
 
     replaceProject(std::move(model), juce::File {}, false);
     finishProjectOperation(newProjectCreatedResult());
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 project::ProjectOperationResult ProjectSession::createNewProject(SessionSequencerEngine* engine)
@@ -132,25 +114,25 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject(SessionSequen
     if (! hasCurrentProjectLocation())
         return saveCurrentProjectAs(juce::String::fromUTF8(project.name().c_str()), engine);
 
-    if (refuseSaveWhileImporting() || ! beginProjectOperation("save"))
-        return lastProjectOperationResult;
+    if (projectOperations.refuseSaveWhileImporting() || ! beginProjectOperation("save"))
+        return getLastProjectOperationResult();
 
     project::ProjectDocument document { project };
     document.model().setSequencerStateJson(sequencerTextForSaving(engine));
 
     const auto droppedAssets = unreferencedAssetPathsFor(document);
-    auto result = library.savePackage(document, currentProjectLocation, stagingRoot, currentProjectLocation,
-                                      droppedAssets);
+    auto result = library.savePackage(document, packageLocations.package(), packageLocations.stagingRoot(),
+                                      packageLocations.package(), droppedAssets);
     if (result.ok)
     {
         project = document.model();
-        currentProjectLocation = result.packageLocation;
+        packageLocations.movePackage(result.packageLocation);
         dirty = false;
         forgetAssetsRemovedBySave(droppedAssets);
     }
 
     finishProjectOperation(std::move(result));
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 project::ProjectOperationResult ProjectSession::saveCurrentProject()
@@ -161,8 +143,8 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject()
 project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce::String& name,
                                                                      SessionSequencerEngine* engine)
 {
-    if (refuseSaveWhileImporting() || ! beginProjectOperation("save"))
-        return lastProjectOperationResult;
+    if (projectOperations.refuseSaveWhileImporting() || ! beginProjectOperation("save"))
+        return getLastProjectOperationResult();
 
     project::ProjectDocument document { project };
     document.model().setName(project::ProjectLibraryService::sanitisePackageName(name).toStdString());
@@ -170,18 +152,19 @@ project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce:
 
     const auto target = project::ProjectLibraryService::uniquePackageLocation(library.libraryDirectory(), name);
     const auto droppedAssets = unreferencedAssetPathsFor(document);
-    auto result = library.savePackage(document, target, stagingRoot, currentProjectLocation, droppedAssets);
+    auto result = library.savePackage(document, target, packageLocations.stagingRoot(), packageLocations.package(),
+                                      droppedAssets);
     if (result.ok)
     {
         project = document.model();
-        currentProjectLocation = result.packageLocation;
+        packageLocations.movePackage(result.packageLocation);
         dirty = false;
         forgetAssetsRemovedBySave(droppedAssets);
         callListeners([this](Listener& l) { l.projectModelChanged(*this); });
     }
 
     finishProjectOperation(std::move(result));
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce::String& name)
@@ -193,7 +176,7 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
                                                                         SessionSequencerEngine* engine)
 {
     if (! beginProjectOperation("load"))
-        return lastProjectOperationResult;
+        return getLastProjectOperationResult();
 
     auto result = project::ProjectLibraryService::identifyContainer(location) == project::ProjectContainerKind::packageFolder
                       ? library.loadPackage(location)
@@ -229,7 +212,7 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
     }
 
     finishProjectOperation(std::move(result));
-    return lastProjectOperationResult;
+    return getLastProjectOperationResult();
 }
 
 project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const juce::File& location)
@@ -240,10 +223,10 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
 project::ProjectOperationResult ProjectSession::exportCurrentProject(const juce::File& destination)
 {
     if (! beginProjectOperation("export"))
-        return lastProjectOperationResult;
+        return getLastProjectOperationResult();
 
-    finishProjectOperation(library.exportPortableArchive(currentProjectLocation, destination));
-    return lastProjectOperationResult;
+    finishProjectOperation(library.exportPortableArchive(packageLocations.package(), destination));
+    return getLastProjectOperationResult();
 }
 
 bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, const std::string& sequencerStateJson,
@@ -262,7 +245,7 @@ bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, cons
     }
 
     ++modelGeneration;
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
     dirty = true;
     sequencerTextKeptFromLoad = false;

@@ -107,7 +107,7 @@ bool ProjectSession::copyPadSourceAndSettings(domain::PadTrackId source, domain:
 
         case domain::PadSourceKind::audioSample:
             writableTarget->setAudioSampleSource(*copiedSource.audioSample);
-            ++regionSnapGeneration;
+            padSampleEdits.advanceRegionSnapGeneration();
             break;
 
         case domain::PadSourceKind::empty:

@@ -121,15 +121,10 @@ bool ProjectSession::clearPadToDefault(domain::PadTrackId padTrackId)
 
 void ProjectSession::discardUndoSnapshot(domain::PadTrackId padTrackId)
 {
-    const auto kept = destructiveEditUndoSnapshots.find(padTrackId);
-    if (kept == destructiveEditUndoSnapshots.end())
-        return;
-
+    const auto kept = padSampleEdits.takeUndoCopy(padTrackId);
     // The file may still be named by the saved project or an undo step: only mark it.
-    if (! projectUsesAudioAsset(project, kept->second.asset))
-        markAssetForRemovalAtNextSave(kept->second.asset);
-
-    destructiveEditUndoSnapshots.erase(kept);
+    if (kept.has_value() && ! projectUsesAudioAsset(project, kept->asset))
+        markAssetForRemovalAtNextSave(kept->asset);
 }
 
 } // namespace nolk::runtime

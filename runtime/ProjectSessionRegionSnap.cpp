@@ -44,7 +44,7 @@ bool ProjectSession::requestPadSampleRegionSnap(domain::PadTrackId padTrackId, d
                                         : 0.0001;
 
     // A newer request makes every earlier one stale.
-    const auto requestSnapGeneration = ++regionSnapGeneration;
+    const auto requestSnapGeneration = padSampleEdits.advanceRegionSnapGeneration();
     auto resolution = std::make_shared<audio::ZeroCrossingResolution>();
 
     auto resolve = [request, resolution] { *resolution = audio::SampleRegionZeroCrossingResolver().resolve(request); };
@@ -76,7 +76,7 @@ void ProjectSession::finishPadSampleRegionSnap(domain::PadTrackId padTrackId, st
 {
     // Stale results are dropped without a word: the project, the pad's sample or the wanted
     // region changed since the request.
-    if (modelGeneration != requestGeneration || regionSnapGeneration != requestSnapGeneration)
+    if (modelGeneration != requestGeneration || padSampleEdits.regionSnapGeneration() != requestSnapGeneration)
         return;
 
     const auto* pad = findPadTrack(padTrackId);

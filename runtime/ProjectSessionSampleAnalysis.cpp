@@ -33,7 +33,7 @@ struct SampleAnalysisWork
 
 void ProjectSession::setSampleAnalysisAudioReader(SampleAnalysisAudioReader reader)
 {
-    analysisAudioReader = std::move(reader);
+    padSampleEdits.setAnalysisAudioReader(std::move(reader));
 }
 
 PadSampleAnalyzeRequestStatus ProjectSession::requestPadSampleAnalyze(domain::PadTrackId padTrackId,
@@ -45,19 +45,19 @@ PadSampleAnalyzeRequestStatus ProjectSession::requestPadSampleAnalyze(domain::Pa
 
     const auto* pad = findPadTrack(padTrackId);
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
-    if (sample == nullptr || sample->metadata.lengthInSamples <= 0 || ! analysisAudioReader)
+    if (sample == nullptr || sample->metadata.lengthInSamples <= 0 || ! padSampleEdits.analysisAudioReader())
         return Status::unavailable;
 
     const auto resolved = ProjectAssetResolver(currentAssetRoot()).resolve(sample->asset);
     if (resolved.status != ResolvedAudioAsset::resolved)
         return Status::unavailable;
 
-    padsWithDestructiveEditInProgress.insert(padTrackId);
+    padSampleEdits.jobStarted(padTrackId);
     notifyPadTrackChanged(padTrackId);
 
     auto work = std::make_shared<SampleAnalysisWork>();
     work->sourceFile = resolved.file;
-    work->reader = analysisAudioReader;
+    work->reader = padSampleEdits.analysisAudioReader();
     work->analysis.analysisVersion = currentAnalysisVersion;
     work->analysis.assetContentHash = sample->asset.contentHash;
 
@@ -110,7 +110,7 @@ void ProjectSession::finishPadSampleAnalyze(domain::PadTrackId padTrackId, std::
                                             bool ok, domain::AudioSampleAnalysis analysis, const juce::String& message,
                                             const std::function<void(PadAnalyzeCompletion)>& completion)
 {
-    padsWithDestructiveEditInProgress.erase(padTrackId);
+    padSampleEdits.jobFinished(padTrackId);
     notifyPadTrackChanged(padTrackId);
 
     const auto complete = [&completion](PadAnalyzeCompletion result)

@@ -28,7 +28,7 @@ PadSampleReplacementResult ProjectSession::replacePadSampleFromDroppedFile(domai
         return result;
     }
 
-    const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
+    const auto store = packageLocations.assetStore();
     return placeImportedPadSample(padTrackId, assetImporter.importSharingIdenticalFiles(file, store, importOptions),
                                   engine, std::move(displayName), keepPreviousAsset);
 }
@@ -47,7 +47,7 @@ PadSampleReplacementResult ProjectSession::replacePadSampleFromPreparedAudio(dom
         return result;
     }
 
-    const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
+    const auto store = packageLocations.assetStore();
     return placeImportedPadSample(padTrackId, assetImporter.adopt(prepared, store), engine, std::move(displayName),
                                   keepPreviousAsset);
 }
@@ -91,7 +91,7 @@ PadSampleReplacementResult ProjectSession::placeImportedPadSample(const domain::
     pad->setInsertChain(domain::InsertEffectChain {});
     const auto newReference = sample.asset;
     pad->setAudioSampleSource(std::move(sample));
-    ++regionSnapGeneration;
+    padSampleEdits.advanceRegionSnapGeneration();
 
     markChanged();
     notifyPadTrackChanged(padTrackId);

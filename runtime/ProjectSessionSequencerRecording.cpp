@@ -151,10 +151,7 @@ bool ProjectSession::recordSequencerPadHit(SessionSequencerEngine& engine, domai
 
     if (trackRelease)
     {
-        const int storedKey = values.key;
-        std::erase_if(activeSequencerRecordings, [&](const ActiveSequencerRecording& held)
-                      { return held.padTrackId == padTrackId && held.triggerId == triggerId && held.key == storedKey; });
-        activeSequencerRecordings.push_back({ padTrackId, triggerId, storedKey, target, eventId, playhead, tick });
+        heldLiveRecordings.hold({ padTrackId, triggerId, values.key, target, eventId, playhead, tick });
     }
 
     return syncPatternAndMark(engine, target, true);
@@ -163,21 +160,13 @@ bool ProjectSession::recordSequencerPadHit(SessionSequencerEngine& engine, domai
 bool ProjectSession::recordSequencerPadRelease(SessionSequencerEngine& engine, domain::PadTrackId padTrackId,
                                                int triggerId)
 {
-    if (activeSequencerRecordings.empty())
+    if (heldLiveRecordings.empty())
         return false;
 
     const auto now = std::max<std::int64_t>(engine.getSequencerPlayheadTick(), 0);
     auto& patterns = engine.sequencerPatternEngine();
 
-    // Every note of the trigger ends together: a chord from one pad is released once.
-    std::vector<ActiveSequencerRecording> released;
-    std::erase_if(activeSequencerRecordings, [&](const ActiveSequencerRecording& held)
-                  {
-                      if (held.padTrackId != padTrackId || held.triggerId != triggerId)
-                          return false;
-                      released.push_back(held);
-                      return true;
-                  });
+    const auto released = heldLiveRecordings.release(padTrackId, triggerId);
 
     std::vector<std::uint64_t> changedPatterns;
     for (const auto& held : released)

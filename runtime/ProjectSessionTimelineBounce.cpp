@@ -34,11 +34,11 @@ void ProjectSession::copyProjectIntoOfflineRun(audio::OfflineArrangementRun& run
 {
     run.sequencerPads = offlineSequencerPadRequests(project, ProjectAssetResolver(currentAssetRoot()));
     run.routing = buildMixerRoutingSnapshot();
-    const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
+    const auto store = packageLocations.assetStore();
     run.resolveTimelineFile = [store](const domain::AudioAssetReference& reference) {
         return store.resolveAsset(reference);
     };
-    run.folder = stagingRoot.getChildFile(folderName);
+    run.folder = packageLocations.stagingRoot().getChildFile(folderName);
     run.fileStem = fileStem;
 }
 

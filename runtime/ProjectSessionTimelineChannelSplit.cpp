@@ -46,7 +46,7 @@ ProjectSession::separateTimelineAudioClipChannelsToMonoTracks(SessionSequencerEn
 {
     TimelineAudioChannelSeparationResult result;
 
-    const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
+    const auto store = packageLocations.assetStore();
     const auto source = findTimelineStereoClipSource(project, engine.sequencerArrangement(), store, audioClipId);
     if (source.message.isNotEmpty())
     {

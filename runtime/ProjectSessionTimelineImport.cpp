@@ -31,7 +31,7 @@ TimelineAudioImportResult ProjectSession::placeAudioOnSongTimeline(const juce::F
                                                                    std::uint64_t audioLaneId,
                                                                    std::uint64_t audioTrackId, juce::String name)
 {
-    const project::ProjectAssetStore store(stagingRoot, currentProjectLocation);
+    const auto store = packageLocations.assetStore();
     const TimelineAudioFileImport import(project, engine.sequencerArrangement(), assetImporter, store, importOptions);
 
     TimelineAudioImportRequest request;

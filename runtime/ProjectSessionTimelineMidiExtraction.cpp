@@ -59,7 +59,7 @@ TimelineAudioMidiExtractionSource ProjectSession::prepareTimelineAudioClipMidiEx
         return source;
     }
 
-    const auto file = project::ProjectAssetStore(stagingRoot, currentProjectLocation).resolveAsset(asset.asset);
+    const auto file = packageLocations.assetStore().resolveAsset(asset.asset);
     if (! file.existsAsFile())
     {
         source.errorMessage = "Selected audio clip source file is not available.";

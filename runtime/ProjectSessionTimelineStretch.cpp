@@ -64,7 +64,7 @@ void complete(const TimelineAudioStretchHandBack& handBack, std::int32_t status,
 
 void ProjectSession::setTimelineAudioStretchJobBody(std::shared_ptr<TimelineAudioStretchJobBody> body)
 {
-    timelineAudioStretchJobBody = std::move(body);
+    timelineAudioStretchJobs.setBody(std::move(body));
 }
 
 // --- Requests -------------------------------------------------------------------------------
@@ -87,7 +87,7 @@ std::int32_t ProjectSession::requestTimelineAudioClipStretch(SessionSequencerEng
         return Request::unchanged;
 
     const auto source = stretchableSourceOf(arrangement, *clip,
-                                            project::ProjectAssetStore(stagingRoot, currentProjectLocation));
+                                            packageLocations.assetStore());
     if (! source.has_value())
         return Request::refused;
 
@@ -142,7 +142,7 @@ std::int32_t ProjectSession::requestTimelineAudioClipBend(SessionSequencerEngine
         return Request::refused;
 
     const auto source = stretchableSourceOf(arrangement, *clip,
-                                            project::ProjectAssetStore(stagingRoot, currentProjectLocation));
+                                            packageLocations.assetStore());
     const auto tempo = engine.getSequencerTempoBpm();
     if (! source.has_value() || ! isUsableStretchTempo(tempo))
         return Request::refused;
@@ -171,8 +171,8 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
                                                   std::function<void(TimelineAudioStretchCompletion)> completion,
                                                   const void* holder)
 {
-    timelineClipsWithJobInProgress.insert(clip.audioClipId);
-    input.stagingRoot = stagingRoot;
+    timelineAudioStretchJobs.clipStarted(clip.audioClipId);
+    input.stagingRoot = packageLocations.stagingRoot();
 
     TimelineAudioStretchHandBack handBack;
     handBack.kind = input.kind;
@@ -183,8 +183,8 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
     handBack.holder = holder;
     handBack.engine = &engine;
     handBack.requestGeneration = modelGeneration;
-    handBack.stagingRoot = stagingRoot;
-    handBack.packageRoot = currentProjectLocation;
+    handBack.stagingRoot = packageLocations.stagingRoot();
+    handBack.packageRoot = packageLocations.package();
 
     // The result goes to the message thread and is applied there only while this session lives.
     auto post = [session = this, weakAlive = livenessFlag()](TimelineAudioStretchHandBack result)
@@ -198,7 +198,7 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
                                         });
     };
 
-    addJob(makeTimelineAudioStretchJob(std::move(input), timelineAudioStretchJobBody, std::move(handBack),
+    addJob(makeTimelineAudioStretchJob(std::move(input), timelineAudioStretchJobs.body(), std::move(handBack),
                                        std::move(post)));
 }
 
@@ -208,7 +208,8 @@ bool ProjectSession::isTimelineAudioStretchResultFresh(const TimelineAudioStretc
 {
     // Another project loaded, or this one saved somewhere else, counts as a change too.
     return handBack.engine != nullptr && modelGeneration == handBack.requestGeneration
-           && stagingRoot == handBack.stagingRoot && currentProjectLocation == handBack.packageRoot;
+           && packageLocations.stagingRoot() == handBack.stagingRoot
+           && packageLocations.package() == handBack.packageRoot;
 }
 
 void ProjectSession::deleteTimelineAudioStretchOutput(const TimelineAudioStretchHandBack& handBack) const
@@ -220,23 +221,25 @@ void ProjectSession::deleteTimelineAudioStretchOutput(const TimelineAudioStretch
         return;
 
     deleteFileIfPresent(project::ProjectAssetStore(handBack.stagingRoot, juce::File()).resolveAsset(asset));
-    for (const auto& package : { handBack.packageRoot, currentProjectLocation })
+    for (const auto& package : { handBack.packageRoot, packageLocations.package() })
     {
         const project::ProjectAssetStore store(handBack.stagingRoot, package);
-        if (store.hasSavedPackage() && (package == handBack.packageRoot || stagingRoot == handBack.stagingRoot))
+        if (store.hasSavedPackage()
+            && (package == handBack.packageRoot || packageLocations.stagingRoot() == handBack.stagingRoot))
             deleteFileIfPresent(store.resolveAsset(asset));
     }
 }
 
 bool ProjectSession::moveTimelineAudioStretchOutputIntoPackage(const TimelineAudioStretchHandBack& handBack) const
 {
-    const auto staged = project::ProjectAssetStore(stagingRoot, juce::File()).resolveAsset(handBack.newSource.asset);
+    const auto staged = project::ProjectAssetStore(packageLocations.stagingRoot(), juce::File())
+                            .resolveAsset(handBack.newSource.asset);
     if (! hasCurrentProjectLocation())
         return staged.existsAsFile();
 
     // The package is where the saved project finds its audio. A save since the job stored the
     // file has already carried it there.
-    const auto packaged = project::ProjectAssetStore(stagingRoot, currentProjectLocation)
+    const auto packaged = packageLocations.assetStore()
                               .resolveAsset(handBack.newSource.asset);
     if (packaged.getFullPathName().isEmpty())
         return false;
@@ -250,13 +253,13 @@ bool ProjectSession::moveTimelineAudioStretchOutputIntoPackage(const TimelineAud
 
 void ProjectSession::finishTimelineAudioClipStretch(TimelineAudioStretchHandBack handBack)
 {
-    if (handBack.succeeded && timelineAudioStretchHolders.count(handBack.holder) != 0
+    if (handBack.succeeded && timelineAudioStretchJobs.isHolding(handBack.holder)
         && isTimelineAudioStretchResultFresh(handBack))
     {
-        heldTimelineAudioStretchResults.push_back(std::move(handBack));
+        timelineAudioStretchJobs.keepForHolder(std::move(handBack));
         return;
     }
-    timelineClipsWithJobInProgress.erase(handBack.clip.audioClipId);
+    timelineAudioStretchJobs.clipFinished(handBack.clip.audioClipId);
 
     if (! handBack.succeeded)
     {
@@ -309,25 +312,12 @@ void ProjectSession::finishTimelineAudioClipStretch(TimelineAudioStretchHandBack
 
 void ProjectSession::holdTimelineAudioStretchResults(const void* holder)
 {
-    if (holder != nullptr)
-        timelineAudioStretchHolders.insert(holder);
+    timelineAudioStretchJobs.hold(holder);
 }
 
 void ProjectSession::releaseTimelineAudioStretchResults(const void* holder)
 {
-    timelineAudioStretchHolders.erase(holder);
-    std::vector<TimelineAudioStretchHandBack> released;
-    for (auto held = heldTimelineAudioStretchResults.begin(); held != heldTimelineAudioStretchResults.end();)
-    {
-        if (held->holder != holder)
-        {
-            ++held;
-            continue;
-        }
-        released.push_back(std::move(*held));
-        held = heldTimelineAudioStretchResults.erase(held);
-    }
-    for (auto& handBack : released)
+    for (auto& handBack : timelineAudioStretchJobs.release(holder))
     {
         // It was fresh when it was held; the model changes since were the holder's own.
         handBack.requestGeneration = modelGeneration;
@@ -337,18 +327,8 @@ void ProjectSession::releaseTimelineAudioStretchResults(const void* holder)
 
 void ProjectSession::dropTimelineAudioStretchResults(const void* holder)
 {
-    timelineAudioStretchHolders.erase(holder);
-    for (auto held = heldTimelineAudioStretchResults.begin(); held != heldTimelineAudioStretchResults.end();)
-    {
-        if (held->holder != holder)
-        {
-            ++held;
-            continue;
-        }
-        timelineClipsWithJobInProgress.erase(held->clip.audioClipId);
-        deleteTimelineAudioStretchOutput(*held);
-        held = heldTimelineAudioStretchResults.erase(held);
-    }
+    for (const auto& handBack : timelineAudioStretchJobs.drop(holder))
+        deleteTimelineAudioStretchOutput(handBack);
 }
 
 } // namespace nolk::runtime
