@@ -52,8 +52,10 @@ void MixerBuses::prepare(int numChannels, int numSamples)
     busBlockSize = std::max(numSamples, 0);
 
     forEachBus([this](juce::AudioBuffer<float>& bus) {
+        // Keeps a large enough allocation; not zeroed here, as the clear below zeroes it once
+        // (a bus that is already clear is zeroed by the resize instead).
         if (bus.getNumChannels() != busChannels || bus.getNumSamples() != busBlockSize)
-            bus.setSize(busChannels, busBlockSize, false, true, true); // keeps a large enough allocation
+            bus.setSize(busChannels, busBlockSize, false, false, true);
         bus.clear();
     });
 

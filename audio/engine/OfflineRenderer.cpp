@@ -13,6 +13,7 @@
 #include "domain/ProjectModel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -150,6 +151,8 @@ bool OfflineRenderer::canRender(const domain::ProjectModel& project) const noexc
 
 OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangementRun& run) const
 {
+    using Clock = std::chrono::steady_clock;
+    const auto runStarted = Clock::now();
     if (run.startTick >= run.endTick)
         return failure(noRangeMessage);
     const double sampleRate = std::isfinite(run.sampleRate) && run.sampleRate > 0.0
@@ -222,6 +225,7 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
 
     BlockRenderer blocks(*engine);
     RenderedMasterSafety masterSafety;
+    result.setUpSeconds = std::chrono::duration<double>(Clock::now() - runStarted).count();
     for (std::int64_t rendered = 0; rendered < result.rangeFrames;)
     {
         const auto frames = static_cast<int>(std::min<std::int64_t>(OfflineArrangementRun::blockSize,
@@ -262,17 +266,20 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
         result.frames += kept;
     }
 
+    const auto lastBlockDone = Clock::now();
     result.writtenPeak = run.masterOutputSafety ? masterSafety.outputPeak() : result.peak;
     result.limitedSamples = masterSafety.limitedSamples();
     engine->stopSequencerTransport();
     result.health = engine->getAudioEngineHealthSnapshot();
     juce::Logger::writeToLog(logLine(run, result));
     started.stop();
+    engine.reset(); // its tear-down counts in the seconds after the last block
 
     if (! output.flush())
         return failure(run.texts.fileNotWritten);
     result.file = output.finish();
     result.ok = true;
+    result.finishSeconds = std::chrono::duration<double>(Clock::now() - lastBlockDone).count();
     return result;
 }
 
