@@ -7,10 +7,12 @@
 #include "audio/engine/OfflineRenderStop.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadResampleRenderer.h"
+#include "audio/engine/PrefetchedSampleDecodes.h"
 #include "audio/engine/RenderedMasterSafety.h"
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "audio/samples/edit/TemporaryWavOutput.h"
 #include "domain/ProjectModel.h"
+#include "sequencer/SequencerArrangementEngine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +77,27 @@ void applyLiveEffects(PadAuditionEngine& engine, const live::LiveEffectsSnapshot
         engine.setLiveEffectValue(slot, controls.x, controls.y);
         engine.setLiveEffectActive(slot, controls.active);
     }
+}
+
+// The files of the run's pads and of the timeline clips it can play, as the engine will ask
+// for them.
+std::vector<juce::File> sampleFilesOf(const OfflineArrangementRun& run,
+                                      const sequencer::SequencerArrangementEngine& arrangement)
+{
+    std::vector<juce::File> files;
+    for (const auto& request : run.sequencerPads)
+        if (request)
+            files.push_back(request->sampleFile);
+    if (! run.resolveTimelineFile)
+        return files;
+    for (int index = 0; index < arrangement.getAudioClipCount(); ++index)
+    {
+        const auto* clip = arrangement.getAudioClipAt(index);
+        sequencer::AudioAssetMetadata metadata;
+        if (clip != nullptr && ! clip->muted && arrangement.getAudioAssetMetadata(clip->audioAssetId, metadata))
+            files.push_back(run.resolveTimelineFile(metadata.asset));
+    }
+    return files;
 }
 
 // Stops the private engine's device on every way out once it was started.
@@ -165,6 +188,10 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
     options.mode = PadAuditionEngineOptions::renderAheadMode;
     options.maxVoices = OfflineArrangementRun::voiceCount;
     options.protectDeviceOutput = false; // the file gets the mix as it is
+    // Every sample is decoded before the first is published, several at a time.
+    auto prefetched = std::make_unique<PrefetchedSampleDecodes>(options.preparedAudio.maximumDecodedFrames);
+    if (! options.preparedAudio.decoder)
+        options.preparedAudio.decoder = prefetched->decoder();
     auto engine = std::make_unique<PadAuditionEngine>(std::move(options));
     engine->setExternalPluginInsertProcessor(run.pluginHost.get());
 
@@ -177,6 +204,8 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
         if (auto refusal = run.selectItems(engine->sequencerArrangement(), *routing); ! refusal.empty())
             return failure(std::move(refusal));
 
+    prefetched->decode(sampleFilesOf(run, engine->sequencerArrangement()));
+
     // A fresh engine plays no pad yet: pads without a request need no clearing.
     const int padCount = std::min<int>(static_cast<int>(run.sequencerPads.size()), sequencer::globalPadCount);
     for (int index = 0; index < padCount; ++index)
@@ -188,6 +217,7 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
     routing.reset();
     const TimelineAudioFileResolver noFiles = [](const domain::AudioAssetReference&) { return juce::File(); };
     engine->publishTimelineAudioClipSnapshot(run.resolveTimelineFile ? run.resolveTimelineFile : noFiles);
+    prefetched.reset(); // the engine's caches hold what they use
 
     const auto device = makeDevice(run.device, sampleRate);
     StartedDevice started(*engine, *device);
