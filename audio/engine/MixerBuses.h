@@ -12,10 +12,10 @@ namespace nolk::audio
 // signal this block and which were written and must be cleared before they are written again.
 // Sized only while no block renders; afterwards clearing and writing never allocate.
 //
-// The pad, group, track and send buses share one block of zeroed memory from the system,
-// kept while later preparations fit in it: the pages of a bus nothing writes are never touched, so a song
-// that uses a few of the 202 buses neither spends time zeroing the others nor holds them in
-// memory. Those buses start zero but not marked clear (clearing them would touch them); the
+// The pad, group, track and send buses share one block of zeroed memory from the system, kept
+// while later preparations fit in it: the pages of a bus nothing writes are never touched, so a
+// song that uses a few of the 202 buses neither spends time zeroing the others nor holds them
+// in memory. Those buses start zero but not marked clear (clearing them would touch them); the
 // mix bus and the scratch bus are marked clear, as the mix relies on it.
 class MixerBuses
 {
