@@ -1,8 +1,9 @@
 // A song export rendered offline as the session's export does: a private render-ahead engine
 // with 512 voices driven in blocks of 512 frames and streamed into a float WAV. The song is a
 // busy one laid out over the whole range (8 groups of pads on eighths, 4 tracks of clips, 32
-// inserts). Reported per run: the wall time, the real-time factor, the peak resident memory
-// of the process during the run and the private engine's health counters.
+// inserts). Reported per run: the wall time, the real-time factor, the seconds before the first
+// block (set-up) and after the last (engine tear-down and file close), the peak resident
+// memory of the process during the run and the private engine's health counters.
 //
 // Three runs with a musician's mix: one and ten minutes at 48000 Hz (the file is streamed, so
 // the memory should not grow with the length), and 700 s at 44100 Hz, whose file must hold all
@@ -160,6 +161,8 @@ void exportSong(benchmark::State& state, double sampleRate, std::int64_t seconds
         state.counters["tailFrames"] = static_cast<double>(result.frames - result.rangeFrames);
         state.counters["wallSeconds"] = wall.count();
         state.counters["realTimeFactor"] = static_cast<double>(result.frames) / sampleRate / wall.count();
+        state.counters["setUpSeconds"] = result.setUpSeconds;
+        state.counters["finishSeconds"] = result.finishSeconds;
         state.counters["peakRssMiB"] = nolk::bench::peakResidentMiB();
         state.counters["peak"] = result.peak;
         state.counters["callbackMisses"] = static_cast<double>(health.callbackMisses);

@@ -10,8 +10,13 @@ namespace nolk::audio
 
 // Every bus of the mixer, all sized together, with the flags that tell which ones carry
 // signal this block and which were written and must be cleared before they are written again.
-// Sized only while no block renders; afterwards clearing and writing never allocate, and a
-// bus keeps its allocation when it shrinks, so preparing the same size again allocates nothing.
+// Sized only while no block renders; afterwards clearing and writing never allocate.
+//
+// The pad, group, track and send buses share one block of zeroed memory from the system, kept
+// while later preparations fit in it: the pages of a bus nothing writes are never touched, so a
+// song that uses a few of the 202 buses neither spends time zeroing the others nor holds them
+// in memory. Those buses start zero but not marked clear (clearing them would touch them); the
+// mix bus and the scratch bus are marked clear, as the mix relies on it.
 class MixerBuses
 {
 public:
@@ -49,9 +54,25 @@ public:
     bool masterMixBusActive { false };
 
 private:
-    template <typename Visit>
-    void forEachBus(Visit&& visit);
+    static constexpr int sharedMemoryBusCount = padBusCount + groupBusCount + trackBusCount + sendBusCount;
+    // Buses wider than this own their memory each, as the framework wraps at most 32 channels
+    // without allocating.
+    static constexpr int maximumSharedChannels = 32;
 
+    template <typename Visit>
+    void forEachSharedMemoryBus(Visit&& visit);
+
+    // Lays every shared-memory bus out at the memory's own shape, numChannels x numSamples.
+    void referToSharedMemory(int numChannels, int numSamples) noexcept;
+    // Marks the buses written this block (signal or dirty) as touched.
+    void noteTouchedBuses() noexcept;
+
+    juce::HeapBlock<float> sharedBusMemory;
+    int sharedChannels { 0 };     // the memory's shape: channels and samples per channel of a bus
+    std::size_t sharedStride { 0 };
+    // Buses written since the memory was zeroed: only these are zeroed again when the memory
+    // is reused for the same or a smaller shape (so preparing again allocates nothing).
+    std::array<std::uint8_t, sharedMemoryBusCount> sharedBusTouched {};
     std::array<juce::AudioBuffer<float>, padBusCount> padBuses;
     std::array<juce::AudioBuffer<float>, groupBusCount> groupBuses;
     std::array<juce::AudioBuffer<float>, trackBusCount> trackBuses;

@@ -95,6 +95,10 @@ struct OfflineArrangementRunResult
     float writtenPeak { 0.0f }; // of what the file holds
     std::int64_t limitedSamples { 0 }; // samples the output safety stage had to limit
     AudioEngineHealthSnapshot health;
+    // Wall seconds before the first block (engine, samples, clips, device, file) and after the
+    // last one (engine stop, file flush and close).
+    double setUpSeconds { 0.0 };
+    double finishSeconds { 0.0 };
 };
 
 } // namespace nolk::audio

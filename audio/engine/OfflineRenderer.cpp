@@ -7,12 +7,15 @@
 #include "audio/engine/OfflineRenderStop.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadResampleRenderer.h"
+#include "audio/engine/PrefetchedSampleDecodes.h"
 #include "audio/engine/RenderedMasterSafety.h"
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "audio/samples/edit/TemporaryWavOutput.h"
 #include "domain/ProjectModel.h"
+#include "sequencer/SequencerArrangementEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -74,6 +77,27 @@ void applyLiveEffects(PadAuditionEngine& engine, const live::LiveEffectsSnapshot
         engine.setLiveEffectValue(slot, controls.x, controls.y);
         engine.setLiveEffectActive(slot, controls.active);
     }
+}
+
+// The files of the run's pads and of the timeline clips it can play, as the engine will ask
+// for them.
+std::vector<juce::File> sampleFilesOf(const OfflineArrangementRun& run,
+                                      const sequencer::SequencerArrangementEngine& arrangement)
+{
+    std::vector<juce::File> files;
+    for (const auto& request : run.sequencerPads)
+        if (request)
+            files.push_back(request->sampleFile);
+    if (! run.resolveTimelineFile)
+        return files;
+    for (int index = 0; index < arrangement.getAudioClipCount(); ++index)
+    {
+        const auto* clip = arrangement.getAudioClipAt(index);
+        sequencer::AudioAssetMetadata metadata;
+        if (clip != nullptr && ! clip->muted && arrangement.getAudioAssetMetadata(clip->audioAssetId, metadata))
+            files.push_back(run.resolveTimelineFile(metadata.asset));
+    }
+    return files;
 }
 
 // Stops the private engine's device on every way out once it was started.
@@ -150,6 +174,8 @@ bool OfflineRenderer::canRender(const domain::ProjectModel& project) const noexc
 
 OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangementRun& run) const
 {
+    using Clock = std::chrono::steady_clock;
+    const auto runStarted = Clock::now();
     if (run.startTick >= run.endTick)
         return failure(noRangeMessage);
     const double sampleRate = std::isfinite(run.sampleRate) && run.sampleRate > 0.0
@@ -162,6 +188,10 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
     options.mode = PadAuditionEngineOptions::renderAheadMode;
     options.maxVoices = OfflineArrangementRun::voiceCount;
     options.protectDeviceOutput = false; // the file gets the mix as it is
+    // Every sample is decoded before the first is published, several at a time.
+    auto prefetched = std::make_unique<PrefetchedSampleDecodes>(options.preparedAudio.maximumDecodedFrames);
+    if (! options.preparedAudio.decoder)
+        options.preparedAudio.decoder = prefetched->decoder();
     auto engine = std::make_unique<PadAuditionEngine>(std::move(options));
     engine->setExternalPluginInsertProcessor(run.pluginHost.get());
 
@@ -174,6 +204,8 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
         if (auto refusal = run.selectItems(engine->sequencerArrangement(), *routing); ! refusal.empty())
             return failure(std::move(refusal));
 
+    prefetched->decode(sampleFilesOf(run, engine->sequencerArrangement()));
+
     // A fresh engine plays no pad yet: pads without a request need no clearing.
     const int padCount = std::min<int>(static_cast<int>(run.sequencerPads.size()), sequencer::globalPadCount);
     for (int index = 0; index < padCount; ++index)
@@ -185,6 +217,7 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
     routing.reset();
     const TimelineAudioFileResolver noFiles = [](const domain::AudioAssetReference&) { return juce::File(); };
     engine->publishTimelineAudioClipSnapshot(run.resolveTimelineFile ? run.resolveTimelineFile : noFiles);
+    prefetched.reset(); // the engine's caches hold what they use
 
     const auto device = makeDevice(run.device, sampleRate);
     StartedDevice started(*engine, *device);
@@ -222,6 +255,7 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
 
     BlockRenderer blocks(*engine);
     RenderedMasterSafety masterSafety;
+    result.setUpSeconds = std::chrono::duration<double>(Clock::now() - runStarted).count();
     for (std::int64_t rendered = 0; rendered < result.rangeFrames;)
     {
         const auto frames = static_cast<int>(std::min<std::int64_t>(OfflineArrangementRun::blockSize,
@@ -262,17 +296,20 @@ OfflineArrangementRunResult OfflineRenderer::renderArrangement(OfflineArrangemen
         result.frames += kept;
     }
 
+    const auto lastBlockDone = Clock::now();
     result.writtenPeak = run.masterOutputSafety ? masterSafety.outputPeak() : result.peak;
     result.limitedSamples = masterSafety.limitedSamples();
     engine->stopSequencerTransport();
     result.health = engine->getAudioEngineHealthSnapshot();
     juce::Logger::writeToLog(logLine(run, result));
     started.stop();
+    engine.reset(); // its tear-down counts in the seconds after the last block
 
     if (! output.flush())
         return failure(run.texts.fileNotWritten);
     result.file = output.finish();
     result.ok = true;
+    result.finishSeconds = std::chrono::duration<double>(Clock::now() - lastBlockDone).count();
     return result;
 }
 

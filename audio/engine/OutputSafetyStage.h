@@ -48,6 +48,14 @@ private:
         float lastOutput { 0.0f };
     };
 
+    // A channel's samples and blocker are far enough from overflow to skip the per-sample checks.
+    bool canRunUnchecked(const float* data, int channel, int numSamples) const noexcept;
+    float shapeUnchecked(DcBlockerState& blocker, float x) noexcept;
+    void processPairUnchecked(float* left, float* right, int numSamples, float& leftPeak, float& rightPeak) noexcept;
+    // Processes one channel in place and returns its peak.
+    float processChannel(float* data, int channel, int numSamples) noexcept;
+    float processChannelChecked(float* data, int channel, int numSamples) noexcept;
+
     std::array<DcBlockerState, dcBlockedChannelCount> dcBlockers {};
     std::int64_t softClippedSampleCount { 0 };
 };

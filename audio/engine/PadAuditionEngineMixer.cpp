@@ -5,6 +5,7 @@
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/MixerStripRules.h"
 #include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/ScaledAddWithPeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,8 +78,7 @@ void mixStrip(const juce::AudioBuffer<float>& source, int startSample, int numSa
             // The glide has come to rest: one gain for the whole block, the same products the
             // sample-by-sample loop makes, a vector at a time; the peak of gain x sample is
             // gain x the peak of the samples, as rounding keeps the order.
-            if (mix != nullptr)
-                juce::FloatVectorOperations::addWithMultiply(mix, in, gain, numSamples);
+            const float inputPeak = addScaledReturningPeak(mix, in, gain, numSamples);
             if (sendA != nullptr || sendB != nullptr)
                 for (int index = 0; index < numSamples; ++index)
                 {
@@ -88,8 +88,6 @@ void mixStrip(const juce::AudioBuffer<float>& source, int startSample, int numSa
                     if (sendB != nullptr)
                         sendB[index] += y * outputs.sendBLevel;
                 }
-            const auto range = juce::FloatVectorOperations::findMinAndMax(in, numSamples);
-            const float inputPeak = std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
             channelPeak = meterPreFader ? inputPeak : inputPeak * std::abs(gain);
         }
         else

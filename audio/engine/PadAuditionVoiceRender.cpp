@@ -1,4 +1,5 @@
 #include "audio/engine/PadAuditionVoice.h"
+#include "audio/engine/ScaledAddWithPeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,13 +116,6 @@ void addToPeak(MixerStereoPeak& peak, int channel, int outputChannels, float val
         peak.right = std::max(peak.right, magnitude);
 }
 
-// The loudest magnitude of n samples.
-float peakMagnitude(const float* samples, int n) noexcept
-{
-    const auto range = juce::FloatVectorOperations::findMinAndMax(samples, n);
-    return std::max(std::abs(range.getStart()), std::abs(range.getEnd()));
-}
-
 // Whether a one-shot reads whole frames straight from its buffer: rate 1 from a whole position,
 // forwards, each output channel fed by one channel of the file.
 bool readsWholeFramesForward(double position, double increment, bool reverse, int fileChannels,
@@ -201,8 +195,7 @@ bool PadAuditionVoice::renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer,
         const float gain = gains.forChannel(channel, outputChannels, g);
         const float* source = audio->getReadPointer(std::min(channel, fileChannels - 1), regionStartSample + k);
         float* destination = buffer.getWritePointer(channel, startSample);
-        juce::FloatVectorOperations::addWithMultiply(destination, source, gain, count);
-        addToPeak(peak, channel, outputChannels, peakMagnitude(source, count) * std::abs(gain));
+        addToPeak(peak, channel, outputChannels, addScaledReturningPeak(destination, source, gain, count) * std::abs(gain));
     }
     position += count;
     elapsed += count;

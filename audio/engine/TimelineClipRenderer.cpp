@@ -13,6 +13,8 @@ namespace
 // More passes than any block can span at a loop of 6 ticks; bounds the work of a block
 // whatever the snapshot claims.
 constexpr std::int64_t mostPassesPerBlock = 1024;
+// Samples a clip in a fade plays the general way before whole frames are tried again.
+constexpr int wholeFrameRetrySamples = 64;
 
 bool isPlayable(const PreparedTimelineAudioClip& clip) noexcept
 {
@@ -35,6 +37,61 @@ bool holdsClip(const TimelineAudioClipSnapshot& clips, const TimelineAudioClipSt
         && clips.clips[static_cast<std::size_t>(entry)].audioClipId == state.audioClipId)
         return true;
     return clips.contains(state.audioClipId);
+}
+
+// Where a forward source position lies in the clip, in ticks from its start: what its fades
+// are measured in. Rises with the position, as every step of it is rounded monotonically.
+double clipTickAt(const PreparedTimelineAudioClip& clip, double position) noexcept
+{
+    const double sourceLength = static_cast<double>(clip.sourceLengthSamples);
+    const double length = static_cast<double>(clip.lengthTicks);
+    return std::clamp(position - static_cast<double>(clip.sourceStartSample), 0.0, sourceLength) * length / sourceLength;
+}
+
+// No fade applies anywhere from one position to a later one: past the fade-in at the first and
+// before the fade-out at the last (the tick rises in between), so the fade gain is exactly 1.
+bool outsideFades(const PreparedTimelineAudioClip& clip, double first, double last) noexcept
+{
+    if (clip.lengthTicks <= 0 || clip.sourceLengthSamples <= 0)
+        return true;
+    const double length = static_cast<double>(clip.lengthTicks);
+    return (clip.fadeInTicks <= 0 || ! (clipTickAt(clip, first) < static_cast<double>(clip.fadeInTicks)))
+           && (clip.fadeOutTicks <= 0 || ! (clipTickAt(clip, last) > length - static_cast<double>(clip.fadeOutTicks)));
+}
+
+// How many samples from a whole, forward position at rate 1 read whole frames before the
+// source's last frame, the pass's end and the block's end, with no fade: up to `available`.
+int wholeFrameStretch(const PreparedTimelineAudioClip& clip, int sourceFrames, double position, double end,
+                      int available) noexcept
+{
+    if (! (position >= 0.0) || position != std::floor(position))
+        return 0;
+    const double room = std::min({ static_cast<double>(available), std::ceil(end - position),
+                                   static_cast<double>(sourceFrames - 1) - position });
+    const int count = room >= 1.0 ? static_cast<int>(room) : 0;
+    return count > 0 && outsideFades(clip, position, position + (count - 1)) ? count : 0;
+}
+
+// Adds `count` whole source frames from `frame` on to the bus from `sample`, as the general
+// loop would: each value is first + (next - first) x 0, scaled by the channel's gain.
+void addWholeFrames(const juce::AudioBuffer<float>& audio, int frame, float gain, float leftFactor, float rightFactor,
+                    bool panned, float* const* outputs, int busChannels, int sample, int count) noexcept
+{
+    const int sourceChannels = audio.getNumChannels();
+    for (int channel = 0; channel < busChannels; ++channel)
+    {
+        const int sourceChannel = sourceChannels < 2 ? 0 : std::min(channel, sourceChannels - 1);
+        float channelGain = gain;
+        if (panned && channel == 0)
+            channelGain *= leftFactor;
+        else if (panned && channel == 1)
+            channelGain *= rightFactor;
+        const float* source = audio.getReadPointer(sourceChannel, frame);
+        float* out = outputs[channel] + sample;
+        constexpr float fraction = 0.0f;
+        for (int i = 0; i < count; ++i)
+            out[i] += (source[i] + (source[i + 1] - source[i]) * fraction) * channelGain;
+    }
 }
 
 bool stateMatches(const TimelineAudioClipState& state, const PreparedTimelineAudioClip& clip, double endPosition) noexcept
@@ -282,8 +339,26 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, int
     const float leftFactor = clip.pan <= 0.0f ? 1.0f : 1.0f - clip.pan;
     const float rightFactor = clip.pan >= 0.0f ? 1.0f : 1.0f + clip.pan;
 
-    for (int sample = firstSample; sample < numSamples && position < end; ++sample)
+    // Forward at the source's own rate from a whole position, stretches without a fade read
+    // whole frames: the same sums and products as below with a fraction of 0, a vector at a time.
+    const bool wholeFrames = ! clip.reverse && ratio == 1.0;
+    int nextWholeFrameTry = firstSample;
+    for (int sample = firstSample; sample < numSamples && position < end;)
     {
+        if (wholeFrames && sample >= nextWholeFrameTry)
+        {
+            const int count = wholeFrameStretch(clip, audio.getNumSamples(), position, end, numSamples - sample);
+            if (count > 0)
+            {
+                addWholeFrames(audio, static_cast<int>(position), clip.gain * 1.0f, leftFactor, rightFactor, panned,
+                               outputs, busChannels, sample, count);
+                sample += count;
+                position += count;
+                continue;
+            }
+            nextWholeFrameTry = sample + wholeFrameRetrySamples; // in a fade: sample by sample for a while
+        }
+
         const float gain = clip.gain * timelineAudioClipFadeGain(clip, position);
         const double readPosition = clip.reverse ? end - (position - segmentSource) - 1.0 : position;
         for (int channel = 0; channel < busChannels; ++channel)
@@ -297,6 +372,7 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, int
             outputs[channel][sample] += readTimelineAudioSample(audio, sourceChannel, readPosition) * channelGain;
         }
         position += ratio;
+        ++sample;
     }
 
     state->position = position;
@@ -309,10 +385,8 @@ float TimelineClipRenderer::timelineAudioClipFadeGain(const PreparedTimelineAudi
 {
     if (clip.lengthTicks <= 0 || clip.sourceLengthSamples <= 0)
         return 1.0f;
-    const double sourceLength = static_cast<double>(clip.sourceLengthSamples);
     const double length = static_cast<double>(clip.lengthTicks);
-    const double tick =
-        std::clamp(position - static_cast<double>(clip.sourceStartSample), 0.0, sourceLength) * length / sourceLength;
+    const double tick = clipTickAt(clip, position);
 
     double gain = 1.0;
     if (clip.fadeInTicks > 0 && tick < static_cast<double>(clip.fadeInTicks))

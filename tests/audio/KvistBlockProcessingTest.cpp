@@ -135,6 +135,49 @@ TEST(KvistRingOut, SkippingARungOutInsertOnSilenceIsExactlyRunningIt)
     }
 }
 
+// Inserts whose channels do not mix run the first two side by side: a stereo processor gives
+// each channel exactly what a one-channel processor gives it alone.
+TEST(KvistChannelPairs, TwoChannelsSideBySideGiveExactlyWhatEachGivesAlone)
+{
+    const InsertEffectType types[] = { InsertEffectType::comp, InsertEffectType::limit, InsertEffectType::eqLow,
+                                       InsertEffectType::eqMid, InsertEffectType::eqHigh };
+    constexpr int length = 48000;
+    for (const auto type : types)
+    {
+        SCOPED_TRACE(static_cast<int>(type));
+        auto stereo = noise(2, length, 0.8f, 3);
+        const auto right = noise(1, length, 0.3f, 11);
+        stereo.copyFrom(1, 0, right, 0, 0, length);
+        std::array<juce::AudioBuffer<float>, 2> alone { juce::AudioBuffer<float>(1, length), juce::AudioBuffer<float>(1, length) };
+        for (int channel = 0; channel < 2; ++channel)
+            alone[static_cast<std::size_t>(channel)].copyFrom(0, 0, stereo, channel, 0, length);
+
+        KvistEffectProcessor pair, left, rightAlone;
+        for (auto* processor : { &pair, &left, &rightAlone })
+        {
+            processor->setType(type);
+            setParams(*processor, { 0.7f, 0.6f, 0.4f, 0.5f, 0.5f });
+        }
+        pair.prepare(testSampleRate, testBlockSize, 2);
+        left.prepare(testSampleRate, testBlockSize, 1);
+        rightAlone.prepare(testSampleRate, testBlockSize, 1);
+        for (int start = 0; start < length; start += testBlockSize)
+        {
+            const int count = std::min(testBlockSize, length - start);
+            juce::AudioBuffer<float> both(stereo.getArrayOfWritePointers(), 2, start, count);
+            pair.process(both);
+            juce::AudioBuffer<float> first(alone[0].getArrayOfWritePointers(), 1, start, count);
+            left.process(first);
+            juce::AudioBuffer<float> second(alone[1].getArrayOfWritePointers(), 1, start, count);
+            rightAlone.process(second);
+        }
+        for (int channel = 0; channel < 2; ++channel)
+            for (int index = 0; index < length; ++index)
+                ASSERT_EQ(stereo.getSample(channel, index), alone[static_cast<std::size_t>(channel)].getSample(0, index))
+                    << "channel " << channel << " sample " << index;
+    }
+}
+
 // A bank prepared for a chain gives each insert's processor only what its type needs: no
 // delay history for a compressor, no reverb lines for a delay.
 TEST(KvistEffectMemory, EachInsertsProcessorHoldsOnlyWhatItsTypeNeeds)

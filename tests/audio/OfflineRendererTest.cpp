@@ -5,6 +5,7 @@
 #include "audio/engine/OfflineRenderStop.h"
 #include "audio/engine/OfflineRenderer.h"
 #include "audio/engine/PadAuditionEngine.h"
+#include "audio/engine/PrefetchedSampleDecodes.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -21,6 +22,56 @@ namespace nolk::audio
 {
 namespace
 {
+
+// --- Samples decoded before the render -----------------------------------------------------
+
+// Many files, one of them named twice, a missing one and one that is no audio: each audio file
+// is decoded once, several at a time, into what a decode on its own gives; the decoder answers
+// with those very buffers and decodes anything else (or a different bound) as usual.
+TEST(PrefetchedSampleDecodes, DecodesEachFileOnceAndAnswersWithIt)
+{
+    nolk::test::TemporaryFolder folder;
+    std::vector<juce::File> files;
+    for (int index = 0; index < 12; ++index)
+    {
+        nolk::test::GeneratedAudio audio;
+        audio.numFrames = 1000 + 37 * index;
+        audio.bitsPerSample = 32;
+        audio.sample = [index](int channel, std::int64_t frame) {
+            return static_cast<float>((frame * (index + 1) + channel) % 101) / 101.0f - 0.5f;
+        };
+        files.push_back(folder.file("sample-" + juce::String(index) + ".wav"));
+        ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(files.back(), audio));
+    }
+    const auto later = files.back();
+    files.pop_back();
+    files.push_back(files.front());
+    files.push_back(folder.file("missing.wav"));
+    const auto text = folder.file("notes.wav");
+    ASSERT_TRUE(text.replaceWithText("not audio"));
+    files.push_back(text);
+
+    PrefetchedSampleDecodes prefetched(48000);
+    prefetched.decode(files);
+    EXPECT_EQ(prefetched.decodedFileCount(), 11u);
+
+    const auto decoder = prefetched.decoder();
+    for (int index = 0; index < 11; ++index)
+    {
+        const auto& file = files[static_cast<std::size_t>(index)];
+        const auto first = decoder(file, 48000);
+        ASSERT_NE(first.audio, nullptr) << index;
+        EXPECT_EQ(decoder(file, 48000).audio, first.audio) << "shared, not decoded again";
+        const auto alone = decodeWholeSampleFile(file, 48000);
+        ASSERT_EQ(first.audio->getNumSamples(), alone.audio->getNumSamples());
+        for (int channel = 0; channel < alone.audio->getNumChannels(); ++channel)
+            for (int frame = 0; frame < alone.audio->getNumSamples(); ++frame)
+                ASSERT_EQ(first.audio->getSample(channel, frame), alone.audio->getSample(channel, frame));
+        EXPECT_NE(decoder(file, 1000).audio, first.audio) << "another bound decodes again";
+    }
+    EXPECT_NE(decoder(later, 48000).audio, nullptr);
+    EXPECT_EQ(decoder(text, 48000).audio, nullptr);
+}
 
 // --- The stub devices ---------------------------------------------------------------------
 

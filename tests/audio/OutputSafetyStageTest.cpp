@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -113,6 +115,93 @@ TEST(OutputSafetyStage, NonFiniteSamplesBecomeSilenceAndTheChannelRecovers)
         // From rest: y = x, then y = x - x + 0.995 x.
         EXPECT_FLOAT_EQ(buffer.getSample(0, 3), 0.45f);
         EXPECT_FLOAT_EQ(buffer.getSample(0, 4), 0.995f * 0.45f);
+    }
+}
+
+// The stage with every sample checked, as it first ran: the faster paths must give exactly this.
+struct CheckedSafetyReference
+{
+    std::array<std::array<float, 2>, OutputSafetyStage::dcBlockedChannelCount> blockers {};
+    std::int64_t clipped { 0 };
+
+    float processChannel(float* data, int numSamples, int channel)
+    {
+        auto* blocker = channel < OutputSafetyStage::dcBlockedChannelCount ? &blockers[static_cast<std::size_t>(channel)]
+                                                                           : nullptr;
+        float peak = 0.0f;
+        for (int index = 0; index < numSamples; ++index)
+        {
+            float x = data[index];
+            if (! std::isfinite(x))
+            {
+                x = 0.0f;
+                if (blocker != nullptr)
+                    *blocker = {};
+            }
+            if (blocker != nullptr)
+            {
+                const float y = x - (*blocker)[0] + OutputSafetyStage::dcBlockerCoefficient * (*blocker)[1];
+                *blocker = { x, y };
+                x = y;
+            }
+            float trimmed = x * OutputSafetyStage::trimGain;
+            if (! std::isfinite(trimmed))
+            {
+                trimmed = 0.0f;
+                if (blocker != nullptr)
+                    *blocker = {};
+            }
+            data[index] = OutputSafetyStage::softClip(trimmed);
+            clipped += data[index] != trimmed ? 1 : 0;
+            peak = std::max(peak, std::abs(data[index]));
+        }
+        return peak;
+    }
+};
+
+// One to seventeen channels (the last past the blockers) of quiet, loud, giant and non-finite
+// samples in blocks of changing size: the output, the peaks and the count of clipped samples
+// are bit for bit those of the stage that checks every sample.
+TEST(OutputSafetyStage, EveryPathGivesExactlyWhatCheckingEverySampleGives)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int channels : { 1, 2, 3, 17 })
+    {
+        SCOPED_TRACE(channels);
+        OutputSafetyStage stage;
+        CheckedSafetyReference reference;
+        juce::Random random(channels);
+        for (int block = 0; block < 60; ++block)
+        {
+            const int samples = 1 + random.nextInt(700);
+            const float level = block % 5 == 0 ? 40.0f : block % 7 == 0 ? 2.0e30f : 0.7f;
+            juce::AudioBuffer<float> input(channels, samples);
+            for (int channel = 0; channel < channels; ++channel)
+                for (int index = 0; index < samples; ++index)
+                    input.setSample(channel, index, level * (2.0f * random.nextFloat() - 1.0f) + 0.05f);
+            if (block % 9 == 4)
+                input.setSample(channels - 1, samples / 2, nan);
+
+            auto expected = input;
+            MixerStereoPeak expectedPeak;
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                const float channelPeak = reference.processChannel(expected.getWritePointer(channel), samples, channel);
+                if (channel == 0)
+                    expectedPeak.left = expectedPeak.right = channelPeak;
+                else if (channel == 1)
+                    expectedPeak.right = channelPeak;
+            }
+            const auto peak = stage.process(input, samples);
+
+            for (int channel = 0; channel < channels; ++channel)
+                ASSERT_EQ(std::memcmp(input.getReadPointer(channel), expected.getReadPointer(channel),
+                                      sizeof(float) * static_cast<std::size_t>(samples)),
+                          0)
+                    << "block " << block << " channel " << channel;
+            EXPECT_EQ(peak, expectedPeak) << "block " << block;
+            EXPECT_EQ(stage.softClippedSamples(), reference.clipped) << "block " << block;
+        }
     }
 }
 

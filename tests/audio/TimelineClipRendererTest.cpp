@@ -209,6 +209,75 @@ TEST_F(TimelineClipRendererTest, ReversedClipPlaysFromItsLastSample)
     EXPECT_EQ(output.getMagnitude(0, 1000, 200), 0.0f);
 }
 
+// Clips at the source's own rate read whole frames a vector at a time outside their fades: every
+// output sample is still exactly the sample-by-sample read (fades, gain, pan, a mono or stereo
+// source, a window that ends on the source's last frame, a start inside a block).
+TEST_F(TimelineClipRendererTest, WholeFramesRenderExactlyAsReadingSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        int sourceChannels;
+        std::int64_t startTick;
+        std::int64_t sourceStart;
+        std::int64_t fadeIn;
+        std::int64_t fadeOut;
+        float pan;
+    };
+    const Case cases[] = {
+        { "stereoWithFades", 2, 0, 0, 40, 30, -0.3f },
+        { "monoPannedRight", 1, 0, 0, 0, 0, 0.6f },
+        { "windowToTheLastFrame", 2, 0, 1000, 0, 12, 0.0f },
+        { "startInsideABlock", 2, 37, 0, 5, 0, 0.2f },
+    };
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        snapshot = std::make_unique<TimelineAudioClipSnapshot>();
+        renderer.clear();
+        auto audio = std::make_shared<juce::AudioBuffer<float>>(testCase.sourceChannels, 21000);
+        juce::Random random(5);
+        for (int channel = 0; channel < testCase.sourceChannels; ++channel)
+            for (int index = 0; index < audio->getNumSamples(); ++index)
+                audio->setSample(channel, index, random.nextFloat() * 2.0f - 1.0f);
+        const std::int64_t sourceLength = 20000 - testCase.sourceStart + (testCase.sourceStart > 0 ? 1000 : 0);
+        auto clip = clipOf(1, testCase.startTick, sourceLength / 250, audio, 48000.0);
+        clip.sourceStartSample = testCase.sourceStart;
+        clip.sourceLengthSamples = sourceLength;
+        clip.fadeInTicks = testCase.fadeIn;
+        clip.fadeOutTicks = testCase.fadeOut;
+        clip.gain = 0.7f;
+        clip.pan = testCase.pan;
+        add(clip);
+
+        const auto output = renderFrom(0.0, 24000);
+
+        const int firstSample = static_cast<int>(testCase.startTick * 250);
+        const double end = static_cast<double>(testCase.sourceStart + sourceLength);
+        double position = static_cast<double>(testCase.sourceStart);
+        for (int sample = 0; sample < output.getNumSamples(); ++sample)
+        {
+            const bool playing = sample >= firstSample && position < end;
+            const float gain = clip.gain * TimelineClipRenderer::timelineAudioClipFadeGain(clip, position);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                float expected = 0.0f;
+                if (playing)
+                {
+                    const float factor = channel == 0 ? (clip.pan <= 0.0f ? 1.0f : 1.0f - clip.pan)
+                                                      : (clip.pan >= 0.0f ? 1.0f : 1.0f + clip.pan);
+                    const int sourceChannel = std::min(channel, testCase.sourceChannels - 1);
+                    expected += TimelineClipRenderer::readTimelineAudioSample(*audio, sourceChannel, position)
+                                * (gain * factor);
+                }
+                ASSERT_EQ(output.getSample(channel, sample), expected) << sample << " " << channel;
+            }
+            if (playing)
+                position += 1.0;
+        }
+    }
+}
+
 TEST_F(TimelineClipRendererTest, FadeInRampsOverItsShareOfTheClip)
 {
     // 384 ticks of 250 samples: the 96-tick fade covers the first 24000 samples.

@@ -68,26 +68,47 @@ void KvistEffectProcessor::processDynamics(juce::AudioBuffer<float>& buffer, std
     const float quietestLog2 = -100.0f * dsp::log2GainPerDecibel;
     const int numSamples = buffer.getNumSamples();
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    const auto step = [&](float& gain, float& sample) {
+        const float magnitude = std::fabs(sample);
+        float target = makeup;
+        if (magnitude > threshold)
+        {
+            const float levelLog2 = std::max(dsp::fastLog2(magnitude), silenceLog2);
+            const float gainLog2 = (levelLog2 - thresholdLog2) * slope;
+            target = gainLog2 <= quietestLog2 ? 0.0f : dsp::fastExp2(gainLog2) * makeup;
+        }
+        const float factor = gain > target ? attack : release;
+        gain = factor * gain + (1.0f - factor) * target;
+        sample *= gain;
+    };
+
+    // Each channel keeps its own gain: a loud left side does not duck the right. The first two
+    // run side by side, as each gain is a chain of dependent steps the processor can overlap;
+    // further channels follow the second's gain, one after another.
+    const int channels = buffer.getNumChannels();
+    int channel = 0;
+    if (channels >= 2)
     {
-        // Each channel keeps its own gain: a loud left side does not duck the right.
+        float left = gains[0];
+        float right = gains[1];
+        float* leftSamples = buffer.getWritePointer(0);
+        float* rightSamples = buffer.getWritePointer(1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            step(left, leftSamples[i]);
+            step(right, rightSamples[i]);
+        }
+        gains[0] = left;
+        gains[1] = right;
+        channel = 2;
+    }
+    for (; channel < channels; ++channel)
+    {
         float& gainState = gains[static_cast<std::size_t>(channelStateIndex(channel))];
         float gain = gainState;
         float* samples = buffer.getWritePointer(channel);
         for (int i = 0; i < numSamples; ++i)
-        {
-            const float magnitude = std::fabs(samples[i]);
-            float target = makeup;
-            if (magnitude > threshold)
-            {
-                const float levelLog2 = std::max(dsp::fastLog2(magnitude), silenceLog2);
-                const float gainLog2 = (levelLog2 - thresholdLog2) * slope;
-                target = gainLog2 <= quietestLog2 ? 0.0f : dsp::fastExp2(gainLog2) * makeup;
-            }
-            const float factor = gain > target ? attack : release;
-            gain = factor * gain + (1.0f - factor) * target;
-            samples[i] *= gain;
-        }
+            step(gain, samples[i]);
         gainState = gain;
     }
 }

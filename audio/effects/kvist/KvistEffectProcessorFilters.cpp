@@ -143,7 +143,16 @@ void KvistEffectProcessor::processEq(juce::AudioBuffer<float>& buffer, InsertEff
 
     const int numSamples = buffer.getNumSamples();
     const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    // The first two channels side by side; further ones follow the second's state in turn.
+    const int channels = buffer.getNumChannels();
+    int channel = 0;
+    if (channels >= 2)
+    {
+        processBiquadPair(eqCoefficients, eqFilter[0], eqFilter[1], buffer.getWritePointer(0),
+                          buffer.getWritePointer(1), numSamples);
+        channel = 2;
+    }
+    for (; channel < channels; ++channel)
         processBiquad(eqCoefficients, eqFilter[static_cast<std::size_t>(channelStateIndex(channel))],
                       buffer.getWritePointer(channel), numSamples);
     ringOutFilters(silent);

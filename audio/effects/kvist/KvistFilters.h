@@ -45,6 +45,29 @@ inline void processBiquad(const BiquadCoefficients& c, BiquadState& state, float
     state = { s1, s2 };
 }
 
+// processBiquad on two channels side by side, each with its own state: exactly the same
+// results, and the processor overlaps the two chains of dependent steps.
+inline void processBiquadPair(const BiquadCoefficients& c, BiquadState& leftState, BiquadState& rightState,
+                              float* left, float* right, int numSamples) noexcept
+{
+    float l1 = leftState.s1, l2 = leftState.s2, r1 = rightState.s1, r2 = rightState.s2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float leftInput = left[i];
+        const float rightInput = right[i];
+        const float leftOutput = c.b0 * leftInput + l1;
+        const float rightOutput = c.b0 * rightInput + r1;
+        l1 = c.b1 * leftInput - c.a1 * leftOutput + l2;
+        r1 = c.b1 * rightInput - c.a1 * rightOutput + r2;
+        l2 = c.b2 * leftInput - c.a2 * leftOutput;
+        r2 = c.b2 * rightInput - c.a2 * rightOutput;
+        left[i] = leftOutput;
+        right[i] = rightOutput;
+    }
+    leftState = { l1, l2 };
+    rightState = { r1, r2 };
+}
+
 // Coefficients of a state-variable filter for one cutoff and resonance.
 struct StateVariableCoefficients
 {

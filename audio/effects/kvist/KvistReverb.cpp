@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nolk::audio::kvist
 {
 
@@ -109,52 +113,113 @@ bool KvistReverb::isRamping() const noexcept
            || wetGain2.countdown > 0;
 }
 
+namespace
+{
+// One all-pass over a stretch in which its line does not wrap: each step reads and writes
+// only its own cell, so four go at once, with the same operations as one at a time.
+void runAllPass(float* cell, float* wet, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 buffered = _mm_loadu_ps(cell + i);
+        const __m128 in = _mm_loadu_ps(wet + i);
+        _mm_storeu_ps(cell + i, _mm_add_ps(in, _mm_mul_ps(buffered, half)));
+        _mm_storeu_ps(wet + i, _mm_sub_ps(buffered, in));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float buffered = cell[i];
+        const float in = wet[i];
+        cell[i] = in + buffered * 0.5f;
+        wet[i] = buffered - in;
+    }
+}
+} // namespace
+
+void KvistReverb::runCombs(Channel& channel, std::size_t first, const float* input, float* wet, int numSamples,
+                           const float* dampingValues, const float* feedbackValues) noexcept
+{
+    Line* lines[combsSideBySide];
+    float last[combsSideBySide];
+    for (std::size_t k = 0; k < combsSideBySide; ++k)
+    {
+        lines[k] = &channel.combs[first + k];
+        last[k] = channel.combLast[first + k];
+    }
+    for (int done = 0; done < numSamples;)
+    {
+        int stretch = numSamples - done;
+        float* cells[combsSideBySide];
+        for (std::size_t k = 0; k < combsSideBySide; ++k)
+        {
+            stretch = std::min(stretch, lines[k]->size - lines[k]->index);
+            cells[k] = lines[k]->data + lines[k]->index;
+        }
+        const float* in = input + done;
+        float* out = wet + done;
+        if (dampingValues == nullptr)
+        {
+            const float damp = damping.target;
+            const float undamped = 1.0f - damp;
+            const float gain = feedback.target;
+            for (int i = 0; i < stretch; ++i)
+            {
+                float sum = out[i];
+                for (std::size_t k = 0; k < combsSideBySide; ++k)
+                {
+                    const float output = cells[k][i];
+                    last[k] = output * undamped + last[k] * damp;
+                    cells[k][i] = in[i] + last[k] * gain;
+                    sum += output;
+                }
+                out[i] = sum;
+            }
+        }
+        else
+        {
+            const float* dampings = dampingValues + done;
+            const float* feedbacks = feedbackValues + done;
+            for (int i = 0; i < stretch; ++i)
+            {
+                const float damp = dampings[i];
+                float sum = out[i];
+                for (std::size_t k = 0; k < combsSideBySide; ++k)
+                {
+                    const float output = cells[k][i];
+                    last[k] = output * (1.0f - damp) + last[k] * damp;
+                    cells[k][i] = in[i] + last[k] * feedbacks[i];
+                    sum += output;
+                }
+                out[i] = sum;
+            }
+        }
+        done += stretch;
+        for (auto* line : lines)
+        {
+            line->index += stretch;
+            if (line->index == line->size)
+                line->index = 0;
+        }
+    }
+    for (std::size_t k = 0; k < combsSideBySide; ++k)
+        channel.combLast[first + k] = last[k];
+}
+
 void KvistReverb::runChannel(Channel& channel, const float* input, float* wet, int numSamples, const float* dampingValues,
                              const float* feedbackValues) noexcept
 {
     std::fill(wet, wet + numSamples, 0.0f);
 
-    // Combs in parallel, summed in their order; each runs over the piece in stretches that end
-    // where its line wraps.
-    for (std::size_t j = 0; j < channel.combs.size(); ++j)
-    {
-        auto& line = channel.combs[j];
-        float last = channel.combLast[j];
-        for (int done = 0; done < numSamples;)
-        {
-            const int stretch = std::min(numSamples - done, line.size - line.index);
-            float* cell = line.data + line.index;
-            if (dampingValues == nullptr)
-            {
-                const float damp = damping.target;
-                const float undamped = 1.0f - damp;
-                const float gain = feedback.target;
-                for (int i = 0; i < stretch; ++i)
-                {
-                    const float output = cell[i];
-                    last = output * undamped + last * damp;
-                    cell[i] = input[done + i] + last * gain;
-                    wet[done + i] += output;
-                }
-            }
-            else
-            {
-                for (int i = 0; i < stretch; ++i)
-                {
-                    const float damp = dampingValues[done + i];
-                    const float output = cell[i];
-                    last = output * (1.0f - damp) + last * damp;
-                    cell[i] = input[done + i] + last * feedbackValues[done + i];
-                    wet[done + i] += output;
-                }
-            }
-            done += stretch;
-            line.index += stretch;
-            if (line.index == line.size)
-                line.index = 0;
-        }
-        channel.combLast[j] = last;
-    }
+    // Combs in parallel, summed in their order. Each comb's feedback is a chain of dependent
+    // steps, so four run side by side and the processor overlaps their chains; they go in
+    // stretches that end where the first of their lines wraps. The sums and products are the
+    // same, in the same order, as running the combs one after another.
+    for (std::size_t first = 0; first < channel.combs.size(); first += combsSideBySide)
+        runCombs(channel, first, input, wet, numSamples, dampingValues, feedbackValues);
 
     // All-passes in series.
     for (auto& line : channel.allPasses)
@@ -162,14 +227,7 @@ void KvistReverb::runChannel(Channel& channel, const float* input, float* wet, i
         for (int done = 0; done < numSamples;)
         {
             const int stretch = std::min(numSamples - done, line.size - line.index);
-            float* cell = line.data + line.index;
-            for (int i = 0; i < stretch; ++i)
-            {
-                const float buffered = cell[i];
-                const float in = wet[done + i];
-                cell[i] = in + buffered * 0.5f;
-                wet[done + i] = buffered - in;
-            }
+            runAllPass(line.data + line.index, wet + done, stretch);
             done += stretch;
             line.index += stretch;
             if (line.index == line.size)
