@@ -98,7 +98,7 @@ ExternalPluginInsertProcessor* PadAuditionEngine::externalPluginInsertProcessor(
 
 void PadAuditionEngine::recordExternalPluginInsertLockSkip() noexcept
 {
-    diagnostics.externalInsertLockSkipCount.fetch_add(1, std::memory_order_relaxed);
+    health.countInsertLockSkip();
 }
 
 void PadAuditionEngine::prepareMixerInsertProcessorBank(MixerInsertProcessorBank& bank, int bankIndex,

@@ -20,18 +20,17 @@ void PadAuditionEngine::publishPlayheadSnapshots()
 
     // Each pad shows its most recently triggered voice.
     playheadScratch.fill(PadPlayheadSnapshot {});
-    for (const auto index : activeVoiceIndices)
-    {
-        if (index >= voices.size() || ! voices[index].isActive())
-            continue;
-        const int padIndex = globalPadIndexFromPadTrackId(voices[index].padTrackId());
+    voicePool.forEachListedVoice([&](const PadAuditionVoice& voice) {
+        if (! voice.isActive())
+            return;
+        const int padIndex = globalPadIndexFromPadTrackId(voice.padTrackId());
         if (padIndex < 0)
-            continue;
+            return;
         auto& entry = playheadScratch[static_cast<std::size_t>(padIndex)];
-        const auto snapshot = voices[index].playheadSnapshot(now, horizon);
+        const auto snapshot = voice.playheadSnapshot(now, horizon);
         if (! entry.active || snapshot.triggerSerial >= entry.triggerSerial)
             entry = snapshot;
-    }
+    });
     addInstrumentPlayheads(now, horizon);
 
     padPlayheads.publish(playheadScratch);

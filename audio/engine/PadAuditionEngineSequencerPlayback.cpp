@@ -189,16 +189,13 @@ void PadAuditionEngine::clearSuppressedSequencerEvents()
 
 sequencer::TransportBlockInfo PadAuditionEngine::processSequencerTransportBlock(int numSamples)
 {
-    takeMetronomeSilenceRequest();
-    if (countInCancelRequested.exchange(false, std::memory_order_acq_rel))
-        cancelCountInOnAudioThread();
-    if (countInStartRequested.exchange(false, std::memory_order_acq_rel))
+    if (metronome.takeRequests())
     {
         sequencerTransport.processBlock(0); // takes the seek to the count-in's target
-        startCountInOnAudioThread();
+        metronome.startCountIn();
     }
 
-    if (! sequencerCountIn.isRunning())
+    if (! metronome.isCountingIn())
         return sequencerTransport.processBlock(numSamples);
 
     // Counting in: the transport stands still and the block plays no sequencer event, also in
@@ -206,7 +203,12 @@ sequencer::TransportBlockInfo PadAuditionEngine::processSequencerTransportBlock(
     sequencer::TransportBlockInfo block;
     block.bpm = sequencerTransport.getTempoBpm();
     block.numSamples = numSamples;
-    queueCountInMetronomeClicks(numSamples);
+    if (const auto playFrom = metronome.advanceCountIn(numSamples, block.bpm, sampleRate, metronomeBarTicks()))
+    {
+        // Applied at once, so the next block plays from the target.
+        sequencerTransport.playFromTick(*playFrom);
+        sequencerTransport.applyPendingCommand();
+    }
     return block;
 }
 
@@ -252,9 +254,8 @@ void PadAuditionEngine::triggerSequencerPad(const sequencer::ScheduledPadEvent& 
 // occurrence's held notes on MIDI instruments and hosted instruments get their note-offs.
 void PadAuditionEngine::releaseSequencerPad(const sequencer::ScheduledPadEvent& event)
 {
-    for (const auto index : activeVoiceIndices)
-        if (index < voices.size())
-            voices[index].releaseSequencerOccurrence(event.eventId, event.tick);
+    voicePool.forEachListedVoice(
+        [&event](PadAuditionVoice& voice) { voice.releaseSequencerOccurrence(event.eventId, event.tick); });
     releaseSequencerMidiInstrumentNotes(event);
     releaseSequencerInstrumentPadNotes(event);
 }
@@ -269,14 +270,10 @@ void PadAuditionEngine::applySequencerInstrumentTrackEvent(const sequencer::Sche
 
 void PadAuditionEngine::releaseAllSequencerVoices()
 {
-    for (const auto index : activeVoiceIndices)
-    {
-        if (index >= voices.size())
-            continue;
-        auto& voice = voices[index];
+    voicePool.forEachListedVoice([](PadAuditionVoice& voice) {
         if (voice.isSequencerVoice() && ! voice.isForceKilling())
             voice.beginForceKill();
-    }
+    });
     releaseAllSequencerMidiInstrumentNotes();
     releaseAllSequencerInstrumentNotes();
 }

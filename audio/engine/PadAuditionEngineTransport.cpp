@@ -15,11 +15,6 @@
 namespace nolk::audio
 {
 
-namespace
-{
-constexpr std::int64_t ticksPerCountInBeat = sequencer::ticksPerQuarterNote; // whatever the signature
-} // namespace
-
 void PadAuditionEngine::playSequencerTransport()
 {
     requestRenderAheadFlush();
@@ -46,12 +41,7 @@ void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     sequencerTransport.seekToTick(from);
     clearSuppressedSequencerEvents();
-
-    countInTargetTick.store(from, std::memory_order_relaxed);
-    countInActive.store(true, std::memory_order_relaxed);
-    countInRemainingTicks.store(std::max(countInBeats, 1) * ticksPerCountInBeat, std::memory_order_relaxed);
-    countInCancelRequested.store(false, std::memory_order_release);
-    countInStartRequested.store(true, std::memory_order_release);
+    metronome.requestCountIn(from);
 }
 
 void PadAuditionEngine::pauseSequencerTransport()
@@ -80,10 +70,7 @@ void PadAuditionEngine::seekSequencerTransportToTick(std::int64_t tick)
 
 void PadAuditionEngine::cancelSequencerCountIn()
 {
-    countInStartRequested.store(false, std::memory_order_release);
-    countInCancelRequested.store(true, std::memory_order_release);
-    countInActive.store(false, std::memory_order_relaxed);
-    countInRemainingTicks.store(0, std::memory_order_relaxed);
+    metronome.cancelCountIn();
 }
 
 // Song loop ------------------------------------------------------------------------------
@@ -180,12 +167,12 @@ sequencer::TransportUiSnapshot PadAuditionEngine::getSequencerTransportUiSnapsho
 
 bool PadAuditionEngine::isSequencerCountInActive() const
 {
-    return countInActive.load(std::memory_order_relaxed);
+    return metronome.isCountInActive();
 }
 
 std::int64_t PadAuditionEngine::getSequencerCountInRemainingTicks() const
 {
-    return countInRemainingTicks.load(std::memory_order_relaxed);
+    return metronome.countInRemainingTicks();
 }
 
 // Accessors ------------------------------------------------------------------------------
