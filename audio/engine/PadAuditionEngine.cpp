@@ -44,7 +44,7 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
 
     stopRenderAheadThread();
     sampleRate = device->getCurrentSampleRate();
-    sequencerTransport.prepare(sampleRate);
+    transportTiming.transport().prepare(sampleRate);
     playbackScheduler.prepare(sampleRate);
     resetPlaybackStatesOnDeviceStart();
 

@@ -35,6 +35,7 @@
 #include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
 #include "audio/engine/TimelineClipRenderer.h"
 #include "audio/engine/TimelineInputCapture.h"
+#include "audio/engine/TransportTiming.h"
 #include "audio/engine/SequencerEventSuppressionTable.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
@@ -476,7 +477,6 @@ private:
     void renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output, int numSamples,
                           const sequencer::TransportBlockInfo& block);
     void recordAudioCallbackTiming(double startSeconds, int numSamples);
-    void stampPlayheadTimes(int numSamples);
     bool canUseFastIdleMixerPath(const float* const* inputs, int numInputs,
                                  const sequencer::TransportBlockInfo& block) const;
     void answerBlockWithSilence();
@@ -624,7 +624,7 @@ private:
     const AudioClock* clock;
     PadVoicePool voicePool;
     double sampleRate { 44100.0 };
-    sequencer::SequencerTransport sequencerTransport;
+    TransportTiming transportTiming;
 
     std::atomic<bool> reprepareInProgress { false };
     std::atomic<std::int32_t> renderCallsInFlight { 0 };
@@ -652,8 +652,6 @@ private:
     bool songLoopRangeCustom { false };
     std::int64_t songLoopStartTick { 0 };
     std::int64_t songLoopLengthTicks { 384 };
-    std::atomic<int> signatureNumerator { 4 };   // read by the metronome on the audio thread
-    std::atomic<int> signatureDenominator { 4 };
     std::uint8_t playbackSequenceNumber { 0 };
     std::uint64_t playbackPatternId { 0 };
     SequencerPlaybackSourceKind playbackSourceKind { SequencerPlaybackSourceKind::none };
@@ -720,9 +718,6 @@ private:
     int wideOutputChannels { 0 };
     int wideOutputSamples { 0 };
 
-    std::uint64_t lastTransportGeneration { 0 };
-    double playheadReferenceTime { 0.0 };
-    double playheadHorizon { 0.0 };
 
     PadPlayheadTable padPlayheads;
     std::array<PadPlayheadSnapshot, PadPlayheadTable::padCount> playheadScratch {}; // audio thread
@@ -737,7 +732,6 @@ private:
     // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
     // the count-in and the clip states; the message thread the clip slots' writer side and the
     // asset cache.
-    std::int64_t metronomeBarTicks() const noexcept;
     void resetTimelineAudioClipPlayback();
     TimelineAudioLoopRange currentTimelineAudioLoopRange() const;
     template <typename Patch>

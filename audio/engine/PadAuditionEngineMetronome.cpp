@@ -3,8 +3,6 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "sequencer/realtime/TimeSignature.h"
-
 namespace nolk::audio
 {
 
@@ -31,13 +29,6 @@ void PadAuditionEngine::setSequencerMetronomeSettings(SequencerMetronomeSettings
 void PadAuditionEngine::clearMetronomeClickVoices()
 {
     metronome.requestSilence();
-}
-
-// Audio thread: the bar of the signature the message thread set last.
-std::int64_t PadAuditionEngine::metronomeBarTicks() const noexcept
-{
-    return sequencer::ticksPerBar(signatureNumerator.load(std::memory_order_relaxed),
-                                  signatureDenominator.load(std::memory_order_relaxed));
 }
 
 } // namespace nolk::audio

@@ -15,8 +15,10 @@ constexpr double fallbackPlayheadHorizonSeconds = 0.1;
 
 void PadAuditionEngine::publishPlayheadSnapshots()
 {
-    const double now = playheadReferenceTime > 0.0 ? playheadReferenceTime : clock->nowSeconds();
-    const double horizon = playheadHorizon > 0.0 ? playheadHorizon : fallbackPlayheadHorizonSeconds;
+    const double stamped = transportTiming.playheadReferenceTime();
+    const double now = stamped > 0.0 ? stamped : clock->nowSeconds();
+    const double stampedHorizon = transportTiming.playheadHorizon();
+    const double horizon = stampedHorizon > 0.0 ? stampedHorizon : fallbackPlayheadHorizonSeconds;
 
     // Each pad shows its most recently triggered voice.
     playheadScratch.fill(PadPlayheadSnapshot {});
@@ -39,8 +41,8 @@ void PadAuditionEngine::publishPlayheadSnapshots()
 void PadAuditionEngine::resetPlayheadSnapshots()
 {
     PadPlayheadSnapshot inactive;
-    inactive.time = playheadReferenceTime;
-    inactive.horizon = playheadHorizon;
+    inactive.time = transportTiming.playheadReferenceTime();
+    inactive.horizon = transportTiming.playheadHorizon();
     playheadScratch.fill(inactive);
     padPlayheads.publish(playheadScratch);
 }

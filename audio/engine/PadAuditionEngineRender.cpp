@@ -9,8 +9,6 @@ namespace nolk::audio
 
 namespace
 {
-constexpr double minimumPlayheadHorizonSeconds = 0.08;
-
 std::uint64_t roundedMicros(double micros) noexcept
 {
     return micros > 0.0 ? static_cast<std::uint64_t>(std::llround(micros)) : 0;
@@ -138,29 +136,22 @@ void PadAuditionEngine::answerBlockWithSilence()
     publishSilentMeters();
 }
 
-void PadAuditionEngine::stampPlayheadTimes(int numSamples)
-{
-    const double blockSeconds = numSamples >= 1 && sampleRate > 0.0 ? numSamples / sampleRate : 0.0;
-    playheadReferenceTime = clock->nowSeconds() + blockSeconds; // when the block will have been played
-    playheadHorizon = std::max(3.0 * blockSeconds, minimumPlayheadHorizonSeconds);
-}
-
 void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int numInputs,
                                                juce::AudioBuffer<float>& output, int numSamples,
                                                bool fromDeviceCallback)
 {
     const GraphRenderScope graphRender(graphRendersRunning, graphRendersPeak);
 
-    stampPlayheadTimes(numSamples);
+    transportTiming.stampBlock(clock->nowSeconds(), numSamples, sampleRate);
     const auto block = processSequencerTransportBlock(numSamples);
-    sequencerTransport.publishUiSnapshot(block, playheadReferenceTime, playheadHorizon);
+    transportTiming.publishUiSnapshot(block);
     if (fromDeviceCallback)
         captureTimelineInput(inputs, numInputs, numSamples, block);
 
     schedulerBlockResult = playbackScheduler.processBlock(block, scheduledEvents.data(),
                                                           static_cast<int>(scheduledEvents.size()));
     health.noteScheduledEvents(schedulerBlockResult.count);
-    metronome.queueRecordingClicks(block, metronomeBarTicks(), sampleRate);
+    metronome.queueRecordingClicks(block, transportTiming.barTicks(), sampleRate);
 
     if (! output.hasBeenCleared())
         output.clear(0, std::min(numSamples, output.getNumSamples()));
@@ -188,11 +179,8 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
     drainAudioCommands(fromDeviceCallback);
     takeKillAllRequest();
 
-    if (block.generation != lastTransportGeneration)
-    {
+    if (transportTiming.takePositionJump(block))
         handleTransportPositionJump();
-        lastTransportGeneration = block.generation;
-    }
 
     if (canUseFastIdleMixerPath(inputs, numInputs, block))
     {

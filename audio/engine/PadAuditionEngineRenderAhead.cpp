@@ -169,7 +169,7 @@ void PadAuditionEngine::prepareRenderAheadBuffers(int numChannels)
 
 bool PadAuditionEngine::transportPlayingOrCountingIn() const
 {
-    return sequencerTransport.isPlaying() || metronome.isCountInActive();
+    return transportTiming.transport().isPlaying() || metronome.isCountInActive();
 }
 
 bool PadAuditionEngine::canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,

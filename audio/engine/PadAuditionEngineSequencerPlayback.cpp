@@ -191,23 +191,23 @@ sequencer::TransportBlockInfo PadAuditionEngine::processSequencerTransportBlock(
 {
     if (metronome.takeRequests())
     {
-        sequencerTransport.processBlock(0); // takes the seek to the count-in's target
+        transportTiming.transport().processBlock(0); // takes the seek to the count-in's target
         metronome.startCountIn();
     }
 
     if (! metronome.isCountingIn())
-        return sequencerTransport.processBlock(numSamples);
+        return transportTiming.transport().processBlock(numSamples);
 
     // Counting in: the transport stands still and the block plays no sequencer event, also in
     // the block where the count-in ends; the transport plays from the next one.
     sequencer::TransportBlockInfo block;
-    block.bpm = sequencerTransport.getTempoBpm();
+    block.bpm = transportTiming.transport().getTempoBpm();
     block.numSamples = numSamples;
-    if (const auto playFrom = metronome.advanceCountIn(numSamples, block.bpm, sampleRate, metronomeBarTicks()))
+    if (const auto playFrom = metronome.advanceCountIn(numSamples, block.bpm, sampleRate, transportTiming.barTicks()))
     {
         // Applied at once, so the next block plays from the target.
-        sequencerTransport.playFromTick(*playFrom);
-        sequencerTransport.applyPendingCommand();
+        transportTiming.transport().playFromTick(*playFrom);
+        transportTiming.transport().applyPendingCommand();
     }
     return block;
 }

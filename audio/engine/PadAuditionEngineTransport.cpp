@@ -18,10 +18,10 @@ namespace nolk::audio
 void PadAuditionEngine::playSequencerTransport()
 {
     requestRenderAheadFlush();
-    refreshSequencerSongLoopPlaybackBypassForTick(sequencerTransport.getPlayheadTick());
+    refreshSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.play();
+    transportTiming.transport().play();
 }
 
 void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
@@ -31,7 +31,7 @@ void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.playFromTick(from);
+    transportTiming.transport().playFromTick(from);
 }
 
 void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
@@ -39,7 +39,7 @@ void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
     const auto from = std::max<std::int64_t>(tick, 0);
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(from);
-    sequencerTransport.seekToTick(from);
+    transportTiming.transport().seekToTick(from);
     clearSuppressedSequencerEvents();
     metronome.requestCountIn(from);
 }
@@ -49,7 +49,7 @@ void PadAuditionEngine::pauseSequencerTransport()
     requestRenderAheadFlush();
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.pause();
+    transportTiming.transport().pause();
 }
 
 void PadAuditionEngine::stopSequencerTransport()
@@ -57,7 +57,7 @@ void PadAuditionEngine::stopSequencerTransport()
     requestRenderAheadFlush();
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.stop();
+    transportTiming.transport().stop();
 }
 
 void PadAuditionEngine::seekSequencerTransportToTick(std::int64_t tick)
@@ -65,7 +65,7 @@ void PadAuditionEngine::seekSequencerTransportToTick(std::int64_t tick)
     const auto to = std::max<std::int64_t>(tick, 0);
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(to);
-    sequencerTransport.seekToTick(to);
+    transportTiming.transport().seekToTick(to);
 }
 
 void PadAuditionEngine::cancelSequencerCountIn()
@@ -83,7 +83,8 @@ PadAuditionEngine::SongLoopRange PadAuditionEngine::effectiveSongLoopRange() con
     const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
     const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
     // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
-    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, signatureNumerator, signatureDenominator)
+    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, transportTiming.signatureNumerator(),
+                                                                        transportTiming.signatureDenominator())
                         : sequencer::defaultBarTicks };
 }
 
@@ -116,53 +117,49 @@ void PadAuditionEngine::refreshSequencerSongLoopPlaybackBypassForTick(std::int64
 
 void PadAuditionEngine::setSequencerTempoBpm(double bpm)
 {
-    sequencerTransport.setTempoBpm(bpm);
+    transportTiming.transport().setTempoBpm(bpm);
 }
 
 double PadAuditionEngine::getSequencerTempoBpm() const
 {
-    return sequencerTransport.getTempoBpm();
+    return transportTiming.transport().getTempoBpm();
 }
 
 bool PadAuditionEngine::setSequencerSignature(int numerator, int denominator)
 {
-    if (! sequencer::isValidSignature(numerator, denominator))
-        return false;
-    signatureNumerator = numerator;
-    signatureDenominator = denominator;
-    return true;
+    return transportTiming.setSignature(numerator, denominator);
 }
 
 int PadAuditionEngine::getSequencerSignatureNumerator() const
 {
-    return signatureNumerator;
+    return transportTiming.signatureNumerator();
 }
 
 int PadAuditionEngine::getSequencerSignatureDenominator() const
 {
-    return signatureDenominator;
+    return transportTiming.signatureDenominator();
 }
 
 // Views ----------------------------------------------------------------------------------
 
 bool PadAuditionEngine::isSequencerTransportPlaying() const
 {
-    return sequencerTransport.isPlaying();
+    return transportTiming.transport().isPlaying();
 }
 
 std::int64_t PadAuditionEngine::getSequencerPlayheadTick() const
 {
-    return sequencerTransport.getPlayheadTick();
+    return transportTiming.transport().getPlayheadTick();
 }
 
 double PadAuditionEngine::getSequencerPlayheadTickExactForAudio() const
 {
-    return sequencerTransport.getPlayheadTickExactForAudio();
+    return transportTiming.transport().getPlayheadTickExactForAudio();
 }
 
 sequencer::TransportUiSnapshot PadAuditionEngine::getSequencerTransportUiSnapshot() const
 {
-    return sequencerTransport.getUiSnapshot();
+    return transportTiming.transport().getUiSnapshot();
 }
 
 bool PadAuditionEngine::isSequencerCountInActive() const

@@ -56,7 +56,7 @@ public:
     }
     static sequencer::SequencerTransport& transport(PadAuditionEngine& engine) noexcept
     {
-        return engine.sequencerTransport;
+        return engine.transportTiming.transport();
     }
     static sequencer::SequencerPlaybackScheduler& scheduler(PadAuditionEngine& engine) noexcept
     {
