@@ -718,7 +718,6 @@ private:
     int wideOutputChannels { 0 };
     int wideOutputSamples { 0 };
 
-
     PadPlayheadTable padPlayheads;
     std::array<PadPlayheadSnapshot, PadPlayheadTable::padCount> playheadScratch {}; // audio thread
 
