@@ -12,14 +12,13 @@ namespace nolk::audio
 PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
     : options(std::move(engineOptions)),
       clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
-      voices(voicePoolSize(options)),
+      voicePool(voicePoolSize(options)),
       patternPlaybackScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>()),
       mixerInsertBanks { std::make_unique<MixerInsertProcessorBank>(), std::make_unique<MixerInsertProcessorBank>(),
                          std::make_unique<MixerInsertProcessorBank>() },
       audioInsertBank(std::make_unique<MixerInsertProcessorBank>()),
       preparedAudioCache(options.preparedAudio)
 {
-    activeVoiceIndices.reserve(voices.size());
     patternEngine.setListener(this);
     resetPlayheadSnapshots();
     reapplyLiveEffectControls();
@@ -45,7 +44,7 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
 
     stopRenderAheadThread();
     sampleRate = device->getCurrentSampleRate();
-    sequencerTransport.prepare(sampleRate);
+    transportTiming.transport().prepare(sampleRate);
     playbackScheduler.prepare(sampleRate);
     resetPlaybackStatesOnDeviceStart();
 
@@ -63,17 +62,13 @@ void PadAuditionEngine::audioDeviceStopped()
     const AudioDeviceStopsInFlight::Scope stopping;
     stopRenderAheadThread();
     deviceBlockSize.store(0, std::memory_order_relaxed);
-    diagnostics.lastCallbackBlockSize.store(0, std::memory_order_relaxed);
-    diagnostics.lastBlockDeadlineMicros.store(0, std::memory_order_relaxed);
+    health.deviceStopped();
 
     playbackScheduler.reset();
     // Commands posted before the stop never run, not even after a restart.
     commandRing.discardPending();
 
-    activeVoiceIndices.clear();
-    voiceSearchStart = 0;
-    for (auto& voice : voices)
-        voice = PadAuditionVoice {};
+    voicePool.reset();
 
     resetPlaybackStatesOnDeviceStop();
     prepareMixerBuses(0, 0);
@@ -91,10 +86,9 @@ void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
 // the larger of the device block and the worker block, so both run through the same graph.
 void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int blockSize)
 {
-    diagnostics.resetPerformance();
     const int deviceBlock = std::max(blockSize, 0);
+    health.deviceStarted(deviceBlock);
     deviceBlockSize.store(deviceBlock);
-    diagnostics.lastCallbackBlockSize.store(deviceBlock, std::memory_order_relaxed);
     prepareRenderAheadBuffers(numChannels);
     const int graphBlockSize = options.mode == PadAuditionEngineOptions::renderAheadMode
                                    ? std::max(renderAheadScratch.getNumSamples(), deviceBlock)

@@ -8,7 +8,7 @@
 #include "audio/engine/AudioCommand.h"
 #include "audio/engine/AudioCommandHandlers.h"
 #include "audio/engine/AudioCommandRing.h"
-#include "audio/engine/AudioEngineDiagnostics.h"
+#include "audio/engine/AudioEngineHealth.h"
 #include "audio/engine/AudioEngineHealthSnapshot.h"
 #include "audio/engine/MixerBuses.h"
 #include "audio/engine/MixerDelayCompensation.h"
@@ -22,21 +22,20 @@
 #include "audio/engine/PadResampleRenderResult.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
-#include "audio/engine/PadAuditionVoice.h"
+#include "audio/engine/PadVoicePool.h"
 #include "audio/engine/PadPlayheadSnapshot.h"
 #include "audio/engine/PadPlayheadTable.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "audio/engine/RenderAheadFifo.h"
-#include "audio/engine/MetronomeClickVoices.h"
-#include "audio/engine/MetronomeSettingsMailbox.h"
-#include "audio/engine/SequencerCountIn.h"
+#include "audio/engine/MetronomeAndCountIn.h"
 #include "audio/engine/SequencerMetronomeSettings.h"
 #include "audio/engine/TimelineAudioAssetCache.h"
 #include "audio/engine/TimelineAudioClipSlots.h"
 #include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
 #include "audio/engine/TimelineClipRenderer.h"
 #include "audio/engine/TimelineInputCapture.h"
+#include "audio/engine/TransportTiming.h"
 #include "audio/engine/SequencerEventSuppressionTable.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
@@ -478,11 +477,9 @@ private:
     void renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output, int numSamples,
                           const sequencer::TransportBlockInfo& block);
     void recordAudioCallbackTiming(double startSeconds, int numSamples);
-    void stampPlayheadTimes(int numSamples);
     bool canUseFastIdleMixerPath(const float* const* inputs, int numInputs,
                                  const sequencer::TransportBlockInfo& block) const;
     void answerBlockWithSilence();
-    void cleanupInactiveVoiceIndices();
     void finishAudioCallbackReadPointers();
     sequencer::TransportBlockInfo processSequencerTransportBlock(int numSamples);
 
@@ -491,11 +488,9 @@ private:
                                      int numSamples);
     void captureTimelineInput(const float* const* inputs, int numInputs, int numSamples,
                               const sequencer::TransportBlockInfo& block);
-    void queueRecordingMetronomeClicks(const sequencer::TransportBlockInfo& block);
     void takeRoutingAndClipSnapshots();
     void handleTransportPositionJump();
     bool hasActiveExternalInstrumentWork() const;
-    bool hasActiveMetronomeClickVoice() const;
     bool timelineCaptureRequestedOrActive() const;
     bool mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const;
     bool liveEffectsIdle() const;
@@ -573,7 +568,6 @@ private:
     void drainAudioCommands(bool processAll);
     void processAudioCommand(const AudioCommand& command);
     void takeKillAllRequest();
-    void forceKillActiveVoices();
 
     // Command handlers of the engine itself.
     void triggerPreparedPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger) override;
@@ -596,14 +590,6 @@ private:
     // Voices (PadAuditionEngineVoices.cpp).
     void renderVoices(int startSample, int numSamples);
     void renderActiveInstrumentPads(int startSample, int numSamples);
-    int activeVoiceCountForPad(const domain::PadTrackId& padTrackId) const noexcept;
-    std::size_t oldestActiveVoiceIndexForPad(const domain::PadTrackId& padTrackId) const noexcept;
-    std::size_t oldestActiveVoiceIndex() const noexcept;
-    std::optional<std::size_t> findInactiveVoiceIndex() const noexcept;
-    void activateVoiceIndex(std::size_t index) noexcept;
-    void forceKillVoicesOfPad(const domain::PadTrackId& padTrackId) noexcept;
-    void forceKillVoicesOfMuteGroup(int muteGroup) noexcept;
-    void handleVoiceExhaustion() noexcept;
 
     // Playheads (PadAuditionEnginePlayheads.cpp).
     void publishPlayheadSnapshots();
@@ -620,7 +606,6 @@ private:
     bool updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick);
     void ensureDefaultSequencerSequence();
     void cancelSequencerCountIn();
-    void startCountInOnAudioThread();
     void postReleaseAllSequencerVoices();
     void clearSequencerListenSelection();
     void playSequencerLoopSource(SequencerPlaybackSourceKind kind, bool itemChanged);
@@ -637,12 +622,9 @@ private:
 
     PadAuditionEngineOptions options;
     const AudioClock* clock;
-    std::vector<PadAuditionVoice> voices; // never resized after construction
-    std::vector<std::size_t> activeVoiceIndices;
-    std::size_t voiceSearchStart { 0 };
-    std::uint32_t triggerSerial { 0 };
+    PadVoicePool voicePool;
     double sampleRate { 44100.0 };
-    sequencer::SequencerTransport sequencerTransport;
+    TransportTiming transportTiming;
 
     std::atomic<bool> reprepareInProgress { false };
     std::atomic<std::int32_t> renderCallsInFlight { 0 };
@@ -662,12 +644,6 @@ private:
 
     // The sequencer's control side: message thread, unless said otherwise.
     static constexpr int listenPadClipCapacity = 512;
-    int countInBeats { 4 };
-    std::atomic<bool> countInStartRequested { false };  // taken by the audio thread
-    std::atomic<bool> countInCancelRequested { false }; // taken by the audio thread
-    std::atomic<std::int64_t> countInTargetTick { 0 };  // written before the start request
-    std::atomic<bool> countInActive { false };          // both threads
-    std::atomic<std::int64_t> countInRemainingTicks { 0 }; // both threads
     sequencer::SequencerArrangementEngine arrangementEngine;
     sequencer::SequencerSongEngine songEngine;
     std::string songName { "SONG" };
@@ -676,8 +652,6 @@ private:
     bool songLoopRangeCustom { false };
     std::int64_t songLoopStartTick { 0 };
     std::int64_t songLoopLengthTicks { 384 };
-    std::atomic<int> signatureNumerator { 4 };   // read by the metronome on the audio thread
-    std::atomic<int> signatureDenominator { 4 };
     std::uint8_t playbackSequenceNumber { 0 };
     std::uint64_t playbackPatternId { 0 };
     SequencerPlaybackSourceKind playbackSourceKind { SequencerPlaybackSourceKind::none };
@@ -744,10 +718,6 @@ private:
     int wideOutputChannels { 0 };
     int wideOutputSamples { 0 };
 
-    std::uint64_t lastTransportGeneration { 0 };
-    double playheadReferenceTime { 0.0 };
-    double playheadHorizon { 0.0 };
-
     PadPlayheadTable padPlayheads;
     std::array<PadPlayheadSnapshot, PadPlayheadTable::padCount> playheadScratch {}; // audio thread
 
@@ -756,16 +726,11 @@ private:
     AudioCommandHandlers* commandHandlers { this };
 
     PreparedAudioCache preparedAudioCache;
-    AudioEngineDiagnostics diagnostics;
+    AudioEngineHealth health;
 
     // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
     // the count-in and the clip states; the message thread the clip slots' writer side and the
     // asset cache.
-    void takeMetronomeSilenceRequest() noexcept;
-    std::int64_t metronomeBarTicks() const noexcept;
-    void cancelCountInOnAudioThread();
-    void queueCountInMetronomeClicks(int numSamples);
-    void renderActiveMetronomeClicks(juce::AudioBuffer<float>& output, int startSample, int numSamples);
     void resetTimelineAudioClipPlayback();
     TimelineAudioLoopRange currentTimelineAudioLoopRange() const;
     template <typename Patch>
@@ -774,12 +739,7 @@ private:
     void releaseTimelineAudioClipSnapshotForAudio() noexcept;
     void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
 
-    std::atomic<bool> countInMetronomeEnabled { true };
-    std::atomic<bool> recordingMetronomeEnabled { false };
-    std::atomic<bool> metronomeSilenceRequested { false };
-    MetronomeSettingsMailbox metronomeSettings;
-    MetronomeClickVoices metronomeClickVoices; // audio thread
-    SequencerCountIn sequencerCountIn;         // audio thread
+    MetronomeAndCountIn metronome;
     TimelineAudioClipSlots timelineClipSnapshots;
     TimelineAudioAssetCache timelineAssetCache { options.preparedAudio }; // the pad samples' decode bounds
     std::optional<TimelineAudioClipSlots::Handover::ReadAccess> timelineClipAccess; // audio thread, during a block

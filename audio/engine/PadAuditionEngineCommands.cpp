@@ -19,7 +19,7 @@ bool PadAuditionEngine::postAudioCommand(const AudioCommand& command)
 
     if (! posted)
     {
-        diagnostics.droppedAudioCommandCount.fetch_add(1, std::memory_order_relaxed);
+        health.countDroppedCommand();
         return false;
     }
     if (commandNeedsDirectBlock(command))
@@ -102,20 +102,8 @@ void PadAuditionEngine::takeKillAllRequest()
     // A panic that found the ring full: the same silence, without the instrument note-offs.
     if (! killAllPending.exchange(false, std::memory_order_acq_rel))
         return;
-    forceKillActiveVoices();
+    voicePool.forceKillActiveVoices();
     releaseAllSequencerMidiInstrumentNotes();
-}
-
-void PadAuditionEngine::forceKillActiveVoices()
-{
-    for (const auto index : activeVoiceIndices)
-    {
-        if (index >= voices.size())
-            continue;
-        auto& voice = voices[index];
-        if (voice.isActive() && ! voice.isForceKilling())
-            voice.beginForceKill();
-    }
 }
 
 // The engine's own command handlers; those of the pad voices are in PadAuditionEngineVoices.cpp
@@ -124,7 +112,7 @@ void PadAuditionEngine::forceKillActiveVoices()
 
 void PadAuditionEngine::killAllOnAudioThread()
 {
-    forceKillActiveVoices();
+    voicePool.forceKillActiveVoices();
     releaseAllSequencerMidiInstrumentNotes();
     killAllInstrumentNotes();
 }

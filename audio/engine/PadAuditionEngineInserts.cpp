@@ -98,7 +98,7 @@ ExternalPluginInsertProcessor* PadAuditionEngine::externalPluginInsertProcessor(
 
 void PadAuditionEngine::recordExternalPluginInsertLockSkip() noexcept
 {
-    diagnostics.externalInsertLockSkipCount.fetch_add(1, std::memory_order_relaxed);
+    health.countInsertLockSkip();
 }
 
 void PadAuditionEngine::prepareMixerInsertProcessorBank(MixerInsertProcessorBank& bank, int bankIndex,
@@ -170,7 +170,7 @@ void PadAuditionEngine::prepareMixerInsertProcessor(MixerInsertProcessorBank& ba
         return;
     }
     if (prepareDsp && bank.prepared)
-        bank.assignProcessor(descriptor, sequencerTransport.getTempoBpm());
+        bank.assignProcessor(descriptor, transportTiming.transport().getTempoBpm());
 }
 
 void PadAuditionEngine::processInsertChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer,
@@ -184,7 +184,7 @@ void PadAuditionEngine::processInsertChain(MixerInsertProcessorBank& bank, const
                                            juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     runInsertChain(bank, externalPluginInsertProcessor(), bank.bankIndex, chain, buffer, startSample, numSamples,
-                   sequencerTransport.getTempoBpm());
+                   transportTiming.transport().getTempoBpm());
 }
 
 // Audio thread, when a routing it has not applied yet arrives. Processors that keep their

@@ -119,8 +119,7 @@ void PadAuditionEngine::triggerPreparedInstrumentPad(const PreparedPadPlayback& 
             host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[0], state.triggerKeys[0]);
             state.removeOldest();
         }
-        ++triggerSerial;
-        state.append(note, velocity, trigger.triggerKey, trigger.source, triggerSerial, trigger.eventId, trigger.tick);
+        state.append(note, velocity, trigger.triggerKey, trigger.source, voicePool.nextTriggerSerial(), trigger.eventId, trigger.tick);
         state.tailBlocks = 0;
         host->noteOnExternalInstrument(state.instrumentId.str(), note, velocity, trigger.triggerKey);
     }

@@ -61,8 +61,7 @@ void PadAuditionEngine::triggerPreparedMidiInstrumentPad(const PreparedPadPlayba
         sendMidiInstrumentOutput(state.midiSource, state.padTrackId, state.notes[0], 0, false);
         state.removeOldest();
     }
-    ++triggerSerial;
-    state.append(note, velocity, trigger.triggerKey, trigger.source, triggerSerial, trigger.eventId, trigger.tick);
+    state.append(note, velocity, trigger.triggerKey, trigger.source, voicePool.nextTriggerSerial(), trigger.eventId, trigger.tick);
     sendMidiInstrumentOutput(playback, note, velocity, true);
 
     publishPlayheadSnapshots();

@@ -80,59 +80,49 @@ void PadAuditionEngine::updateManualAuditionVelocityGain(const domain::PadTrackI
 void PadAuditionEngine::stopPadOnAudioThread(const domain::PadTrackId& padTrackId, bool manualOnly)
 {
     stopInstrumentPadNotes(padTrackId, nullptr, manualOnly);
-    for (const auto index : activeVoiceIndices)
-    {
-        if (index >= voices.size())
-            continue;
-        auto& voice = voices[index];
+    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
         if (voice.belongsToPad(padTrackId) && ! (manualOnly && voice.isSequencerVoice()))
             voice.stop();
-    }
+    });
 }
 
 void PadAuditionEngine::stopPadTriggerOnAudioThread(const domain::PadTrackId& padTrackId, int triggerKey,
                                                     bool manualOnly)
 {
     stopInstrumentPadNotes(padTrackId, &triggerKey, manualOnly);
-    for (const auto index : activeVoiceIndices)
-    {
-        if (index >= voices.size())
-            continue;
-        auto& voice = voices[index];
+    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
         if (voice.belongsToPad(padTrackId) && voice.triggerKey() == triggerKey
             && ! (manualOnly && voice.isSequencerVoice()))
             voice.stop();
-    }
+    });
 }
 
 void PadAuditionEngine::updateLoopParametersOnAudioThread(const domain::PadTrackId& padTrackId,
                                                           const domain::LoopSettings& loopSettings)
 {
-    for (const auto index : activeVoiceIndices)
-        if (index < voices.size() && voices[index].belongsToPad(padTrackId))
-            voices[index].applyLoopSettings(loopSettings);
+    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
+        if (voice.belongsToPad(padTrackId))
+            voice.applyLoopSettings(loopSettings);
+    });
 }
 
 void PadAuditionEngine::updateCharacterEngineStateOnAudioThread(const domain::PadTrackId& padTrackId,
                                                                 const domain::CharacterEngineState& state)
 {
-    for (const auto index : activeVoiceIndices)
-        if (index < voices.size() && voices[index].belongsToPad(padTrackId))
-            voices[index].applyCharacterEngineState(state);
+    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
+        if (voice.belongsToPad(padTrackId))
+            voice.applyCharacterEngineState(state);
+    });
 }
 
 void PadAuditionEngine::updateAuditionVelocityGainOnAudioThread(const domain::PadTrackId& padTrackId, float gain,
                                                                 bool manualOnly)
 {
     const float velocityGain = unitGain(gain);
-    for (const auto index : activeVoiceIndices)
-    {
-        if (index >= voices.size())
-            continue;
-        auto& voice = voices[index];
+    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
         if (voice.belongsToPad(padTrackId) && ! (manualOnly && voice.isSequencerVoice()))
             voice.applyVelocityGain(velocityGain);
-    }
+    });
 }
 
 } // namespace nolk::audio

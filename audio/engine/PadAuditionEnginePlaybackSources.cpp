@@ -159,7 +159,7 @@ void PadAuditionEngine::playSequencerSong(bool usesArrangement)
         playbackSourceKind = SequencerPlaybackSourceKind::song;
     }
     timelineAudioPlaybackEnabled.store(true, std::memory_order_relaxed);
-    updateSequencerSongLoopPlaybackBypassForTick(sequencerTransport.getPlayheadTick());
+    updateSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
     publishTimelineAudioLoopMode();
     publishActiveSequencerPatternSnapshot();
 }
@@ -296,7 +296,7 @@ void PadAuditionEngine::setSequencerSongLoopEnabled(bool enabled)
     if (enabled == songLoopEnabled)
         return;
     songLoopEnabled = enabled;
-    updateSequencerSongLoopPlaybackBypassForTick(sequencerTransport.getPlayheadTick());
+    updateSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
     publishTimelineAudioLoopMode();
     if (playbackSourceKind == SequencerPlaybackSourceKind::song)
         publishActiveSequencerPatternSnapshot();
@@ -311,7 +311,7 @@ void PadAuditionEngine::setSequencerSongLoopRange(std::int64_t startTick, std::i
     songLoopRangeCustom = true;
     songLoopStartTick = start;
     songLoopLengthTicks = length;
-    updateSequencerSongLoopPlaybackBypassForTick(sequencerTransport.getPlayheadTick());
+    updateSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
     publishTimelineAudioLoopMode();
     if (playbackSourceKind == SequencerPlaybackSourceKind::song)
         publishActiveSequencerPatternSnapshot();

@@ -15,23 +15,24 @@ constexpr double fallbackPlayheadHorizonSeconds = 0.1;
 
 void PadAuditionEngine::publishPlayheadSnapshots()
 {
-    const double now = playheadReferenceTime > 0.0 ? playheadReferenceTime : clock->nowSeconds();
-    const double horizon = playheadHorizon > 0.0 ? playheadHorizon : fallbackPlayheadHorizonSeconds;
+    const double stamped = transportTiming.playheadReferenceTime();
+    const double now = stamped > 0.0 ? stamped : clock->nowSeconds();
+    const double stampedHorizon = transportTiming.playheadHorizon();
+    const double horizon = stampedHorizon > 0.0 ? stampedHorizon : fallbackPlayheadHorizonSeconds;
 
     // Each pad shows its most recently triggered voice.
     playheadScratch.fill(PadPlayheadSnapshot {});
-    for (const auto index : activeVoiceIndices)
-    {
-        if (index >= voices.size() || ! voices[index].isActive())
-            continue;
-        const int padIndex = globalPadIndexFromPadTrackId(voices[index].padTrackId());
+    voicePool.forEachListedVoice([&](const PadAuditionVoice& voice) {
+        if (! voice.isActive())
+            return;
+        const int padIndex = globalPadIndexFromPadTrackId(voice.padTrackId());
         if (padIndex < 0)
-            continue;
+            return;
         auto& entry = playheadScratch[static_cast<std::size_t>(padIndex)];
-        const auto snapshot = voices[index].playheadSnapshot(now, horizon);
+        const auto snapshot = voice.playheadSnapshot(now, horizon);
         if (! entry.active || snapshot.triggerSerial >= entry.triggerSerial)
             entry = snapshot;
-    }
+    });
     addInstrumentPlayheads(now, horizon);
 
     padPlayheads.publish(playheadScratch);
@@ -40,8 +41,8 @@ void PadAuditionEngine::publishPlayheadSnapshots()
 void PadAuditionEngine::resetPlayheadSnapshots()
 {
     PadPlayheadSnapshot inactive;
-    inactive.time = playheadReferenceTime;
-    inactive.horizon = playheadHorizon;
+    inactive.time = transportTiming.playheadReferenceTime();
+    inactive.horizon = transportTiming.playheadHorizon();
     playheadScratch.fill(inactive);
     padPlayheads.publish(playheadScratch);
 }

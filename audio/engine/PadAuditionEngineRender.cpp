@@ -9,8 +9,6 @@ namespace nolk::audio
 
 namespace
 {
-constexpr double minimumPlayheadHorizonSeconds = 0.08;
-
 std::uint64_t roundedMicros(double micros) noexcept
 {
     return micros > 0.0 ? static_cast<std::uint64_t>(std::llround(micros)) : 0;
@@ -68,7 +66,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inp
     const double startSeconds = clock->nowSeconds();
     const int samples = std::max(numSamples, 0);
     const int outputs = std::max(numOutputChannels, 0);
-    diagnostics.callbackCount.fetch_add(1, std::memory_order_relaxed);
+    health.countCallback();
     deviceBlockSize.store(samples, std::memory_order_relaxed);
 
     // Every output channel starts silent, whatever happens below.
@@ -129,20 +127,13 @@ void PadAuditionEngine::recordAudioCallbackTiming(double startSeconds, int numSa
     const double elapsedMicros = std::max(clock->nowSeconds() - startSeconds, 0.0) * 1000000.0;
     const double deadlineMicros =
         sampleRate > 0.0 && numSamples > 0 ? static_cast<double>(numSamples) * 1000000.0 / sampleRate : 0.0;
-    diagnostics.recordCallbackTiming(roundedMicros(elapsedMicros), roundedMicros(deadlineMicros), numSamples);
+    health.recordCallbackTiming(roundedMicros(elapsedMicros), roundedMicros(deadlineMicros), numSamples);
 }
 
 void PadAuditionEngine::answerBlockWithSilence()
 {
-    diagnostics.silentBlockCount.fetch_add(1, std::memory_order_relaxed);
+    health.countSilentBlock();
     publishSilentMeters();
-}
-
-void PadAuditionEngine::stampPlayheadTimes(int numSamples)
-{
-    const double blockSeconds = numSamples >= 1 && sampleRate > 0.0 ? numSamples / sampleRate : 0.0;
-    playheadReferenceTime = clock->nowSeconds() + blockSeconds; // when the block will have been played
-    playheadHorizon = std::max(3.0 * blockSeconds, minimumPlayheadHorizonSeconds);
 }
 
 void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int numInputs,
@@ -151,16 +142,16 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
 {
     const GraphRenderScope graphRender(graphRendersRunning, graphRendersPeak);
 
-    stampPlayheadTimes(numSamples);
+    transportTiming.stampBlock(clock->nowSeconds(), numSamples, sampleRate);
     const auto block = processSequencerTransportBlock(numSamples);
-    sequencerTransport.publishUiSnapshot(block, playheadReferenceTime, playheadHorizon);
+    transportTiming.publishUiSnapshot(block);
     if (fromDeviceCallback)
         captureTimelineInput(inputs, numInputs, numSamples, block);
 
     schedulerBlockResult = playbackScheduler.processBlock(block, scheduledEvents.data(),
                                                           static_cast<int>(scheduledEvents.size()));
-    diagnostics.updateMaxScheduledEventsSeen(schedulerBlockResult.count);
-    queueRecordingMetronomeClicks(block);
+    health.noteScheduledEvents(schedulerBlockResult.count);
+    metronome.queueRecordingClicks(block, transportTiming.barTicks(), sampleRate);
 
     if (! output.hasBeenCleared())
         output.clear(0, std::min(numSamples, output.getNumSamples()));
@@ -188,11 +179,8 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
     drainAudioCommands(fromDeviceCallback);
     takeKillAllRequest();
 
-    if (block.generation != lastTransportGeneration)
-    {
+    if (transportTiming.takePositionJump(block))
         handleTransportPositionJump();
-        lastTransportGeneration = block.generation;
-    }
 
     if (canUseFastIdleMixerPath(inputs, numInputs, block))
     {
@@ -203,7 +191,7 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
     else
     {
         renderMixedBlock(inputs, numInputs, output, numSamples, block);
-        cleanupInactiveVoiceIndices();
+        voicePool.removeEndedVoices();
         publishPlayheadSnapshots();
     }
 
@@ -247,16 +235,10 @@ void PadAuditionEngine::renderMixedBlock(const float* const* inputs, int numInpu
 bool PadAuditionEngine::canUseFastIdleMixerPath(const float* const* inputs, int numInputs,
                                                 const sequencer::TransportBlockInfo& block) const
 {
-    return ! block.playing && schedulerBlockResult.count == 0 && activeVoiceIndices.empty()
-           && ! hasActiveExternalInstrumentWork() && ! hasActiveMetronomeClickVoice()
+    return ! block.playing && schedulerBlockResult.count == 0 && voicePool.noneListed()
+           && ! hasActiveExternalInstrumentWork() && ! metronome.anyClickActive()
            && ! timelineCaptureRequestedOrActive() && ! mixerRoutingKeepsMixerAwake(inputs, numInputs)
            && liveEffectsIdle();
-}
-
-void PadAuditionEngine::cleanupInactiveVoiceIndices()
-{
-    std::erase_if(activeVoiceIndices,
-                  [this](std::size_t index) { return index >= voices.size() || ! voices[index].isActive(); });
 }
 
 void PadAuditionEngine::finishAudioCallbackReadPointers()

@@ -169,7 +169,7 @@ void PadAuditionEngine::prepareRenderAheadBuffers(int numChannels)
 
 bool PadAuditionEngine::transportPlayingOrCountingIn() const
 {
-    return sequencerTransport.isPlaying() || countInActive.load(std::memory_order_relaxed);
+    return transportTiming.transport().isPlaying() || metronome.isCountInActive();
 }
 
 bool PadAuditionEngine::canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,
@@ -223,10 +223,10 @@ bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const* inputs, 
         }
         if (renderAheadFifo.read(output, numSamples, renderAheadFadeInSamples))
         {
-            diagnostics.renderAheadBlocksConsumed.fetch_add(1, std::memory_order_relaxed);
+            health.countRenderAheadBlockConsumed();
             return true;
         }
-        diagnostics.renderAheadUnderruns.fetch_add(1, std::memory_order_relaxed);
+        health.countRenderAheadUnderrun();
         publishSilentMeters();
         return true;
     }
@@ -242,7 +242,7 @@ bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const* inputs, 
     if (renderAheadWorkerRendering.load())
     {
         // The worker is inside the graph: a silent block rather than two renders at once.
-        diagnostics.renderAheadUnderruns.fetch_add(1, std::memory_order_relaxed);
+        health.countRenderAheadUnderrun();
         publishSilentMeters();
         return true;
     }
@@ -255,9 +255,12 @@ bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const* inputs, 
 // sounding out its tail. MIDI instruments sound outside the engine and do not count.
 bool PadAuditionEngine::hasActiveLowLatencyLiveWork() const
 {
-    for (const auto index : activeVoiceIndices)
-        if (index < voices.size() && voices[index].isActive() && ! voices[index].isSequencerVoice())
-            return true;
+    bool liveVoice = false;
+    voicePool.forEachListedVoice([&liveVoice](const PadAuditionVoice& voice) {
+        liveVoice = liveVoice || (voice.isActive() && ! voice.isSequencerVoice());
+    });
+    if (liveVoice)
+        return true;
     const auto liveNotes = [](const auto& held) {
         if (held.count() == 0)
             return held.tailBlocks > 0;
@@ -356,7 +359,7 @@ PadAuditionEngine::RenderAheadWorkerStep PadAuditionEngine::renderAheadWorkerCyc
     const int channels = std::min(renderAheadChannels.load(), renderAheadScratch.getNumChannels());
     if (! renderAheadFifo.write(renderAheadScratch, channels, blockSize))
         return RenderAheadWorkerStep::ahead; // no room after all: tried again after a pause
-    diagnostics.renderAheadBlocksRendered.fetch_add(1, std::memory_order_relaxed);
+    health.countRenderAheadBlockRendered();
     return RenderAheadWorkerStep::rendered;
 }
 

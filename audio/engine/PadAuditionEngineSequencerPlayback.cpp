@@ -189,24 +189,26 @@ void PadAuditionEngine::clearSuppressedSequencerEvents()
 
 sequencer::TransportBlockInfo PadAuditionEngine::processSequencerTransportBlock(int numSamples)
 {
-    takeMetronomeSilenceRequest();
-    if (countInCancelRequested.exchange(false, std::memory_order_acq_rel))
-        cancelCountInOnAudioThread();
-    if (countInStartRequested.exchange(false, std::memory_order_acq_rel))
+    if (metronome.takeRequests())
     {
-        sequencerTransport.processBlock(0); // takes the seek to the count-in's target
-        startCountInOnAudioThread();
+        transportTiming.transport().processBlock(0); // takes the seek to the count-in's target
+        metronome.startCountIn();
     }
 
-    if (! sequencerCountIn.isRunning())
-        return sequencerTransport.processBlock(numSamples);
+    if (! metronome.isCountingIn())
+        return transportTiming.transport().processBlock(numSamples);
 
     // Counting in: the transport stands still and the block plays no sequencer event, also in
     // the block where the count-in ends; the transport plays from the next one.
     sequencer::TransportBlockInfo block;
-    block.bpm = sequencerTransport.getTempoBpm();
+    block.bpm = transportTiming.transport().getTempoBpm();
     block.numSamples = numSamples;
-    queueCountInMetronomeClicks(numSamples);
+    if (const auto playFrom = metronome.advanceCountIn(numSamples, block.bpm, sampleRate, transportTiming.barTicks()))
+    {
+        // Applied at once, so the next block plays from the target.
+        transportTiming.transport().playFromTick(*playFrom);
+        transportTiming.transport().applyPendingCommand();
+    }
     return block;
 }
 
@@ -252,9 +254,8 @@ void PadAuditionEngine::triggerSequencerPad(const sequencer::ScheduledPadEvent& 
 // occurrence's held notes on MIDI instruments and hosted instruments get their note-offs.
 void PadAuditionEngine::releaseSequencerPad(const sequencer::ScheduledPadEvent& event)
 {
-    for (const auto index : activeVoiceIndices)
-        if (index < voices.size())
-            voices[index].releaseSequencerOccurrence(event.eventId, event.tick);
+    voicePool.forEachListedVoice(
+        [&event](PadAuditionVoice& voice) { voice.releaseSequencerOccurrence(event.eventId, event.tick); });
     releaseSequencerMidiInstrumentNotes(event);
     releaseSequencerInstrumentPadNotes(event);
 }
@@ -269,14 +270,10 @@ void PadAuditionEngine::applySequencerInstrumentTrackEvent(const sequencer::Sche
 
 void PadAuditionEngine::releaseAllSequencerVoices()
 {
-    for (const auto index : activeVoiceIndices)
-    {
-        if (index >= voices.size())
-            continue;
-        auto& voice = voices[index];
+    voicePool.forEachListedVoice([](PadAuditionVoice& voice) {
         if (voice.isSequencerVoice() && ! voice.isForceKilling())
             voice.beginForceKill();
-    }
+    });
     releaseAllSequencerMidiInstrumentNotes();
     releaseAllSequencerInstrumentNotes();
 }

@@ -196,10 +196,10 @@ std::unique_ptr<LoadedSequencerState> readSequencerState(const juce::var& state,
 juce::var PadAuditionEngine::saveSequencerState() const
 {
     auto transport = std::make_unique<juce::DynamicObject>();
-    transport->setProperty(bpmKey, sequencerTransport.getTempoBpm());
-    transport->setProperty(signatureNumeratorKey, signatureNumerator.load());
-    transport->setProperty(signatureDenominatorKey, signatureDenominator.load());
-    transport->setProperty(playheadTickKey, sequencer::jsonTickValue(sequencerTransport.getPlayheadTick()));
+    transport->setProperty(bpmKey, transportTiming.transport().getTempoBpm());
+    transport->setProperty(signatureNumeratorKey, transportTiming.signatureNumerator());
+    transport->setProperty(signatureDenominatorKey, transportTiming.signatureDenominator());
+    transport->setProperty(playheadTickKey, sequencer::jsonTickValue(transportTiming.transport().getPlayheadTick()));
     transport->setProperty(songLoopEnabledKey, songLoopEnabled);
     transport->setProperty(songLoopRangeCustomKey, songLoopRangeCustom);
     transport->setProperty(songLoopStartTickKey, sequencer::jsonTickValue(songLoopStartTick));
@@ -278,9 +278,8 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
     songLoopPlaybackBypassed = false;
     songLoopStartTick = loaded->songLoopStartTick;
     songLoopLengthTicks = loaded->songLoopLengthTicks;
-    signatureNumerator = loaded->signatureNumerator;
-    signatureDenominator = loaded->signatureDenominator;
-    sequencerTransport.setTempoBpm(loaded->bpm);
+    transportTiming.setSignature(loaded->signatureNumerator, loaded->signatureDenominator);
+    transportTiming.transport().setTempoBpm(loaded->bpm);
 
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(loaded->playheadTick);
@@ -302,8 +301,8 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
     clearSuppressedSequencerEvents();
     // Joined into one request, the audio thread applies both at its next block: stopped at
     // the stored playhead.
-    sequencerTransport.stop();
-    sequencerTransport.seekToTick(loaded->playheadTick);
+    transportTiming.transport().stop();
+    transportTiming.transport().seekToTick(loaded->playheadTick);
     return true;
 }
 
@@ -313,7 +312,7 @@ void PadAuditionEngine::resetSequencerPlaybackForStateChange()
     requestRenderAheadFlush();
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.stop();
+    transportTiming.transport().stop();
     clearSequencerPlaybackPattern();
     clearSequencerPlaybackSequence();
     resetTimelineAudioClipPlayback();
@@ -330,9 +329,8 @@ void PadAuditionEngine::clearSequencerState()
     songLoopEnabled = false;
     songLoopPlaybackBypassed = false;
     patternEngine.setListener(this);
-    sequencerTransport.setTempoBpm(defaultTempoBpm);
-    signatureNumerator = 4;
-    signatureDenominator = 4;
+    transportTiming.transport().setTempoBpm(defaultTempoBpm);
+    transportTiming.setSignature(4, 4);
 
     playbackPatternId = 0;
     clearSequencerListenSelection();

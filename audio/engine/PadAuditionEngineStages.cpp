@@ -94,7 +94,7 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const* inputs, int n
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
     processLiveEffects(output, numSamples, output.getNumChannels(), block);
     // Clicks skip the mix and the live effects and reach every output channel.
-    renderActiveMetronomeClicks(output, 0, numSamples);
+    metronome.renderClicks(output, 0, numSamples);
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
     publishMixerMeters(mixerBlockMeters);
 }
@@ -108,7 +108,7 @@ void PadAuditionEngine::publishSilentMeters()
 // the output DC blockers.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
-    metronomeClickVoices.clear();
+    metronome.silenceClicks();
     timelineClipRenderer.clear();
     clearActiveInstrumentTracks();
     outputSafetyStage.resetDcBlockers();
@@ -121,7 +121,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
     clearActiveInstrumentTracks();
     suppressedSequencerEvents.clear();
-    metronomeClickVoices.clear();
+    metronome.silenceClicks();
     timelineClipRenderer.clear();
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();

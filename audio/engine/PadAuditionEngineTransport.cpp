@@ -15,18 +15,13 @@
 namespace nolk::audio
 {
 
-namespace
-{
-constexpr std::int64_t ticksPerCountInBeat = sequencer::ticksPerQuarterNote; // whatever the signature
-} // namespace
-
 void PadAuditionEngine::playSequencerTransport()
 {
     requestRenderAheadFlush();
-    refreshSequencerSongLoopPlaybackBypassForTick(sequencerTransport.getPlayheadTick());
+    refreshSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.play();
+    transportTiming.transport().play();
 }
 
 void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
@@ -36,7 +31,7 @@ void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.playFromTick(from);
+    transportTiming.transport().playFromTick(from);
 }
 
 void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
@@ -44,14 +39,9 @@ void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
     const auto from = std::max<std::int64_t>(tick, 0);
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(from);
-    sequencerTransport.seekToTick(from);
+    transportTiming.transport().seekToTick(from);
     clearSuppressedSequencerEvents();
-
-    countInTargetTick.store(from, std::memory_order_relaxed);
-    countInActive.store(true, std::memory_order_relaxed);
-    countInRemainingTicks.store(std::max(countInBeats, 1) * ticksPerCountInBeat, std::memory_order_relaxed);
-    countInCancelRequested.store(false, std::memory_order_release);
-    countInStartRequested.store(true, std::memory_order_release);
+    metronome.requestCountIn(from);
 }
 
 void PadAuditionEngine::pauseSequencerTransport()
@@ -59,7 +49,7 @@ void PadAuditionEngine::pauseSequencerTransport()
     requestRenderAheadFlush();
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.pause();
+    transportTiming.transport().pause();
 }
 
 void PadAuditionEngine::stopSequencerTransport()
@@ -67,7 +57,7 @@ void PadAuditionEngine::stopSequencerTransport()
     requestRenderAheadFlush();
     cancelSequencerCountIn();
     clearSuppressedSequencerEvents();
-    sequencerTransport.stop();
+    transportTiming.transport().stop();
 }
 
 void PadAuditionEngine::seekSequencerTransportToTick(std::int64_t tick)
@@ -75,15 +65,12 @@ void PadAuditionEngine::seekSequencerTransportToTick(std::int64_t tick)
     const auto to = std::max<std::int64_t>(tick, 0);
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(to);
-    sequencerTransport.seekToTick(to);
+    transportTiming.transport().seekToTick(to);
 }
 
 void PadAuditionEngine::cancelSequencerCountIn()
 {
-    countInStartRequested.store(false, std::memory_order_release);
-    countInCancelRequested.store(true, std::memory_order_release);
-    countInActive.store(false, std::memory_order_relaxed);
-    countInRemainingTicks.store(0, std::memory_order_relaxed);
+    metronome.cancelCountIn();
 }
 
 // Song loop ------------------------------------------------------------------------------
@@ -96,7 +83,8 @@ PadAuditionEngine::SongLoopRange PadAuditionEngine::effectiveSongLoopRange() con
     const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
     const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
     // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
-    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, signatureNumerator, signatureDenominator)
+    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, transportTiming.signatureNumerator(),
+                                                                        transportTiming.signatureDenominator())
                         : sequencer::defaultBarTicks };
 }
 
@@ -129,63 +117,59 @@ void PadAuditionEngine::refreshSequencerSongLoopPlaybackBypassForTick(std::int64
 
 void PadAuditionEngine::setSequencerTempoBpm(double bpm)
 {
-    sequencerTransport.setTempoBpm(bpm);
+    transportTiming.transport().setTempoBpm(bpm);
 }
 
 double PadAuditionEngine::getSequencerTempoBpm() const
 {
-    return sequencerTransport.getTempoBpm();
+    return transportTiming.transport().getTempoBpm();
 }
 
 bool PadAuditionEngine::setSequencerSignature(int numerator, int denominator)
 {
-    if (! sequencer::isValidSignature(numerator, denominator))
-        return false;
-    signatureNumerator = numerator;
-    signatureDenominator = denominator;
-    return true;
+    return transportTiming.setSignature(numerator, denominator);
 }
 
 int PadAuditionEngine::getSequencerSignatureNumerator() const
 {
-    return signatureNumerator;
+    return transportTiming.signatureNumerator();
 }
 
 int PadAuditionEngine::getSequencerSignatureDenominator() const
 {
-    return signatureDenominator;
+    return transportTiming.signatureDenominator();
 }
 
 // Views ----------------------------------------------------------------------------------
 
 bool PadAuditionEngine::isSequencerTransportPlaying() const
 {
-    return sequencerTransport.isPlaying();
+    return transportTiming.transport().isPlaying();
 }
 
 std::int64_t PadAuditionEngine::getSequencerPlayheadTick() const
 {
-    return sequencerTransport.getPlayheadTick();
+    return transportTiming.transport().getPlayheadTick();
 }
 
 double PadAuditionEngine::getSequencerPlayheadTickExactForAudio() const
 {
-    return sequencerTransport.getPlayheadTickExactForAudio();
+    return transportTiming.transport().getPlayheadTickExactForAudio();
 }
 
 sequencer::TransportUiSnapshot PadAuditionEngine::getSequencerTransportUiSnapshot() const
 {
-    return sequencerTransport.getUiSnapshot();
+    return transportTiming.transport().getUiSnapshot();
 }
 
 bool PadAuditionEngine::isSequencerCountInActive() const
 {
-    return countInActive.load(std::memory_order_relaxed);
+    return metronome.isCountInActive();
 }
 
 std::int64_t PadAuditionEngine::getSequencerCountInRemainingTicks() const
 {
-    return countInRemainingTicks.load(std::memory_order_relaxed);
+    return metronome.countInRemainingTicks();
 }
 
 // Accessors ------------------------------------------------------------------------------

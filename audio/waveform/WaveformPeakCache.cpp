@@ -19,7 +19,7 @@ namespace nolk::audio
 namespace
 {
 
-constexpr int outputBufferBytes = 32768;
+constexpr int peakCacheWriteBufferBytes = 32768;
 const juce::String cacheFileExtension = ".nolkpk";
 
 juce::File defaultCacheDirectory()
@@ -202,7 +202,7 @@ bool WaveformPeakCache::save(const SourceFingerprint& fingerprint, const std::ve
 
     const auto target = cacheFileFor(fingerprint);
     juce::TemporaryFile temporary(target);
-    auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile(), outputBufferBytes);
+    auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile(), peakCacheWriteBufferBytes);
     if (! stream->openedOk())
         return false;
 

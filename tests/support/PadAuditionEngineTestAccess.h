@@ -14,10 +14,10 @@ namespace nolk::audio
 class PadAuditionEngineTestAccess
 {
 public:
-    static std::size_t voiceCount(const PadAuditionEngine& engine) noexcept { return engine.voices.size(); }
+    static std::size_t voiceCount(const PadAuditionEngine& engine) noexcept { return engine.voicePool.size(); }
     static std::size_t activeVoiceCount(const PadAuditionEngine& engine) noexcept
     {
-        return engine.activeVoiceIndices.size();
+        return engine.voicePool.listedIndices().size();
     }
     static double sampleRate(const PadAuditionEngine& engine) noexcept { return engine.sampleRate; }
 
@@ -41,22 +41,22 @@ public:
     {
         return engine.mixerBuses.masterMixBusActive;
     }
-    static std::uint32_t triggerSerial(const PadAuditionEngine& engine) noexcept { return engine.triggerSerial; }
+    static std::uint32_t triggerSerial(const PadAuditionEngine& engine) noexcept { return engine.voicePool.lastTriggerSerial(); }
     static const PadAuditionVoice& voice(const PadAuditionEngine& engine, std::size_t index)
     {
-        return engine.voices.at(index);
+        return engine.voicePool.voice(index);
     }
     static const std::vector<std::size_t>& activeVoiceIndices(const PadAuditionEngine& engine) noexcept
     {
-        return engine.activeVoiceIndices;
+        return engine.voicePool.listedIndices();
     }
     static const AudioEngineDiagnostics& diagnostics(const PadAuditionEngine& engine) noexcept
     {
-        return engine.diagnostics;
+        return engine.health.diagnostics();
     }
     static sequencer::SequencerTransport& transport(PadAuditionEngine& engine) noexcept
     {
-        return engine.sequencerTransport;
+        return engine.transportTiming.transport();
     }
     static sequencer::SequencerPlaybackScheduler& scheduler(PadAuditionEngine& engine) noexcept
     {
@@ -86,16 +86,16 @@ public:
     }
     static bool recordingMetronomeEnabled(const PadAuditionEngine& engine) noexcept
     {
-        return engine.recordingMetronomeEnabled.load();
+        return engine.metronome.recordingClicksEnabled();
     }
     static bool countInMetronomeEnabled(const PadAuditionEngine& engine) noexcept
     {
-        return engine.countInMetronomeEnabled.load();
+        return engine.metronome.countInClicksEnabled();
     }
     // The tick the transport plays from once the requested count-in is over.
     static std::int64_t countInTargetTick(const PadAuditionEngine& engine) noexcept
     {
-        return engine.countInTargetTick.load();
+        return engine.metronome.countInTargetTick();
     }
     static std::size_t pendingCommandCount(const PadAuditionEngine& engine) noexcept
     {
