@@ -224,14 +224,14 @@ TEST_F(PluginHostTest, ThePageAndTheChoosersAnswerWhileAScanHangsOnACandidate)
     const auto instruments = host.availableInstrumentPlugins();
     EXPECT_FALSE(release.exists()) << "the lists waited for the hanging candidate";
     EXPECT_TRUE(impl().scanRunning.load());
-    ASSERT_EQ(items.size(), 2u);
+    release.create();
+    releaser.join();
+
+    EXPECT_EQ(items.size(), 2u);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects.front().state.name, "Echo");
     ASSERT_EQ(instruments.size(), 1u);
     EXPECT_EQ(instruments.front().state.name, "Keys");
-
-    release.create();
-    releaser.join();
     ASSERT_TRUE(dispatchMessagesUntil([&] { return *scanFinished; }, std::chrono::minutes(1)));
     EXPECT_TRUE(host.scannedPlugins().empty()) << "the scan found nothing in its folders";
     EXPECT_TRUE(host.availableEffectPlugins().empty());
