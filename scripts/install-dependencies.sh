@@ -15,6 +15,8 @@ packages=(
     libcpp-httplib-dev libsodium-dev librubberband-dev libavahi-compat-libdnssd-dev lame libmp3lame-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool xclip jackd2
+    # An end-to-end test whose application never shows its window prints the threads' stacks.
+    gdb
     # System-audio capture talks to the desktop sound server through its client library; the
     # tests run a private sound server of their own.
     libpulse-dev pulseaudio

@@ -218,6 +218,11 @@ PreparedAudioAsset AudioAssetImporter::prepare(
         logImport("no registered decoder accepted file name=" + prepared.sourceName);
         return preparationFailure(std::move(prepared), "Selected file could not be decoded as audio.", false);
     }
+    if (probed->truncated)
+    {
+        logImport("truncated file refused name=" + prepared.sourceName);
+        return preparationFailure(std::move(prepared), AudioFileProbe::truncatedFileMessage, false);
+    }
     prepared.metadata = metadataOf(*probed);
 
     const double targetRate = options.targetSampleRateFor(probed->sampleRate);

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -381,6 +383,38 @@ const FailureCase failureCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Imports, AudioAssetImporterFailureTest, testing::ValuesIn(failureCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The import worker's preparation refuses the sources an import refuses, with the same words, and
+// writes nothing into its work folder.
+using AudioAssetPreparationFailureTest = AudioAssetImporterFailureTest;
+
+TEST_P(AudioAssetPreparationFailureTest, RefusesTheSourceAsAnImportDoes)
+{
+    const auto& testCase = GetParam();
+    const auto source = testCase.write ? writeSource(testCase.sourceName, testCase.write, testCase.audio)
+                                       : workspace.file("sources").getChildFile(testCase.sourceName);
+    const auto work = workspace.file("incoming");
+    ASSERT_TRUE(work.createDirectory());
+
+    const auto prepared = importer.prepare(source, testCase.options, work, {}, {});
+
+    EXPECT_FALSE(prepared.succeeded);
+    EXPECT_EQ(prepared.errorMessage, testCase.errorMessage);
+    EXPECT_TRUE(workspace.files("incoming").isEmpty());
+}
+
+// The failures of the source itself: neither a store nor a conversion is involved.
+std::vector<FailureCase> sourceFailureCases()
+{
+    std::vector<FailureCase> cases;
+    std::copy_if(std::begin(failureCases), std::end(failureCases), std::back_inserter(cases), [](const auto& c) {
+        return c.storeBehaviour == StoreBehaviour::copies && c.options.sampleRate == 0.0 && c.options.bitDepth == 0;
+    });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Preparations, AudioAssetPreparationFailureTest, testing::ValuesIn(sourceFailureCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <iostream>
 
 namespace nolk::test
 {
@@ -22,6 +24,35 @@ using namespace std::chrono_literals;
 // its content as far inside its own.
 constexpr int padsPageHorizontalMargin = 14;
 constexpr int padsPageVerticalMargin = 12;
+
+// What a test that waited in vain for the window can still learn: whether the application
+// ended, and if not, where each of its threads stands, and the end of its log.
+void describeMissingWindow(ChildProcess& application, const juce::File& home)
+{
+    if (const auto code = application.waitForExit(0ms))
+    {
+        std::cerr << "the application ended with code " << *code << " before its window showed\n";
+    }
+    else
+    {
+        std::cerr << "the application still runs without a window; its threads:\n";
+        const auto command = "timeout 60 gdb -p " + std::to_string(application.pid())
+                             + " -batch -ex 'thread apply all bt 30' 2>&1";
+        if (auto* pipe = popen(command.c_str(), "r"))
+        {
+            char line[512];
+            while (fgets(line, sizeof line, pipe) != nullptr)
+                std::cerr << line;
+            pclose(pipe);
+        }
+    }
+    for (const auto& log : home.findChildFiles(juce::File::findFiles, true, "nolkstudio-current.log"))
+    {
+        const auto lines = juce::StringArray::fromLines(log.loadFileAsString());
+        std::cerr << "the end of " << log.getFullPathName() << ":\n"
+                  << lines.joinIntoString("\n", std::max(0, lines.size() - 40)) << "\n";
+    }
+}
 } // namespace
 
 ApplicationUnderTest::ApplicationUnderTest(Options options)
@@ -108,7 +139,10 @@ bool ApplicationUnderTest::start()
         return false;
     window = x.waitForViewableWindow("Nolk Studio", 120s);
     if (window == 0)
+    {
+        describeMissingWindow(*application, homeFolder);
         return false;
+    }
     return waitUntil([&] { return findContent(x.capture(window)); }, 60s);
 }
 
@@ -122,6 +156,8 @@ bool ApplicationUnderTest::restartUnderACard()
     if (!application->isStarted())
         return false;
     window = x.waitForViewableWindow("Nolk Studio", 120s);
+    if (window == 0)
+        describeMissingWindow(*application, homeFolder);
     return window != 0 && !contentArea.isEmpty();
 }
 

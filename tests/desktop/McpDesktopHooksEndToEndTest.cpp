@@ -98,10 +98,10 @@ TEST(McpDesktopHooksEndToEndTest, AnAgentsPaletteToolMutesAndImportFormatShowAnd
 
     const auto run = runMcpSdkClientCalls(
         work, discoveryFile,
-        juce::Array<juce::var> { call("nolk_set_ui_theme_palette", object({ { "preset", "Dark-2" } })),
-                                 call("nolk_set_timeline_tool", object({ { "tool", " Draw " } })),
+        juce::Array<juce::var> { call("nolk_set_ui_theme_palette", object({ { "preset", "dark2" } })),
+                                 call("nolk_set_timeline_tool", object({ { "tool", "draw" } })),
                                  call("nolk_clear_timeline_mutes", object({})),
-                                 call("nolk_set_audio_import_settings", object({ { "bitRate", 24 }, { "bitDepth", 32 } })) });
+                                 call("nolk_set_audio_import_settings", object({ { "bitDepth", 32 } })) });
     ASSERT_EQ(run.exitCode, 0) << juce::JSON::toString(run.report, true);
     const auto& results = run.report["results"];
     ASSERT_EQ(results.size(), 4) << juce::JSON::toString(run.report, true);

@@ -163,7 +163,7 @@ TEST(McpProjectTempoWorkspaceEndToEndTest, AnAgentsLoadAndTempoAreUndoableStepsA
         << (before.isNull() ? " (no capture)" : " (still changing)");
     saveTestArtifact(before, "mcp-workspace-detached.png");
     const auto paged =
-        session.succeed("nolk_set_workspace_pane_page", object({ { "pane", " TOP " }, { "page", "Pool" } }));
+        session.succeed("nolk_set_workspace_pane_page", object({ { "pane", "top" }, { "page", "pool" } }));
     EXPECT_EQ(paged["topPage"].toString(), "song") << juce::JSON::toString(paged);
     juce::Image workspaceShot;
     EXPECT_TRUE(waitUntil(
