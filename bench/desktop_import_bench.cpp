@@ -1,6 +1,6 @@
 // A long audio file dropped on the song timeline: how long the message thread froze when the
-// import ran on it, and how late a message posted to it is delivered while the import runs on
-// the controller's import worker (DesktopAudioImports) instead.
+// import ran on it, and how late a message posted to it is delivered while the track area's drop
+// runs on the controller's import worker (DesktopAudioImports) instead.
 //
 // The file is a 20-minute stereo 48 kHz 24-bit WAV (345 MB; NOLK_IMPORT_BENCH_MINUTES changes
 // the length), imported with the application's default settings (converted to 44.1 kHz 24-bit).
@@ -10,6 +10,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopAudioImports.h"
+#include "desktop/timeline/TimelineTrackArea.h"
 #include "project/ProjectLibraryService.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
@@ -146,18 +147,34 @@ void BM_MessageDeliveryDuringAWorkerImport(benchmark::State& state)
         ImportProject project;
         desktop::DesktopBackgroundWorkers workers;
         desktop::DesktopAudioImports imports { { *project.session, workers, theme, {}, {} } };
+        // The drop as the SONG timeline takes it: the area builds the import and its commit,
+        // which places the clip as one step and rebuilds the rows; the commit is timed here.
+        desktop::TimelineViewState view;
+        desktop::TimelineTrackArea area(theme, *project.session, view);
+        area.setSize(1200, 2000);
+        area.setAuditionEngine(project.engine.get());
+        area.rebuildRows();
+        juce::String refusal;
+        area.onShowMessage = [&refusal](const juce::String& message) { refusal = message; };
         bool placed = false;
-        runtime::BackgroundAudioImport import;
-        import.label = wav.getFileName();
-        import.files = { wav };
-        import.commit = [&](std::vector<audio::PreparedAudioAsset> prepared, const juce::String&) {
-            const auto start = Clock::now();
-            placed = project.session->placePreparedAudioOnSongTimeline(prepared.front(), 0, project.sequencer, 0, 0, {})
-                         .ok;
-            longestCommitMs = std::max(longestCommitMs,
-                                       std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            return juce::String();
+        area.onStartAudioImport = [&](runtime::BackgroundAudioImport import) {
+            import.commit = [&, commit = std::move(import.commit)](std::vector<audio::PreparedAudioAsset> prepared,
+                                                                   const juce::String& name) {
+                const auto start = Clock::now();
+                const auto problem = commit(std::move(prepared), name);
+                longestCommitMs = std::max(longestCommitMs,
+                                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                placed = problem.isEmpty();
+                return problem;
+            };
+            return imports.start(std::move(import));
         };
+        // Below the last row: the file makes a new audio track.
+        const auto canvas = area.canvasBounds();
+        int rowsBottom = canvas.getY();
+        for (const auto& row : area.getRows())
+            rowsBottom += row.height;
+        const juce::Point<int> dropPoint(canvas.getX() + 4, std::min(rowsBottom + 10, canvas.getBottom() - 2));
 
         // A thread of its own posts a message every 10 ms for the whole import, the commit
         // included: how late each arrives is how long the window would not have answered.
@@ -176,7 +193,7 @@ void BM_MessageDeliveryDuringAWorkerImport(benchmark::State& state)
         });
 
         const auto start = Clock::now();
-        imports.start(std::move(import));
+        area.dropNativeAudioFile(wav, dropPoint);
         while (imports.isImporting())
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         importSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -184,7 +201,7 @@ void BM_MessageDeliveryDuringAWorkerImport(benchmark::State& state)
         prober.join();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         if (! placed)
-            state.SkipWithError("the import was not placed");
+            state.SkipWithError(("the import was not placed: " + refusal).toRawUTF8());
     }
 
     const std::lock_guard<std::mutex> lock(delivered->lock);
