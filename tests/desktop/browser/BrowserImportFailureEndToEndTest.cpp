@@ -1,11 +1,12 @@
 // The real application with a fresh home holding ~/Samples with two files named like audio that
-// are not: "Empty.wav" (0 bytes) and "Notes.wav" (text). Each is dragged from the BROWSER onto
+// are not: "Cut.wav" (its audio cut short of what its header says) and "Notes.wav" (text). Each is dragged from the BROWSER onto
 // the song timeline, as a new user might; each drop shows the problem card ("Audio import
 // failed" with the importer's reason) over the window, and OK takes it away.
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"
+#include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 
 #include "desktop/settings/DesktopExternalPluginProblemOverlay.h"
@@ -19,15 +20,14 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using Card = nolk::desktop::DesktopExternalPluginProblemOverlay;
 
-// Off until its step into ~/Samples opens the folder under Xvfb: the click leaves the home listing.
-TEST(BrowserImportFailureEndToEndTest, DISABLED_FilesThatAreNoAudioShowTheProblemCardWhenDroppedOnTheSong)
+TEST(BrowserImportFailureEndToEndTest, FilesThatAreNoAudioShowTheProblemCardWhenDroppedOnTheSong)
 {
     ApplicationUnderTest app({});
     ASSERT_EQ(app.problem(), "");
     const auto samples = app.home().getChildFile("Samples");
     ASSERT_TRUE(samples.createDirectory());
     ASSERT_TRUE(app.library().createDirectory());
-    ASSERT_TRUE(samples.getChildFile("Empty.wav").replaceWithData(nullptr, 0));
+    ASSERT_TRUE(GeneratedAudioFiles::writeTruncatedWav(samples.getChildFile("Cut.wav"), {}));
     ASSERT_TRUE(samples.getChildFile("Notes.wav").replaceWithText("Shopping list: milk, eggs."));
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
@@ -45,7 +45,7 @@ TEST(BrowserImportFailureEndToEndTest, DISABLED_FilesThatAreNoAudioShowTheProble
     const auto clickUntil = [&](juce::Point<int> at, const std::function<bool()>& done) {
         return clickUntilShown(app, at, layout.tagsLabel.getCentre(), done);
     };
-    // BROWSER (home: "..", Documents, Samples), then Samples: "..", Empty.wav, Notes.wav.
+    // BROWSER (home: "..", Documents, Samples), then Samples: "..", Cut.wav, Notes.wav.
     ASSERT_TRUE(clickUntil(page.browserButton.getCentre(), [&] { return listShows(3); }))
         << "the BROWSER page never showed";
     // Both listings have three rows: Samples is open once the second row no longer reads Documents.
@@ -64,7 +64,7 @@ TEST(BrowserImportFailureEndToEndTest, DISABLED_FilesThatAreNoAudioShowTheProble
 
     for (const int index : { 1, 2 })
     {
-        SCOPED_TRACE(index == 1 ? "Empty.wav" : "Notes.wav");
+        SCOPED_TRACE(index == 1 ? "Cut.wav" : "Notes.wav");
         const auto withoutCard = app.capture().getClippedImage(card).createCopy();
         const auto cardShows = [&] {
             return changedPixels(withoutCard, app.capture().getClippedImage(card), withoutCard.getBounds())
@@ -76,7 +76,7 @@ TEST(BrowserImportFailureEndToEndTest, DISABLED_FilesThatAreNoAudioShowTheProble
                          now.getPixelAt(onTheSong.x + 200, timelineBody.getY() + 242), 4);
         })) << "no drop preview over the song timeline";
         ASSERT_TRUE(waitUntil(cardShows, 30s)) << "the failed import showed nothing";
-        const auto shot = app.screenshot(index == 1 ? "browser-empty-wav-card.png" : "browser-text-wav-card.png");
+        const auto shot = app.screenshot(index == 1 ? "browser-cut-wav-card.png" : "browser-text-wav-card.png");
         EXPECT_GT(countNear(shot, card, role(nolk::ui::ThemeColourRole::primaryText), 40), 60) << "the card's texts";
 
         ASSERT_TRUE(waitUntil(
