@@ -148,7 +148,8 @@ void BM_MessageDeliveryDuringAWorkerImport(benchmark::State& state)
         desktop::DesktopBackgroundWorkers workers;
         desktop::DesktopAudioImports imports { { *project.session, workers, theme, {}, {} } };
         // The drop as the SONG timeline takes it: the area builds the import and its commit,
-        // which places the clip as one step and rebuilds the rows; the commit is timed here.
+        // which places the clip, publishes the song to the engine and rebuilds the rows; the
+        // commit is timed here.
         desktop::TimelineViewState view;
         desktop::TimelineTrackArea area(theme, *project.session, view);
         area.setSize(1200, 2000);
