@@ -1,15 +1,16 @@
 // A long audio file dropped on the song timeline: how long the message thread froze when the
-// import ran on it, and how late a message posted to it is delivered while the import runs on
-// the controller's import worker (DesktopAudioImports) instead.
+// import ran on it, and how late a message posted to it is delivered while the track area's drop
+// runs on the controller's import worker (DesktopAudioImports) instead.
 //
 // The file is a 20-minute stereo 48 kHz 24-bit WAV (345 MB; NOLK_IMPORT_BENCH_MINUTES changes
 // the length), imported with the application's default settings (converted to 44.1 kHz 24-bit).
 // Reported per run: the import's wall time; for the worker, the latest and the 99th-percentile
-// delivery of a message posted every 10 ms, and the longest the commit held the message
-// thread. Run it on two cores with `taskset -c 0,1`. No figure is a pass/fail threshold.
+// delivery of a message another thread posts every 10 ms for the whole import, and the longest
+// the commit held the message thread. No figure is a pass/fail threshold.
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopAudioImports.h"
+#include "desktop/timeline/TimelineTrackArea.h"
 #include "project/ProjectLibraryService.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
@@ -20,10 +21,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -130,47 +134,79 @@ void BM_MessageDeliveryDuringAWorkerImport(benchmark::State& state)
     ui::ThemeSettings theme;
     double importSeconds = 0.0;
     double longestCommitMs = 0.0;
-    std::vector<double> delays;
+    // Shared with the probes: one still queued when the run ends finds it alive.
+    struct Delays
+    {
+        std::mutex lock;
+        std::vector<double> milliseconds;
+    };
+    const auto delivered = std::make_shared<Delays>();
 
     for (auto _ : state)
     {
         ImportProject project;
         desktop::DesktopBackgroundWorkers workers;
         desktop::DesktopAudioImports imports { { *project.session, workers, theme, {}, {} } };
+        // The drop as the SONG timeline takes it: the area builds the import and its commit,
+        // which places the clip, publishes the song to the engine and rebuilds the rows; the
+        // commit is timed here.
+        desktop::TimelineViewState view;
+        desktop::TimelineTrackArea area(theme, *project.session, view);
+        area.setSize(1200, 2000);
+        area.setAuditionEngine(project.engine.get());
+        area.rebuildRows();
+        juce::String refusal;
+        area.onShowMessage = [&refusal](const juce::String& message) { refusal = message; };
         bool placed = false;
-        runtime::BackgroundAudioImport import;
-        import.label = wav.getFileName();
-        import.files = { wav };
-        import.commit = [&](std::vector<audio::PreparedAudioAsset> prepared, const juce::String&) {
-            const auto start = Clock::now();
-            placed = project.session->placePreparedAudioOnSongTimeline(prepared.front(), 0, project.sequencer, 0, 0, {})
-                         .ok;
-            longestCommitMs = std::max(longestCommitMs,
-                                       std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            return juce::String();
+        area.onStartAudioImport = [&](runtime::BackgroundAudioImport import) {
+            import.commit = [&, commit = std::move(import.commit)](std::vector<audio::PreparedAudioAsset> prepared,
+                                                                   const juce::String& name) {
+                const auto start = Clock::now();
+                const auto problem = commit(std::move(prepared), name);
+                longestCommitMs = std::max(longestCommitMs,
+                                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                placed = problem.isEmpty();
+                return problem;
+            };
+            return imports.start(std::move(import));
         };
+        // Below the last row: the file makes a new audio track.
+        const auto canvas = area.canvasBounds();
+        int rowsBottom = canvas.getY();
+        for (const auto& row : area.getRows())
+            rowsBottom += row.height;
+        const juce::Point<int> dropPoint(canvas.getX() + 4, std::min(rowsBottom + 10, canvas.getBottom() - 2));
+
+        // A thread of its own posts a message every 10 ms for the whole import, the commit
+        // included: how late each arrives is how long the window would not have answered.
+        std::atomic<bool> probing { true };
+        std::thread prober([&probing, delivered] {
+            while (probing)
+            {
+                const auto posted = Clock::now();
+                juce::MessageManager::callAsync([posted, delivered] {
+                    const std::lock_guard<std::mutex> lock(delivered->lock);
+                    delivered->milliseconds.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
 
         const auto start = Clock::now();
-        imports.start(std::move(import));
+        area.dropNativeAudioFile(wav, dropPoint);
         while (imports.isImporting())
-        {
-            // One message at a time, 10 ms apart: how late it arrives is how long the window
-            // would not have answered.
-            const auto posted = Clock::now();
-            auto delivered = std::make_shared<bool>(false);
-            juce::MessageManager::callAsync([delivered, posted, &delays] {
-                *delivered = true;
-                delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
-            });
-            while (! *delivered)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
         importSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        probing = false;
+        prober.join();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         if (! placed)
-            state.SkipWithError("the import was not placed");
+            state.SkipWithError(("the import was not placed: " + refusal).toRawUTF8());
     }
 
+    const std::lock_guard<std::mutex> lock(delivered->lock);
+    auto& delays = delivered->milliseconds;
     std::sort(delays.begin(), delays.end());
     state.counters["importSeconds"] = importSeconds;
     state.counters["messages"] = static_cast<double>(delays.size());

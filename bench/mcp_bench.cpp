@@ -1,7 +1,8 @@
 // Round trips of "tools/call" over one keep-alive connection against the headless host, run on
-// the message thread: a read-only tool that lists the project's 128 pads and 64 patterns, and
-// the project state of a large project. Reports the median and the 99th percentile of the call
-// latency in milliseconds.
+// the message thread: a read-only tool that lists the project's 128 pads and 64 patterns, the
+// project state and a tempo edit of a large project, and the project state read beside 64
+// half-open sockets. Reports the median and the 99th percentile of the call latency in
+// milliseconds.
 // Also: constructing the service with its tool catalogue, "tools/list" of the whole catalogue,
 // silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the conversion
 // of a 10-minute song render to WAV and MP3.
@@ -45,6 +46,7 @@ constexpr int patternCount = 64;
 struct KeepAliveCalls
 {
     std::vector<double> milliseconds; // sorted
+    double firstMilliseconds { 0.0 };
     std::size_t replyBytes { 0 };     // of the last reply
     bool failed { false };
 };
@@ -102,6 +104,8 @@ KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host
 
     client.join();
     calls.failed = failed;
+    if (! calls.milliseconds.empty())
+        calls.firstMilliseconds = calls.milliseconds.front();
     std::sort(calls.milliseconds.begin(), calls.milliseconds.end());
     return calls;
 }
@@ -232,8 +236,11 @@ void BM_McpSmallEditRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_McpSmallEditRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A real client's tool calls while 64 connections hold half a request and 16 stay idle after
-// one answered request: each call's time, to compare with the same calls on a quiet server.
+// A real client's read of the project state, SDK-shaped over one keep-alive connection, while
+// `range(0)` connections hold half a request's head open against the server (0: a quiet server,
+// to compare). Reports the first call's time after the sockets were opened and the median, 99th
+// percentile and longest of the calls. The calls end well inside the server's head deadline:
+// the run fails when the server closed one of those sockets before they ended.
 void BM_McpCallBesideHalfOpenConnections(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
@@ -247,39 +254,41 @@ void BM_McpCallBesideHalfOpenConnections(benchmark::State& state)
 
     const auto port = host.service().port();
     const auto token = host.service().token().toStdString();
-    std::vector<std::unique_ptr<nolk::mcp::test::McpRawConnection>> stalled;
     const auto ping = nolk::mcp::test::rawRequest(port, token, "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"ping\"}");
-
-    if (state.range(0) != 0)
-    {
-        for (int index = 0; index < 64; ++index)
-        {
-            stalled.push_back(std::make_unique<nolk::mcp::test::McpRawConnection>(port));
-            stalled.back()->send(ping.substr(0, ping.size() / 2));
-        }
-        for (int index = 0; index < 16; ++index)
-        {
-            stalled.push_back(std::make_unique<nolk::mcp::test::McpRawConnection>(port));
-            stalled.back()->send(ping);
-            stalled.back()->readReply();
-        }
-    }
 
     for (auto _ : state)
     {
-        const auto calls = callKeepAlive(host, "test_describe_project", 500);
+        std::vector<std::unique_ptr<nolk::mcp::test::McpRawConnection>> halfOpen;
+        for (int index = 0; index < state.range(0); ++index)
+        {
+            halfOpen.push_back(std::make_unique<nolk::mcp::test::McpRawConnection>(port));
+            if (! halfOpen.back()->isOpen() || ! halfOpen.back()->send(ping.substr(0, ping.size() / 2)))
+            {
+                state.SkipWithError("a half-open socket could not be opened");
+                return;
+            }
+        }
+
+        const auto calls = callKeepAlive(host, "nolk_get_project_state", 200);
         if (calls.failed)
         {
             state.SkipWithError("a call failed");
             return;
         }
+        for (auto& socket : halfOpen)
+            if (socket->endedByServer(std::chrono::milliseconds(1)))
+            {
+                state.SkipWithError("the server closed a half-open socket before the calls ended");
+                return;
+            }
         reportLatencies(state, calls);
-        state.counters["stalled_connections"] = static_cast<double>(stalled.size());
+        state.counters["first_call_ms"] = calls.firstMilliseconds;
+        state.counters["half_open_sockets"] = static_cast<double>(halfOpen.size());
     }
 
     host.service().stop();
 }
-BENCHMARK(BM_McpCallBesideHalfOpenConnections)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_McpCallBesideHalfOpenConnections)->Arg(0)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parts of that round trip on the message thread alone: building the result of the same
 // project, and writing it as text.

@@ -66,22 +66,35 @@ void DesktopExternalPluginHost::Impl::timerCallback()
     housekeeping.tick(preserveUnpinnedEditorsUntilMs);
 }
 
+DesktopExternalPluginHost::Impl::KnownTypes DesktopExternalPluginHost::Impl::knownTypes() const
+{
+    const juce::ScopedTryLock known(knownListLock);
+    if (known.isLocked())
+        publishKnownTypesLocked();
+    const std::lock_guard<std::mutex> lock(lastKnownTypesLock);
+    return lastKnownTypes;
+}
+
+void DesktopExternalPluginHost::Impl::publishKnownTypesLocked() const
+{
+    auto types = std::make_shared<const juce::Array<juce::PluginDescription>>(knownPlugins.getTypes());
+    const std::lock_guard<std::mutex> lock(lastKnownTypesLock);
+    lastKnownTypes = std::move(types);
+}
+
 std::vector<ExternalPluginChoice> DesktopExternalPluginHost::Impl::availableEffectPlugins() const
 {
-    const juce::ScopedLock lock(knownListLock);
-    return effectPluginChoices(knownPlugins.getTypes(), loadDisabledPluginIdentifiers());
+    return effectPluginChoices(*knownTypes(), loadDisabledPluginIdentifiers());
 }
 
 std::vector<ExternalPluginChoice> DesktopExternalPluginHost::Impl::availableInstrumentPlugins() const
 {
-    const juce::ScopedLock lock(knownListLock);
-    return instrumentPluginChoices(knownPlugins.getTypes(), loadDisabledPluginIdentifiers());
+    return instrumentPluginChoices(*knownTypes(), loadDisabledPluginIdentifiers());
 }
 
 std::vector<ExternalPluginListItem> DesktopExternalPluginHost::Impl::scannedPlugins() const
 {
-    const juce::ScopedLock lock(knownListLock);
-    return scannedPluginList(knownPlugins.getTypes(), loadDisabledPluginIdentifiers());
+    return scannedPluginList(*knownTypes(), loadDisabledPluginIdentifiers());
 }
 
 bool DesktopExternalPluginHost::Impl::setScannedPluginEnabled(juce::String identifier, bool enabled)

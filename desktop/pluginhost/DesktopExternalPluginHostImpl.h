@@ -22,6 +22,8 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -54,9 +56,17 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
+    // The three lists read the known list without waiting on a scan (see knownTypes()).
     std::vector<ExternalPluginChoice> availableEffectPlugins() const;
     std::vector<ExternalPluginChoice> availableInstrumentPlugins() const;
     std::vector<ExternalPluginListItem> scannedPlugins() const;
+    using KnownTypes = std::shared_ptr<const juce::Array<juce::PluginDescription>>;
+    // The known plug-ins for the pages and choosers, which must answer at once: the list itself
+    // when its lock is free, else (a scan holds it for its whole run, 30 s per hanging
+    // candidate) the list as it was last read or as the last scan left it.
+    KnownTypes knownTypes() const;
+    // With the known-list lock held: the list as it is now becomes what knownTypes() answers.
+    void publishKnownTypesLocked() const;
     bool setScannedPluginEnabled(juce::String identifier, bool enabled);
     juce::StringArray loadDisabledPluginIdentifiers() const;
     void storeDisabledPluginIdentifiers(const juce::StringArray& identifiers);
@@ -100,6 +110,8 @@ public:
     // or nothing; the known list is not read.
     std::optional<juce::PluginDescription> loadedDescriptionFor(const std::string& effectId,
                                                                 const domain::ExternalPluginInsertState& state);
+    // Whether the effect id's live instance was last prepared with the context's channels.
+    bool loadedWithLayout(const std::string& effectId, const PluginProbeAudioContext& context);
     std::unique_ptr<juce::AudioPluginInstance> createInstance(const domain::ExternalPluginInsertState& state,
                                                               double sampleRate, int blockSize,
                                                               juce::String& error) const;
@@ -275,6 +287,10 @@ public:
     juce::CriticalSection formatLock;
     juce::KnownPluginList knownPlugins;
     juce::CriticalSection knownListLock;
+    // The last list knownTypes() or a scan published; its lock is held only to swap the pointer,
+    // taken after the known-list lock, never before it.
+    mutable KnownTypes lastKnownTypes { std::make_shared<const juce::Array<juce::PluginDescription>>() };
+    mutable std::mutex lastKnownTypesLock;
     // Declared before the slots, so that it outlives them.
     ReleasedPluginInstanceKeeper releasedInstances;
     std::array<Slot, slotCount> slots;

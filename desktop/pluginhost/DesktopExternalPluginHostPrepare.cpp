@@ -62,6 +62,7 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
     // loaded already under this identity keeps the description it was created from: the known
     // list is read only to create an instance, since a running scan holds it for minutes.
     auto known = loadedDescriptionFor(effectId, state);
+    const bool loadedHere = known.has_value();
     if (! known)
         known = descriptionFor(state);
     if (! known)
@@ -76,12 +77,18 @@ ExternalPluginLoadResult DesktopExternalPluginHost::Impl::prepareExternalPluginI
     context.inputChannels = instrument ? 0 : context.outputChannels;
     context.instrumentLayout = instrument;
 
-    const auto probe = probeKnownPlugin(state, *known, context);
-    if (! probe.ok)
+    // An instance already loaded here under this identity passed its probe before it was
+    // created: a new block size, rate or saved state needs no new child (seconds on the message
+    // thread). A new channel layout is probed: the child checks it more strictly than here.
+    if (! loadedHere || ! loadedWithLayout(effectId, context))
     {
-        logPluginRuntime("prepare skipped probe-failed " + subject(effectId, state) + " message=" + probe.message);
-        recordLoadStatus(effectId, probe);
-        return probe;
+        const auto probe = probeKnownPlugin(state, *known, context);
+        if (! probe.ok)
+        {
+            logPluginRuntime("prepare skipped probe-failed " + subject(effectId, state) + " message=" + probe.message);
+            recordLoadStatus(effectId, probe);
+            return probe;
+        }
     }
     if (debuggerAttached && debuggerAttached())
         return refuse("debugger-attached", { false, "PLUGIN PROBE OK, BUT DEBUGGER IS ATTACHED. RUN NOLK STUDIO "
@@ -213,6 +220,21 @@ DesktopExternalPluginHost::Impl::loadedDescriptionFor(const std::string& effectI
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool DesktopExternalPluginHost::Impl::loadedWithLayout(const std::string& effectId,
+                                                       const PluginProbeAudioContext& context)
+{
+    const juce::ScopedLock slotsGuard(slotsLock);
+    for (auto& slot : slots)
+    {
+        if (slot.effectId != effectId)
+            continue;
+        const juce::ScopedLock slotGuard(slot.lock);
+        return slot.instance != nullptr && slot.preparedInputChannels == context.inputChannels
+            && slot.preparedOutputChannels == context.outputChannels;
+    }
+    return false;
 }
 
 ExternalPluginLoadResult DesktopExternalPluginHost::Impl::probeKnownPlugin(const domain::ExternalPluginInsertState& state,

@@ -14,6 +14,7 @@ void DesktopExternalPluginHost::Impl::loadKnownPluginList()
     {
         const juce::ScopedLock lock(knownListLock);
         knownPlugins.recreateFromXml(*xml);
+        publishKnownTypesLocked();
     }
 }
 
@@ -177,6 +178,8 @@ void DesktopExternalPluginHost::Impl::scanFormats(bool synchronous,
         logPluginScan(prefix + "format end " + where + "known=" + juce::String(knownPlugins.getNumTypes()));
         ++finishedFormats;
     }
+    // Readers that did not wait for the scan see its outcome from now on.
+    publishKnownTypesLocked();
 }
 
 } // namespace nolk::desktop

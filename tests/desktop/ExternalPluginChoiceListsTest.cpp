@@ -2,9 +2,14 @@
 // takes a plug-in out of the choosers.
 #include "desktop/pluginhost/DisabledPluginIdentifiers.h"
 #include "desktop/pluginhost/ExternalPluginDescriptionRules.h"
+#include "desktop/controller/SettingsVstPluginItems.h"
 #include "tests/desktop/PluginHostTestFixture.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TestProcesses.h"
 
 #include <algorithm>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -183,6 +188,53 @@ TEST_F(PluginHostTest, ADisabledPluginLeavesTheChooserAtOnce)
     EXPECT_TRUE(host.availableEffectPlugins().empty());
     ASSERT_EQ(host.scannedPlugins().size(), 1u);
     EXPECT_FALSE(host.scannedPlugins().front().enabled);
+}
+
+// A scan holds the known list while each candidate's child runs, up to 30 s for one that hangs.
+// The VST page and the choosers are built meanwhile from the list the scan started from; once
+// it ends they show what it found.
+TEST_F(PluginHostTest, ThePageAndTheChoosersAnswerWhileAScanHangsOnACandidate)
+{
+    addKnown(description("Echo", "VST3", 2, 2, "Fx"));
+    addKnown(description("Keys", "VST3", 0, 2, "Instrument", true));
+    // As at the application's start: the list comes from the settings.
+    impl().storeKnownPluginList();
+    impl().loadKnownPluginList();
+
+    const auto started = folder.file("candidate started");
+    const auto release = folder.file("release candidate");
+    const auto plugins = folder.file("plugins");
+    ASSERT_TRUE(plugins.createDirectory());
+    ASSERT_TRUE(plugins.getChildFile("Hanging.vst3")
+                    .replaceWithText("touch " + started.getFullPathName() + "\nwait-for " + release.getFullPathName()
+                                     + "\nresult\n<NOLKSTUDIO_PLUGIN_SCAN_RESULT status=\"ok\"/>"));
+    host.addCustomScanPath(plugins);
+    impl().scanWorkerExecutable = juce::File(NOLK_SCAN_WORKER_STAND_IN);
+    const auto scanFinished = std::make_shared<bool>(false);
+    host.scanKnownPluginsAsync([scanFinished](desktop::ExternalPluginScanStatus status) { *scanFinished = ! status.active; });
+    ASSERT_TRUE(waitUntil([&] { return started.exists(); }, std::chrono::minutes(1)));
+    // Only so that a read that waits for the scan ends at all.
+    std::thread releaser([&] {
+        waitUntil([&] { return release.exists(); }, std::chrono::seconds(40));
+        release.create();
+    });
+
+    const auto items = desktop::settingsVstPluginItems(host.scannedPlugins(), host.quarantinedPlugins());
+    const auto effects = host.availableEffectPlugins();
+    const auto instruments = host.availableInstrumentPlugins();
+    EXPECT_FALSE(release.exists()) << "the lists waited for the hanging candidate";
+    EXPECT_TRUE(impl().scanRunning.load());
+    release.create();
+    releaser.join();
+
+    EXPECT_EQ(items.size(), 2u);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects.front().state.name, "Echo");
+    ASSERT_EQ(instruments.size(), 1u);
+    EXPECT_EQ(instruments.front().state.name, "Keys");
+    ASSERT_TRUE(dispatchMessagesUntil([&] { return *scanFinished; }, std::chrono::minutes(1)));
+    EXPECT_TRUE(host.scannedPlugins().empty()) << "the scan found nothing in its folders";
+    EXPECT_TRUE(host.availableEffectPlugins().empty());
 }
 
 TEST(PluginHostWithoutSettingsTest, EveryPluginIsEnabledAndTheSwitchStillReportsItsChange)

@@ -114,12 +114,13 @@ TEST_F(ExternalPluginPreparationTest, AProbedPluginIsReadyPublishedAndNeverProbe
     EXPECT_EQ(impl().realtimeSlots.find(1, 7), slot);
     EXPECT_EQ(slot->instance.get(), firstInstance);
 
-    // A new saved state is probed, but the live instance keeps its own.
+    // A new saved state is only remembered: the live instance keeps its own, and nothing is
+    // probed for it.
     log.clear();
     auto changedState = gainState;
     changedState.stateBase64 = "AAAAPg==";
     EXPECT_EQ(prepare("fx-1", changedState, 0, 5), ready);
-    EXPECT_EQ(probesStarted(), 1u);
+    EXPECT_EQ(probesStarted(), 0u);
     EXPECT_EQ(slot->instance.get(), firstInstance);
     EXPECT_EQ(slot->state.stateBase64, "AAAAPg==");
     EXPECT_EQ(slot->instance->getParameters()[0]->getValue(), 0.5f);
@@ -431,7 +432,7 @@ TEST_F(ExternalPluginPreparationTest, ALoadedPluginIsPreparedAgainWhileAScanHang
         }
     });
 
-    // A routing change (new place in the table), then a new block size, which probes again.
+    // A routing change (new place in the table), then a new block size.
     log.clear();
     const auto before = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ(prepare("fx-1", gainState, 1, 4), ready);
@@ -442,13 +443,45 @@ TEST_F(ExternalPluginPreparationTest, ALoadedPluginIsPreparedAgainWhileAScanHang
     playing = false;
     audio.join();
     EXPECT_TRUE(impl().scanRunning.load());
-    EXPECT_EQ(probesStarted(), 1u);
+    EXPECT_EQ(probesStarted(), 0u);
     EXPECT_EQ(linesStarting("create begin"), 0u);
     EXPECT_EQ(impl().realtimeSlots.find(1, 4), slotOf("fx-1"));
 
     release.create();
     releaser.join();
     EXPECT_TRUE(dispatchMessagesUntil([&] { return *scanFinished; }, std::chrono::minutes(1)));
+}
+
+// A new block size (the device's buffer changed) reaches every hosted insert on the message
+// thread: a loaded instance takes it without a child process; one created anew is probed first.
+TEST_F(ExternalPluginPreparationTest, ALoadedPluginTakesANewConfigurationWithoutAnotherProbe)
+{
+    ASSERT_EQ(prepare("fx-1", gainState, 0, 0, 48000.0, 512), ready);
+    ASSERT_EQ(probesStarted(), 1u);
+    auto* const slot = slotOf("fx-1");
+    auto* const instance = slot->instance.get();
+
+    log.clear();
+    EXPECT_EQ(prepare("fx-1", gainState, 0, 0, 48000.0, 256), ready);
+    EXPECT_EQ(prepare("fx-1", gainState, 0, 0, 44100.0, 256), ready);
+    EXPECT_EQ(probesStarted(), 0u);
+    EXPECT_EQ(linesStarting("prepare begin"), 2u);
+    EXPECT_EQ(slot->instance.get(), instance);
+    EXPECT_EQ(slot->preparedBlockSize, 256);
+    EXPECT_EQ(slot->preparedSampleRate, 44100.0);
+    EXPECT_EQ(slot->processBuffer.getNumSamples(), 256);
+    EXPECT_EQ(impl().realtimeSlots.find(0, 0), slot);
+
+    // A new channel layout is probed: the child refuses four outputs of a stereo plug-in.
+    const auto refused = prepare("fx-1", gainState, 0, 0, 44100.0, 256, 4);
+    EXPECT_EQ(refused, (ExternalPluginLoadResult { false, "PLUGIN PROBE FAILED: LAYOUT-MISMATCH expected 4/4 got 2/2" }));
+    EXPECT_EQ(probesStarted(), 1u);
+
+    // Released and loaded again, it is probed before it is created.
+    host.retainExternalPluginInserts({});
+    log.clear();
+    EXPECT_EQ(prepare("fx-1", gainState, 0, 0, 48000.0, 128), ready);
+    EXPECT_EQ(probesStarted(), 1u);
 }
 
 TEST_F(ExternalPluginPreparationTest, UnderADebuggerAProbedPluginIsNotLoaded)
