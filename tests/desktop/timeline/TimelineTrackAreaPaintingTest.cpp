@@ -717,7 +717,10 @@ TEST_F(TimelineTrackAreaPaintingTest, DestroyingTheAreaDuringAFifteenMinuteAnaly
     // The time (well under a second on a quiet machine) only guards against a hang here.
     std::cout << "[ timeline ] area destroyed in " << took.count() << " ms during an analysis\n";
     EXPECT_LT(took.count(), 30000);
-    EXPECT_TRUE(cancelled) << "the analysis ended before the area went: " << ExtractionJob::outcome;
+    // The area waits only briefly, so the job may see the cancel after the area has gone.
+    for (int turn = 0; turn < 3000 && !cancelled; ++turn)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(cancelled) << "the analysis was not cancelled: " << ExtractionJob::outcome;
     // What the job posted finds no area.
     for (int turn = 0; turn < 20; ++turn)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
