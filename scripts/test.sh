@@ -54,8 +54,7 @@ run_tests build --parallel "$(nproc)" --timeout 900 -L "$retried" --repeat until
 phase_done "plain tests"
 
 # Builds the test binaries of the given folders in a sanitizer build folder and runs just their
-# tests: run_sanitized <build folder> <cmake option> <folder>... The test plug-ins, stand-ins that
-# the tests load rather than code the sanitizers check, come from the normal build.
+# tests: run_sanitized <build folder> <cmake option> <folder>...
 run_sanitized() {
     local build_dir="$1" option="$2"
     shift 2
@@ -64,8 +63,11 @@ run_sanitized() {
         targets+=("nolk_${folder}_tests")
         labels+=("$folder")
     done
-    scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF -DNOLK_TEST_PLUGINS_FROM="$PWD/build" \
-        -- "${targets[@]}"
+    # The thread sanitizer must see the locks of every thread, also those inside the plug-ins the
+    # tests load, so its tree builds its own; the address sanitizer's tree takes the normal build's.
+    local plugins=(-DNOLK_TEST_PLUGINS_FROM="$PWD/build")
+    [ "$option" = -DNOLK_SANITIZE_THREAD=ON ] && plugins=(-DNOLK_TEST_PLUGINS_FROM=)
+    scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF "${plugins[@]}" -- "${targets[@]}"
     phase_done "$build_dir build"
     local pattern
     pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
