@@ -72,6 +72,22 @@ int wholeFrameStretch(const PreparedTimelineAudioClip& clip, int sourceFrames, d
     return count > 0 && outsideFades(clip, position, position + (count - 1)) ? count : 0;
 }
 
+// The source channel a bus channel reads (a mono source feeds every channel) and the gain a
+// panned clip gives that bus channel.
+int sourceChannelFor(int channel, int sourceChannels) noexcept
+{
+    return sourceChannels < 2 ? 0 : std::min(channel, sourceChannels - 1);
+}
+
+float pannedGain(float gain, int channel, bool panned, float leftFactor, float rightFactor) noexcept
+{
+    if (panned && channel == 0)
+        return gain * leftFactor;
+    if (panned && channel == 1)
+        return gain * rightFactor;
+    return gain;
+}
+
 // Adds `count` whole source frames from `frame` on to the bus from `sample`, as the general
 // loop would: each value is first + (next - first) x 0, scaled by the channel's gain.
 void addWholeFrames(const juce::AudioBuffer<float>& audio, int frame, float gain, float leftFactor, float rightFactor,
@@ -80,13 +96,8 @@ void addWholeFrames(const juce::AudioBuffer<float>& audio, int frame, float gain
     const int sourceChannels = audio.getNumChannels();
     for (int channel = 0; channel < busChannels; ++channel)
     {
-        const int sourceChannel = sourceChannels < 2 ? 0 : std::min(channel, sourceChannels - 1);
-        float channelGain = gain;
-        if (panned && channel == 0)
-            channelGain *= leftFactor;
-        else if (panned && channel == 1)
-            channelGain *= rightFactor;
-        const float* source = audio.getReadPointer(sourceChannel, frame);
+        const float channelGain = pannedGain(gain, channel, panned, leftFactor, rightFactor);
+        const float* source = audio.getReadPointer(sourceChannelFor(channel, sourceChannels), frame);
         float* out = outputs[channel] + sample;
         constexpr float fraction = 0.0f;
         for (int i = 0; i < count; ++i)
@@ -363,13 +374,8 @@ void TimelineClipRenderer::renderPass(const PreparedTimelineAudioClip& clip, int
         const double readPosition = clip.reverse ? end - (position - segmentSource) - 1.0 : position;
         for (int channel = 0; channel < busChannels; ++channel)
         {
-            const int sourceChannel = sourceChannels < 2 ? 0 : std::min(channel, sourceChannels - 1);
-            float channelGain = gain;
-            if (panned && channel == 0)
-                channelGain *= leftFactor;
-            else if (panned && channel == 1)
-                channelGain *= rightFactor;
-            outputs[channel][sample] += readTimelineAudioSample(audio, sourceChannel, readPosition) * channelGain;
+            outputs[channel][sample] += readTimelineAudioSample(audio, sourceChannelFor(channel, sourceChannels), readPosition)
+                                        * pannedGain(gain, channel, panned, leftFactor, rightFactor);
         }
         position += ratio;
         ++sample;
