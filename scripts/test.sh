@@ -17,14 +17,21 @@ phase_done "install"
 # quiet machine.
 echo "test machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Each ctest run's count of tests, gathered for the end of the output: a run that selected no test
+# is an error, and the last lines say how many tests every tree ran.
+test_counts=()
+
 # Runs one build folder's tests: run_tests <build folder> [ctest options...]. The run ends with
 # the failed checks gathered from the log, so they stand at the end of a long output; checks that
 # failed on a first try and passed on a second are shown too.
 run_tests() {
     local build_dir="$1"
     shift
-    local status=0
-    ctest --test-dir "$build_dir" --output-on-failure "$@" || status=$?
+    local status=0 output
+    output="$(mktemp)"
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$output" || status=$?
+    test_counts+=("$build_dir $*: $(grep -E 'tests passed|No tests were found' "$output" | tail -n 1)")
+    rm -f "$output"
     local failures
     failures="$(grep -h -A8 -E ': Failure$|ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:' \
         "$build_dir"/Testing/Temporary/LastTest.log 2>/dev/null | head -n 400 || true)"
@@ -74,7 +81,9 @@ run_sanitized() {
     # A folder's tests are one binary: under a sanitizer on a loaded machine the audio folder has
     # taken 600 s, so the limit here only catches a hang.
     run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern" -LE "$retried"
-    run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern" -L "$retried" --repeat until-pass:2
+    if [[ " $* " =~ " desktop " ]]; then
+        run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern" -L "$retried" --repeat until-pass:2
+    fi
     phase_done "$build_dir tests"
 }
 
@@ -87,3 +96,6 @@ run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project r
 # transfer client's thread, and over the MCP server's hand-over of tool calls between its worker
 # threads and the message thread.
 run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime runtime_realtime desktop_realtime link_realtime mcp
+
+echo "=== tests run ==="
+printf '%s\n' "${test_counts[@]}"
