@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (benchmarks included) and runs every
-# test: the normal build first, then the sanitizer builds.
+# test: the normal build first, then its tests while the sanitizer trees build beside them, then
+# each sanitizer tree's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,28 +57,45 @@ retried='^(desktop|e2e)$'
 
 scripts/build.sh build
 phase_done "plain build"
+
+# The sanitizer trees compile in the background at the lowest priority while the tests run: the
+# normal tree's mostly wait on started applications, virtual displays and sound servers, and the
+# compiles take the processor time they leave. One tree at a time, so memory stays that of one
+# build. A tree's build output is shown when its tests begin.
+source scripts/sanitizer-folders.sh
+builds="$(mktemp -d)"
+setsid nice -n 19 scripts/build-sanitizer-trees.sh "$builds" "$(($(date +%s) - (SECONDS - started_at)))" &
+builder=$!
+trap 'kill -- -"$builder" 2>/dev/null || true; rm -rf "$builds"' EXIT
+
 run_tests build --parallel "$(nproc)" --timeout 600 -LE "$retried"
 run_tests build --parallel "$(nproc)" --timeout 900 -L "$retried" --repeat until-pass:2
 phase_done "plain tests"
 
-# Builds the test binaries of the given folders in a sanitizer build folder and runs just their
-# tests: run_sanitized <build folder> <cmake option> <folder>...
-run_sanitized() {
-    local build_dir="$1" option="$2"
-    shift 2
-    local targets=() labels=()
-    for folder in "$@"; do
-        targets+=("nolk_${folder}_tests")
-        labels+=("$folder")
+# Waits for a sanitizer tree's background build and shows its output; fails when the build did.
+await_sanitizer_build() {
+    local build_dir="$1"
+    until [ -f "$builds/$build_dir.status" ]; do
+        if ! kill -0 "$builder" 2>/dev/null && [ ! -f "$builds/$build_dir.status" ]; then
+            echo "=== the sanitizer builds ended before $build_dir was built ==="
+            cat "$builds"/*.log 2>/dev/null || true
+            return 1
+        fi
+        sleep 5
     done
-    # The thread sanitizer must see the locks of every thread, also those inside the plug-ins the
-    # tests load, so its tree builds its own; the address sanitizer's tree takes the normal build's.
-    local plugins=(-DNOLK_TEST_PLUGINS_FROM="$PWD/build")
-    [ "$option" = -DNOLK_SANITIZE_THREAD=ON ] && plugins=(-DNOLK_TEST_PLUGINS_FROM=)
-    scripts/build.sh "$build_dir" "$option" -DNOLK_BUILD_BENCHMARKS=OFF "${plugins[@]}" -- "${targets[@]}"
-    phase_done "$build_dir build"
+    cat "$builds/$build_dir.log"
+    local status elapsed
+    read -r status elapsed < "$builds/$build_dir.status"
+    echo "=== $build_dir build done after $elapsed s (beside the tests before it) ==="
+    return "$status"
+}
+
+# Runs the tests of the given folders in a sanitizer build folder: test_sanitized <build folder> <folder>...
+test_sanitized() {
+    local build_dir="$1"
+    shift
     local pattern
-    pattern="$(IFS='|'; echo "^(${labels[*]})\$")"
+    pattern="$(IFS='|'; echo "^($*)\$")"
     # A folder's tests are one binary: under a sanitizer on a loaded machine the audio folder has
     # taken 600 s, so the limit here only catches a hang.
     run_tests "$build_dir" --parallel "$(nproc)" --timeout 1800 -L "$pattern" -LE "$retried"
@@ -87,15 +105,10 @@ run_sanitized() {
     phase_done "$build_dir tests"
 }
 
-# Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
-# code, the phone link, which reads what a peer on the network sends, the MCP endpoint, which reads
-# what local clients send, and the UI kit's readers of settings texts.
-run_sanitized build-sanitize -DNOLK_SANITIZE=ON domain sequencer audio project runtime link ui mcp
-# Thread sanitizer over the lock-free code shared with the audio thread, the system-audio capture
-# thread and the song export's render thread, over the phone link's cancel, which races the
-# transfer client's thread, and over the MCP server's hand-over of tool calls between its worker
-# threads and the message thread.
-run_sanitized build-tsan -DNOLK_SANITIZE_THREAD=ON sequencer_realtime audio_realtime runtime_realtime desktop_realtime link_realtime mcp
+await_sanitizer_build build-sanitize
+test_sanitized build-sanitize "${asan_folders[@]}"
+await_sanitizer_build build-tsan
+test_sanitized build-tsan "${tsan_folders[@]}"
 
 echo "=== tests run ==="
 printf '%s\n' "${test_counts[@]}"
