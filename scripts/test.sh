@@ -69,7 +69,12 @@ builder=$!
 trap 'kill -- -"$builder" 2>/dev/null || true; rm -rf "$builds"' EXIT
 
 run_tests build --parallel "$(nproc)" --timeout 600 -LE "$retried"
-run_tests build --parallel "$(nproc)" --timeout 900 -L "$retried" --repeat until-pass:2
+# Those shards mostly wait on a started application, so twice as many as there are processors run
+# at once, but never more than JACK's eight registry slots hold servers.
+processors="$(nproc)"
+waiting_shards=$((2 * processors))
+[ "$waiting_shards" -gt 8 ] && waiting_shards=$((processors > 8 ? processors : 8))
+run_tests build --parallel "$waiting_shards" --timeout 900 -L "$retried" --repeat until-pass:2
 phase_done "plain tests"
 
 # Waits for a sanitizer tree's background build and shows its output; fails when the build did.
