@@ -64,7 +64,7 @@ Content::Content(ui::ThemeSettings& themeSettings, InternalEffectEditorWindow& o
 
 Content::~Content()
 {
-    // A value still waiting for its commit window is stored now: the timer finds no Content.
+    // A value still waiting for its commit window is stored now, as its timer stops with the Content.
     flushPendingParamChanges();
     automationMenuOverlay.closeMenu();
     theme.removeListener(*this);

@@ -56,7 +56,7 @@ public:
     void requestPendingParamCommit();
     void flushPendingParamChanges();
     bool hasPendingParamChanges() const noexcept;
-    bool isCommitScheduled() const noexcept { return commitScheduled; }
+    bool isCommitScheduled() const noexcept { return commitTimer.isTimerRunning(); }
     void beginProjectSnapshotUndoEdit(const juce::String& name);
     // "GROUP A PAD 3 - Reverb": what the knobs' automation menus are labelled with.
     juce::String effectAutomationPrefix() const;
@@ -130,7 +130,19 @@ private:
     bool draggingWindow { false };
     effects::InsertEffectKnobPanel::Values pendingValues {};
     std::array<bool, effects::InsertEffectKnobPanel::slotCount> pendingDirty {};
-    bool commitScheduled { false };
+
+    // The commit window's timer, owned so that it stops with the editor: a framework one-shot
+    // would outlive a closed editor and, still pending when the application quits, leak.
+    class CommitTimer final : public juce::Timer
+    {
+    public:
+        explicit CommitTimer(Content& owner) : content(owner) {}
+        void timerCallback() override;
+
+    private:
+        Content& content;
+    };
+    CommitTimer commitTimer { *this };
 };
 
 } // namespace nolk::desktop

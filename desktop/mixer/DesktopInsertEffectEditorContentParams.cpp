@@ -72,18 +72,16 @@ void Content::paramGestureEnd()
 
 void Content::requestPendingParamCommit()
 {
-    if (commitScheduled)
-        return;
-    commitScheduled = true;
-    juce::Timer::callAfterDelay(commitDelayMs, [safeContent = juce::Component::SafePointer<Content>(this)] {
-        auto* content = safeContent.getComponent();
-        if (content == nullptr)
-            return;
-        content->commitScheduled = false;
-        content->flushPendingParamChanges();
-        if (content->hasPendingParamChanges())
-            content->requestPendingParamCommit();
-    });
+    if (!commitTimer.isTimerRunning())
+        commitTimer.startTimer(commitDelayMs);
+}
+
+void Content::CommitTimer::timerCallback()
+{
+    stopTimer();
+    content.flushPendingParamChanges();
+    if (content.hasPendingParamChanges())
+        content.requestPendingParamCommit();
 }
 
 bool Content::hasPendingParamChanges() const noexcept
