@@ -5,6 +5,8 @@
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
+#include <iterator>
+
 namespace nolk::desktop
 {
 
@@ -100,18 +102,21 @@ void DesktopCrashRecoveryOverlay::grabFocusNowOrLater()
         keyboardFocusPending = false;
         return;
     }
-    // At start-up the window may not be on screen yet.
-    for (const int delay : { 1, 40, 120 })
-        scheduleDelayedKeyboardFocusAttempt(delay);
+    focusRetryTimer.start();
 }
 
-void DesktopCrashRecoveryOverlay::scheduleDelayedKeyboardFocusAttempt(int delayMs)
+void DesktopCrashRecoveryOverlay::FocusRetryTimer::start()
 {
-    juce::Component::SafePointer<DesktopCrashRecoveryOverlay> overlay(this);
-    juce::Timer::callAfterDelay(delayMs, [overlay] {
-        if (overlay != nullptr)
-            overlay->attemptKeyboardFocus();
-    });
+    attempt = 0;
+    startTimer(attemptTimesMs[0]);
+}
+
+void DesktopCrashRecoveryOverlay::FocusRetryTimer::timerCallback()
+{
+    stopTimer();
+    overlay.attemptKeyboardFocus();
+    if (++attempt < std::size(attemptTimesMs) && overlay.keyboardFocusPending)
+        startTimer(attemptTimesMs[attempt] - attemptTimesMs[attempt - 1]);
 }
 
 void DesktopCrashRecoveryOverlay::attemptKeyboardFocus()

@@ -67,11 +67,26 @@ private:
     Rows rows() const;
     void themeChanged() override { repaint(); }
     void grabFocusNowOrLater();
-    void scheduleDelayedKeyboardFocusAttempt(int delayMs);
     void attemptKeyboardFocus();
+
+    // At start-up the window may not be on screen yet: the focus is tried again 1, 40 and 120 ms
+    // later. Owned, so no attempt outlives the overlay or stays pending when the process ends.
+    class FocusRetryTimer final : public juce::Timer
+    {
+    public:
+        explicit FocusRetryTimer(DesktopCrashRecoveryOverlay& owner) : overlay(owner) {}
+        void start();
+        void timerCallback() override;
+
+    private:
+        static constexpr int attemptTimesMs[] { 1, 40, 120 };
+        DesktopCrashRecoveryOverlay& overlay;
+        std::size_t attempt = 0;
+    };
 
     ui::ThemeSettings& theme;
     bool keyboardFocusPending = false;
+    FocusRetryTimer focusRetryTimer { *this };
 };
 
 } // namespace nolk::desktop
