@@ -3,8 +3,9 @@
 
 # Address and undefined-behaviour sanitizers over the model, sequencer, audio, persistence and session
 # code, the phone link, which reads what a peer on the network sends, the MCP endpoint, which reads
-# what local clients send, and the UI kit's readers of settings texts.
-asan_folders=(domain sequencer audio project runtime link ui mcp)
+# what local clients send, the UI kit's readers of settings texts, and the desktop's parts driven
+# inside the test process (its end-to-end binaries, which start the application, are not built here).
+asan_folders=(domain sequencer audio project runtime link ui mcp desktop)
 
 # Thread sanitizer over the lock-free code shared with the audio thread, the system-audio capture
 # thread and the song export's render thread, over the phone link's cancel, which races the

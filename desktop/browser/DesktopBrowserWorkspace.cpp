@@ -58,9 +58,10 @@ DesktopBrowserWorkspace::DesktopBrowserWorkspace(ui::ThemeSettings& theme, runti
 
 DesktopBrowserWorkspace::~DesktopBrowserWorkspace()
 {
-    // A running analysis is asked to stop; whatever it still posts finds the flag cleared.
+    // A running analysis is asked to stop and waited for (it checks between files); whatever it
+    // still posts finds the flag cleared.
     tagAnalysisAlive_->store(false);
-    tagAnalysisPool_.removeAllJobs(true, 1000);
+    tagAnalysisPool_.removeAllJobs(true, -1);
     listViewport_.getVerticalScrollBar().setLookAndFeel(nullptr);
     tagViewport_.getVerticalScrollBar().setLookAndFeel(nullptr);
     theme_.removeListener(*this);

@@ -17,6 +17,7 @@
 #include "desktop/browser/TagChip.h"
 #include "desktop/settings/SettingsUnderlineButton.h"
 #include "domain/ExternalPluginInsertState.h"
+#include "platform/JoiningThreadPool.h"
 #include "ui/controls/DeferredComponentRelease.h"
 #include "ui/controls/SettingsScrollBarLookAndFeel.h"
 #include "ui/pads/PadsWorkspaceComponent.h"
@@ -314,7 +315,9 @@ private:
     bool tagAnalysisRunning_ = false;
     int tagAnalysisFileBudget_ = BrowserTagAnalysisWalk::defaultFileBudget;
     std::shared_ptr<std::atomic<bool>> tagAnalysisAlive_ = std::make_shared<std::atomic<bool>>(true);
-    juce::ThreadPool tagAnalysisPool_ { 1 };
+    // Never the framework's pool: it kills a thread that misses its half second to stop, which
+    // can leave the walk's files and locks half-handled; this one waits for the walk to see its exit.
+    platform::JoiningThreadPool tagAnalysisPool_ { 1, "Nolk Studio browser tag analysis" };
     std::function<void(const juce::File&, juce::Component&)> audioFileDragStarter_;
 };
 

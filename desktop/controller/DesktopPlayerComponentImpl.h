@@ -447,8 +447,14 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     bool handleDesktopShortcut(const juce::KeyPress& key);
     bool performShortcutAction(SettingsShortcutAction action);
+    // Never yes: an audio drag that left the window leaves as files from dragOutAsFiles, posted.
     bool shouldDropFilesWhenDraggedExternally(const juce::DragAndDropTarget::SourceDetails& details,
                                               juce::StringArray& files, bool& canMoveFiles) override;
+    // The leased file an audio drag's description leaves as; false when it names nothing audible.
+    bool externalDragFiles(const juce::var& description, juce::StringArray& files, bool& canMoveFiles);
+    // Renders the drag's file, ends the drag inside the window and starts the one to other
+    // programs; false when the button is up or nothing rendered.
+    bool dragOutAsFiles(const juce::var& description);
     // A Shift-held audio drag keeps the unpinned plug-in windows open and on top while it runs.
     void dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details) override;
     bool canRenderExternalAudioDragDescription(const juce::var& description) const;

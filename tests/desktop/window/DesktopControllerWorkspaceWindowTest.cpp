@@ -245,14 +245,18 @@ TEST_F(DesktopControllerWorkspaceWindowTest, AudioDraggedOutBecomesLeasedFiles)
     bool canMove = true;
     const juce::DragAndDropTarget::SourceDetails pattern(
         dragDescription("nolkstudio.sequencer.pattern", "patternId", 1), &source, {});
-    EXPECT_FALSE(impl().shouldDropFilesWhenDraggedExternally(pattern, files, canMove));
+    EXPECT_FALSE(impl().externalDragFiles(pattern.description, files, canMove));
     EXPECT_TRUE(files.isEmpty());
 
     const juce::DragAndDropTarget::SourceDetails clip(
         dragDescription("nolkstudio.timeline.audio-clip", "audioClipId",
                         static_cast<juce::int64>(imported.audioClipId)),
         &source, {});
-    ASSERT_TRUE(impl().shouldDropFilesWhenDraggedExternally(clip, files, canMove));
+    // The framework is always told no: its yes deletes the drag image inside the image's own
+    // handler, which reads it afterwards. The files leave through the controller's own drag.
+    EXPECT_FALSE(impl().shouldDropFilesWhenDraggedExternally(clip, files, canMove));
+    EXPECT_TRUE(files.isEmpty());
+    ASSERT_TRUE(impl().externalDragFiles(clip.description, files, canMove));
     EXPECT_FALSE(canMove);
     ASSERT_EQ(files.size(), 1);
     const juce::File first(files[0]);
@@ -261,7 +265,7 @@ TEST_F(DesktopControllerWorkspaceWindowTest, AudioDraggedOutBecomesLeasedFiles)
 
     now += 60000.0;
     files.clear();
-    ASSERT_TRUE(impl().shouldDropFilesWhenDraggedExternally(clip, files, canMove));
+    ASSERT_TRUE(impl().externalDragFiles(clip.description, files, canMove));
     const juce::File second(files[0]);
 
     // The timer's clean-up, every 5000 ms.
