@@ -1,9 +1,6 @@
 #include "platform/PulseSoundServerConnection.h"
 
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/rtclock.h>
-#include <pulse/thread-mainloop.h>
+#include "platform/PulseClientLibrary.h"
 
 #include <utility>
 
@@ -12,9 +9,9 @@ namespace nolk::platform
 
 namespace
 {
-bool contextHasSettled(pa_context* context)
+bool contextHasSettled(const PulseClientLibrary& pulse, pa_context* context)
 {
-    const auto state = pa_context_get_state(context);
+    const auto state = pulse.context_get_state(context);
     return state == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD(state);
 }
 
@@ -22,7 +19,7 @@ void wakeAfterTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, v
 {
     auto* const target = static_cast<std::pair<bool*, pa_threaded_mainloop*>*>(timeUpAndLoop);
     *target->first = true;
-    pa_threaded_mainloop_signal(target->second, 0);
+    pulseClientLibrary()->threaded_mainloop_signal(target->second, 0); // opened: a timer runs
 }
 } // namespace
 
@@ -35,11 +32,14 @@ PulseSoundServerConnection::ConnectResult PulseSoundServerConnection::connect(co
                                                                               std::chrono::milliseconds timeout)
 {
     disconnect();
-    loop = pa_threaded_mainloop_new();
+    pulse = pulseClientLibrary();
+    if (pulse == nullptr)
+        return { false, false, "The sound server's client library (libpulse) is not installed." };
+    loop = pulse->threaded_mainloop_new();
     if (loop == nullptr)
         return { false, false, "The sound server's client could not start." };
-    contextHandle = pa_context_new(pa_threaded_mainloop_get_api(loop), clientName);
-    if (contextHandle == nullptr || pa_threaded_mainloop_start(loop) < 0)
+    contextHandle = pulse->context_new(pulse->threaded_mainloop_get_api(loop), clientName);
+    if (contextHandle == nullptr || pulse->threaded_mainloop_start(loop) < 0)
     {
         disconnect();
         return { false, false, "The sound server's client could not start." };
@@ -48,13 +48,13 @@ PulseSoundServerConnection::ConnectResult PulseSoundServerConnection::connect(co
     ConnectResult result;
     {
         const Lock hold(*this);
-        pa_context_set_state_callback(contextHandle, &PulseSoundServerConnection::contextStateChanged, this);
+        pulse->context_set_state_callback(contextHandle, &PulseSoundServerConnection::contextStateChanged, this);
         // Never start a server of our own: only one the user runs counts.
-        if (pa_context_connect(contextHandle, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        if (pulse->context_connect(contextHandle, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             result.error = lastError();
-        else if (! waitLocked([this] { return contextHasSettled(contextHandle); }, timeout))
+        else if (! waitLocked([this] { return contextHasSettled(*pulse, contextHandle); }, timeout))
             result.timedOut = true;
-        else if (pa_context_get_state(contextHandle) != PA_CONTEXT_READY)
+        else if (pulse->context_get_state(contextHandle) != PA_CONTEXT_READY)
             result.error = lastError();
         else
             result.connected = true;
@@ -71,26 +71,27 @@ void PulseSoundServerConnection::disconnect()
     if (contextHandle != nullptr)
     {
         const Lock hold(*this);
-        pa_context_set_state_callback(contextHandle, nullptr, nullptr);
-        pa_context_disconnect(contextHandle);
-        pa_context_unref(contextHandle);
+        pulse->context_set_state_callback(contextHandle, nullptr, nullptr);
+        pulse->context_disconnect(contextHandle);
+        pulse->context_unref(contextHandle);
         contextHandle = nullptr;
     }
-    pa_threaded_mainloop_stop(loop); // joins the thread
-    pa_threaded_mainloop_free(loop);
+    pulse->threaded_mainloop_stop(loop); // joins the thread
+    pulse->threaded_mainloop_free(loop);
     loop = nullptr;
 }
 
-PulseSoundServerConnection::Lock::Lock(PulseSoundServerConnection& connection) : loop(connection.loop)
+PulseSoundServerConnection::Lock::Lock(PulseSoundServerConnection& connection)
+    : pulse(connection.pulse), loop(connection.loop)
 {
     if (loop != nullptr)
-        pa_threaded_mainloop_lock(loop);
+        pulse->threaded_mainloop_lock(loop);
 }
 
 PulseSoundServerConnection::Lock::~Lock()
 {
     if (loop != nullptr)
-        pa_threaded_mainloop_unlock(loop);
+        pulse->threaded_mainloop_unlock(loop);
 }
 
 bool PulseSoundServerConnection::waitLocked(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -101,12 +102,12 @@ bool PulseSoundServerConnection::waitLocked(const std::function<bool()>& done, s
     std::pair<bool*, pa_threaded_mainloop*> timeUpAndLoop { &timeUp, loop };
     const auto microseconds = static_cast<pa_usec_t>(std::chrono::duration_cast<std::chrono::microseconds>(timeout).count());
     auto* const timer =
-        pa_context_rttime_new(contextHandle, pa_rtclock_now() + microseconds, &wakeAfterTimeout, &timeUpAndLoop);
+        pulse->context_rttime_new(contextHandle, pulse->rtclock_now() + microseconds, &wakeAfterTimeout, &timeUpAndLoop);
     if (timer == nullptr)
         return false;
     while (! done() && ! timeUp)
-        pa_threaded_mainloop_wait(loop);
-    auto* const api = pa_threaded_mainloop_get_api(loop);
+        pulse->threaded_mainloop_wait(loop);
+    auto* const api = pulse->threaded_mainloop_get_api(loop);
     api->time_free(timer);
     return done();
 }
@@ -114,14 +115,14 @@ bool PulseSoundServerConnection::waitLocked(const std::function<bool()>& done, s
 void PulseSoundServerConnection::signal() noexcept
 {
     if (loop != nullptr)
-        pa_threaded_mainloop_signal(loop, 0);
+        pulse->threaded_mainloop_signal(loop, 0);
 }
 
 juce::String PulseSoundServerConnection::lastError() const
 {
     if (contextHandle == nullptr)
         return "Not connected.";
-    return juce::String::fromUTF8(pa_strerror(pa_context_errno(contextHandle)));
+    return juce::String::fromUTF8(pulse->strerror(pulse->context_errno(contextHandle)));
 }
 
 void PulseSoundServerConnection::contextStateChanged(pa_context*, void* connection)

@@ -11,6 +11,8 @@ struct pa_threaded_mainloop;
 namespace nolk::platform
 {
 
+struct PulseClientLibrary;
+
 // A client of the desktop sound server (PulseAudio, or PipeWire's PulseAudio service) with a
 // thread of its own: the client library's threaded main loop, on which every callback of the
 // connection and of its streams runs, holding the loop's lock. It reaches the server the
@@ -40,6 +42,8 @@ public:
     void disconnect();
 
     pa_context* context() const noexcept { return contextHandle; }
+    // The client library's functions; only while connected.
+    const PulseClientLibrary& library() const noexcept { return *pulse; }
 
     // Holds the loop's lock, which every callback runs under; does nothing without a loop.
     class Lock
@@ -52,6 +56,7 @@ public:
         Lock& operator=(const Lock&) = delete;
 
     private:
+        const PulseClientLibrary* pulse;
         pa_threaded_mainloop* loop;
     };
 
@@ -66,6 +71,7 @@ public:
 private:
     static void contextStateChanged(pa_context* context, void* connection);
 
+    const PulseClientLibrary* pulse { nullptr }; // opened by the first connect
     pa_threaded_mainloop* loop { nullptr };
     pa_context* contextHandle { nullptr };
 };

@@ -3,12 +3,9 @@
 // converts). The stream's callbacks run on the connection's own thread and only copy into the
 // sink.
 
+#include "platform/PulseClientLibrary.h"
 #include "platform/PulseSoundServerConnection.h"
 #include "platform/SystemAudioCaptureBackend.h"
-
-#include <pulse/channelmap.h>
-#include <pulse/sample.h>
-#include <pulse/stream.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,9 +28,9 @@ constexpr std::chrono::milliseconds supportProbeTimeout { 2000 };
 // How much audio the server gathers before it hands a block over.
 constexpr pa_usec_t monitorFragmentMicroseconds = 20000;
 
-bool monitorStreamHasSettled(pa_stream* stream)
+bool monitorStreamHasSettled(const PulseClientLibrary& pulse, pa_stream* stream)
 {
-    const auto state = pa_stream_get_state(stream);
+    const auto state = pulse.stream_get_state(stream);
     return state == PA_STREAM_READY || ! PA_STREAM_IS_GOOD(state);
 }
 
@@ -64,11 +61,12 @@ public:
         if (stream != nullptr)
         {
             const PulseSoundServerConnection::Lock hold(connection);
-            pa_stream_set_read_callback(stream, nullptr, nullptr);
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-                pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
+            const auto& pulse = connection.library();
+            pulse.stream_set_read_callback(stream, nullptr, nullptr);
+            pulse.stream_set_state_callback(stream, nullptr, nullptr);
+            if (PA_STREAM_IS_GOOD(pulse.stream_get_state(stream)))
+                pulse.stream_disconnect(stream);
+            pulse.stream_unref(stream);
             stream = nullptr;
         }
         connection.disconnect(); // the loop's thread is gone: no call into the sink comes any more
@@ -90,40 +88,41 @@ private:
                      0.0 };
 
         const PulseSoundServerConnection::Lock hold(connection);
+        const auto& pulse = connection.library();
         pa_sample_spec spec {};
         spec.format = PA_SAMPLE_FLOAT32NE;
         spec.rate = static_cast<std::uint32_t>(
             std::clamp(std::lround(std::isfinite(sampleRate) ? sampleRate : 0.0), 1L, static_cast<long>(PA_RATE_MAX)));
         spec.channels = static_cast<std::uint8_t>(channels >= 2 ? 2 : 1);
         pa_channel_map channelMap {};
-        pa_channel_map_init_auto(&channelMap, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        stream = pa_stream_new(connection.context(), monitorStreamName, &spec, &channelMap);
+        pulse.channel_map_init_auto(&channelMap, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+        stream = pulse.stream_new(connection.context(), monitorStreamName, &spec, &channelMap);
         if (stream == nullptr)
             return { Outcome::failed, "The sound server refused a recording stream: " + connection.lastError(), 0.0 };
 
         format.channelsPerFrame = spec.channels;
-        frameBytes = pa_frame_size(&spec);
+        frameBytes = pulse.frame_size(&spec);
         sink = &target;
         delivering = false;
-        pa_stream_set_state_callback(stream, &PulseMonitorCaptureBackend::streamStateChanged, this);
-        pa_stream_set_read_callback(stream, &PulseMonitorCaptureBackend::streamReadable, this);
+        pulse.stream_set_state_callback(stream, &PulseMonitorCaptureBackend::streamStateChanged, this);
+        pulse.stream_set_read_callback(stream, &PulseMonitorCaptureBackend::streamReadable, this);
 
         pa_buffer_attr buffering {};
         buffering.maxlength = static_cast<std::uint32_t>(-1);
         buffering.tlength = static_cast<std::uint32_t>(-1);
         buffering.prebuf = static_cast<std::uint32_t>(-1);
         buffering.minreq = static_cast<std::uint32_t>(-1);
-        buffering.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(monitorFragmentMicroseconds, &spec));
+        buffering.fragsize = static_cast<std::uint32_t>(pulse.usec_to_bytes(monitorFragmentMicroseconds, &spec));
         const bool settled =
-            pa_stream_connect_record(stream, defaultOutputMonitor, &buffering, PA_STREAM_ADJUST_LATENCY) == 0
-            && connection.waitLocked([this] { return monitorStreamHasSettled(stream); }, startStepTimeout);
-        if (pa_stream_get_state(stream) == PA_STREAM_READY)
+            pulse.stream_connect_record(stream, defaultOutputMonitor, &buffering, PA_STREAM_ADJUST_LATENCY) == 0
+            && connection.waitLocked([this, &pulse] { return monitorStreamHasSettled(pulse, stream); }, startStepTimeout);
+        if (pulse.stream_get_state(stream) == PA_STREAM_READY)
         {
             delivering = true;
-            const auto* delivered = pa_stream_get_sample_spec(stream);
+            const auto* delivered = pulse.stream_get_sample_spec(stream);
             return { Outcome::started, {}, delivered != nullptr ? static_cast<double>(delivered->rate) : 0.0 };
         }
-        if (! settled && PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        if (! settled && PA_STREAM_IS_GOOD(pulse.stream_get_state(stream)))
             return { Outcome::timedOut, "Timed out while opening the sound server's default output for recording.",
                      0.0 };
         return { Outcome::failed, "The sound server could not record its default output: " + connection.lastError(),
@@ -144,11 +143,12 @@ private:
 
     void deliverReadableAudio(pa_stream* readable) noexcept
     {
+        const auto& pulse = connection.library();
         for (;;)
         {
             const void* data = nullptr;
             size_t bytes = 0;
-            if (pa_stream_peek(readable, &data, &bytes) < 0 || bytes == 0)
+            if (pulse.stream_peek(readable, &data, &bytes) < 0 || bytes == 0)
                 return; // nothing more now
             // A hole (no data) is audio the server lost: it stays in time as silence.
             const SystemAudioBuffer buffer { data, bytes };
@@ -159,15 +159,16 @@ private:
             delivery.frames = static_cast<int>(bytes / frameBytes);
             if (delivery.frames > 0 && sink != nullptr)
                 sink->appendAudio(delivery);
-            pa_stream_drop(readable);
+            pulse.stream_drop(readable);
         }
     }
 
     void reportStreamState(pa_stream* changed)
     {
         connection.signal(); // a start may wait for this
+        const auto& pulse = connection.library();
         // Only a stream that was delivering ends by itself: a failing start answers its caller.
-        if (! delivering || PA_STREAM_IS_GOOD(pa_stream_get_state(changed)) || sink == nullptr)
+        if (! delivering || PA_STREAM_IS_GOOD(pulse.stream_get_state(changed)) || sink == nullptr)
             return;
         delivering = false;
         sink->streamStoppedWithError("The sound server stopped the system audio recording: "

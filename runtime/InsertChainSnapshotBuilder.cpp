@@ -47,8 +47,7 @@ void resetExternalPluginInsertState(domain::ExternalPluginInsertState& plugin)
 
 void resetInsertChainSnapshot(audio::MixerInsertChainSnapshot& snapshot)
 {
-    for (auto& descriptor : snapshot.inserts)
-        resetDescriptor(descriptor);
+    snapshot.inserts.resetEach(resetDescriptor);
     snapshot.count = 0;
 }
 

@@ -43,6 +43,13 @@ bool buildPatternPlaybackSnapshot(const Pattern& pattern, std::uint64_t revision
     if (pattern.humanizePercent > 0)
         snapshot.humanizeWindowTicks = std::llround(static_cast<double>(pattern.humanizePercent) * (0.3 * static_cast<double>(grid)) / 99.0);
 
+    // Room for every note at once (a note-on and a note-off each), up to the most a pattern plays.
+    std::size_t events = 0;
+    for (const auto& phrase : pattern.padPhrases)
+        events += phrase.events.size();
+    growSnapshotTriggerCapacity(snapshot,
+                                2 * static_cast<int>(std::min<std::size_t>(events, PatternPlaybackSnapshot::noteCapacity)));
+
     int notes = 0;
     for (const auto& phrase : pattern.padPhrases)
     {

@@ -55,6 +55,8 @@ bool buildSequencePlaybackSnapshot(const SequencerPatternEngine& patterns, const
         // end are cut off. A note that starts in time keeps its note-off even past the end (it
         // plays in the next pass's time, as in pattern playback): dropping it would leave the
         // note sounding for good.
+        growSnapshotTriggerCapacity(snapshot, std::min(snapshot.triggerCount + slotSnapshot.triggerCount,
+                                                       PatternPlaybackSnapshot::triggerCapacity));
         for (int i = 0; i < slotSnapshot.triggerCount; ++i)
         {
             if (snapshot.triggerCount >= PatternPlaybackSnapshot::triggerCapacity)

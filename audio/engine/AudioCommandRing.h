@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace nolk::audio
@@ -12,9 +14,11 @@ namespace nolk::audio
 // A fixed ring of commands from any number of producer threads to the one thread that renders
 // audio. Producers are serialised by a spin lock that the consumer never takes, so the
 // consumer neither locks nor waits; it reads each command in place in its slot. All slots are
-// allocated at construction and only ever assigned to, so posting never allocates beyond what
-// the command's own copy needs, and a slot's old content is released by the producer that
-// overwrites it, never by the consumer.
+// allocated at construction, and each is built by the first command posted into it and only
+// assigned to after that, so posting never allocates beyond what the command's own copy needs,
+// a ring that carries few commands never touches the memory of the rest (an engine's ring is
+// over a megabyte), and a slot's old content is released by the producer that overwrites it,
+// never by the consumer.
 //
 // Sequence numbers only grow: the command numbered n lives in slot n mod Capacity, and the ring
 // holds writeIndex - readIndex commands, at most Capacity.
@@ -25,7 +29,13 @@ public:
     static_assert(Capacity > 0);
     static constexpr std::size_t capacity = Capacity;
 
-    AudioCommandRing() : slots(std::make_unique<Command[]>(Capacity)) {}
+    AudioCommandRing() = default;
+    ~AudioCommandRing()
+    {
+        const auto built = std::min<std::uint64_t>(writeIndex.load(std::memory_order_acquire), Capacity);
+        for (std::size_t slot = 0; slot < built; ++slot)
+            std::destroy_at(slotAt(slot));
+    }
 
     AudioCommandRing(const AudioCommandRing&) = delete;
     AudioCommandRing& operator=(const AudioCommandRing&) = delete;
@@ -41,7 +51,12 @@ public:
         if (write - read >= Capacity)
             return false;
 
-        slots[static_cast<std::size_t>(write % Capacity)] = command;
+        // Slots are first used in order: the first pass builds each one, later ones assign.
+        auto* const slot = slotAt(static_cast<std::size_t>(write % Capacity));
+        if (write < Capacity)
+            std::construct_at(slot, command);
+        else
+            *slot = command;
         // Release: the whole slot is written before the consumer can see the new index.
         writeIndex.store(write + 1, std::memory_order_release);
         return true;
@@ -56,7 +71,7 @@ public:
         const auto read = readIndex.load(std::memory_order_relaxed);
         const auto write = writeIndex.load(std::memory_order_acquire);
         auto position = read;
-        while (position != write && consume(static_cast<const Command&>(slots[static_cast<std::size_t>(position % Capacity)])))
+        while (position != write && consume(static_cast<const Command&>(*slotAt(static_cast<std::size_t>(position % Capacity)))))
             ++position;
         if (position != read)
             readIndex.store(position, std::memory_order_release);
@@ -96,7 +111,17 @@ private:
         std::atomic_flag& flag;
     };
 
-    std::unique_ptr<Command[]> slots;
+    Command* slotAt(std::size_t slot) const noexcept
+    {
+        return std::launder(reinterpret_cast<Command*>(storage[slot].bytes));
+    }
+
+    // Room for every slot, allocated once and left unbuilt (and so untouched) until used.
+    struct alignas(Command) SlotBytes
+    {
+        std::byte bytes[sizeof(Command)];
+    };
+    std::unique_ptr<SlotBytes[]> storage { new SlotBytes[Capacity] };
     std::atomic<std::uint64_t> writeIndex { 0 }; // written by producers under the lock
     std::atomic<std::uint64_t> readIndex { 0 };  // written by the consumer only
     std::atomic_flag postLock = ATOMIC_FLAG_INIT;

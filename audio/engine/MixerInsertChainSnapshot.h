@@ -1,9 +1,8 @@
 #pragma once
 
-#include "audio/engine/MixerInsertDescriptor.h"
+#include "audio/engine/MixerInsertSlots.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 namespace nolk::audio
@@ -12,9 +11,9 @@ namespace nolk::audio
 // A strip's active inserts in chain order. Entries beyond the count hold defaults.
 struct MixerInsertChainSnapshot
 {
-    static constexpr int capacity = 32;
+    static constexpr int capacity = MixerInsertSlots::capacity;
 
-    std::array<MixerInsertDescriptor, capacity> inserts {};
+    MixerInsertSlots inserts;
     std::int32_t count { 0 };
 
     // How many entries consumers read, whatever the count claims.

@@ -12,10 +12,11 @@ namespace nolk::audio
 {
 
 // The whole mixer as the audio thread sees it: every pad, group, audio-track, send-return and
-// master strip with its insert chain. A plain value of fixed size without pointers between
-// its parts, copied whole into a pre-allocated slot and read there without locks.
+// master strip with its insert chain. A value without pointers between its parts, copied whole
+// into a pre-allocated slot off the audio thread and read there without locks.
 //
-// It is a few megabytes (every strip has room for 32 inserts): hold it on the heap.
+// Only strips with inserts hold room for them (see MixerInsertSlots), so a routing takes tens of
+// kilobytes plus some twelve per strip with inserts: hold it on the heap.
 //
 // What every builder keeps: chains hold only valid, non-bypassed inserts in chain order; each
 // insert's processorIndex is unique across the snapshot and at most 32 inserts are active in

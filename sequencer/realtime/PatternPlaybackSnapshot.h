@@ -12,14 +12,17 @@ namespace nolk::sequencer
 
 // A playback source flattened for the audio thread: every note as a note-on and a note-off
 // trigger, an index of the triggers in playing order, and the loop geometry that repeats them.
-// A new snapshot holds room for triggerCapacity triggers. Only the message thread may grow
-// it (growSnapshotTriggerCapacity), for a song with more notes than that; copying one into a
-// publishing slot then grows that slot on the message thread too, so the audio thread, which
-// only reads a published slot, never allocates or frees. The trigger storage is about a
-// megabyte: keep a snapshot on the heap.
+// A new snapshot holds room for startingTriggerRoom triggers. Only the building thread grows
+// it (growSnapshotTriggerCapacity), as the builders do for what they place; copying one into a
+// publishing slot then grows that slot on the publishing thread too, so the audio thread, which
+// only reads a published slot, never allocates or frees. Keep a snapshot on the heap: it grows
+// to megabytes.
 struct PatternPlaybackSnapshot
 {
-    // The room of a new snapshot, and the most a pattern or a sequence uses.
+    // The room of a new snapshot: a bar of 16 pads on every 1/16 step, so most patterns never
+    // grow it, while an engine's several snapshots cost kilobytes until a song needs more.
+    static constexpr int startingTriggerRoom = 512;
+    // The most a pattern or a sequence uses.
     static constexpr int triggerCapacity = 16384;
     static constexpr int noteCapacity = triggerCapacity / 2;
     // The most any snapshot grows to: 131072 notes, about 17 MB.
@@ -44,14 +47,14 @@ struct PatternPlaybackSnapshot
     std::int64_t lastTriggerTick { 0 };
     std::array<std::uint8_t, padCount> padLatencyMs {}; // external-instrument pads, 0..100
     std::uint8_t maxPadLatencyMs { 0 };
-    std::vector<PlaybackTrigger> triggers = std::vector<PlaybackTrigger>(triggerCapacity);
-    std::vector<std::int32_t> order = std::vector<std::int32_t>(triggerCapacity); // indices into triggers, in trigger order
+    std::vector<PlaybackTrigger> triggers = std::vector<PlaybackTrigger>(startingTriggerRoom);
+    std::vector<std::int32_t> order = std::vector<std::int32_t>(startingTriggerRoom); // indices into triggers, in trigger order
 };
 
 // The triggers the snapshot has room for now.
 int snapshotTriggerCapacity(const PatternPlaybackSnapshot& snapshot) noexcept;
 
-// Message thread only, never on a published snapshot: gives room for at least the given
+// Building thread only, never on a published snapshot: gives room for at least the given
 // number of triggers, keeping those present. False, with nothing changed, above
 // largestTriggerCapacity.
 bool growSnapshotTriggerCapacity(PatternPlaybackSnapshot& snapshot, int triggers);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,60 @@ TEST(AudioCommandRing, DiscardDropsEverythingPostedSoFar)
 
 // Several producers post at once while one consumer drains: every command arrives exactly
 // once, whole, and in each producer's order. Run under the thread sanitizer too.
+// A command that counts how many of its kind live, and can be told to fail its copy.
+struct CountedCommand
+{
+    static inline int alive = 0;
+    static inline bool failCopies = false;
+
+    std::uint64_t sequence { 0 };
+
+    explicit CountedCommand(std::uint64_t n) : sequence(n) { ++alive; }
+    CountedCommand(const CountedCommand& other) : sequence(other.sequence)
+    {
+        if (failCopies)
+            throw std::runtime_error("copy failed");
+        ++alive;
+    }
+    CountedCommand& operator=(const CountedCommand&) = default;
+    ~CountedCommand() { --alive; }
+};
+
+// Slots are built by the first command into each and only assigned after that; a copy that
+// fails leaves its slot unbuilt and nothing posted; the ring ends what it built, and only that.
+TEST(AudioCommandRing, BuildsEachSlotOnFirstUseAndEndsOnlyThoseBuilt)
+{
+    CountedCommand::alive = 0;
+    {
+        AudioCommandRing<CountedCommand, 4> ring;
+        EXPECT_EQ(CountedCommand::alive, 0) << "no slot is built up front";
+
+        CountedCommand::failCopies = true;
+        EXPECT_THROW(ring.post(CountedCommand(0)), std::runtime_error);
+        CountedCommand::failCopies = false;
+        EXPECT_EQ(ring.postedCount(), 0u);
+        EXPECT_EQ(CountedCommand::alive, 0);
+
+        for (std::uint64_t n = 1; n <= 3; ++n)
+            ASSERT_TRUE(ring.post(CountedCommand(n)));
+        EXPECT_EQ(CountedCommand::alive, 3);
+        std::vector<std::uint64_t> seen;
+        ring.drain([&](const CountedCommand& command) {
+            seen.push_back(command.sequence);
+            return true;
+        });
+        for (std::uint64_t n = 4; n <= 6; ++n)
+            ASSERT_TRUE(ring.post(CountedCommand(n))) << "the second pass reuses built slots";
+        EXPECT_EQ(CountedCommand::alive, 4);
+        ring.drain([&](const CountedCommand& command) {
+            seen.push_back(command.sequence);
+            return true;
+        });
+        EXPECT_EQ(seen, (std::vector<std::uint64_t> { 1, 2, 3, 4, 5, 6 }));
+    }
+    EXPECT_EQ(CountedCommand::alive, 0);
+}
+
 TEST(AudioCommandRing, SeveralProducersLoseNothing)
 {
     constexpr int producerCount = 4;

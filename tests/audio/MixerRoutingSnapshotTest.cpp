@@ -1,10 +1,14 @@
 #include "tests/audio/MixerTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace nolk::audio::test
 {
@@ -155,6 +159,44 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               true }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only strips with inserts hold room for them: a routing stays small, reads the same as one with
+// room everywhere, and copying into a routing that already has the room (as publishing into a
+// slot again does) reuses it.
+TEST(MixerInsertRoom, OnlyStripsWithInsertsHoldRoomAndCopiesReuseIt)
+{
+    auto routing = std::make_unique<MixerRoutingSnapshot>();
+    EXPECT_LT(sizeof(MixerRoutingSnapshot), 64u * 1024u);
+    const auto& untouched = std::as_const(routing->padRoutes[5].route.inserts);
+    EXPECT_FALSE(untouched.inserts.hasRoom());
+    EXPECT_EQ(untouched.inserts[31].processorIndex, -1) << "a strip without room reads defaults";
+    EXPECT_EQ(untouched.inserts[0].effectType, MixerInsertDescriptor {}.effectType);
+    EXPECT_THROW((void) untouched.inserts.at(32), std::out_of_range);
+
+    auto& master = routing->masterRoute.inserts;
+    master.inserts[1].effectId = "fx-2";
+    master.inserts[1].processorIndex = 4;
+    master.count = 2;
+    EXPECT_TRUE(master.inserts.hasRoom());
+    EXPECT_EQ(master.inserts[0].processorIndex, -1) << "the rest of a new room holds defaults";
+    EXPECT_FALSE(routing->groupRoutes[0].inserts.inserts.hasRoom());
+
+    auto published = std::make_unique<MixerRoutingSnapshot>(*routing);
+    EXPECT_EQ(published->masterRoute.inserts.inserts[1].effectId, "fx-2");
+    EXPECT_FALSE(published->padRoutes[5].route.inserts.inserts.hasRoom());
+    const auto* room = &published->masterRoute.inserts.inserts[0];
+    master.inserts[1].processorIndex = 9;
+    {
+        nolk::test::AllocationCounter counter;
+        *published = *routing;
+        EXPECT_EQ(counter.allocations(), 0u) << "publishing again reuses the slot's room";
+    }
+    EXPECT_EQ(&published->masterRoute.inserts.inserts[0], room);
+    EXPECT_EQ(published->masterRoute.inserts.inserts[1].processorIndex, 9);
+
+    *published = MixerRoutingSnapshot {};
+    EXPECT_FALSE(published->masterRoute.inserts.inserts.hasRoom()) << "a routing without inserts frees the room";
+}
 
 TEST(MixerRoutingPublication, AFreshEngineHasTheDefaultRoutingPublished)
 {

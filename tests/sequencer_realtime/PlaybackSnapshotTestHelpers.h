@@ -39,6 +39,7 @@ inline void resetSnapshot(PatternPlaybackSnapshot& snapshot, std::int64_t length
 inline std::unique_ptr<PatternPlaybackSnapshot> makeSnapshot(std::int64_t length = 384, bool looping = true)
 {
     auto snapshot = std::make_unique<PatternPlaybackSnapshot>();
+    growSnapshotTriggerCapacity(*snapshot, PatternPlaybackSnapshot::triggerCapacity); // a pattern's most
     resetSnapshot(*snapshot, length, looping);
     return snapshot;
 }
