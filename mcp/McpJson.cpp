@@ -74,36 +74,47 @@ std::uint32_t nextCodePoint(std::string_view utf8, std::size_t& at)
 }
 } // namespace
 
-std::string quotedText(std::string_view utf8)
+void appendQuotedText(std::string& out, std::string_view utf8)
 {
     static constexpr char hexDigits[] = "0123456789abcdef";
-    std::string quoted;
-    quoted.reserve(utf8.size() + utf8.size() / 8 + 2);
-    quoted += '"';
+    out += '"';
 
-    const auto appendEscape = [&quoted](std::uint32_t unit) {
-        quoted += "\\u";
+    const auto appendEscape = [&out](std::uint32_t unit) {
+        out += "\\u";
         for (int shift = 12; shift >= 0; shift -= 4)
-            quoted += hexDigits[(unit >> shift) & 0xF];
+            out += hexDigits[(unit >> shift) & 0xF];
     };
 
     for (std::size_t at = 0; at < utf8.size();)
     {
+        // Runs of printable ASCII that need no escape go in one append.
+        auto runEnd = at;
+        while (runEnd < utf8.size() && utf8[runEnd] >= 32 && utf8[runEnd] < 127 && utf8[runEnd] != '"'
+               && utf8[runEnd] != '\\')
+            ++runEnd;
+
+        if (runEnd != at)
+        {
+            out.append(utf8.data() + at, runEnd - at);
+            at = runEnd;
+            continue;
+        }
+
         const auto c = nextCodePoint(utf8, at);
 
         switch (c)
         {
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\a': quoted += "\\a"; break;
-            case '\b': quoted += "\\b"; break;
-            case '\f': quoted += "\\f"; break;
-            case '\t': quoted += "\\t"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\n': quoted += "\\n"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\a': out += "\\a"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
             default:
                 if (c >= 32 && c < 127)
-                    quoted += static_cast<char>(c);
+                    out += static_cast<char>(c);
                 else if (c >= 0x10000)
                 {
                     appendEscape(0xD800 + ((c - 0x10000) >> 10));
@@ -114,8 +125,20 @@ std::string quotedText(std::string_view utf8)
         }
     }
 
-    quoted += '"';
+    out += '"';
+}
+
+std::string quotedText(std::string_view utf8)
+{
+    std::string quoted;
+    quoted.reserve(utf8.size() + utf8.size() / 8 + 2);
+    appendQuotedText(quoted, utf8);
     return quoted;
+}
+
+std::string oneLineJson(const juce::var& value)
+{
+    return project::writeSingleLineJson(value);
 }
 
 } // namespace nolk::mcp::json

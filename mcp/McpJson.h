@@ -20,8 +20,13 @@ juce::var array(std::initializer_list<juce::var> values);
 // The one-line JSON text of a value, as every reply and tool text is written.
 juce::String toOneLineText(const juce::var& value);
 
+// The same text as a UTF-8 string, for a caller that writes bytes (no copy into a juce::String).
+std::string oneLineJson(const juce::var& value);
+
 // A UTF-8 text as a JSON string literal, escaped as the framework's writer escapes it (quotes,
 // backslashes and control characters; everything outside ASCII as \u escapes).
 std::string quotedText(std::string_view utf8);
+// The same literal, appended to `out`.
+void appendQuotedText(std::string& out, std::string_view utf8);
 
 } // namespace nolk::mcp::json
