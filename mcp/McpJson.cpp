@@ -3,16 +3,41 @@
 #include "project/json/JsonDocumentText.h"
 
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace nolk::mcp::json
 {
 
-juce::var object(std::initializer_list<std::pair<juce::Identifier, juce::var>> members)
+namespace
+{
+// Names by the address of their literal, checked against the text on every hit, since an
+// address may be reused for another text.
+juce::Identifier reusedIdentifier(const char* text)
+{
+    thread_local std::unordered_map<const char*, juce::Identifier> names;
+
+    if (const auto found = names.find(text);
+        found != names.end() && std::strcmp(found->second.getCharPointer().getAddress(), text) == 0)
+        return found->second;
+
+    if (names.size() >= 4096)
+        names.clear();
+
+    juce::Identifier made(text);
+    names.insert_or_assign(text, made);
+    return made;
+}
+} // namespace
+
+Key::Key(const char* literal) : identifier(reusedIdentifier(literal)) {}
+
+juce::var object(std::initializer_list<std::pair<Key, juce::var>> members)
 {
     auto made = juce::DynamicObject::Ptr(new juce::DynamicObject());
 
     for (const auto& [key, value] : members)
-        made->setProperty(key, value);
+        made->setProperty(key.identifier, value);
 
     return juce::var(made.get());
 }

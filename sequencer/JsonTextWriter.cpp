@@ -1,5 +1,6 @@
 #include "sequencer/JsonTextWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -466,9 +467,16 @@ void appendJsonText(std::string& out, const juce::var& value, JsonLayout layout,
 
 std::string writeJsonText(const juce::var& value, JsonLayout layout, JsonDecimals decimals)
 {
+    // The same documents are written again and again (the sequencer state after every edit, a
+    // project's state for every read): room for the last text of this layout on this thread
+    // saves growing a large buffer by copies.
+    thread_local std::array<std::size_t, 2> lastLength {};
+    auto& last = lastLength[layout == JsonLayout::oneLine ? 0 : 1];
+
     std::string out;
-    out.reserve(4096);
+    out.reserve(std::max<std::size_t>(256, last + last / 8));
     appendJsonText(out, value, layout, decimals);
+    last = out.size();
     return out;
 }
 
