@@ -2,6 +2,7 @@
 
 #include "project/json/JsonDocumentText.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -97,6 +98,18 @@ std::uint32_t nextCodePoint(std::string_view utf8, std::size_t& at)
     at += static_cast<std::size_t>(extra) + 1;
     return code;
 }
+
+// Printable ASCII other than the quote and the backslash: written as it is.
+bool isPlainCharacter(unsigned char c)
+{
+    static constexpr auto plain = [] {
+        std::array<bool, 256> table {};
+        for (int code = 32; code < 127; ++code)
+            table[static_cast<std::size_t>(code)] = code != '"' && code != '\\';
+        return table;
+    }();
+    return plain[c];
+}
 } // namespace
 
 void appendQuotedText(std::string& out, std::string_view utf8)
@@ -114,8 +127,7 @@ void appendQuotedText(std::string& out, std::string_view utf8)
     {
         // Runs of printable ASCII that need no escape go in one append.
         auto runEnd = at;
-        while (runEnd < utf8.size() && utf8[runEnd] >= 32 && utf8[runEnd] < 127 && utf8[runEnd] != '"'
-               && utf8[runEnd] != '\\')
+        while (runEnd < utf8.size() && isPlainCharacter(static_cast<unsigned char>(utf8[runEnd])))
             ++runEnd;
 
         if (runEnd != at)

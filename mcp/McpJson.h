@@ -27,6 +27,12 @@ struct Key
 // value in its place.
 juce::var object(std::initializer_list<std::pair<Key, juce::var>> members);
 
+// Sets one member of an object built step by step, with the same reuse of names.
+inline void set(juce::DynamicObject& target, const Key& key, juce::var value)
+{
+    target.setProperty(key.identifier, std::move(value));
+}
+
 // The same from a list of named members built elsewhere.
 template <typename Members>
     requires std::same_as<Members, std::initializer_list<std::pair<juce::Identifier, juce::var>>>
