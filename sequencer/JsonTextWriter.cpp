@@ -394,10 +394,19 @@ private:
         }
     }
 
+    // A line break and the next line's indentation, in one append for the usual depths.
     void breakLine(int spaces)
     {
-        out += "\r\n";
-        out.append(static_cast<std::size_t>(spaces), ' ');
+        static const std::string breakAndSpaces = "\r\n" + std::string(256, ' ');
+        const auto count = static_cast<std::size_t>(spaces);
+
+        if (count + 2 <= breakAndSpaces.size())
+            out.append(breakAndSpaces, 0, count + 2);
+        else
+        {
+            out += "\r\n";
+            out.append(count, ' ');
+        }
     }
 
     void writeArray(const juce::Array<juce::var>& elements, int indent)
@@ -426,30 +435,24 @@ private:
     void writeObject(const juce::NamedValueSet& properties, int indent)
     {
         out += '{';
-
-        if (! oneLine)
-            out += "\r\n";
-
         const int count = properties.size();
 
         for (int index = 0; index < count; ++index)
         {
+            if (index > 0)
+                out += oneLine ? ", " : ",";
             if (! oneLine)
-                out.append(static_cast<std::size_t>(indent + writerIndentSize), ' ');
+                breakLine(indent + writerIndentSize);
 
             out += '"';
             appendEscapedCharacters(out, properties.getName(index).getCharPointer().getAddress());
             out += "\": ";
             write(properties.getValueAt(index), indent + writerIndentSize);
-
-            if (index < count - 1)
-                out += oneLine ? ", " : ",\r\n";
-            else if (! oneLine)
-                out += "\r\n";
         }
 
+        // Unlike an array, an empty object still breaks its line in the framework's layout.
         if (! oneLine)
-            out.append(static_cast<std::size_t>(indent), ' ');
+            breakLine(indent);
 
         out += '}';
     }
