@@ -165,14 +165,6 @@ void appendQuotedText(std::string& out, std::string_view utf8)
     out += '"';
 }
 
-std::string quotedText(std::string_view utf8)
-{
-    std::string quoted;
-    quoted.reserve(utf8.size() + utf8.size() / 8 + 2);
-    appendQuotedText(quoted, utf8);
-    return quoted;
-}
-
 std::string oneLineJson(const juce::var& value)
 {
     return project::writeSingleLineJson(value);

@@ -55,10 +55,9 @@ juce::String toOneLineText(const juce::var& value);
 // The same text as a UTF-8 string, for a caller that writes bytes (no copy into a juce::String).
 std::string oneLineJson(const juce::var& value);
 
-// A UTF-8 text as a JSON string literal, escaped as the framework's writer escapes it (quotes,
-// backslashes and control characters; everything outside ASCII as \u escapes).
-std::string quotedText(std::string_view utf8);
-// The same literal, appended to `out`.
+// Appends a UTF-8 text to `out` as a JSON string literal, escaped as the framework's writer
+// escapes it (quotes, backslashes and control characters; everything outside ASCII as \u
+// escapes).
 void appendQuotedText(std::string& out, std::string_view utf8);
 
 } // namespace nolk::mcp::json

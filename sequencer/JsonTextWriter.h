@@ -8,11 +8,11 @@
 namespace nolk::sequencer
 {
 
-// The one writer of JSON text. Its output is byte for byte what the framework's
-// `juce::JSON::toString` writes (the same number forms, escapes, "\r\n" line breaks and
-// two-space indentation), so stored documents and answers keep their exact text; it writes
-// straight into one growing buffer instead of a string per value, which makes it several
-// times faster on large trees.
+// The writer of the project's, the sequencer state's and the MCP answers' JSON text. Its
+// output is byte for byte what the framework's `juce::JSON::toString` writes (the same number
+// forms, escapes, "\r\n" line breaks and two-space indentation), so stored documents and
+// answers keep their exact text; it writes straight into one growing buffer instead of a
+// string per value, which makes it several times faster on large trees.
 enum class JsonLayout
 {
     oneLine,   // {"a": 1, "b": [2.5]}
