@@ -55,9 +55,4 @@ juce::String toOneLineText(const juce::var& value);
 // The same text as a UTF-8 string, for a caller that writes bytes (no copy into a juce::String).
 std::string oneLineJson(const juce::var& value);
 
-// Appends a UTF-8 text to `out` as a JSON string literal, escaped as the framework's writer
-// escapes it (quotes, backslashes and control characters; everything outside ASCII as \u
-// escapes).
-void appendQuotedText(std::string& out, std::string_view utf8);
-
 } // namespace nolk::mcp::json

@@ -2,6 +2,7 @@
 
 #include "mcp/McpJson.h"
 #include "sequencer/BoundedJsonParser.h"
+#include "sequencer/JsonTextWriter.h"
 
 namespace nolk::mcp
 {
@@ -81,7 +82,7 @@ std::string toolCallResponseText(const std::string& idText, const std::string& r
     response += "{\"jsonrpc\": \"2.0\", \"id\": ";
     response += idText;
     response += ", \"result\": {\"content\": [{\"type\": \"text\", \"text\": ";
-    json::appendQuotedText(response, resultText);
+    sequencer::appendJsonStringLiteral(response, resultText);
     response += "}], \"structuredContent\": ";
     response += resultText;
     response += isError ? ", \"isError\": true}}" : ", \"isError\": false}}";

@@ -483,6 +483,13 @@ std::string writeJsonText(const juce::var& value, JsonLayout layout, JsonDecimal
     return out;
 }
 
+void appendJsonStringLiteral(std::string& out, const std::string& utf8)
+{
+    out += '"';
+    appendEscapedCharacters(out, utf8.c_str());
+    out += '"';
+}
+
 std::string limitedJsonNumberToken(std::string_view token)
 {
     std::size_t exponentAt = 0;

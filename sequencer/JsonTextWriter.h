@@ -31,6 +31,10 @@ void appendJsonText(std::string& out, const juce::var& value, JsonLayout layout,
 
 std::string writeJsonText(const juce::var& value, JsonLayout layout, JsonDecimals decimals = JsonDecimals::asFramework);
 
+// Appends `utf8` as a JSON string literal, quoted and escaped as the framework writes a string
+// (it ends at a NUL byte, as the framework's strings do).
+void appendJsonStringLiteral(std::string& out, const std::string& utf8);
+
 // A number as the framework writes it, with at most 15 decimal places: a token with more is
 // rounded to 15 (fixed form) or given a 15-decimal mantissa (exponent form); integers and
 // shorter tokens pass unchanged.
