@@ -48,6 +48,7 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace
 {
 constexpr int callCount = 10000;
+constexpr int patternCount = 64;
 
 // Runs the message loop as the application's own loop runs it, waking on each posted message,
 // until `finished`. (`runDispatchLoopUntil` sleeps a millisecond whenever the queue is empty,
@@ -58,7 +59,6 @@ void runMessageLoopUntil(const std::atomic<bool>& finished)
     while (! finished)
         juce::dispatchNextMessageOnSystemQueue(false);
 }
-constexpr int patternCount = 64;
 
 struct KeepAliveCalls
 {
