@@ -38,10 +38,27 @@
 #include <thread>
 #include <vector>
 
+// The framework's own step of its message loop: dispatches the next message, waiting for one in
+// poll when `returnIfNoPendingMessages` is false.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 constexpr int callCount = 10000;
 constexpr int patternCount = 64;
+
+// Runs the message loop as the application's own loop runs it, waking on each posted message,
+// until `finished`. (`runDispatchLoopUntil` sleeps a millisecond whenever the queue is empty,
+// which would add up to a millisecond of idle time to every call measured here.) Whoever sets
+// `finished` posts a message afterwards to wake the loop.
+void runMessageLoopUntil(const std::atomic<bool>& finished)
+{
+    while (! finished)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
 
 struct KeepAliveCalls
 {
@@ -97,10 +114,10 @@ KeepAliveCalls callKeepAliveWithArguments(nolk::mcp::test::HeadlessMcpHost& host
         }
 
         finished = true;
+        juce::MessageManager::callAsync([] {}); // wakes the loop to see it
     });
 
-    while (! finished)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    runMessageLoopUntil(finished);
 
     client.join();
     calls.failed = failed;
@@ -282,6 +299,7 @@ void BM_McpCallBesideHalfOpenConnections(benchmark::State& state)
                 return;
             }
         reportLatencies(state, calls);
+        state.counters["reply_bytes"] = static_cast<double>(calls.replyBytes);
         state.counters["first_call_ms"] = calls.firstMilliseconds;
         state.counters["half_open_sockets"] = static_cast<double>(halfOpen.size());
     }

@@ -97,22 +97,34 @@ void McpHttpResponse::setContent(std::string content, std::string contentType)
     setHeader("Content-Type", std::move(contentType));
 }
 
-std::string serialiseHttpResponse(const McpHttpResponse& response, bool keepAlive)
+void appendHttpResponse(std::string& out, const McpHttpResponse& response, bool keepAlive)
 {
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + httpReasonPhrase(response.status) + "\r\n";
+    out.reserve(out.size() + response.body.size() + 256);
+    out += "HTTP/1.1 ";
+    out += std::to_string(response.status);
+    out += ' ';
+    out += httpReasonPhrase(response.status);
+    out += "\r\n";
 
     for (const auto& [name, value] : response.headers)
         if (! namesEqual(name, "Content-Length") && ! namesEqual(name, "Connection"))
-            head += name + ": " + value + "\r\n";
+        {
+            out += name;
+            out += ": ";
+            out += value;
+            out += "\r\n";
+        }
 
     // A 1xx or 204 answer has no body and names no length.
     if (response.status >= 200 && response.status != 204)
-        head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    {
+        out += "Content-Length: ";
+        out += std::to_string(response.body.size());
+        out += "\r\n";
+    }
 
-    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    head.reserve(head.size() + response.body.size());
-    head += response.body;
-    return head;
+    out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    out += response.body;
 }
 
 const char* httpReasonPhrase(int status) noexcept

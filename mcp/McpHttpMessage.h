@@ -42,8 +42,9 @@ struct McpHttpResponse
     void setContent(std::string content, std::string contentType);
 };
 
-// The answer's bytes on the wire: status line, headers, Content-Length, Connection, body.
-std::string serialiseHttpResponse(const McpHttpResponse& response, bool keepAlive);
+// The answer's bytes on the wire, appended to `out` (a connection's output buffer): status
+// line, headers, Content-Length, Connection, body.
+void appendHttpResponse(std::string& out, const McpHttpResponse& response, bool keepAlive);
 
 // The reason phrase of a status the endpoint answers with.
 const char* httpReasonPhrase(int status) noexcept;

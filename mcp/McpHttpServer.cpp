@@ -539,7 +539,7 @@ private:
     bool respond(Connection& connection, const McpHttpResponse& response, bool keepAlive)
     {
         keepAlive = keepAlive && ! response.closeConnection;
-        connection.output += serialiseHttpResponse(response, keepAlive);
+        appendHttpResponse(connection.output, response, keepAlive);
         connection.keepAlive = keepAlive;
         enter(connection, Phase::writing, writeLimit);
         return writeAvailable(connection);

@@ -3,16 +3,41 @@
 #include "project/json/JsonDocumentText.h"
 
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace nolk::mcp::json
 {
 
-juce::var object(std::initializer_list<std::pair<juce::Identifier, juce::var>> members)
+namespace
+{
+// Names by the address of their literal, checked against the text on every hit, since an
+// address may be reused for another text.
+juce::Identifier reusedIdentifier(const char* text)
+{
+    thread_local std::unordered_map<const char*, juce::Identifier> names;
+
+    if (const auto found = names.find(text);
+        found != names.end() && std::strcmp(found->second.getCharPointer().getAddress(), text) == 0)
+        return found->second;
+
+    if (names.size() >= 4096)
+        names.clear();
+
+    juce::Identifier made(text);
+    names.insert_or_assign(text, made);
+    return made;
+}
+} // namespace
+
+Key::Key(const char* literal) : identifier(reusedIdentifier(literal)) {}
+
+juce::var object(std::initializer_list<std::pair<Key, juce::var>> members)
 {
     auto made = juce::DynamicObject::Ptr(new juce::DynamicObject());
 
     for (const auto& [key, value] : members)
-        made->setProperty(key, value);
+        made->setProperty(key.identifier, value);
 
     return juce::var(made.get());
 }
@@ -32,90 +57,9 @@ juce::String toOneLineText(const juce::var& value)
     return juce::String(project::writeSingleLineJson(value));
 }
 
-namespace
+std::string oneLineJson(const juce::var& value)
 {
-// The code point at `at`, which moves past it; a byte that starts no well-formed sequence reads
-// as U+FFFD.
-std::uint32_t nextCodePoint(std::string_view utf8, std::size_t& at)
-{
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-
-    if (lead < 0x80)
-    {
-        ++at;
-        return lead;
-    }
-
-    const int extra = lead >= 0xF8 ? -1 : (lead >= 0xF0 ? 3 : (lead >= 0xE0 ? 2 : (lead >= 0xC0 ? 1 : -1)));
-
-    if (extra < 0 || at + static_cast<std::size_t>(extra) >= utf8.size())
-    {
-        ++at;
-        return 0xFFFD;
-    }
-
-    std::uint32_t code = lead & (0x3Fu >> extra);
-
-    for (int index = 1; index <= extra; ++index)
-    {
-        const auto next = static_cast<unsigned char>(utf8[at + static_cast<std::size_t>(index)]);
-
-        if ((next & 0xC0) != 0x80)
-        {
-            ++at;
-            return 0xFFFD;
-        }
-
-        code = (code << 6) | (next & 0x3Fu);
-    }
-
-    at += static_cast<std::size_t>(extra) + 1;
-    return code;
-}
-} // namespace
-
-std::string quotedText(std::string_view utf8)
-{
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    std::string quoted;
-    quoted.reserve(utf8.size() + utf8.size() / 8 + 2);
-    quoted += '"';
-
-    const auto appendEscape = [&quoted](std::uint32_t unit) {
-        quoted += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4)
-            quoted += hexDigits[(unit >> shift) & 0xF];
-    };
-
-    for (std::size_t at = 0; at < utf8.size();)
-    {
-        const auto c = nextCodePoint(utf8, at);
-
-        switch (c)
-        {
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\a': quoted += "\\a"; break;
-            case '\b': quoted += "\\b"; break;
-            case '\f': quoted += "\\f"; break;
-            case '\t': quoted += "\\t"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\n': quoted += "\\n"; break;
-            default:
-                if (c >= 32 && c < 127)
-                    quoted += static_cast<char>(c);
-                else if (c >= 0x10000)
-                {
-                    appendEscape(0xD800 + ((c - 0x10000) >> 10));
-                    appendEscape(0xDC00 + ((c - 0x10000) & 0x3FF));
-                }
-                else
-                    appendEscape(c);
-        }
-    }
-
-    quoted += '"';
-    return quoted;
+    return project::writeSingleLineJson(value);
 }
 
 } // namespace nolk::mcp::json

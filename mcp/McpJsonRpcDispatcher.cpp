@@ -21,7 +21,7 @@ bool isJsonObject(const juce::var& value)
 
 std::string textOf(const juce::var& message)
 {
-    return json::toOneLineText(message).toStdString();
+    return json::oneLineJson(message);
 }
 
 // A handler's answer that says it did not do what was asked: an object whose "ok" is false.

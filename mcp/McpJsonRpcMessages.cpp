@@ -2,6 +2,7 @@
 
 #include "mcp/McpJson.h"
 #include "sequencer/BoundedJsonParser.h"
+#include "sequencer/JsonTextWriter.h"
 
 namespace nolk::mcp
 {
@@ -74,13 +75,14 @@ juce::var errorResponse(const juce::var& id, int code, const juce::String& messa
 
 std::string toolCallResponseText(const std::string& idText, const std::string& resultText, bool isError)
 {
-    const auto quoted = json::quotedText(resultText);
+    // The result is written once; the text content carries it as a string literal and the
+    // structured content as itself. Room for both, and for escaped quotes, up front.
     std::string response;
-    response.reserve(resultText.size() + quoted.size() + idText.size() + 128);
+    response.reserve(resultText.size() * 2 + resultText.size() / 4 + idText.size() + 128);
     response += "{\"jsonrpc\": \"2.0\", \"id\": ";
     response += idText;
     response += ", \"result\": {\"content\": [{\"type\": \"text\", \"text\": ";
-    response += quoted;
+    sequencer::appendJsonStringLiteral(response, resultText);
     response += "}], \"structuredContent\": ";
     response += resultText;
     response += isError ? ", \"isError\": true}}" : ", \"isError\": false}}";

@@ -1,6 +1,7 @@
 #include "mcp/McpTimelineItemsResult.h"
 
 #include "mcp/DesktopTimelineItemView.h"
+#include "mcp/McpJson.h"
 #include "mcp/McpResultFragments.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
@@ -28,40 +29,40 @@ void addKindMembers(juce::DynamicObject& item, const DesktopTimelineItemView& vi
         case DesktopTimelineItemKind::sequenceBlock:
             if (const auto* block = arrangement.findSequenceBlock(view.id))
             {
-                item.setProperty("sourceSequenceNumber", static_cast<int>(block->sourceSequenceNumber));
-                item.setProperty("sourcePatternId", idVar(block->sourcePatternId));
+                mcp::json::set(item, "sourceSequenceNumber", static_cast<int>(block->sourceSequenceNumber));
+                mcp::json::set(item, "sourcePatternId", idVar(block->sourcePatternId));
             }
             break;
         case DesktopTimelineItemKind::padClip:
             if (const auto* clip = arrangement.findPadClip(view.id))
             {
-                item.setProperty("sequenceBlockId", idVar(clip->sequenceBlockId));
-                item.setProperty("globalPadIndex", static_cast<int>(clip->globalPadIndex));
-                item.setProperty("sourcePatternId", idVar(clip->sourcePatternId));
-                item.setProperty("sourcePhraseId", idVar(clip->sourcePhraseId));
-                item.setProperty("detached", clip->sequenceBlockId == 0);
+                mcp::json::set(item, "sequenceBlockId", idVar(clip->sequenceBlockId));
+                mcp::json::set(item, "globalPadIndex", static_cast<int>(clip->globalPadIndex));
+                mcp::json::set(item, "sourcePatternId", idVar(clip->sourcePatternId));
+                mcp::json::set(item, "sourcePhraseId", idVar(clip->sourcePhraseId));
+                mcp::json::set(item, "detached", clip->sequenceBlockId == 0);
             }
             break;
         case DesktopTimelineItemKind::audioClip:
             if (const auto* clip = arrangement.findAudioClip(view.id))
             {
-                item.setProperty("audioLaneId", idVar(clip->audioLaneId));
-                item.setProperty("audioTrackId", idVar(audioLaneTrackId(arrangement, clip->audioLaneId)));
-                item.setProperty("audioAssetId", idVar(clip->audioAssetId));
-                item.setProperty("reverse", clip->reverse);
-                item.setProperty("holdTempo", clip->holdTempo);
-                item.setProperty("muted", clip->muted);
+                mcp::json::set(item, "audioLaneId", idVar(clip->audioLaneId));
+                mcp::json::set(item, "audioTrackId", idVar(audioLaneTrackId(arrangement, clip->audioLaneId)));
+                mcp::json::set(item, "audioAssetId", idVar(clip->audioAssetId));
+                mcp::json::set(item, "reverse", clip->reverse);
+                mcp::json::set(item, "holdTempo", clip->holdTempo);
+                mcp::json::set(item, "muted", clip->muted);
             }
             break;
         case DesktopTimelineItemKind::midiClip:
             if (const auto* clip = arrangement.findMidiClip(view.id))
             {
-                item.setProperty("midiClipId", idVar(clip->midiClipId));
-                item.setProperty("audioTrackId", idVar(clip->audioTrackId));
-                item.setProperty("sourceStartTick", tickVar(clip->sourceStartTick));
-                item.setProperty("sourceLengthTicks", tickVar(clip->sourceLengthTicks));
-                item.setProperty("muted", clip->muted);
-                item.setProperty("noteCount", static_cast<int>(clip->notes.size()));
+                mcp::json::set(item, "midiClipId", idVar(clip->midiClipId));
+                mcp::json::set(item, "audioTrackId", idVar(clip->audioTrackId));
+                mcp::json::set(item, "sourceStartTick", tickVar(clip->sourceStartTick));
+                mcp::json::set(item, "sourceLengthTicks", tickVar(clip->sourceLengthTicks));
+                mcp::json::set(item, "muted", clip->muted);
+                mcp::json::set(item, "noteCount", static_cast<int>(clip->notes.size()));
             }
             break;
     }
@@ -75,13 +76,13 @@ juce::var timelineItemsVar(const sequencer::SequencerArrangementEngine& arrangem
     for (const auto& view : buildDesktopTimelineItems(arrangement))
     {
         auto item = std::make_unique<juce::DynamicObject>();
-        item->setProperty("kind", kindName(view.kind));
-        item->setProperty("id", idVar(view.id));
-        item->setProperty("parentId", idVar(view.parentId));
-        item->setProperty("laneIndex", static_cast<int>(view.laneIndex));
-        item->setProperty("timelineStartTick", tickVar(view.timelineStartTick));
-        item->setProperty("timelineLengthTicks", tickVar(view.timelineLengthTicks));
-        item->setProperty("timelineEndTickExclusive", tickVar(view.timelineEndTickExclusive));
+        mcp::json::set(*item, "kind", kindName(view.kind));
+        mcp::json::set(*item, "id", idVar(view.id));
+        mcp::json::set(*item, "parentId", idVar(view.parentId));
+        mcp::json::set(*item, "laneIndex", static_cast<int>(view.laneIndex));
+        mcp::json::set(*item, "timelineStartTick", tickVar(view.timelineStartTick));
+        mcp::json::set(*item, "timelineLengthTicks", tickVar(view.timelineLengthTicks));
+        mcp::json::set(*item, "timelineEndTickExclusive", tickVar(view.timelineEndTickExclusive));
         addKindMembers(*item, view, arrangement);
         items.add(juce::var(item.release()));
     }

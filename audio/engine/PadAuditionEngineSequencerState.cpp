@@ -6,6 +6,7 @@
 
 #include "audio/engine/SongLoopLength.h"
 #include "sequencer/BoundedJsonParser.h"
+#include "sequencer/JsonTextWriter.h"
 #include "sequencer/SequencerJsonReaders.h"
 #include "sequencer/realtime/SequencerValueRules.h"
 #include "sequencer/realtime/TimeSignature.h"
@@ -222,7 +223,7 @@ juce::var PadAuditionEngine::saveSequencerState() const
 
 std::string PadAuditionEngine::saveSequencerStateJson() const
 {
-    return juce::JSON::toString(saveSequencerState(), false, 15).toStdString();
+    return sequencer::writeJsonText(saveSequencerState(), sequencer::JsonLayout::multiLine);
 }
 
 // Loading ------------------------------------------------------------------------------------

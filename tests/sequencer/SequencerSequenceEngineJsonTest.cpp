@@ -15,14 +15,11 @@ using nolk::sequencer::test::keysOf;
 using nolk::sequencer::test::parseJson;
 using nolk::sequencer::test::toJsonText;
 
+using nolk::sequencer::test::slot;
+
 namespace
 {
 using Slots = std::vector<SequencePatternSlot>;
-
-SequencePatternSlot slot(int group, std::uint64_t patternId, std::int64_t startTick)
-{
-    return { static_cast<std::uint8_t>(group), patternId, startTick };
-}
 
 // Pattern 1 is group 0 with 1 bar, pattern 2 group 0 with 2 bars, pattern 3 group 1 with 2 bars.
 class SequenceEngineJsonTest : public ::testing::Test

@@ -12,14 +12,11 @@
 
 using namespace nolk::sequencer;
 
+using nolk::sequencer::test::slot;
+
 namespace
 {
 using Slots = std::vector<SequencePatternSlot>;
-
-SequencePatternSlot slot(int group, std::uint64_t patternId, std::int64_t startTick)
-{
-    return { static_cast<std::uint8_t>(group), patternId, startTick };
-}
 
 // Patterns "A1" (group 0, 1 bar), "A2" (group 0, 2 bars), "B1" (group 1, 2 bars) and "A3"
 // (group 0, 3 bars), and one sequence to place them in.

@@ -50,6 +50,12 @@ inline juce::String toJsonText(const juce::var& value)
 
 using nolk::test::keysOf;
 
+// A pattern slot of a sequence: the pattern's group, its id and where it starts.
+inline SequencePatternSlot slot(int group, std::uint64_t patternId, std::int64_t startTick)
+{
+    return { static_cast<std::uint8_t>(group), patternId, startTick };
+}
+
 } // namespace nolk::sequencer::test
 
 // Readable failure messages for the records compared in the tests.
