@@ -33,6 +33,15 @@ run_tests() {
     ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$output" || status=$?
     test_counts+=("$build_dir $*: $(grep -E 'tests passed|No tests were found' "$output" | tail -n 1)")
     rm -f "$output"
+    # A test process's forked child can be left behind: under the address sanitizer a child that
+    # allocates between fork and exec (the framework's theme lookup does) waits forever on a lock
+    # another thread held at the fork. Such strays would take a processor for the rest of the run.
+    local strays
+    strays="$(pgrep -f "^$PWD/$build_dir/tests/" || true)"
+    if [ -n "$strays" ]; then
+        echo "=== ended $(echo "$strays" | wc -l) test process(es) left running in $build_dir ==="
+        kill -KILL $strays 2>/dev/null || true
+    fi
     local failures
     failures="$(grep -h -A8 -E ': Failure$|ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:' \
         "$build_dir"/Testing/Temporary/LastTest.log 2>/dev/null | head -n 400 || true)"
