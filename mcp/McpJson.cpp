@@ -34,12 +34,7 @@ Key::Key(const char* literal) : identifier(reusedIdentifier(literal)) {}
 
 juce::var object(std::initializer_list<std::pair<Key, juce::var>> members)
 {
-    auto made = juce::DynamicObject::Ptr(new juce::DynamicObject());
-
-    for (const auto& [key, value] : members)
-        made->setProperty(key.identifier, value);
-
-    return juce::var(made.get());
+    return detail::objectOf(members);
 }
 
 juce::var array(std::initializer_list<juce::var> values)

@@ -23,27 +23,37 @@ struct Key
     juce::Identifier identifier;
 };
 
-// A new object whose members keep the order given; a repeated key overwrites the earlier
-// value in its place.
-juce::var object(std::initializer_list<std::pair<Key, juce::var>> members);
-
 // Sets one member of an object built step by step, with the same reuse of names.
 inline void set(juce::DynamicObject& target, const Key& key, juce::var value)
 {
     target.setProperty(key.identifier, std::move(value));
 }
 
+namespace detail
+{
+// The object of (name, value) pairs whose names make Keys, for both forms of `object` below.
+template <typename Members>
+juce::var objectOf(const Members& members)
+{
+    auto made = juce::DynamicObject::Ptr(new juce::DynamicObject());
+
+    for (const auto& [key, value] : members)
+        set(*made, key, value);
+
+    return juce::var(made.get());
+}
+} // namespace detail
+
+// A new object whose members keep the order given; a repeated key overwrites the earlier
+// value in its place.
+juce::var object(std::initializer_list<std::pair<Key, juce::var>> members);
+
 // The same from a list of named members built elsewhere.
 template <typename Members>
     requires std::same_as<Members, std::initializer_list<std::pair<juce::Identifier, juce::var>>>
 juce::var object(const Members& members)
 {
-    auto made = juce::DynamicObject::Ptr(new juce::DynamicObject());
-
-    for (const auto& [key, value] : members)
-        made->setProperty(key, value);
-
-    return juce::var(made.get());
+    return detail::objectOf(members);
 }
 
 // A new array of copies of the values, in order.
