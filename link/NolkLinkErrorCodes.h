@@ -29,6 +29,12 @@ inline constexpr const char* securePlaintextAfterReady = "secure_plaintext_after
 // The import session pairs no more: three failed pairings, or the code was withdrawn.
 inline constexpr const char* securePairingAttemptsExceeded = "secure_pairing_attempts_exceeded";
 
+// Whether a code is one of the secure session's: such a failure ends the session.
+inline bool isSecureFailure(const std::string& code)
+{
+    return code.rfind("secure_", 0) == 0;
+}
+
 // Stores the code in `error` and gives false, the failure result of every link operation.
 inline bool failWith(std::string& error, const char* code)
 {

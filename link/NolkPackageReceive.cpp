@@ -21,11 +21,6 @@ namespace
 {
 const char* const invalidChunk = "Invalid transfer chunk.";
 const char* const receivingProject = "Receiving project";
-
-bool isSecureFailure(const std::string& code)
-{
-    return code.rfind("secure_", 0) == 0;
-}
 } // namespace
 
 struct NolkPackageReceive::Progress
@@ -241,7 +236,7 @@ bool NolkPackageReceive::interrupt(Progress& progress, const std::string& code)
     transfer.writer.close();
 
     // A phone that failed the secure layer is not served again.
-    if (isSecureFailure(code))
+    if (errorCodes::isSecureFailure(code))
         publisher.invalidateCode();
 
     if (progress.resumable && transfer.resumeFileExists())

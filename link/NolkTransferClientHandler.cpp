@@ -1,5 +1,6 @@
 #include "link/NolkTransferClientHandler.h"
 
+#include "link/NolkLinkErrorCodes.h"
 #include "link/NolkSecureSession.h"
 #include "link/NolkTransferDecisionGate.h"
 #include "link/NolkTransferExchange.h"
@@ -16,11 +17,6 @@ namespace nolk::link
 {
 namespace
 {
-bool isSecureFailure(const std::string& code)
-{
-    return code.rfind("secure_", 0) == 0;
-}
-
 // The answer to an offer: {"accepted": true}, or false with the reason.
 bool sendDecision(NolkTransferExchange& exchange, bool accepted, const char* reason)
 {
@@ -57,7 +53,7 @@ bool NolkTransferClientHandler::handleClient(juce::StreamingSocket& socket, cons
     if (! session.readFrame(socket, request, parts.limits.firstRequestMs, parts.cancel, error))
     {
         // A phone that fails the secure layer after pairing is not served again.
-        if (isSecureFailure(error))
+        if (errorCodes::isSecureFailure(error))
             parts.publisher.invalidateCode();
 
         publishFailureCode(parts.publisher, error);

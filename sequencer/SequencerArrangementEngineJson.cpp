@@ -168,7 +168,7 @@ void forEachObject(const juce::var& object, const juce::Identifier& property, Vi
 
 // The ids of one kind seen so far: the first record with an id wins, later ones are dropped,
 // since every lookup by id would find only the first.
-class IdSet
+class AdmittedIds
 {
 public:
     // True when the id is new (and not 0); it is then remembered.
@@ -422,7 +422,7 @@ std::optional<MidiNoteEvent> readMidiNote(const juce::var& object)
 }
 
 // Every kept note counts towards the highest note id, also when its clip is dropped after.
-std::optional<MidiClip> readMidiClip(const juce::var& object, IdSet& noteIds)
+std::optional<MidiClip> readMidiClip(const juce::var& object, AdmittedIds& noteIds)
 {
     const auto start = tickProperty(object, key::timelineStartTick);
     const auto length = tickProperty(object, key::timelineLengthTicks);
@@ -620,7 +620,7 @@ bool SequencerArrangementEngine::loadFromVar(const juce::var& value)
     SequencerArrangementEngine loaded;
     loaded.timelineGrid = readGrid(value);
 
-    IdSet assetIds, phraseIds, eventIds, clipIds, blockIds, laneIds, audioLaneIds, audioClipIds, midiClipIds, noteIds;
+    AdmittedIds assetIds, phraseIds, eventIds, clipIds, blockIds, laneIds, audioLaneIds, audioClipIds, midiClipIds, noteIds;
 
     forEachObject(value, key::audioAssets, [&](const juce::var& object) {
         auto metadata = readAudioAsset(object);
@@ -705,7 +705,7 @@ bool SequencerArrangementEngine::loadFromVar(const juce::var& value)
 
     // Never below one past the largest id loaded, whatever the document says.
     const auto counters = jsonMember(value, key::idCounters);
-    const auto counter = [&counters](const juce::Identifier& name, const IdSet& ids) {
+    const auto counter = [&counters](const juce::Identifier& name, const AdmittedIds& ids) {
         return readJsonIdCounter(jsonMember(counters, name), ids.highest());
     };
     loaded.padLaneIdCounter = counter(key::nextPadLaneId, laneIds);

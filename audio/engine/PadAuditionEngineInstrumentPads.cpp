@@ -11,7 +11,6 @@ namespace nolk::audio
 
 namespace
 {
-constexpr std::uint64_t largestChord = 5;
 
 int clampedNote(std::int64_t note) noexcept { return static_cast<int>(std::clamp<std::int64_t>(note, 0, 127)); }
 
@@ -107,7 +106,7 @@ void PadAuditionEngine::triggerPreparedInstrumentPad(const PreparedPadPlayback& 
     const std::uint64_t noteCount =
         trigger.source == PadTriggerSource::sequencer
             ? 1
-            : std::min(std::max(playback.chordIntervalCount, std::uint64_t { 1 }), largestChord);
+            : std::min(std::max(playback.chordIntervalCount, std::uint64_t { 1 }), PreparedPadPlayback::largestChord);
 
     for (std::uint64_t chordNote = 0; chordNote < noteCount; ++chordNote)
     {

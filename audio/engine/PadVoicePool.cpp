@@ -11,7 +11,6 @@ namespace nolk::audio
 namespace
 {
 constexpr int largestPadVoiceLimit = 64;
-constexpr std::uint64_t largestChord = 5;
 
 struct ChopSampleSpan
 {
@@ -114,7 +113,7 @@ bool PadVoicePool::startHit(const PreparedPadPlayback& playback, const PadTrigge
     const std::uint64_t voiceCount = trigger.source == PadTriggerSource::sequencer
                                          ? 1
                                          : std::min(std::max(playback.chordIntervalCount, std::uint64_t { 1 }),
-                                                    largestChord);
+                                                    PreparedPadPlayback::largestChord);
     for (std::uint64_t chordVoice = 0; chordVoice < voiceCount; ++chordVoice)
     {
         const auto index = findInactiveVoiceIndex();

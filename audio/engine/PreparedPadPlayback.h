@@ -51,7 +51,9 @@ struct PreparedPadPlayback
     domain::LoopSettings loopSettings;
     bool reverse { false };
     std::int32_t triggerMode { 0 };
-    std::array<std::int32_t, 5> chordIntervals {};
+    // A chord sounds at most this many notes, one per interval.
+    static constexpr std::uint64_t largestChord = 5;
+    std::array<std::int32_t, largestChord> chordIntervals {};
     std::uint64_t chordIntervalCount { 0 };
     std::int32_t muteGroup { 0 };
     bool chopSliceAudition { false };

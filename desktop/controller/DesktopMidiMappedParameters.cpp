@@ -13,7 +13,7 @@ namespace nolk::desktop
 
 namespace
 {
-using Kind = domain::MidiMappedTargetKind;
+using TargetKind = domain::MidiMappedTargetKind;
 constexpr double minimumRegionGap = 0.0005;
 
 int roundedHalfAway(double value)
@@ -57,7 +57,7 @@ bool DesktopMidiMappedParameters::applyMidiMappedParameterValue(const domain::Mi
         return applyMidiInsertMapping(parameter, value);
     if (id.rfind("mix.", 0) == 0)
         return applyMidiMixMapping(parameter, value);
-    if (parameter.targetKind == Kind::pad || parameter.targetKind == Kind::currentPad)
+    if (parameter.targetKind == TargetKind::pad || parameter.targetKind == TargetKind::currentPad)
         return applyMidiPadDetailMapping(parameter, value);
     return false;
 }
@@ -89,16 +89,16 @@ std::optional<runtime::MixerInsertTarget> DesktopMidiMappedParameters::midiInser
     Target target;
     switch (parameter.targetKind)
     {
-        case Kind::pad: return Target::pad(parameter.padTrackId);
-        case Kind::currentPad:
+        case TargetKind::pad: return Target::pad(parameter.padTrackId);
+        case TargetKind::currentPad:
             if (const auto* pad = session.selectedPadTrack())
                 return Target::pad(pad->id());
             return std::nullopt;
-        case Kind::group:
+        case TargetKind::group:
             target.kind = Target::Kind::Group;
             target.groupId = parameter.groupId;
             return target;
-        case Kind::currentGroup:
+        case TargetKind::currentGroup:
             if (const auto* group = session.selectedGroup())
             {
                 target.kind = Target::Kind::Group;
@@ -106,13 +106,13 @@ std::optional<runtime::MixerInsertTarget> DesktopMidiMappedParameters::midiInser
                 return target;
             }
             return std::nullopt;
-        case Kind::audioTrack:
+        case TargetKind::audioTrack:
             target.kind = Target::Kind::AudioTrack;
             target.audioTrackId = parameter.audioTrackId;
             return target;
-        case Kind::sendA: target.kind = Target::Kind::SendA; return target;
-        case Kind::sendB: target.kind = Target::Kind::SendB; return target;
-        case Kind::master: return Target::master();
+        case TargetKind::sendA: target.kind = Target::Kind::SendA; return target;
+        case TargetKind::sendB: target.kind = Target::Kind::SendB; return target;
+        case TargetKind::master: return Target::master();
     }
     return std::nullopt;
 }
@@ -161,10 +161,10 @@ bool DesktopMidiMappedParameters::applyMidiMixMapping(const domain::MidiMappedPa
     };
     switch (parameter.targetKind)
     {
-        case Kind::pad:
-        case Kind::currentPad:
+        case TargetKind::pad:
+        case TargetKind::currentPad:
         {
-            const auto* pad = parameter.targetKind == Kind::pad ? session.findPadTrack(parameter.padTrackId)
+            const auto* pad = parameter.targetKind == TargetKind::pad ? session.findPadTrack(parameter.padTrackId)
                                                                 : session.selectedPadTrack();
             if (pad == nullptr || !change(pad->mixState()))
                 return false;
@@ -172,31 +172,31 @@ bool DesktopMidiMappedParameters::applyMidiMixMapping(const domain::MidiMappedPa
             copyMixFields(mix, padMix);
             return session.setPadMixState(pad->id(), padMix);
         }
-        case Kind::group:
-        case Kind::currentGroup:
+        case TargetKind::group:
+        case TargetKind::currentGroup:
         {
-            const auto* group = parameter.targetKind == Kind::group ? session.findGroup(parameter.groupId)
+            const auto* group = parameter.targetKind == TargetKind::group ? session.findGroup(parameter.groupId)
                                                                     : session.selectedGroup();
             if (group == nullptr || !change(group->mixState()))
                 return false;
             return session.setGroupMixState(group->id(), mix);
         }
-        case Kind::audioTrack:
+        case TargetKind::audioTrack:
         {
             const auto* track = session.findAudioTrack(parameter.audioTrackId);
             if (track == nullptr || !change(track->mixState()))
                 return false;
             return session.setAudioTrackMixState(track->id(), mix);
         }
-        case Kind::sendA:
-        case Kind::sendB:
+        case TargetKind::sendA:
+        case TargetKind::sendB:
         {
-            const int index = parameter.targetKind == Kind::sendA ? 0 : 1;
+            const int index = parameter.targetKind == TargetKind::sendA ? 0 : 1;
             if (!change(session.sendMixState(index)))
                 return false;
             return session.setSendMixState(index, mix);
         }
-        case Kind::master:
+        case TargetKind::master:
         {
             if (!change(session.getProject().masterMixState()))
                 return false;
@@ -208,7 +208,7 @@ bool DesktopMidiMappedParameters::applyMidiMixMapping(const domain::MidiMappedPa
 
 bool DesktopMidiMappedParameters::applyMidiPadDetailMapping(const domain::MidiMappedParameter& parameter, double value)
 {
-    const auto* pad = parameter.targetKind == Kind::currentPad ? session.selectedPadTrack()
+    const auto* pad = parameter.targetKind == TargetKind::currentPad ? session.selectedPadTrack()
                                                                 : session.findPadTrack(parameter.padTrackId);
     if (pad == nullptr || pad->audioSampleSource() == nullptr)
         return false;

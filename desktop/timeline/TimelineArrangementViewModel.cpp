@@ -15,9 +15,9 @@ namespace nolk::desktop
 {
 namespace
 {
-using Kind = DesktopTimelineItemKind;
+using ItemKind = DesktopTimelineItemKind;
 
-DesktopTimelineItemView makeView(Kind kind, std::uint64_t id, std::uint64_t owner, std::int32_t lane,
+DesktopTimelineItemView makeView(ItemKind kind, std::uint64_t id, std::uint64_t owner, std::int32_t lane,
                                  std::int64_t start, std::int64_t length)
 {
     return { kind, id, owner, lane, start, length, start + length };
@@ -118,7 +118,7 @@ TimelineArrangementViewModel buildTimelineArrangementViewModel(const sequencer::
         const auto* block = arrangement.getSequenceBlockAt(index);
         if (block == nullptr)
             continue;
-        const auto view = makeView(Kind::sequenceBlock, block->blockId, 0, -1, block->timelineStartTick,
+        const auto view = makeView(ItemKind::sequenceBlock, block->blockId, 0, -1, block->timelineStartTick,
                                    block->timelineLengthTicks);
         model.items.push_back(view);
         model.sequenceBlocksById[block->blockId] = block;
@@ -137,7 +137,7 @@ TimelineArrangementViewModel buildTimelineArrangementViewModel(const sequencer::
         if (clip == nullptr)
             continue;
         const int pad = clip->globalPadIndex;
-        model.items.push_back(makeView(Kind::padClip, clip->clipId, clip->sequenceBlockId, pad,
+        model.items.push_back(makeView(ItemKind::padClip, clip->clipId, clip->sequenceBlockId, pad,
                                        clip->timelineStartTick, clip->timelineLengthTicks));
         model.padClips.push_back(clip);
         model.padClipsById[clip->clipId] = clip;
@@ -163,7 +163,7 @@ TimelineArrangementViewModel buildTimelineArrangementViewModel(const sequencer::
         if (clip == nullptr)
             continue;
         const auto lane = lanePositions.find(clip->audioLaneId);
-        model.items.push_back(makeView(Kind::audioClip, clip->audioClipId, clip->audioLaneId,
+        model.items.push_back(makeView(ItemKind::audioClip, clip->audioClipId, clip->audioLaneId,
                                        lane != lanePositions.end() ? lane->second : -1, clip->timelineStartTick,
                                        clip->timelineLengthTicks));
         model.audioClips.push_back(clip);
@@ -184,7 +184,7 @@ TimelineArrangementViewModel buildTimelineArrangementViewModel(const sequencer::
         const auto* clip = arrangement.getMidiClipAt(index);
         if (clip == nullptr)
             continue;
-        model.items.push_back(makeView(Kind::midiClip, clip->midiClipId, clip->audioTrackId, -1,
+        model.items.push_back(makeView(ItemKind::midiClip, clip->midiClipId, clip->audioTrackId, -1,
                                        clip->timelineStartTick, clip->timelineLengthTicks));
         model.midiClips.push_back(clip);
         model.midiClipsById[clip->midiClipId] = clip;

@@ -19,9 +19,9 @@ constexpr int buttonWidth = 38;
 constexpr int zoomLabelWidth = 52;
 constexpr int gridLabelWidth = 64;
 constexpr int zoomGridGap = 12;
-constexpr float minimumPixelsPerBar = 24.0f;
-constexpr float neutralPixelsPerBar = 88.0f;
-constexpr float maximumPixelsPerBar = 32768.0f;
+constexpr float minimumZoomPixelsPerBar = TimelineViewState::minimumPixelsPerBar;
+constexpr float neutralZoomPixelsPerBar = 88.0f;
+constexpr float maximumZoomPixelsPerBar = TimelineViewState::maximumPixelsPerBar;
 
 // Takes up to `width` pixels from the left of the free span; a narrow strip gives later items less.
 juce::Rectangle<int> takeLeft(juce::Rectangle<int>& free, int width)
@@ -81,16 +81,16 @@ void TimelineToolbarStrip::syncToolButtons()
 
 juce::String TimelineToolbarStrip::zoomDisplayText(int pixelsPerBar)
 {
-    const float p = std::clamp(static_cast<float>(pixelsPerBar), minimumPixelsPerBar, maximumPixelsPerBar);
+    const float p = std::clamp(static_cast<float>(pixelsPerBar), minimumZoomPixelsPerBar, maximumZoomPixelsPerBar);
     double factor = 1.0;
-    if (static_cast<float>(pixelsPerBar) < neutralPixelsPerBar)
+    if (static_cast<float>(pixelsPerBar) < neutralZoomPixelsPerBar)
     {
-        const double ratio = std::log(neutralPixelsPerBar / p) / std::log(neutralPixelsPerBar / minimumPixelsPerBar);
+        const double ratio = std::log(neutralZoomPixelsPerBar / p) / std::log(neutralZoomPixelsPerBar / minimumZoomPixelsPerBar);
         factor = ratio < 0.0 ? 1.0 : 1.0 - 0.5 * std::min(ratio, 1.0);
     }
     else
     {
-        const double ratio = std::log(p / neutralPixelsPerBar) / std::log(maximumPixelsPerBar / neutralPixelsPerBar);
+        const double ratio = std::log(p / neutralZoomPixelsPerBar) / std::log(maximumZoomPixelsPerBar / neutralZoomPixelsPerBar);
         factor = ratio < 0.0 ? 1.0 : 1.0 + 19.0 * std::min(ratio, 1.0);
     }
     const double rounded = std::round(factor * 10.0) / 10.0;

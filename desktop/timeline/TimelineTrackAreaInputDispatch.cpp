@@ -18,8 +18,6 @@ namespace
 {
 constexpr float minimumRowHeightScale = 0.72f;
 constexpr float maximumRowHeightScale = 3.4f;
-constexpr int minimumPixelsPerBar = 24;
-constexpr int maximumPixelsPerBar = 32768;
 } // namespace
 
 void TimelineTrackArea::stepRowHeightScale(float newScale)
@@ -395,7 +393,8 @@ void TimelineTrackArea::mouseMagnify(const juce::MouseEvent& event, float scaleF
     if (trackListWidth >= getWidth() - timelineScrollBarThickness || rects.innerHeight < 43)
         return;
     const int old = viewState.pixelsPerBar;
-    const int next = std::clamp(static_cast<int>(std::lround(scale * old)), minimumPixelsPerBar, maximumPixelsPerBar);
+    const int next = std::clamp(static_cast<int>(std::lround(scale * old)), TimelineViewState::minimumPixelsPerBar,
+                                 TimelineViewState::maximumPixelsPerBar);
     if (next == old)
         return;
     const auto clipArea = rects.content;

@@ -21,7 +21,10 @@ enum class TimelineEditTool : std::int32_t
 
 struct TimelineViewState
 {
-    // Pixels drawn for one bar, 24..32768.
+    // The zoom's limits, in pixels drawn for one bar.
+    static constexpr std::int32_t minimumPixelsPerBar = 24;
+    static constexpr std::int32_t maximumPixelsPerBar = 32768;
+    // Pixels drawn for one bar, minimumPixelsPerBar..maximumPixelsPerBar.
     std::int32_t pixelsPerBar = 88;
     // The scrollable song length in bars; the track area grows it as the view nears the end.
     std::int32_t barCount = 96;

@@ -49,7 +49,7 @@ std::unique_ptr<sequencer::PatternPlaybackSnapshot> busyBar()
     return snapshot;
 }
 
-AudioCommand commandOf(AudioCommandType type)
+AudioCommand realtimeCommand(AudioCommandType type)
 {
     AudioCommand command;
     command.type = type;
@@ -130,7 +130,7 @@ TEST(PadAuditionEngineRealtime, RenderingBlocksNeverAllocatesOrFrees)
     {
         const auto padId = "pad-track-" + std::to_string(1 + round % 8) + "-" + std::to_string(1 + round % 16);
         engine->audition(sampleRequest(files[static_cast<std::size_t>(round % 4)], 2400, padId));
-        engine->postAudioCommand(commandOf(codes[round % 10]));
+        engine->postAudioCommand(realtimeCommand(codes[round % 10]));
         if (round % 50 == 10)
             transport.play();
         if (round % 50 == 30)
@@ -153,7 +153,7 @@ TEST(PadAuditionEngineRealtime, RenderingBlocksNeverAllocatesOrFrees)
 
     // A panic into a full ring, taken by the next block, on this thread.
     for (std::size_t n = 0; n < PadAuditionEngine::commandRingCapacity; ++n)
-        ASSERT_TRUE(engine->postAudioCommand(commandOf(AudioCommandType::stopPad)));
+        ASSERT_TRUE(engine->postAudioCommand(realtimeCommand(AudioCommandType::stopPad)));
     engine->killAllAudioNow();
     ASSERT_TRUE(Access::killAllPending(*engine));
     HeapUseCounter counter;

@@ -15,7 +15,7 @@ namespace
 using nolk::test::GeneratedSampleFiles;
 
 constexpr std::uint64_t trackId = 7;
-constexpr int blockSize = 512;
+constexpr int clipBlockSize = 512;
 constexpr float rampStep = 1e-5f;
 
 // Generated clip files played through an engine on a fake device whose first track route is
@@ -26,8 +26,8 @@ class EngineTimelineClipsTest : public ::testing::Test
 protected:
     explicit EngineTimelineClipsTest(double deviceRate = 48000.0)
         : engine(makeEngine()),
-          device(nolk::test::FakeAudioDeviceSetup { deviceRate, blockSize, 2, 0 }),
-          driver(*engine, device, { 2, 0, blockSize })
+          device(nolk::test::FakeAudioDeviceSetup { deviceRate, clipBlockSize, 2, 0 }),
+          driver(*engine, device, { 2, 0, clipBlockSize })
     {
         auto routing = makeRouting();
         routing->audioTrackRouteCount = 1;
@@ -92,10 +92,10 @@ protected:
         std::vector<float> samples;
         for (int block = 0; block < blocks; ++block)
         {
-            driver.renderBlock(blockSize);
+            driver.renderBlock(clipBlockSize);
             const auto& bus = Access::buses(*engine).trackBus(0);
             const bool fed = Access::buses(*engine).trackBusHasSignal[0] != 0;
-            for (int index = 0; index < blockSize; ++index)
+            for (int index = 0; index < clipBlockSize; ++index)
                 samples.push_back(fed ? bus.getSample(0, index) : 0.0f);
         }
         return samples;
@@ -302,14 +302,14 @@ TEST_F(EngineTimelineClipsAt44100Test, AClipThatEndsWithABlockLeavesNothingInThe
     addClip(asset, 0, 384, 88200);
     publish();
     engine->playSequencerTransportFromTick(0);
-    driver.renderBlocks(172, blockSize);
+    driver.renderBlocks(172, clipBlockSize);
     driver.renderBlock(136);
     const auto& bus = Access::buses(*engine).trackBus(0);
     EXPECT_NEAR(bus.getSample(0, 135), 88199 * rampStep, 1e-6f);
 
-    driver.renderBlock(blockSize);
+    driver.renderBlock(clipBlockSize);
     const bool fed = Access::buses(*engine).trackBusHasSignal[0] != 0;
-    EXPECT_TRUE(! fed || bus.getMagnitude(0, 0, blockSize) == 0.0f) << "the last frame was played twice";
+    EXPECT_TRUE(! fed || bus.getMagnitude(0, 0, clipBlockSize) == 0.0f) << "the last frame was played twice";
     EXPECT_EQ(Access::activeTimelineClipStates(*engine), 0);
 }
 

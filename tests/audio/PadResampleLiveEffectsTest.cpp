@@ -12,7 +12,7 @@ namespace nolk::audio::test
 namespace
 {
 
-constexpr double rate = 44100.0;
+constexpr double resampleRate = 44100.0;
 constexpr int frames = 22050;
 
 class PadResampleLivePrint : public testing::Test
@@ -24,18 +24,18 @@ protected:
         if (! file.existsAsFile())
         {
             nolk::test::GeneratedAudio audio;
-            audio.sampleRate = rate;
+            audio.sampleRate = resampleRate;
             audio.numChannels = 1;
             audio.numFrames = frames;
             audio.bitsPerSample = 32;
-            audio.sample = nolk::test::GeneratedAudioFiles::sine(1000.0, rate, 0.8f);
+            audio.sample = nolk::test::GeneratedAudioFiles::sine(1000.0, resampleRate, 0.8f);
             EXPECT_TRUE(nolk::test::GeneratedAudioFiles::writeWav(file, audio));
         }
         PadResampleRenderRequest made;
         made.auditionRequest = sampleRequest(file, frames);
-        made.auditionRequest.sampleMetadata.sampleRate = rate;
+        made.auditionRequest.sampleMetadata.sampleRate = resampleRate;
         made.globalPadIndex = 0;
-        made.sampleRate = rate;
+        made.sampleRate = resampleRate;
         return made;
     }
 
@@ -79,7 +79,7 @@ TEST_F(PadResampleLivePrint, AnActiveCrusherSlotIsPrintedIntoTheFile)
     ASSERT_GT(crushed.getNumSamples(), frames / 2);
 
     LiveEffectsResampleRack rack;
-    rack.prepare(rate, 512, 2);
+    rack.prepare(resampleRate, 512, 2);
     rack.setControls(withCrusher(request()).liveEffects);
     auto expected = plain;
     const int compared = std::min(plain.getNumSamples(), crushed.getNumSamples());
@@ -88,7 +88,7 @@ TEST_F(PadResampleLivePrint, AnActiveCrusherSlotIsPrintedIntoTheFile)
         const int n = std::min(512, compared - start);
         juce::AudioBuffer<float> view(expected.getArrayOfWritePointers(), 2, start, n);
         PadResampleTransport transport;
-        transport.positionQuarterNotes = start * 120.0 / (60.0 * rate);
+        transport.positionQuarterNotes = start * 120.0 / (60.0 * resampleRate);
         rack.process(view, n, transport);
     }
     int differing = 0;

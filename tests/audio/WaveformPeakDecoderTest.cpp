@@ -16,10 +16,10 @@ namespace nolk::audio
 namespace
 {
 
-using test::GeneratedAudio;
-using test::GeneratedAudioFiles;
+using nolk::test::GeneratedAudio;
+using nolk::test::GeneratedAudioFiles;
 
-GeneratedAudio floatAudio(std::int64_t frames, int channels, test::SampleGenerator sample, double rate = 48000.0)
+GeneratedAudio floatAudio(std::int64_t frames, int channels, nolk::test::SampleGenerator sample, double rate = 48000.0)
 {
     GeneratedAudio audio;
     audio.sampleRate = rate;
@@ -32,7 +32,7 @@ GeneratedAudio floatAudio(std::int64_t frames, int channels, test::SampleGenerat
 
 // A mono ramp whose sample at frame f is f / frames: every peak's range shows which frames
 // it covered.
-test::SampleGenerator ramp(std::int64_t frames)
+nolk::test::SampleGenerator ramp(std::int64_t frames)
 {
     return [frames](int, std::int64_t frame) { return static_cast<float>(frame) / static_cast<float>(frames); };
 }
@@ -47,7 +47,7 @@ protected:
         return file;
     }
 
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
 };
 
 struct SpreadCase

@@ -18,11 +18,11 @@ namespace nolk::audio
 namespace
 {
 
-using test::GeneratedAudio;
-using test::GeneratedAudioFiles;
+using nolk::test::GeneratedAudio;
+using nolk::test::GeneratedAudioFiles;
 using State = WaveformPreviewState;
 
-GeneratedAudio monoAudio(std::int64_t frames, test::SampleGenerator sample, int bits = 32)
+GeneratedAudio monoAudio(std::int64_t frames, nolk::test::SampleGenerator sample, int bits = 32)
 {
     GeneratedAudio audio;
     audio.sampleRate = 48000.0;
@@ -100,7 +100,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
     juce::File cacheDirectory { folder.file("cache") };
     std::vector<State> heard;
 };
@@ -184,7 +184,7 @@ TEST_F(WaveformPreviewModelTest, SilenceAndFullScaleGiveTheirPeaks)
     struct Case
     {
         const char* name;
-        test::SampleGenerator sample;
+        nolk::test::SampleGenerator sample;
         WaveformPeak expected;
     };
     const Case cases[] = {

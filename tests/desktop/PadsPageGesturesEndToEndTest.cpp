@@ -29,7 +29,6 @@ using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
-
 // The first text value of "assetId" inside the object that names the pad, or "" when the pad
 // holds no sample.
 juce::String findAssetIn(const juce::var& value)
@@ -72,11 +71,6 @@ juce::String savedAsset(const juce::File& projectFile, const juce::String& pad)
     return findAssetIn(findPad(juce::JSON::parse(projectFile), pad));
 }
 
-void pause(std::chrono::milliseconds time)
-{
-    std::this_thread::sleep_for(time);
-}
-
 class PadsPageGesturesEndToEndTest : public testing::Test
 {
 protected:
@@ -99,7 +93,7 @@ protected:
         ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
         ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), before); }, 60s))
             << "pad A1 never showed its sample";
-        pause(500ms);
+        std::this_thread::sleep_for(500ms);
         ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
     }
 
@@ -108,7 +102,7 @@ protected:
         const auto projectFile = package.getChildFile("project.json");
         const auto before = projectFile.getLastModificationTime();
         const auto saved = app.saveWithCtrlS([&] { return projectFile.getLastModificationTime() != before; });
-        pause(300ms);
+        std::this_thread::sleep_for(300ms);
         return saved;
     }
 
@@ -119,36 +113,36 @@ protected:
         const auto a1 = cells[0].getCentre();
         if (! app.moveTo(a1) || ! app.xdotool({ "keydown", "shift" }))
             return false;
-        pause(100ms);
+        std::this_thread::sleep_for(100ms);
         if (! mouse("mousedown"))
             return false;
         for (int step = 1; step <= 4; ++step)
         {
-            pause(40ms);
+            std::this_thread::sleep_for(40ms);
             if (! app.moveTo(a1 + juce::Point<int> { 5 * step, 0 }))
                 return false;
         }
         if (! app.moveTo(tabs[2].getCentre() + juce::Point<int> { -2, 0 }))
             return false;
-        pause(40ms);
+        std::this_thread::sleep_for(40ms);
         if (! app.moveTo(tabs[2].getCentre()))
             return false;
-        pause(250ms);
+        std::this_thread::sleep_for(250ms);
         app.screenshot(artifacts + "-hover-tab-c.png");
-        pause(350ms);
+        std::this_thread::sleep_for(350ms);
         // Aim at cell 12 once the grid shows group C.
-        pause(300ms);
+        std::this_thread::sleep_for(300ms);
         app.screenshot(artifacts + "-group-c.png");
         if (! app.moveTo(cells[11].getCentre() + juce::Point<int> { -3, 0 }))
             return false;
-        pause(40ms);
+        std::this_thread::sleep_for(40ms);
         if (! app.moveTo(cells[11].getCentre()))
             return false;
-        pause(100ms);
+        std::this_thread::sleep_for(100ms);
         const auto released = mouse("mouseup");
-        pause(100ms);
+        std::this_thread::sleep_for(100ms);
         const auto shiftUp = app.xdotool({ "keyup", "shift" });
-        pause(500ms);
+        std::this_thread::sleep_for(500ms);
         app.screenshot(artifacts + "-copied.png");
         return released && shiftUp;
     }
@@ -183,7 +177,7 @@ TEST_F(PadsPageGesturesEndToEndTest, AShiftDragRestingOnTabCCopiesA1IntoC12AsOne
     auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
     ASSERT_FALSE(editRows.empty());
     ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
-    pause(500ms);
+    std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
     const auto projectFile = package.getChildFile("project.json");
     const auto a1Asset = savedAsset(projectFile, "pad-track-1-1");
@@ -191,7 +185,7 @@ TEST_F(PadsPageGesturesEndToEndTest, AShiftDragRestingOnTabCCopiesA1IntoC12AsOne
     EXPECT_EQ(savedAsset(projectFile, "pad-track-3-12"), "") << "Edit > Undo left C12 copied";
 
     ASSERT_TRUE(app.click(tabs[0].getCentre()));
-    pause(500ms);
+    std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(copyA1IntoC12("pad-copy-drag-again"));
     ASSERT_TRUE(save()) << "Ctrl+S saved nothing";
     EXPECT_EQ(savedAsset(projectFile, "pad-track-3-12"), a1Asset) << "C12 did not get A1's sample";
@@ -208,9 +202,9 @@ TEST_F(PadsPageGesturesEndToEndTest, AShiftClickOnAnEmptyPadOpensItsContextCardA
 
     ASSERT_TRUE(app.moveTo(cells[1].getCentre()));
     ASSERT_TRUE(app.xdotool({ "keydown", "shift" }));
-    pause(100ms);
+    std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(app.xdotool({ "click", "1" }));
-    pause(100ms);
+    std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(app.xdotool({ "keyup", "shift" }));
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -219,7 +213,7 @@ TEST_F(PadsPageGesturesEndToEndTest, AShiftClickOnAnEmptyPadOpensItsContextCardA
         },
         30s))
         << "the card did not open";
-    pause(300ms);
+    std::this_thread::sleep_for(300ms);
     const auto shot = app.screenshot("pad-context-card-a2.png");
     // Outside the card the window is dimmed towards the app background.
     const auto dimmed = shot.getPixelAt(content.getX() + 20, content.getBottom() - 20);

@@ -21,7 +21,7 @@ using Names = std::vector<juce::String>;
 using Calls = std::vector<std::string>;
 using HandlerFactory = ToolHandler (*)(desktop::DesktopMcpService&);
 
-constexpr const char* refusedGesture = "Could not start undo gesture; another edit may be active";
+constexpr const char* refusedSampleJobGesture = "Could not start undo gesture; another edit may be active";
 
 juce::var pad(int groupIndex, int padIndex)
 {
@@ -113,10 +113,10 @@ TEST_F(McpPadSampleJobHandlersTest, WhileAJobRunsEveryOtherEditIsRefusedAndItsSt
     start(handlers::truncatePad, pad(1, 1));
     const auto pitchBefore = sampleOf(1, 1)->playback.pitchSemitones;
 
-    EXPECT_EQ(messageOf([&] { call(handlers::setPadPitch, with(pad(1, 1), "semitones", 7)); }), refusedGesture);
-    EXPECT_EQ(messageOf([&] { call(handlers::setPadSampleBpm, with(pad(1, 1), "bpm", 100.0)); }), refusedGesture);
+    EXPECT_EQ(messageOf([&] { call(handlers::setPadPitch, with(pad(1, 1), "semitones", 7)); }), refusedSampleJobGesture);
+    EXPECT_EQ(messageOf([&] { call(handlers::setPadSampleBpm, with(pad(1, 1), "bpm", 100.0)); }), refusedSampleJobGesture);
     // Another pad changes nothing: job tools run one at a time, and the refused one uses no id.
-    EXPECT_EQ(messageOf([&] { call(handlers::truncatePad, pad(1, 3)); }), refusedGesture);
+    EXPECT_EQ(messageOf([&] { call(handlers::truncatePad, pad(1, 3)); }), refusedSampleJobGesture);
     EXPECT_EQ(messageOf([&] { status("job-2"); }), "Unknown jobId");
 
     EXPECT_EQ(waitForJob("job-1")["status"].toString(), "succeeded");

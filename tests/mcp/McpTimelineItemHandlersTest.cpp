@@ -27,7 +27,7 @@ namespace
 {
 using json::object;
 using Names = std::vector<juce::String>;
-using Make = ToolHandler (*)(desktop::DesktopMcpService&);
+using MakeTimelineTool = ToolHandler (*)(desktop::DesktopMcpService&);
 
 // A sequence block at 0 (its pad clips inside), a detached pad clip at 3072, two audio tracks
 // with a clip on the first at 384, and MIDI clip 7 at 768 on an instrument track.
@@ -105,7 +105,7 @@ TEST_F(McpTimelineItemHandlersTest, EachCallIsOneProjectStepOrChangesNothing)
     struct Case
     {
         const char* label;
-        Make tool;
+        MakeTimelineTool tool;
         std::function<juce::var(Bench&)> arguments;
         std::string error; // empty: accepted
         std::function<void(Bench&)> check;

@@ -15,21 +15,21 @@ using nolk::test::pcmWavBytes;
 
 namespace
 {
-constexpr const char* unreadable = "Selected OSTRA project is empty or unreadable.";
+constexpr const char* unreadableOstra = "Selected OSTRA project is empty or unreadable.";
 constexpr const char* notOstra = "Selected file is not an OSTRA project.";
 constexpr const char* missingUiState = "OSTRA project is missing uiState.";
-constexpr const char* noSamplePads = "OSTRA project does not contain sample pads.";
+constexpr const char* noSamplePadsOstra = "OSTRA project does not contain sample pads.";
 constexpr const char* unparsable = "Could not parse config.json from the OSTRA project.";
 constexpr const char* tooLarge = "OSTRA project is too large to import.";
 
-const std::string sampleBytes = pcmWavBytes(2, 44100, 16, 441);
+const std::string ostraSampleBytes = pcmWavBytes(2, 44100, 16, 441);
 
 // Two sample pads and one segment with a note on each.
 OstraProjectFile validOstraProject()
 {
     OstraProjectFile file;
-    file.padWithSample(0, "Kick", sampleBytes);
-    file.padWithSample(9, "Snare", sampleBytes);
+    file.padWithSample(0, "Kick", ostraSampleBytes);
+    file.padWithSample(9, "Snare", ostraSampleBytes);
     auto& segment = file.segment(0);
     OstraProjectFile::addEvent(segment, 0, 0.0);
     OstraProjectFile::addEvent(segment, 9, 12.0);
@@ -42,24 +42,24 @@ OstraProjectFile thirtyTwoPads()
     OstraProjectFile file;
 
     for (int pad = 0; pad < 32; ++pad)
-        file.padWithSample(pad, "pad " + juce::String(pad), sampleBytes);
+        file.padWithSample(pad, "pad " + juce::String(pad), ostraSampleBytes);
 
     return file;
 }
 
-std::string zipOf(const OstraProjectFile& file)
+std::string ostraZipOf(const OstraProjectFile& file)
 {
     return forgeZip(forgedEntries(file));
 }
 
-std::string zipWith(const std::function<void(OstraProjectFile&)>& change)
+std::string ostraZipWith(const std::function<void(OstraProjectFile&)>& change)
 {
     auto file = validOstraProject();
     change(file);
-    return zipOf(file);
+    return ostraZipOf(file);
 }
 
-std::string forgedWith(const std::function<void(std::vector<ForgedZipEntry>&)>& change,
+std::string ostraForgedWith(const std::function<void(std::vector<ForgedZipEntry>&)>& change,
                        const OstraProjectFile& file = validOstraProject())
 {
     auto entries = forgedEntries(file);
@@ -67,7 +67,7 @@ std::string forgedWith(const std::function<void(std::vector<ForgedZipEntry>&)>& 
     return forgeZip(entries);
 }
 
-std::string nestedArrays(int depth)
+std::string nestedOstraArrays(int depth)
 {
     return "{\"uiState\": " + std::string(static_cast<std::size_t>(depth), '[')
            + std::string(static_cast<std::size_t>(depth), ']') + "}";
@@ -87,136 +87,136 @@ TEST_P(OstraHostileInputTest, FailsWithItsMessageAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OstraHostileInputTest,
     testing::Values(
-        HostileCase { "notAZip", [] { return std::string("this is no archive at all"); }, unreadable },
-        HostileCase { "emptyFile", [] { return std::string(); }, unreadable },
-        HostileCase { "noEntries", [] { return forgeZip({}); }, unreadable },
-        HostileCase { "noConfig", [] { return zipWith([](auto& f) { f.removeEntry("config.json"); }); },
+        HostileCase { "notAZip", [] { return std::string("this is no archive at all"); }, unreadableOstra },
+        HostileCase { "emptyFile", [] { return std::string(); }, unreadableOstra },
+        HostileCase { "noEntries", [] { return forgeZip({}); }, unreadableOstra },
+        HostileCase { "noConfig", [] { return ostraZipWith([](auto& f) { f.removeEntry("config.json"); }); },
                       "OSTRA project is missing config.json" },
         HostileCase { "nestedConfig",
                       []
                       {
-                          return forgedWith([](auto& entries)
+                          return ostraForgedWith([](auto& entries)
                                             { entryNamed(entries, "config.json").name = "project/config.json"; });
                       },
                       "OSTRA project is missing config.json" },
-        HostileCase { "configAnArray", [] { return zipWith([](auto& f) { f.setEntry("config.json", "[1]"); }); },
+        HostileCase { "configAnArray", [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "[1]"); }); },
                       notOstra },
-        HostileCase { "configAText", [] { return zipWith([](auto& f) { f.setEntry("config.json", "\"ostra\""); }); },
+        HostileCase { "configAText", [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "\"ostra\""); }); },
                       notOstra },
         HostileCase { "brokenJson",
-                      [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": {"); }); },
+                      [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": {"); }); },
                       unparsable },
-        HostileCase { "nullJson", [] { return zipWith([](auto& f) { f.setEntry("config.json", "null"); }); },
+        HostileCase { "nullJson", [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "null"); }); },
                       unparsable },
-        HostileCase { "noUiState", [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"pads\": []}"); }); },
+        HostileCase { "noUiState", [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "{\"pads\": []}"); }); },
                       missingUiState },
         HostileCase { "uiStateAnArray",
-                      [] { return zipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": []}"); }); },
+                      [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": []}"); }); },
                       missingUiState },
         HostileCase { "nestedHundredThousandDeep",
-                      [] { return zipWith([](auto& f) { f.setEntry("config.json", nestedArrays(100000)); }); },
+                      [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", nestedOstraArrays(100000)); }); },
                       unparsable },
         HostileCase { "noPads",
-                      [] { return zipWith([](auto& f) { f.uiState().setProperty("pads", juce::var()); }); },
-                      noSamplePads },
+                      [] { return ostraZipWith([](auto& f) { f.uiState().setProperty("pads", juce::var()); }); },
+                      noSamplePadsOstra },
         HostileCase { "padsAreNoObjects",
                       []
                       {
-                          return zipWith([](auto& f)
+                          return ostraZipWith([](auto& f)
                                          { f.uiState().setProperty("pads", juce::JSON::parse("[1, {}, 2]")); });
                       },
-                      noSamplePads },
+                      noSamplePadsOstra },
         HostileCase { "noSampleEntries",
                       []
                       {
-                          return zipWith(
+                          return ostraZipWith(
                               [](auto& f)
                               {
                                   f.removeEntry("bank-A/pad-1.wav");
                                   f.removeEntry("bank-B/pad-2.wav");
                               });
                       },
-                      noSamplePads },
+                      noSamplePadsOstra },
         HostileCase { "samplesWithoutFrames",
                       []
                       {
-                          return zipWith(
+                          return ostraZipWith(
                               [](auto& f)
                               {
                                   f.setEntry("bank-A/pad-1.wav", pcmWavBytes(1, 44100, 16, 0));
                                   f.setEntry("bank-B/pad-2.wav", "not a wav file");
                               });
                       },
-                      noSamplePads },
+                      noSamplePadsOstra },
         HostileCase { "theOnlySampleIsASymbolicLink",
                       []
                       {
                           OstraProjectFile file;
                           file.padWithSample(0, "Kick", "/etc/passwd");
-                          return forgedWith([](auto& entries)
+                          return ostraForgedWith([](auto& entries)
                                             { entryNamed(entries, "bank-A/pad-1.wav").externalAttributes =
                                                   symbolicLinkAttributes; },
                                             file);
                       },
-                      noSamplePads },
+                      noSamplePadsOstra },
         HostileCase { "sampleInflatesPastItsDeclaration",
                       []
                       {
-                          return forgedWith(
+                          return ostraForgedWith(
                               [](auto& entries)
                               {
                                   auto& sample = entryNamed(entries, "bank-A/pad-1.wav");
                                   sample.content += std::string(std::size_t { 64 } << 20, '\0');
                                   sample.deflate = true;
-                                  sample.declaredSize = static_cast<std::uint32_t>(sampleBytes.size());
+                                  sample.declaredSize = static_cast<std::uint32_t>(ostraSampleBytes.size());
                               });
                       },
                       "Could not read bank-A/pad-1.wav from the OSTRA project." },
         HostileCase { "sampleShorterThanDeclared",
                       []
                       {
-                          return forgedWith(
+                          return ostraForgedWith(
                               [](auto& entries)
                               {
                                   entryNamed(entries, "bank-B/pad-2.wav").declaredSize =
-                                      static_cast<std::uint32_t>(sampleBytes.size() + 10);
+                                      static_cast<std::uint32_t>(ostraSampleBytes.size() + 10);
                               });
                       },
                       "Could not read bank-B/pad-2.wav from the OSTRA project." },
         HostileCase { "sampleDeclaresThreeGiB",
                       []
                       {
-                          return forgedWith([](auto& entries)
+                          return ostraForgedWith([](auto& entries)
                                             { entryNamed(entries, "bank-A/pad-1.wav").declaredSize = 3u << 30; });
                       },
                       "Could not read bank-A/pad-1.wav from the OSTRA project." },
-        HostileCase { "sampleOverItsCap", [] { return zipOf(validOstraProject()); },
+        HostileCase { "sampleOverItsCap", [] { return ostraZipOf(validOstraProject()); },
                       "Could not read bank-A/pad-1.wav from the OSTRA project.",
                       [](ProjectLibraryOptions& o)
                       {
                           o.foreignImportLimits.maximumSampleBytes =
-                              static_cast<std::int64_t>(sampleBytes.size()) - 1;
+                              static_cast<std::int64_t>(ostraSampleBytes.size()) - 1;
                       } },
         // The config and 31 samples fit; the last pad's sample passes the import's total.
-        HostileCase { "thirtyTwoPadsOverTheImportsTotal", [] { return zipOf(thirtyTwoPads()); },
+        HostileCase { "thirtyTwoPadsOverTheImportsTotal", [] { return ostraZipOf(thirtyTwoPads()); },
                       "Could not read bank-D/pad-8.wav from the OSTRA project.",
                       [](ProjectLibraryOptions& o)
                       {
-                          const auto sample = static_cast<std::int64_t>(sampleBytes.size());
+                          const auto sample = static_cast<std::int64_t>(ostraSampleBytes.size());
                           const auto config =
                               static_cast<std::int64_t>(thirtyTwoPads().entries().front().second.size());
                           o.foreignImportLimits.maximumImportBytes = config + 31 * sample + sample / 2;
                       } },
-        HostileCase { "configOverItsCap", [] { return zipOf(validOstraProject()); },
+        HostileCase { "configOverItsCap", [] { return ostraZipOf(validOstraProject()); },
                       "Could not read config.json from the OSTRA project.",
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumJsonDocumentBytes = 64; } },
         HostileCase { "moreNotesThanTheLimit",
-                      [] { return zipOf(validOstraProject()); }, tooLarge,
+                      [] { return ostraZipOf(validOstraProject()); }, tooLarge,
                       [](ProjectLibraryOptions& o) { o.foreignImportLimits.maximumSequencerEvents = 1; } },
         HostileCase { "aSongStepRepeatedWithoutEnd",
                       []
                       {
-                          return zipWith(
+                          return ostraZipWith(
                               [](auto& f)
                               {
                                   f.transport().setProperty("isSongMode", true);
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 // One entry not as the archive records it is refused naming the entry.
 INSTANTIATE_TEST_SUITE_P(
     DamagedEntries, OstraHostileInputTest,
-    testing::ValuesIn(damagedEntryCases("OSTRA project", "bank-A/pad-1.wav", [](const auto& change) { return forgedWith(change); })),
+    testing::ValuesIn(damagedEntryCases("OSTRA project", "bank-A/pad-1.wav", [](const auto& change) { return ostraForgedWith(change); })),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
@@ -238,8 +238,8 @@ TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
     auto file = validOstraProject();
     file.setEntry("bank-A/pad-1-link.wav", "/etc/passwd");
     file.removeEntry("bank-A/pad-1.wav");
-    file.setEntry("bank-A/pad-1.wav", sampleBytes);
-    const auto bytes = forgedWith(
+    file.setEntry("bank-A/pad-1.wav", ostraSampleBytes);
+    const auto bytes = ostraForgedWith(
         [](auto& entries) { entryNamed(entries, "bank-A/pad-1-link.wav").externalAttributes = symbolicLinkAttributes; },
         file);
 
@@ -248,12 +248,12 @@ TEST_F(OstraHostileInputTest, ASymbolicLinkCountsAsMissingAndTheNextEntryServes)
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(entryNames(result.packageLocation.getChildFile("assets")),
               (std::vector<std::string> { "Kick.wav", "Snare.wav" }));
-    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/Kick.wav")), sampleBytes);
+    EXPECT_EQ(readBytes(result.packageLocation.getChildFile("assets/Kick.wav")), ostraSampleBytes);
 }
 
 TEST_F(OstraHostileInputTest, EntryNamesWithBackslashesAreFound)
 {
-    const auto bytes = forgedWith([](auto& entries)
+    const auto bytes = ostraForgedWith([](auto& entries)
                                   { entryNamed(entries, "bank-B/pad-2.wav").name = "bank-B\\pad-2.wav"; });
 
     const auto result = importBytes(bytes, options());
@@ -271,6 +271,6 @@ TEST_F(OstraHostileInputTest, TheFramesOwnFailuresNameOstra)
         { "state", "project.json", "project-write-failed", "Could not write imported OSTRA project state." },
     };
 
-    expectFrameFailuresChangeNothing(zipOf(validOstraProject()), cases);
+    expectFrameFailuresChangeNothing(ostraZipOf(validOstraProject()), cases);
 }
 } // namespace

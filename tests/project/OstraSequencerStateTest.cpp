@@ -17,7 +17,7 @@ using nolk::project::test::keysOf;
 
 namespace
 {
-OstraNote note(int pad, std::int64_t start, int velocity = 100)
+OstraNote ostraNote(int pad, std::int64_t start, int velocity = 100)
 {
     OstraNote result;
     result.padIndex = pad;
@@ -69,7 +69,7 @@ std::vector<double> column(const juce::var& array, const char* key)
 
 TEST(OstraSequencerStateTest, OneSegmentOnTwoBanksGivesTwoPatternsAndOneSequence)
 {
-    auto project = ostraProjectWith({ { 2, 1, { note(0, 0), note(9, 0, 64) } } });
+    auto project = ostraProjectWith({ { 2, 1, { ostraNote(0, 0), ostraNote(9, 0, 64) } } });
     project.selectedSequenceNumber = 1;
     const auto state = ostraStateOf(project);
     const auto& patterns = arrayOf(state["PatternEngine"]["patterns"]);
@@ -101,8 +101,8 @@ TEST(OstraSequencerStateTest, OneSegmentOnTwoBanksGivesTwoPatternsAndOneSequence
 
 TEST(OstraSequencerStateTest, PhrasesByPadAndEventsByTimeCutAtTheSequencesEnd)
 {
-    const auto state = ostraStateOf(ostraProjectWith({ { 1, 64, { note(3, 24570), note(1, 96), note(3, 0), note(3, 24576),
-                                                        note(1, 0), note(20, 30000) } } }));
+    const auto state = ostraStateOf(ostraProjectWith({ { 1, 64, { ostraNote(3, 24570), ostraNote(1, 96), ostraNote(3, 0), ostraNote(3, 24576),
+                                                        ostraNote(1, 0), ostraNote(20, 30000) } } }));
     const auto& patterns = arrayOf(state["PatternEngine"]["patterns"]);
 
     ASSERT_EQ(patterns.size(), 1) << "group C's only note lies past the end: no pattern, no id";
@@ -118,7 +118,7 @@ TEST(OstraSequencerStateTest, PhrasesByPadAndEventsByTimeCutAtTheSequencesEnd)
 TEST(OstraSequencerStateTest, EachRepeatIsABlockWithItsOwnCopies)
 {
     const auto state =
-        ostraStateOf(ostraProjectWith({ { 1, 2, { note(0, 0), note(0, 384), note(8, 96) } } }, { { 1, 3 } }));
+        ostraStateOf(ostraProjectWith({ { 1, 2, { ostraNote(0, 0), ostraNote(0, 384), ostraNote(8, 96) } } }, { { 1, 3 } }));
     const auto& arrangement = state["Arrangement"];
     const auto length = 2.0 * 384.0;
 
@@ -162,7 +162,7 @@ TEST(OstraSequencerStateTest, EachRepeatIsABlockWithItsOwnCopies)
 TEST(OstraSequencerStateTest, AnEntryWithoutPatternsAddsNoBlockAndKeepsTheCursor)
 {
     // Sequence 2's only note lies past its end, so it has no pattern and is not written.
-    const auto state = ostraStateOf(ostraProjectWith({ { 1, 1, { note(0, 0) } }, { 2, 1, { note(1, 500) } } },
+    const auto state = ostraStateOf(ostraProjectWith({ { 1, 1, { ostraNote(0, 0) } }, { 2, 1, { ostraNote(1, 500) } } },
                                            { { 1, 1 }, { 2, 2000000000 }, { 3, 4 }, { 1, 1 } }));
     const auto& blocks = state["Arrangement"]["SequenceBlocks"];
 
@@ -174,7 +174,7 @@ TEST(OstraSequencerStateTest, AnEntryWithoutPatternsAddsNoBlockAndKeepsTheCursor
 
 TEST(OstraSequencerStateTest, TheSongsCopiesCountAgainstTheEventLimit)
 {
-    const auto project = ostraProjectWith({ { 1, 1, { note(0, 0), note(1, 24) } } }, { { 1, 2000000000 } });
+    const auto project = ostraProjectWith({ { 1, 1, { ostraNote(0, 0), ostraNote(1, 24) } } }, { { 1, 2000000000 } });
 
     EXPECT_THROW(
         {
@@ -192,7 +192,7 @@ TEST(OstraSequencerStateTest, TheSongsCopiesCountAgainstTheEventLimit)
 
     // Two pattern events and four copies fit a limit of six.
     const auto state = nolk::project::test::parseJsonValue(
-        buildOstraSequencerStateJson(ostraProjectWith({ { 1, 1, { note(0, 0), note(1, 24) } } }, { { 1, 2 } }), 6));
+        buildOstraSequencerStateJson(ostraProjectWith({ { 1, 1, { ostraNote(0, 0), ostraNote(1, 24) } } }, { { 1, 2 } }), 6));
     EXPECT_EQ(arrayOf(state["Arrangement"]["SequenceBlocks"]).size(), 2);
 }
 
@@ -201,7 +201,7 @@ TEST(OstraSequencerStateTest, TheSequencerLoadsTheSong)
     std::vector<OstraSequence> sequences;
 
     for (int i = 0; i < 12; ++i)
-        sequences.push_back({ i + 1, 1 + i % 3, { note(i % 32, 0), note((i * 7) % 32, 96 * i), note(31, 24) } });
+        sequences.push_back({ i + 1, 1 + i % 3, { ostraNote(i % 32, 0), ostraNote((i * 7) % 32, 96 * i), ostraNote(31, 24) } });
 
     const auto state = ostraStateOf(ostraProjectWith(std::move(sequences), { { 3, 2 }, { 12, 1 }, { 1, 4 } }));
 

@@ -13,7 +13,7 @@ namespace nolk::ui
 namespace
 {
 
-constexpr float tracking = 1.0f;
+constexpr float labelTracking = 1.0f;
 
 } // namespace
 
@@ -49,7 +49,7 @@ public:
         const auto area = getLocalBounds();
         drawCentredSpacedText(g, "CLOSE",
                               { area.getX() + 10, area.getY(), std::max(area.getWidth() - 20, 0), area.getHeight() },
-                              monoFont(12.0f, 1), tracking);
+                              monoFont(12.0f, 1), labelTracking);
     }
 
 private:
@@ -143,7 +143,7 @@ void PadContextModalComponent::paint(juce::Graphics& g)
         if (text.isEmpty() || area.isEmpty())
             return;
         g.setColour(theme.colour(role));
-        drawLeftSpacedText(g, text, area, monoFont(fontHeight, 1), tracking);
+        drawLeftSpacedText(g, text, area, monoFont(fontHeight, 1), labelTracking);
     };
     row("PAD", ThemeColourRole::accent, 11.0f, 22);
     row("PAD " + padNumberText, ThemeColourRole::primaryText, 26.0f, 38);

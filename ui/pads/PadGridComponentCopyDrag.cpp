@@ -20,7 +20,7 @@ namespace
 constexpr int desktopDragStartDistance = 7;
 constexpr int touchDragStartMilliseconds = 420;
 
-juce::String twoDigits(int number)
+juce::String twoDigitPadNumber(int number)
 {
     return juce::String(number).paddedLeft('0', 2);
 }
@@ -29,7 +29,7 @@ juce::String twoDigits(int number)
 juce::String padCopyLabel(const domain::PadTrackId& id)
 {
     return "GROUP " + juce::String::charToString(static_cast<juce::juce_wchar>(64 + id.groupNumber())) + " PAD "
-           + twoDigits(id.padNumber());
+           + twoDigitPadNumber(id.padNumber());
 }
 
 } // namespace
@@ -160,7 +160,7 @@ juce::Image PadGridComponent::createPadTimelineRenderDragImage(const domain::Pad
                            std::max(bounds.getHeight() - 3.0f, 0.0f), 3.0f, 1.2f);
     g.setColour(theme.colour(ThemeColourRole::primaryText));
     const auto area = image.getBounds();
-    drawLeftSpacedText(g, "PAD " + twoDigits(pad.id().padNumber()) + " -> SONG",
+    drawLeftSpacedText(g, "PAD " + twoDigitPadNumber(pad.id().padNumber()) + " -> SONG",
                        { area.getX() + 8, area.getY(), std::max(area.getWidth() - 16, 0), area.getHeight() },
                        monoFont(10.0f, 1), 1.0f);
     return image;

@@ -30,7 +30,7 @@ namespace
 {
 
 // A parent that lets the page drag, and keeps what the last drag carried and showed.
-class DragHost final : public juce::Component, public juce::DragAndDropContainer
+class PoolDragHost final : public juce::Component, public juce::DragAndDropContainer
 {
 public:
     void dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details) override
@@ -98,7 +98,7 @@ public:
         std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
     runtime::ProjectSession session { domain::createDefaultDesktopProject() };
     std::unique_ptr<TestWindow> window;
-    DragHost host;
+    PoolDragHost host;
     std::unique_ptr<desktop::DesktopPoolWorkspace> page;
     std::unique_ptr<PeerInput> input;
 };

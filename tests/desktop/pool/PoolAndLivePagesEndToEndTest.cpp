@@ -40,11 +40,6 @@ const juce::Colour headingColour { 0xFF22D3C5u };
 const juce::Colour poolGroupA { 42, 207, 190 };
 const juce::Colour poolGroupB { 97, 157, 222 };
 
-void pause(std::chrono::milliseconds time)
-{
-    std::this_thread::sleep_for(time);
-}
-
 // A burst of noise over the first tenth of a second, then silence.
 ApplicationUnderTest::SeededWav noiseBurst(const char* id, std::int64_t seed)
 {
@@ -136,7 +131,7 @@ protected:
     {
         for (int step = 1; step <= steps; ++step)
         {
-            pause(50ms);
+            std::this_thread::sleep_for(50ms);
             if (!app.moveTo(from + (to - from) * step / steps))
                 return false;
         }
@@ -182,7 +177,7 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
                && countNear(shot, sequenceHeading, headingColour, 40) > 10 && notesIn(shot, cardTwo) > 10
                && countNear(shot, verseCard.withHeight(20), role(Role::primaryText), 60) > 10;
     })) << "the POOL page never showed both cards and VERSE";
-    pause(300ms);
+    std::this_thread::sleep_for(300ms);
     const auto shot = app.screenshot("pool-page.png");
     EXPECT_GT(countNear(shot, sequenceHeading, headingColour, 40), 10) << "SEQUENCE POOL";
     EXPECT_GT(notesIn(shot, cardOne), 10) << "the first card's note rows";
@@ -227,13 +222,13 @@ TEST_F(PoolAndLivePagesEndToEndTest, ThePoolShowsItsCardsAndVerseDragsOntoTheSon
         return false;
     };
     ASSERT_TRUE(app.moveTo(press));
-    pause(200ms);
+    std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
     ASSERT_TRUE(glide(press, press - juce::Point<int> { 0, 12 }, 4));
     ASSERT_TRUE(glide(press - juce::Point<int> { 0, 12 }, target - juce::Point<int> { 0, 4 }, 14));
-    pause(100ms);
+    std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(app.moveTo(target));
-    pause(300ms);
+    std::this_thread::sleep_for(300ms);
     app.screenshot("pool-verse-over-song.png");
     ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
 
@@ -267,7 +262,7 @@ TEST_F(PoolAndLivePagesEndToEndTest, TheLivePageShowsItsPadsAndTheGearRetitlesAP
     // Space plays the song.
     ASSERT_TRUE(app.click(lowerPane.getTopLeft() + juce::Point<int> { 6, 6 }));
     ASSERT_TRUE(app.xdotool({ "key", "space" }));
-    pause(500ms);
+    std::this_thread::sleep_for(500ms);
     const auto shot = app.screenshot("live-page.png");
     for (std::size_t pad = 0; pad < layout.pads.size(); ++pad)
     {

@@ -26,7 +26,7 @@ using namespace nolk::desktop;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-class ControllerParts final : public DesktopControllerFixture
+class LiveTakeControllerParts final : public DesktopControllerFixture
 {
 public:
     void TestBody() override {}
@@ -135,7 +135,7 @@ protected:
 
     // Before the controller, which asks for a sound server when it is made.
     ScopedSoundServerEnvironment noSoundServer;
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<LiveTakeControllerParts> parts = std::make_unique<LiveTakeControllerParts>();
     std::unique_ptr<JackTestServer> jack;
     std::unique_ptr<ScopedEnvironmentVariable> jackServer;
     std::unique_ptr<ScopedEnvironmentVariable> freshHome;

@@ -40,11 +40,6 @@ using Box = juce::Rectangle<int>;
 
 constexpr juce::uint32 headerBackground = 0xFF080D10u;
 
-void pause(std::chrono::milliseconds time)
-{
-    std::this_thread::sleep_for(time);
-}
-
 // The saved song as the engine reads it back, with the project's audio track count.
 struct SavedSong
 {
@@ -96,7 +91,7 @@ protected:
     {
         for (int step = 1; step <= steps; ++step)
         {
-            pause(50ms);
+            std::this_thread::sleep_for(50ms);
             if (!app.moveTo(from + (to - from) * step / steps))
                 return false;
         }
@@ -153,11 +148,11 @@ TEST_F(SongTimelineDropsEndToEndTest, APatternCardDroppedOnGroupAsRowBecomesPadC
     const juce::Point<int> target { canvasLeft + 100, canvasTop + 10 };
     const int plainX = canvasLeft + 88 * 9 + 44;
     ASSERT_TRUE(app.moveTo(press));
-    pause(200ms);
+    std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(mouse("mousedown"));
     ASSERT_TRUE(glide(press, press - juce::Point<int> { 0, 24 }, 4));
     ASSERT_TRUE(glide(press - juce::Point<int> { 0, 24 }, target - juce::Point<int> { 0, 6 }, 12));
-    pause(100ms);
+    std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(app.moveTo(target));
     // The card shows on group A's row from just right of the pointer to its end.
     std::optional<int> cardEnd;
@@ -320,15 +315,15 @@ TEST_F(SongTimelineDropsEndToEndTest, ASamplePadShiftDraggedOntoTheSongLandsRend
     const auto shiftDrag = [&](juce::Point<int> from, const juce::String& artifact) {
         if (!app.moveTo(from) || !app.xdotool({ "keydown", "shift" }))
             return false;
-        pause(100ms);
+        std::this_thread::sleep_for(100ms);
         bool ok = mouse("mousedown") && glide(from, from - juce::Point<int> { 0, 20 }, 4)
                   && glide(from - juce::Point<int> { 0, 20 }, dropAt, 14);
-        pause(300ms);
+        std::this_thread::sleep_for(300ms);
         ok = ok && app.moveTo(dropAt + juce::Point<int> { 1, 0 });
-        pause(300ms);
+        std::this_thread::sleep_for(300ms);
         app.screenshot(artifact + "-hover.png");
         ok = mouse("mouseup") && ok;
-        pause(100ms);
+        std::this_thread::sleep_for(100ms);
         return app.xdotool({ "keyup", "shift" }) && ok;
     };
 

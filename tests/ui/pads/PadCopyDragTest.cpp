@@ -15,7 +15,7 @@
 namespace
 {
 using namespace nolk;
-using Page = ui::PadsWorkspaceComponent;
+using PadsPage = ui::PadsWorkspaceComponent;
 
 // The window holds the page inside a drag container, as the application's main window does.
 class DragContainerPanel : public juce::Component, public juce::DragAndDropContainer
@@ -30,7 +30,7 @@ protected:
         PadsSessionFixture::SetUp();
         panel.setBounds(window->getLocalBounds());
         window->addAndMakeVisible(panel);
-        page = std::make_unique<Page>(theme, *session, Page::LayoutMode::desktop, true);
+        page = std::make_unique<PadsPage>(theme, *session, PadsPage::LayoutMode::desktop, true);
         page->setBounds(0, 0, 900, 560);
         panel.addAndMakeVisible(*page);
         page->setCopyDragClock([this] { return nowMs; });
@@ -89,7 +89,7 @@ protected:
     }
 
     DragContainerPanel panel;
-    std::unique_ptr<Page> page;
+    std::unique_ptr<PadsPage> page;
     std::unique_ptr<test::PeerInput> input;
     std::vector<std::string> gestures;
     std::vector<std::string> contexts;
