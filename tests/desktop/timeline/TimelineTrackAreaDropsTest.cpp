@@ -10,6 +10,7 @@
 #include "sequencer/PadClip.h"
 #include "sequencer/SequenceBlock.h"
 #include "tests/support/GeneratedAudioFiles.h"
+#include "tests/support/ScopedTemporaryDirectory.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -393,6 +394,8 @@ TEST_F(TimelineTrackAreaDropsTest, ARenderedPadLandsOnTheAudioRowAsOneStepAndLea
     ASSERT_TRUE(session.replacePadSampleFromDroppedFile(pad, writeTone("tone.wav"), engine.get(), "TONE", false).ok);
     const auto track = addAudioTrack();
     const auto row = rowRect(rowIndexOf(TimelineRowType::audioTrack));
+    // Test processes beside this one (plug-in probes among them) make temporary files too.
+    const nolk::test::ScopedTemporaryDirectory temporaryOfThisProcess;
     const auto temporary = audio::PrivateTemporaryFolder::forCurrentUser().folder();
     const auto temporaryBefore = filesBelow(temporary);
     const auto description = padDescription(pad.value());
