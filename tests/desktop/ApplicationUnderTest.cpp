@@ -25,6 +25,9 @@ using namespace std::chrono_literals;
 constexpr int padsPageHorizontalMargin = 14;
 constexpr int padsPageVerticalMargin = 12;
 
+// How long the end of a test waits for the application to leave by itself before killing it.
+constexpr auto endOfTestGrace = 10s;
+
 // What a test that waited in vain for the window can still learn: whether the application
 // ended, and if not, where each of its threads stands, and the end of its log.
 void describeMissingWindow(ChildProcess& application, const juce::File& home)
@@ -66,8 +69,18 @@ ApplicationUnderTest::ApplicationUnderTest(Options options)
 
 ApplicationUnderTest::~ApplicationUnderTest()
 {
-    if (application != nullptr)
-        stop();
+    if (application == nullptr)
+        return;
+    // The test is over and asserts nothing of this exit. An application left with unsaved changes
+    // asks whether to leave and would wait for an answer until killed; a clean exit usually takes
+    // a second or two.
+    application->signal(SIGTERM);
+    if (!application->waitForExit(endOfTestGrace).has_value())
+    {
+        application->signal(SIGKILL);
+        application->waitForExit(60s);
+    }
+    application.reset();
 }
 
 std::string ApplicationUnderTest::problem() const
