@@ -58,8 +58,13 @@ JackTestServer::JackTestServer(int periodFrames) : serverName(uniqueServerName()
 
 std::optional<int> JackTestServer::start(int periodFrames)
 {
+    // A client that takes longer than the server's timeout for one cycle is dropped from the graph
+    // for good. Under the address sanitizer on a loaded machine a test process's clients (a tone
+    // source among them) can take more than the default half second, and a take went silent that
+    // way; the server runs without real-time scheduling, so a long timeout only means patience.
     server = std::make_unique<ChildProcess>(
-        std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "-d", "dummy", "-r",
+        std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "--timeout",
+                                   std::to_string(clientTimeoutMilliseconds), "-d", "dummy", "-r",
                                    std::to_string(sampleRate), "-p", std::to_string(periodFrames) },
         std::vector<std::string> { environmentEntry() });
     if (!server->isStarted())

@@ -19,6 +19,8 @@ class JackTestServer
 public:
     // The rate the server runs at: what its clock counts in a second.
     static constexpr int sampleRate = 48000;
+    // How long the server waits for a client's cycle before dropping the client.
+    static constexpr int clientTimeoutMilliseconds = 5000;
 
     // Starts the server and waits (with a generous guard) until its playback ports exist.
     explicit JackTestServer(int periodFrames = 128);
