@@ -67,10 +67,11 @@ retried='^(desktop|e2e)$'
 scripts/build.sh build
 phase_done "plain build"
 
-# The sanitizer trees compile in the background at the lowest priority while the tests run: the
-# normal tree's mostly wait on started applications, virtual displays and sound servers, and the
-# compiles take the processor time they leave. One tree at a time, so memory stays that of one
-# build. A tree's build output is shown when its tests begin.
+# The sanitizer trees compile in the background at the lowest priority while the tests run and
+# take the processor time the tests leave (on two cores the tests take most of it: the address
+# sanitizer's build gets through about a third of its steps beside the normal tree's tests). One
+# tree at a time, so memory stays that of one build. A tree's build output is shown when its
+# tests begin.
 source scripts/sanitizer-folders.sh
 builds="$(mktemp -d)"
 setsid nice -n 19 scripts/build-sanitizer-trees.sh "$builds" "$(($(date +%s) - (SECONDS - started_at)))" &

@@ -69,18 +69,10 @@ ApplicationUnderTest::ApplicationUnderTest(Options options)
 
 ApplicationUnderTest::~ApplicationUnderTest()
 {
-    if (application == nullptr)
-        return;
     // The test is over and asserts nothing of this exit. An application left with unsaved changes
     // asks whether to leave and would wait for an answer until killed; a clean exit usually takes
     // a second or two.
-    application->signal(SIGTERM);
-    if (!application->waitForExit(endOfTestGrace).has_value())
-    {
-        application->signal(SIGKILL);
-        application->waitForExit(60s);
-    }
-    application.reset();
+    endWith(SIGTERM, endOfTestGrace);
 }
 
 std::string ApplicationUnderTest::problem() const
@@ -186,24 +178,19 @@ bool ApplicationUnderTest::kill()
 
 std::optional<int> ApplicationUnderTest::stop()
 {
-    if (application == nullptr)
-        return std::nullopt;
-    application->signal(SIGTERM);
-    auto code = application->waitForExit(120s);
-    if (!code.has_value())
-    {
-        application->signal(SIGKILL);
-        application->waitForExit(60s);
-    }
-    application.reset();
-    return code;
+    return endWith(SIGTERM, 120s);
 }
 
 std::optional<int> ApplicationUnderTest::interrupt(std::chrono::milliseconds limit)
 {
+    return endWith(SIGINT, limit);
+}
+
+std::optional<int> ApplicationUnderTest::endWith(int signal, std::chrono::milliseconds limit)
+{
     if (application == nullptr)
         return std::nullopt;
-    application->signal(SIGINT);
+    application->signal(signal);
     auto code = application->waitForExit(limit);
     if (!code.has_value())
     {

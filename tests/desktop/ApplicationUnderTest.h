@@ -109,6 +109,9 @@ public:
 
 private:
     bool findContent(const juce::Image& shot);
+    // Sends the signal and waits at most `limit` for the exit, then kills; the exit code, none when
+    // it did not end in time.
+    std::optional<int> endWith(int signal, std::chrono::milliseconds limit);
 
     VirtualDisplay display;
     XConnection x;
