@@ -7,6 +7,8 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     # LLVM's linker links the test binaries several times faster than the default one.
     lld
+    # The build compiles with clang, and its sanitizer builds link clang's sanitizer runtimes.
+    clang libclang-rt-14-dev
     juce-modules-source
     libasound2-dev libjack-jackd2-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev libcurl4-openssl-dev
