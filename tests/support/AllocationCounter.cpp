@@ -1,6 +1,7 @@
 #include "tests/support/AllocationCounter.h"
 
 #include "audio/engine/AudioRenderingThread.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -41,7 +42,35 @@ void noteDeallocation() noexcept
     if (nolk::audio::renderingAudioOnThisThread)
         renderingDeallocations.fetch_add(1, std::memory_order_relaxed);
 }
+} // namespace
 
+#if NOLK_ADDRESS_SANITIZER || NOLK_THREAD_SANITIZER
+// A sanitizer's runtime brings an operator new and delete of its own (clang's thread sanitizer
+// links them into the program, where replacements would clash), and its allocator checks every
+// delete against its new. So sanitized binaries keep them, and the runtime reports each allocation
+// and free to hooks; these count malloc and its kin as well as new.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
+
+namespace
+{
+void noteSanitizerAllocation(const volatile void*, std::size_t size)
+{
+    noteAllocation(size);
+}
+
+void noteSanitizerFree(const volatile void* memory)
+{
+    if (memory != nullptr)
+        noteDeallocation();
+}
+
+[[maybe_unused]] const int sanitizerHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(noteSanitizerAllocation, noteSanitizerFree);
+} // namespace
+#else
+namespace
+{
 void* allocate(std::size_t size)
 {
     noteAllocation(size);
@@ -92,6 +121,7 @@ void operator delete(void* memory, std::align_val_t) noexcept { release(memory);
 void operator delete[](void* memory, std::align_val_t) noexcept { release(memory); }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+#endif
 
 namespace nolk::test
 {

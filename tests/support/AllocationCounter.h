@@ -7,7 +7,8 @@ namespace nolk::test
 
 // Counts heap allocations and frees while it lives, to prove that real-time code
 // paths touch no allocator. The global operator new and delete are replaced in
-// AllocationCounter.cpp; linking this counter pulls those replacements in.
+// AllocationCounter.cpp (in sanitizer builds, the sanitizer's allocation hooks count instead,
+// malloc included); linking this counter pulls those replacements in.
 class AllocationCounter
 {
 public:
