@@ -1,5 +1,7 @@
 #include "tests/support/TestProcesses.h"
 
+#include "tests/support/XSettingsManager.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -136,11 +138,15 @@ VirtualDisplay::VirtualDisplay(const std::string& screen)
         number += c;
     close(pipeEnds[0]);
     if (!number.empty())
+    {
         name = ":" + number;
+        settings = std::make_unique<XSettingsManager>(name);
+    }
 }
 
 VirtualDisplay::~VirtualDisplay()
 {
+    settings.reset();
     if (server != nullptr)
     {
         server->signal(SIGTERM);

@@ -51,8 +51,11 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // "click", "1") and returns its exit code, or none when it hangs.
 std::optional<int> runXdotool(const std::string& display, const std::vector<std::string>& arguments);
 
+class XSettingsManager;
+
 // A private Xvfb server with one screen of the given size (width x height x
-// depth); its display number is read from -displayfd.
+// depth); its display number is read from -displayfd. It carries the settings a desktop
+// session's settings manager publishes (XSettingsManager).
 class VirtualDisplay
 {
 public:
@@ -66,6 +69,7 @@ public:
 
 private:
     std::unique_ptr<ChildProcess> server;
+    std::unique_ptr<XSettingsManager> settings;
 };
 
 } // namespace nolk::test
