@@ -44,13 +44,27 @@ set(NOLK_JUCE_HEADERS <juce_core/juce_core.h> <juce_events/juce_events.h>
 
 # The owners of those headers: object libraries of one empty file each, built before the first
 # target that reuses them. Called once JUCE's library is defined.
+#
+# clang's precompiled header holds the paths of the build folder, so the compiler cache would miss
+# every file compiled with it in another checkout. With clang each owner therefore writes a
+# checksum of what its header means beside it, which the cache hashes instead
+# (NolkPrecompiledHeaderChecksum.cmake), and the files that use it name only the header, as a path
+# the cache rewrites relative to the tree (not also its source header by absolute path).
 function(nolk_add_precompiled_juce_headers anchor)
     set(owners nolk_juce_headers_for_libraries nolk_juce_headers_for_executables nolk_juce_headers_for_tests)
     foreach(owner IN LISTS owners)
-        add_library(${owner} OBJECT "${anchor}")
+        add_library(${owner} STATIC "${anchor}")
         set_target_properties(${owner} PROPERTIES UNITY_BUILD OFF)
         target_link_libraries(${owner} PRIVATE nolk_juce)
         target_precompile_headers(${owner} PRIVATE ${NOLK_JUCE_HEADERS})
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            add_custom_command(TARGET ${owner} POST_BUILD
+                COMMAND "${CMAKE_COMMAND}" "-DCOMPILER=${CMAKE_CXX_COMPILER}"
+                        "-DHEADER=${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${owner}.dir/cmake_pch.hxx.pch"
+                        "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                        -P "${PROJECT_SOURCE_DIR}/cmake/NolkPrecompiledHeaderChecksum.cmake"
+                VERBATIM)
+        endif()
     endforeach()
     # An executable's code is position independent as an executable's (-fPIE), not a library's.
     set_target_properties(nolk_juce_headers_for_executables nolk_juce_headers_for_tests
