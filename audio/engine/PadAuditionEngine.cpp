@@ -21,7 +21,7 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
 {
     patternEngine.setListener(this);
     resetPlayheadSnapshots();
-    reapplyLiveEffectControls();
+    liveEffects.reapplyControls();
     // The default sequence and the first (empty) sequencer pad table, each published before
     // the first block. Selecting the sequence posts one release of the sequencer's voices.
     ensureDefaultSequencerSequence();

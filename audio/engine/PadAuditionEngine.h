@@ -1,6 +1,5 @@
 #pragma once
 
-#include "audio/effects/live/LiveFxProcessor.h"
 #include "audio/engine/ActiveInstrumentPadState.h"
 #include "audio/engine/ActiveInstrumentTrackState.h"
 #include "audio/engine/ActiveMidiInstrumentPadState.h"
@@ -28,6 +27,7 @@
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "audio/engine/RenderAheadFifo.h"
+#include "audio/engine/MasterLiveEffects.h"
 #include "audio/engine/MetronomeAndCountIn.h"
 #include "audio/engine/SequencerMetronomeSettings.h"
 #include "audio/engine/TimelineAudioAssetCache.h"
@@ -493,7 +493,6 @@ private:
     bool hasActiveExternalInstrumentWork() const;
     bool timelineCaptureRequestedOrActive() const;
     bool mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const;
-    bool liveEffectsIdle() const;
     void settleIdleMixer();
     void renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples);
     void applySequencerEvents(int firstEvent, int endEvent);
@@ -506,9 +505,6 @@ private:
     void resetPlaybackStatesOnDeviceStop();
     void prepareProcessorsForBlockSize();
     void releaseAllSequencerMidiInstrumentNotes();
-    void processLiveEffects(juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
-                            const sequencer::TransportBlockInfo& block);
-    void reapplyLiveEffectControls();
 
     // Mixer routing (PadAuditionEngineMixerRouting.cpp). The audio thread takes the published
     // routing at the start of a block and holds its slot until the block is done.
@@ -709,8 +705,7 @@ private:
     std::array<MixerRouteGainState, MixerRoutingSnapshot::audioTrackRouteCapacity> trackRouteGains {};
     MixerRouteGainState masterRouteGain;
     OutputSafetyStage outputSafetyStage;
-    live::LiveFxProcessor liveFx;                // master live effects, after the mix
-    live::LiveEffectsSnapshot liveEffectControls; // message thread: what the user set
+    MasterLiveEffects liveEffects; // after the mix
     MixerMeterSnapshot mixerBlockMeters; // audio thread: the peaks of the block being rendered
     MixerMeterBoard publishedMeters;
     // Output of devices with too many channels to wrap without allocating (see renderDeviceBlock).

@@ -238,7 +238,7 @@ bool PadAuditionEngine::canUseFastIdleMixerPath(const float* const* inputs, int 
     return ! block.playing && schedulerBlockResult.count == 0 && voicePool.noneListed()
            && ! hasActiveExternalInstrumentWork() && ! metronome.anyClickActive()
            && ! timelineCaptureRequestedOrActive() && ! mixerRoutingKeepsMixerAwake(inputs, numInputs)
-           && liveEffectsIdle();
+           && liveEffects.isIdle();
 }
 
 void PadAuditionEngine::finishAudioCallbackReadPointers()

@@ -61,8 +61,6 @@ bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const* inputs, 
     return mixerRoutingHasActiveInsertChain() || mixerRoutingNeedsAudioInput(inputs, numInputs);
 }
 
-bool PadAuditionEngine::liveEffectsIdle() const { return liveFx.isIdle(); }
-
 // On the idle path: primes the route smoothing, forgets clip play states and zeroes the output
 // DC blockers, touching no bus.
 void PadAuditionEngine::settleIdleMixer()
@@ -92,7 +90,7 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const* inputs, int n
     renderMonitoredAudioTrackInputs(inputs, numInputs, numSamples);
     routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
     mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
-    processLiveEffects(output, numSamples, output.getNumChannels(), block);
+    liveEffects.process(output, numSamples, output.getNumChannels(), block, sampleRate);
     // Clicks skip the mix and the live effects and reach every output channel.
     metronome.renderClicks(output, 0, numSamples);
     applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
@@ -126,7 +124,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
     resetPlayheadSnapshots();
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
-    reapplyLiveEffectControls();
+    liveEffects.reapplyControls();
     releaseInsertBanks();
 }
 
@@ -134,8 +132,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 // default slots, so the user's settings go back in at once.
 void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
-    liveFx.prepare(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
-    reapplyLiveEffectControls();
+    liveEffects.prepare(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
     prepareInsertBanksForProcessingGraph();
 }
 

@@ -230,7 +230,7 @@ public:
     // The master live effects rack itself, as the audio thread sees it.
     static const live::LiveFxProcessor& liveEffects(const PadAuditionEngine& engine) noexcept
     {
-        return engine.liveFx;
+        return engine.liveEffects.processor();
     }
 
     // Render-ahead, from any thread.
