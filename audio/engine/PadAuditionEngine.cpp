@@ -66,7 +66,7 @@ void PadAuditionEngine::audioDeviceStopped()
 
     playbackScheduler.reset();
     // Commands posted before the stop never run, not even after a restart.
-    commandRing.discardPending();
+    commands.discardPending();
 
     voicePool.reset();
 

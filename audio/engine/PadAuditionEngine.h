@@ -6,7 +6,7 @@
 #include "audio/engine/AudioClock.h"
 #include "audio/engine/AudioCommand.h"
 #include "audio/engine/AudioCommandHandlers.h"
-#include "audio/engine/AudioCommandRing.h"
+#include "audio/engine/AudioCommandQueue.h"
 #include "audio/engine/AudioEngineHealth.h"
 #include "audio/engine/AudioEngineHealthSnapshot.h"
 #include "audio/engine/MixerBuses.h"
@@ -95,7 +95,7 @@ public:
     using MixerInsertProcessorBank = audio::MixerInsertProcessorBank;
     using MixerPdcDelayLine = audio::MixerPdcDelayLine;
 
-    static constexpr std::size_t commandRingCapacity = 1024;
+    static constexpr std::size_t commandRingCapacity = AudioCommandQueue::capacity;
 
     // What audition reports.
     static constexpr int auditionPosted = 0;
@@ -562,7 +562,6 @@ private:
 
     // Commands.
     void drainAudioCommands(bool processAll);
-    void processAudioCommand(const AudioCommand& command);
     void takeKillAllRequest();
 
     // Command handlers of the engine itself.
@@ -716,9 +715,7 @@ private:
     PadPlayheadTable padPlayheads;
     std::array<PadPlayheadSnapshot, PadPlayheadTable::padCount> playheadScratch {}; // audio thread
 
-    AudioCommandRing<AudioCommand, commandRingCapacity> commandRing;
-    std::atomic<bool> killAllPending { false };
-    AudioCommandHandlers* commandHandlers { this };
+    AudioCommandQueue commands { *this };
 
     PreparedAudioCache preparedAudioCache;
     AudioEngineHealth health;

@@ -192,7 +192,7 @@ void PadAuditionEngine::triggerSequencerInstrumentTrack(const sequencer::Schedul
     const auto* instrumentId = routedInstrumentIdForTrack(currentMixerRouting, event.audioTrackId);
     if (instrumentId == nullptr)
         return;
-    commandHandlers->triggerInstrumentTrackOnAudioThread(event.audioTrackId, *instrumentId, event.key,
+    commands.currentHandlers().triggerInstrumentTrackOnAudioThread(event.audioTrackId, *instrumentId, event.key,
                                                          event.velocity, event.noteTag, PadTriggerSource::sequencer);
 }
 
@@ -202,7 +202,7 @@ void PadAuditionEngine::releaseSequencerInstrumentTrack(const sequencer::Schedul
         return;
     // Without a route the track's slot is still found by its id alone.
     const auto* instrumentId = routedInstrumentIdForTrack(currentMixerRouting, event.audioTrackId);
-    commandHandlers->releaseInstrumentTrackOnAudioThread(
+    commands.currentHandlers().releaseInstrumentTrackOnAudioThread(
         event.audioTrackId, instrumentId != nullptr ? *instrumentId : noInstrumentId, event.key, event.noteTag);
 }
 

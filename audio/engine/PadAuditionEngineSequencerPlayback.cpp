@@ -247,7 +247,7 @@ void PadAuditionEngine::triggerSequencerPad(const sequencer::ScheduledPadEvent& 
     trigger.chopSlice = event.sliceNumber;
     trigger.eventId = event.eventId;
     trigger.tick = event.tick;
-    commandHandlers->triggerPreparedPad((*currentSequencerPads)[event.globalPadIndex], trigger);
+    commands.currentHandlers().triggerPreparedPad((*currentSequencerPads)[event.globalPadIndex], trigger);
 }
 
 // Stops the gate voices of exactly this occurrence; one-shot and slice voices play on. The

@@ -70,14 +70,14 @@ public:
     // Replaces what carries the commands out; null gives them back to the engine.
     static void setCommandHandlers(PadAuditionEngine& engine, AudioCommandHandlers* handlers) noexcept
     {
-        engine.commandHandlers = handlers != nullptr ? handlers : static_cast<AudioCommandHandlers*>(&engine);
+        engine.commands.setHandlers(handlers);
     }
     // Any thread: what the processing-graph re-preparation sets while it runs.
     static void setReprepareInProgress(PadAuditionEngine& engine, bool inProgress) noexcept
     {
         engine.reprepareInProgress.store(inProgress);
     }
-    static bool killAllPending(const PadAuditionEngine& engine) noexcept { return engine.killAllPending.load(); }
+    static bool killAllPending(const PadAuditionEngine& engine) noexcept { return engine.commands.isKillAllPending(); }
     // Publishes a pad's playhead as the rendering thread would; `currentPlayhead` then reads it.
     static void publishPlayhead(PadAuditionEngine& engine, const domain::PadTrackId& padTrackId,
                                 const PadPlayheadSnapshot& snapshot) noexcept
@@ -99,11 +99,11 @@ public:
     }
     static std::size_t pendingCommandCount(const PadAuditionEngine& engine) noexcept
     {
-        return engine.commandRing.pendingCount();
+        return engine.commands.pendingCount();
     }
     static std::uint64_t consumedCommandCount(const PadAuditionEngine& engine) noexcept
     {
-        return engine.commandRing.consumedCount();
+        return engine.commands.consumedCount();
     }
     // The drain of one block, as the device (processAll) or the render-ahead worker runs it.
     static void drainAudioCommands(PadAuditionEngine& engine, bool processAll)
