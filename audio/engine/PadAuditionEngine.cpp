@@ -109,12 +109,7 @@ void PadAuditionEngine::prepareWideOutput(int numChannels, int blockSize)
 
 int PadAuditionEngine::globalPadIndexFromPadTrackId(const domain::PadTrackId& padTrackId) const noexcept
 {
-    const int group = padTrackId.groupNumber();
-    const int pad = padTrackId.padNumber();
-    if (group < 1 || pad < 1 || group > sequencer::groupCount || pad > sequencer::padsPerGroup)
-        return -1;
-    return sequencer::globalPadIndexFromAddress(
-        { static_cast<std::uint8_t>(group - 1), static_cast<std::uint8_t>(pad - 1) });
+    return globalPadIndexOf(padTrackId);
 }
 
 void PadAuditionEngine::publishSequencerPadsSnapshot()

@@ -23,7 +23,8 @@
 #include "audio/engine/PadAuditionRequest.h"
 #include "audio/engine/PadVoicePool.h"
 #include "audio/engine/PadPlayheadSnapshot.h"
-#include "audio/engine/PadPlayheadTable.h"
+#include "audio/engine/PadPlayheadBoard.h"
+#include "audio/engine/GlobalPadIndex.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "audio/engine/RenderAheadFifo.h"
@@ -460,7 +461,7 @@ private:
     void renderActiveInstrumentTracks(int startSample, int numSamples);
     void renderMidiInstrumentAudioInputs(const float* const* inputs, int numInputs, int startSample, int numSamples);
     void clearActiveInstrumentTracks();
-    void addInstrumentPlayheads(double now, double horizon);
+    void addInstrumentPlayheads(PadPlayheadBoard::Entries& entries, double now, double horizon) const;
     const std::string* routedInstrumentIdForTrack(const MixerRoutingSnapshot* routing,
                                                   std::uint64_t audioTrackId) const noexcept;
 
@@ -712,8 +713,7 @@ private:
     int wideOutputChannels { 0 };
     int wideOutputSamples { 0 };
 
-    PadPlayheadTable padPlayheads;
-    std::array<PadPlayheadSnapshot, PadPlayheadTable::padCount> playheadScratch {}; // audio thread
+    PadPlayheadBoard padPlayheads;
 
     AudioCommandQueue commands { *this };
 

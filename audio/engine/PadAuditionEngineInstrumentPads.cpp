@@ -217,10 +217,10 @@ void PadAuditionEngine::renderActiveInstrumentPads(int startSample, int numSampl
 }
 
 // A pad whose instrument holds notes shows its newest note where no sample voice is shown.
-void PadAuditionEngine::addInstrumentPlayheads(double now, double horizon)
+void PadAuditionEngine::addInstrumentPlayheads(PadPlayheadBoard::Entries& entries, double now, double horizon) const
 {
     const auto addNewest = [&](std::size_t padIndex, const HeldPadNotes& held) {
-        auto& entry = playheadScratch[padIndex];
+        auto& entry = entries[padIndex];
         if (entry.active || held.heldNoteCount == 0)
             return;
         const auto newest = held.count() - 1;

@@ -1,9 +1,6 @@
-// Per-pad playheads: published by the rendering thread after every block and trigger, read by
-// the user interface without locks.
+// Per-pad playheads, as the facade publishes and reads them through PadPlayheadBoard.
 
 #include "audio/engine/PadAuditionEngine.h"
-
-#include <cmath>
 
 namespace nolk::audio
 {
@@ -19,37 +16,18 @@ void PadAuditionEngine::publishPlayheadSnapshots()
     const double now = stamped > 0.0 ? stamped : clock->nowSeconds();
     const double stampedHorizon = transportTiming.playheadHorizon();
     const double horizon = stampedHorizon > 0.0 ? stampedHorizon : fallbackPlayheadHorizonSeconds;
-
-    // Each pad shows its most recently triggered voice.
-    playheadScratch.fill(PadPlayheadSnapshot {});
-    voicePool.forEachListedVoice([&](const PadAuditionVoice& voice) {
-        if (! voice.isActive())
-            return;
-        const int padIndex = globalPadIndexFromPadTrackId(voice.padTrackId());
-        if (padIndex < 0)
-            return;
-        auto& entry = playheadScratch[static_cast<std::size_t>(padIndex)];
-        const auto snapshot = voice.playheadSnapshot(now, horizon);
-        if (! entry.active || snapshot.triggerSerial >= entry.triggerSerial)
-            entry = snapshot;
-    });
-    addInstrumentPlayheads(now, horizon);
-
-    padPlayheads.publish(playheadScratch);
+    padPlayheads.publish(now, horizon, voicePool,
+                         [&](PadPlayheadBoard::Entries& entries) { addInstrumentPlayheads(entries, now, horizon); });
 }
 
 void PadAuditionEngine::resetPlayheadSnapshots()
 {
-    PadPlayheadSnapshot inactive;
-    inactive.time = transportTiming.playheadReferenceTime();
-    inactive.horizon = transportTiming.playheadHorizon();
-    playheadScratch.fill(inactive);
-    padPlayheads.publish(playheadScratch);
+    padPlayheads.publishInactive(transportTiming.playheadReferenceTime(), transportTiming.playheadHorizon());
 }
 
 std::optional<PadPlayheadSnapshot> PadAuditionEngine::currentPlayhead(const domain::PadTrackId& padTrackId) const
 {
-    const int padIndex = globalPadIndexFromPadTrackId(padTrackId);
+    const int padIndex = globalPadIndexOf(padTrackId);
     if (padIndex < 0)
         return PadPlayheadSnapshot {};
     return padPlayheads.read(padIndex);

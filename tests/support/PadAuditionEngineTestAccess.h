@@ -82,7 +82,7 @@ public:
     static void publishPlayhead(PadAuditionEngine& engine, const domain::PadTrackId& padTrackId,
                                 const PadPlayheadSnapshot& snapshot) noexcept
     {
-        engine.padPlayheads.publish(engine.globalPadIndexFromPadTrackId(padTrackId), snapshot);
+        engine.padPlayheads.publishEntry(engine.globalPadIndexFromPadTrackId(padTrackId), snapshot);
     }
     static bool recordingMetronomeEnabled(const PadAuditionEngine& engine) noexcept
     {
