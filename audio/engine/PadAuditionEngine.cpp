@@ -28,7 +28,7 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
     publishSequencerPadsSnapshot();
 
     // The default routing, so that the audio thread mixes with a routing from its first block.
-    publishMixerRoutingSnapshot(latestMixerRouting, true);
+    publishMixerRoutingSnapshot(mixerRouting.latest(), true);
 }
 
 PadAuditionEngine::~PadAuditionEngine()

@@ -15,6 +15,7 @@
 #include "audio/engine/MixerMeterBoard.h"
 #include "audio/engine/MixerMeterSnapshot.h"
 #include "audio/engine/MixerRouteGainState.h"
+#include "audio/engine/MixerRoutingHandover.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "audio/engine/OutputSafetyStage.h"
 #include "audio/engine/PadResampleRenderRequest.h"
@@ -509,7 +510,7 @@ private:
 
     // Mixer routing (PadAuditionEngineMixerRouting.cpp). The audio thread takes the published
     // routing at the start of a block and holds its slot until the block is done.
-    const MixerRoutingSnapshot* currentMixerRoutingSnapshotForAudio() noexcept;
+    const MixerRoutingSnapshot* takeMixerRoutingForAudio() noexcept;
     void releaseMixerRoutingForAudio() noexcept;
     int audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept;
     bool mixerRoutingHasActiveInsertChain() const noexcept;
@@ -659,18 +660,6 @@ private:
     std::atomic<bool> timelineAudioPlaybackEnabled { false }; // read by the audio thread
     SequencerEventSuppressionTable suppressedSequencerEvents;
 
-    // A published routing with the number of its publication, by which the audio thread knows
-    // whether the routing it takes is the one its insert bank already reflects, and the delay
-    // lines and insert processors it brings the audio side (see RoutingResourceTable).
-    struct PublishedMixerRouting
-    {
-        MixerRoutingSnapshot routing;
-        std::uint64_t publication { 0 };
-        MixerDelayCompensation::Delivery delayLines;
-        MixerInsertProcessorBank::ProcessorDelivery insertProcessors;
-    };
-    using MixerRoutingHandover = sequencer::TripleBufferHandover<PublishedMixerRouting>;
-
     // What a routing publication brings the audio side, and its taking in
     // (PadAuditionEngineRouting.cpp).
     void deliverMixerRoutingResources(PublishedMixerRouting& published);
@@ -678,20 +667,13 @@ private:
     void emptyDelayLineDeliveries() noexcept;
     void emptyInsertProcessorDeliveries() noexcept;
 
-    MixerRoutingSnapshot latestMixerRouting;      // publisher: the last published routing
-    MixerRoutingHandover mixerRoutingSnapshots;   // handed to the audio thread
-    std::uint64_t mixerRoutingPublications { 0 }; // publisher
-    std::atomic<bool> routingNeedsAudioInput { false };
-    std::optional<MixerRoutingHandover::ReadAccess> mixerRoutingAccess; // audio thread, during a block
-    const MixerRoutingSnapshot* currentMixerRouting { nullptr };       // this block's, audio thread
+    MixerRoutingHandover mixerRouting;
     // The insert banks. One per routing slot, for the hosted plug-ins and latency map of that
     // slot on the publishing thread; and the one whose processors the audio thread brings to
     // each new routing and runs, prepared for a format only off the audio thread.
     std::array<std::unique_ptr<MixerInsertProcessorBank>, 3> mixerInsertBanks;
     std::unique_ptr<MixerInsertProcessorBank> audioInsertBank;
     MixerInsertProcessorBank* currentInsertBank { nullptr }; // this block's
-    std::uint64_t appliedMixerRouting { 0 }; // the publication the audio bank reflects, 0 none
-    std::atomic<std::uint64_t> takenMixerRouting { 0 }; // the last publication the audio side took in
     std::atomic<ExternalPluginInsertProcessor*> externalPluginProcessor { nullptr }; // not owned
     std::atomic<std::int32_t> pluginDelayCompensationTotal { 0 }; // of the map built last
 

@@ -38,7 +38,7 @@ int PadAuditionEngine::pluginDelayCompensationSamples() const noexcept
 void PadAuditionEngine::prepareMixerPdcDelayLines()
 {
     mixerDelayCompensation.prepare(mixerBuses.channels(), mixerBuses.blockSize(),
-                                   MixerDelayCompensation::linesNeeded(latestMixerRouting));
+                                   MixerDelayCompensation::linesNeeded(mixerRouting.latest()));
     emptyDelayLineDeliveries();
 }
 
@@ -113,7 +113,7 @@ void PadAuditionEngine::rebuildMixerLatencyMap(MixerInsertProcessorBank& bank,
 // and the lines emptied when the compensation or the revision changed.
 void PadAuditionEngine::refreshExternalPluginLatencyMapIfNeeded() noexcept
 {
-    if (currentMixerRouting == nullptr || currentInsertBank == nullptr || ! currentInsertBank->prepared)
+    if (mixerRouting.current() == nullptr || currentInsertBank == nullptr || ! currentInsertBank->prepared)
         return;
     const auto* host = externalPluginInsertProcessor();
     const std::uint64_t revision = host != nullptr ? host->externalPluginLatencyRevision() : 0;
@@ -123,7 +123,7 @@ void PadAuditionEngine::refreshExternalPluginLatencyMapIfNeeded() noexcept
 
     const int pdcBefore = bank.pdcSamples;
     const auto revisionBefore = bank.latencyRevision;
-    rebuildMixerLatencyMap(bank, *currentMixerRouting);
+    rebuildMixerLatencyMap(bank, *mixerRouting.current());
     if (bank.pdcSamples != pdcBefore || revision != revisionBefore)
     {
         resetMixerPdcDelayLines();

@@ -87,9 +87,9 @@ void PadAuditionEngine::captureTimelineInput(const float* const* inputs, int num
 
 bool PadAuditionEngine::mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept
 {
-    if (numInputs <= 0 || inputs == nullptr || currentMixerRouting == nullptr)
+    if (numInputs <= 0 || inputs == nullptr || mixerRouting.current() == nullptr)
         return false;
-    const auto& routing = *currentMixerRouting;
+    const auto& routing = *mixerRouting.current();
     for (const auto& pad : routing.padRoutes)
         if (pad.isRouted() && pad.audioInputChannel >= 0)
             return true;
@@ -103,9 +103,9 @@ bool PadAuditionEngine::mixerRoutingNeedsAudioInput(const float* const* inputs, 
 void PadAuditionEngine::renderMonitoredAudioTrackInputs(const float* const* inputs, int numInputs,
                                                         int numSamples) noexcept
 {
-    if (numSamples <= 0 || numInputs <= 0 || inputs == nullptr || currentMixerRouting == nullptr)
+    if (numSamples <= 0 || numInputs <= 0 || inputs == nullptr || mixerRouting.current() == nullptr)
         return;
-    const auto& routing = *currentMixerRouting;
+    const auto& routing = *mixerRouting.current();
     const int trackCount = std::min(routing.readableAudioTrackRouteCount(), MixerBuses::trackBusCount);
     for (int track = 0; track < trackCount; ++track)
     {

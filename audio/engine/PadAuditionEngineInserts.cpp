@@ -211,12 +211,12 @@ void PadAuditionEngine::prepareInsertBanksForProcessingGraph()
         host->resetExternalPluginProcessMetrics();
     for (std::size_t slot = 0; slot < mixerInsertBanks.size(); ++slot)
         prepareMixerInsertProcessorBank(*mixerInsertBanks[slot], static_cast<int>(slot),
-                                        mixerRoutingSnapshots.slot(static_cast<int>(slot)).routing, false, true);
+                                        mixerRouting.slot(static_cast<int>(slot)).routing, false, true);
     const bool remade = ! audioInsertBank->isPreparedFor(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
-    prepareMixerInsertProcessorBank(*audioInsertBank, 0, latestMixerRouting, true, false);
+    prepareMixerInsertProcessorBank(*audioInsertBank, 0, mixerRouting.latest(), true, false);
     if (remade)
         emptyInsertProcessorDeliveries();
-    appliedMixerRouting = 0; // the next block brings the audio bank to the routing it takes
+    mixerRouting.forgetApplied(); // the next block brings the audio bank to the routing it takes
 }
 
 void PadAuditionEngine::releaseInsertBanks()
@@ -227,7 +227,7 @@ void PadAuditionEngine::releaseInsertBanks()
         bank->prepared = false;
     audioInsertBank->forgetProcessors();
     emptyInsertProcessorDeliveries();
-    appliedMixerRouting = 0;
+    mixerRouting.forgetApplied();
     currentInsertBank = nullptr;
 }
 

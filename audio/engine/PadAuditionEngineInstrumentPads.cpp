@@ -191,7 +191,7 @@ void PadAuditionEngine::killAllInstrumentNotes()
 void PadAuditionEngine::renderActiveInstrumentPads(int startSample, int numSamples)
 {
     auto* host = externalPluginInsertProcessor();
-    if (host == nullptr || numSamples <= 0 || currentMixerRouting == nullptr)
+    if (host == nullptr || numSamples <= 0 || mixerRouting.current() == nullptr)
         return;
 
     for (std::size_t padIndex = 0; padIndex < activeInstrumentPads.size(); ++padIndex)
@@ -204,7 +204,7 @@ void PadAuditionEngine::renderActiveInstrumentPads(int startSample, int numSampl
             state.reset();
             continue;
         }
-        if (! currentMixerRouting->padRoutes[padIndex].isRouted())
+        if (! mixerRouting.current()->padRoutes[padIndex].isRouted())
             continue; // a pad without a group neither sounds nor uses up its tail
 
         host->processExternalInstrument(state.instrumentId.str(), mixerBuses.padBus(static_cast<int>(padIndex)),

@@ -63,7 +63,7 @@ bool PadAuditionEngine::stopInstrumentTrack(std::uint64_t audioTrackId)
 
 const std::string* PadAuditionEngine::instrumentIdForAudioTrackId(std::uint64_t audioTrackId) const
 {
-    return routedInstrumentIdForTrack(&latestMixerRouting, audioTrackId);
+    return routedInstrumentIdForTrack(&mixerRouting.latest(), audioTrackId);
 }
 
 const std::string* PadAuditionEngine::routedInstrumentIdForTrack(const MixerRoutingSnapshot* routing,
@@ -189,7 +189,7 @@ void PadAuditionEngine::triggerSequencerInstrumentTrack(const sequencer::Schedul
 {
     if (event.audioTrackId == 0)
         return;
-    const auto* instrumentId = routedInstrumentIdForTrack(currentMixerRouting, event.audioTrackId);
+    const auto* instrumentId = routedInstrumentIdForTrack(mixerRouting.current(), event.audioTrackId);
     if (instrumentId == nullptr)
         return;
     commands.currentHandlers().triggerInstrumentTrackOnAudioThread(event.audioTrackId, *instrumentId, event.key,
@@ -201,7 +201,7 @@ void PadAuditionEngine::releaseSequencerInstrumentTrack(const sequencer::Schedul
     if (event.audioTrackId == 0)
         return;
     // Without a route the track's slot is still found by its id alone.
-    const auto* instrumentId = routedInstrumentIdForTrack(currentMixerRouting, event.audioTrackId);
+    const auto* instrumentId = routedInstrumentIdForTrack(mixerRouting.current(), event.audioTrackId);
     commands.currentHandlers().releaseInstrumentTrackOnAudioThread(
         event.audioTrackId, instrumentId != nullptr ? *instrumentId : noInstrumentId, event.key, event.noteTag);
 }
@@ -209,7 +209,7 @@ void PadAuditionEngine::releaseSequencerInstrumentTrack(const sequencer::Schedul
 void PadAuditionEngine::renderActiveInstrumentTracks(int startSample, int numSamples)
 {
     auto* host = externalPluginInsertProcessor();
-    if (host == nullptr || numSamples <= 0 || currentMixerRouting == nullptr)
+    if (host == nullptr || numSamples <= 0 || mixerRouting.current() == nullptr)
         return;
 
     for (auto& slot : activeInstrumentTracks)

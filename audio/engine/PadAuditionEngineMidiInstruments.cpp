@@ -106,12 +106,12 @@ void PadAuditionEngine::releaseAllSequencerMidiInstrumentNotes()
 void PadAuditionEngine::renderMidiInstrumentAudioInputs(const float* const* inputs, int numInputs, int startSample,
                                                         int numSamples)
 {
-    if (numSamples <= 0 || numInputs <= 0 || inputs == nullptr || currentMixerRouting == nullptr)
+    if (numSamples <= 0 || numInputs <= 0 || inputs == nullptr || mixerRouting.current() == nullptr)
         return;
 
     for (int padIndex = 0; padIndex < MixerRoutingSnapshot::padRouteCount; ++padIndex)
     {
-        const auto& padRoute = currentMixerRouting->padRoutes[static_cast<std::size_t>(padIndex)];
+        const auto& padRoute = mixerRouting.current()->padRoutes[static_cast<std::size_t>(padIndex)];
         const int firstInput = padRoute.audioInputChannel;
         auto& bus = mixerBuses.padBus(padIndex);
         if (! padRoute.isRouted() || firstInput < 0 || bus.getNumChannels() < 1)

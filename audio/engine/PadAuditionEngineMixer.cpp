@@ -182,9 +182,9 @@ float PadAuditionEngine::mixerRouteSmoothingCoefficient() const noexcept
 
 void PadAuditionEngine::routePadBusesToGroups(int startSample, int numSamples, MixerMeterSnapshot& meters) noexcept
 {
-    if (currentMixerRouting == nullptr || numSamples <= 0)
+    if (mixerRouting.current() == nullptr || numSamples <= 0)
         return;
-    const auto& routing = *currentMixerRouting;
+    const auto& routing = *mixerRouting.current();
     const float coefficient = mixerRouteSmoothingCoefficient();
     const bool monoBuses = mixerBuses.channels() < 2;
 
@@ -238,9 +238,9 @@ void PadAuditionEngine::routePadBusesToGroups(int startSample, int numSamples, M
 
 void PadAuditionEngine::routeAudioTrackBusesToMix(int numSamples, MixerMeterSnapshot& meters) noexcept
 {
-    if (currentMixerRouting == nullptr)
+    if (mixerRouting.current() == nullptr)
         return;
-    const auto& routing = *currentMixerRouting;
+    const auto& routing = *mixerRouting.current();
     const int count = routing.readableAudioTrackRouteCount();
     meters.audioTrackCount = count;
     for (int index = 0; index < count; ++index)
@@ -320,7 +320,7 @@ void PadAuditionEngine::routeAudioTrackBusesToMix(int numSamples, MixerMeterSnap
 void PadAuditionEngine::mixGroupBusesToOutput(juce::AudioBuffer<float>& output, int numSamples,
                                               MixerMeterSnapshot& meters) noexcept
 {
-    if (currentMixerRouting == nullptr || numSamples <= 0)
+    if (mixerRouting.current() == nullptr || numSamples <= 0)
         return;
     mixGroupBusesIntoMixBus(output.getNumChannels(), numSamples, meters);
     mixSendReturnsIntoMixBus(output.getNumChannels(), numSamples, meters);
@@ -329,7 +329,7 @@ void PadAuditionEngine::mixGroupBusesToOutput(juce::AudioBuffer<float>& output, 
 
 void PadAuditionEngine::mixGroupBusesIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept
 {
-    const auto& routing = *currentMixerRouting;
+    const auto& routing = *mixerRouting.current();
     auto& mixBus = mixerBuses.masterMixBus();
     auto& scratch = mixerBuses.mixScratch();
     const float coefficient = mixerRouteSmoothingCoefficient();
@@ -377,7 +377,7 @@ void PadAuditionEngine::mixGroupBusesIntoMixBus(int outputChannels, int numSampl
 
 void PadAuditionEngine::mixSendReturnsIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept
 {
-    const auto& routing = *currentMixerRouting;
+    const auto& routing = *mixerRouting.current();
     auto& mixBus = mixerBuses.masterMixBus();
 
     for (int send = 0; send < MixerBuses::sendBusCount; ++send)
@@ -427,7 +427,7 @@ void PadAuditionEngine::mixSendReturnsIntoMixBus(int outputChannels, int numSamp
 void PadAuditionEngine::mixMasterIntoOutput(juce::AudioBuffer<float>& output, int numSamples,
                                             MixerMeterSnapshot& meters) noexcept
 {
-    const auto& route = currentMixerRouting->masterRoute;
+    const auto& route = mixerRouting.current()->masterRoute;
     auto& mixBus = mixerBuses.masterMixBus();
     const int outputChannels = output.getNumChannels();
     const bool hasInserts = ! route.inserts.isEmpty();

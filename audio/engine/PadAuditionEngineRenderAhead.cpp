@@ -191,7 +191,7 @@ bool PadAuditionEngine::canUseRenderAheadPlayback(const float* const* inputs, in
 bool PadAuditionEngine::lowLatencyRenderAheadBypassActive(const float* const* inputs, int numInputs) const
 {
     return lowLatencyBypassBlocks.load() > 0
-           || (inputs != nullptr && numInputs > 0 && routingNeedsAudioInput.load());
+           || (inputs != nullptr && numInputs > 0 && mixerRouting.audioInputWanted());
 }
 
 void PadAuditionEngine::discardRenderAheadReady() noexcept

@@ -1,5 +1,5 @@
-// The mixer routing's way from its publisher to the audio thread, what the audio thread does
-// when it takes a new one, and the questions the rest of the engine asks of it.
+// The mixer routing as the facade publishes and takes it (MixerRoutingHandover), with what
+// travels with each publication to the audio side.
 
 #include "audio/engine/PadAuditionEngine.h"
 
@@ -8,19 +8,14 @@ namespace nolk::audio
 
 void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& snapshot, bool prepareExternalPlugins)
 {
-    const int slot = chooseWritableMixerRoutingSnapshot();
-    if (&snapshot != &latestMixerRouting)
-        latestMixerRouting = snapshot;
-    auto& published = mixerRoutingSnapshots.slot(slot);
-    published.routing = latestMixerRouting;
-    published.publication = ++mixerRoutingPublications;
-    routingNeedsAudioInput.store(mixerRoutingSnapshotNeedsAudioInput(latestMixerRouting), std::memory_order_relaxed);
-    // Hosted plug-in inserts and instrument-track plug-ins are prepared here, on the calling
-    // thread, before the audio thread can see them; this slot's bank also rebuilds its latency map.
-    prepareMixerInsertProcessorBank(*mixerInsertBanks[static_cast<std::size_t>(slot)], slot, latestMixerRouting, false,
-                                    prepareExternalPlugins);
-    deliverMixerRoutingResources(published);
-    mixerRoutingSnapshots.publishSlot(slot);
+    mixerRouting.publish(snapshot, [&](int slot, PublishedMixerRouting& published) {
+        // Hosted plug-in inserts and instrument-track plug-ins are prepared here, on the calling
+        // thread, before the audio thread can see them; this slot's bank also rebuilds its
+        // latency map.
+        prepareMixerInsertProcessorBank(*mixerInsertBanks[static_cast<std::size_t>(slot)], slot, mixerRouting.latest(),
+                                        false, prepareExternalPlugins);
+        deliverMixerRoutingResources(published);
+    });
 }
 
 // Publishing thread, into a slot the audio thread does not hold: the delay lines and insert
@@ -28,7 +23,7 @@ void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& 
 // publication left there (skipped, refused or given back) is freed first.
 void PadAuditionEngine::deliverMixerRoutingResources(PublishedMixerRouting& published)
 {
-    const auto taken = takenMixerRouting.load(std::memory_order_acquire);
+    const auto taken = mixerRouting.takenPublication();
     mixerDelayCompensation.deliver(published.delayLines, MixerDelayCompensation::linesNeeded(published.routing),
                                    published.publication, taken);
     audioInsertBank->deliverProcessors(published.insertProcessors,
@@ -49,79 +44,59 @@ void PadAuditionEngine::adoptMixerRoutingResources(PublishedMixerRouting& publis
 void PadAuditionEngine::emptyDelayLineDeliveries() noexcept
 {
     for (int slot = 0; slot < MixerRoutingHandover::slotCount; ++slot)
-        MixerDelayCompensation::Lines::empty(mixerRoutingSnapshots.slot(slot).delayLines);
+        MixerDelayCompensation::Lines::empty(mixerRouting.slot(slot).delayLines);
 }
 
 void PadAuditionEngine::emptyInsertProcessorDeliveries() noexcept
 {
     for (int slot = 0; slot < MixerRoutingHandover::slotCount; ++slot)
-        MixerInsertProcessorBank::Processors::empty(mixerRoutingSnapshots.slot(slot).insertProcessors);
+        MixerInsertProcessorBank::Processors::empty(mixerRouting.slot(slot).insertProcessors);
 }
 
 int PadAuditionEngine::chooseWritableMixerRoutingSnapshot() const noexcept
 {
-    return mixerRoutingSnapshots.chooseWritableSlot();
+    return mixerRouting.chooseWritableSlot();
 }
 
 bool PadAuditionEngine::mixerRoutingSnapshotNeedsAudioInput(const MixerRoutingSnapshot& routing) noexcept
 {
-    for (const auto& pad : routing.padRoutes)
-        if (pad.isRouted() && pad.audioInputChannel >= 0)
-            return true;
-
-    const int trackCount = routing.readableAudioTrackRouteCount();
-    for (int index = 0; index < trackCount; ++index)
-    {
-        const auto& track = routing.audioTrackRoutes[static_cast<std::size_t>(index)];
-        if (! track.isEmpty() && track.inputMonitoring && track.inputChannel >= 0)
-            return true;
-    }
-    return false;
+    return MixerRoutingHandover::needsAudioInput(routing);
 }
 
-const MixerRoutingSnapshot* PadAuditionEngine::currentMixerRoutingSnapshotForAudio() noexcept
+const MixerRoutingSnapshot* PadAuditionEngine::takeMixerRoutingForAudio() noexcept
 {
-    mixerRoutingAccess.reset();
-    mixerRoutingAccess.emplace(mixerRoutingSnapshots.read()); // holds the slot until released
-    PublishedMixerRouting* published = mixerRoutingAccess->writable();
-    if (published == nullptr)
+    const auto* routing = mixerRouting.take([this](PublishedMixerRouting& published) {
+        adoptMixerRoutingResources(published);
+        bringAudioInsertBankToRouting(published.routing);
+    });
+    if (routing == nullptr)
     {
-        mixerRoutingAccess.reset();
         currentInsertBank = nullptr;
-        appliedMixerRouting = 0;
         pluginDelayCompensationTotal.store(0, std::memory_order_relaxed);
         return nullptr;
     }
-
     currentInsertBank = audioInsertBank.get();
-    // Publication numbers, not slot indices: a slot may hold a newer routing by now.
-    if (published->publication != appliedMixerRouting)
-    {
-        adoptMixerRoutingResources(*published);
-        bringAudioInsertBankToRouting(published->routing);
-        appliedMixerRouting = published->publication;
-        takenMixerRouting.store(appliedMixerRouting, std::memory_order_release);
-    }
-    return &published->routing;
+    return routing;
 }
 
 void PadAuditionEngine::releaseMixerRoutingForAudio() noexcept
 {
-    currentMixerRouting = nullptr;
     currentInsertBank = nullptr;
-    mixerRoutingAccess.reset(); // the publisher may write the slot again
+    mixerRouting.release();
 }
 
 int PadAuditionEngine::audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept
 {
-    return currentMixerRouting != nullptr ? currentMixerRouting->audioTrackRouteIndex(trackId) : -1;
+    const auto* routing = mixerRouting.current();
+    return routing != nullptr ? routing->audioTrackRouteIndex(trackId) : -1;
 }
 
 bool PadAuditionEngine::mixerRoutingHasActiveInsertChain() const noexcept
 {
-    if (currentMixerRouting == nullptr)
+    const auto* current = mixerRouting.current();
+    if (current == nullptr)
         return false;
-    const auto& routing = *currentMixerRouting;
+    const auto& routing = *current;
     if (! routing.masterRoute.inserts.isEmpty() || ! routing.sendARoute.inserts.isEmpty()
         || ! routing.sendBRoute.inserts.isEmpty())
         return true;

@@ -9,7 +9,7 @@ namespace nolk::audio
 // Takes this block's mixer routing and timeline clips, and refreshes the plug-in latencies.
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
-    currentMixerRouting = currentMixerRoutingSnapshotForAudio();
+    takeMixerRoutingForAudio();
     refreshExternalPluginLatencyMapIfNeeded();
     takeTimelineAudioClipSnapshotForAudio();
 }
@@ -21,8 +21,8 @@ void PadAuditionEngine::handleTransportPositionJump()
     releaseAllSequencerVoices();
     timelineClipRenderer.clear();
     resetMixerPdcDelayLines();
-    if (currentMixerRouting != nullptr)
-        primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
+    if (mixerRouting.current() != nullptr)
+        primeMixerRouteSmoothingForSnapshot(*mixerRouting.current());
 }
 
 // Manual notes held on instrument pads or MIDI instruments, or any instrument track or pad
@@ -65,8 +65,8 @@ bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const* inputs, 
 // DC blockers, touching no bus.
 void PadAuditionEngine::settleIdleMixer()
 {
-    if (currentMixerRouting != nullptr)
-        primeMixerRouteSmoothingForSnapshot(*currentMixerRouting);
+    if (mixerRouting.current() != nullptr)
+        primeMixerRouteSmoothingForSnapshot(*mixerRouting.current());
     timelineClipRenderer.clear();
     outputSafetyStage.resetDcBlockers();
 }

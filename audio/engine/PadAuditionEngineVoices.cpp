@@ -31,7 +31,7 @@ void PadAuditionEngine::triggerPreparedPad(const PreparedPadPlayback& playback, 
 
 void PadAuditionEngine::renderVoices(int startSample, int numSamples)
 {
-    if (currentMixerRouting == nullptr)
+    if (mixerRouting.current() == nullptr)
         return; // without a routing nothing renders, and no voice advances
 
     // Voices apply only their own gains and pan; the pad's strip is applied once per bus when
@@ -49,7 +49,7 @@ void PadAuditionEngine::renderVoices(int startSample, int numSamples)
                              mixerBuses.masterMixBusActive = true;
                              return &mixerBuses.masterMixBus();
                          }
-                         if (! currentMixerRouting->padRoutes[static_cast<std::size_t>(padIndex)].isRouted())
+                         if (! mixerRouting.current()->padRoutes[static_cast<std::size_t>(padIndex)].isRouted())
                              return nullptr; // without a group it neither sounds nor advances
                          mixerBuses.padBusHasSignal[static_cast<std::size_t>(padIndex)] = 1;
                          mixerBuses.padBusDirty[static_cast<std::size_t>(padIndex)] = 1;

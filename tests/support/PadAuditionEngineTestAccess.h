@@ -138,8 +138,7 @@ public:
     // a test thread may play the audio thread with it.
     static const MixerRoutingSnapshot* takeMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
     {
-        engine.currentMixerRouting = engine.currentMixerRoutingSnapshotForAudio();
-        return engine.currentMixerRouting;
+        return engine.takeMixerRoutingForAudio();
     }
     static void releaseMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
     {
@@ -152,33 +151,33 @@ public:
     }
     static const MixerRoutingSnapshot& latestMixerRouting(const PadAuditionEngine& engine) noexcept
     {
-        return engine.latestMixerRouting;
+        return engine.mixerRouting.latest();
     }
     static const MixerRoutingSnapshot& mixerRoutingSlot(PadAuditionEngine& engine, int slot) noexcept
     {
-        return engine.mixerRoutingSnapshots.slot(slot).routing;
+        return engine.mixerRouting.slot(slot).routing;
     }
     static int publishedMixerRoutingSlot(const PadAuditionEngine& engine) noexcept
     {
-        return engine.mixerRoutingSnapshots.publishedSlot();
+        return engine.mixerRouting.publishedSlot();
     }
     static int readingMixerRoutingSlot(const PadAuditionEngine& engine) noexcept
     {
-        return engine.mixerRoutingSnapshots.readingSlot();
+        return engine.mixerRouting.readingSlot();
     }
     static bool routingNeedsAudioInput(const PadAuditionEngine& engine) noexcept
     {
-        return engine.routingNeedsAudioInput.load();
+        return engine.mixerRouting.audioInputWanted();
     }
     // The number of the last routing published, and (any thread) of the last one the audio
     // side took in.
     static std::uint64_t mixerRoutingPublications(const PadAuditionEngine& engine) noexcept
     {
-        return engine.mixerRoutingPublications;
+        return engine.mixerRouting.publicationCount();
     }
     static std::uint64_t takenMixerRouting(const PadAuditionEngine& engine) noexcept
     {
-        return engine.takenMixerRouting.load();
+        return engine.mixerRouting.takenPublication();
     }
     // The delay-compensation lines the audio side holds.
     static std::size_t delayLinesWithMemory(const PadAuditionEngine& engine) noexcept
@@ -311,7 +310,7 @@ public:
     }
     static void applySequencerInstrumentEvent(PadAuditionEngine& engine, const sequencer::ScheduledPadEvent& event)
     {
-        engine.currentMixerRouting = engine.currentMixerRoutingSnapshotForAudio();
+        engine.takeMixerRoutingForAudio();
         if (event.instrumentTrack)
         {
             if (event.noteOn)
@@ -325,7 +324,6 @@ public:
             engine.releaseSequencerInstrumentPadNotes(event);
         }
         engine.releaseMixerRoutingForAudio();
-        engine.currentMixerRouting = nullptr;
     }
 };
 
