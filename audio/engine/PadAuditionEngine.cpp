@@ -2,7 +2,6 @@
 
 #include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
-#include "audio/engine/MixerInsertProcessorBank.h"
 
 #include <algorithm>
 
@@ -14,9 +13,6 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
       clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
       voicePool(voicePoolSize(options)),
       patternPlaybackScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>()),
-      mixerInsertBanks { std::make_unique<MixerInsertProcessorBank>(), std::make_unique<MixerInsertProcessorBank>(),
-                         std::make_unique<MixerInsertProcessorBank>() },
-      audioInsertBank(std::make_unique<MixerInsertProcessorBank>()),
       preparedAudioCache(options.preparedAudio)
 {
     patternEngine.setListener(this);
@@ -78,7 +74,7 @@ void PadAuditionEngine::audioDeviceStopped()
 void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
 {
     mixerBuses.prepare(numChannels, numSamples);
-    prepareMixerPdcDelayLines();
+    mixerInserts.prepareDelayLines(mixerInsertFormat(), mixerRouting);
     resetMixerRouteGains();
 }
 

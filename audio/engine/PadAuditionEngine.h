@@ -10,8 +10,8 @@
 #include "audio/engine/AudioEngineHealth.h"
 #include "audio/engine/AudioEngineHealthSnapshot.h"
 #include "audio/engine/MixerBuses.h"
-#include "audio/engine/MixerDelayCompensation.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
+#include "audio/engine/MixerInsertStage.h"
 #include "audio/engine/MixerMeterBoard.h"
 #include "audio/engine/MixerMeterSnapshot.h"
 #include "audio/engine/MixerRouteGainState.h"
@@ -523,40 +523,12 @@ private:
     void mixSendReturnsIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
     void mixMasterIntoOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
     void applyOutputSafetyStage(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    // The block's bank, when there is one.
-    void processInsertChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
-                            int numSamples) noexcept;
     void primeMixerRouteSmoothingForSnapshot(const MixerRoutingSnapshot& routing) noexcept;
     void resetMixerRouteGains() noexcept;
     float mixerRouteSmoothingCoefficient() const noexcept;
     void publishMixerMeters(const MixerMeterSnapshot& meters) noexcept;
 
-    // Insert banks (PadAuditionEngineInserts.cpp). Preparing external inserts may block and
-    // is never done on the audio thread; nor is preparing processors for a new format.
-    void prepareMixerInsertProcessorBank(MixerInsertProcessorBank& bank, int bankIndex,
-                                         const MixerRoutingSnapshot& routing, bool prepareDsp, bool prepareExternal);
-    void prepareMixerInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
-                                 bool prepareDsp, bool prepareExternal);
-    void prepareMixerInsertProcessor(MixerInsertProcessorBank& bank, const MixerInsertDescriptor& descriptor,
-                                     bool prepareDsp, bool prepareExternal);
-    void processInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
-                            juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
-    void bringAudioInsertBankToRouting(const MixerRoutingSnapshot& routing) noexcept;
-    void prepareInsertBanksForProcessingGraph();
-    void releaseInsertBanks();
 
-    // Plug-in delay compensation (PadAuditionEngineDelayCompensation.cpp).
-    void prepareMixerPdcDelayLines();
-    void resetMixerPdcDelayLines() noexcept;
-    void rebuildMixerLatencyMap(MixerInsertProcessorBank& bank, const MixerRoutingSnapshot& routing) noexcept;
-    void refreshExternalPluginLatencyMapIfNeeded() noexcept;
-    int mixerInsertDescriptorLatencySamples(const MixerInsertProcessorBank& bank,
-                                            const MixerInsertDescriptor& descriptor) const noexcept;
-    int mixerInsertChainLatencySamples(const MixerInsertProcessorBank& bank,
-                                       const MixerInsertChainSnapshot& chain) const noexcept;
-    int sourcePdcDelaySamples(const MixerInsertProcessorBank& bank, std::size_t index, bool isAudioTrack) const noexcept;
-    int groupSendPdcDelaySamples(const MixerInsertProcessorBank& bank, std::size_t index, bool isSend) const noexcept;
-    int trackAlignmentPdcDelaySamples(const MixerInsertProcessorBank& bank) const noexcept;
 
     // Device lifecycle.
     void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
@@ -660,28 +632,16 @@ private:
     std::atomic<bool> timelineAudioPlaybackEnabled { false }; // read by the audio thread
     SequencerEventSuppressionTable suppressedSequencerEvents;
 
-    // What a routing publication brings the audio side, and its taking in
-    // (PadAuditionEngineRouting.cpp).
-    void deliverMixerRoutingResources(PublishedMixerRouting& published);
-    void adoptMixerRoutingResources(PublishedMixerRouting& published) noexcept;
-    void emptyDelayLineDeliveries() noexcept;
-    void emptyInsertProcessorDeliveries() noexcept;
 
     MixerRoutingHandover mixerRouting;
-    // The insert banks. One per routing slot, for the hosted plug-ins and latency map of that
-    // slot on the publishing thread; and the one whose processors the audio thread brings to
-    // each new routing and runs, prepared for a format only off the audio thread.
-    std::array<std::unique_ptr<MixerInsertProcessorBank>, 3> mixerInsertBanks;
-    std::unique_ptr<MixerInsertProcessorBank> audioInsertBank;
-    MixerInsertProcessorBank* currentInsertBank { nullptr }; // this block's
-    std::atomic<ExternalPluginInsertProcessor*> externalPluginProcessor { nullptr }; // not owned
-    std::atomic<std::int32_t> pluginDelayCompensationTotal { 0 }; // of the map built last
+    MixerInsertStage mixerInserts { transportTiming.transport() };
+    // The buses' format, which the insert banks are prepared for.
+    MixerInsertStage::Format mixerInsertFormat() const noexcept;
 
     MixerBuses mixerBuses;
     // The strip voices render through: unity, centred, no inserts. Made once, as a strip with
     // room for its inserts is too large to build on the audio thread every block.
     const MixerChannelRoute neutralVoiceRoute {};
-    MixerDelayCompensation mixerDelayCompensation;
     std::array<MixerRouteGainState, MixerRoutingSnapshot::padRouteCount> padRouteGains {};
     std::array<MixerRouteGainState, MixerRoutingSnapshot::groupRouteCount> groupRouteGains {};
     std::array<MixerRouteGainState, MixerRoutingSnapshot::audioTrackRouteCapacity> trackRouteGains {};

@@ -15,7 +15,7 @@ namespace nolk::audio
 
 namespace
 {
-using DelayLine = MixerDelayCompensation::Line;
+using DelayLine = MixerInsertStage::Line;
 
 constexpr float settledGainDifference = 0.00001f;
 constexpr double smoothingTimeConstantSeconds = 0.014;
@@ -201,18 +201,18 @@ void PadAuditionEngine::routePadBusesToGroups(int startSample, int numSamples, M
         auto& bus = mixerBuses.padBus(pad);
 
         const bool active = mixerBuses.padBusHasSignal[padSlot] != 0 || ! route.inserts.isEmpty();
-        const bool tail = currentInsertBank != nullptr && mixerDelayCompensation.holdsTail(DelayLine::pad, pad);
+        const bool tail = mixerInserts.runsThisBlock() && mixerInserts.holdsTail(DelayLine::pad, pad);
         if (! active && ! tail)
         {
             settle(state, targets); // a silent pad costs nothing
             continue;
         }
         mixerBuses.padBusDirty[padSlot] = 1;
-        if (currentInsertBank != nullptr)
+        if (mixerInserts.runsThisBlock())
         {
-            processInsertChain(route.inserts, bus, startSample, numSamples);
-            const int delay = sourcePdcDelaySamples(*currentInsertBank, padSlot, false);
-            if (mixerDelayCompensation.process(DelayLine::pad, pad, bus, startSample, numSamples, delay, active))
+            mixerInserts.processChain(route.inserts, bus, startSample, numSamples);
+            const int delay = mixerInserts.sourceDelay(padSlot, false);
+            if (mixerInserts.delay(DelayLine::pad, pad, bus, startSample, numSamples, delay, active))
                 mixerBuses.padBusDirty[padSlot] = 1;
         }
 
@@ -267,19 +267,19 @@ void PadAuditionEngine::routeAudioTrackBusesToMix(int numSamples, MixerMeterSnap
 
         const bool fed = mixerBuses.trackBusHasSignal[trackSlot] != 0 || ! route.inserts.isEmpty();
         bool active = fed;
-        if (currentInsertBank != nullptr)
+        if (mixerInserts.runsThisBlock())
         {
-            const bool sourceTail = mixerDelayCompensation.holdsTail(DelayLine::trackSource, track);
-            const bool alignmentTail = mixerDelayCompensation.holdsTail(DelayLine::trackAlignment, track);
+            const bool sourceTail = mixerInserts.holdsTail(DelayLine::trackSource, track);
+            const bool alignmentTail = mixerInserts.holdsTail(DelayLine::trackAlignment, track);
             if (! fed && ! sourceTail && ! alignmentTail)
             {
                 settle(state, targets);
                 continue;
             }
             mixerBuses.trackBusDirty[trackSlot] = 1;
-            processInsertChain(route.inserts, bus, 0, numSamples);
-            const int delay = sourcePdcDelaySamples(*currentInsertBank, trackSlot, true);
-            if (mixerDelayCompensation.process(DelayLine::trackSource, track, bus, 0, numSamples, delay, fed))
+            mixerInserts.processChain(route.inserts, bus, 0, numSamples);
+            const int delay = mixerInserts.sourceDelay(trackSlot, true);
+            if (mixerInserts.delay(DelayLine::trackSource, track, bus, 0, numSamples, delay, fed))
                 mixerBuses.trackBusDirty[trackSlot] = 1;
             active = fed || sourceTail;
         }
@@ -307,9 +307,9 @@ void PadAuditionEngine::routeAudioTrackBusesToMix(int numSamples, MixerMeterSnap
 
         const bool audibleSignal = channels > 0 && active && targets.gain > 0.0f;
         const bool alignedTail =
-            currentInsertBank != nullptr
-            && mixerDelayCompensation.process(DelayLine::trackAlignment, track, scratch, 0, numSamples,
-                                              trackAlignmentPdcDelaySamples(*currentInsertBank), audibleSignal);
+            mixerInserts.runsThisBlock()
+            && mixerInserts.delay(DelayLine::trackAlignment, track, scratch, 0, numSamples,
+                                              mixerInserts.trackAlignmentDelay(), audibleSignal);
         if (! audibleSignal && ! alignedTail)
             continue;
         mixerBuses.masterMixBusActive = true;
@@ -343,11 +343,11 @@ void PadAuditionEngine::mixGroupBusesIntoMixBus(int outputChannels, int numSampl
         auto& state = groupRouteGains[groupSlot];
         auto& bus = mixerBuses.groupBus(group);
 
-        const bool tail = currentInsertBank != nullptr && mixerDelayCompensation.holdsTail(DelayLine::group, group);
+        const bool tail = mixerInserts.runsThisBlock() && mixerInserts.holdsTail(DelayLine::group, group);
         if (! route.inserts.isEmpty())
             mixerBuses.groupBusDirty[groupSlot] = 1;
         const bool used = mixerBuses.groupBusDirty[groupSlot] != 0;
-        processInsertChain(route.inserts, bus, 0, numSamples);
+        mixerInserts.processChain(route.inserts, bus, 0, numSamples);
 
         primeIfNeeded(state, targets);
         if (! used && ! tail && isSettled(state, targets))
@@ -364,9 +364,9 @@ void PadAuditionEngine::mixGroupBusesIntoMixBus(int outputChannels, int numSampl
 
         const bool audibleSignal = channels > 0 && used && targets.gain > 0.0f;
         const bool delayedTail =
-            currentInsertBank != nullptr
-            && mixerDelayCompensation.process(DelayLine::group, group, scratch, 0, numSamples,
-                                              groupSendPdcDelaySamples(*currentInsertBank, groupSlot, false),
+            mixerInserts.runsThisBlock()
+            && mixerInserts.delay(DelayLine::group, group, scratch, 0, numSamples,
+                                              mixerInserts.groupSendDelay(groupSlot, false),
                                               audibleSignal);
         if (! audibleSignal && ! delayedTail)
             continue;
@@ -388,11 +388,11 @@ void PadAuditionEngine::mixSendReturnsIntoMixBus(int outputChannels, int numSamp
         const bool hasInserts = ! route.inserts.isEmpty();
         if (hasInserts)
             mixerBuses.sendBusDirty[sendSlot] = 1;
-        if (currentInsertBank != nullptr)
+        if (mixerInserts.runsThisBlock())
         {
-            processInsertChain(route.inserts, bus, 0, numSamples);
-            if (mixerDelayCompensation.process(DelayLine::send, send, bus, 0, numSamples,
-                                               groupSendPdcDelaySamples(*currentInsertBank, sendSlot, true),
+            mixerInserts.processChain(route.inserts, bus, 0, numSamples);
+            if (mixerInserts.delay(DelayLine::send, send, bus, 0, numSamples,
+                                               mixerInserts.groupSendDelay(sendSlot, true),
                                                mixerBuses.sendBusDirty[sendSlot] != 0))
                 mixerBuses.sendBusDirty[sendSlot] = 1;
         }
@@ -433,7 +433,7 @@ void PadAuditionEngine::mixMasterIntoOutput(juce::AudioBuffer<float>& output, in
     const bool hasInserts = ! route.inserts.isEmpty();
     if (hasInserts)
         mixerBuses.masterMixBusActive = true;
-    processInsertChain(route.inserts, mixBus, 0, numSamples);
+    mixerInserts.processChain(route.inserts, mixBus, 0, numSamples);
 
     const auto targets = mixerStripTargets(route, ! route.muted, outputChannels < 2);
     primeIfNeeded(masterRouteGain, targets);

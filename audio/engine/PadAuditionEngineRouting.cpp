@@ -1,5 +1,5 @@
-// The mixer routing as the facade publishes and takes it (MixerRoutingHandover), with what
-// travels with each publication to the audio side.
+// The mixer routing as the facade publishes and takes it (MixerRoutingHandover), with the
+// insert stage's part in each publication.
 
 #include "audio/engine/PadAuditionEngine.h"
 
@@ -11,46 +11,10 @@ void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& 
     mixerRouting.publish(snapshot, [&](int slot, PublishedMixerRouting& published) {
         // Hosted plug-in inserts and instrument-track plug-ins are prepared here, on the calling
         // thread, before the audio thread can see them; this slot's bank also rebuilds its
-        // latency map.
-        prepareMixerInsertProcessorBank(*mixerInsertBanks[static_cast<std::size_t>(slot)], slot, mixerRouting.latest(),
-                                        false, prepareExternalPlugins);
-        deliverMixerRoutingResources(published);
+        // latency map. Then the delay lines and processors the audio side may lack go along.
+        mixerInserts.prepareSlotBank(slot, mixerRouting.latest(), mixerInsertFormat(), prepareExternalPlugins);
+        mixerInserts.deliver(published, mixerRouting.takenPublication());
     });
-}
-
-// Publishing thread, into a slot the audio thread does not hold: the delay lines and insert
-// processors the routing needs and the audio side may lack. Whatever the slot's previous
-// publication left there (skipped, refused or given back) is freed first.
-void PadAuditionEngine::deliverMixerRoutingResources(PublishedMixerRouting& published)
-{
-    const auto taken = mixerRouting.takenPublication();
-    mixerDelayCompensation.deliver(published.delayLines, MixerDelayCompensation::linesNeeded(published.routing),
-                                   published.publication, taken);
-    audioInsertBank->deliverProcessors(published.insertProcessors,
-                                       MixerInsertProcessorBank::processorsNeeded(published.routing),
-                                       published.publication, taken);
-}
-
-// Audio thread, once per publication: takes in what the publication brought and leaves in its
-// slot what the routing no longer needs.
-void PadAuditionEngine::adoptMixerRoutingResources(PublishedMixerRouting& published) noexcept
-{
-    mixerDelayCompensation.adopt(published.delayLines);
-    audioInsertBank->adoptProcessors(published.insertProcessors);
-}
-
-// While no block renders, after the lines or the audio bank's processors were made anew (which
-// voids what the slots carry): frees what every slot carries or was given back.
-void PadAuditionEngine::emptyDelayLineDeliveries() noexcept
-{
-    for (int slot = 0; slot < MixerRoutingHandover::slotCount; ++slot)
-        MixerDelayCompensation::Lines::empty(mixerRouting.slot(slot).delayLines);
-}
-
-void PadAuditionEngine::emptyInsertProcessorDeliveries() noexcept
-{
-    for (int slot = 0; slot < MixerRoutingHandover::slotCount; ++slot)
-        MixerInsertProcessorBank::Processors::empty(mixerRouting.slot(slot).insertProcessors);
 }
 
 int PadAuditionEngine::chooseWritableMixerRoutingSnapshot() const noexcept
@@ -66,22 +30,16 @@ bool PadAuditionEngine::mixerRoutingSnapshotNeedsAudioInput(const MixerRoutingSn
 const MixerRoutingSnapshot* PadAuditionEngine::takeMixerRoutingForAudio() noexcept
 {
     const auto* routing = mixerRouting.take([this](PublishedMixerRouting& published) {
-        adoptMixerRoutingResources(published);
-        bringAudioInsertBankToRouting(published.routing);
+        if (mixerInserts.adopt(published, mixerInsertFormat()))
+            requestRenderAheadFlush();
     });
-    if (routing == nullptr)
-    {
-        currentInsertBank = nullptr;
-        pluginDelayCompensationTotal.store(0, std::memory_order_relaxed);
-        return nullptr;
-    }
-    currentInsertBank = audioInsertBank.get();
+    mixerInserts.beginBlock(routing != nullptr);
     return routing;
 }
 
 void PadAuditionEngine::releaseMixerRoutingForAudio() noexcept
 {
-    currentInsertBank = nullptr;
+    mixerInserts.endBlock();
     mixerRouting.release();
 }
 

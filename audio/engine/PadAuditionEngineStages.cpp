@@ -9,8 +9,8 @@ namespace nolk::audio
 // Takes this block's mixer routing and timeline clips, and refreshes the plug-in latencies.
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
-    takeMixerRoutingForAudio();
-    refreshExternalPluginLatencyMapIfNeeded();
+    if (const auto* routing = takeMixerRoutingForAudio(); routing != nullptr && mixerInserts.refreshLatencyMap(*routing))
+        requestRenderAheadFlush();
     takeTimelineAudioClipSnapshotForAudio();
 }
 
@@ -20,7 +20,7 @@ void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
     timelineClipRenderer.clear();
-    resetMixerPdcDelayLines();
+    mixerInserts.resetDelayLines();
     if (mixerRouting.current() != nullptr)
         primeMixerRouteSmoothingForSnapshot(*mixerRouting.current());
 }
@@ -125,7 +125,8 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
     publishedMeters.publishSilence();
     outputSafetyStage.resetDcBlockers();
     liveEffects.reapplyControls();
-    releaseInsertBanks();
+    mixerInserts.release(mixerRouting);
+    mixerRouting.forgetApplied();
 }
 
 // Live effects and insert banks for the prepared bus size. Preparing the rack gives it its
@@ -133,7 +134,8 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
     liveEffects.prepare(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
-    prepareInsertBanksForProcessingGraph();
+    mixerInserts.prepareForGraph(mixerRouting, mixerInsertFormat());
+    mixerRouting.forgetApplied(); // the next block brings the audio bank to the routing it takes
 }
 
 } // namespace nolk::audio

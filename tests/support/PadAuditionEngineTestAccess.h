@@ -182,27 +182,27 @@ public:
     // The delay-compensation lines the audio side holds.
     static std::size_t delayLinesWithMemory(const PadAuditionEngine& engine) noexcept
     {
-        return engine.mixerDelayCompensation.lineCountWithMemory();
+        return engine.mixerInserts.delayLinesWithMemory();
     }
     // The insert banks: the audio thread's, and the publishing thread's one per routing slot.
     static MixerInsertProcessorBank& audioInsertBank(PadAuditionEngine& engine) noexcept
     {
-        return *engine.audioInsertBank;
+        return engine.mixerInserts.audioBank();
     }
     static MixerInsertProcessorBank& mixerInsertBank(PadAuditionEngine& engine, int slot)
     {
-        return *engine.mixerInsertBanks.at(static_cast<std::size_t>(slot));
+        return engine.mixerInserts.slotBank(slot);
     }
     // Audio thread, between a take and a release: the strips' compensation delays.
-    static int sourcePdcDelaySamples(const PadAuditionEngine& engine, const MixerInsertProcessorBank& bank,
+    static int sourcePdcDelaySamples(const PadAuditionEngine&, const MixerInsertProcessorBank& bank,
                                      std::size_t index, bool isAudioTrack) noexcept
     {
-        return engine.sourcePdcDelaySamples(bank, index, isAudioTrack);
+        return MixerInsertStage::sourceDelay(bank, index, isAudioTrack);
     }
-    static int groupSendPdcDelaySamples(const PadAuditionEngine& engine, const MixerInsertProcessorBank& bank,
+    static int groupSendPdcDelaySamples(const PadAuditionEngine&, const MixerInsertProcessorBank& bank,
                                         std::size_t index, bool isSend) noexcept
     {
-        return engine.groupSendPdcDelaySamples(bank, index, isSend);
+        return MixerInsertStage::groupSendDelay(bank, index, isSend);
     }
     static float mixerRouteSmoothingCoefficient(const PadAuditionEngine& engine) noexcept
     {
