@@ -71,13 +71,6 @@ void PadAuditionEngine::audioDeviceStopped()
     currentSequencerPads = nullptr;
 }
 
-void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
-{
-    mixerBuses.prepare(numChannels, numSamples);
-    mixerInserts.prepareDelayLines(mixerInsertFormat(), mixerRouting);
-    resetMixerRouteGains();
-}
-
 // While no block renders. In render-ahead mode every bus, insert and live effect is sized for
 // the larger of the device block and the worker block, so both run through the same graph.
 void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int blockSize)

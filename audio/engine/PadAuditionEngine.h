@@ -9,12 +9,11 @@
 #include "audio/engine/AudioCommandQueue.h"
 #include "audio/engine/AudioEngineHealth.h"
 #include "audio/engine/AudioEngineHealthSnapshot.h"
-#include "audio/engine/MixerBuses.h"
+#include "audio/engine/MixerGraph.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/MixerInsertStage.h"
 #include "audio/engine/MixerMeterBoard.h"
 #include "audio/engine/MixerMeterSnapshot.h"
-#include "audio/engine/MixerRouteGainState.h"
 #include "audio/engine/MixerRoutingHandover.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "audio/engine/OutputSafetyStage.h"
@@ -460,7 +459,6 @@ private:
     void stopInstrumentPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey, bool manualOnly);
     void killAllInstrumentNotes();
     void renderActiveInstrumentTracks(int startSample, int numSamples);
-    void renderMidiInstrumentAudioInputs(const float* const* inputs, int numInputs, int startSample, int numSamples);
     void clearActiveInstrumentTracks();
     void addInstrumentPlayheads(PadPlayheadBoard::Entries& entries, double now, double horizon) const;
     const std::string* routedInstrumentIdForTrack(const MixerRoutingSnapshot* routing,
@@ -515,18 +513,6 @@ private:
     int audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept;
     bool mixerRoutingHasActiveInsertChain() const noexcept;
 
-    // Mixer bus graph (PadAuditionEngineMixer.cpp), audio thread.
-    void routePadBusesToGroups(int startSample, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void routeAudioTrackBusesToMix(int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void mixGroupBusesToOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void mixGroupBusesIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void mixSendReturnsIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void mixMasterIntoOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void applyOutputSafetyStage(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void primeMixerRouteSmoothingForSnapshot(const MixerRoutingSnapshot& routing) noexcept;
-    void resetMixerRouteGains() noexcept;
-    float mixerRouteSmoothingCoefficient() const noexcept;
-    void publishMixerMeters(const MixerMeterSnapshot& meters) noexcept;
 
 
 
@@ -632,24 +618,13 @@ private:
     std::atomic<bool> timelineAudioPlaybackEnabled { false }; // read by the audio thread
     SequencerEventSuppressionTable suppressedSequencerEvents;
 
-
+    MixerGraph mixerGraph { options.protectDeviceOutput };
     MixerRoutingHandover mixerRouting;
     MixerInsertStage mixerInserts { transportTiming.transport() };
     // The buses' format, which the insert banks are prepared for.
     MixerInsertStage::Format mixerInsertFormat() const noexcept;
-
-    MixerBuses mixerBuses;
-    // The strip voices render through: unity, centred, no inserts. Made once, as a strip with
-    // room for its inserts is too large to build on the audio thread every block.
-    const MixerChannelRoute neutralVoiceRoute {};
-    std::array<MixerRouteGainState, MixerRoutingSnapshot::padRouteCount> padRouteGains {};
-    std::array<MixerRouteGainState, MixerRoutingSnapshot::groupRouteCount> groupRouteGains {};
-    std::array<MixerRouteGainState, MixerRoutingSnapshot::audioTrackRouteCapacity> trackRouteGains {};
-    MixerRouteGainState masterRouteGain;
-    OutputSafetyStage outputSafetyStage;
     MasterLiveEffects liveEffects; // after the mix
-    MixerMeterSnapshot mixerBlockMeters; // audio thread: the peaks of the block being rendered
-    MixerMeterBoard publishedMeters;
+
     // Output of devices with too many channels to wrap without allocating (see renderDeviceBlock).
     juce::AudioBuffer<float> wideOutput;
     int wideOutputChannels { 0 };
@@ -726,7 +701,6 @@ private:
     juce::AudioBuffer<float> renderAheadScratch; // the worker's block
 
     // Timeline input capture and monitoring.
-    void renderMonitoredAudioTrackInputs(const float* const* inputs, int numInputs, int numSamples) noexcept;
     bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
     TimelineInputCapture timelineInputCapture;
 

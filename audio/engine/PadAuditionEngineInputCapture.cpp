@@ -11,13 +11,6 @@ namespace nolk::audio
 
 namespace
 {
-constexpr float monitoredSampleLimit = 4.0f;
-
-float monitoredSample(float sample) noexcept
-{
-    return std::isfinite(sample) ? std::clamp(sample, -monitoredSampleLimit, monitoredSampleLimit) : 0.0f;
-}
-
 bool monitorsInput(const MixerAudioTrackRoute& track) noexcept
 {
     return ! track.isEmpty() && track.inputMonitoring && track.inputChannel >= 0;
@@ -100,49 +93,5 @@ bool PadAuditionEngine::mixerRoutingNeedsAudioInput(const float* const* inputs, 
     return false;
 }
 
-void PadAuditionEngine::renderMonitoredAudioTrackInputs(const float* const* inputs, int numInputs,
-                                                        int numSamples) noexcept
-{
-    if (numSamples <= 0 || numInputs <= 0 || inputs == nullptr || mixerRouting.current() == nullptr)
-        return;
-    const auto& routing = *mixerRouting.current();
-    const int trackCount = std::min(routing.readableAudioTrackRouteCount(), MixerBuses::trackBusCount);
-    for (int track = 0; track < trackCount; ++track)
-    {
-        const auto slot = static_cast<std::size_t>(track);
-        const auto& route = routing.audioTrackRoutes[slot];
-        if (! monitorsInput(route))
-            continue;
-        auto& bus = mixerBuses.trackBus(track);
-        const int busChannels = bus.getNumChannels();
-        const int samples = std::min(numSamples, bus.getNumSamples());
-        if (busChannels <= 0 || samples <= 0)
-            continue;
-
-        // Clips or an instrument that already played into the bus are heard with the input.
-        const bool replaces = mixerBuses.trackBusHasSignal[slot] == 0;
-        if (replaces)
-            clearBufferOver(bus, samples);
-
-        for (int channel = 0; channel < busChannels; ++channel)
-        {
-            const std::int64_t input = route.inputChannelCount < 2
-                                           ? route.inputChannel
-                                           : static_cast<std::int64_t>(route.inputChannel) + std::min(channel, 1);
-            if (input >= numInputs || inputs[input] == nullptr)
-                continue;
-            const float* source = inputs[input];
-            float* destination = bus.getWritePointer(channel);
-            if (replaces)
-                for (int sample = 0; sample < samples; ++sample)
-                    destination[sample] = monitoredSample(source[sample]);
-            else
-                for (int sample = 0; sample < samples; ++sample)
-                    destination[sample] += monitoredSample(source[sample]);
-        }
-        mixerBuses.trackBusHasSignal[slot] = 1;
-        mixerBuses.trackBusDirty[slot] = 1;
-    }
-}
 
 } // namespace nolk::audio

@@ -72,7 +72,7 @@ void PadAuditionEngine::prepareInstrumentOfPadPlayback(const PreparedPadPlayback
         return;
     // Loading may take seconds: it happens here, never on the audio thread.
     host->prepareExternalInstrument(playback.instrumentId, playback.instrumentPlugin, std::max(sampleRate, 1.0),
-                                    std::max(mixerBuses.blockSize(), 1), std::max(mixerBuses.channels(), 1));
+                                    std::max(mixerGraph.buses().blockSize(), 1), std::max(mixerGraph.buses().channels(), 1));
 }
 
 void PadAuditionEngine::triggerPreparedInstrumentPad(const PreparedPadPlayback& playback,
@@ -207,10 +207,10 @@ void PadAuditionEngine::renderActiveInstrumentPads(int startSample, int numSampl
         if (! mixerRouting.current()->padRoutes[padIndex].isRouted())
             continue; // a pad without a group neither sounds nor uses up its tail
 
-        host->processExternalInstrument(state.instrumentId.str(), mixerBuses.padBus(static_cast<int>(padIndex)),
+        host->processExternalInstrument(state.instrumentId.str(), mixerGraph.buses().padBus(static_cast<int>(padIndex)),
                                         startSample, numSamples);
-        mixerBuses.padBusHasSignal[padIndex] = 1;
-        mixerBuses.padBusDirty[padIndex] = 1;
+        mixerGraph.buses().padBusHasSignal[padIndex] = 1;
+        mixerGraph.buses().padBusDirty[padIndex] = 1;
         if (state.heldNoteCount == 0 && --state.tailBlocks <= 0)
             state.reset();
     }

@@ -25,7 +25,7 @@ bool PadAuditionEngine::triggerInstrumentTrack(std::uint64_t audioTrackId, const
         return false;
     // Loading may take seconds: it happens here, never on the audio thread.
     host->prepareExternalInstrument(instrumentId, state, std::max(sampleRate, 1.0),
-                                    std::max(mixerBuses.blockSize(), 1), std::max(mixerBuses.channels(), 1));
+                                    std::max(mixerGraph.buses().blockSize(), 1), std::max(mixerGraph.buses().channels(), 1));
 
     AudioCommand command;
     command.type = AudioCommandType::instrumentTrackNoteOn;
@@ -232,10 +232,10 @@ void PadAuditionEngine::renderActiveInstrumentTracks(int startSample, int numSam
             continue;
         }
 
-        host->processExternalInstrument(slot.instrumentId.str(), mixerBuses.trackBus(routeIndex), startSample,
+        host->processExternalInstrument(slot.instrumentId.str(), mixerGraph.buses().trackBus(routeIndex), startSample,
                                         numSamples);
-        mixerBuses.trackBusHasSignal[static_cast<std::size_t>(routeIndex)] = 1;
-        mixerBuses.trackBusDirty[static_cast<std::size_t>(routeIndex)] = 1;
+        mixerGraph.buses().trackBusHasSignal[static_cast<std::size_t>(routeIndex)] = 1;
+        mixerGraph.buses().trackBusDirty[static_cast<std::size_t>(routeIndex)] = 1;
         if (slot.heldNoteCount == 0 && --slot.tailBlocks <= 0)
             slot.reset();
     }

@@ -103,31 +103,5 @@ void PadAuditionEngine::releaseAllSequencerMidiInstrumentNotes()
     }
 }
 
-void PadAuditionEngine::renderMidiInstrumentAudioInputs(const float* const* inputs, int numInputs, int startSample,
-                                                        int numSamples)
-{
-    if (numSamples <= 0 || numInputs <= 0 || inputs == nullptr || mixerRouting.current() == nullptr)
-        return;
-
-    for (int padIndex = 0; padIndex < MixerRoutingSnapshot::padRouteCount; ++padIndex)
-    {
-        const auto& padRoute = mixerRouting.current()->padRoutes[static_cast<std::size_t>(padIndex)];
-        const int firstInput = padRoute.audioInputChannel;
-        auto& bus = mixerBuses.padBus(padIndex);
-        if (! padRoute.isRouted() || firstInput < 0 || bus.getNumChannels() < 1)
-            continue;
-
-        for (int channel = 0; channel < bus.getNumChannels(); ++channel)
-        {
-            // A mono bus hears the first input; a wider one the first input and the next.
-            const auto input = static_cast<std::int64_t>(firstInput) + (channel == 0 ? 0 : 1);
-            if (input >= numInputs || inputs[input] == nullptr)
-                continue;
-            bus.addFrom(channel, startSample, inputs[input] + startSample, numSamples);
-        }
-        mixerBuses.padBusHasSignal[static_cast<std::size_t>(padIndex)] = 1;
-        mixerBuses.padBusDirty[static_cast<std::size_t>(padIndex)] = 1;
-    }
-}
 
 } // namespace nolk::audio

@@ -157,7 +157,7 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
         output.clear(0, std::min(numSamples, output.getNumSamples()));
 
     // Buses smaller than the block: silence, and the commands wait for a block that renders.
-    if (output.getNumChannels() > mixerBuses.channels() || numSamples > mixerBuses.blockSize())
+    if (output.getNumChannels() > mixerGraph.buses().channels() || numSamples > mixerGraph.buses().blockSize())
     {
         answerBlockWithSilence();
         return;
@@ -201,9 +201,7 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
 void PadAuditionEngine::renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                          int numSamples, const sequencer::TransportBlockInfo& block)
 {
-    mixerBlockMeters = {};
-    mixerBuses.clearDirty(numSamples);
-    mixerBuses.clearSignalFlags();
+    mixerGraph.beginBlock(numSamples);
 
     // Voices and pad routing are split at the events' offsets, so a triggered voice starts on
     // its exact sample; the events arrive sorted by offset.

@@ -182,8 +182,8 @@ bool PadAuditionEngine::canUseRenderAheadPlayback(const float* const* inputs, in
         return false;
     if (lowLatencyRenderAheadBypassActive(inputs, numInputs))
         return false;
-    if (numChannels > renderAheadChannels.load() || numChannels > mixerBuses.channels()
-        || mixerBuses.blockSize() < blockSize)
+    if (numChannels > renderAheadChannels.load() || numChannels > mixerGraph.buses().channels()
+        || mixerGraph.buses().blockSize() < blockSize)
         return false;
     return transportPlayingOrCountingIn() && ! timelineCaptureRequestedOrActive();
 }
@@ -302,7 +302,7 @@ bool PadAuditionEngine::renderAheadWorkerShouldRun() const
     // The buffers must have been prepared for this size: it may have grown since.
     return blockSize > 0 && blockSize <= largestRenderAheadBlockSize && deviceBlockSize.load() < blockSize
            && renderAheadChannels.load() > 0 && sampleRate > 0.0 && blockSize <= renderAheadScratch.getNumSamples()
-           && blockSize <= mixerBuses.blockSize() && transportPlayingOrCountingIn()
+           && blockSize <= mixerGraph.buses().blockSize() && transportPlayingOrCountingIn()
            && ! timelineCaptureRequestedOrActive();
 }
 

@@ -22,7 +22,7 @@ void PadAuditionEngine::handleTransportPositionJump()
     timelineClipRenderer.clear();
     mixerInserts.resetDelayLines();
     if (mixerRouting.current() != nullptr)
-        primeMixerRouteSmoothingForSnapshot(*mixerRouting.current());
+        mixerGraph.primeSmoothing(*mixerRouting.current());
 }
 
 // Manual notes held on instrument pads or MIDI instruments, or any instrument track or pad
@@ -66,17 +66,17 @@ bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const* inputs, 
 void PadAuditionEngine::settleIdleMixer()
 {
     if (mixerRouting.current() != nullptr)
-        primeMixerRouteSmoothingForSnapshot(*mixerRouting.current());
+        mixerGraph.primeSmoothing(*mixerRouting.current());
     timelineClipRenderer.clear();
-    outputSafetyStage.resetDcBlockers();
+    mixerGraph.resetDcBlockers();
 }
 
 // Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block.
 void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples)
 {
     renderVoices(startSample, numSamples);
-    renderMidiInstrumentAudioInputs(inputs, numInputs, startSample, numSamples);
-    routePadBusesToGroups(startSample, numSamples, mixerBlockMeters);
+    mixerGraph.mixPadAudioReturns(mixerRouting.current(), inputs, numInputs, startSample, numSamples);
+    mixerGraph.routePadsToGroups(mixerRouting.current(), mixerInserts, startSample, numSamples, sampleRate);
 }
 
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
@@ -87,19 +87,19 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const* inputs, int n
 {
     renderTimelineAudioClips(block);
     renderActiveInstrumentTracks(0, numSamples);
-    renderMonitoredAudioTrackInputs(inputs, numInputs, numSamples);
-    routeAudioTrackBusesToMix(numSamples, mixerBlockMeters);
-    mixGroupBusesToOutput(output, numSamples, mixerBlockMeters);
+    mixerGraph.monitorTrackInputs(mixerRouting.current(), inputs, numInputs, numSamples);
+    mixerGraph.routeTracksToMix(mixerRouting.current(), mixerInserts, numSamples, sampleRate);
+    mixerGraph.mixGroupsToOutput(mixerRouting.current(), mixerInserts, output, numSamples, sampleRate);
     liveEffects.process(output, numSamples, output.getNumChannels(), block, sampleRate);
     // Clicks skip the mix and the live effects and reach every output channel.
     metronome.renderClicks(output, 0, numSamples);
-    applyOutputSafetyStage(output, numSamples, mixerBlockMeters);
-    publishMixerMeters(mixerBlockMeters);
+    mixerGraph.applyOutputSafety(output, numSamples);
+    mixerGraph.publishBlockMeters();
 }
 
 void PadAuditionEngine::publishSilentMeters()
 {
-    publishedMeters.publishSilence();
+    mixerGraph.publishSilentMeters();
 }
 
 // Silences the metronome, clears the timeline clip and instrument-track play states and zeroes
@@ -109,7 +109,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
     metronome.silenceClicks();
     timelineClipRenderer.clear();
     clearActiveInstrumentTracks();
-    outputSafetyStage.resetDcBlockers();
+    mixerGraph.resetDcBlockers();
 }
 
 // Silences the metronome and clears the sequencer's suppressions; resets the playheads, clip
@@ -122,8 +122,8 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
     metronome.silenceClicks();
     timelineClipRenderer.clear();
     resetPlayheadSnapshots();
-    publishedMeters.publishSilence();
-    outputSafetyStage.resetDcBlockers();
+    mixerGraph.publishSilentMeters();
+    mixerGraph.resetDcBlockers();
     liveEffects.reapplyControls();
     mixerInserts.release(mixerRouting);
     mixerRouting.forgetApplied();
@@ -133,7 +133,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 // default slots, so the user's settings go back in at once.
 void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
-    liveEffects.prepare(sampleRate, mixerBuses.blockSize(), mixerBuses.channels());
+    liveEffects.prepare(sampleRate, mixerGraph.buses().blockSize(), mixerGraph.buses().channels());
     mixerInserts.prepareForGraph(mixerRouting, mixerInsertFormat());
     mixerRouting.forgetApplied(); // the next block brings the audio bank to the routing it takes
 }

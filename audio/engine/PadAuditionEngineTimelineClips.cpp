@@ -196,7 +196,7 @@ void PadAuditionEngine::releaseTimelineAudioClipSnapshotForAudio() noexcept
 void PadAuditionEngine::renderTimelineAudioClips(const sequencer::TransportBlockInfo& block)
 {
     timelineClipRenderer.render(currentTimelineClips, timelineAudioPlaybackEnabled.load(std::memory_order_relaxed),
-                                block, { mixerRouting.current(), &mixerBuses, sampleRate });
+                                block, { mixerRouting.current(), &mixerGraph.buses(), sampleRate });
 }
 
 } // namespace nolk::audio

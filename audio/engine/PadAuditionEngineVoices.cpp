@@ -36,7 +36,7 @@ void PadAuditionEngine::renderVoices(int startSample, int numSamples)
 
     // Voices apply only their own gains and pan; the pad's strip is applied once per bus when
     // the pad buses are mixed into their groups.
-    const MixerChannelRoute& neutralRoute = neutralVoiceRoute;
+    const MixerChannelRoute& neutralRoute = mixerGraph.voiceRoute();
     renderActiveInstrumentPads(startSample, numSamples);
 
     voicePool.render(startSample, numSamples, neutralRoute,
@@ -46,14 +46,14 @@ void PadAuditionEngine::renderVoices(int startSample, int numSamples)
                          {
                              // A voice of no pad, such as the browser's preview, is heard through
                              // the master.
-                             mixerBuses.masterMixBusActive = true;
-                             return &mixerBuses.masterMixBus();
+                             mixerGraph.buses().masterMixBusActive = true;
+                             return &mixerGraph.buses().masterMixBus();
                          }
                          if (! mixerRouting.current()->padRoutes[static_cast<std::size_t>(padIndex)].isRouted())
                              return nullptr; // without a group it neither sounds nor advances
-                         mixerBuses.padBusHasSignal[static_cast<std::size_t>(padIndex)] = 1;
-                         mixerBuses.padBusDirty[static_cast<std::size_t>(padIndex)] = 1;
-                         return &mixerBuses.padBus(padIndex);
+                         mixerGraph.buses().padBusHasSignal[static_cast<std::size_t>(padIndex)] = 1;
+                         mixerGraph.buses().padBusDirty[static_cast<std::size_t>(padIndex)] = 1;
+                         return &mixerGraph.buses().padBus(padIndex);
                      });
 }
 

@@ -21,25 +21,25 @@ public:
     }
     static double sampleRate(const PadAuditionEngine& engine) noexcept { return engine.sampleRate; }
 
-    static MixerBuses& buses(PadAuditionEngine& engine) noexcept { return engine.mixerBuses; }
+    static MixerBuses& buses(PadAuditionEngine& engine) noexcept { return engine.mixerGraph.buses(); }
     // Read-only views of what the voices rendered in the last block, until the mixer routes
     // the pad buses to the output: a pad's bus, and the master mix bus that voices of no pad
     // render into.
     static const juce::AudioBuffer<float>& padBus(PadAuditionEngine& engine, int padIndex) noexcept
     {
-        return engine.mixerBuses.padBus(padIndex);
+        return engine.mixerGraph.buses().padBus(padIndex);
     }
     static const juce::AudioBuffer<float>& masterMixBus(const PadAuditionEngine& engine) noexcept
     {
-        return engine.mixerBuses.masterMixBus();
+        return engine.mixerGraph.buses().masterMixBus();
     }
     static bool padBusWritten(const PadAuditionEngine& engine, int padIndex) noexcept
     {
-        return engine.mixerBuses.padBusDirty.at(static_cast<std::size_t>(padIndex)) != 0;
+        return engine.mixerGraph.buses().padBusDirty.at(static_cast<std::size_t>(padIndex)) != 0;
     }
     static bool masterMixBusActive(const PadAuditionEngine& engine) noexcept
     {
-        return engine.mixerBuses.masterMixBusActive;
+        return engine.mixerGraph.buses().masterMixBusActive;
     }
     static std::uint32_t triggerSerial(const PadAuditionEngine& engine) noexcept { return engine.voicePool.lastTriggerSerial(); }
     static const PadAuditionVoice& voice(const PadAuditionEngine& engine, std::size_t index)
@@ -206,7 +206,7 @@ public:
     }
     static float mixerRouteSmoothingCoefficient(const PadAuditionEngine& engine) noexcept
     {
-        return engine.mixerRouteSmoothingCoefficient();
+        return MixerGraph::smoothingCoefficient(engine.sampleRate);
     }
 
     // Timeline audio clips: the message thread's cache and a copy of the published snapshot
@@ -272,22 +272,22 @@ public:
     // The mixer's bus of an audio track, as the last block left it.
     static const juce::AudioBuffer<float>& trackBus(PadAuditionEngine& engine, int track) noexcept
     {
-        return engine.mixerBuses.trackBus(track);
+        return engine.mixerGraph.buses().trackBus(track);
     }
     static void renderMonitoredAudioTrackInputs(PadAuditionEngine& engine, const float* const* inputs,
                                                 int numInputs, int numSamples) noexcept
     {
-        engine.renderMonitoredAudioTrackInputs(inputs, numInputs, numSamples);
+        engine.mixerGraph.monitorTrackInputs(engine.mixerRouting.current(), inputs, numInputs, numSamples);
     }
     static bool mixerRoutingNeedsAudioInput(const PadAuditionEngine& engine, const float* const* inputs,
                                             int numInputs) noexcept
     {
         return engine.mixerRoutingNeedsAudioInput(inputs, numInputs);
     }
-    static void clearTrackBusSignalFlags(PadAuditionEngine& engine) noexcept { engine.mixerBuses.clearSignalFlags(); }
+    static void clearTrackBusSignalFlags(PadAuditionEngine& engine) noexcept { engine.mixerGraph.buses().clearSignalFlags(); }
     static void setTrackBusHasSignal(PadAuditionEngine& engine, int track) noexcept
     {
-        engine.mixerBuses.trackBusHasSignal.at(static_cast<std::size_t>(track)) = 1;
+        engine.mixerGraph.buses().trackBusHasSignal.at(static_cast<std::size_t>(track)) = 1;
     }
     static bool canUseFastIdleMixerPath(const PadAuditionEngine& engine, const float* const* inputs, int numInputs)
     {
