@@ -25,6 +25,7 @@
 #include "audio/engine/PadPlayheadSnapshot.h"
 #include "audio/engine/PadPlayheadBoard.h"
 #include "audio/engine/GlobalPadIndex.h"
+#include "audio/engine/InstrumentPlayback.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "audio/engine/RenderAheadFifo.h"
@@ -197,16 +198,14 @@ public:
     // overlapped a write.
     std::optional<PadPlayheadSnapshot> currentPlayhead(const domain::PadTrackId& padTrackId) const;
 
-    // Instruments (PadAuditionEngineInstrument*.cpp): hosted instruments on pads and timeline
+    // Instruments (PadAuditionEngineInstruments.cpp): hosted instruments on pads and timeline
     // tracks, and external MIDI instruments on pads.
     using ActiveInstrumentPadState = audio::ActiveInstrumentPadState;
     using ActiveMidiInstrumentPadState = audio::ActiveMidiInstrumentPadState;
     using ActiveInstrumentTrackState = audio::ActiveInstrumentTrackState;
     // Called on the rendering thread with (source, pad, 0, note, velocity, noteOn); must not block.
-    using MidiInstrumentOutputCallback = std::function<void(const domain::MidiInstrumentSource&,
-                                                            const domain::PadTrackId&, int reserved, int note,
-                                                            int velocity, bool noteOn)>;
-    static constexpr int instrumentTailBlocks = 64;
+    using MidiInstrumentOutputCallback = InstrumentPlayback::MidiOutputCallback;
+    static constexpr int instrumentTailBlocks = InstrumentPlayback::tailBlocks;
 
     // Message thread, only while the engine is not a device's callback.
     void setMidiInstrumentOutputCallback(MidiInstrumentOutputCallback callback);
@@ -443,26 +442,13 @@ public:
 private:
     friend class PadAuditionEngineTestAccess;
 
-    // Instruments, on the rendering thread (PadAuditionEngineInstrument*.cpp).
-    // Message thread: loads an instrument pad's plug-in before any note can reach it.
+
+    // Instruments (PadAuditionEngineInstruments.cpp). Message thread: loads an instrument
+    // pad's plug-in before any note can reach it.
     void prepareInstrumentOfPadPlayback(const PreparedPadPlayback& playback);
-    void triggerPreparedInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
-    void triggerPreparedMidiInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
-    void sendMidiInstrumentOutput(const domain::MidiInstrumentSource& source, const domain::PadTrackId& padTrackId,
-                                  int note, int velocity, bool noteOn);
-    void sendMidiInstrumentOutput(const PreparedPadPlayback& playback, int note, int velocity, bool noteOn);
+    // Rendering thread: sequencer events on instrument tracks, through the command handlers.
     void triggerSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
     void releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerMidiInstrumentNotes(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerInstrumentPadNotes(const sequencer::ScheduledPadEvent& event);
-    void releaseAllSequencerInstrumentNotes();
-    void stopInstrumentPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey, bool manualOnly);
-    void killAllInstrumentNotes();
-    void renderActiveInstrumentTracks(int startSample, int numSamples);
-    void clearActiveInstrumentTracks();
-    void addInstrumentPlayheads(PadPlayheadBoard::Entries& entries, double now, double horizon) const;
-    const std::string* routedInstrumentIdForTrack(const MixerRoutingSnapshot* routing,
-                                                  std::uint64_t audioTrackId) const noexcept;
 
     // Below this many channels JUCE wraps a device buffer without allocating a channel list.
     static constexpr int channelsWrappedWithoutAllocation = 32;
@@ -490,7 +476,6 @@ private:
                               const sequencer::TransportBlockInfo& block);
     void takeRoutingAndClipSnapshots();
     void handleTransportPositionJump();
-    bool hasActiveExternalInstrumentWork() const;
     bool timelineCaptureRequestedOrActive() const;
     bool mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const;
     void settleIdleMixer();
@@ -504,7 +489,6 @@ private:
     void resetPlaybackStatesOnDeviceStart();
     void resetPlaybackStatesOnDeviceStop();
     void prepareProcessorsForBlockSize();
-    void releaseAllSequencerMidiInstrumentNotes();
 
     // Mixer routing (PadAuditionEngineMixerRouting.cpp). The audio thread takes the published
     // routing at the start of a block and holds its slot until the block is done.
@@ -544,7 +528,6 @@ private:
 
     // Voices (PadAuditionEngineVoices.cpp).
     void renderVoices(int startSample, int numSamples);
-    void renderActiveInstrumentPads(int startSample, int numSamples);
 
     // Playheads (PadAuditionEnginePlayheads.cpp).
     void publishPlayheadSnapshots();
@@ -619,6 +602,7 @@ private:
     SequencerEventSuppressionTable suppressedSequencerEvents;
 
     MixerGraph mixerGraph { options.protectDeviceOutput };
+    InstrumentPlayback instruments; // large fixed tables: the engine lives on the heap
     MixerRoutingHandover mixerRouting;
     MixerInsertStage mixerInserts { transportTiming.transport() };
     // The buses' format, which the insert banks are prepared for.
@@ -704,12 +688,6 @@ private:
     bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
     TimelineInputCapture timelineInputCapture;
 
-    // Instruments: fixed tables touched only by the rendering thread (they are large: the
-    // engine lives on the heap).
-    std::array<ActiveInstrumentPadState, sequencer::globalPadCount> activeInstrumentPads {};
-    std::array<ActiveMidiInstrumentPadState, sequencer::globalPadCount> activeMidiInstrumentPads {};
-    std::array<ActiveInstrumentTrackState, MixerRoutingSnapshot::audioTrackRouteCapacity> activeInstrumentTracks {};
-    MidiInstrumentOutputCallback midiInstrumentOutputCallback;
 };
 
 } // namespace nolk::audio

@@ -35,7 +35,7 @@ void PadAuditionEngine::takeKillAllRequest()
     if (! commands.takeKillAllRequest())
         return;
     voicePool.forceKillActiveVoices();
-    releaseAllSequencerMidiInstrumentNotes();
+    instruments.releaseAllSequencerMidiNotes();
 }
 
 // The engine's own command handlers; those of the pad voices are in PadAuditionEngineVoices.cpp
@@ -45,8 +45,8 @@ void PadAuditionEngine::takeKillAllRequest()
 void PadAuditionEngine::killAllOnAudioThread()
 {
     voicePool.forceKillActiveVoices();
-    releaseAllSequencerMidiInstrumentNotes();
-    killAllInstrumentNotes();
+    instruments.releaseAllSequencerMidiNotes();
+    instruments.killAllHostedNotes(externalPluginInsertProcessor());
 }
 
 } // namespace nolk::audio

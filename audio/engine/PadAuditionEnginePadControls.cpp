@@ -79,7 +79,7 @@ void PadAuditionEngine::updateManualAuditionVelocityGain(const domain::PadTrackI
 
 void PadAuditionEngine::stopPadOnAudioThread(const domain::PadTrackId& padTrackId, bool manualOnly)
 {
-    stopInstrumentPadNotes(padTrackId, nullptr, manualOnly);
+    instruments.stopPadNotes(padTrackId, nullptr, manualOnly, externalPluginInsertProcessor());
     voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
         if (voice.belongsToPad(padTrackId) && ! (manualOnly && voice.isSequencerVoice()))
             voice.stop();
@@ -89,7 +89,7 @@ void PadAuditionEngine::stopPadOnAudioThread(const domain::PadTrackId& padTrackI
 void PadAuditionEngine::stopPadTriggerOnAudioThread(const domain::PadTrackId& padTrackId, int triggerKey,
                                                     bool manualOnly)
 {
-    stopInstrumentPadNotes(padTrackId, &triggerKey, manualOnly);
+    instruments.stopPadNotes(padTrackId, &triggerKey, manualOnly, externalPluginInsertProcessor());
     voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
         if (voice.belongsToPad(padTrackId) && voice.triggerKey() == triggerKey
             && ! (manualOnly && voice.isSequencerVoice()))

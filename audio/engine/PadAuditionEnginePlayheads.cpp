@@ -17,7 +17,7 @@ void PadAuditionEngine::publishPlayheadSnapshots()
     const double stampedHorizon = transportTiming.playheadHorizon();
     const double horizon = stampedHorizon > 0.0 ? stampedHorizon : fallbackPlayheadHorizonSeconds;
     padPlayheads.publish(now, horizon, voicePool,
-                         [&](PadPlayheadBoard::Entries& entries) { addInstrumentPlayheads(entries, now, horizon); });
+                         [&](PadPlayheadBoard::Entries& entries) { instruments.addPlayheads(entries, now, horizon); });
 }
 
 void PadAuditionEngine::resetPlayheadSnapshots()

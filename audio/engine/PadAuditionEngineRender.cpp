@@ -234,7 +234,7 @@ bool PadAuditionEngine::canUseFastIdleMixerPath(const float* const* inputs, int 
                                                 const sequencer::TransportBlockInfo& block) const
 {
     return ! block.playing && schedulerBlockResult.count == 0 && voicePool.noneListed()
-           && ! hasActiveExternalInstrumentWork() && ! metronome.anyClickActive()
+           && ! instruments.hasActiveWork() && ! metronome.anyClickActive()
            && ! timelineCaptureRequestedOrActive() && ! mixerRoutingKeepsMixerAwake(inputs, numInputs)
            && liveEffects.isIdle();
 }

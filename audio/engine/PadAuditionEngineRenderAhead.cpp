@@ -259,23 +259,7 @@ bool PadAuditionEngine::hasActiveLowLatencyLiveWork() const
     voicePool.forEachListedVoice([&liveVoice](const PadAuditionVoice& voice) {
         liveVoice = liveVoice || (voice.isActive() && ! voice.isSequencerVoice());
     });
-    if (liveVoice)
-        return true;
-    const auto liveNotes = [](const auto& held) {
-        if (held.count() == 0)
-            return held.tailBlocks > 0;
-        for (std::size_t index = 0; index < held.count(); ++index)
-            if (held.sources[index] == PadTriggerSource::manual)
-                return true;
-        return false;
-    };
-    for (const auto& state : activeInstrumentPads)
-        if (state.active && liveNotes(state))
-            return true;
-    for (const auto& slot : activeInstrumentTracks)
-        if (slot.active && liveNotes(slot))
-            return true;
-    return false;
+    return liveVoice || instruments.hasLiveHostedWork();
 }
 
 void PadAuditionEngine::updateLowLatencyLiveBypassAfterDirectBlock()

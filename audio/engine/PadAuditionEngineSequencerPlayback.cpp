@@ -256,8 +256,7 @@ void PadAuditionEngine::releaseSequencerPad(const sequencer::ScheduledPadEvent& 
 {
     voicePool.forEachListedVoice(
         [&event](PadAuditionVoice& voice) { voice.releaseSequencerOccurrence(event.eventId, event.tick); });
-    releaseSequencerMidiInstrumentNotes(event);
-    releaseSequencerInstrumentPadNotes(event);
+    instruments.releaseSequencerPadNotes(event, externalPluginInsertProcessor());
 }
 
 void PadAuditionEngine::applySequencerInstrumentTrackEvent(const sequencer::ScheduledPadEvent& event)
@@ -274,8 +273,8 @@ void PadAuditionEngine::releaseAllSequencerVoices()
         if (voice.isSequencerVoice() && ! voice.isForceKilling())
             voice.beginForceKill();
     });
-    releaseAllSequencerMidiInstrumentNotes();
-    releaseAllSequencerInstrumentNotes();
+    instruments.releaseAllSequencerMidiNotes();
+    instruments.releaseAllSequencerHostedNotes(externalPluginInsertProcessor());
 }
 
 } // namespace nolk::audio

@@ -25,35 +25,6 @@ void PadAuditionEngine::handleTransportPositionJump()
         mixerGraph.primeSmoothing(*mixerRouting.current());
 }
 
-// Manual notes held on instrument pads or MIDI instruments, or any instrument track or pad
-// still sounding or in its tail.
-bool PadAuditionEngine::hasActiveExternalInstrumentWork() const
-{
-    const auto holdsManualNote = [](const HeldPadNotes& held) {
-        for (std::size_t index = 0; index < held.count(); ++index)
-            if (held.sources[index] == PadTriggerSource::manual)
-                return true;
-        return false;
-    };
-    for (const auto& state : activeInstrumentPads)
-        if (state.active && (holdsManualNote(state) || state.tailBlocks > 0))
-            return true;
-    for (const auto& state : activeMidiInstrumentPads)
-        if (state.active && holdsManualNote(state))
-            return true;
-    for (const auto& slot : activeInstrumentTracks)
-    {
-        if (! slot.active)
-            continue;
-        if (slot.tailBlocks > 0)
-            return true;
-        for (std::size_t index = 0; index < slot.count(); ++index)
-            if (slot.sources[index] == PadTriggerSource::manual)
-                return true;
-    }
-    return false;
-}
-
 // A routing that has an active insert chain, or (with input monitoring) monitors a present
 // device input.
 bool PadAuditionEngine::mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const
@@ -86,7 +57,8 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const* inputs, int n
                                                const sequencer::TransportBlockInfo& block)
 {
     renderTimelineAudioClips(block);
-    renderActiveInstrumentTracks(0, numSamples);
+    instruments.renderTracks(mixerRouting.current(), mixerGraph.buses(), externalPluginInsertProcessor(), 0,
+                             numSamples);
     mixerGraph.monitorTrackInputs(mixerRouting.current(), inputs, numInputs, numSamples);
     mixerGraph.routeTracksToMix(mixerRouting.current(), mixerInserts, numSamples, sampleRate);
     mixerGraph.mixGroupsToOutput(mixerRouting.current(), mixerInserts, output, numSamples, sampleRate);
@@ -108,7 +80,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
     metronome.silenceClicks();
     timelineClipRenderer.clear();
-    clearActiveInstrumentTracks();
+    instruments.clearTracks();
     mixerGraph.resetDcBlockers();
 }
 
@@ -117,7 +89,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 // user's settings; releases the external inserts and marks the insert banks unprepared.
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
-    clearActiveInstrumentTracks();
+    instruments.clearTracks();
     suppressedSequencerEvents.clear();
     metronome.silenceClicks();
     timelineClipRenderer.clear();

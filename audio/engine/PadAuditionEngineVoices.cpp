@@ -10,12 +10,14 @@ void PadAuditionEngine::triggerPreparedPad(const PreparedPadPlayback& playback, 
 {
     if (playback.hasInstrumentPlugin)
     {
-        triggerPreparedInstrumentPad(playback, trigger);
+        if (instruments.triggerPad(playback, trigger, externalPluginInsertProcessor(), voicePool))
+            publishPlayheadSnapshots();
         return;
     }
     if (playback.hasMidiInstrument)
     {
-        triggerPreparedMidiInstrumentPad(playback, trigger);
+        if (instruments.triggerMidiPad(playback, trigger, voicePool))
+            publishPlayheadSnapshots();
         return;
     }
     if (! playback.valid || playback.audio == nullptr)
@@ -37,7 +39,8 @@ void PadAuditionEngine::renderVoices(int startSample, int numSamples)
     // Voices apply only their own gains and pan; the pad's strip is applied once per bus when
     // the pad buses are mixed into their groups.
     const MixerChannelRoute& neutralRoute = mixerGraph.voiceRoute();
-    renderActiveInstrumentPads(startSample, numSamples);
+    instruments.renderPads(mixerRouting.current(), mixerGraph.buses(), externalPluginInsertProcessor(), startSample,
+                           numSamples);
 
     voicePool.render(startSample, numSamples, neutralRoute,
                      [this](const PadAuditionVoice& voice) -> juce::AudioBuffer<float>* {

@@ -298,15 +298,15 @@ public:
     // between blocks, with the routing taken as a block takes it.
     static const ActiveInstrumentPadState& instrumentPad(const PadAuditionEngine& engine, int padIndex)
     {
-        return engine.activeInstrumentPads.at(static_cast<std::size_t>(padIndex));
+        return engine.instruments.pad(padIndex);
     }
     static const ActiveMidiInstrumentPadState& midiInstrumentPad(const PadAuditionEngine& engine, int padIndex)
     {
-        return engine.activeMidiInstrumentPads.at(static_cast<std::size_t>(padIndex));
+        return engine.instruments.midiPad(padIndex);
     }
     static const ActiveInstrumentTrackState& instrumentTrack(const PadAuditionEngine& engine, int slot)
     {
-        return engine.activeInstrumentTracks.at(static_cast<std::size_t>(slot));
+        return engine.instruments.track(slot);
     }
     static void applySequencerInstrumentEvent(PadAuditionEngine& engine, const sequencer::ScheduledPadEvent& event)
     {
@@ -320,8 +320,7 @@ public:
         }
         else if (! event.noteOn)
         {
-            engine.releaseSequencerMidiInstrumentNotes(event);
-            engine.releaseSequencerInstrumentPadNotes(event);
+            engine.instruments.releaseSequencerPadNotes(event, engine.externalPluginInsertProcessor());
         }
         engine.releaseMixerRoutingForAudio();
     }
