@@ -32,10 +32,7 @@
 #include "audio/engine/MasterLiveEffects.h"
 #include "audio/engine/MetronomeAndCountIn.h"
 #include "audio/engine/SequencerMetronomeSettings.h"
-#include "audio/engine/TimelineAudioAssetCache.h"
-#include "audio/engine/TimelineAudioClipSlots.h"
-#include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
-#include "audio/engine/TimelineClipRenderer.h"
+#include "audio/engine/TimelineClipPlayback.h"
 #include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/TransportTiming.h"
 #include "audio/engine/SequencerEventSuppressionTable.h"
@@ -626,18 +623,10 @@ private:
     // asset cache.
     void resetTimelineAudioClipPlayback();
     TimelineAudioLoopRange currentTimelineAudioLoopRange() const;
-    template <typename Patch>
-    bool patchPublishedTimelineAudioClips(Patch&& patch);
-    void takeTimelineAudioClipSnapshotForAudio() noexcept;
-    void releaseTimelineAudioClipSnapshotForAudio() noexcept;
     void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
 
     MetronomeAndCountIn metronome;
-    TimelineAudioClipSlots timelineClipSnapshots;
-    TimelineAudioAssetCache timelineAssetCache { options.preparedAudio }; // the pad samples' decode bounds
-    std::optional<TimelineAudioClipSlots::Handover::ReadAccess> timelineClipAccess; // audio thread, during a block
-    const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
-    TimelineClipRenderer timelineClipRenderer;                                       // audio thread
+    TimelineClipPlayback timelineClips { options.preparedAudio }; // the pad samples' decode bounds
 
     // What one step of the worker did: may not render now (waiting), has a block ready or
     // no room for one (ahead), put one block into the FIFO (rendered), or gave up on a block

@@ -242,7 +242,7 @@ bool PadAuditionEngine::canUseFastIdleMixerPath(const float* const* inputs, int 
 void PadAuditionEngine::finishAudioCallbackReadPointers()
 {
     currentSequencerPads = nullptr;
-    releaseTimelineAudioClipSnapshotForAudio();
+    timelineClips.release();
     releaseMixerRoutingForAudio();
 }
 

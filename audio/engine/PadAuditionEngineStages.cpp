@@ -11,7 +11,7 @@ void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
     if (const auto* routing = takeMixerRoutingForAudio(); routing != nullptr && mixerInserts.refreshLatencyMap(*routing))
         requestRenderAheadFlush();
-    takeTimelineAudioClipSnapshotForAudio();
+    timelineClips.take();
 }
 
 // Releases the sequencer's voices, forgets clip play states, resets the delay lines and primes
@@ -19,7 +19,7 @@ void PadAuditionEngine::takeRoutingAndClipSnapshots()
 void PadAuditionEngine::handleTransportPositionJump()
 {
     releaseAllSequencerVoices();
-    timelineClipRenderer.clear();
+    timelineClips.forgetPlayStates();
     mixerInserts.resetDelayLines();
     if (mixerRouting.current() != nullptr)
         mixerGraph.primeSmoothing(*mixerRouting.current());
@@ -38,7 +38,7 @@ void PadAuditionEngine::settleIdleMixer()
 {
     if (mixerRouting.current() != nullptr)
         mixerGraph.primeSmoothing(*mixerRouting.current());
-    timelineClipRenderer.clear();
+    timelineClips.forgetPlayStates();
     mixerGraph.resetDcBlockers();
 }
 
@@ -79,7 +79,7 @@ void PadAuditionEngine::publishSilentMeters()
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 {
     metronome.silenceClicks();
-    timelineClipRenderer.clear();
+    timelineClips.forgetPlayStates();
     instruments.clearTracks();
     mixerGraph.resetDcBlockers();
 }
@@ -92,7 +92,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
     instruments.clearTracks();
     suppressedSequencerEvents.clear();
     metronome.silenceClicks();
-    timelineClipRenderer.clear();
+    timelineClips.forgetPlayStates();
     resetPlayheadSnapshots();
     mixerGraph.publishSilentMeters();
     mixerGraph.resetDcBlockers();

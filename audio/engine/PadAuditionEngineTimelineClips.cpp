@@ -1,12 +1,9 @@
-// The audio clips of the song timeline: the asset cache and clip snapshots the message thread
-// builds and patches, and the audio thread's side of the handover.
+// The audio clips of the song timeline as the facade gives them; the assets, snapshots and
+// their rendering live in TimelineClipPlayback. The loop they play is the sequencer's.
 
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
-
 #include <algorithm>
-#include <exception>
 
 namespace nolk::audio
 {
@@ -25,47 +22,34 @@ void PadAuditionEngine::publishTimelineAudioClipSnapshot(const TimelineAudioFile
         resetTimelineAudioClipPlayback();
         return;
     }
-    try
-    {
-        std::vector<PreparedTimelineAudioAssetCacheKey> usedKeys;
-        TimelineAudioClipSnapshotBuilder::build(arrangementEngine, currentTimelineAudioLoopRange(), resolveFile,
-                                                timelineAssetCache, timelineClipSnapshots.staging(), usedKeys);
-        timelineClipSnapshots.publishStaging();
-        pruneTimelineAudioAssetCache(usedKeys);
-    }
-    catch (const std::exception&)
-    {
-        // Out of memory, or a resolver that threw: the snapshot playing so far stays.
-        timelineClipSnapshots.staging().clear();
-    }
+    timelineClips.publish(arrangementEngine, currentTimelineAudioLoopRange(), resolveFile);
 }
 
 void PadAuditionEngine::clearTimelineAudioClipSnapshot()
 {
-    timelineClipSnapshots.clearPublished();
+    timelineClips.clearPublished();
 }
 
 // The audio thread drops every clip's play state at the first block without a snapshot.
 void PadAuditionEngine::resetTimelineAudioClipPlayback()
 {
-    timelineClipSnapshots.unpublish();
-    clearTimelineAudioAssetCache();
+    timelineClips.reset();
 }
 
 void PadAuditionEngine::releaseUnusedTimelineAudioClipSnapshots(int keptSlot)
 {
-    timelineClipSnapshots.releaseUnused(keptSlot);
+    timelineClips.releaseUnused(keptSlot);
 }
 
 int PadAuditionEngine::chooseWritableTimelineAudioClipSnapshot() const
 {
-    return timelineClipSnapshots.chooseWritableSlot();
+    return timelineClips.chooseWritableSlot();
 }
 
 std::optional<PadAuditionEngine::PreparedTimelineAudioAssetCacheEntry>
 PadAuditionEngine::prepareTimelineAudioAsset(const sequencer::AudioAssetMetadata& metadata, const juce::File& file)
 {
-    return timelineAssetCache.prepare(metadata, file);
+    return timelineClips.assetCache().prepare(metadata, file);
 }
 
 PadAuditionEngine::PreparedTimelineAudioAssetCacheKey
@@ -78,7 +62,7 @@ PadAuditionEngine::makePreparedTimelineAudioAssetCacheKey(const sequencer::Audio
 const PadAuditionEngine::PreparedTimelineAudioAssetCacheEntry*
 PadAuditionEngine::findPreparedTimelineAudioAssetCacheEntry(const PreparedTimelineAudioAssetCacheKey& key) const
 {
-    return timelineAssetCache.find(key);
+    return timelineClips.assetCache().find(key);
 }
 
 bool PadAuditionEngine::timelineAudioAssetCacheKeysMatch(const PreparedTimelineAudioAssetCacheKey& a,
@@ -89,47 +73,37 @@ bool PadAuditionEngine::timelineAudioAssetCacheKeysMatch(const PreparedTimelineA
 
 void PadAuditionEngine::pruneTimelineAudioAssetCache(const std::vector<PreparedTimelineAudioAssetCacheKey>& usedKeys)
 {
-    timelineAssetCache.prune(usedKeys);
+    timelineClips.assetCache().prune(usedKeys);
 }
 
 void PadAuditionEngine::clearTimelineAudioAssetCache()
 {
-    timelineAssetCache.clear();
+    timelineClips.assetCache().clear();
 }
 
 bool PadAuditionEngine::soloTimelineAudioClipForPlayback(std::uint64_t audioClipId)
 {
-    return patchPublishedTimelineAudioClips(
+    return timelineClips.patchPublished(
         [audioClipId](TimelineAudioClipSnapshot& clips) { return clips.keepOnlyClip(audioClipId); });
 }
 
 bool PadAuditionEngine::setTimelineAudioClipGainDbForPlayback(std::uint64_t audioClipId, float gainDb)
 {
-    return patchPublishedTimelineAudioClips(
+    return timelineClips.patchPublished(
         [audioClipId, gainDb](TimelineAudioClipSnapshot& clips) { return clips.setClipGainDb(audioClipId, gainDb); });
 }
 
 bool PadAuditionEngine::setTimelineAudioClipFadesForPlayback(std::uint64_t audioClipId, std::int64_t fadeInTicks,
                                                              std::int64_t fadeOutTicks)
 {
-    return patchPublishedTimelineAudioClips([audioClipId, fadeInTicks, fadeOutTicks](TimelineAudioClipSnapshot& clips) {
+    return timelineClips.patchPublished([audioClipId, fadeInTicks, fadeOutTicks](TimelineAudioClipSnapshot& clips) {
         return clips.setClipFades(audioClipId, fadeInTicks, fadeOutTicks);
     });
 }
 
 void PadAuditionEngine::publishTimelineAudioLoopMode()
 {
-    try
-    {
-        patchPublishedTimelineAudioClips([this](TimelineAudioClipSnapshot& clips) {
-            clips.setLoop(currentTimelineAudioLoopRange());
-            return true;
-        });
-    }
-    catch (const std::exception&)
-    {
-        timelineClipSnapshots.staging().clear(); // the published loop stays
-    }
+    timelineClips.publishLoop(currentTimelineAudioLoopRange());
 }
 
 bool PadAuditionEngine::getSequencerSongLoopPlaybackEnabled() const
@@ -141,22 +115,6 @@ bool PadAuditionEngine::timelineAudioClipExistsInSnapshot(const TimelineAudioCli
                                                           std::uint64_t audioClipId) const
 {
     return snapshot.contains(audioClipId);
-}
-
-// Copies the published snapshot, lets the patch change the copy and publishes it; nothing is
-// published when nothing was, or when the patch changed nothing.
-template <typename Patch>
-bool PadAuditionEngine::patchPublishedTimelineAudioClips(Patch&& patch)
-{
-    if (! timelineClipSnapshots.stagePublished())
-        return false;
-    if (! patch(timelineClipSnapshots.staging()))
-    {
-        timelineClipSnapshots.staging().clear();
-        return false;
-    }
-    timelineClipSnapshots.publishStaging();
-    return true;
 }
 
 // The song loop as clips play it: while the loop is in effect its range, otherwise its start
@@ -181,22 +139,10 @@ TimelineAudioLoopRange PadAuditionEngine::currentTimelineAudioLoopRange() const
 
 // Audio thread -----------------------------------------------------------------------------
 
-void PadAuditionEngine::takeTimelineAudioClipSnapshotForAudio() noexcept
-{
-    timelineClipAccess.emplace(timelineClipSnapshots.read());
-    currentTimelineClips = timelineClipAccess->get();
-}
-
-void PadAuditionEngine::releaseTimelineAudioClipSnapshotForAudio() noexcept
-{
-    currentTimelineClips = nullptr;
-    timelineClipAccess.reset();
-}
-
 void PadAuditionEngine::renderTimelineAudioClips(const sequencer::TransportBlockInfo& block)
 {
-    timelineClipRenderer.render(currentTimelineClips, timelineAudioPlaybackEnabled.load(std::memory_order_relaxed),
-                                block, { mixerRouting.current(), &mixerGraph.buses(), sampleRate });
+    timelineClips.render(timelineAudioPlaybackEnabled.load(std::memory_order_relaxed), block,
+                         { mixerRouting.current(), &mixerGraph.buses(), sampleRate });
 }
 
 } // namespace nolk::audio

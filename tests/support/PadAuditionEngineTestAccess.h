@@ -213,18 +213,15 @@ public:
     // (empty when none is published); the audio thread's clip states.
     static const TimelineAudioAssetCache& timelineAssetCache(const PadAuditionEngine& engine) noexcept
     {
-        return engine.timelineAssetCache;
+        return engine.timelineClips.assetCache();
     }
     static std::unique_ptr<TimelineAudioClipSnapshot> publishedTimelineClips(PadAuditionEngine& engine)
     {
-        const int slot = engine.timelineClipSnapshots.publishedSlot();
-        if (slot < 0)
-            return nullptr;
-        return std::make_unique<TimelineAudioClipSnapshot>(engine.timelineClipSnapshots.slot(slot));
+        return engine.timelineClips.publishedCopy();
     }
     static int activeTimelineClipStates(const PadAuditionEngine& engine) noexcept
     {
-        return engine.timelineClipRenderer.activeStateCount();
+        return engine.timelineClips.activePlayStates();
     }
     // The master live effects rack itself, as the audio thread sees it.
     static const live::LiveFxProcessor& liveEffects(const PadAuditionEngine& engine) noexcept
