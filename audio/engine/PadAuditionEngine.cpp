@@ -29,7 +29,7 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
 
 PadAuditionEngine::~PadAuditionEngine()
 {
-    stopRenderAheadThread();
+    renderAhead.stop();
     patternEngine.setListener(nullptr);
 }
 
@@ -38,7 +38,7 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
     if (device == nullptr)
         return;
 
-    stopRenderAheadThread();
+    renderAhead.stop();
     sampleRate = device->getCurrentSampleRate();
     transportTiming.transport().prepare(sampleRate);
     playbackScheduler.prepare(sampleRate);
@@ -47,8 +47,8 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
     const int outputChannels = std::max(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
     const int blockSize = std::max(device->getCurrentBufferSizeSamples(), 1);
     prepareProcessingGraphForBlockSize(outputChannels, blockSize);
-    if (options.mode == PadAuditionEngineOptions::renderAheadMode)
-        startRenderAheadThread();
+    if (renderAhead.isRenderAheadMode())
+        renderAhead.start();
 }
 
 void PadAuditionEngine::audioDeviceStopped()
@@ -56,8 +56,8 @@ void PadAuditionEngine::audioDeviceStopped()
     // A sound server's shutdown notice runs this on the server library's thread: scans and opens
     // of new clients wait for it to end.
     const AudioDeviceStopsInFlight::Scope stopping;
-    stopRenderAheadThread();
-    deviceBlockSize.store(0, std::memory_order_relaxed);
+    renderAhead.stop();
+    renderGate.noteCallbackBlockSize(0);
     health.deviceStopped();
 
     playbackScheduler.reset();
@@ -77,11 +77,10 @@ void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int 
 {
     const int deviceBlock = std::max(blockSize, 0);
     health.deviceStarted(deviceBlock);
-    deviceBlockSize.store(deviceBlock);
-    prepareRenderAheadBuffers(numChannels);
-    const int graphBlockSize = options.mode == PadAuditionEngineOptions::renderAheadMode
-                                   ? std::max(renderAheadScratch.getNumSamples(), deviceBlock)
-                                   : deviceBlock;
+    renderGate.setDeviceBlockSize(deviceBlock);
+    renderAhead.prepare(numChannels);
+    const int graphBlockSize =
+        renderAhead.isRenderAheadMode() ? std::max(renderAhead.scratchBlockSize(), deviceBlock) : deviceBlock;
     prepareMixerBuses(std::max(numChannels, 0), graphBlockSize);
     prepareWideOutput(numChannels, blockSize);
     prepareProcessorsForBlockSize();

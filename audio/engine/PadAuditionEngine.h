@@ -28,7 +28,8 @@
 #include "audio/engine/InstrumentPlayback.h"
 #include "audio/engine/PreparedAudioCache.h"
 #include "audio/engine/PreparedPadPlayback.h"
-#include "audio/engine/RenderAheadFifo.h"
+#include "audio/engine/AudioRenderGate.h"
+#include "audio/engine/RenderAheadWorker.h"
 #include "audio/engine/MasterLiveEffects.h"
 #include "audio/engine/MetronomeAndCountIn.h"
 #include "audio/engine/SequencerMetronomeSettings.h"
@@ -83,7 +84,8 @@ class PadAuditionEngineTestAccess;
 // one. The audio thread never allocates, frees, locks, logs or waits.
 class PadAuditionEngine final : public juce::AudioIODeviceCallback,
                                 private sequencer::SequencerPatternEngine::Listener,
-                                private AudioCommandHandlers
+                                private AudioCommandHandlers,
+                                private RenderAheadGraph
 {
 public:
     using PreparedPadPlayback = audio::PreparedPadPlayback;
@@ -399,8 +401,8 @@ public:
     // --- Render-ahead (PadAuditionEngineRenderAhead.cpp) -----------------------------------
     // In mode 1 a worker renders blocks of the set size ahead into a FIFO that the callback
     // plays, while the sequencer plays or counts in and nothing needs an immediate answer.
-    static constexpr int largestRenderAheadBlockSize = 4096;
-    static constexpr int lowLatencyBypassHoldBlocks = 24;
+    static constexpr int largestRenderAheadBlockSize = RenderAheadWorker::largestBlockSize;
+    static constexpr int lowLatencyBypassHoldBlocks = RenderAheadWorker::lowLatencyBypassHoldBlocks;
 
     // Message thread. 0..4096 (0: never render ahead); always 0 outside mode 1. A changed size
     // resets the performance counters and flushes the FIFO; takes effect for the buffers after
@@ -482,7 +484,6 @@ private:
                                 int numSamples, const sequencer::TransportBlockInfo& block);
     void publishSilentMeters();
     void updateLowLatencyLiveBypassAfterDirectBlock();
-    void stopRenderAheadThread();
     void resetPlaybackStatesOnDeviceStart();
     void resetPlaybackStatesOnDeviceStop();
     void prepareProcessorsForBlockSize();
@@ -561,9 +562,7 @@ private:
     double sampleRate { 44100.0 };
     TransportTiming transportTiming;
 
-    std::atomic<bool> reprepareInProgress { false };
-    std::atomic<std::int32_t> renderCallsInFlight { 0 };
-    std::atomic<std::int32_t> deviceBlockSize { 0 };
+    AudioRenderGate renderGate;
 
     sequencer::SequencerPatternEngine patternEngine;
     sequencer::SequencerSequenceEngine sequenceEngine;
@@ -618,6 +617,16 @@ private:
     PreparedAudioCache preparedAudioCache;
     AudioEngineHealth health;
 
+    // Render-ahead (PadAuditionEngineRenderAhead.cpp): the engine is the graph the worker renders.
+    using RenderAheadWorkerStep = RenderAheadWorker::Step;
+    bool canPlayAhead(int channels, int blockSize) const override;
+    bool canRenderAhead(int blockSize) const override;
+    void renderBlockAhead(juce::AudioBuffer<float>& block, int blockSize) override;
+    bool hasActiveLowLatencyLiveWork() const;
+    bool transportPlayingOrCountingIn() const;
+    RenderAheadWorker renderAhead { options.mode == PadAuditionEngineOptions::renderAheadMode,
+                                    options.renderAheadWorkerThread, renderGate, health, *this };
+
     // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
     // the count-in and the clip states; the message thread the clip slots' writer side and the
     // asset cache.
@@ -628,50 +637,6 @@ private:
     MetronomeAndCountIn metronome;
     TimelineClipPlayback timelineClips { options.preparedAudio }; // the pad samples' decode bounds
 
-    // What one step of the worker did: may not render now (waiting), has a block ready or
-    // no room for one (ahead), put one block into the FIFO (rendered), or gave up on a block
-    // that went stale before it reached the FIFO (discarded).
-    enum class RenderAheadWorkerStep
-    {
-        waiting,
-        ahead,
-        rendered,
-        discarded
-    };
-
-    // Render-ahead worker and its hand-off with the device callback. Every flag is a
-    // sequentially consistent atomic: a renderer marks itself (in flight, rendering) before it
-    // tests whether it may render, and the other side clears its permission before it tests
-    // that mark, so the graph never renders on two threads at once and is never resized under
-    // a render.
-    void startRenderAheadThread();
-    void renderAheadThreadMain();
-    RenderAheadWorkerStep runRenderAheadWorkerStep();
-    bool renderAheadWorkerShouldRun() const;
-    RenderAheadWorkerStep renderAheadWorkerCycle(int blockSize);
-    bool canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,
-                                   int numSamples) const;
-    bool lowLatencyRenderAheadBypassActive(const float* const* inputs, int numInputs) const;
-    bool hasActiveLowLatencyLiveWork() const;
-    bool transportPlayingOrCountingIn() const;
-    void discardRenderAheadReady() noexcept;
-    void prepareRenderAheadBuffers(int numChannels);
-
-    std::thread renderAheadThread;
-    std::atomic<bool> renderAheadStopRequested { false };
-    std::atomic<bool> renderAheadActive { false };
-    std::atomic<bool> renderAheadEngaged { false };
-    std::atomic<bool> renderAheadWorkerRendering { false };
-    std::atomic<bool> renderAheadFlushRequested { false };
-    std::atomic<std::uint64_t> renderAheadFlushGeneration { 0 };
-    int renderAheadFadeInSamples { 0 }; // device callback
-    std::atomic<std::int32_t> renderAheadProcessBlockSize { 0 };
-    std::atomic<std::int32_t> renderAheadChannels { 0 };
-    std::atomic<std::int32_t> lowLatencyBypassBlocks { 0 };
-    std::atomic<std::int32_t> graphRendersRunning { 0 };
-    std::atomic<std::int32_t> graphRendersPeak { 0 }; // the most at once; must stay 1
-    RenderAheadFifo renderAheadFifo;
-    juce::AudioBuffer<float> renderAheadScratch; // the worker's block
 
     // Timeline input capture and monitoring.
     bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;

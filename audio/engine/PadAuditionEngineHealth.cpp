@@ -12,8 +12,8 @@ AudioEngineHealthSnapshot PadAuditionEngine::getAudioEngineHealthSnapshot() cons
 {
     AudioEngineHealth::Sources sources;
     sources.schedulerOverflows = getSequencerSchedulerOverflowCount();
-    sources.renderAheadFifoFrames = renderAheadFifo.readyFrames();
-    sources.renderAheadProcessBlockSize = renderAheadProcessBlockSize.load();
+    sources.renderAheadFifoFrames = renderAhead.readyFrames();
+    sources.renderAheadProcessBlockSize = renderAhead.getProcessBlockSize();
     sources.externalPlugins = externalPluginInsertProcessor();
     return health.snapshot(sources);
 }

@@ -14,39 +14,6 @@ std::uint64_t roundedMicros(double micros) noexcept
     return micros > 0.0 ? static_cast<std::uint64_t>(std::llround(micros)) : 0;
 }
 
-// Keeps the count of running renders right on every way out of a render.
-class RenderCallScope
-{
-public:
-    explicit RenderCallScope(std::atomic<std::int32_t>& count) noexcept : inFlight(count) { inFlight.fetch_add(1); }
-    ~RenderCallScope() { inFlight.fetch_sub(1); }
-    RenderCallScope(const RenderCallScope&) = delete;
-    RenderCallScope& operator=(const RenderCallScope&) = delete;
-
-private:
-    std::atomic<std::int32_t>& inFlight;
-};
-
-// Counts the renders of the graph running at this moment, and remembers the most there were.
-class GraphRenderScope
-{
-public:
-    GraphRenderScope(std::atomic<std::int32_t>& count, std::atomic<std::int32_t>& peak) noexcept : running(count)
-    {
-        const int now = running.fetch_add(1) + 1;
-        int most = peak.load(std::memory_order_relaxed);
-        while (now > most && ! peak.compare_exchange_weak(most, now, std::memory_order_relaxed))
-        {
-        }
-    }
-    ~GraphRenderScope() { running.fetch_sub(1); }
-    GraphRenderScope(const GraphRenderScope&) = delete;
-    GraphRenderScope& operator=(const GraphRenderScope&) = delete;
-
-private:
-    std::atomic<std::int32_t>& running;
-};
-
 bool allChannelsPresent(float* const* channels, int count) noexcept
 {
     if (count > 0 && channels == nullptr)
@@ -67,7 +34,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inp
     const int samples = std::max(numSamples, 0);
     const int outputs = std::max(numOutputChannels, 0);
     health.countCallback();
-    deviceBlockSize.store(samples, std::memory_order_relaxed);
+    renderGate.noteCallbackBlockSize(samples);
 
     // Every output channel starts silent, whatever happens below.
     const bool outputsPresent = allChannelsPresent(outputChannelData, outputs);
@@ -81,8 +48,8 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inp
     // the re-preparation changes.
     bool rendered = false;
     {
-        const RenderCallScope inFlight(renderCallsInFlight);
-        if (! reprepareInProgress.load() && outputsPresent)
+        const AudioRenderGate::InFlight inFlight(renderGate);
+        if (! renderGate.reprepareInProgress() && outputsPresent)
         {
             renderDeviceBlock(inputChannelData, std::max(numInputChannels, 0), outputChannelData, outputs, samples);
             rendered = true;
@@ -140,7 +107,7 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
                                                juce::AudioBuffer<float>& output, int numSamples,
                                                bool fromDeviceCallback)
 {
-    const GraphRenderScope graphRender(graphRendersRunning, graphRendersPeak);
+    const AudioRenderGate::GraphRender graphRender(renderGate);
 
     transportTiming.stampBlock(clock->nowSeconds(), numSamples, sampleRate);
     const auto block = processSequencerTransportBlock(numSamples);

@@ -75,7 +75,7 @@ public:
     // Any thread: what the processing-graph re-preparation sets while it runs.
     static void setReprepareInProgress(PadAuditionEngine& engine, bool inProgress) noexcept
     {
-        engine.reprepareInProgress.store(inProgress);
+        engine.renderGate.setReprepareInProgress(inProgress);
     }
     static bool killAllPending(const PadAuditionEngine& engine) noexcept { return engine.commands.isKillAllPending(); }
     // Publishes a pad's playhead as the rendering thread would; `currentPlayhead` then reads it.
@@ -230,41 +230,41 @@ public:
     }
 
     // Render-ahead, from any thread.
-    static bool renderAheadEngaged(const PadAuditionEngine& engine) noexcept { return engine.renderAheadEngaged.load(); }
+    static bool renderAheadEngaged(const PadAuditionEngine& engine) noexcept { return engine.renderAhead.isEngaged(); }
     static bool renderAheadFlushRequested(const PadAuditionEngine& engine) noexcept
     {
-        return engine.renderAheadFlushRequested.load();
+        return engine.renderAhead.isFlushRequested();
     }
     static std::uint64_t renderAheadFlushGeneration(const PadAuditionEngine& engine) noexcept
     {
-        return engine.renderAheadFlushGeneration.load();
+        return engine.renderAhead.flushGeneration();
     }
     static int lowLatencyBypassBlocks(const PadAuditionEngine& engine) noexcept
     {
-        return engine.lowLatencyBypassBlocks.load();
+        return engine.renderAhead.lowLatencyBypassBlocks();
     }
-    static int renderCallsInFlight(const PadAuditionEngine& engine) noexcept { return engine.renderCallsInFlight.load(); }
+    static int renderCallsInFlight(const PadAuditionEngine& engine) noexcept { return engine.renderGate.rendersInFlight(); }
     // The most renders of the graph that ever ran at once.
-    static int graphRendersPeak(const PadAuditionEngine& engine) noexcept { return engine.graphRendersPeak.load(); }
+    static int graphRendersPeak(const PadAuditionEngine& engine) noexcept { return engine.renderGate.graphRendersAtOnceMost(); }
     // An engine built without its worker thread (options.renderAheadWorkerThread off): one
     // step of the worker, on the test's thread, between device blocks.
     using RenderAheadWorkerStep = PadAuditionEngine::RenderAheadWorkerStep;
     static RenderAheadWorkerStep stepRenderAheadWorker(PadAuditionEngine& engine)
     {
-        return engine.runRenderAheadWorkerStep();
+        return engine.renderAhead.runStep();
     }
     // Between device blocks: the mark a worker sets while it renders the graph.
     static void setRenderAheadWorkerRendering(PadAuditionEngine& engine, bool rendering) noexcept
     {
-        engine.renderAheadWorkerRendering.store(rendering);
+        engine.renderAhead.setWorkerRendering(rendering);
     }
     // While no block renders: the FIFO as if the worker had written frames of this value.
     static bool writeRenderAheadFrames(PadAuditionEngine& engine, int frames, float value)
     {
-        juce::AudioBuffer<float> block(engine.renderAheadChannels.load(), frames);
+        juce::AudioBuffer<float> block(engine.renderAhead.channels(), frames);
         for (int channel = 0; channel < block.getNumChannels(); ++channel)
             juce::FloatVectorOperations::fill(block.getWritePointer(channel), value, frames);
-        return engine.renderAheadFifo.write(block, block.getNumChannels(), frames);
+        return engine.renderAhead.writeFrames(block, frames);
     }
     // The mixer's bus of an audio track, as the last block left it.
     static const juce::AudioBuffer<float>& trackBus(PadAuditionEngine& engine, int track) noexcept
