@@ -12,16 +12,14 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
     : options(std::move(engineOptions)),
       clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
       voicePool(voicePoolSize(options)),
-      patternPlaybackScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>()),
       preparedAudioCache(options.preparedAudio)
 {
-    patternEngine.setListener(this);
     resetPlayheadSnapshots();
     liveEffects.reapplyControls();
     // The default sequence and the first (empty) sequencer pad table, each published before
     // the first block. Selecting the sequence posts one release of the sequencer's voices.
-    ensureDefaultSequencerSequence();
-    publishSequencerPadsSnapshot();
+    sequencerPlayback.ensureDefaultSequence();
+    sequencerPlayback.publishPads();
 
     // The default routing, so that the audio thread mixes with a routing from its first block.
     publishMixerRoutingSnapshot(mixerRouting.latest(), true);
@@ -30,7 +28,6 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
 PadAuditionEngine::~PadAuditionEngine()
 {
     renderAhead.stop();
-    patternEngine.setListener(nullptr);
 }
 
 void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
@@ -41,7 +38,7 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
     renderAhead.stop();
     sampleRate = device->getCurrentSampleRate();
     transportTiming.transport().prepare(sampleRate);
-    playbackScheduler.prepare(sampleRate);
+    sequencerPlayback.scheduler().prepare(sampleRate);
     resetPlaybackStatesOnDeviceStart();
 
     const int outputChannels = std::max(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
@@ -60,7 +57,7 @@ void PadAuditionEngine::audioDeviceStopped()
     renderGate.noteCallbackBlockSize(0);
     health.deviceStopped();
 
-    playbackScheduler.reset();
+    sequencerPlayback.scheduler().reset();
     // Commands posted before the stop never run, not even after a restart.
     commands.discardPending();
 
@@ -68,7 +65,7 @@ void PadAuditionEngine::audioDeviceStopped()
 
     resetPlaybackStatesOnDeviceStop();
     prepareMixerBuses(0, 0);
-    currentSequencerPads = nullptr;
+    sequencerPlayback.releasePads();
 }
 
 // While no block renders. In render-ahead mode every bus, insert and live effect is sized for
@@ -98,11 +95,6 @@ void PadAuditionEngine::prepareWideOutput(int numChannels, int blockSize)
 int PadAuditionEngine::globalPadIndexFromPadTrackId(const domain::PadTrackId& padTrackId) const noexcept
 {
     return globalPadIndexOf(padTrackId);
-}
-
-void PadAuditionEngine::publishSequencerPadsSnapshot()
-{
-    sequencerPadSnapshots.publish(sequencerPads);
 }
 
 void PadAuditionEngine::releaseRetiredSampleBuffers()

@@ -36,7 +36,7 @@
 #include "audio/engine/TimelineClipPlayback.h"
 #include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/TransportTiming.h"
-#include "audio/engine/SequencerEventSuppressionTable.h"
+#include "audio/engine/SequencerPlayback.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
 #include "sequencer/SequencerArrangementEngine.h"
@@ -83,7 +83,7 @@ class PadAuditionEngineTestAccess;
 // audioDeviceAboutToStart before and audioDeviceStopped after a run of callbacks, never during
 // one. The audio thread never allocates, frees, locks, logs or waits.
 class PadAuditionEngine final : public juce::AudioIODeviceCallback,
-                                private sequencer::SequencerPatternEngine::Listener,
+                                private SequencerPlayback::Effects,
                                 private AudioCommandHandlers,
                                 private RenderAheadGraph
 {
@@ -92,7 +92,7 @@ public:
     using AudioCommand = audio::AudioCommand;
     using PreparedAudioCacheKey = audio::PreparedAudioCacheKey;
     using PreparedAudioCacheEntry = audio::PreparedAudioCacheEntry;
-    using SequencerPadTable = std::array<PreparedPadPlayback, sequencer::globalPadCount>;
+    using SequencerPadTable = SequencerPlayback::PadTable;
     using MixerInsertProcessorBank = audio::MixerInsertProcessorBank;
     using MixerPdcDelayLine = audio::MixerPdcDelayLine;
 
@@ -531,30 +531,15 @@ private:
     void publishPlayheadSnapshots();
     void resetPlayheadSnapshots();
 
-    // Sequencer.
-    void sequencerPatternEngineChanged() override;
-    struct SongLoopRange
-    {
-        std::int64_t startTick { 0 };
-        std::int64_t lengthTicks { 0 };
-    };
-    SongLoopRange effectiveSongLoopRange() const;
-    bool updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick);
-    void ensureDefaultSequencerSequence();
+    // Sequencer (PadAuditionEngineSequencer*.cpp, PadAuditionEnginePlaybackSources.cpp): what a
+    // change of playback asks of the engine, and the events of a block.
+    void releaseSequencerVoices() override;
+    void songLoopChanged() override;
     void cancelSequencerCountIn();
-    void postReleaseAllSequencerVoices();
-    void clearSequencerListenSelection();
-    void playSequencerLoopSource(SequencerPlaybackSourceKind kind, bool itemChanged);
-    void stopSequencerLoopSource(SequencerPlaybackSourceKind kind);
-    void playSequencerSong(bool usesArrangement);
-    void clearPublishedSequencerPlayback();
-    bool buildActiveSequencerPlaybackSnapshot(sequencer::PatternPlaybackSnapshot& snapshot);
-    void addMidiInstrumentLatencies(sequencer::PatternPlaybackSnapshot& snapshot) const;
     void resetSequencerPlaybackForStateChange();
     void applySequencerEvent(const sequencer::ScheduledPadEvent& event);
     void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
     void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
-    void applySequencerInstrumentTrackEvent(const sequencer::ScheduledPadEvent& event);
 
     PadAuditionEngineOptions options;
     const AudioClock* clock;
@@ -564,38 +549,7 @@ private:
 
     AudioRenderGate renderGate;
 
-    sequencer::SequencerPatternEngine patternEngine;
-    sequencer::SequencerSequenceEngine sequenceEngine;
-    sequencer::SequencerPlaybackScheduler playbackScheduler;
-    std::unique_ptr<sequencer::PatternPlaybackSnapshot> patternPlaybackScratch;
-    std::array<sequencer::ScheduledPadEvent, sequencer::SequencerPlaybackScheduler::maximumEventsPerBlock>
-        scheduledEvents {};
-    sequencer::SchedulerBlockResult schedulerBlockResult;
-
-    SequencerPadTable sequencerPads;                                    // message thread
-    sequencer::TripleBufferHandover<SequencerPadTable> sequencerPadSnapshots; // handed to the audio thread
-    const SequencerPadTable* currentSequencerPads { nullptr };          // this block's, audio thread
-
-    // The sequencer's control side: message thread, unless said otherwise.
-    static constexpr int listenPadClipCapacity = 512;
-    sequencer::SequencerArrangementEngine arrangementEngine;
-    sequencer::SequencerSongEngine songEngine;
-    std::string songName { "SONG" };
-    bool songLoopEnabled { false };
-    bool songLoopPlaybackBypassed { false };
-    bool songLoopRangeCustom { false };
-    std::int64_t songLoopStartTick { 0 };
-    std::int64_t songLoopLengthTicks { 384 };
-    std::uint8_t playbackSequenceNumber { 0 };
-    std::uint64_t playbackPatternId { 0 };
-    SequencerPlaybackSourceKind playbackSourceKind { SequencerPlaybackSourceKind::none };
-    bool songPlaybackUsesArrangement { false };
-    bool listenFilterActive { false };
-    std::array<std::uint64_t, listenPadClipCapacity> listenPadClipIds {};
-    int listenPadClipCount { 0 };
-    std::uint64_t listenMidiClipId { 0 };
-    std::atomic<bool> timelineAudioPlaybackEnabled { false }; // read by the audio thread
-    SequencerEventSuppressionTable suppressedSequencerEvents;
+    SequencerPlayback sequencerPlayback { *this, transportTiming };
 
     MixerGraph mixerGraph { options.protectDeviceOutput };
     InstrumentPlayback instruments; // large fixed tables: the engine lives on the heap
@@ -631,7 +585,6 @@ private:
     // the count-in and the clip states; the message thread the clip slots' writer side and the
     // asset cache.
     void resetTimelineAudioClipPlayback();
-    TimelineAudioLoopRange currentTimelineAudioLoopRange() const;
     void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
 
     MetronomeAndCountIn metronome;

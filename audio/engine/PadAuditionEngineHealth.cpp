@@ -20,7 +20,7 @@ AudioEngineHealthSnapshot PadAuditionEngine::getAudioEngineHealthSnapshot() cons
 
 std::uint64_t PadAuditionEngine::getSequencerSchedulerOverflowCount() const noexcept
 {
-    return playbackScheduler.getOverflowCount();
+    return sequencerPlayback.scheduler().getOverflowCount();
 }
 
 void PadAuditionEngine::resetAudioPerformanceDiagnostics()

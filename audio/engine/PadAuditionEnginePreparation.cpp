@@ -114,12 +114,9 @@ int PadAuditionEngine::audition(const PadAuditionRequest& request)
 
         if (! playback->chopSliceAudition)
         {
-            const int padIndex = globalPadIndexFromPadTrackId(playback->padTrackId);
+            const int padIndex = globalPadIndexOf(playback->padTrackId);
             if (padIndex >= 0)
-            {
-                sequencerPads[static_cast<std::size_t>(padIndex)] = *playback;
-                publishSequencerPadsSnapshot();
-            }
+                sequencerPlayback.storePad(padIndex, *playback);
         }
 
         AudioCommand command;

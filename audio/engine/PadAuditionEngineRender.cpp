@@ -115,9 +115,7 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
     if (fromDeviceCallback)
         captureTimelineInput(inputs, numInputs, numSamples, block);
 
-    schedulerBlockResult = playbackScheduler.processBlock(block, scheduledEvents.data(),
-                                                          static_cast<int>(scheduledEvents.size()));
-    health.noteScheduledEvents(schedulerBlockResult.count);
+    health.noteScheduledEvents(sequencerPlayback.scheduleBlock(block));
     metronome.queueRecordingClicks(block, transportTiming.barTicks(), sampleRate);
 
     if (! output.hasBeenCleared())
@@ -139,8 +137,7 @@ void PadAuditionEngine::renderWithBlockSnapshots(const float* const* inputs, int
                                                  bool fromDeviceCallback, const sequencer::TransportBlockInfo& block)
 {
     // Held until the block is done; meanwhile the message thread writes only other slots.
-    const auto sequencerPadsAccess = sequencerPadSnapshots.read();
-    currentSequencerPads = sequencerPadsAccess.get();
+    sequencerPlayback.takePads();
     takeRoutingAndClipSnapshots();
 
     drainAudioCommands(fromDeviceCallback);
@@ -173,9 +170,9 @@ void PadAuditionEngine::renderMixedBlock(const float* const* inputs, int numInpu
     // Voices and pad routing are split at the events' offsets, so a triggered voice starts on
     // its exact sample; the events arrive sorted by offset.
     int renderedTo = 0;
-    const int eventCount = std::clamp(schedulerBlockResult.count, 0, static_cast<int>(scheduledEvents.size()));
+    const int eventCount = sequencerPlayback.scheduledEventCount();
     const auto offsetOf = [this, numSamples](int event) {
-        return std::clamp(scheduledEvents[static_cast<std::size_t>(event)].sampleOffset, 0, numSamples);
+        return std::clamp(sequencerPlayback.scheduledEvent(event).sampleOffset, 0, numSamples);
     };
     for (int first = 0; first < eventCount;)
     {
@@ -200,7 +197,7 @@ void PadAuditionEngine::renderMixedBlock(const float* const* inputs, int numInpu
 bool PadAuditionEngine::canUseFastIdleMixerPath(const float* const* inputs, int numInputs,
                                                 const sequencer::TransportBlockInfo& block) const
 {
-    return ! block.playing && schedulerBlockResult.count == 0 && voicePool.noneListed()
+    return ! block.playing && sequencerPlayback.scheduledCount() == 0 && voicePool.noneListed()
            && ! instruments.hasActiveWork() && ! metronome.anyClickActive()
            && ! timelineCaptureRequestedOrActive() && ! mixerRoutingKeepsMixerAwake(inputs, numInputs)
            && liveEffects.isIdle();
@@ -208,7 +205,7 @@ bool PadAuditionEngine::canUseFastIdleMixerPath(const float* const* inputs, int 
 
 void PadAuditionEngine::finishAudioCallbackReadPointers()
 {
-    currentSequencerPads = nullptr;
+    sequencerPlayback.releasePads();
     timelineClips.release();
     releaseMixerRoutingForAudio();
 }

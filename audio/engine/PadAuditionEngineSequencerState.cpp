@@ -201,23 +201,25 @@ juce::var PadAuditionEngine::saveSequencerState() const
     transport->setProperty(signatureNumeratorKey, transportTiming.signatureNumerator());
     transport->setProperty(signatureDenominatorKey, transportTiming.signatureDenominator());
     transport->setProperty(playheadTickKey, sequencer::jsonTickValue(transportTiming.transport().getPlayheadTick()));
-    transport->setProperty(songLoopEnabledKey, songLoopEnabled);
-    transport->setProperty(songLoopRangeCustomKey, songLoopRangeCustom);
-    transport->setProperty(songLoopStartTickKey, sequencer::jsonTickValue(songLoopStartTick));
-    transport->setProperty(songLoopLengthTicksKey, sequencer::jsonTickValue(songLoopLengthTicks));
+    const auto loop = sequencerPlayback.storedLoopRange();
+    transport->setProperty(songLoopEnabledKey, sequencerPlayback.loopEnabled());
+    transport->setProperty(songLoopRangeCustomKey, sequencerPlayback.isLoopRangeCustom());
+    transport->setProperty(songLoopStartTickKey, sequencer::jsonTickValue(loop.startTick));
+    transport->setProperty(songLoopLengthTicksKey, sequencer::jsonTickValue(loop.lengthTicks));
 
     auto playback = std::make_unique<juce::DynamicObject>();
-    playback->setProperty(activeSequenceKey, static_cast<int>(playbackSequenceNumber));
-    playback->setProperty(activePatternKey, sequencer::jsonIdValue(playbackPatternId));
+    // The id as stored: the getter would hide one whose pattern is gone.
+    playback->setProperty(activeSequenceKey, static_cast<int>(sequencerPlayback.sequenceNumber()));
+    playback->setProperty(activePatternKey, sequencer::jsonIdValue(sequencerPlayback.storedPatternId()));
 
     auto document = std::make_unique<juce::DynamicObject>();
     document->setProperty(versionKey, currentVersion);
     document->setProperty(songNameKey, juce::String::fromUTF8(getSequencerSongName().c_str()));
     document->setProperty(transportKey, juce::var(transport.release()));
     document->setProperty(playbackKey, juce::var(playback.release()));
-    document->setProperty(patternEngineKey, patternEngine.saveToVar());
-    document->setProperty(sequenceEngineKey, sequenceEngine.saveToVar());
-    document->setProperty(arrangementKey, arrangementEngine.saveToVar());
+    document->setProperty(patternEngineKey, sequencerPlayback.patterns().saveToVar());
+    document->setProperty(sequenceEngineKey, sequencerPlayback.sequences().saveToVar());
+    document->setProperty(arrangementKey, sequencerPlayback.arrangement().saveToVar());
     return juce::var(document.release());
 }
 
@@ -269,37 +271,20 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
 
     resetSequencerPlaybackForStateChange();
 
-    patternEngine = std::move(loaded->patterns);
-    patternEngine.setListener(this);
-    sequenceEngine = std::move(loaded->sequences);
-    arrangementEngine = std::move(loaded->arrangement);
-    songName = loaded->songName;
-    songLoopEnabled = loaded->songLoopEnabled;
-    songLoopRangeCustom = loaded->songLoopRangeCustom;
-    songLoopPlaybackBypassed = false;
-    songLoopStartTick = loaded->songLoopStartTick;
-    songLoopLengthTicks = loaded->songLoopLengthTicks;
+    sequencerPlayback.adopt(std::move(loaded->patterns), std::move(loaded->sequences), std::move(loaded->arrangement),
+                            { loaded->songName, loaded->songLoopEnabled, loaded->songLoopRangeCustom,
+                              loaded->songLoopStartTick, loaded->songLoopLengthTicks });
     transportTiming.setSignature(loaded->signatureNumerator, loaded->signatureDenominator);
     transportTiming.transport().setTempoBpm(loaded->bpm);
 
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(loaded->playheadTick);
 
-    auto number = loaded->sequenceNumber;
-    if (! sequenceEngine.hasSequence(number) && sequenceEngine.getSequenceCount() > 0)
-        number = sequenceEngine.getSequenceNumberAt(0);
-    playbackPatternId = patternEngine.hasPattern(loaded->patternId) ? loaded->patternId : 0;
-    playbackSourceKind = SequencerPlaybackSourceKind::none;
-    if (sequenceEngine.hasSequence(number))
-        setSequencerPlaybackSequenceNumber(number);
-    else if (playbackPatternId != 0)
-        setSequencerPlaybackPatternId(playbackPatternId);
-    else
-        clearSequencerPlaybackSequence();
+    sequencerPlayback.playStoredSource(loaded->sequenceNumber, loaded->patternId);
 
     requestRenderAheadFlush();
     cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    sequencerPlayback.clearSuppressions();
     // Joined into one request, the audio thread applies both at its next block: stopped at
     // the stored playhead.
     transportTiming.transport().stop();
@@ -312,10 +297,10 @@ void PadAuditionEngine::resetSequencerPlaybackForStateChange()
 {
     requestRenderAheadFlush();
     cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().stop();
-    clearSequencerPlaybackPattern();
-    clearSequencerPlaybackSequence();
+    sequencerPlayback.clearPattern();
+    sequencerPlayback.clearSequence();
     resetTimelineAudioClipPlayback();
 }
 
@@ -323,28 +308,16 @@ void PadAuditionEngine::clearSequencerState()
 {
     resetSequencerPlaybackForStateChange();
 
-    patternEngine.clear(); // notifies: the cleared source publishes nothing
-    sequenceEngine.clear();
-    arrangementEngine.clear();
-    songName = "SONG";
-    songLoopEnabled = false;
-    songLoopPlaybackBypassed = false;
-    patternEngine.setListener(this);
+    sequencerPlayback.clearContent();
     transportTiming.transport().setTempoBpm(defaultTempoBpm);
     transportTiming.setSignature(4, 4);
-
-    playbackPatternId = 0;
-    clearSequencerListenSelection();
-    playbackSourceKind = SequencerPlaybackSourceKind::none;
-    ensureDefaultSequencerSequence();
 }
 
 // Diagnostics --------------------------------------------------------------------------------
 
 sequencer::SequencerValidationResult PadAuditionEngine::validateSequencerStateForDebug() const
 {
-    return sequencer::validateSequencerState(patternEngine, arrangementEngine, songEngine,
-                                             sequencer::SequencerValidationProfile::ArrangementTimeline);
+    return sequencerPlayback.validate(sequencer::SequencerValidationProfile::ArrangementTimeline);
 }
 
 sequencer::SequencerValidationResult PadAuditionEngine::validateSequencerArrangementTimelineForDebug() const
@@ -354,8 +327,7 @@ sequencer::SequencerValidationResult PadAuditionEngine::validateSequencerArrange
 
 sequencer::SequencerValidationResult PadAuditionEngine::validateSequencerSequenceSongForDebug() const
 {
-    return sequencer::validateSequencerState(patternEngine, arrangementEngine, songEngine,
-                                             sequencer::SequencerValidationProfile::SequenceSong);
+    return sequencerPlayback.validate(sequencer::SequencerValidationProfile::SequenceSong);
 }
 
 } // namespace nolk::audio

@@ -90,7 +90,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStart()
 void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 {
     instruments.clearTracks();
-    suppressedSequencerEvents.clear();
+    sequencerPlayback.clearSuppressions();
     metronome.silenceClicks();
     timelineClips.forgetPlayStates();
     resetPlayheadSnapshots();

@@ -8,11 +8,6 @@
 namespace nolk::audio
 {
 
-namespace
-{
-constexpr std::int64_t minimumLoopLengthTicks = 6;
-} // namespace
-
 // Message thread ---------------------------------------------------------------------------
 
 void PadAuditionEngine::publishTimelineAudioClipSnapshot(const TimelineAudioFileResolver& resolveFile)
@@ -22,7 +17,7 @@ void PadAuditionEngine::publishTimelineAudioClipSnapshot(const TimelineAudioFile
         resetTimelineAudioClipPlayback();
         return;
     }
-    timelineClips.publish(arrangementEngine, currentTimelineAudioLoopRange(), resolveFile);
+    timelineClips.publish(sequencerPlayback.arrangement(), sequencerPlayback.clipLoopRange(), resolveFile);
 }
 
 void PadAuditionEngine::clearTimelineAudioClipSnapshot()
@@ -103,13 +98,9 @@ bool PadAuditionEngine::setTimelineAudioClipFadesForPlayback(std::uint64_t audio
 
 void PadAuditionEngine::publishTimelineAudioLoopMode()
 {
-    timelineClips.publishLoop(currentTimelineAudioLoopRange());
+    timelineClips.publishLoop(sequencerPlayback.clipLoopRange());
 }
 
-bool PadAuditionEngine::getSequencerSongLoopPlaybackEnabled() const
-{
-    return songLoopEnabled && ! songLoopPlaybackBypassed;
-}
 
 bool PadAuditionEngine::timelineAudioClipExistsInSnapshot(const TimelineAudioClipSnapshot& snapshot,
                                                           std::uint64_t audioClipId) const
@@ -117,31 +108,12 @@ bool PadAuditionEngine::timelineAudioClipExistsInSnapshot(const TimelineAudioCli
     return snapshot.contains(audioClipId);
 }
 
-// The song loop as clips play it: while the loop is in effect its range, otherwise its start
-// and the song's end, which playback does not use.
-TimelineAudioLoopRange PadAuditionEngine::currentTimelineAudioLoopRange() const
-{
-    const auto range = effectiveSongLoopRange();
-    TimelineAudioLoopRange loop;
-    loop.loopStartTick = range.startTick;
-    if (getSequencerSongLoopPlaybackEnabled())
-    {
-        loop.loopLengthTicks = std::max(range.lengthTicks, minimumLoopLengthTicks);
-        loop.loopEnabled = loop.loopLengthTicks > 0;
-    }
-    else
-    {
-        loop.loopLengthTicks = songEngine.analyse(patternEngine, arrangementEngine).songEndTickExclusive;
-        loop.loopEnabled = false;
-    }
-    return loop;
-}
 
 // Audio thread -----------------------------------------------------------------------------
 
 void PadAuditionEngine::renderTimelineAudioClips(const sequencer::TransportBlockInfo& block)
 {
-    timelineClips.render(timelineAudioPlaybackEnabled.load(std::memory_order_relaxed), block,
+    timelineClips.render(sequencerPlayback.timelineAudioEnabled(), block,
                          { mixerRouting.current(), &mixerGraph.buses(), sampleRate });
 }
 

@@ -3,14 +3,8 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/engine/SongLoopLength.h"
-#include "sequencer/realtime/BarGrid.h"
-#include "sequencer/realtime/SequencerValueRules.h"
-#include "sequencer/realtime/TickConstants.h"
-#include "sequencer/realtime/TimeSignature.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace nolk::audio
 {
@@ -20,7 +14,7 @@ void PadAuditionEngine::playSequencerTransport()
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
     cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().play();
 }
 
@@ -30,7 +24,7 @@ void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().playFromTick(from);
 }
 
@@ -40,7 +34,7 @@ void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     transportTiming.transport().seekToTick(from);
-    clearSuppressedSequencerEvents();
+    sequencerPlayback.clearSuppressions();
     metronome.requestCountIn(from);
 }
 
@@ -48,7 +42,7 @@ void PadAuditionEngine::pauseSequencerTransport()
 {
     requestRenderAheadFlush();
     cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().pause();
 }
 
@@ -56,7 +50,7 @@ void PadAuditionEngine::stopSequencerTransport()
 {
     requestRenderAheadFlush();
     cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().stop();
 }
 
@@ -75,42 +69,11 @@ void PadAuditionEngine::cancelSequencerCountIn()
 
 // Song loop ------------------------------------------------------------------------------
 
-PadAuditionEngine::SongLoopRange PadAuditionEngine::effectiveSongLoopRange() const
-{
-    if (songLoopRangeCustom)
-        return { songLoopStartTick, std::max(songLoopLengthTicks, minimumSongLoopLengthTicks) };
 
-    const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
-    const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
-    // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
-    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, transportTiming.signatureNumerator(),
-                                                                        transportTiming.signatureDenominator())
-                        : sequencer::defaultBarTicks };
-}
-
-bool PadAuditionEngine::updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick)
-{
-    const auto at = std::max<std::int64_t>(tick, 0);
-    bool bypassed = false;
-    if (songLoopEnabled)
-    {
-        const auto range = effectiveSongLoopRange();
-        // A tick right at the loop end is still inside the loop.
-        bypassed = range.lengthTicks > 0 && at > range.startTick + range.lengthTicks;
-    }
-    if (bypassed == songLoopPlaybackBypassed)
-        return false;
-    songLoopPlaybackBypassed = bypassed;
-    return true;
-}
 
 void PadAuditionEngine::refreshSequencerSongLoopPlaybackBypassForTick(std::int64_t tick)
 {
-    if (! updateSequencerSongLoopPlaybackBypassForTick(tick))
-        return;
-    publishTimelineAudioLoopMode();
-    if (playbackSourceKind == SequencerPlaybackSourceKind::song)
-        publishActiveSequencerPatternSnapshot();
+    sequencerPlayback.refreshLoopBypassForTick(tick);
 }
 
 // Tempo and signature --------------------------------------------------------------------
@@ -176,58 +139,43 @@ std::int64_t PadAuditionEngine::getSequencerCountInRemainingTicks() const
 
 sequencer::SequencerPatternEngine& PadAuditionEngine::sequencerPatternEngine()
 {
-    return patternEngine;
+    return sequencerPlayback.patterns();
 }
 
 const sequencer::SequencerPatternEngine& PadAuditionEngine::sequencerPatternEngine() const
 {
-    return patternEngine;
+    return sequencerPlayback.patterns();
 }
 
 sequencer::SequencerSequenceEngine& PadAuditionEngine::sequencerSequenceEngine()
 {
-    return sequenceEngine;
+    return sequencerPlayback.sequences();
 }
 
 const sequencer::SequencerSequenceEngine& PadAuditionEngine::sequencerSequenceEngine() const
 {
-    return sequenceEngine;
+    return sequencerPlayback.sequences();
 }
 
 sequencer::SequencerArrangementEngine& PadAuditionEngine::sequencerArrangement()
 {
-    return arrangementEngine;
+    return sequencerPlayback.arrangement();
 }
 
 const sequencer::SequencerArrangementEngine& PadAuditionEngine::sequencerArrangement() const
 {
-    return arrangementEngine;
+    return sequencerPlayback.arrangement();
 }
 
 sequencer::SequencerArrangementEngine& PadAuditionEngine::getSequencerArrangement()
 {
-    return arrangementEngine;
+    return sequencerPlayback.arrangement();
 }
 
 const sequencer::SequencerArrangementEngine& PadAuditionEngine::getSequencerArrangement() const
 {
-    return arrangementEngine;
+    return sequencerPlayback.arrangement();
 }
 
-// Default sequence -----------------------------------------------------------------------
-
-void PadAuditionEngine::ensureDefaultSequencerSequence()
-{
-    std::uint8_t number = 0;
-    if (sequenceEngine.hasSequence(1))
-        number = 1;
-    else if (sequenceEngine.getSequenceCount() > 0)
-        number = sequenceEngine.getSequenceNumberAt(0);
-    else
-        number = sequenceEngine.createSequence("SEQUENCE 1");
-
-    if (sequencer::isValidSequenceNumber(number))
-        setSequencerPlaybackSequenceNumber(number);
-}
 
 } // namespace nolk::audio

@@ -60,7 +60,7 @@ public:
     }
     static sequencer::SequencerPlaybackScheduler& scheduler(PadAuditionEngine& engine) noexcept
     {
-        return engine.playbackScheduler;
+        return engine.sequencerPlayback.scheduler();
     }
     static const PreparedAudioCache& preparedAudioCache(const PadAuditionEngine& engine) noexcept
     {
@@ -114,24 +114,21 @@ public:
     // The message thread's table and the audio thread's view of it.
     static const PreparedPadPlayback& sequencerPad(const PadAuditionEngine& engine, int padIndex)
     {
-        return engine.sequencerPads.at(static_cast<std::size_t>(padIndex));
+        return engine.sequencerPlayback.pad(padIndex);
     }
     static std::optional<PreparedPadPlayback> publishedSequencerPad(PadAuditionEngine& engine, int padIndex)
     {
-        const auto access = engine.sequencerPadSnapshots.read();
-        if (! access)
-            return std::nullopt;
-        return access->at(static_cast<std::size_t>(padIndex));
+        return engine.sequencerPlayback.publishedPad(padIndex);
     }
 
     // The sequencer: the snapshot last built for the scheduler, and the live-record suppression.
     static const sequencer::PatternPlaybackSnapshot& playbackScratch(const PadAuditionEngine& engine) noexcept
     {
-        return *engine.patternPlaybackScratch;
+        return engine.sequencerPlayback.lastBuiltSnapshot();
     }
     static std::int64_t suppressedUntil(const PadAuditionEngine& engine, std::uint64_t eventId) noexcept
     {
-        return engine.suppressedSequencerEvents.suppressedUntil(eventId);
+        return engine.sequencerPlayback.suppressedUntil(eventId);
     }
 
     // Mixer routing. The take and release pair is what the audio thread does around a block;
