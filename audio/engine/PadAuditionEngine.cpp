@@ -8,11 +8,25 @@
 namespace nolk::audio
 {
 
-PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
-    : options(std::move(engineOptions)),
-      clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
+namespace
+{
+// The options' clock, else the system's, which lives as long as the process.
+std::shared_ptr<const AudioClock> engineClock(std::shared_ptr<const AudioClock> given)
+{
+    if (given != nullptr)
+        return given;
+    return std::shared_ptr<const AudioClock>(std::shared_ptr<const AudioClock> {}, &systemAudioClock());
+}
+} // namespace
+
+PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions options)
+    : clock(engineClock(options.clock)),
       voicePool(voicePoolSize(options)),
-      preparedAudioCache(options.preparedAudio)
+      mixerGraph(options.protectDeviceOutput),
+      preparedAudioCache(options.preparedAudio),
+      renderAhead(options.mode == PadAuditionEngineOptions::renderAheadMode, options.renderAheadWorkerThread,
+                  renderGate, health, *this),
+      timelineClips(options.preparedAudio)
 {
     resetPlayheadSnapshots();
     liveEffects.reapplyControls();
@@ -36,9 +50,9 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
         return;
 
     renderAhead.stop();
-    sampleRate = device->getCurrentSampleRate();
-    transportTiming.transport().prepare(sampleRate);
-    sequencerPlayback.scheduler().prepare(sampleRate);
+    deviceFormat.start(device->getCurrentSampleRate());
+    transportTiming.transport().prepare(deviceFormat.sampleRate());
+    sequencerPlayback.scheduler().prepare(deviceFormat.sampleRate());
     resetPlaybackStatesOnDeviceStart();
 
     const int outputChannels = std::max(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
@@ -79,17 +93,8 @@ void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int 
     const int graphBlockSize =
         renderAhead.isRenderAheadMode() ? std::max(renderAhead.scratchBlockSize(), deviceBlock) : deviceBlock;
     prepareMixerBuses(std::max(numChannels, 0), graphBlockSize);
-    prepareWideOutput(numChannels, blockSize);
+    deviceFormat.prepareWideOutput(numChannels, blockSize);
     prepareProcessorsForBlockSize();
-}
-
-void PadAuditionEngine::prepareWideOutput(int numChannels, int blockSize)
-{
-    if (numChannels < channelsWrappedWithoutAllocation)
-        return;
-    wideOutput.setSize(numChannels, blockSize, false, true, true);
-    wideOutputChannels = numChannels;
-    wideOutputSamples = blockSize;
 }
 
 int PadAuditionEngine::globalPadIndexFromPadTrackId(const domain::PadTrackId& padTrackId) const noexcept

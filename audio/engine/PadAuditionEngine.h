@@ -4,6 +4,7 @@
 #include "audio/engine/ActiveInstrumentTrackState.h"
 #include "audio/engine/ActiveMidiInstrumentPadState.h"
 #include "audio/engine/AudioClock.h"
+#include "audio/engine/AudioDeviceFormat.h"
 #include "audio/engine/AudioCommand.h"
 #include "audio/engine/AudioCommandHandlers.h"
 #include "audio/engine/AudioCommandQueue.h"
@@ -119,7 +120,7 @@ public:
 
     // The device rate the last audioDeviceAboutToStart recorded (44100 before any). Read on the
     // thread that starts and stops the device.
-    double currentSampleRate() const noexcept { return sampleRate; }
+    double currentSampleRate() const noexcept { return deviceFormat.sampleRate(); }
 
     // Sizes every bus to numChannels x numSamples; only while no block renders.
     void prepareMixerBuses(int numChannels, int numSamples);
@@ -449,9 +450,6 @@ private:
     void triggerSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
     void releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
 
-    // Below this many channels JUCE wraps a device buffer without allocating a channel list.
-    static constexpr int channelsWrappedWithoutAllocation = 32;
-
     // Block pipeline.
     void renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                            int numSamples);
@@ -500,7 +498,6 @@ private:
 
     // Device lifecycle.
     void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
-    void prepareWideOutput(int numChannels, int blockSize);
 
     // Commands.
     void drainAudioCommands(bool processAll);
@@ -541,28 +538,22 @@ private:
     void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
     void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
 
-    PadAuditionEngineOptions options;
-    const AudioClock* clock;
+    std::shared_ptr<const AudioClock> clock; // times callbacks and stamps playheads
+    AudioDeviceFormat deviceFormat;
     PadVoicePool voicePool;
-    double sampleRate { 44100.0 };
     TransportTiming transportTiming;
 
     AudioRenderGate renderGate;
 
     SequencerPlayback sequencerPlayback { *this, transportTiming };
 
-    MixerGraph mixerGraph { options.protectDeviceOutput };
+    MixerGraph mixerGraph;
     InstrumentPlayback instruments; // large fixed tables: the engine lives on the heap
     MixerRoutingHandover mixerRouting;
     MixerInsertStage mixerInserts { transportTiming.transport() };
     // The buses' format, which the insert banks are prepared for.
     MixerInsertStage::Format mixerInsertFormat() const noexcept;
     MasterLiveEffects liveEffects; // after the mix
-
-    // Output of devices with too many channels to wrap without allocating (see renderDeviceBlock).
-    juce::AudioBuffer<float> wideOutput;
-    int wideOutputChannels { 0 };
-    int wideOutputSamples { 0 };
 
     PadPlayheadBoard padPlayheads;
 
@@ -578,8 +569,7 @@ private:
     void renderBlockAhead(juce::AudioBuffer<float>& block, int blockSize) override;
     bool hasActiveLowLatencyLiveWork() const;
     bool transportPlayingOrCountingIn() const;
-    RenderAheadWorker renderAhead { options.mode == PadAuditionEngineOptions::renderAheadMode,
-                                    options.renderAheadWorkerThread, renderGate, health, *this };
+    RenderAheadWorker renderAhead;
 
     // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
     // the count-in and the clip states; the message thread the clip slots' writer side and the
@@ -588,7 +578,7 @@ private:
     void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
 
     MetronomeAndCountIn metronome;
-    TimelineClipPlayback timelineClips { options.preparedAudio }; // the pad samples' decode bounds
+    TimelineClipPlayback timelineClips; // within the pad samples' decode bounds
 
 
     // Timeline input capture and monitoring.

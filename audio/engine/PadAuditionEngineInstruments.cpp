@@ -28,7 +28,7 @@ void PadAuditionEngine::prepareInstrumentOfPadPlayback(const PreparedPadPlayback
     if (! playback.valid || ! playback.hasInstrumentPlugin || host == nullptr)
         return;
     // Loading may take seconds: it happens here, never on the audio thread.
-    host->prepareExternalInstrument(playback.instrumentId, playback.instrumentPlugin, std::max(sampleRate, 1.0),
+    host->prepareExternalInstrument(playback.instrumentId, playback.instrumentPlugin, std::max(deviceFormat.sampleRate(), 1.0),
                                     std::max(mixerGraph.buses().blockSize(), 1),
                                     std::max(mixerGraph.buses().channels(), 1));
 }
@@ -41,7 +41,7 @@ bool PadAuditionEngine::triggerInstrumentTrack(std::uint64_t audioTrackId, const
     if (audioTrackId == 0 || instrumentId.empty() || ! state.isValid() || host == nullptr)
         return false;
     // Loading may take seconds: it happens here, never on the audio thread.
-    host->prepareExternalInstrument(instrumentId, state, std::max(sampleRate, 1.0),
+    host->prepareExternalInstrument(instrumentId, state, std::max(deviceFormat.sampleRate(), 1.0),
                                     std::max(mixerGraph.buses().blockSize(), 1),
                                     std::max(mixerGraph.buses().channels(), 1));
 

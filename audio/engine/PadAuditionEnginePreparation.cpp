@@ -155,7 +155,7 @@ std::optional<PreparedPadPlayback> PadAuditionEngine::preparePadPlaybackUncached
 {
     try
     {
-        const auto entry = PreparedAudioCache::prepareUncached(request, options.preparedAudio);
+        const auto entry = PreparedAudioCache::prepareUncached(request, preparedAudioCache.decodeSettings());
         if (! entry)
             return std::nullopt;
         return makeSamplePlayback(request, *entry);

@@ -64,7 +64,7 @@ void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inp
 void PadAuditionEngine::renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs,
                                           int numOutputs, int numSamples)
 {
-    if (numOutputs < channelsWrappedWithoutAllocation)
+    if (AudioDeviceFormat::wrapsWithoutAllocation(numOutputs))
     {
         juce::AudioBuffer<float> output(outputs, numOutputs, numSamples); // refers to the device's memory
         output.clear();
@@ -75,25 +75,22 @@ void PadAuditionEngine::renderDeviceBlock(const float* const* inputs, int numInp
 
     // Wrapping this many channels would allocate a channel list on the audio thread, so such a
     // device is rendered into a buffer prepared when it started and copied out.
-    if (numOutputs > wideOutputChannels || numSamples > wideOutputSamples)
+    auto* wideOutput = deviceFormat.wideOutputFor(numOutputs, numSamples);
+    if (wideOutput == nullptr)
     {
         answerBlockWithSilence();
         return;
     }
-    wideOutput.setSize(numOutputs, numSamples, false, false, true); // within its allocation
-    wideOutput.clear();
-    if (! tryRenderAheadAudioCallback(inputs, numInputs, wideOutput, numSamples))
-        renderAudioBlockDirect(inputs, numInputs, wideOutput, numSamples, true);
-    if (! wideOutput.hasBeenCleared())
-        for (int channel = 0; channel < numOutputs; ++channel)
-            juce::FloatVectorOperations::copy(outputs[channel], wideOutput.getReadPointer(channel), numSamples);
+    if (! tryRenderAheadAudioCallback(inputs, numInputs, *wideOutput, numSamples))
+        renderAudioBlockDirect(inputs, numInputs, *wideOutput, numSamples, true);
+    deviceFormat.copyWideOutput(outputs, numOutputs, numSamples);
 }
 
 void PadAuditionEngine::recordAudioCallbackTiming(double startSeconds, int numSamples)
 {
     const double elapsedMicros = std::max(clock->nowSeconds() - startSeconds, 0.0) * 1000000.0;
     const double deadlineMicros =
-        sampleRate > 0.0 && numSamples > 0 ? static_cast<double>(numSamples) * 1000000.0 / sampleRate : 0.0;
+        deviceFormat.sampleRate() > 0.0 && numSamples > 0 ? static_cast<double>(numSamples) * 1000000.0 / deviceFormat.sampleRate() : 0.0;
     health.recordCallbackTiming(roundedMicros(elapsedMicros), roundedMicros(deadlineMicros), numSamples);
 }
 
@@ -109,14 +106,14 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
 {
     const AudioRenderGate::GraphRender graphRender(renderGate);
 
-    transportTiming.stampBlock(clock->nowSeconds(), numSamples, sampleRate);
+    transportTiming.stampBlock(clock->nowSeconds(), numSamples, deviceFormat.sampleRate());
     const auto block = processSequencerTransportBlock(numSamples);
     transportTiming.publishUiSnapshot(block);
     if (fromDeviceCallback)
         captureTimelineInput(inputs, numInputs, numSamples, block);
 
     health.noteScheduledEvents(sequencerPlayback.scheduleBlock(block));
-    metronome.queueRecordingClicks(block, transportTiming.barTicks(), sampleRate);
+    metronome.queueRecordingClicks(block, transportTiming.barTicks(), deviceFormat.sampleRate());
 
     if (! output.hasBeenCleared())
         output.clear(0, std::min(numSamples, output.getNumSamples()));

@@ -42,7 +42,7 @@ int PadAuditionEngine::getRenderAheadProcessBlockSize() const noexcept
 bool PadAuditionEngine::reprepareForProcessBlockSize()
 {
     if (! renderAhead.isRenderAheadMode() || renderAhead.channels() <= 0 || renderGate.deviceBlockSize() <= 0
-        || sampleRate <= 0.0)
+        || deviceFormat.sampleRate() <= 0.0)
         return false;
 
     renderGate.setReprepareInProgress(true);
@@ -94,7 +94,7 @@ bool PadAuditionEngine::canPlayAhead(int channels, int blockSize) const
 
 bool PadAuditionEngine::canRenderAhead(int blockSize) const
 {
-    return sampleRate > 0.0 && blockSize <= mixerGraph.buses().blockSize() && transportPlayingOrCountingIn()
+    return deviceFormat.sampleRate() > 0.0 && blockSize <= mixerGraph.buses().blockSize() && transportPlayingOrCountingIn()
            && ! timelineCaptureRequestedOrActive();
 }
 

@@ -47,7 +47,7 @@ void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInpu
 {
     renderVoices(startSample, numSamples);
     mixerGraph.mixPadAudioReturns(mixerRouting.current(), inputs, numInputs, startSample, numSamples);
-    mixerGraph.routePadsToGroups(mixerRouting.current(), mixerInserts, startSample, numSamples, sampleRate);
+    mixerGraph.routePadsToGroups(mixerRouting.current(), mixerInserts, startSample, numSamples, deviceFormat.sampleRate());
 }
 
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
@@ -60,9 +60,9 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const* inputs, int n
     instruments.renderTracks(mixerRouting.current(), mixerGraph.buses(), externalPluginInsertProcessor(), 0,
                              numSamples);
     mixerGraph.monitorTrackInputs(mixerRouting.current(), inputs, numInputs, numSamples);
-    mixerGraph.routeTracksToMix(mixerRouting.current(), mixerInserts, numSamples, sampleRate);
-    mixerGraph.mixGroupsToOutput(mixerRouting.current(), mixerInserts, output, numSamples, sampleRate);
-    liveEffects.process(output, numSamples, output.getNumChannels(), block, sampleRate);
+    mixerGraph.routeTracksToMix(mixerRouting.current(), mixerInserts, numSamples, deviceFormat.sampleRate());
+    mixerGraph.mixGroupsToOutput(mixerRouting.current(), mixerInserts, output, numSamples, deviceFormat.sampleRate());
+    liveEffects.process(output, numSamples, output.getNumChannels(), block, deviceFormat.sampleRate());
     // Clicks skip the mix and the live effects and reach every output channel.
     metronome.renderClicks(output, 0, numSamples);
     mixerGraph.applyOutputSafety(output, numSamples);
@@ -105,7 +105,7 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 // default slots, so the user's settings go back in at once.
 void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
-    liveEffects.prepare(sampleRate, mixerGraph.buses().blockSize(), mixerGraph.buses().channels());
+    liveEffects.prepare(deviceFormat.sampleRate(), mixerGraph.buses().blockSize(), mixerGraph.buses().channels());
     mixerInserts.prepareForGraph(mixerRouting, mixerInsertFormat());
     mixerRouting.forgetApplied(); // the next block brings the audio bank to the routing it takes
 }

@@ -114,7 +114,7 @@ bool PadAuditionEngine::timelineAudioClipExistsInSnapshot(const TimelineAudioCli
 void PadAuditionEngine::renderTimelineAudioClips(const sequencer::TransportBlockInfo& block)
 {
     timelineClips.render(sequencerPlayback.timelineAudioEnabled(), block,
-                         { mixerRouting.current(), &mixerGraph.buses(), sampleRate });
+                         { mixerRouting.current(), &mixerGraph.buses(), deviceFormat.sampleRate() });
 }
 
 } // namespace nolk::audio

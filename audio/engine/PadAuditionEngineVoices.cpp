@@ -23,7 +23,7 @@ void PadAuditionEngine::triggerPreparedPad(const PreparedPadPlayback& playback, 
     if (! playback.valid || playback.audio == nullptr)
         return;
 
-    if (! voicePool.startHit(playback, trigger, sampleRate))
+    if (! voicePool.startHit(playback, trigger, deviceFormat.sampleRate()))
     {
         health.countVoiceExhaustion(); // the rest of the hit is dropped
         return;

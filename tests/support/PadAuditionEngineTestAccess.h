@@ -19,7 +19,7 @@ public:
     {
         return engine.voicePool.listedIndices().size();
     }
-    static double sampleRate(const PadAuditionEngine& engine) noexcept { return engine.sampleRate; }
+    static double sampleRate(const PadAuditionEngine& engine) noexcept { return engine.deviceFormat.sampleRate(); }
 
     static MixerBuses& buses(PadAuditionEngine& engine) noexcept { return engine.mixerGraph.buses(); }
     // Read-only views of what the voices rendered in the last block, until the mixer routes
@@ -203,7 +203,7 @@ public:
     }
     static float mixerRouteSmoothingCoefficient(const PadAuditionEngine& engine) noexcept
     {
-        return MixerGraph::smoothingCoefficient(engine.sampleRate);
+        return MixerGraph::smoothingCoefficient(engine.deviceFormat.sampleRate());
     }
 
     // Timeline audio clips: the message thread's cache and a copy of the published snapshot
