@@ -129,7 +129,8 @@ bool InstrumentPlayback::triggerPad(const PreparedPadPlayback& playback, const P
             host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[0], state.triggerKeys[0]);
             state.removeOldest();
         }
-        state.append(note, velocity, trigger.triggerKey, trigger.source, serials.nextTriggerSerial(), trigger.eventId, trigger.tick);
+        state.append(note, velocity, trigger.triggerKey, trigger.source, serials.nextTriggerSerial(), trigger.eventId,
+                     trigger.tick);
         state.tailBlocks = 0;
         host->noteOnExternalInstrument(state.instrumentId.str(), note, velocity, trigger.triggerKey);
     }
@@ -259,7 +260,8 @@ bool InstrumentPlayback::triggerMidiPad(const PreparedPadPlayback& playback, con
         sendMidi(state.midiSource, state.padTrackId, state.notes[0], 0, false);
         state.removeOldest();
     }
-    state.append(note, velocity, trigger.triggerKey, trigger.source, serials.nextTriggerSerial(), trigger.eventId, trigger.tick);
+    state.append(note, velocity, trigger.triggerKey, trigger.source, serials.nextTriggerSerial(), trigger.eventId,
+                     trigger.tick);
     sendMidi(playback.midiInstrument, playback.padTrackId, note, velocity, true);
     return true;
 }

@@ -91,7 +91,10 @@ public:
                                                  std::uint64_t audioTrackId) noexcept;
 
     // Views for tests.
-    const ActiveInstrumentPadState& pad(int padIndex) const { return hostedPads.at(static_cast<std::size_t>(padIndex)); }
+    const ActiveInstrumentPadState& pad(int padIndex) const
+    {
+        return hostedPads.at(static_cast<std::size_t>(padIndex));
+    }
     const ActiveMidiInstrumentPadState& midiPad(int padIndex) const
     {
         return midiPads.at(static_cast<std::size_t>(padIndex));

@@ -62,7 +62,10 @@ public:
     MixerInsertStage& operator=(const MixerInsertStage&) = delete;
 
     // Not owned. Without one, hosted inserts pass the signal unchanged and report no latency.
-    void setHost(ExternalPluginInsertProcessor* processor) noexcept { host.store(processor, std::memory_order_release); }
+    void setHost(ExternalPluginInsertProcessor* processor) noexcept
+    {
+        host.store(processor, std::memory_order_release);
+    }
     ExternalPluginInsertProcessor* currentHost() const noexcept { return host.load(std::memory_order_acquire); }
     // Any thread: the latency the hosted plug-ins add in total, master chain included.
     int delayCompensationSamples() const noexcept { return pdcTotal.load(std::memory_order_relaxed); }

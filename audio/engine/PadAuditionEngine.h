@@ -72,10 +72,12 @@ namespace nolk::audio
 class ExternalPluginInsertProcessor;
 class PadAuditionEngineTestAccess;
 
-// The whole audio engine and the program's one audio-device callback: the voice pool, the
-// sequencer's stores, transport and scheduler, the mixer buses and every mailbox through which
-// other threads reach the audio thread. Each block runs through a fixed pipeline; commands
-// arrive through a ring of 1024, snapshots through three-slot handovers.
+// The whole audio engine and the program's one audio-device callback, as a facade over the
+// collaborators it owns: the voice pool, transport and timing, the sequencer's playback, the
+// mixer's routing, inserts and bus graph, instruments, timeline clips and input capture, live
+// effects, metronome and count-in, render-ahead, the command queue and the health counters.
+// It forwards its interface to them and runs each block as a fixed list of their stages;
+// commands arrive through a ring of 1024, snapshots through three-slot handovers.
 //
 // Its fixed tables make it far larger than a thread's stack: always create it on the heap with
 // std::make_unique, tests included.
@@ -442,15 +444,7 @@ public:
 private:
     friend class PadAuditionEngineTestAccess;
 
-
-    // Instruments (PadAuditionEngineInstruments.cpp). Message thread: loads an instrument
-    // pad's plug-in before any note can reach it.
-    void prepareInstrumentOfPadPlayback(const PreparedPadPlayback& playback);
-    // Rendering thread: sequencer events on instrument tracks, through the command handlers.
-    void triggerSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
-
-    // Block pipeline.
+    // Block pipeline (PadAuditionEngineRender.cpp) and its stages (PadAuditionEngineStages.cpp).
     void renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                            int numSamples);
     void renderAudioBlockDirect(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
@@ -465,8 +459,6 @@ private:
     void answerBlockWithSilence();
     void finishAudioCallbackReadPointers();
     sequencer::TransportBlockInfo processSequencerTransportBlock(int numSamples);
-
-    // The block pipeline's stages (PadAuditionEngineStages.cpp).
     bool tryRenderAheadAudioCallback(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                      int numSamples);
     void captureTimelineInput(const float* const* inputs, int numInputs, int numSamples,
@@ -477,33 +469,48 @@ private:
     bool mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const;
     void settleIdleMixer();
     void renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples);
+    void renderVoices(int startSample, int numSamples);
     void applySequencerEvents(int firstEvent, int endEvent);
+    void applySequencerEvent(const sequencer::ScheduledPadEvent& event);
+    void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
+    void triggerSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
+    void releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
+    void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
     void renderWholeBlockStages(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                 int numSamples, const sequencer::TransportBlockInfo& block);
     void publishSilentMeters();
+    void publishPlayheadSnapshots();
+    void resetPlayheadSnapshots();
     void updateLowLatencyLiveBypassAfterDirectBlock();
+    bool hasActiveLowLatencyLiveWork() const;
+
+    // Device lifecycle (PadAuditionEngine.cpp, PadAuditionEngineStages.cpp).
+    void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
+    void prepareProcessorsForBlockSize();
     void resetPlaybackStatesOnDeviceStart();
     void resetPlaybackStatesOnDeviceStop();
-    void prepareProcessorsForBlockSize();
 
-    // Mixer routing (PadAuditionEngineMixerRouting.cpp). The audio thread takes the published
+    // Mixer routing (PadAuditionEngineRouting.cpp). The audio thread takes the published
     // routing at the start of a block and holds its slot until the block is done.
     const MixerRoutingSnapshot* takeMixerRoutingForAudio() noexcept;
     void releaseMixerRoutingForAudio() noexcept;
     int audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept;
     bool mixerRoutingHasActiveInsertChain() const noexcept;
+    bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
+    // The buses' format, which the insert banks are prepared for.
+    MixerInsertStage::Format mixerInsertFormat() const noexcept;
 
+    // Message thread: loads an instrument pad's plug-in before any note can reach it.
+    void prepareInstrumentOfPadPlayback(const PreparedPadPlayback& playback);
+    // Control side: what the sequencer's state and transport changes reset.
+    void cancelSequencerCountIn();
+    void resetSequencerPlaybackForStateChange();
+    void resetTimelineAudioClipPlayback();
 
-
-
-    // Device lifecycle.
-    void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
-
-    // Commands.
+    // Commands (PadAuditionEngineCommands.cpp) and the engine's own handlers of them.
     void drainAudioCommands(bool processAll);
     void takeKillAllRequest();
-
-    // Command handlers of the engine itself.
     void triggerPreparedPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger) override;
     void triggerInstrumentTrackOnAudioThread(std::uint64_t instrumentTrackId, const std::string& instrumentId, int note,
                                              int velocity, int triggerKey, PadTriggerSource source) override;
@@ -521,70 +528,38 @@ private:
     void killAllOnAudioThread() override;
     void releaseAllSequencerVoices() override;
 
-    // Voices (PadAuditionEngineVoices.cpp).
-    void renderVoices(int startSample, int numSamples);
-
-    // Playheads (PadAuditionEnginePlayheads.cpp).
-    void publishPlayheadSnapshots();
-    void resetPlayheadSnapshots();
-
-    // Sequencer (PadAuditionEngineSequencer*.cpp, PadAuditionEnginePlaybackSources.cpp): what a
-    // change of playback asks of the engine, and the events of a block.
+    // What a change of the sequencer's playback asks of the engine
+    // (PadAuditionEnginePlaybackSources.cpp).
     void releaseSequencerVoices() override;
     void songLoopChanged() override;
-    void cancelSequencerCountIn();
-    void resetSequencerPlaybackForStateChange();
-    void applySequencerEvent(const sequencer::ScheduledPadEvent& event);
-    void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
 
-    std::shared_ptr<const AudioClock> clock; // times callbacks and stamps playheads
-    AudioDeviceFormat deviceFormat;
-    PadVoicePool voicePool;
-    TransportTiming transportTiming;
-
-    AudioRenderGate renderGate;
-
-    SequencerPlayback sequencerPlayback { *this, transportTiming };
-
-    MixerGraph mixerGraph;
-    InstrumentPlayback instruments; // large fixed tables: the engine lives on the heap
-    MixerRoutingHandover mixerRouting;
-    MixerInsertStage mixerInserts { transportTiming.transport() };
-    // The buses' format, which the insert banks are prepared for.
-    MixerInsertStage::Format mixerInsertFormat() const noexcept;
-    MasterLiveEffects liveEffects; // after the mix
-
-    PadPlayheadBoard padPlayheads;
-
-    AudioCommandQueue commands { *this };
-
-    PreparedAudioCache preparedAudioCache;
-    AudioEngineHealth health;
-
-    // Render-ahead (PadAuditionEngineRenderAhead.cpp): the engine is the graph the worker renders.
+    // The graph the render-ahead worker renders (PadAuditionEngineRenderAhead.cpp).
     using RenderAheadWorkerStep = RenderAheadWorker::Step;
     bool canPlayAhead(int channels, int blockSize) const override;
     bool canRenderAhead(int blockSize) const override;
     void renderBlockAhead(juce::AudioBuffer<float>& block, int blockSize) override;
-    bool hasActiveLowLatencyLiveWork() const;
     bool transportPlayingOrCountingIn() const;
+
+    // The collaborators, in the order they are built (each built after those it is handed).
+    std::shared_ptr<const AudioClock> clock; // times callbacks and stamps playheads
+    AudioDeviceFormat deviceFormat;
+    PadVoicePool voicePool;
+    TransportTiming transportTiming;
+    AudioRenderGate renderGate;
+    SequencerPlayback sequencerPlayback { *this, transportTiming };
+    MixerGraph mixerGraph;
+    InstrumentPlayback instruments; // large fixed tables: the engine lives on the heap
+    MixerRoutingHandover mixerRouting;
+    MixerInsertStage mixerInserts { transportTiming.transport() };
+    MasterLiveEffects liveEffects; // after the mix
+    PadPlayheadBoard padPlayheads;
+    AudioCommandQueue commands { *this };
+    PreparedAudioCache preparedAudioCache;
+    AudioEngineHealth health;
     RenderAheadWorker renderAhead;
-
-    // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
-    // the count-in and the clip states; the message thread the clip slots' writer side and the
-    // asset cache.
-    void resetTimelineAudioClipPlayback();
-    void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
-
     MetronomeAndCountIn metronome;
     TimelineClipPlayback timelineClips; // within the pad samples' decode bounds
-
-
-    // Timeline input capture and monitoring.
-    bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
     TimelineInputCapture timelineInputCapture;
-
 };
 
 } // namespace nolk::audio

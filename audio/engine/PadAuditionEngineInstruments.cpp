@@ -28,7 +28,8 @@ void PadAuditionEngine::prepareInstrumentOfPadPlayback(const PreparedPadPlayback
     if (! playback.valid || ! playback.hasInstrumentPlugin || host == nullptr)
         return;
     // Loading may take seconds: it happens here, never on the audio thread.
-    host->prepareExternalInstrument(playback.instrumentId, playback.instrumentPlugin, std::max(deviceFormat.sampleRate(), 1.0),
+    host->prepareExternalInstrument(playback.instrumentId, playback.instrumentPlugin,
+                                    std::max(deviceFormat.sampleRate(), 1.0),
                                     std::max(mixerGraph.buses().blockSize(), 1),
                                     std::max(mixerGraph.buses().channels(), 1));
 }

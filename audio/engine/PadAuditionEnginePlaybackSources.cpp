@@ -177,24 +177,28 @@ bool PadAuditionEngine::deleteSequencerPattern(std::uint64_t patternId)
 
 std::uint64_t PadAuditionEngine::createSequencerSequenceBlock(std::uint64_t patternId, std::int64_t startTick)
 {
-    return sequencerPlayback.arrangement().createSequenceBlockFromPattern(sequencerPlayback.patterns(), patternId, startTick);
+    return sequencerPlayback.arrangement().createSequenceBlockFromPattern(sequencerPlayback.patterns(), patternId,
+                                                                          startTick);
 }
 
 std::uint64_t PadAuditionEngine::createSequencerPatternClips(std::uint64_t patternId, std::int64_t startTick)
 {
-    return sequencerPlayback.arrangement().createDetachedPatternClips(sequencerPlayback.patterns(), patternId, startTick);
+    return sequencerPlayback.arrangement().createDetachedPatternClips(sequencerPlayback.patterns(), patternId,
+                                                                      startTick);
 }
 
 std::uint64_t PadAuditionEngine::createSequencerPatternClips(std::uint64_t patternId, std::int64_t startTick,
                                                              std::int64_t lengthTicks)
 {
-    return sequencerPlayback.arrangement().createDetachedPatternClips(sequencerPlayback.patterns(), patternId, startTick, lengthTicks);
+    return sequencerPlayback.arrangement().createDetachedPatternClips(sequencerPlayback.patterns(), patternId,
+                                                                      startTick, lengthTicks);
 }
 
 bool PadAuditionEngine::duplicateSequencerSequenceBlock(std::uint64_t blockId, std::int64_t startTick,
                                                         std::uint64_t& newBlockId)
 {
-    return sequencerPlayback.arrangement().duplicateSequenceBlock(sequencerPlayback.patterns(), blockId, startTick, newBlockId);
+    return sequencerPlayback.arrangement().duplicateSequenceBlock(sequencerPlayback.patterns(), blockId, startTick,
+                                                                  newBlockId);
 }
 
 bool PadAuditionEngine::deleteSequencerSequenceBlock(std::uint64_t blockId)

@@ -89,8 +89,9 @@ void PadAuditionEngine::renderDeviceBlock(const float* const* inputs, int numInp
 void PadAuditionEngine::recordAudioCallbackTiming(double startSeconds, int numSamples)
 {
     const double elapsedMicros = std::max(clock->nowSeconds() - startSeconds, 0.0) * 1000000.0;
+    const double rate = deviceFormat.sampleRate();
     const double deadlineMicros =
-        deviceFormat.sampleRate() > 0.0 && numSamples > 0 ? static_cast<double>(numSamples) * 1000000.0 / deviceFormat.sampleRate() : 0.0;
+        rate > 0.0 && numSamples > 0 ? static_cast<double>(numSamples) * 1000000.0 / rate : 0.0;
     health.recordCallbackTiming(roundedMicros(elapsedMicros), roundedMicros(deadlineMicros), numSamples);
 }
 

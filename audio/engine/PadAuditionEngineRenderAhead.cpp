@@ -94,8 +94,8 @@ bool PadAuditionEngine::canPlayAhead(int channels, int blockSize) const
 
 bool PadAuditionEngine::canRenderAhead(int blockSize) const
 {
-    return deviceFormat.sampleRate() > 0.0 && blockSize <= mixerGraph.buses().blockSize() && transportPlayingOrCountingIn()
-           && ! timelineCaptureRequestedOrActive();
+    return deviceFormat.sampleRate() > 0.0 && blockSize <= mixerGraph.buses().blockSize()
+           && transportPlayingOrCountingIn() && ! timelineCaptureRequestedOrActive();
 }
 
 void PadAuditionEngine::renderBlockAhead(juce::AudioBuffer<float>& block, int blockSize)

@@ -76,7 +76,8 @@ sequencer::TransportBlockInfo PadAuditionEngine::processSequencerTransportBlock(
     sequencer::TransportBlockInfo block;
     block.bpm = transportTiming.transport().getTempoBpm();
     block.numSamples = numSamples;
-    if (const auto playFrom = metronome.advanceCountIn(numSamples, block.bpm, deviceFormat.sampleRate(), transportTiming.barTicks()))
+    if (const auto playFrom =
+            metronome.advanceCountIn(numSamples, block.bpm, deviceFormat.sampleRate(), transportTiming.barTicks()))
     {
         // Applied at once, so the next block plays from the target.
         transportTiming.transport().playFromTick(*playFrom);

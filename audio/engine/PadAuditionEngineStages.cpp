@@ -9,7 +9,8 @@ namespace nolk::audio
 // Takes this block's mixer routing and timeline clips, and refreshes the plug-in latencies.
 void PadAuditionEngine::takeRoutingAndClipSnapshots()
 {
-    if (const auto* routing = takeMixerRoutingForAudio(); routing != nullptr && mixerInserts.refreshLatencyMap(*routing))
+    const auto* routing = takeMixerRoutingForAudio();
+    if (routing != nullptr && mixerInserts.refreshLatencyMap(*routing))
         requestRenderAheadFlush();
     timelineClips.take();
 }
@@ -45,9 +46,10 @@ void PadAuditionEngine::settleIdleMixer()
 // Voices, MIDI-instrument audio returns and pad-to-group routing for part of the block.
 void PadAuditionEngine::renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples)
 {
+    const auto* routing = mixerRouting.current();
     renderVoices(startSample, numSamples);
-    mixerGraph.mixPadAudioReturns(mixerRouting.current(), inputs, numInputs, startSample, numSamples);
-    mixerGraph.routePadsToGroups(mixerRouting.current(), mixerInserts, startSample, numSamples, deviceFormat.sampleRate());
+    mixerGraph.mixPadAudioReturns(routing, inputs, numInputs, startSample, numSamples);
+    mixerGraph.routePadsToGroups(routing, mixerInserts, startSample, numSamples, deviceFormat.sampleRate());
 }
 
 // Timeline clips, instrument tracks, monitored inputs, track and group mixing with inserts and
@@ -56,13 +58,14 @@ void PadAuditionEngine::renderWholeBlockStages(const float* const* inputs, int n
                                                juce::AudioBuffer<float>& output, int numSamples,
                                                const sequencer::TransportBlockInfo& block)
 {
+    const auto* routing = mixerRouting.current();
+    const double rate = deviceFormat.sampleRate();
     renderTimelineAudioClips(block);
-    instruments.renderTracks(mixerRouting.current(), mixerGraph.buses(), externalPluginInsertProcessor(), 0,
-                             numSamples);
-    mixerGraph.monitorTrackInputs(mixerRouting.current(), inputs, numInputs, numSamples);
-    mixerGraph.routeTracksToMix(mixerRouting.current(), mixerInserts, numSamples, deviceFormat.sampleRate());
-    mixerGraph.mixGroupsToOutput(mixerRouting.current(), mixerInserts, output, numSamples, deviceFormat.sampleRate());
-    liveEffects.process(output, numSamples, output.getNumChannels(), block, deviceFormat.sampleRate());
+    instruments.renderTracks(routing, mixerGraph.buses(), externalPluginInsertProcessor(), 0, numSamples);
+    mixerGraph.monitorTrackInputs(routing, inputs, numInputs, numSamples);
+    mixerGraph.routeTracksToMix(routing, mixerInserts, numSamples, rate);
+    mixerGraph.mixGroupsToOutput(routing, mixerInserts, output, numSamples, rate);
+    liveEffects.process(output, numSamples, output.getNumChannels(), block, rate);
     // Clicks skip the mix and the live effects and reach every output channel.
     metronome.renderClicks(output, 0, numSamples);
     mixerGraph.applyOutputSafety(output, numSamples);

@@ -129,7 +129,10 @@ public:
     std::uint64_t flushGeneration() const noexcept { return flushCount.load(); }
     int lowLatencyBypassBlocks() const noexcept { return bypassBlocks.load(); }
     void setWorkerRendering(bool rendering) noexcept { workerRendering.store(rendering); }
-    bool writeFrames(const juce::AudioBuffer<float>& block, int frames) { return fifo.write(block, block.getNumChannels(), frames); }
+    bool writeFrames(const juce::AudioBuffer<float>& block, int frames)
+    {
+        return fifo.write(block, block.getNumChannels(), frames);
+    }
 
 private:
     void stopIfDeviceBlocksReach(int size) noexcept;

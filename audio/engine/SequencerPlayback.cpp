@@ -26,7 +26,8 @@ constexpr std::int64_t shortestClipLoopTicks = 6;
 // An issue that means the song names something that is not there.
 bool hasBrokenReference(const sequencer::SongLayoutAnalysis& layout) noexcept
 {
-    return layout.has(sequencer::SongLayoutIssue::BrokenReference) || layout.has(sequencer::SongLayoutIssue::MissingSource);
+    return layout.has(sequencer::SongLayoutIssue::BrokenReference)
+           || layout.has(sequencer::SongLayoutIssue::MissingSource);
 }
 
 std::string trimmedSongName(const std::string& name)
@@ -712,7 +713,8 @@ void SequencerPlayback::clearContent()
 
 int SequencerPlayback::scheduleBlock(const sequencer::TransportBlockInfo& block) noexcept
 {
-    blockResult = playbackScheduler.processBlock(block, scheduledEvents.data(), static_cast<int>(scheduledEvents.size()));
+    blockResult =
+        playbackScheduler.processBlock(block, scheduledEvents.data(), static_cast<int>(scheduledEvents.size()));
     return blockResult.count;
 }
 

@@ -85,7 +85,10 @@ public:
     // The same, without republishing the song's snapshot.
     void storePad(int globalPadIndex, const PreparedPadPlayback& playback);
     void publishPads();
-    const PreparedPadPlayback& pad(int globalPadIndex) const { return pads.at(static_cast<std::size_t>(globalPadIndex)); }
+    const PreparedPadPlayback& pad(int globalPadIndex) const
+    {
+        return pads.at(static_cast<std::size_t>(globalPadIndex));
+    }
     // A copy of the table the audio thread would take now.
     std::optional<PreparedPadPlayback> publishedPad(int globalPadIndex);
     // Rendering thread: holds the published table until releasePads; a pad of it, or null.
@@ -116,7 +119,10 @@ public:
     // The pad clips of the listen selection, in order.
     std::vector<std::uint64_t> listenPadClipIds() const;
     // Any thread: whether the timeline's audio clips sound with what plays.
-    bool timelineAudioEnabled() const noexcept { return timelineAudioPlaybackEnabled.load(std::memory_order_relaxed); }
+    bool timelineAudioEnabled() const noexcept
+    {
+        return timelineAudioPlaybackEnabled.load(std::memory_order_relaxed);
+    }
     // The default sequence exists and plays (posting one release of the sequencer's voices).
     void ensureDefaultSequence();
 
@@ -186,7 +192,10 @@ public:
     std::uint64_t addEventWithPlaybackSuppression(std::uint64_t patternId, int globalPadIndex, std::int64_t tick,
                                                   const sequencer::PadEventDefaults& defaults,
                                                   std::int64_t suppressUntilTick);
-    void suppressUntil(std::uint64_t eventId, std::int64_t untilTick) { suppressions.suppressUntil(eventId, untilTick); }
+    void suppressUntil(std::uint64_t eventId, std::int64_t untilTick)
+    {
+        suppressions.suppressUntil(eventId, untilTick);
+    }
     void clearSuppressions() noexcept { suppressions.clear(); }
     std::int64_t suppressedUntil(std::uint64_t eventId) const noexcept { return suppressions.suppressedUntil(eventId); }
     // Rendering thread: a held-back occurrence stays silent, its release included (an entry

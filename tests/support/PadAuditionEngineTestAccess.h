@@ -240,9 +240,15 @@ public:
     {
         return engine.renderAhead.lowLatencyBypassBlocks();
     }
-    static int renderCallsInFlight(const PadAuditionEngine& engine) noexcept { return engine.renderGate.rendersInFlight(); }
+    static int renderCallsInFlight(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.renderGate.rendersInFlight();
+    }
     // The most renders of the graph that ever ran at once.
-    static int graphRendersPeak(const PadAuditionEngine& engine) noexcept { return engine.renderGate.graphRendersAtOnceMost(); }
+    static int graphRendersPeak(const PadAuditionEngine& engine) noexcept
+    {
+        return engine.renderGate.graphRendersAtOnceMost();
+    }
     // An engine built without its worker thread (options.renderAheadWorkerThread off): one
     // step of the worker, on the test's thread, between device blocks.
     using RenderAheadWorkerStep = PadAuditionEngine::RenderAheadWorkerStep;
