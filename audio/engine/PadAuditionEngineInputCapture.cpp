@@ -3,19 +3,8 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace nolk::audio
 {
-
-namespace
-{
-bool monitorsInput(const MixerAudioTrackRoute& track) noexcept
-{
-    return ! track.isEmpty() && track.inputMonitoring && track.inputChannel >= 0;
-}
-} // namespace
 
 // --- Message thread ------------------------------------------------------------------------
 
@@ -80,18 +69,8 @@ void PadAuditionEngine::captureTimelineInput(const float* const* inputs, int num
 
 bool PadAuditionEngine::mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept
 {
-    if (numInputs <= 0 || inputs == nullptr || mixerRouting.current() == nullptr)
-        return false;
-    const auto& routing = *mixerRouting.current();
-    for (const auto& pad : routing.padRoutes)
-        if (pad.isRouted() && pad.audioInputChannel >= 0)
-            return true;
-    const int trackCount = routing.readableAudioTrackRouteCount();
-    for (int index = 0; index < trackCount; ++index)
-        if (monitorsInput(routing.audioTrackRoutes[static_cast<std::size_t>(index)]))
-            return true;
-    return false;
+    const auto* routing = mixerRouting.current();
+    return numInputs > 0 && inputs != nullptr && routing != nullptr && MixerRoutingHandover::needsAudioInput(*routing);
 }
-
 
 } // namespace nolk::audio

@@ -101,13 +101,11 @@ void PadAuditionEngine::publishTimelineAudioLoopMode()
     timelineClips.publishLoop(sequencerPlayback.clipLoopRange());
 }
 
-
 bool PadAuditionEngine::timelineAudioClipExistsInSnapshot(const TimelineAudioClipSnapshot& snapshot,
                                                           std::uint64_t audioClipId) const
 {
     return snapshot.contains(audioClipId);
 }
-
 
 // Audio thread -----------------------------------------------------------------------------
 

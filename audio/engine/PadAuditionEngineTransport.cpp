@@ -3,7 +3,6 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
-
 #include <algorithm>
 
 namespace nolk::audio
@@ -68,8 +67,6 @@ void PadAuditionEngine::cancelSequencerCountIn()
 }
 
 // Song loop ------------------------------------------------------------------------------
-
-
 
 void PadAuditionEngine::refreshSequencerSongLoopPlaybackBypassForTick(std::int64_t tick)
 {

@@ -113,7 +113,6 @@ const PreparedPadPlayback* SequencerPlayback::heldPad(int globalPadIndex) const 
     return &(*heldPads)[static_cast<std::size_t>(globalPadIndex)];
 }
 
-
 void SequencerPlayback::clearListenSelection()
 {
     listenFilterActive = false;
@@ -123,7 +122,6 @@ void SequencerPlayback::clearListenSelection()
 }
 
 // Pattern and sequence ---------------------------------------------------------------------
-
 
 bool SequencerPlayback::setSequenceNumber(std::uint8_t number)
 {
@@ -198,7 +196,6 @@ void SequencerPlayback::stopLoopSource(SequencerPlaybackSourceKind kind)
     timelineAudioPlaybackEnabled.store(false, std::memory_order_relaxed);
     playbackScheduler.clearPublishedPattern();
 }
-
 
 // Song -------------------------------------------------------------------------------------
 
@@ -316,7 +313,6 @@ bool SequencerPlayback::listenToAudioOnly()
     return true;
 }
 
-
 void SequencerPlayback::clearSource()
 {
     effects.releaseSequencerVoices();
@@ -333,7 +329,6 @@ std::vector<std::uint64_t> SequencerPlayback::listenPadClipIds() const
     return { listenPadClips.begin(), listenPadClips.begin() + static_cast<std::ptrdiff_t>(count) };
 }
 
-
 // Song name and loop -----------------------------------------------------------------------
 
 std::string SequencerPlayback::songName() const
@@ -345,7 +340,6 @@ void SequencerPlayback::setSongName(const std::string& name)
 {
     storedSongName = trimmedSongName(name);
 }
-
 
 void SequencerPlayback::setLoopEnabled(bool enabled)
 {
@@ -373,10 +367,6 @@ void SequencerPlayback::setLoopRange(std::int64_t startTick, std::int64_t length
         publishActiveSnapshot();
 }
 
-
-
-
-
 // Pattern deletion -------------------------------------------------------------------------
 
 bool SequencerPlayback::deletePattern(std::uint64_t patternId)
@@ -399,11 +389,6 @@ bool SequencerPlayback::deletePattern(std::uint64_t patternId)
 }
 
 // Song edits, forwarded ----------------------------------------------------------------------
-
-
-
-
-
 
 sequencer::SongLayoutAnalysis SequencerPlayback::analyseSongLayout() const
 {
@@ -460,7 +445,6 @@ bool SequencerPlayback::moveSongEntry(int fromIndex, int toIndex)
 {
     return songEngine.moveEntry(patternEngine, arrangementEngine, fromIndex, toIndex);
 }
-
 
 SequencerPlayback::SongLoopRange SequencerPlayback::effectiveLoopRange() const
 {
