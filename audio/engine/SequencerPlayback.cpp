@@ -455,7 +455,7 @@ SequencerPlayback::SongLoopRange SequencerPlayback::effectiveLoopRange() const
     const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
     // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
     return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, transport.signatureNumerator(),
-                                                                        transport.signatureDenominator())
+                                                           transport.signatureDenominator())
                         : sequencer::defaultBarTicks };
 }
 
