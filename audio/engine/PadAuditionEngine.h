@@ -38,6 +38,7 @@
 #include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/TransportTiming.h"
 #include "audio/engine/SequencerPlayback.h"
+#include "audio/engine/SequencerStateDocument.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
 #include "sequencer/SequencerArrangementEngine.h"
@@ -335,7 +336,7 @@ public:
     sequencer::SequencerValidationResult validateSequencerSequenceSongForDebug() const;
 
     // Larger sequencer-state texts are refused before parsing.
-    static constexpr std::size_t maximumSequencerStateJsonBytes = std::size_t { 256 } << 20;
+    static constexpr std::size_t maximumSequencerStateJsonBytes = SequencerStateDocument::maximumJsonBytes;
 
     // --- Metronome and count-in (PadAuditionEngineMetronome.cpp) ---------------------------
     // The count-in lasts 1..64 quarter-note beats. Switching a click source off silences the
