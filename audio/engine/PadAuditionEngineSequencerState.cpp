@@ -55,13 +55,12 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
     resetSequencerPlaybackForStateChange();
 
     sequencerPlayback.adopt(std::move(loaded->patterns), std::move(loaded->sequences), std::move(loaded->arrangement),
-                            { loaded->songName, loaded->songLoopEnabled, loaded->songLoopRangeCustom,
-                              loaded->songLoopStartTick, loaded->songLoopLengthTicks });
-    transportTiming.setSignature(loaded->signatureNumerator, loaded->signatureDenominator);
-    transportTiming.transport().setTempoBpm(loaded->bpm);
+                            loaded->song);
+    transportTiming.setSignature(loaded->transport.signatureNumerator, loaded->transport.signatureDenominator);
+    transportTiming.transport().setTempoBpm(loaded->transport.bpm);
 
     requestRenderAheadFlush();
-    refreshSequencerSongLoopPlaybackBypassForTick(loaded->playheadTick);
+    refreshSequencerSongLoopPlaybackBypassForTick(loaded->transport.playheadTick);
 
     sequencerPlayback.playStoredSource(loaded->sequenceNumber, loaded->patternId);
 
@@ -71,7 +70,7 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
     // Joined into one request, the audio thread applies both at its next block: stopped at
     // the stored playhead.
     transportTiming.transport().stop();
-    transportTiming.transport().seekToTick(loaded->playheadTick);
+    transportTiming.transport().seekToTick(loaded->transport.playheadTick);
     return true;
 }
 

@@ -84,7 +84,7 @@ void migrateLegacySequences(SequencerStateDocument::Contents& loaded)
     if (number == 0)
         return;
     // A tempo the sequence cannot hold keeps the sequence's default.
-    loaded.sequences.setSequenceTempo(number, loaded.bpm);
+    loaded.sequences.setSequenceTempo(number, loaded.transport.bpm);
 
     if (const auto* pattern = loaded.patterns.findPattern(loaded.patternId))
     {
@@ -109,23 +109,23 @@ std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& 
     if (! loaded->patterns.loadFromVar(sequencer::jsonMember(state, patternEngineKey)))
         return nullptr;
 
-    loaded->songName = songNameFrom(state);
+    loaded->song.name = songNameFrom(state);
 
     const auto transport = sequencer::jsonMember(state, transportKey);
     bool signaturePresent = false;
     if (sequencer::isJsonObject(transport))
     {
-        loaded->bpm = sequencer::readJsonReal(sequencer::jsonMember(transport, bpmKey), defaultTempoBpm);
+        loaded->transport.bpm = sequencer::readJsonReal(sequencer::jsonMember(transport, bpmKey), defaultTempoBpm);
         const auto numerator = sequencer::jsonMember(transport, signatureNumeratorKey);
         const auto denominator = sequencer::jsonMember(transport, signatureDenominatorKey);
         signaturePresent = ! numerator.isVoid() && ! denominator.isVoid();
-        loaded->signatureNumerator = sequencer::readJsonInt32(numerator, 4);
-        loaded->signatureDenominator = sequencer::readJsonInt32(denominator, 4);
-        loaded->playheadTick = std::max<std::int64_t>(readTick(transport, playheadTickKey, 0), 0);
-        loaded->songLoopEnabled = readBool(transport, songLoopEnabledKey, false);
-        loaded->songLoopRangeCustom = readBool(transport, songLoopRangeCustomKey, false);
-        loaded->songLoopStartTick = std::max<std::int64_t>(readTick(transport, songLoopStartTickKey, 0), 0);
-        loaded->songLoopLengthTicks = std::max(
+        loaded->transport.signatureNumerator = sequencer::readJsonInt32(numerator, 4);
+        loaded->transport.signatureDenominator = sequencer::readJsonInt32(denominator, 4);
+        loaded->transport.playheadTick = std::max<std::int64_t>(readTick(transport, playheadTickKey, 0), 0);
+        loaded->song.loopEnabled = readBool(transport, songLoopEnabledKey, false);
+        loaded->song.loopRangeCustom = readBool(transport, songLoopRangeCustomKey, false);
+        loaded->song.loopStartTick = std::max<std::int64_t>(readTick(transport, songLoopStartTickKey, 0), 0);
+        loaded->song.loopLengthTicks = std::max(
             readTick(transport, songLoopLengthTicksKey, defaultSongLoopLengthTicks), minimumSongLoopLengthTicks);
     }
 
@@ -157,13 +157,13 @@ std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& 
         const auto* sequence = loaded->sequences.findSequence(loaded->sequenceNumber);
         if (sequence == nullptr && loaded->sequences.getSequenceCount() > 0)
             sequence = loaded->sequences.findSequence(loaded->sequences.getSequenceNumberAt(0));
-        loaded->signatureNumerator = sequence != nullptr ? sequence->signatureNumerator : 4;
-        loaded->signatureDenominator = sequence != nullptr ? sequence->signatureDenominator : 4;
+        loaded->transport.signatureNumerator = sequence != nullptr ? sequence->signatureNumerator : 4;
+        loaded->transport.signatureDenominator = sequence != nullptr ? sequence->signatureDenominator : 4;
     }
-    if (! sequencer::isValidSignature(loaded->signatureNumerator, loaded->signatureDenominator))
+    if (! sequencer::isValidSignature(loaded->transport.signatureNumerator, loaded->transport.signatureDenominator))
     {
-        loaded->signatureNumerator = 4;
-        loaded->signatureDenominator = 4;
+        loaded->transport.signatureNumerator = 4;
+        loaded->transport.signatureDenominator = 4;
     }
     return loaded;
 }

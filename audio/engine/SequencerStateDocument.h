@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/SequencerPlayback.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -9,12 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace nolk::audio
 {
-
-class SequencerPlayback;
 
 // The sequencer's state as one JSON document (version 2, and version 1, whose one pattern per
 // group becomes one sequence): written member by member, and read by checking the whole
@@ -25,25 +23,6 @@ public:
     // Larger texts are refused before parsing.
     static constexpr std::size_t maximumJsonBytes = std::size_t { 256 } << 20;
 
-    // A document checked all through, held apart from the engine until it is committed.
-    struct Contents
-    {
-        sequencer::SequencerPatternEngine patterns;
-        sequencer::SequencerSequenceEngine sequences;
-        sequencer::SequencerArrangementEngine arrangement;
-        std::string songName;
-        double bpm { 120.0 };
-        int signatureNumerator { 4 };
-        int signatureDenominator { 4 };
-        std::int64_t playheadTick { 0 };
-        bool songLoopEnabled { false };
-        bool songLoopRangeCustom { false };
-        std::int64_t songLoopStartTick { 0 };
-        std::int64_t songLoopLengthTicks { 384 };
-        std::uint8_t sequenceNumber { 0 };
-        std::uint64_t patternId { 0 };
-    };
-
     // What the document keeps of the transport.
     struct Transport
     {
@@ -51,6 +30,18 @@ public:
         int signatureNumerator { 4 };
         int signatureDenominator { 4 };
         std::int64_t playheadTick { 0 };
+    };
+
+    // A document checked all through, held apart from the engine until it is committed.
+    struct Contents
+    {
+        sequencer::SequencerPatternEngine patterns;
+        sequencer::SequencerSequenceEngine sequences;
+        sequencer::SequencerArrangementEngine arrangement;
+        SequencerPlayback::SongSettings song;
+        Transport transport;
+        std::uint8_t sequenceNumber { 0 };
+        std::uint64_t patternId { 0 };
     };
 
     static juce::var write(const SequencerPlayback& playback, const Transport& transport);
