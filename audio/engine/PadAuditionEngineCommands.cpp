@@ -40,7 +40,7 @@ void PadAuditionEngine::takeKillAllRequest()
 
 // The engine's own command handlers; those of the pad voices are in PadAuditionEngineVoices.cpp
 // and PadAuditionEnginePadControls.cpp, those of instrument tracks in
-// PadAuditionEngineInstrumentTracks.cpp.
+// PadAuditionEngineInstruments.cpp.
 
 void PadAuditionEngine::killAllOnAudioThread()
 {

@@ -33,30 +33,31 @@ void PadAuditionEngine::triggerPreparedPad(const PreparedPadPlayback& playback, 
 
 void PadAuditionEngine::renderVoices(int startSample, int numSamples)
 {
-    if (mixerRouting.current() == nullptr)
+    const auto* routing = mixerRouting.current();
+    if (routing == nullptr)
         return; // without a routing nothing renders, and no voice advances
+
+    auto& buses = mixerGraph.buses();
+    instruments.renderPads(routing, buses, externalPluginInsertProcessor(), startSample, numSamples);
 
     // Voices apply only their own gains and pan; the pad's strip is applied once per bus when
     // the pad buses are mixed into their groups.
-    const MixerChannelRoute& neutralRoute = mixerGraph.voiceRoute();
-    instruments.renderPads(mixerRouting.current(), mixerGraph.buses(), externalPluginInsertProcessor(), startSample,
-                           numSamples);
-
-    voicePool.render(startSample, numSamples, neutralRoute,
-                     [this](const PadAuditionVoice& voice) -> juce::AudioBuffer<float>* {
-                         const int padIndex = globalPadIndexFromPadTrackId(voice.padTrackId());
+    voicePool.render(startSample, numSamples, mixerGraph.voiceRoute(),
+                     [routing, &buses](const PadAuditionVoice& voice) -> juce::AudioBuffer<float>* {
+                         const int padIndex = globalPadIndexOf(voice.padTrackId());
                          if (padIndex < 0)
                          {
                              // A voice of no pad, such as the browser's preview, is heard through
                              // the master.
-                             mixerGraph.buses().masterMixBusActive = true;
-                             return &mixerGraph.buses().masterMixBus();
+                             buses.masterMixBusActive = true;
+                             return &buses.masterMixBus();
                          }
-                         if (! mixerRouting.current()->padRoutes[static_cast<std::size_t>(padIndex)].isRouted())
+                         const auto pad = static_cast<std::size_t>(padIndex);
+                         if (! routing->padRoutes[pad].isRouted())
                              return nullptr; // without a group it neither sounds nor advances
-                         mixerGraph.buses().padBusHasSignal[static_cast<std::size_t>(padIndex)] = 1;
-                         mixerGraph.buses().padBusDirty[static_cast<std::size_t>(padIndex)] = 1;
-                         return &mixerGraph.buses().padBus(padIndex);
+                         buses.padBusHasSignal[pad] = 1;
+                         buses.padBusDirty[pad] = 1;
+                         return &buses.padBus(padIndex);
                      });
 }
 
