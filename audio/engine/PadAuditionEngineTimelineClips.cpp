@@ -17,7 +17,8 @@ void PadAuditionEngine::publishTimelineAudioClipSnapshot(const TimelineAudioFile
         resetTimelineAudioClipPlayback();
         return;
     }
-    timelineClips.publish(sequencerPlayback.arrangement(), sequencerPlayback.clipLoopRange(), resolveFile);
+    timelineClips.publish(
+        sequencerPlayback.arrangement(), [this] { return sequencerPlayback.clipLoopRange(); }, resolveFile);
 }
 
 void PadAuditionEngine::clearTimelineAudioClipSnapshot()
@@ -98,7 +99,7 @@ bool PadAuditionEngine::setTimelineAudioClipFadesForPlayback(std::uint64_t audio
 
 void PadAuditionEngine::publishTimelineAudioLoopMode()
 {
-    timelineClips.publishLoop(sequencerPlayback.clipLoopRange());
+    timelineClips.publishLoop([this] { return sequencerPlayback.clipLoopRange(); });
 }
 
 bool PadAuditionEngine::timelineAudioClipExistsInSnapshot(const TimelineAudioClipSnapshot& snapshot,

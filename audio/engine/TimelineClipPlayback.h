@@ -6,6 +6,8 @@
 #include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
 #include "audio/engine/TimelineClipRenderer.h"
 
+#include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,8 +34,21 @@ public:
     // Message thread ---------------------------------------------------------------------------
     // Builds and publishes the snapshot of the arrangement's playable clips, decoding their files
     // once; the assets no clip uses leave the cache. On failure the snapshot playing so far stays.
-    void publish(const sequencer::SequencerArrangementEngine& arrangement, const TimelineAudioLoopRange& loop,
-                 const TimelineAudioFileResolver& resolveFile);
+    // loop() is asked inside, so that its failure is one of them.
+    template <typename LoopRange>
+    void publish(const sequencer::SequencerArrangementEngine& arrangement, LoopRange&& loop,
+                 const TimelineAudioFileResolver& resolveFile)
+    {
+        try
+        {
+            build(arrangement, loop(), resolveFile);
+        }
+        catch (const std::exception&)
+        {
+            // Out of memory, or a resolver that threw: the snapshot playing so far stays.
+            slots.staging().clear();
+        }
+    }
     // From the next block on no clip plays; nothing is freed.
     void clearPublished() noexcept { slots.clearPublished(); }
     // Unpublished and the asset cache emptied: the audio thread drops every clip's play state at
@@ -56,8 +71,23 @@ public:
         slots.publishStaging();
         return true;
     }
-    // Republishes the published clips with the loop; on failure the published loop stays.
-    void publishLoop(const TimelineAudioLoopRange& loop);
+    // Republishes the published clips with the loop; on failure the published loop stays. loop()
+    // is asked only when a snapshot is published.
+    template <typename LoopRange>
+    void publishLoop(LoopRange&& loop)
+    {
+        try
+        {
+            patchPublished([&loop](TimelineAudioClipSnapshot& clips) {
+                clips.setLoop(loop());
+                return true;
+            });
+        }
+        catch (const std::exception&)
+        {
+            slots.staging().clear(); // the published loop stays
+        }
+    }
     TimelineAudioAssetCache& assetCache() noexcept { return assets; }
     const TimelineAudioAssetCache& assetCache() const noexcept { return assets; }
     // A copy of the published snapshot; null when none is published.
@@ -77,6 +107,9 @@ public:
     int activePlayStates() const noexcept { return renderer.activeStateCount(); }
 
 private:
+    void build(const sequencer::SequencerArrangementEngine& arrangement, const TimelineAudioLoopRange& loop,
+               const TimelineAudioFileResolver& resolveFile);
+
     TimelineAudioClipSlots slots;
     TimelineAudioAssetCache assets; // message thread
     std::optional<TimelineAudioClipSlots::Handover::ReadAccess> access; // rendering thread, during a block
