@@ -10,9 +10,11 @@ namespace nolk::audio
 // renders in flight (device callbacks and the render-ahead worker), the re-preparation flag,
 // the device's block size and the count of graph renders running at once.
 //
-// Every flag is a sequentially consistent atomic. A renderer counts itself in flight before it
-// reads the re-preparation flag; a re-preparation sets the flag before it waits for the count
-// to drop: either the renderer sees the flag, or the re-preparation waits for its block.
+// The renders in flight and the re-preparation flag are sequentially consistent atomics. A
+// renderer counts itself in flight before it reads the re-preparation flag; a re-preparation
+// sets the flag before it waits for the count to drop: either the renderer sees the flag, or the
+// re-preparation waits for its block. The block size each callback notes, the one cleared as the
+// device stops and the most renders at once are plain relaxed values: nothing is ordered by them.
 //
 // Any thread.
 class AudioRenderGate
@@ -57,10 +59,12 @@ public:
     // The most renders of the graph that ever ran at once; must stay 1.
     int graphRendersAtOnceMost() const noexcept { return graphRendersPeak.load(); }
 
-    // The device's block size: set as the device starts and by each callback, 0 once it stopped.
+    // The device's block size: set as the device starts and noted by each callback.
     int deviceBlockSize() const noexcept { return deviceBlock.load(); }
     void setDeviceBlockSize(int samples) noexcept { deviceBlock.store(samples); }
     void noteCallbackBlockSize(int samples) noexcept { deviceBlock.store(samples, std::memory_order_relaxed); }
+    // The device stopped: no block size until it starts again.
+    void forgetDeviceBlockSize() noexcept { deviceBlock.store(0, std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> reprepareFlag { false };

@@ -95,7 +95,7 @@ public:
     // Any thread: the last publication the audio side took in.
     std::uint64_t takenPublication() const noexcept { return takenNumber.load(std::memory_order_acquire); }
     // Any thread: whether the last published routing takes device input.
-    bool audioInputWanted() const noexcept { return audioInputNeeded.load(std::memory_order_relaxed); }
+    bool audioInputWanted() const noexcept { return audioInputNeeded.load(); }
 
     // Whether the routing takes device input: a routed pad with an audio return channel, or a
     // monitored track with an input channel.

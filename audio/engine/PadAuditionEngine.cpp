@@ -68,7 +68,7 @@ void PadAuditionEngine::audioDeviceStopped()
     // of new clients wait for it to end.
     const AudioDeviceStopsInFlight::Scope stopping;
     renderAhead.stop();
-    renderGate.noteCallbackBlockSize(0);
+    renderGate.forgetDeviceBlockSize();
     health.deviceStopped();
 
     sequencerPlayback.scheduler().reset();
