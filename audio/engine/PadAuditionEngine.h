@@ -531,7 +531,7 @@ private:
 
     // What a change of the sequencer's playback asks of the engine
     // (PadAuditionEnginePlaybackSources.cpp).
-    void releaseSequencerVoices() override;
+    void postSequencerVoiceRelease() override;
     void songLoopChanged() override;
 
     // The graph the render-ahead worker renders (PadAuditionEngineRenderAhead.cpp).

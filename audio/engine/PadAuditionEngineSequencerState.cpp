@@ -9,11 +9,6 @@
 namespace nolk::audio
 {
 
-namespace
-{
-constexpr double clearedTempoBpm = 120.0;
-} // namespace
-
 // Saving -------------------------------------------------------------------------------------
 
 juce::var PadAuditionEngine::saveSequencerState() const
@@ -91,8 +86,9 @@ void PadAuditionEngine::clearSequencerState()
     resetSequencerPlaybackForStateChange();
 
     sequencerPlayback.clearContent();
-    transportTiming.transport().setTempoBpm(clearedTempoBpm);
+    transportTiming.transport().setTempoBpm(SequencerStateDocument::defaultTempoBpm);
     transportTiming.setSignature(4, 4);
+    sequencerPlayback.playDefaultSource();
 }
 
 // Diagnostics --------------------------------------------------------------------------------

@@ -44,7 +44,7 @@ bool isSequencerPadIndex(int index) noexcept
 
 SequencerPlayback::SequencerPlayback(Effects& playbackEffects, const TransportTiming& transportTiming)
     : effects(playbackEffects),
-      transport(transportTiming),
+      timing(transportTiming),
       snapshotScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>())
 {
     patternEngine.setListener(this);
@@ -135,7 +135,7 @@ bool SequencerPlayback::setSequenceNumber(std::uint8_t number)
 
 void SequencerPlayback::clearSequence()
 {
-    effects.releaseSequencerVoices();
+    effects.postSequencerVoiceRelease();
     playbackSequenceNumber = 0;
     stopLoopSource(SequencerPlaybackSourceKind::sequence);
 }
@@ -167,7 +167,7 @@ bool SequencerPlayback::setPatternId(std::uint64_t patternId)
 
 void SequencerPlayback::clearPattern()
 {
-    effects.releaseSequencerVoices();
+    effects.postSequencerVoiceRelease();
     playbackPatternId = 0;
     stopLoopSource(SequencerPlaybackSourceKind::pattern);
 }
@@ -179,7 +179,7 @@ void SequencerPlayback::playLoopSource(SequencerPlaybackSourceKind kind, bool it
     clearListenSelection();
     if (itemChanged || playbackSourceKind != kind)
     {
-        effects.releaseSequencerVoices();
+        effects.postSequencerVoiceRelease();
         playbackSourceKind = kind;
     }
     timelineAudioPlaybackEnabled.store(false, std::memory_order_relaxed);
@@ -220,11 +220,11 @@ void SequencerPlayback::playSong(bool usesArrangement)
     songPlaybackUsesArrangement = usesArrangement;
     if (playbackSourceKind != SequencerPlaybackSourceKind::song)
     {
-        effects.releaseSequencerVoices();
+        effects.postSequencerVoiceRelease();
         playbackSourceKind = SequencerPlaybackSourceKind::song;
     }
     timelineAudioPlaybackEnabled.store(true, std::memory_order_relaxed);
-    updateLoopBypassForTick(transport.transport().getPlayheadTick());
+    updateLoopBypassForTick(timing.transport().getPlayheadTick());
     effects.songLoopChanged();
     publishActiveSnapshot();
 }
@@ -273,7 +273,7 @@ bool SequencerPlayback::listenToPadClips(const std::uint64_t* padClipIds, int co
         return false;
     }
 
-    effects.releaseSequencerVoices();
+    effects.postSequencerVoiceRelease();
     playbackSourceKind = SequencerPlaybackSourceKind::song;
     songPlaybackUsesArrangement = true;
     listenFilterActive = true;
@@ -290,7 +290,7 @@ bool SequencerPlayback::listenToMidiClip(std::uint64_t midiClipId)
         clearListenSelection();
         return false;
     }
-    effects.releaseSequencerVoices();
+    effects.postSequencerVoiceRelease();
     playbackSourceKind = SequencerPlaybackSourceKind::song;
     songPlaybackUsesArrangement = true;
     clearListenSelection();
@@ -303,7 +303,7 @@ bool SequencerPlayback::listenToMidiClip(std::uint64_t midiClipId)
 
 bool SequencerPlayback::listenToAudioOnly()
 {
-    effects.releaseSequencerVoices();
+    effects.postSequencerVoiceRelease();
     playbackSourceKind = SequencerPlaybackSourceKind::song;
     songPlaybackUsesArrangement = true;
     clearListenSelection();
@@ -315,7 +315,7 @@ bool SequencerPlayback::listenToAudioOnly()
 
 void SequencerPlayback::clearSource()
 {
-    effects.releaseSequencerVoices();
+    effects.postSequencerVoiceRelease();
     clearListenSelection();
     playbackSourceKind = SequencerPlaybackSourceKind::none;
     songPlaybackUsesArrangement = false;
@@ -346,7 +346,7 @@ void SequencerPlayback::setLoopEnabled(bool enabled)
     if (enabled == songLoopEnabled)
         return;
     songLoopEnabled = enabled;
-    updateLoopBypassForTick(transport.transport().getPlayheadTick());
+    updateLoopBypassForTick(timing.transport().getPlayheadTick());
     effects.songLoopChanged();
     if (playbackSourceKind == SequencerPlaybackSourceKind::song)
         publishActiveSnapshot();
@@ -361,7 +361,7 @@ void SequencerPlayback::setLoopRange(std::int64_t startTick, std::int64_t length
     songLoopRangeCustom = true;
     songLoopStartTick = start;
     songLoopLengthTicks = length;
-    updateLoopBypassForTick(transport.transport().getPlayheadTick());
+    updateLoopBypassForTick(timing.transport().getPlayheadTick());
     effects.songLoopChanged();
     if (playbackSourceKind == SequencerPlaybackSourceKind::song)
         publishActiveSnapshot();
@@ -454,8 +454,8 @@ SequencerPlayback::SongLoopRange SequencerPlayback::effectiveLoopRange() const
     const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
     const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
     // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
-    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, transport.signatureNumerator(),
-                                                           transport.signatureDenominator())
+    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, timing.signatureNumerator(),
+                                                           timing.signatureDenominator())
                         : sequencer::defaultBarTicks };
 }
 
@@ -686,7 +686,10 @@ void SequencerPlayback::clearContent()
     songLoopEnabled = false;
     songLoopPlaybackBypassed = false;
     patternEngine.setListener(this);
+}
 
+void SequencerPlayback::playDefaultSource()
+{
     playbackPatternId = 0;
     clearListenSelection();
     playbackSourceKind = SequencerPlaybackSourceKind::none;

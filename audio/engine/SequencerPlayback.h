@@ -44,6 +44,8 @@ class SequencerPlayback final : private sequencer::SequencerPatternEngine::Liste
 public:
     using PadTable = std::array<PreparedPadPlayback, sequencer::globalPadCount>;
     static constexpr int listenPadClipCapacity = 512;
+    // A bar of 4/4: the song loop's length until one is set.
+    static constexpr std::int64_t defaultLoopLengthTicks = 384;
 
     // What a change of playback asks of the engine around it.
     class Effects
@@ -51,7 +53,7 @@ public:
     public:
         virtual ~Effects() = default;
         // The sequencer's sounding notes end before the new source schedules.
-        virtual void releaseSequencerVoices() = 0;
+        virtual void postSequencerVoiceRelease() = 0;
         // The song loop in effect changed: the timeline's clips take it.
         virtual void songLoopChanged() = 0;
     };
@@ -170,15 +172,16 @@ public:
         bool loopEnabled { false };
         bool loopRangeCustom { false };
         std::int64_t loopStartTick { 0 };
-        std::int64_t loopLengthTicks { 384 };
+        std::int64_t loopLengthTicks { defaultLoopLengthTicks };
     };
     // Takes the stores and song settings of a loaded document (nothing plays: the caller
     // chooses the source next).
     void adopt(sequencer::SequencerPatternEngine&& loadedPatterns, sequencer::SequencerSequenceEngine&& loadedSequences,
                sequencer::SequencerArrangementEngine&& loadedArrangement, const SongSettings& settings);
-    // Every store emptied, the song named "SONG" without loop, nothing playing but the default
-    // sequence.
+    // Every store emptied and the song named "SONG" without loop; then, as the last step of a
+    // clearing, nothing playing but the default sequence.
     void clearContent();
+    void playDefaultSource();
     // After adopting: the stored sequence (else the first), else the stored pattern, else nothing.
     void playStoredSource(std::uint8_t storedSequenceNumber, std::uint64_t storedPatternId);
 
@@ -229,7 +232,7 @@ private:
     void playSong(bool usesArrangement);
 
     Effects& effects;
-    const TransportTiming& transport;
+    const TransportTiming& timing;
 
     sequencer::SequencerPatternEngine patternEngine;
     sequencer::SequencerSequenceEngine sequenceEngine;
@@ -251,7 +254,7 @@ private:
     bool songLoopPlaybackBypassed { false };
     bool songLoopRangeCustom { false };
     std::int64_t songLoopStartTick { 0 };
-    std::int64_t songLoopLengthTicks { 384 };
+    std::int64_t songLoopLengthTicks { defaultLoopLengthTicks };
     std::uint8_t playbackSequenceNumber { 0 };
     std::uint64_t playbackPatternId { 0 };
     SequencerPlaybackSourceKind playbackSourceKind { SequencerPlaybackSourceKind::none };

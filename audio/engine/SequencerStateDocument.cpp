@@ -19,8 +19,6 @@ namespace
 {
 constexpr int currentVersion = 2;
 constexpr int legacyVersion = 1;
-constexpr std::int64_t defaultSongLoopLengthTicks = 384;
-constexpr double defaultTempoBpm = 120.0;
 constexpr int groupCount = 8;
 
 const juce::Identifier versionKey { "version" };
@@ -115,7 +113,8 @@ std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& 
     bool signaturePresent = false;
     if (sequencer::isJsonObject(transport))
     {
-        loaded->transport.bpm = sequencer::readJsonReal(sequencer::jsonMember(transport, bpmKey), defaultTempoBpm);
+        loaded->transport.bpm = sequencer::readJsonReal(sequencer::jsonMember(transport, bpmKey),
+                                                        SequencerStateDocument::defaultTempoBpm);
         const auto numerator = sequencer::jsonMember(transport, signatureNumeratorKey);
         const auto denominator = sequencer::jsonMember(transport, signatureDenominatorKey);
         signaturePresent = ! numerator.isVoid() && ! denominator.isVoid();
@@ -125,8 +124,9 @@ std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& 
         loaded->song.loopEnabled = readBool(transport, songLoopEnabledKey, false);
         loaded->song.loopRangeCustom = readBool(transport, songLoopRangeCustomKey, false);
         loaded->song.loopStartTick = std::max<std::int64_t>(readTick(transport, songLoopStartTickKey, 0), 0);
-        loaded->song.loopLengthTicks = std::max(
-            readTick(transport, songLoopLengthTicksKey, defaultSongLoopLengthTicks), minimumSongLoopLengthTicks);
+        loaded->song.loopLengthTicks =
+            std::max(readTick(transport, songLoopLengthTicksKey, SequencerPlayback::defaultLoopLengthTicks),
+                     minimumSongLoopLengthTicks);
     }
 
     const auto playback = sequencer::jsonMember(state, playbackKey);

@@ -23,10 +23,13 @@ public:
     // Larger texts are refused before parsing.
     static constexpr std::size_t maximumJsonBytes = std::size_t { 256 } << 20;
 
+    // The tempo of a document that names none, and of a cleared sequencer.
+    static constexpr double defaultTempoBpm = 120.0;
+
     // What the document keeps of the transport.
     struct Transport
     {
-        double bpm { 120.0 };
+        double bpm { defaultTempoBpm };
         int signatureNumerator { 4 };
         int signatureDenominator { 4 };
         std::int64_t playheadTick { 0 };
