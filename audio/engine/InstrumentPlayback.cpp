@@ -4,7 +4,6 @@
 #include "audio/engine/GlobalPadIndex.h"
 #include "audio/engine/MidiInstrumentNoteMapping.h"
 #include "audio/engine/MixerBuses.h"
-#include "audio/engine/PadVoicePool.h"
 #include "sequencer/realtime/ScheduledPadEvent.h"
 
 #include <algorithm>
@@ -88,7 +87,7 @@ bool soundsLive(const Held& held) noexcept
 } // namespace
 
 bool InstrumentPlayback::triggerPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger,
-                                    ExternalPluginInsertProcessor* host, PadVoicePool& serials)
+                                    ExternalPluginInsertProcessor* host, PadTriggerSerials& serials)
 {
     if (! playback.valid || ! playback.hasInstrumentPlugin || ! playback.instrumentPlugin.isValid() || host == nullptr)
         return false;
@@ -129,7 +128,7 @@ bool InstrumentPlayback::triggerPad(const PreparedPadPlayback& playback, const P
             host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[0], state.triggerKeys[0]);
             state.removeOldest();
         }
-        state.append(note, velocity, trigger.triggerKey, trigger.source, serials.nextTriggerSerial(), trigger.eventId,
+        state.append(note, velocity, trigger.triggerKey, trigger.source, serials.next(), trigger.eventId,
                      trigger.tick);
         state.tailBlocks = 0;
         host->noteOnExternalInstrument(state.instrumentId.str(), note, velocity, trigger.triggerKey);
@@ -231,7 +230,7 @@ void InstrumentPlayback::killAllHostedNotes(ExternalPluginInsertProcessor* host)
 }
 
 bool InstrumentPlayback::triggerMidiPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger,
-                                        PadVoicePool& serials)
+                                        PadTriggerSerials& serials)
 {
     if (! playback.valid || ! playback.hasMidiInstrument || ! playback.midiInstrument.hasMidiOutput())
         return false;
@@ -260,7 +259,7 @@ bool InstrumentPlayback::triggerMidiPad(const PreparedPadPlayback& playback, con
         sendMidi(state.midiSource, state.padTrackId, state.notes[0], 0, false);
         state.removeOldest();
     }
-    state.append(note, velocity, trigger.triggerKey, trigger.source, serials.nextTriggerSerial(), trigger.eventId,
+    state.append(note, velocity, trigger.triggerKey, trigger.source, serials.next(), trigger.eventId,
                      trigger.tick);
     sendMidi(playback.midiInstrument, playback.padTrackId, note, velocity, true);
     return true;

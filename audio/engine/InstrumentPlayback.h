@@ -6,6 +6,7 @@
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "audio/engine/PadPlayheadBoard.h"
 #include "audio/engine/PadTriggerRequest.h"
+#include "audio/engine/PadTriggerSerials.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "sequencer/realtime/PadAddress.h"
 
@@ -24,7 +25,6 @@ namespace nolk::audio
 
 class ExternalPluginInsertProcessor;
 class MixerBuses;
-class PadVoicePool;
 
 // The instruments' notes: hosted instruments on pads and on timeline tracks (in 64 slots taken
 // by a track's first note), whose audio renders into the pad and track buses and rings on for
@@ -32,7 +32,7 @@ class PadVoicePool;
 // the output callback. The tables are fixed and touched only by the rendering thread.
 //
 // Each call is handed the plug-in host it talks to (null: there is none, and hosted notes are
-// dropped) and, for new notes, the voice pool whose trigger order the notes share.
+// dropped) and, for new notes, the trigger order they share with the sample voices.
 class InstrumentPlayback
 {
 public:
@@ -47,8 +47,8 @@ public:
     // Rendering thread ------------------------------------------------------------------------
     // Each true when the pad's instrument took the notes.
     bool triggerPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger,
-                    ExternalPluginInsertProcessor* host, PadVoicePool& serials);
-    bool triggerMidiPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger, PadVoicePool& serials);
+                    ExternalPluginInsertProcessor* host, PadTriggerSerials& serials);
+    bool triggerMidiPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger, PadTriggerSerials& serials);
     // A pad's hosted notes: with a trigger key only the notes it started; in manual-only mode
     // only the notes no sequencer started. The tail starts once none is left.
     void stopPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey, bool manualOnly,

@@ -10,13 +10,13 @@ void PadAuditionEngine::triggerPreparedPad(const PreparedPadPlayback& playback, 
 {
     if (playback.hasInstrumentPlugin)
     {
-        if (instruments.triggerPad(playback, trigger, externalPluginInsertProcessor(), voicePool))
+        if (instruments.triggerPad(playback, trigger, externalPluginInsertProcessor(), voicePool.triggerSerials()))
             publishPlayheadSnapshots();
         return;
     }
     if (playback.hasMidiInstrument)
     {
-        if (instruments.triggerMidiPad(playback, trigger, voicePool))
+        if (instruments.triggerMidiPad(playback, trigger, voicePool.triggerSerials()))
             publishPlayheadSnapshots();
         return;
     }
