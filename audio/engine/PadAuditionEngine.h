@@ -496,7 +496,6 @@ private:
     // routing at the start of a block and holds its slot until the block is done.
     const MixerRoutingSnapshot* takeMixerRoutingForAudio() noexcept;
     void releaseMixerRoutingForAudio() noexcept;
-    int audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept;
     bool mixerRoutingHasActiveInsertChain() const noexcept;
     bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
     // The buses' format, which the insert banks are prepared for.

@@ -43,12 +43,6 @@ void PadAuditionEngine::releaseMixerRoutingForAudio() noexcept
     mixerRouting.release();
 }
 
-int PadAuditionEngine::audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept
-{
-    const auto* routing = mixerRouting.current();
-    return routing != nullptr ? routing->audioTrackRouteIndex(trackId) : -1;
-}
-
 bool PadAuditionEngine::mixerRoutingHasActiveInsertChain() const noexcept
 {
     const auto* current = mixerRouting.current();
