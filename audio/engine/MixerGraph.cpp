@@ -1,6 +1,6 @@
 #include "audio/engine/MixerGraph.h"
 
-#include "audio/engine/MixerInsertStage.h"
+#include "audio/engine/MixerStripInserts.h"
 #include "audio/engine/MixerStripRules.h"
 #include "audio/engine/ScaledAddWithPeak.h"
 
@@ -12,7 +12,7 @@ namespace nolk::audio
 
 namespace
 {
-using DelayLine = MixerInsertStage::Line;
+using DelayLine = MixerStripInserts::Line;
 
 constexpr float monitoredSampleLimit = 4.0f;
 
@@ -174,11 +174,6 @@ float monitoredSample(float sample) noexcept
 {
     return std::isfinite(sample) ? std::clamp(sample, -monitoredSampleLimit, monitoredSampleLimit) : 0.0f;
 }
-
-bool monitorsInput(const MixerAudioTrackRoute& track) noexcept
-{
-    return ! track.isEmpty() && track.inputMonitoring && track.inputChannel >= 0;
-}
 } // namespace
 
 void MixerGraph::prepare(int numChannels, int numSamples)
@@ -231,7 +226,7 @@ void MixerGraph::monitorTrackInputs(const MixerRoutingSnapshot* current, const f
     {
         const auto slot = static_cast<std::size_t>(track);
         const auto& route = routing.audioTrackRoutes[slot];
-        if (! monitorsInput(route))
+        if (! route.monitorsInput())
             continue;
         auto& bus = mixerBuses.trackBus(track);
         const int busChannels = bus.getNumChannels();
@@ -272,7 +267,7 @@ float MixerGraph::smoothingCoefficient(double sampleRate) noexcept
     return static_cast<float>(1.0 - std::exp(-1.0 / (sampleRate * smoothingTimeConstantSeconds)));
 }
 
-void MixerGraph::routePadsToGroups(const MixerRoutingSnapshot* current, MixerInsertStage& inserts, int startSample,
+void MixerGraph::routePadsToGroups(const MixerRoutingSnapshot* current, MixerStripInserts& inserts, int startSample,
                                    int numSamples, double sampleRate) noexcept
 {
     if (current == nullptr || numSamples <= 0)
@@ -306,7 +301,7 @@ void MixerGraph::routePadsToGroups(const MixerRoutingSnapshot* current, MixerIns
         {
             inserts.processChain(route.inserts, bus, startSample, numSamples);
             const int delay = inserts.sourceDelay(padSlot, false);
-            if (inserts.delay(DelayLine::pad, pad, bus, startSample, numSamples, delay, active))
+            if (inserts.delayHoldsSignal(DelayLine::pad, pad, bus, startSample, numSamples, delay, active))
                 mixerBuses.padBusDirty[padSlot] = 1;
         }
 
@@ -330,7 +325,7 @@ void MixerGraph::routePadsToGroups(const MixerRoutingSnapshot* current, MixerIns
     }
 }
 
-void MixerGraph::routeTracksToMix(const MixerRoutingSnapshot* current, MixerInsertStage& inserts, int numSamples,
+void MixerGraph::routeTracksToMix(const MixerRoutingSnapshot* current, MixerStripInserts& inserts, int numSamples,
                                   double sampleRate) noexcept
 {
     if (current == nullptr)
@@ -375,7 +370,7 @@ void MixerGraph::routeTracksToMix(const MixerRoutingSnapshot* current, MixerInse
             mixerBuses.trackBusDirty[trackSlot] = 1;
             inserts.processChain(route.inserts, bus, 0, numSamples);
             const int delay = inserts.sourceDelay(trackSlot, true);
-            if (inserts.delay(DelayLine::trackSource, track, bus, 0, numSamples, delay, fed))
+            if (inserts.delayHoldsSignal(DelayLine::trackSource, track, bus, 0, numSamples, delay, fed))
                 mixerBuses.trackBusDirty[trackSlot] = 1;
             active = fed || sourceTail;
         }
@@ -404,7 +399,7 @@ void MixerGraph::routeTracksToMix(const MixerRoutingSnapshot* current, MixerInse
         const bool audibleSignal = channels > 0 && active && targets.gain > 0.0f;
         const bool alignedTail =
             inserts.runsThisBlock()
-            && inserts.delay(DelayLine::trackAlignment, track, scratch, 0, numSamples,
+            && inserts.delayHoldsSignal(DelayLine::trackAlignment, track, scratch, 0, numSamples,
                                               inserts.trackAlignmentDelay(), audibleSignal);
         if (! audibleSignal && ! alignedTail)
             continue;
@@ -413,7 +408,7 @@ void MixerGraph::routeTracksToMix(const MixerRoutingSnapshot* current, MixerInse
     }
 }
 
-void MixerGraph::mixGroupsToOutput(const MixerRoutingSnapshot* routing, MixerInsertStage& inserts,
+void MixerGraph::mixGroupsToOutput(const MixerRoutingSnapshot* routing, MixerStripInserts& inserts,
                                    juce::AudioBuffer<float>& output, int numSamples, double sampleRate) noexcept
 {
     if (routing == nullptr || numSamples <= 0)
@@ -424,7 +419,7 @@ void MixerGraph::mixGroupsToOutput(const MixerRoutingSnapshot* routing, MixerIns
     mixMasterIntoOutput(*routing, inserts, output, numSamples, coefficient);
 }
 
-void MixerGraph::mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerInsertStage& inserts, int outputChannels,
+void MixerGraph::mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerStripInserts& inserts, int outputChannels,
                                      int numSamples, float coefficient) noexcept
 {
     auto& meters = blockMeters;
@@ -462,7 +457,7 @@ void MixerGraph::mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerI
         const bool audibleSignal = channels > 0 && used && targets.gain > 0.0f;
         const bool delayedTail =
             inserts.runsThisBlock()
-            && inserts.delay(DelayLine::group, group, scratch, 0, numSamples,
+            && inserts.delayHoldsSignal(DelayLine::group, group, scratch, 0, numSamples,
                                               inserts.groupSendDelay(groupSlot, false),
                                               audibleSignal);
         if (! audibleSignal && ! delayedTail)
@@ -472,7 +467,7 @@ void MixerGraph::mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerI
     }
 }
 
-void MixerGraph::mixSendReturnsIntoMixBus(const MixerRoutingSnapshot& routing, MixerInsertStage& inserts,
+void MixerGraph::mixSendReturnsIntoMixBus(const MixerRoutingSnapshot& routing, MixerStripInserts& inserts,
                                           int outputChannels, int numSamples) noexcept
 {
     auto& meters = blockMeters;
@@ -489,7 +484,7 @@ void MixerGraph::mixSendReturnsIntoMixBus(const MixerRoutingSnapshot& routing, M
         if (inserts.runsThisBlock())
         {
             inserts.processChain(route.inserts, bus, 0, numSamples);
-            if (inserts.delay(DelayLine::send, send, bus, 0, numSamples,
+            if (inserts.delayHoldsSignal(DelayLine::send, send, bus, 0, numSamples,
                                                inserts.groupSendDelay(sendSlot, true),
                                                mixerBuses.sendBusDirty[sendSlot] != 0))
                 mixerBuses.sendBusDirty[sendSlot] = 1;
@@ -522,7 +517,7 @@ void MixerGraph::mixSendReturnsIntoMixBus(const MixerRoutingSnapshot& routing, M
     }
 }
 
-void MixerGraph::mixMasterIntoOutput(const MixerRoutingSnapshot& routing, MixerInsertStage& inserts,
+void MixerGraph::mixMasterIntoOutput(const MixerRoutingSnapshot& routing, MixerStripInserts& inserts,
                                      juce::AudioBuffer<float>& output, int numSamples, float coefficient) noexcept
 {
     auto& meters = blockMeters;

@@ -13,7 +13,7 @@
 namespace nolk::audio
 {
 
-class MixerInsertStage;
+class MixerStripInserts;
 
 // The mixer's bus graph: pad buses into their groups, audio tracks, groups and send returns
 // into the mix bus, the master strip into the output and the output safety stage, each strip
@@ -31,8 +31,12 @@ public:
 
     // Every bus becomes numChannels x numSamples of zeros; every strip's glide starts anew.
     void prepare(int numChannels, int numSamples);
+    // The buses for the stages that play into them (voices, instruments, clips).
     MixerBuses& buses() noexcept { return mixerBuses; }
     const MixerBuses& buses() const noexcept { return mixerBuses; }
+    // The format every bus was prepared for.
+    int channels() const noexcept { return mixerBuses.channels(); }
+    int blockSize() const noexcept { return mixerBuses.blockSize(); }
     // The strip voices render through: unity, centred, no inserts. Made once, as a strip with
     // room for its inserts is too large to build on the audio thread every block.
     const MixerChannelRoute& voiceRoute() const noexcept { return neutralVoiceRoute; }
@@ -48,13 +52,13 @@ public:
     void monitorTrackInputs(const MixerRoutingSnapshot* routing, const float* const* inputs, int numInputs,
                             int numSamples) noexcept;
     // Each routed pad's bus through its strip into its group bus and the sends.
-    void routePadsToGroups(const MixerRoutingSnapshot* routing, MixerInsertStage& inserts, int startSample,
+    void routePadsToGroups(const MixerRoutingSnapshot* routing, MixerStripInserts& inserts, int startSample,
                            int numSamples, double sampleRate) noexcept;
     // Each audio track's bus through its strip into the mix bus and the sends.
-    void routeTracksToMix(const MixerRoutingSnapshot* routing, MixerInsertStage& inserts, int numSamples,
+    void routeTracksToMix(const MixerRoutingSnapshot* routing, MixerStripInserts& inserts, int numSamples,
                           double sampleRate) noexcept;
     // Groups and send returns into the mix bus, the mix bus through the master strip into the output.
-    void mixGroupsToOutput(const MixerRoutingSnapshot* routing, MixerInsertStage& inserts,
+    void mixGroupsToOutput(const MixerRoutingSnapshot* routing, MixerStripInserts& inserts,
                            juce::AudioBuffer<float>& output, int numSamples, double sampleRate) noexcept;
     // The output safety stage (or its pass-through); the master meter shows what reaches the
     // device, or the file.
@@ -71,11 +75,11 @@ public:
     static float smoothingCoefficient(double sampleRate) noexcept;
 
 private:
-    void mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerInsertStage& inserts, int outputChannels,
+    void mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerStripInserts& inserts, int outputChannels,
                              int numSamples, float coefficient) noexcept;
-    void mixSendReturnsIntoMixBus(const MixerRoutingSnapshot& routing, MixerInsertStage& inserts, int outputChannels,
+    void mixSendReturnsIntoMixBus(const MixerRoutingSnapshot& routing, MixerStripInserts& inserts, int outputChannels,
                                   int numSamples) noexcept;
-    void mixMasterIntoOutput(const MixerRoutingSnapshot& routing, MixerInsertStage& inserts,
+    void mixMasterIntoOutput(const MixerRoutingSnapshot& routing, MixerStripInserts& inserts,
                              juce::AudioBuffer<float>& output, int numSamples, float coefficient) noexcept;
     void resetGains() noexcept;
 

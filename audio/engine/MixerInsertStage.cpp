@@ -2,7 +2,7 @@
 
 #include "audio/effects/kvist/KvistDsp.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
-#include "audio/engine/MixerRoutingHandover.h"
+#include "audio/engine/PublishedMixerRouting.h"
 #include "domain/InsertEffectType.h"
 #include "sequencer/realtime/SequencerTransport.h"
 
@@ -338,41 +338,30 @@ int MixerInsertStage::groupSendDelay(const MixerInsertProcessorBank& bank, std::
 
 // While no block renders ---------------------------------------------------------------------
 
-// After the lines were made anew (which voids what the slots carry) every slot's lines are freed.
-void MixerInsertStage::prepareDelayLines(const Format& format, MixerRoutingHandover& routings)
+void MixerInsertStage::prepareDelayLines(const Format& format, const MixerRoutingSnapshot& latest)
 {
-    delayLines.prepare(format.channels, format.blockSize, MixerDelayCompensation::linesNeeded(routings.latest()));
-    for (int slot = 0; slot < MixerRoutingHandover::slotCount; ++slot)
-        MixerDelayCompensation::Lines::empty(routings.slot(slot).delayLines);
+    delayLines.prepare(format.channels, format.blockSize, MixerDelayCompensation::linesNeeded(latest));
 }
 
-void MixerInsertStage::emptyProcessorDeliveries(MixerRoutingHandover& routings) noexcept
-{
-    for (int slot = 0; slot < MixerRoutingHandover::slotCount; ++slot)
-        MixerInsertProcessorBank::Processors::empty(routings.slot(slot).insertProcessors);
-}
-
-void MixerInsertStage::prepareForGraph(MixerRoutingHandover& routings, const Format& format)
+bool MixerInsertStage::prepareForGraph(const SlotRoutings& slotRoutings, const MixerRoutingSnapshot& latest,
+                                       const Format& format)
 {
     if (auto* plugins = currentHost())
         plugins->resetExternalPluginProcessMetrics();
     for (std::size_t slot = 0; slot < slotBanks.size(); ++slot)
-        prepareBank(*slotBanks[slot], static_cast<int>(slot), routings.slot(static_cast<int>(slot)).routing, format,
-                    false, true);
+        prepareBank(*slotBanks[slot], static_cast<int>(slot), *slotRoutings[slot], format, false, true);
     const bool remade = ! audioSideBank->isPreparedFor(format.sampleRate, format.blockSize, format.channels);
-    prepareBank(*audioSideBank, 0, routings.latest(), format, true, false);
-    if (remade)
-        emptyProcessorDeliveries(routings);
+    prepareBank(*audioSideBank, 0, latest, format, true, false);
+    return remade;
 }
 
-void MixerInsertStage::release(MixerRoutingHandover& routings)
+void MixerInsertStage::release()
 {
     if (auto* plugins = currentHost())
         plugins->releaseExternalPluginInserts();
     for (auto& bank : slotBanks)
         bank->prepared = false;
     audioSideBank->forgetProcessors();
-    emptyProcessorDeliveries(routings);
     blockBank = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "audio/engine/MixerDelayCompensation.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
+#include "audio/engine/MixerStripInserts.h"
 
 #include <array>
 #include <atomic>
@@ -25,7 +26,7 @@ namespace nolk::audio
 {
 
 class ExternalPluginInsertProcessor;
-class MixerRoutingHandover;
+class MixerInsertStageTestAccess;
 struct PublishedMixerRouting;
 
 // The mixer's insert chains and their plug-in delay compensation: one bank per routing slot
@@ -41,10 +42,11 @@ struct PublishedMixerRouting;
 // Threads: the host is set on the message thread while no block renders; preparing external
 // inserts may block and is never done on the audio thread, nor is preparing processors for a
 // new format. Everything under "Audio thread" runs on the rendering thread.
-class MixerInsertStage
+class MixerInsertStage final : public MixerStripInserts
 {
 public:
-    using Line = MixerDelayCompensation::Line;
+    // The routing each of the handover's three slots holds.
+    using SlotRoutings = std::array<const MixerRoutingSnapshot*, 3>;
 
     // The buses' format the banks are prepared for.
     struct Format
@@ -56,7 +58,7 @@ public:
 
     // Chains run at the transport's tempo, read as each runs.
     explicit MixerInsertStage(const sequencer::SequencerTransport& tempoSource);
-    ~MixerInsertStage();
+    ~MixerInsertStage() override;
 
     MixerInsertStage(const MixerInsertStage&) = delete;
     MixerInsertStage& operator=(const MixerInsertStage&) = delete;
@@ -84,37 +86,39 @@ public:
     // A block with a routing runs the audio bank; a block without one runs nothing.
     void beginBlock(bool withRouting) noexcept;
     void endBlock() noexcept { blockBank = nullptr; }
-    bool runsThisBlock() const noexcept { return blockBank != nullptr; }
+    bool runsThisBlock() const noexcept override { return blockBank != nullptr; }
     // A host whose reported latencies moved gets the map rebuilt. True when the compensation or
     // the revision changed (the lines are emptied then).
     bool refreshLatencyMap(const MixerRoutingSnapshot& routing) noexcept;
     // Runs the chain in place through this block's bank, if there is one.
     void processChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
-                      int numSamples) noexcept;
+                      int numSamples) noexcept override;
     // The compensation delays of this block's bank (0 without one or without a valid map).
-    int sourceDelay(std::size_t index, bool isAudioTrack) const noexcept;
-    int groupSendDelay(std::size_t index, bool isSend) const noexcept;
-    // A track joins the mix bus after its fader, past the bus stage, so it waits for the slowest bus.
-    int trackAlignmentDelay() const noexcept;
+    int sourceDelay(std::size_t index, bool isAudioTrack) const noexcept override;
+    int groupSendDelay(std::size_t index, bool isSend) const noexcept override;
+    int trackAlignmentDelay() const noexcept override;
     static int sourceDelay(const MixerInsertProcessorBank& bank, std::size_t index, bool isAudioTrack) noexcept;
     static int groupSendDelay(const MixerInsertProcessorBank& bank, std::size_t index, bool isSend) noexcept;
     // The delay lines (see MixerDelayCompensation).
-    bool holdsTail(Line line, int index) const noexcept { return delayLines.holdsTail(line, index); }
-    bool delay(Line line, int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int samples,
-               bool inputActive) noexcept
+    bool holdsTail(Line line, int index) const noexcept override { return delayLines.holdsTail(line, index); }
+    bool delayHoldsSignal(Line line, int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                          int samples, bool inputActive) noexcept override
     {
         return delayLines.process(line, index, buffer, startSample, numSamples, samples, inputActive);
     }
     void resetDelayLines() noexcept { delayLines.reset(); }
 
     // While no block renders ------------------------------------------------------------------
-    // The lines the latest routing needs, for the format; the slots' deliveries emptied.
-    void prepareDelayLines(const Format& format, MixerRoutingHandover& routings);
+    // The lines the latest routing needs, for the format. They are made anew: what the routing
+    // slots carry of delay lines is void then.
+    void prepareDelayLines(const Format& format, const MixerRoutingSnapshot& latest);
     // Every bank for the format: the slots' banks with their routings' hosted plug-ins, the
-    // audio bank's processors for the latest routing.
-    void prepareForGraph(MixerRoutingHandover& routings, const Format& format);
-    // The hosted inserts released and every bank unprepared.
-    void release(MixerRoutingHandover& routings);
+    // audio bank's processors for the latest routing. True when the audio bank's processors were
+    // made anew: what the routing slots carry of processors is void then.
+    bool prepareForGraph(const SlotRoutings& slotRoutings, const MixerRoutingSnapshot& latest, const Format& format);
+    // The hosted inserts released and every bank unprepared: what the routing slots carry of
+    // processors is void.
+    void release();
 
     // Offline (the pad resample's thread): a bank for one chain, and the chain run through it.
     // Preparation fails with a message for the user when a hosted insert cannot be printed.
@@ -124,19 +128,18 @@ public:
                              juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                              double tempo) const noexcept;
 
-    // Views for tests.
-    MixerInsertProcessorBank& audioBank() noexcept { return *audioSideBank; }
-    MixerInsertProcessorBank& slotBank(int slot) { return *slotBanks.at(static_cast<std::size_t>(slot)); }
+    // The lines that hold signal from earlier blocks.
     std::size_t delayLinesWithMemory() const noexcept { return delayLines.lineCountWithMemory(); }
 
 private:
+    friend class MixerInsertStageTestAccess;
+
     void prepareBank(MixerInsertProcessorBank& bank, int bankIndex, const MixerRoutingSnapshot& routing,
                      const Format& format, bool prepareDsp, bool prepareExternal);
     void prepareDescriptor(MixerInsertProcessorBank& bank, const MixerInsertDescriptor& descriptor,
                            const Format& format, bool prepareDsp, bool prepareExternal);
     void rebuildLatencyMap(MixerInsertProcessorBank& bank, const MixerRoutingSnapshot& routing) noexcept;
     int chainLatency(const MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain) const noexcept;
-    static void emptyProcessorDeliveries(MixerRoutingHandover& routings) noexcept;
 
     const sequencer::SequencerTransport& transport;
     std::array<std::unique_ptr<MixerInsertProcessorBank>, 3> slotBanks;

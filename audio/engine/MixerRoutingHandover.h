@@ -1,27 +1,16 @@
 #pragma once
 
-#include "audio/engine/MixerDelayCompensation.h"
-#include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
+#include "audio/engine/PublishedMixerRouting.h"
 #include "sequencer/realtime/TripleBufferHandover.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 
 namespace nolk::audio
 {
-
-// A published routing with the number of its publication, by which the audio thread knows
-// whether the routing it takes is the one it already applied, and the delay lines and insert
-// processors it brings the audio side (see RoutingResourceTable).
-struct PublishedMixerRouting
-{
-    MixerRoutingSnapshot routing;
-    std::uint64_t publication { 0 };
-    MixerDelayCompensation::Delivery delayLines;
-    MixerInsertProcessorBank::ProcessorDelivery insertProcessors;
-};
 
 // The mixer routing's way from its one publisher to the audio thread: the routing published
 // last, the three slots it travels in, and the routing the audio thread holds during a block.
@@ -57,6 +46,16 @@ public:
     PublishedMixerRouting& slot(int index) noexcept { return slots.slot(index); }
     int publishedSlot() const noexcept { return slots.publishedSlot(); }
     int readingSlot() const noexcept { return slots.readingSlot(); }
+    // While no block renders: the routing each slot holds, in slot order.
+    std::array<const MixerRoutingSnapshot*, slotCount> slotRoutings() noexcept;
+    // While no block renders: what the slots carry of one kind is void (its owner was remade)
+    // and is freed.
+    enum class Delivery
+    {
+        delayLines,
+        insertProcessors
+    };
+    void emptyDeliveries(Delivery kind) noexcept;
 
     // Rendering thread: takes the published routing and holds its slot until release. A
     // publication not taken before is first handed to adopt(published); nothing when nothing

@@ -8,7 +8,7 @@ namespace nolk::audio
 
 MixerInsertStage::Format PadAuditionEngine::mixerInsertFormat() const noexcept
 {
-    return { deviceFormat.sampleRate(), mixerGraph.buses().channels(), mixerGraph.buses().blockSize() };
+    return { deviceFormat.sampleRate(), mixerGraph.channels(), mixerGraph.blockSize() };
 }
 
 void PadAuditionEngine::setExternalPluginInsertProcessor(ExternalPluginInsertProcessor* processor) noexcept

@@ -30,8 +30,8 @@ void PadAuditionEngine::prepareInstrumentOfPadPlayback(const PreparedPadPlayback
     // Loading may take seconds: it happens here, never on the audio thread.
     host->prepareExternalInstrument(playback.instrumentId, playback.instrumentPlugin,
                                     std::max(deviceFormat.sampleRate(), 1.0),
-                                    std::max(mixerGraph.buses().blockSize(), 1),
-                                    std::max(mixerGraph.buses().channels(), 1));
+                                    std::max(mixerGraph.blockSize(), 1),
+                                    std::max(mixerGraph.channels(), 1));
 }
 
 bool PadAuditionEngine::triggerInstrumentTrack(std::uint64_t audioTrackId, const std::string& instrumentId,
@@ -43,8 +43,8 @@ bool PadAuditionEngine::triggerInstrumentTrack(std::uint64_t audioTrackId, const
         return false;
     // Loading may take seconds: it happens here, never on the audio thread.
     host->prepareExternalInstrument(instrumentId, state, std::max(deviceFormat.sampleRate(), 1.0),
-                                    std::max(mixerGraph.buses().blockSize(), 1),
-                                    std::max(mixerGraph.buses().channels(), 1));
+                                    std::max(mixerGraph.blockSize(), 1),
+                                    std::max(mixerGraph.channels(), 1));
 
     AudioCommand command;
     command.type = AudioCommandType::instrumentTrackNoteOn;

@@ -9,7 +9,8 @@ namespace nolk::audio
 void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
 {
     mixerGraph.prepare(numChannels, numSamples);
-    mixerInserts.prepareDelayLines(mixerInsertFormat(), mixerRouting);
+    mixerInserts.prepareDelayLines(mixerInsertFormat(), mixerRouting.latest());
+    mixerRouting.emptyDeliveries(MixerRoutingHandover::Delivery::delayLines);
 }
 
 MixerMeterSnapshot PadAuditionEngine::currentMixerMeters() const noexcept

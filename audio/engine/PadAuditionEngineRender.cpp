@@ -120,7 +120,7 @@ void PadAuditionEngine::renderAudioBlockDirect(const float* const* inputs, int n
         output.clear(0, std::min(numSamples, output.getNumSamples()));
 
     // Buses smaller than the block: silence, and the commands wait for a block that renders.
-    if (output.getNumChannels() > mixerGraph.buses().channels() || numSamples > mixerGraph.buses().blockSize())
+    if (output.getNumChannels() > mixerGraph.channels() || numSamples > mixerGraph.blockSize())
     {
         answerBlockWithSilence();
         return;

@@ -88,13 +88,13 @@ bool PadAuditionEngine::transportPlayingOrCountingIn() const
 
 bool PadAuditionEngine::canPlayAhead(int channels, int blockSize) const
 {
-    return channels <= mixerGraph.buses().channels() && mixerGraph.buses().blockSize() >= blockSize
+    return channels <= mixerGraph.channels() && mixerGraph.blockSize() >= blockSize
            && transportPlayingOrCountingIn() && ! timelineCaptureRequestedOrActive();
 }
 
 bool PadAuditionEngine::canRenderAhead(int blockSize) const
 {
-    return deviceFormat.sampleRate() > 0.0 && blockSize <= mixerGraph.buses().blockSize()
+    return deviceFormat.sampleRate() > 0.0 && blockSize <= mixerGraph.blockSize()
            && transportPlayingOrCountingIn() && ! timelineCaptureRequestedOrActive();
 }
 

@@ -100,7 +100,8 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
     mixerGraph.publishSilentMeters();
     mixerGraph.resetDcBlockers();
     liveEffects.reapplyControls();
-    mixerInserts.release(mixerRouting);
+    mixerInserts.release();
+    mixerRouting.emptyDeliveries(MixerRoutingHandover::Delivery::insertProcessors);
     mixerRouting.forgetApplied();
 }
 
@@ -108,8 +109,9 @@ void PadAuditionEngine::resetPlaybackStatesOnDeviceStop()
 // default slots, so the user's settings go back in at once.
 void PadAuditionEngine::prepareProcessorsForBlockSize()
 {
-    liveEffects.prepare(deviceFormat.sampleRate(), mixerGraph.buses().blockSize(), mixerGraph.buses().channels());
-    mixerInserts.prepareForGraph(mixerRouting, mixerInsertFormat());
+    liveEffects.prepare(deviceFormat.sampleRate(), mixerGraph.blockSize(), mixerGraph.channels());
+    if (mixerInserts.prepareForGraph(mixerRouting.slotRoutings(), mixerRouting.latest(), mixerInsertFormat()))
+        mixerRouting.emptyDeliveries(MixerRoutingHandover::Delivery::insertProcessors);
     mixerRouting.forgetApplied(); // the next block brings the audio bank to the routing it takes
 }
 

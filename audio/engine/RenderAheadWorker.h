@@ -14,6 +14,7 @@ namespace nolk::audio
 
 class AudioEngineHealth;
 class AudioRenderGate;
+class RenderAheadWorkerTestAccess;
 
 // What the render-ahead worker asks of the graph it renders.
 class RenderAheadGraph
@@ -123,18 +124,16 @@ public:
     // Worker: one step, as the thread runs it.
     Step runStep();
 
-    // Views and hooks for tests.
+    // Any thread: whether the callback plays what the worker rendered, whether a flush waits
+    // for the worker, how many flushes it carried out, and how many more blocks render directly.
     bool isEngaged() const noexcept { return engaged.load(); }
     bool isFlushRequested() const noexcept { return flushRequested.load(); }
     std::uint64_t flushGeneration() const noexcept { return flushCount.load(); }
     int lowLatencyBypassBlocks() const noexcept { return bypassBlocks.load(); }
-    void setWorkerRendering(bool rendering) noexcept { workerRendering.store(rendering); }
-    bool writeFrames(const juce::AudioBuffer<float>& block, int frames)
-    {
-        return fifo.write(block, block.getNumChannels(), frames);
-    }
 
 private:
+    friend class RenderAheadWorkerTestAccess;
+
     void stopIfDeviceBlocksReach(int size) noexcept;
     bool canPlay(bool inputsWanted, int numChannels, int numSamples) const;
     bool lowLatencyBypassActive(bool inputsWanted) const noexcept;

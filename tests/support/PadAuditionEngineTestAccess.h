@@ -2,6 +2,8 @@
 
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/PadAuditionEngine.h"
+#include "tests/support/MixerInsertStageTestAccess.h"
+#include "tests/support/RenderAheadWorkerTestAccess.h"
 
 #include <memory>
 #include <optional>
@@ -144,7 +146,8 @@ public:
     // Audio thread, between a take and a release.
     static int audioTrackRouteIndexForId(const PadAuditionEngine& engine, std::uint64_t trackId) noexcept
     {
-        return engine.audioTrackRouteIndexForId(trackId);
+        const auto* routing = engine.mixerRouting.current();
+        return routing != nullptr ? routing->audioTrackRouteIndex(trackId) : -1;
     }
     static const MixerRoutingSnapshot& latestMixerRouting(const PadAuditionEngine& engine) noexcept
     {
@@ -184,11 +187,11 @@ public:
     // The insert banks: the audio thread's, and the publishing thread's one per routing slot.
     static MixerInsertProcessorBank& audioInsertBank(PadAuditionEngine& engine) noexcept
     {
-        return engine.mixerInserts.audioBank();
+        return MixerInsertStageTestAccess::audioBank(engine.mixerInserts);
     }
     static MixerInsertProcessorBank& mixerInsertBank(PadAuditionEngine& engine, int slot)
     {
-        return engine.mixerInserts.slotBank(slot);
+        return MixerInsertStageTestAccess::slotBank(engine.mixerInserts, slot);
     }
     // Audio thread, between a take and a release: the strips' compensation delays.
     static int sourcePdcDelaySamples(const PadAuditionEngine&, const MixerInsertProcessorBank& bank,
@@ -259,15 +262,12 @@ public:
     // Between device blocks: the mark a worker sets while it renders the graph.
     static void setRenderAheadWorkerRendering(PadAuditionEngine& engine, bool rendering) noexcept
     {
-        engine.renderAhead.setWorkerRendering(rendering);
+        RenderAheadWorkerTestAccess::setWorkerRendering(engine.renderAhead, rendering);
     }
     // While no block renders: the FIFO as if the worker had written frames of this value.
     static bool writeRenderAheadFrames(PadAuditionEngine& engine, int frames, float value)
     {
-        juce::AudioBuffer<float> block(engine.renderAhead.channels(), frames);
-        for (int channel = 0; channel < block.getNumChannels(); ++channel)
-            juce::FloatVectorOperations::fill(block.getWritePointer(channel), value, frames);
-        return engine.renderAhead.writeFrames(block, frames);
+        return RenderAheadWorkerTestAccess::writeFrames(engine.renderAhead, frames, value);
     }
     // The mixer's bus of an audio track, as the last block left it.
     static const juce::AudioBuffer<float>& trackBus(PadAuditionEngine& engine, int track) noexcept

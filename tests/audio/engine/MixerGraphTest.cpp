@@ -1,17 +1,21 @@
-// The mixer's bus graph alone, without an engine: what reaches the output from a pad's bus
-// through its strips, sends and returns, how a gain change glides, what device inputs put into
-// the buses, and the output safety stage. No insert runs: the insert stage is never prepared.
+// The mixer's bus graph alone, without an engine: what reaches the output from a pad's or a
+// track's bus through its strips, sends and returns, how a gain change glides, what device
+// inputs put into the buses, the output safety stage, and how the strips use the inserts they
+// are handed: a fake that delays each line by the samples it reports, so that compensation and
+// tails can be followed sample by sample.
 #include "audio/engine/MixerGraph.h"
 
-#include "audio/engine/MixerInsertStage.h"
-#include "sequencer/realtime/SequencerTransport.h"
+#include "audio/engine/MixerStripInserts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace nolk::audio
 {
@@ -22,14 +26,104 @@ constexpr double graphRate = 48000.0;
 constexpr int graphBlock = 64;
 constexpr float graphTolerance = 1e-6f;
 
+using Line = MixerStripInserts::Line;
+
+// Inserts that run no chain and delay each line by the delay the graph asks it for, keeping
+// every frame a line was given. Without runs set the graph sees no inserts at all.
+class DelayingStripInserts final : public MixerStripInserts
+{
+public:
+    bool runs { false };
+    std::map<std::size_t, int> padDelays;
+    std::map<std::size_t, int> trackDelays;
+    std::map<std::size_t, int> groupDelays;
+    std::map<std::size_t, int> sendDelays;
+    int alignmentDelay { 0 };
+
+    bool runsThisBlock() const noexcept override { return runs; }
+    void processChain(const MixerInsertChainSnapshot&, juce::AudioBuffer<float>&, int, int) noexcept override {}
+    int sourceDelay(std::size_t index, bool isAudioTrack) const noexcept override
+    {
+        return delayOf(isAudioTrack ? trackDelays : padDelays, index);
+    }
+    int groupSendDelay(std::size_t index, bool isSend) const noexcept override
+    {
+        return delayOf(isSend ? sendDelays : groupDelays, index);
+    }
+    int trackAlignmentDelay() const noexcept override { return alignmentDelay; }
+    bool holdsTail(Line line, int index) const noexcept override
+    {
+        const auto found = lines.find({ line, index });
+        return found != lines.end() && found->second.pending();
+    }
+    bool delayHoldsSignal(Line line, int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                          int samples, bool) noexcept override
+    {
+        auto& history = lines[{ line, index }];
+        history.delay = samples;
+        bool out = false;
+        for (int channel = 0; channel < std::min(buffer.getNumChannels(), 2); ++channel)
+        {
+            auto& kept = history.frames[static_cast<std::size_t>(channel)];
+            const auto first = static_cast<std::ptrdiff_t>(kept.size());
+            float* data = buffer.getWritePointer(channel, startSample);
+            kept.insert(kept.end(), data, data + numSamples);
+            for (int frame = 0; frame < numSamples; ++frame)
+            {
+                const auto from = first + frame - samples;
+                data[frame] = from >= 0 ? kept[static_cast<std::size_t>(from)] : 0.0f;
+                out = out || data[frame] != 0.0f;
+            }
+        }
+        return out || history.pending();
+    }
+
+private:
+    struct History
+    {
+        std::array<std::vector<float>, 2> frames;
+        int delay { 0 };
+        // Frames given but not yet delayed out hold signal.
+        bool pending() const noexcept
+        {
+            const auto& kept = frames[0];
+            const auto held = static_cast<std::size_t>(delay);
+            const std::size_t start = kept.size() > held ? kept.size() - held : 0;
+            for (std::size_t frame = start; frame < kept.size(); ++frame)
+                if (kept[frame] != 0.0f)
+                    return true;
+            return false;
+        }
+    };
+
+    static int delayOf(const std::map<std::size_t, int>& delays, std::size_t index) noexcept
+    {
+        const auto found = delays.find(index);
+        return found != delays.end() ? found->second : 0;
+    }
+
+    std::map<std::pair<Line, int>, History> lines;
+};
+
 class MixerGraphTest : public ::testing::Test
 {
 protected:
-    explicit MixerGraphTest(bool protectOutput = false)
-        : graph(std::make_unique<MixerGraph>(protectOutput)), output(2, graphBlock)
+    MixerGraphTest() : output(2, graphBlock) { reset(false); }
+
+    // A new graph and routing: pad 0 into group 0, nothing else.
+    void reset(bool protectOutput)
     {
+        graph = std::make_unique<MixerGraph>(protectOutput);
         graph->prepare(2, graphBlock);
+        *routing = MixerRoutingSnapshot {};
         routing->padRoutes[0].groupIndex = 0;
+        inserts = DelayingStripInserts {};
+    }
+
+    static void fillBus(juce::AudioBuffer<float>& bus, float level)
+    {
+        for (int channel = 0; channel < bus.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill(bus.getWritePointer(channel), level, graphBlock);
     }
 
     // One mixed block with the pad's bus (and whatever setUp wrote) at the given level.
@@ -40,8 +134,7 @@ protected:
         auto& buses = graph->buses();
         if (padLevel != 0.0f)
         {
-            for (int channel = 0; channel < 2; ++channel)
-                juce::FloatVectorOperations::fill(buses.padBus(0).getWritePointer(channel), padLevel, graphBlock);
+            fillBus(buses.padBus(0), padLevel);
             buses.padBusHasSignal[0] = 1;
             buses.padBusDirty[0] = 1;
         }
@@ -54,10 +147,40 @@ protected:
         graph->publishBlockMeters();
     }
 
+    // One block in which only a single frame of the pad's or track 0's bus is 1.
+    void mixImpulseBlock(bool intoTrack, int frame)
+    {
+        mixBlock(0.0f, [&](MixerBuses& buses) {
+            auto& bus = intoTrack ? buses.trackBus(0) : buses.padBus(0);
+            bus.clear();
+            for (int channel = 0; channel < bus.getNumChannels(); ++channel)
+                bus.setSample(channel, frame, 1.0f);
+            if (intoTrack)
+                buses.trackBusHasSignal[0] = 1;
+            else
+                buses.padBusHasSignal[0] = buses.padBusDirty[0] = 1;
+        });
+    }
+
+    void addTrack()
+    {
+        routing->audioTrackRouteCount = 1;
+        routing->audioTrackRoutes[0].trackId = 7;
+    }
+
     float last(int channel) const { return output.getSample(channel, graphBlock - 1); }
 
-    sequencer::SequencerTransport transport;
-    MixerInsertStage inserts { transport };
+    // The frames of the left output channel that are not silent.
+    std::vector<std::pair<int, float>> soundingFrames() const
+    {
+        std::vector<std::pair<int, float>> frames;
+        for (int frame = 0; frame < graphBlock; ++frame)
+            if (std::abs(output.getSample(0, frame)) > graphTolerance)
+                frames.emplace_back(frame, output.getSample(0, frame));
+        return frames;
+    }
+
+    DelayingStripInserts inserts;
     std::unique_ptr<MixerGraph> graph;
     std::unique_ptr<MixerRoutingSnapshot> routing = std::make_unique<MixerRoutingSnapshot>();
     juce::AudioBuffer<float> output;
@@ -105,9 +228,7 @@ TEST_F(MixerGraphTest, APadIsHeardThroughItsGroupAndTheMasterAtTheirGains)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        graph->prepare(2, graphBlock);
-        *routing = MixerRoutingSnapshot {};
-        routing->padRoutes[0].groupIndex = 0;
+        reset(false);
         c.edit(*routing);
         mixBlock(0.5f);
         EXPECT_NEAR(last(0), c.left, graphTolerance);
@@ -118,33 +239,187 @@ TEST_F(MixerGraphTest, APadIsHeardThroughItsGroupAndTheMasterAtTheirGains)
     }
 }
 
-TEST_F(MixerGraphTest, SendsFeedTheReturnsAtTheirLevelsAndAStageWithoutRoutingMixesNothing)
+TEST_F(MixerGraphTest, SendsFeedTheReturnsAtTheirLevelsAndPans)
 {
+    struct Case
+    {
+        const char* name;
+        std::function<void(MixerRoutingSnapshot&)> edit;
+        float left;
+        float right;
+    };
+    // Pad 0 at 0.5 sends half to A and a quarter to B; B returns at half gain. Straight through
+    // the group that is 0.5, through A 0.25, through B 0.0625.
+    const Case cases[] = {
+        { "both returns centred", [](MixerRoutingSnapshot&) {}, 0.8125f, 0.8125f },
+        { "return A panned left", [](MixerRoutingSnapshot& r) { r.sendARoute.pan = -1.0f; }, 0.8125f, 0.5625f },
+        { "return B half right", [](MixerRoutingSnapshot& r) { r.sendBRoute.pan = 0.5f; }, 0.78125f, 0.8125f },
+        { "return A muted", [](MixerRoutingSnapshot& r) { r.sendARoute.muted = true; }, 0.5625f, 0.5625f },
+        { "a muted group takes its pads' sends along", [](MixerRoutingSnapshot& r) { r.groupRoutes[0].muted = true; },
+          0.0f, 0.0f },
+        { "the pad's fader scales what it sends",
+          [](MixerRoutingSnapshot& r) { r.padRoutes[0].route.gain = 0.5f; }, 0.40625f, 0.40625f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reset(false);
+        routing->padRoutes[0].route.sendALevel = 0.5f;
+        routing->padRoutes[0].route.sendBLevel = 0.25f;
+        routing->sendBRoute.gain = 0.5f;
+        c.edit(*routing);
+        mixBlock(0.5f);
+        EXPECT_NEAR(last(0), c.left, graphTolerance);
+        EXPECT_NEAR(last(1), c.right, graphTolerance);
+    }
+
+    reset(false);
     routing->padRoutes[0].route.sendALevel = 0.5f;
     routing->padRoutes[0].route.sendBLevel = 0.25f;
     routing->sendBRoute.gain = 0.5f;
     mixBlock(0.5f);
-    // 0.5 direct, 0.5 x 0.5 through send A, 0.5 x 0.25 x 0.5 through send B.
-    EXPECT_NEAR(last(0), 0.8125f, graphTolerance);
-    EXPECT_NEAR(last(1), 0.8125f, graphTolerance);
     const auto meters = graph->meters();
     EXPECT_NEAR(meters.pads[0].left, 0.5f, graphTolerance);
     EXPECT_NEAR(meters.groups[0].left, 0.5f, graphTolerance);
     EXPECT_NEAR(meters.sendA.left, 0.25f, graphTolerance);
     EXPECT_NEAR(meters.sendB.right, 0.0625f, graphTolerance);
+}
 
-    // A muted group takes its pads' sends along.
-    routing->groupRoutes[0].muted = true;
-    graph->primeSmoothing(*routing);
-    mixBlock(0.5f);
-    EXPECT_EQ(last(0), 0.0f);
-
+TEST_F(MixerGraphTest, AStageWithoutRoutingMixesNothing)
+{
     output.clear();
     graph->beginBlock(graphBlock);
+    fillBus(graph->buses().padBus(0), 0.5f);
+    graph->buses().padBusHasSignal[0] = 1;
     graph->routePadsToGroups(nullptr, inserts, 0, graphBlock, graphRate);
+    graph->routeTracksToMix(nullptr, inserts, graphBlock, graphRate);
     graph->mixGroupsToOutput(nullptr, inserts, output, graphBlock, graphRate);
     EXPECT_TRUE(graph->buses().groupBusDirty[0] == 0);
     EXPECT_EQ(output.getMagnitude(0, graphBlock), 0.0f);
+}
+
+TEST_F(MixerGraphTest, AMutedTrackShowsWhatReachesItsFaderAndIsNotHeard)
+{
+    struct Case
+    {
+        const char* name;
+        bool muted;
+        float gain;
+        float meter;
+        float heard;
+    };
+    const Case cases[] = {
+        { "a track at half gain meters after its fader", false, 0.5f, 0.125f, 0.125f },
+        { "a muted track meters before its fader", true, 0.5f, 0.25f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reset(false);
+        addTrack();
+        routing->audioTrackRoutes[0].route.muted = c.muted;
+        routing->audioTrackRoutes[0].route.gain = c.gain;
+        graph->primeSmoothing(*routing);
+        mixBlock(0.0f, [](MixerBuses& buses) {
+            fillBus(buses.trackBus(0), 0.25f);
+            buses.trackBusHasSignal[0] = 1;
+        });
+        EXPECT_NEAR(graph->meters().audioTracks[0].peak.left, c.meter, graphTolerance);
+        EXPECT_NEAR(last(0), c.heard, graphTolerance);
+    }
+}
+
+TEST_F(MixerGraphTest, EachStripIsDelayedByTheCompensationOfItsLine)
+{
+    struct Case
+    {
+        const char* name;
+        bool intoTrack;
+        std::function<void(DelayingStripInserts&)> delays;
+        int heardAt;
+    };
+    const Case cases[] = {
+        { "no compensation", false, [](DelayingStripInserts&) {}, 5 },
+        { "the pad's source delay", false, [](DelayingStripInserts& d) { d.padDelays[0] = 10; }, 15 },
+        { "another pad's delay leaves it", false, [](DelayingStripInserts& d) { d.padDelays[1] = 10; }, 5 },
+        { "the group's delay adds to it", false,
+          [](DelayingStripInserts& d) {
+              d.padDelays[0] = 10;
+              d.groupDelays[0] = 7;
+          },
+          22 },
+        { "a send return's delay is not the group's", false, [](DelayingStripInserts& d) { d.sendDelays[0] = 9; },
+          5 },
+        { "a track's source delay", true, [](DelayingStripInserts& d) { d.trackDelays[0] = 3; }, 8 },
+        { "a pad's delay is not the track's", true, [](DelayingStripInserts& d) { d.padDelays[0] = 3; }, 5 },
+        { "a track waits for the slowest bus after its fader", true,
+          [](DelayingStripInserts& d) {
+              d.trackDelays[0] = 3;
+              d.alignmentDelay = 20;
+          },
+          28 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reset(false);
+        addTrack();
+        inserts.runs = true;
+        c.delays(inserts);
+        mixImpulseBlock(c.intoTrack, 5);
+        const std::vector<std::pair<int, float>> expected { { c.heardAt, 1.0f } };
+        EXPECT_EQ(soundingFrames(), expected);
+    }
+
+    // A send return is delayed on its own line: the direct path and the return arrive apart.
+    reset(false);
+    inserts.runs = true;
+    routing->padRoutes[0].route.sendALevel = 0.5f;
+    inserts.sendDelays[0] = 9;
+    mixImpulseBlock(false, 5);
+    const std::vector<std::pair<int, float>> expected { { 5, 1.0f }, { 14, 0.5f } };
+    EXPECT_EQ(soundingFrames(), expected);
+}
+
+TEST_F(MixerGraphTest, ADelayedStripSoundsOutItsTailAfterItsInputStops)
+{
+    // A delay of 100 puts an impulse at frame 0 of one block into frame 36 of the next, a block
+    // in which the strip's bus is silent.
+    struct Case
+    {
+        const char* name;
+        bool intoTrack;
+        std::function<void(DelayingStripInserts&)> delay;
+    };
+    const Case cases[] = {
+        { "a pad's line", false, [](DelayingStripInserts& d) { d.padDelays[0] = 100; } },
+        { "a group's line", false, [](DelayingStripInserts& d) { d.groupDelays[0] = 100; } },
+        { "a track's source line", true, [](DelayingStripInserts& d) { d.trackDelays[0] = 100; } },
+        { "a track's alignment line", true, [](DelayingStripInserts& d) { d.alignmentDelay = 100; } },
+    };
+    const std::vector<std::pair<int, float>> tail { { 36, 1.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reset(false);
+        addTrack();
+        inserts.runs = true;
+        c.delay(inserts);
+        mixImpulseBlock(c.intoTrack, 0);
+        EXPECT_TRUE(soundingFrames().empty());
+        mixBlock(0.0f);
+        EXPECT_EQ(soundingFrames(), tail);
+    }
+
+    // A send return's tail, fed by the pad's send only.
+    reset(false);
+    inserts.runs = true;
+    routing->padRoutes[0].route.sendALevel = 0.5f;
+    inserts.sendDelays[0] = 100;
+    mixImpulseBlock(false, 0);
+    mixBlock(0.0f);
+    const std::vector<std::pair<int, float>> sendTail { { 36, 0.5f } };
+    EXPECT_EQ(soundingFrames(), sendTail);
 }
 
 TEST_F(MixerGraphTest, AGainChangeGlidesUntilTheSmoothingIsPrimed)
@@ -228,22 +503,34 @@ TEST_F(MixerGraphTest, DeviceInputsReachTheBusesThatTakeThem)
     EXPECT_NEAR(last(1), 0.25f, graphTolerance);
 }
 
-class ProtectedMixerGraphTest : public MixerGraphTest
+TEST_F(MixerGraphTest, TheSafetyStageKeepsAnOverloadedMixFromFullScaleUnlessAFileIsPrinted)
 {
-protected:
-    ProtectedMixerGraphTest() : MixerGraphTest(true) {}
-};
-
-TEST_F(ProtectedMixerGraphTest, TheSafetyStageKeepsAnOverloadedMixFromFullScale)
-{
-    mixBlock(2.0f);
-    EXPECT_LT(output.getMagnitude(0, graphBlock), 1.0f);
-    EXPECT_LT(graph->meters().master.left, 1.0f);
-
-    MixerGraphTest::graph = std::make_unique<MixerGraph>(false);
-    graph->prepare(2, graphBlock);
-    mixBlock(2.0f);
-    EXPECT_NEAR(last(0), 2.0f, graphTolerance); // a file gets the mix as it is
+    struct Case
+    {
+        const char* name;
+        bool protectOutput;
+        float most; // exclusive for the protected output, exact for the file
+    };
+    const Case cases[] = {
+        { "the device's output is held below full scale", true, 1.0f },
+        { "a file gets the mix as it is", false, 2.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reset(c.protectOutput);
+        mixBlock(2.0f);
+        if (c.protectOutput)
+        {
+            EXPECT_LT(output.getMagnitude(0, graphBlock), c.most);
+            EXPECT_LT(graph->meters().master.left, c.most);
+        }
+        else
+        {
+            EXPECT_NEAR(last(0), c.most, graphTolerance);
+            EXPECT_NEAR(graph->meters().master.left, c.most, graphTolerance);
+        }
+    }
 }
 
 } // namespace
