@@ -86,6 +86,22 @@ bool soundsLive(const Held& held) noexcept
 }
 } // namespace
 
+void InstrumentPlayback::prepareInstrument(const std::string& instrumentId,
+                                           const domain::ExternalPluginInsertState& state,
+                                           ExternalPluginInsertProcessor* host, const AudioProcessingFormat& format)
+{
+    if (host != nullptr)
+        host->prepareExternalInstrument(instrumentId, state, std::max(format.sampleRate, 1.0),
+                                        std::max(format.blockSize, 1), std::max(format.channels, 1));
+}
+
+void InstrumentPlayback::prepareInstrument(const PreparedPadPlayback& playback, ExternalPluginInsertProcessor* host,
+                                           const AudioProcessingFormat& format)
+{
+    if (playback.valid && playback.hasInstrumentPlugin)
+        prepareInstrument(playback.instrumentId, playback.instrumentPlugin, host, format);
+}
+
 bool InstrumentPlayback::triggerPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger,
                                     ExternalPluginInsertProcessor* host, PadTriggerSerials& serials)
 {

@@ -3,6 +3,7 @@
 #include "audio/engine/ActiveInstrumentPadState.h"
 #include "audio/engine/ActiveInstrumentTrackState.h"
 #include "audio/engine/ActiveMidiInstrumentPadState.h"
+#include "audio/engine/AudioProcessingFormat.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
 #include "audio/engine/PadPlayheadBoard.h"
 #include "audio/engine/PadTriggerRequest.h"
@@ -43,6 +44,14 @@ public:
 
     // Only while the engine is not a device's callback.
     void setMidiOutputCallback(MidiOutputCallback callback) { midiOutput = std::move(callback); }
+
+    // Message thread: loads a hosted instrument for the format before any note can reach it.
+    // Loading may take seconds, so it is never left to the audio thread; without a host nothing
+    // loads. The playback form loads only an instrument pad's plug-in.
+    static void prepareInstrument(const std::string& instrumentId, const domain::ExternalPluginInsertState& state,
+                                  ExternalPluginInsertProcessor* host, const AudioProcessingFormat& format);
+    static void prepareInstrument(const PreparedPadPlayback& playback, ExternalPluginInsertProcessor* host,
+                                  const AudioProcessingFormat& format);
 
     // Rendering thread ------------------------------------------------------------------------
     // Each true when the pad's instrument took the notes.

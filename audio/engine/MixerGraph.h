@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/AudioProcessingFormat.h"
 #include "audio/engine/MixerBuses.h"
 #include "audio/engine/MixerChannelRoute.h"
 #include "audio/engine/MixerMeterBoard.h"
@@ -37,6 +38,7 @@ public:
     // The format every bus was prepared for.
     int channels() const noexcept { return mixerBuses.channels(); }
     int blockSize() const noexcept { return mixerBuses.blockSize(); }
+    AudioProcessingFormat format(double sampleRate) const noexcept { return { sampleRate, channels(), blockSize() }; }
     // The strip voices render through: unity, centred, no inserts. Made once, as a strip with
     // room for its inserts is too large to build on the audio thread every block.
     const MixerChannelRoute& voiceRoute() const noexcept { return neutralVoiceRoute; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/AudioProcessingFormat.h"
 #include "audio/engine/MixerDelayCompensation.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
@@ -49,12 +50,7 @@ public:
     using SlotRoutings = std::array<const MixerRoutingSnapshot*, 3>;
 
     // The buses' format the banks are prepared for.
-    struct Format
-    {
-        double sampleRate { 0.0 };
-        int channels { 0 };
-        int blockSize { 0 };
-    };
+    using Format = AudioProcessingFormat;
 
     // Chains run at the transport's tempo, read as each runs.
     explicit MixerInsertStage(const sequencer::SequencerTransport& tempoSource);

@@ -23,12 +23,12 @@ PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions options)
     : clock(engineClock(options.clock)),
       voicePool(voicePoolSize(options)),
       mixerGraph(options.protectDeviceOutput),
-      preparedAudioCache(options.preparedAudio),
+      padPreparation(options.preparedAudio),
       renderAhead(options.mode == PadAuditionEngineOptions::renderAheadMode, options.renderAheadWorkerThread,
-                  renderGate, health, *this),
+                  renderGate, health, blockPipeline),
       timelineClips(options.preparedAudio)
 {
-    resetPlayheadSnapshots();
+    playheads.publishInactive();
     liveEffects.reapplyControls();
     // The default sequence and the first (empty) sequencer pad table, each published before
     // the first block. Selecting the sequence posts one release of the sequencer's voices.
@@ -44,6 +44,14 @@ PadAuditionEngine::~PadAuditionEngine()
     renderAhead.stop();
 }
 
+void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
+                                                         float* const* outputChannelData, int numOutputChannels,
+                                                         int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    blockPipeline.renderDeviceCallback(inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                       numSamples);
+}
+
 void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
     if (device == nullptr)
@@ -53,11 +61,11 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
     deviceFormat.start(device->getCurrentSampleRate());
     transportTiming.transport().prepare(deviceFormat.sampleRate());
     sequencerPlayback.scheduler().prepare(deviceFormat.sampleRate());
-    resetPlaybackStatesOnDeviceStart();
+    blockPipeline.resetOnDeviceStart();
 
     const int outputChannels = std::max(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
     const int blockSize = std::max(device->getCurrentBufferSizeSamples(), 1);
-    prepareProcessingGraphForBlockSize(outputChannels, blockSize);
+    blockPipeline.prepareGraph(outputChannels, blockSize);
     if (renderAhead.isRenderAheadMode())
         renderAhead.start();
 }
@@ -77,24 +85,9 @@ void PadAuditionEngine::audioDeviceStopped()
 
     voicePool.reset();
 
-    resetPlaybackStatesOnDeviceStop();
+    blockPipeline.resetOnDeviceStop();
     prepareMixerBuses(0, 0);
     sequencerPlayback.releasePads();
-}
-
-// While no block renders. In render-ahead mode every bus, insert and live effect is sized for
-// the larger of the device block and the worker block, so both run through the same graph.
-void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int blockSize)
-{
-    const int deviceBlock = std::max(blockSize, 0);
-    health.deviceStarted(deviceBlock);
-    renderGate.setDeviceBlockSize(deviceBlock);
-    renderAhead.prepare(numChannels);
-    const int graphBlockSize =
-        renderAhead.isRenderAheadMode() ? std::max(renderAhead.scratchBlockSize(), deviceBlock) : deviceBlock;
-    prepareMixerBuses(std::max(numChannels, 0), graphBlockSize);
-    deviceFormat.prepareWideOutput(numChannels, blockSize);
-    prepareProcessorsForBlockSize();
 }
 
 int PadAuditionEngine::globalPadIndexFromPadTrackId(const domain::PadTrackId& padTrackId) const noexcept
@@ -104,7 +97,7 @@ int PadAuditionEngine::globalPadIndexFromPadTrackId(const domain::PadTrackId& pa
 
 void PadAuditionEngine::releaseRetiredSampleBuffers()
 {
-    preparedAudioCache.releaseRetiredBuffers();
+    padPreparation.releaseRetiredBuffers();
 }
 
 } // namespace nolk::audio

@@ -8,6 +8,9 @@
 #include "audio/engine/AudioCommand.h"
 #include "audio/engine/AudioCommandHandlers.h"
 #include "audio/engine/AudioCommandQueue.h"
+#include "audio/engine/AudioCommandSender.h"
+#include "audio/engine/EngineBlockPipeline.h"
+#include "audio/engine/EngineCommandHandlers.h"
 #include "audio/engine/AudioEngineHealth.h"
 #include "audio/engine/AudioEngineHealthSnapshot.h"
 #include "audio/engine/MixerGraph.h"
@@ -22,9 +25,11 @@
 #include "audio/engine/PadResampleRenderResult.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
+#include "audio/engine/PadPlaybackPreparation.h"
 #include "audio/engine/PadVoicePool.h"
 #include "audio/engine/PadPlayheadSnapshot.h"
 #include "audio/engine/PadPlayheadBoard.h"
+#include "audio/engine/PadPlayheadPublisher.h"
 #include "audio/engine/GlobalPadIndex.h"
 #include "audio/engine/InstrumentPlayback.h"
 #include "audio/engine/PreparedAudioCache.h"
@@ -37,6 +42,7 @@
 #include "audio/engine/TimelineClipPlayback.h"
 #include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/TransportTiming.h"
+#include "audio/engine/SequencerChangeEffects.h"
 #include "audio/engine/SequencerPlayback.h"
 #include "audio/engine/SequencerStateDocument.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
@@ -86,10 +92,7 @@ class PadAuditionEngineTestAccess;
 // Threads: the message thread constructs, destroys, prepares pads and posts; the device calls
 // audioDeviceAboutToStart before and audioDeviceStopped after a run of callbacks, never during
 // one. The audio thread never allocates, frees, locks, logs or waits.
-class PadAuditionEngine final : public juce::AudioIODeviceCallback,
-                                private SequencerPlayback::Effects,
-                                private AudioCommandHandlers,
-                                private RenderAheadGraph
+class PadAuditionEngine final : public juce::AudioIODeviceCallback
 {
 public:
     using PreparedPadPlayback = audio::PreparedPadPlayback;
@@ -445,121 +448,35 @@ public:
 private:
     friend class PadAuditionEngineTestAccess;
 
-    // Block pipeline (PadAuditionEngineRender.cpp) and its stages (PadAuditionEngineStages.cpp).
-    void renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
-                           int numSamples);
-    void renderAudioBlockDirect(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
-                                int numSamples, bool fromDeviceCallback);
-    void renderWithBlockSnapshots(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
-                                  int numSamples, bool fromDeviceCallback, const sequencer::TransportBlockInfo& block);
-    void renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output, int numSamples,
-                          const sequencer::TransportBlockInfo& block);
-    void recordAudioCallbackTiming(double startSeconds, int numSamples);
-    bool canUseFastIdleMixerPath(const float* const* inputs, int numInputs,
-                                 const sequencer::TransportBlockInfo& block) const;
-    void answerBlockWithSilence();
-    void finishAudioCallbackReadPointers();
-    sequencer::TransportBlockInfo processSequencerTransportBlock(int numSamples);
-    bool tryRenderAheadAudioCallback(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
-                                     int numSamples);
-    void captureTimelineInput(const float* const* inputs, int numInputs, int numSamples,
-                              const sequencer::TransportBlockInfo& block);
-    void takeRoutingAndClipSnapshots();
-    void handleTransportPositionJump();
-    bool timelineCaptureRequestedOrActive() const;
-    bool mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const;
-    void settleIdleMixer();
-    void renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples);
-    void renderVoices(int startSample, int numSamples);
-    void applySequencerEvents(int firstEvent, int endEvent);
-    void applySequencerEvent(const sequencer::ScheduledPadEvent& event);
-    void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
-    void triggerSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
-    void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
-    void renderWholeBlockStages(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
-                                int numSamples, const sequencer::TransportBlockInfo& block);
-    void publishSilentMeters();
-    void publishPlayheadSnapshots();
-    void resetPlayheadSnapshots();
-    void updateLowLatencyLiveBypassAfterDirectBlock();
-    bool hasActiveLowLatencyLiveWork() const;
-
-    // Device lifecycle (PadAuditionEngine.cpp, PadAuditionEngineStages.cpp).
-    void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
-    void prepareProcessorsForBlockSize();
-    void resetPlaybackStatesOnDeviceStart();
-    void resetPlaybackStatesOnDeviceStop();
-
-    // Mixer routing (PadAuditionEngineRouting.cpp). The audio thread takes the published
-    // routing at the start of a block and holds its slot until the block is done.
-    const MixerRoutingSnapshot* takeMixerRoutingForAudio() noexcept;
-    void releaseMixerRoutingForAudio() noexcept;
-    bool mixerRoutingHasActiveInsertChain() const noexcept;
-    bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
-    // The buses' format, which the insert banks are prepared for.
-    MixerInsertStage::Format mixerInsertFormat() const noexcept;
-
-    // Message thread: loads an instrument pad's plug-in before any note can reach it.
-    void prepareInstrumentOfPadPlayback(const PreparedPadPlayback& playback);
-    // Control side: what the sequencer's state and transport changes reset.
-    void cancelSequencerCountIn();
-    void resetSequencerPlaybackForStateChange();
-    void resetTimelineAudioClipPlayback();
-
-    // Commands (PadAuditionEngineCommands.cpp) and the engine's own handlers of them.
-    void drainAudioCommands(bool processAll);
-    void takeKillAllRequest();
-    void triggerPreparedPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger) override;
-    void triggerInstrumentTrackOnAudioThread(std::uint64_t instrumentTrackId, const std::string& instrumentId, int note,
-                                             int velocity, int triggerKey, PadTriggerSource source) override;
-    void releaseInstrumentTrackOnAudioThread(std::uint64_t instrumentTrackId, const std::string& instrumentId, int note,
-                                             int triggerKey) override;
-    void stopInstrumentTrackOnAudioThread(std::uint64_t instrumentTrackId) override;
-    void stopPadOnAudioThread(const domain::PadTrackId& padTrackId, bool manualOnly) override;
-    void stopPadTriggerOnAudioThread(const domain::PadTrackId& padTrackId, int triggerKey, bool manualOnly) override;
-    void updateLoopParametersOnAudioThread(const domain::PadTrackId& padTrackId,
-                                           const domain::LoopSettings& loopSettings) override;
-    void updateCharacterEngineStateOnAudioThread(const domain::PadTrackId& padTrackId,
-                                                 const domain::CharacterEngineState& state) override;
-    void updateAuditionVelocityGainOnAudioThread(const domain::PadTrackId& padTrackId, float gain,
-                                                 bool manualOnly) override;
-    void killAllOnAudioThread() override;
-    void releaseAllSequencerVoices() override;
-
-    // What a change of the sequencer's playback asks of the engine
-    // (PadAuditionEnginePlaybackSources.cpp).
-    void postSequencerVoiceRelease() override;
-    void songLoopChanged() override;
-
-    // The graph the render-ahead worker renders (PadAuditionEngineRenderAhead.cpp).
-    using RenderAheadWorkerStep = RenderAheadWorker::Step;
-    bool canPlayAhead(int channels, int blockSize) const override;
-    bool canRenderAhead(int blockSize) const override;
-    void renderBlockAhead(juce::AudioBuffer<float>& block, int blockSize) override;
-    bool transportPlayingOrCountingIn() const;
-
-    // The collaborators, in the order they are built (each built after those it is handed).
+    // The collaborators, in the order they are built. A collaborator handed one built after it
+    // only keeps the reference until the engine is whole.
     std::shared_ptr<const AudioClock> clock; // times callbacks and stamps playheads
     AudioDeviceFormat deviceFormat;
     PadVoicePool voicePool;
     TransportTiming transportTiming;
     AudioRenderGate renderGate;
-    SequencerPlayback sequencerPlayback { *this, transportTiming };
+    AudioEngineHealth health;
+    SequencerChangeEffects sequencerEffects { commandSender, timelineClips, sequencerPlayback };
+    SequencerPlayback sequencerPlayback { sequencerEffects, transportTiming };
     MixerGraph mixerGraph;
     InstrumentPlayback instruments; // large fixed tables: the engine lives on the heap
     MixerRoutingHandover mixerRouting;
     MixerInsertStage mixerInserts { transportTiming.transport() };
     MasterLiveEffects liveEffects; // after the mix
     PadPlayheadBoard padPlayheads;
-    AudioCommandQueue commands { *this };
-    PreparedAudioCache preparedAudioCache;
-    AudioEngineHealth health;
+    PadPlayheadPublisher playheads { padPlayheads, transportTiming, *clock, voicePool, instruments };
+    EngineCommandHandlers commandHandlers { voicePool, instruments, mixerInserts, deviceFormat, health, playheads };
+    AudioCommandQueue commands { commandHandlers };
+    PadPlaybackPreparation padPreparation;
     RenderAheadWorker renderAhead;
+    AudioCommandSender commandSender { commands, health, renderAhead };
     MetronomeAndCountIn metronome;
     TimelineClipPlayback timelineClips; // within the pad samples' decode bounds
     TimelineInputCapture timelineInputCapture;
+    EngineBlockPipeline blockPipeline { { *clock, deviceFormat, renderGate, health, transportTiming, metronome,
+                                          timelineInputCapture, sequencerPlayback, mixerRouting, mixerInserts,
+                                          timelineClips, commands, commandHandlers, voicePool, instruments,
+                                          mixerGraph, liveEffects, playheads, renderAhead } };
 };
 
 } // namespace nolk::audio

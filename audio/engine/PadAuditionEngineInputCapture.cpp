@@ -1,12 +1,10 @@
-// Device inputs: captured for timeline recording in every block rendered for the device, and
-// heard through the buses of audio tracks that monitor them.
+// Timeline input capture as the facade gives it; the block pipeline captures in every block
+// rendered for the device.
 
 #include "audio/engine/PadAuditionEngine.h"
 
 namespace nolk::audio
 {
-
-// --- Message thread ------------------------------------------------------------------------
 
 void PadAuditionEngine::startTimelineInputCapture(bool waitForTransport)
 {
@@ -52,25 +50,6 @@ int PadAuditionEngine::readTimelineInputCapture(juce::AudioBuffer<float>& destin
                                                 std::vector<TimelineInputCaptureStretch>& stretches)
 {
     return timelineInputCapture.read(destination, &stretches);
-}
-
-// --- Audio thread --------------------------------------------------------------------------
-
-bool PadAuditionEngine::timelineCaptureRequestedOrActive() const
-{
-    return timelineInputCapture.isRequestedOrActive();
-}
-
-void PadAuditionEngine::captureTimelineInput(const float* const* inputs, int numInputs, int numSamples,
-                                             const sequencer::TransportBlockInfo& block)
-{
-    timelineInputCapture.capture(inputs, numInputs, numSamples, block);
-}
-
-bool PadAuditionEngine::mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept
-{
-    const auto* routing = mixerRouting.current();
-    return numInputs > 0 && inputs != nullptr && routing != nullptr && MixerRoutingHandover::needsAudioInput(*routing);
 }
 
 } // namespace nolk::audio

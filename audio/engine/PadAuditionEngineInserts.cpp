@@ -6,11 +6,6 @@
 namespace nolk::audio
 {
 
-MixerInsertStage::Format PadAuditionEngine::mixerInsertFormat() const noexcept
-{
-    return { deviceFormat.sampleRate(), mixerGraph.channels(), mixerGraph.blockSize() };
-}
-
 void PadAuditionEngine::setExternalPluginInsertProcessor(ExternalPluginInsertProcessor* processor) noexcept
 {
     mixerInserts.setHost(processor);

@@ -8,9 +8,7 @@ namespace nolk::audio
 
 void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
 {
-    mixerGraph.prepare(numChannels, numSamples);
-    mixerInserts.prepareDelayLines(mixerInsertFormat(), mixerRouting.latest());
-    mixerRouting.emptyDeliveries(MixerRoutingHandover::Delivery::delayLines);
+    blockPipeline.prepareBuses(numChannels, numSamples);
 }
 
 MixerMeterSnapshot PadAuditionEngine::currentMixerMeters() const noexcept

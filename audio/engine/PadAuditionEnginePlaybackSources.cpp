@@ -6,20 +6,6 @@
 namespace nolk::audio
 {
 
-// The release reaches the audio thread before the new snapshot, so the old source's voices
-// end before the new source schedules. A full ring drops it (counted); the switch still happens.
-void PadAuditionEngine::postSequencerVoiceRelease()
-{
-    AudioCommand command;
-    command.type = AudioCommandType::releaseAllSequencerVoices;
-    postAudioCommand(command);
-}
-
-void PadAuditionEngine::songLoopChanged()
-{
-    publishTimelineAudioLoopMode();
-}
-
 std::uint8_t PadAuditionEngine::getSequencerPlaybackSequenceNumber() const
 {
     return sequencerPlayback.sequenceNumber();

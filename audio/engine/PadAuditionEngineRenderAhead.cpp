@@ -1,8 +1,7 @@
 // Render-ahead as the facade gives it: the worker, its FIFO and the callback's choice live in
-// RenderAheadWorker; the engine is the graph it renders, and re-prepares the graph for a new
-// block size away from every render (see AudioRenderGate).
+// RenderAheadWorker, the graph it renders is the block pipeline; the engine re-prepares the
+// graph for a new block size away from every render (see AudioRenderGate).
 
-#include "audio/engine/AudioRenderingThread.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 #include "audio/engine/PadAuditionEngine.h"
 
@@ -57,7 +56,7 @@ bool PadAuditionEngine::reprepareForProcessBlockSize()
         std::this_thread::sleep_for(reprepareWaitSleep);
     const bool idle = renderGate.rendersInFlight() == 0;
     if (idle)
-        prepareProcessingGraphForBlockSize(renderAhead.channels(), renderGate.deviceBlockSize());
+        blockPipeline.prepareGraph(renderAhead.channels(), renderGate.deviceBlockSize());
 
     renderAhead.start();
     renderGate.setReprepareInProgress(false);
@@ -77,62 +76,6 @@ void PadAuditionEngine::requestLowLatencyLiveBypass()
 int PadAuditionEngine::renderAheadReadyFrames() const noexcept
 {
     return renderAhead.readyFrames();
-}
-
-// --- The graph the worker renders ----------------------------------------------------------
-
-bool PadAuditionEngine::transportPlayingOrCountingIn() const
-{
-    return transportTiming.transport().isPlaying() || metronome.isCountInActive();
-}
-
-bool PadAuditionEngine::canPlayAhead(int channels, int blockSize) const
-{
-    return channels <= mixerGraph.channels() && mixerGraph.blockSize() >= blockSize
-           && transportPlayingOrCountingIn() && ! timelineCaptureRequestedOrActive();
-}
-
-bool PadAuditionEngine::canRenderAhead(int blockSize) const
-{
-    return deviceFormat.sampleRate() > 0.0 && blockSize <= mixerGraph.blockSize()
-           && transportPlayingOrCountingIn() && ! timelineCaptureRequestedOrActive();
-}
-
-void PadAuditionEngine::renderBlockAhead(juce::AudioBuffer<float>& block, int blockSize)
-{
-    const ScopedAudioRenderingThread rendering;
-    renderAudioBlockDirect(nullptr, 0, block, blockSize, false);
-}
-
-// --- Device callback -----------------------------------------------------------------------
-
-bool PadAuditionEngine::tryRenderAheadAudioCallback(const float* const* inputs, int numInputs,
-                                                    juce::AudioBuffer<float>& output, int numSamples)
-{
-    const bool inputsWanted = inputs != nullptr && numInputs > 0 && mixerRouting.audioInputWanted();
-    switch (renderAhead.answerCallback(inputsWanted, output, numSamples))
-    {
-        case RenderAheadWorker::Answer::played: return true;
-        case RenderAheadWorker::Answer::silence: publishSilentMeters(); return true;
-        case RenderAheadWorker::Answer::direct:
-        default: return false;
-    }
-}
-
-// A voice started by hand, or an instrument pad or track holding a note played by hand or
-// sounding out its tail. MIDI instruments sound outside the engine and do not count.
-bool PadAuditionEngine::hasActiveLowLatencyLiveWork() const
-{
-    bool liveVoice = false;
-    voicePool.forEachListedVoice([&liveVoice](const PadAuditionVoice& voice) {
-        liveVoice = liveVoice || (voice.isActive() && ! voice.isSequencerVoice());
-    });
-    return liveVoice || instruments.hasLiveHostedWork();
-}
-
-void PadAuditionEngine::updateLowLatencyLiveBypassAfterDirectBlock()
-{
-    renderAhead.noteDirectBlock(hasActiveLowLatencyLiveWork());
 }
 
 } // namespace nolk::audio

@@ -9,6 +9,22 @@
 namespace nolk::audio
 {
 
+namespace
+{
+// Stops the transport and everything the sequencer plays, before its content is replaced.
+void stopPlaybackForStateChange(RenderAheadWorker& renderAhead, MetronomeAndCountIn& metronome,
+                                SequencerPlayback& playback, TransportTiming& timing, TimelineClipPlayback& clips)
+{
+    renderAhead.requestFlush();
+    metronome.cancelCountIn();
+    playback.clearSuppressions();
+    timing.transport().stop();
+    playback.clearPattern();
+    playback.clearSequence();
+    clips.reset();
+}
+} // namespace
+
 // Saving -------------------------------------------------------------------------------------
 
 juce::var PadAuditionEngine::saveSequencerState() const
@@ -47,7 +63,7 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
     if (loaded == nullptr)
         return false;
 
-    resetSequencerPlaybackForStateChange();
+    stopPlaybackForStateChange(renderAhead, metronome, sequencerPlayback, transportTiming, timelineClips);
 
     sequencerPlayback.adopt(std::move(loaded->patterns), std::move(loaded->sequences), std::move(loaded->arrangement),
                             loaded->song);
@@ -60,7 +76,7 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
     sequencerPlayback.playStoredSource(loaded->sequenceNumber, loaded->patternId);
 
     requestRenderAheadFlush();
-    cancelSequencerCountIn();
+    metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
     // Joined into one request, the audio thread applies both at its next block: stopped at
     // the stored playhead.
@@ -69,21 +85,9 @@ bool PadAuditionEngine::loadSequencerState(const juce::var& state)
     return true;
 }
 
-// Stops the transport and everything the sequencer plays, before its content is replaced.
-void PadAuditionEngine::resetSequencerPlaybackForStateChange()
-{
-    requestRenderAheadFlush();
-    cancelSequencerCountIn();
-    sequencerPlayback.clearSuppressions();
-    transportTiming.transport().stop();
-    sequencerPlayback.clearPattern();
-    sequencerPlayback.clearSequence();
-    resetTimelineAudioClipPlayback();
-}
-
 void PadAuditionEngine::clearSequencerState()
 {
-    resetSequencerPlaybackForStateChange();
+    stopPlaybackForStateChange(renderAhead, metronome, sequencerPlayback, transportTiming, timelineClips);
 
     sequencerPlayback.clearContent();
     transportTiming.transport().setTempoBpm(SequencerStateDocument::defaultTempoBpm);

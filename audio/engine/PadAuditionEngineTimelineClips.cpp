@@ -8,13 +8,11 @@
 namespace nolk::audio
 {
 
-// Message thread ---------------------------------------------------------------------------
-
 void PadAuditionEngine::publishTimelineAudioClipSnapshot(const TimelineAudioFileResolver& resolveFile)
 {
     if (! resolveFile)
     {
-        resetTimelineAudioClipPlayback();
+        timelineClips.reset(); // the audio thread drops every clip's play state at its next block
         return;
     }
     timelineClips.publish(
@@ -24,12 +22,6 @@ void PadAuditionEngine::publishTimelineAudioClipSnapshot(const TimelineAudioFile
 void PadAuditionEngine::clearTimelineAudioClipSnapshot()
 {
     timelineClips.clearPublished();
-}
-
-// The audio thread drops every clip's play state at the first block without a snapshot.
-void PadAuditionEngine::resetTimelineAudioClipPlayback()
-{
-    timelineClips.reset();
 }
 
 void PadAuditionEngine::releaseUnusedTimelineAudioClipSnapshots(int keptSlot)
@@ -106,14 +98,6 @@ bool PadAuditionEngine::timelineAudioClipExistsInSnapshot(const TimelineAudioCli
                                                           std::uint64_t audioClipId) const
 {
     return snapshot.contains(audioClipId);
-}
-
-// Audio thread -----------------------------------------------------------------------------
-
-void PadAuditionEngine::renderTimelineAudioClips(const sequencer::TransportBlockInfo& block)
-{
-    timelineClips.render(sequencerPlayback.timelineAudioEnabled(), block,
-                         { mixerRouting.current(), &mixerGraph.buses(), deviceFormat.sampleRate() });
 }
 
 } // namespace nolk::audio

@@ -12,7 +12,7 @@ void PadAuditionEngine::playSequencerTransport()
 {
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
-    cancelSequencerCountIn();
+    metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
     transportTiming.transport().play();
 }
@@ -22,7 +22,7 @@ void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
     const auto from = std::max<std::int64_t>(tick, 0);
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(from);
-    cancelSequencerCountIn();
+    metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
     transportTiming.transport().playFromTick(from);
 }
@@ -40,7 +40,7 @@ void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
 void PadAuditionEngine::pauseSequencerTransport()
 {
     requestRenderAheadFlush();
-    cancelSequencerCountIn();
+    metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
     transportTiming.transport().pause();
 }
@@ -48,7 +48,7 @@ void PadAuditionEngine::pauseSequencerTransport()
 void PadAuditionEngine::stopSequencerTransport()
 {
     requestRenderAheadFlush();
-    cancelSequencerCountIn();
+    metronome.cancelCountIn();
     sequencerPlayback.clearSuppressions();
     transportTiming.transport().stop();
 }
@@ -59,11 +59,6 @@ void PadAuditionEngine::seekSequencerTransportToTick(std::int64_t tick)
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(to);
     transportTiming.transport().seekToTick(to);
-}
-
-void PadAuditionEngine::cancelSequencerCountIn()
-{
-    metronome.cancelCountIn();
 }
 
 // Song loop ------------------------------------------------------------------------------

@@ -66,7 +66,7 @@ public:
     }
     static const PreparedAudioCache& preparedAudioCache(const PadAuditionEngine& engine) noexcept
     {
-        return engine.preparedAudioCache;
+        return engine.padPreparation.audioCache();
     }
 
     // Replaces what carries the commands out; null gives them back to the engine.
@@ -110,7 +110,7 @@ public:
     // The drain of one block, as the device (processAll) or the render-ahead worker runs it.
     static void drainAudioCommands(PadAuditionEngine& engine, bool processAll)
     {
-        engine.drainAudioCommands(processAll);
+        engine.blockPipeline.drainCommands(processAll);
     }
 
     // The message thread's table and the audio thread's view of it.
@@ -137,11 +137,11 @@ public:
     // a test thread may play the audio thread with it.
     static const MixerRoutingSnapshot* takeMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
     {
-        return engine.takeMixerRoutingForAudio();
+        return engine.blockPipeline.takeRouting();
     }
     static void releaseMixerRoutingForAudio(PadAuditionEngine& engine) noexcept
     {
-        engine.releaseMixerRoutingForAudio();
+        engine.blockPipeline.releaseRouting();
     }
     // Audio thread, between a take and a release.
     static int audioTrackRouteIndexForId(const PadAuditionEngine& engine, std::uint64_t trackId) noexcept
@@ -254,7 +254,7 @@ public:
     }
     // An engine built without its worker thread (options.renderAheadWorkerThread off): one
     // step of the worker, on the test's thread, between device blocks.
-    using RenderAheadWorkerStep = PadAuditionEngine::RenderAheadWorkerStep;
+    using RenderAheadWorkerStep = RenderAheadWorker::Step;
     static RenderAheadWorkerStep stepRenderAheadWorker(PadAuditionEngine& engine)
     {
         return engine.renderAhead.runStep();
@@ -282,7 +282,7 @@ public:
     static bool mixerRoutingNeedsAudioInput(const PadAuditionEngine& engine, const float* const* inputs,
                                             int numInputs) noexcept
     {
-        return engine.mixerRoutingNeedsAudioInput(inputs, numInputs);
+        return engine.blockPipeline.routingNeedsAudioInput(inputs, numInputs);
     }
     static void clearTrackBusSignalFlags(PadAuditionEngine& engine) noexcept { engine.mixerGraph.buses().clearSignalFlags(); }
     static void setTrackBusHasSignal(PadAuditionEngine& engine, int track) noexcept
@@ -291,7 +291,7 @@ public:
     }
     static bool canUseFastIdleMixerPath(const PadAuditionEngine& engine, const float* const* inputs, int numInputs)
     {
-        return engine.canUseFastIdleMixerPath(inputs, numInputs, {});
+        return engine.blockPipeline.canUseFastIdleMixerPath(inputs, numInputs, {});
     }
 
     // Instruments: the held-note states, and a sequencer event carried out on the test thread
@@ -310,19 +310,19 @@ public:
     }
     static void applySequencerInstrumentEvent(PadAuditionEngine& engine, const sequencer::ScheduledPadEvent& event)
     {
-        engine.takeMixerRoutingForAudio();
+        engine.blockPipeline.takeRouting();
         if (event.instrumentTrack)
         {
             if (event.noteOn)
-                engine.triggerSequencerInstrumentTrack(event);
+                engine.blockPipeline.triggerSequencerInstrumentTrack(event);
             else
-                engine.releaseSequencerInstrumentTrack(event);
+                engine.blockPipeline.releaseSequencerInstrumentTrack(event);
         }
         else if (! event.noteOn)
         {
             engine.instruments.releaseSequencerPadNotes(event, engine.externalPluginInsertProcessor());
         }
-        engine.releaseMixerRoutingForAudio();
+        engine.blockPipeline.releaseRouting();
     }
 };
 
