@@ -1,6 +1,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include "audio/devices/AudioDeviceStopsInFlight.h"
+#include "audio/engine/GlobalPadIndex.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 
 #include <algorithm>

@@ -4,73 +4,58 @@
 #include "audio/engine/ActiveInstrumentTrackState.h"
 #include "audio/engine/ActiveMidiInstrumentPadState.h"
 #include "audio/engine/AudioClock.h"
-#include "audio/engine/AudioDeviceFormat.h"
 #include "audio/engine/AudioCommand.h"
-#include "audio/engine/AudioCommandHandlers.h"
 #include "audio/engine/AudioCommandQueue.h"
 #include "audio/engine/AudioCommandSender.h"
-#include "audio/engine/EngineBlockPipeline.h"
-#include "audio/engine/EngineCommandHandlers.h"
+#include "audio/engine/AudioDeviceFormat.h"
 #include "audio/engine/AudioEngineHealth.h"
 #include "audio/engine/AudioEngineHealthSnapshot.h"
+#include "audio/engine/AudioRenderGate.h"
+#include "audio/engine/EngineBlockPipeline.h"
+#include "audio/engine/EngineCommandHandlers.h"
+#include "audio/engine/InstrumentPlayback.h"
+#include "audio/engine/MasterLiveEffects.h"
+#include "audio/engine/MetronomeAndCountIn.h"
 #include "audio/engine/MixerGraph.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "audio/engine/MixerInsertStage.h"
-#include "audio/engine/MixerMeterBoard.h"
 #include "audio/engine/MixerMeterSnapshot.h"
 #include "audio/engine/MixerRoutingHandover.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
-#include "audio/engine/OutputSafetyStage.h"
-#include "audio/engine/PadResampleRenderRequest.h"
-#include "audio/engine/PadResampleRenderResult.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
 #include "audio/engine/PadPlaybackPreparation.h"
-#include "audio/engine/PadVoicePool.h"
-#include "audio/engine/PadPlayheadSnapshot.h"
 #include "audio/engine/PadPlayheadBoard.h"
 #include "audio/engine/PadPlayheadPublisher.h"
-#include "audio/engine/GlobalPadIndex.h"
-#include "audio/engine/InstrumentPlayback.h"
-#include "audio/engine/PreparedAudioCache.h"
+#include "audio/engine/PadPlayheadSnapshot.h"
+#include "audio/engine/PadResampleRenderRequest.h"
+#include "audio/engine/PadResampleRenderResult.h"
+#include "audio/engine/PadVoicePool.h"
 #include "audio/engine/PreparedPadPlayback.h"
-#include "audio/engine/AudioRenderGate.h"
 #include "audio/engine/RenderAheadWorker.h"
-#include "audio/engine/MasterLiveEffects.h"
-#include "audio/engine/MetronomeAndCountIn.h"
+#include "audio/engine/SequencerChangeEffects.h"
 #include "audio/engine/SequencerMetronomeSettings.h"
+#include "audio/engine/SequencerPlayback.h"
+#include "audio/engine/SequencerPlaybackSourceKind.h"
+#include "audio/engine/SequencerStateDocument.h"
 #include "audio/engine/TimelineClipPlayback.h"
 #include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/TransportTiming.h"
-#include "audio/engine/SequencerChangeEffects.h"
-#include "audio/engine/SequencerPlayback.h"
-#include "audio/engine/SequencerStateDocument.h"
-#include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
 #include "sequencer/SequencerSongEngine.h"
 #include "sequencer/SequencerValidation.h"
-#include "sequencer/realtime/PadAddress.h"
-#include "sequencer/realtime/ScheduledPadEvent.h"
-#include "sequencer/realtime/SchedulerBlockResult.h"
-#include "sequencer/realtime/SequencerPlaybackScheduler.h"
 #include "sequencer/realtime/SequencerTransport.h"
-#include "sequencer/realtime/TransportBlockInfo.h"
-#include "sequencer/realtime/TripleBufferHandover.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace nolk::audio
@@ -83,8 +68,9 @@ class PadAuditionEngineTestAccess;
 // collaborators it owns: the voice pool, transport and timing, the sequencer's playback, the
 // mixer's routing, inserts and bus graph, instruments, timeline clips and input capture, live
 // effects, metronome and count-in, render-ahead, the command queue and the health counters.
-// It forwards its interface to them and runs each block as a fixed list of their stages;
-// commands arrive through a ring of 1024, snapshots through three-slot handovers.
+// It forwards its interface to them; its block pipeline (EngineBlockPipeline) runs each block as a
+// fixed list of their stages. Commands arrive through a ring of 1024, snapshots through
+// three-slot handovers.
 //
 // Its fixed tables make it far larger than a thread's stack: always create it on the heap with
 // std::make_unique, tests included.

@@ -3,6 +3,8 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
+#include "audio/engine/GlobalPadIndex.h"
+
 namespace nolk::audio
 {
 
