@@ -520,8 +520,8 @@ bool EngineBlockPipeline::transportPlayingOrCountingIn() const
 
 bool EngineBlockPipeline::canPlayAhead(int channels, int blockSize) const
 {
-    return channels <= parts.mixer.channels() && parts.mixer.blockSize() >= blockSize
-           && transportPlayingOrCountingIn() && ! parts.inputCapture.isRequestedOrActive();
+    return channels <= parts.mixer.channels() && parts.mixer.blockSize() >= blockSize && transportPlayingOrCountingIn()
+           && ! parts.inputCapture.isRequestedOrActive();
 }
 
 bool EngineBlockPipeline::canRenderAhead(int blockSize) const

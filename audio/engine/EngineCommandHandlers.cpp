@@ -46,8 +46,8 @@ void EngineCommandHandlers::triggerPreparedPad(const PreparedPadPlayback& playba
 }
 
 void EngineCommandHandlers::triggerInstrumentTrackOnAudioThread(std::uint64_t instrumentTrackId,
-                                                                const std::string& instrumentId, int note,
-                                                                int velocity, int triggerKey, PadTriggerSource source)
+                                                                const std::string& instrumentId, int note, int velocity,
+                                                                int triggerKey, PadTriggerSource source)
 {
     instruments.triggerTrack(instrumentTrackId, instrumentId, note, velocity, triggerKey, source, host.currentHost());
 }

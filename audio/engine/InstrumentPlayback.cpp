@@ -119,8 +119,7 @@ bool InstrumentPlayback::triggerPad(const PreparedPadPlayback& playback, const P
     {
         if (state.active)
             for (std::size_t index = 0; index < state.count(); ++index)
-                host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index],
-                                                state.triggerKeys[index]);
+                host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[index], state.triggerKeys[index]);
         state.reset();
         state.padTrackId = playback.padTrackId;
         state.instrumentId.assign(playback.instrumentId);
@@ -144,8 +143,7 @@ bool InstrumentPlayback::triggerPad(const PreparedPadPlayback& playback, const P
             host->noteOffExternalInstrument(state.instrumentId.str(), state.notes[0], state.triggerKeys[0]);
             state.removeOldest();
         }
-        state.append(note, velocity, trigger.triggerKey, trigger.source, serials.next(), trigger.eventId,
-                     trigger.tick);
+        state.append(note, velocity, trigger.triggerKey, trigger.source, serials.next(), trigger.eventId, trigger.tick);
         state.tailBlocks = 0;
         host->noteOnExternalInstrument(state.instrumentId.str(), note, velocity, trigger.triggerKey);
     }
@@ -255,8 +253,7 @@ bool InstrumentPlayback::triggerMidiPad(const PreparedPadPlayback& playback, con
         return false;
 
     auto& state = midiPads[static_cast<std::size_t>(padIndex)];
-    if (! (state.active
-           && state.midiSource.midiOutputIdentifier == playback.midiInstrument.midiOutputIdentifier))
+    if (! (state.active && state.midiSource.midiOutputIdentifier == playback.midiInstrument.midiOutputIdentifier))
     {
         // The old output hears the end of every note it was sent.
         if (state.active)
@@ -275,8 +272,7 @@ bool InstrumentPlayback::triggerMidiPad(const PreparedPadPlayback& playback, con
         sendMidi(state.midiSource, state.padTrackId, state.notes[0], 0, false);
         state.removeOldest();
     }
-    state.append(note, velocity, trigger.triggerKey, trigger.source, serials.next(), trigger.eventId,
-                     trigger.tick);
+    state.append(note, velocity, trigger.triggerKey, trigger.source, serials.next(), trigger.eventId, trigger.tick);
     sendMidi(playback.midiInstrument, playback.padTrackId, note, velocity, true);
     return true;
 }
@@ -286,8 +282,7 @@ void InstrumentPlayback::sendMidi(const domain::MidiInstrumentSource& source, co
 {
     if (! midiOutput || ! source.hasMidiOutput())
         return;
-    midiOutput(source, padTrackId, 0, std::clamp(note, 0, 127), std::clamp(velocity, 0, 127),
-                                 noteOn);
+    midiOutput(source, padTrackId, 0, std::clamp(note, 0, 127), std::clamp(velocity, 0, 127), noteOn);
 }
 
 void InstrumentPlayback::triggerTrack(std::uint64_t audioTrackId, const std::string& instrumentId, int note,
@@ -416,8 +411,8 @@ void InstrumentPlayback::renderPads(const MixerRoutingSnapshot* routing, MixerBu
         if (! routing->padRoutes[padIndex].isRouted())
             continue; // a pad without a group neither sounds nor uses up its tail
 
-        host->processExternalInstrument(state.instrumentId.str(), buses.padBus(static_cast<int>(padIndex)),
-                                        startSample, numSamples);
+        host->processExternalInstrument(state.instrumentId.str(), buses.padBus(static_cast<int>(padIndex)), startSample,
+                                        numSamples);
         buses.padBusHasSignal[padIndex] = 1;
         buses.padBusDirty[padIndex] = 1;
         if (state.heldNoteCount == 0 && --state.tailBlocks <= 0)
@@ -451,8 +446,7 @@ void InstrumentPlayback::renderTracks(const MixerRoutingSnapshot* routing, Mixer
             continue;
         }
 
-        host->processExternalInstrument(slot.instrumentId.str(), buses.trackBus(routeIndex), startSample,
-                                        numSamples);
+        host->processExternalInstrument(slot.instrumentId.str(), buses.trackBus(routeIndex), startSample, numSamples);
         buses.trackBusHasSignal[static_cast<std::size_t>(routeIndex)] = 1;
         buses.trackBusDirty[static_cast<std::size_t>(routeIndex)] = 1;
         if (slot.heldNoteCount == 0 && --slot.tailBlocks <= 0)

@@ -57,7 +57,8 @@ public:
     // Each true when the pad's instrument took the notes.
     bool triggerPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger,
                     ExternalPluginInsertProcessor* host, PadTriggerSerials& serials);
-    bool triggerMidiPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger, PadTriggerSerials& serials);
+    bool triggerMidiPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger,
+                        PadTriggerSerials& serials);
     // A pad's hosted notes: with a trigger key only the notes it started; in manual-only mode
     // only the notes no sequencer started. The tail starts once none is left.
     void stopPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey, bool manualOnly,

@@ -170,6 +170,7 @@ void feedSends(const MixerChannelRoute& route, MixerBuses& buses, StripOutputs& 
         buses.sendBusDirty[1] = 1;
     }
 }
+
 float monitoredSample(float sample) noexcept
 {
     return std::isfinite(sample) ? std::clamp(sample, -monitoredSampleLimit, monitoredSampleLimit) : 0.0f;
@@ -397,10 +398,9 @@ void MixerGraph::routeTracksToMix(const MixerRoutingSnapshot* current, MixerStri
                  meters.audioTracks[trackSlot].peak);
 
         const bool audibleSignal = channels > 0 && active && targets.gain > 0.0f;
-        const bool alignedTail =
-            inserts.runsThisBlock()
-            && inserts.delayHoldsSignal(DelayLine::trackAlignment, track, scratch, 0, numSamples,
-                                              inserts.trackAlignmentDelay(), audibleSignal);
+        const bool alignedTail = inserts.runsThisBlock()
+                                 && inserts.delayHoldsSignal(DelayLine::trackAlignment, track, scratch, 0, numSamples,
+                                                             inserts.trackAlignmentDelay(), audibleSignal);
         if (! audibleSignal && ! alignedTail)
             continue;
         mixerBuses.masterMixBusActive = true;
@@ -419,8 +419,8 @@ void MixerGraph::mixGroupsToOutput(const MixerRoutingSnapshot* routing, MixerStr
     mixMasterIntoOutput(*routing, inserts, output, numSamples, coefficient);
 }
 
-void MixerGraph::mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerStripInserts& inserts, int outputChannels,
-                                     int numSamples, float coefficient) noexcept
+void MixerGraph::mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerStripInserts& inserts,
+                                     int outputChannels, int numSamples, float coefficient) noexcept
 {
     auto& meters = blockMeters;
     auto& mixBus = mixerBuses.masterMixBus();
@@ -455,11 +455,9 @@ void MixerGraph::mixGroupsIntoMixBus(const MixerRoutingSnapshot& routing, MixerS
         mixStrip(bus, 0, numSamples, channels, state, targets, coefficient, outputs, false, meters.groups[groupSlot]);
 
         const bool audibleSignal = channels > 0 && used && targets.gain > 0.0f;
-        const bool delayedTail =
-            inserts.runsThisBlock()
-            && inserts.delayHoldsSignal(DelayLine::group, group, scratch, 0, numSamples,
-                                              inserts.groupSendDelay(groupSlot, false),
-                                              audibleSignal);
+        const bool delayedTail = inserts.runsThisBlock()
+                                 && inserts.delayHoldsSignal(DelayLine::group, group, scratch, 0, numSamples,
+                                                             inserts.groupSendDelay(groupSlot, false), audibleSignal);
         if (! audibleSignal && ! delayedTail)
             continue;
         mixerBuses.masterMixBusActive = true;
@@ -485,8 +483,8 @@ void MixerGraph::mixSendReturnsIntoMixBus(const MixerRoutingSnapshot& routing, M
         {
             inserts.processChain(route.inserts, bus, 0, numSamples);
             if (inserts.delayHoldsSignal(DelayLine::send, send, bus, 0, numSamples,
-                                               inserts.groupSendDelay(sendSlot, true),
-                                               mixerBuses.sendBusDirty[sendSlot] != 0))
+                                         inserts.groupSendDelay(sendSlot, true),
+                                         mixerBuses.sendBusDirty[sendSlot] != 0))
                 mixerBuses.sendBusDirty[sendSlot] = 1;
         }
         if (mixerBuses.sendBusDirty[sendSlot] == 0)

@@ -29,8 +29,8 @@ public:
     // Whether inserts run this block at all (a block without a routing runs none).
     virtual bool runsThisBlock() const noexcept = 0;
     // Runs the chain in place, if inserts run this block.
-    virtual void processChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer,
-                              int startSample, int numSamples) noexcept = 0;
+    virtual void processChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
+                              int numSamples) noexcept = 0;
     // The compensation delay of a pad or track source, and of a group or send return.
     virtual int sourceDelay(std::size_t index, bool isAudioTrack) const noexcept = 0;
     virtual int groupSendDelay(std::size_t index, bool isSend) const noexcept = 0;

@@ -17,8 +17,8 @@ void PadAuditionEngine::setMidiInstrumentOutputCallback(MidiInstrumentOutputCall
 }
 
 bool PadAuditionEngine::triggerInstrumentTrack(std::uint64_t audioTrackId, const std::string& instrumentId,
-                                               const domain::ExternalPluginInsertState& state, int note,
-                                               int velocity, int noteKey)
+                                               const domain::ExternalPluginInsertState& state, int note, int velocity,
+                                               int noteKey)
 {
     auto* host = externalPluginInsertProcessor();
     if (audioTrackId == 0 || instrumentId.empty() || ! state.isValid() || host == nullptr)

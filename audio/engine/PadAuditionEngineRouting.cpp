@@ -12,7 +12,8 @@ void PadAuditionEngine::publishMixerRoutingSnapshot(const MixerRoutingSnapshot& 
         // Hosted plug-in inserts and instrument-track plug-ins are prepared here, on the calling
         // thread, before the audio thread can see them; this slot's bank also rebuilds its
         // latency map. Then the delay lines and processors the audio side may lack go along.
-        mixerInserts.prepareSlotBank(slot, mixerRouting.latest(), mixerGraph.format(deviceFormat.sampleRate()), prepareExternalPlugins);
+        mixerInserts.prepareSlotBank(slot, mixerRouting.latest(), mixerGraph.format(deviceFormat.sampleRate()),
+                                     prepareExternalPlugins);
         mixerInserts.deliver(published, mixerRouting.takenPublication());
     });
 }

@@ -169,5 +169,4 @@ const sequencer::SequencerArrangementEngine& PadAuditionEngine::getSequencerArra
     return sequencerPlayback.arrangement();
 }
 
-
 } // namespace nolk::audio

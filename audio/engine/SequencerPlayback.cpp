@@ -410,22 +410,21 @@ bool SequencerPlayback::appendSongPattern(std::uint64_t patternId, int repeats, 
     return songEngine.appendPattern(patternEngine, arrangementEngine, patternId, repeats, firstBlockId);
 }
 
-bool SequencerPlayback::appendSongSequence(std::uint8_t sequenceNumber, int repeats,
-                                                    std::uint64_t& firstBlockId)
+bool SequencerPlayback::appendSongSequence(std::uint8_t sequenceNumber, int repeats, std::uint64_t& firstBlockId)
 {
     return songEngine.appendSequence(patternEngine, sequenceEngine, arrangementEngine, sequenceNumber, repeats,
                                      firstBlockId);
 }
 
 bool SequencerPlayback::insertSongPattern(int entryIndex, std::uint64_t patternId, int repeats,
-                                                   std::uint64_t& firstBlockId)
+                                          std::uint64_t& firstBlockId)
 {
     return songEngine.insertPatternAtEntry(patternEngine, arrangementEngine, entryIndex, patternId, repeats,
                                            firstBlockId);
 }
 
 bool SequencerPlayback::insertSongSequence(int entryIndex, std::uint8_t sequenceNumber, int repeats,
-                                                    std::uint64_t& firstBlockId)
+                                           std::uint64_t& firstBlockId)
 {
     return songEngine.insertSequenceAtEntry(patternEngine, sequenceEngine, arrangementEngine, entryIndex,
                                             sequenceNumber, repeats, firstBlockId);
@@ -454,9 +453,9 @@ SequencerPlayback::SongLoopRange SequencerPlayback::effectiveLoopRange() const
     const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
     const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
     // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
-    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, timing.signatureNumerator(),
-                                                           timing.signatureDenominator())
-                        : sequencer::defaultBarTicks };
+    return { 0, end > 0
+                    ? sequencer::tickRoundedUpToBarEnd(end, timing.signatureNumerator(), timing.signatureDenominator())
+                    : sequencer::defaultBarTicks };
 }
 
 bool SequencerPlayback::updateLoopBypassForTick(std::int64_t tick)

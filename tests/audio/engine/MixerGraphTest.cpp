@@ -257,8 +257,8 @@ TEST_F(MixerGraphTest, SendsFeedTheReturnsAtTheirLevelsAndPans)
         { "return A muted", [](MixerRoutingSnapshot& r) { r.sendARoute.muted = true; }, 0.5625f, 0.5625f },
         { "a muted group takes its pads' sends along", [](MixerRoutingSnapshot& r) { r.groupRoutes[0].muted = true; },
           0.0f, 0.0f },
-        { "the pad's fader scales what it sends",
-          [](MixerRoutingSnapshot& r) { r.padRoutes[0].route.gain = 0.5f; }, 0.40625f, 0.40625f },
+        { "the pad's fader scales what it sends", [](MixerRoutingSnapshot& r) { r.padRoutes[0].route.gain = 0.5f; },
+          0.40625f, 0.40625f },
     };
     for (const auto& c : cases)
     {
@@ -348,8 +348,7 @@ TEST_F(MixerGraphTest, EachStripIsDelayedByTheCompensationOfItsLine)
               d.groupDelays[0] = 7;
           },
           22 },
-        { "a send return's delay is not the group's", false, [](DelayingStripInserts& d) { d.sendDelays[0] = 9; },
-          5 },
+        { "a send return's delay is not the group's", false, [](DelayingStripInserts& d) { d.sendDelays[0] = 9; }, 5 },
         { "a track's source delay", true, [](DelayingStripInserts& d) { d.trackDelays[0] = 3; }, 8 },
         { "a pad's delay is not the track's", true, [](DelayingStripInserts& d) { d.padDelays[0] = 3; }, 5 },
         { "a track waits for the slowest bus after its fader", true,
