@@ -26,7 +26,7 @@ constexpr double graphRate = 48000.0;
 constexpr int graphBlock = 64;
 constexpr float graphTolerance = 1e-6f;
 
-using Line = MixerStripInserts::Line;
+using InsertLine = MixerStripInserts::Line;
 
 // Inserts that run no chain and delay each line by the delay the graph asks it for, keeping
 // every frame a line was given. Without runs set the graph sees no inserts at all.
@@ -51,12 +51,12 @@ public:
         return delayOf(isSend ? sendDelays : groupDelays, index);
     }
     int trackAlignmentDelay() const noexcept override { return alignmentDelay; }
-    bool holdsTail(Line line, int index) const noexcept override
+    bool holdsTail(InsertLine line, int index) const noexcept override
     {
         const auto found = lines.find({ line, index });
         return found != lines.end() && found->second.pending();
     }
-    bool delayHoldsSignal(Line line, int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+    bool delayHoldsSignal(InsertLine line, int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                           int samples, bool) noexcept override
     {
         auto& history = lines[{ line, index }];
@@ -102,7 +102,7 @@ private:
         return found != delays.end() ? found->second : 0;
     }
 
-    std::map<std::pair<Line, int>, History> lines;
+    std::map<std::pair<InsertLine, int>, History> lines;
 };
 
 class MixerGraphTest : public ::testing::Test
@@ -186,16 +186,18 @@ protected:
     juce::AudioBuffer<float> output;
 };
 
+// A routing edit and what the output's two channels then hear.
+struct HeardCase
+{
+    const char* name;
+    std::function<void(MixerRoutingSnapshot&)> edit;
+    float left;
+    float right;
+};
+
 TEST_F(MixerGraphTest, APadIsHeardThroughItsGroupAndTheMasterAtTheirGains)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(MixerRoutingSnapshot&)> edit;
-        float left;
-        float right;
-    };
-    const Case cases[] = {
+    const HeardCase cases[] = {
         { "every strip at unity", [](MixerRoutingSnapshot&) {}, 0.5f, 0.5f },
         { "the three gains multiply",
           [](MixerRoutingSnapshot& r) {
@@ -241,16 +243,9 @@ TEST_F(MixerGraphTest, APadIsHeardThroughItsGroupAndTheMasterAtTheirGains)
 
 TEST_F(MixerGraphTest, SendsFeedTheReturnsAtTheirLevelsAndPans)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(MixerRoutingSnapshot&)> edit;
-        float left;
-        float right;
-    };
     // Pad 0 at 0.5 sends half to A and a quarter to B; B returns at half gain. Straight through
     // the group that is 0.5, through A 0.25, through B 0.0625.
-    const Case cases[] = {
+    const HeardCase cases[] = {
         { "both returns centred", [](MixerRoutingSnapshot&) {}, 0.8125f, 0.8125f },
         { "return A panned left", [](MixerRoutingSnapshot& r) { r.sendARoute.pan = -1.0f; }, 0.8125f, 0.5625f },
         { "return B half right", [](MixerRoutingSnapshot& r) { r.sendBRoute.pan = 0.5f; }, 0.78125f, 0.8125f },

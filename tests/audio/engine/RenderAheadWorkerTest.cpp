@@ -17,10 +17,10 @@ namespace
 {
 
 constexpr int aheadBlock = 256;
-constexpr int deviceBlock = 64;
+constexpr int callbackBlock = 64;
 
-using Answer = RenderAheadWorker::Answer;
-using Step = RenderAheadWorker::Step;
+using WorkerAnswer = RenderAheadWorker::Answer;
+using WorkerStep = RenderAheadWorker::Step;
 
 // Frame n of everything it renders is n + 1 (on both channels), counted over all its renders.
 class NumberingGraph final : public RenderAheadGraph
@@ -50,24 +50,24 @@ class RenderAheadRig
 public:
     RenderAheadRig()
     {
-        gate.setDeviceBlockSize(deviceBlock);
+        gate.setDeviceBlockSize(callbackBlock);
         worker.setProcessBlockSize(aheadBlock, [this] { ++sizeChanges; });
         worker.prepare(2);
         worker.start();
     }
 
     // One device block into the output; the answer.
-    Answer callback(bool inputsWanted = false)
+    WorkerAnswer callback(bool inputsWanted = false)
     {
         output.clear();
-        return worker.answerCallback(inputsWanted, output, deviceBlock);
+        return worker.answerCallback(inputsWanted, output, callbackBlock);
     }
 
     // The callback engaged and one block rendered ahead, ready to be played.
     void engageWithABlockReady()
     {
-        ASSERT_EQ(callback(), Answer::silence); // engaging: nothing rendered yet
-        ASSERT_EQ(worker.runStep(), Step::rendered);
+        ASSERT_EQ(callback(), WorkerAnswer::silence); // engaging: nothing rendered yet
+        ASSERT_EQ(worker.runStep(), WorkerStep::rendered);
         ASSERT_EQ(worker.readyFrames(), aheadBlock);
     }
 
@@ -77,7 +77,7 @@ public:
     AudioEngineHealth health;
     NumberingGraph graph;
     RenderAheadWorker worker { true, false, gate, health, graph };
-    juce::AudioBuffer<float> output { 2, deviceBlock };
+    juce::AudioBuffer<float> output { 2, callbackBlock };
     int sizeChanges { 0 };
 };
 
@@ -85,26 +85,26 @@ TEST(RenderAheadWorker, FillsTheFifoThatTheCallbackPlaysFrameForFrame)
 {
     RenderAheadRig rig;
     EXPECT_EQ(rig.sizeChanges, 1);
-    EXPECT_EQ(rig.worker.runStep(), Step::waiting) << "nothing renders before a callback engages";
+    EXPECT_EQ(rig.worker.runStep(), WorkerStep::waiting) << "nothing renders before a callback engages";
     rig.engageWithABlockReady();
-    EXPECT_EQ(rig.worker.runStep(), Step::ahead) << "one block ahead is enough";
+    EXPECT_EQ(rig.worker.runStep(), WorkerStep::ahead) << "one block ahead is enough";
 
-    for (int block = 0; block < aheadBlock / deviceBlock; ++block)
+    for (int block = 0; block < aheadBlock / callbackBlock; ++block)
     {
         SCOPED_TRACE(block);
-        ASSERT_EQ(rig.callback(), Answer::played);
-        for (int frame = 0; frame < deviceBlock; ++frame)
+        ASSERT_EQ(rig.callback(), WorkerAnswer::played);
+        for (int frame = 0; frame < callbackBlock; ++frame)
         {
-            const auto expected = static_cast<float>(block * deviceBlock + frame + 1);
+            const auto expected = static_cast<float>(block * callbackBlock + frame + 1);
             ASSERT_EQ(rig.output.getSample(0, frame), expected);
             ASSERT_EQ(rig.output.getSample(1, frame), expected);
         }
     }
-    EXPECT_EQ(rig.callback(), Answer::silence) << "an empty FIFO is an underrun, not a direct render";
+    EXPECT_EQ(rig.callback(), WorkerAnswer::silence) << "an empty FIFO is an underrun, not a direct render";
 
     // The worker goes on where the graph left off.
-    ASSERT_EQ(rig.worker.runStep(), Step::rendered);
-    ASSERT_EQ(rig.callback(), Answer::played);
+    ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
+    ASSERT_EQ(rig.callback(), WorkerAnswer::played);
     EXPECT_EQ(rig.firstFrame(), static_cast<float>(aheadBlock + 1));
 }
 
@@ -115,26 +115,26 @@ TEST(RenderAheadWorker, WhatNeedsAnImmediateAnswerSendsTheCallbackBackToRenderin
         const char* name;
         std::function<void(RenderAheadRig&)> change;
         bool inputsWanted;
-        Answer answer;
+        WorkerAnswer answer;
         bool fifoKept;
     };
     const Case cases[] = {
-        { "nothing changed", [](RenderAheadRig&) {}, false, Answer::played, true },
-        { "the graph may not play ahead", [](RenderAheadRig& r) { r.graph.mayPlay = false; }, false, Answer::direct,
+        { "nothing changed", [](RenderAheadRig&) {}, false, WorkerAnswer::played, true },
+        { "the graph may not play ahead", [](RenderAheadRig& r) { r.graph.mayPlay = false; }, false, WorkerAnswer::direct,
           true },
-        { "the routing takes the device inputs", [](RenderAheadRig&) {}, true, Answer::direct, false },
+        { "the routing takes the device inputs", [](RenderAheadRig&) {}, true, WorkerAnswer::direct, false },
         { "a live sound asked for a bypass", [](RenderAheadRig& r) { r.worker.requestLowLatencyBypass(); }, false,
-          Answer::direct, false },
+          WorkerAnswer::direct, false },
         { "the graph is inside a worker render",
           [](RenderAheadRig& r) {
               r.graph.mayPlay = false;
               RenderAheadWorkerTestAccess::setWorkerRendering(r.worker, true);
           },
-          false, Answer::silence, true },
-        { "what was rendered is stale", [](RenderAheadRig& r) { r.worker.requestFlush(); }, false, Answer::silence,
+          false, WorkerAnswer::silence, true },
+        { "what was rendered is stale", [](RenderAheadRig& r) { r.worker.requestFlush(); }, false, WorkerAnswer::silence,
           false },
         { "the worker was withdrawn, as for a re-preparation", [](RenderAheadRig& r) { r.worker.withdraw(); }, false,
-          Answer::silence, false },
+          WorkerAnswer::silence, false },
     };
     for (const auto& c : cases)
     {
@@ -145,9 +145,9 @@ TEST(RenderAheadWorker, WhatNeedsAnImmediateAnswerSendsTheCallbackBackToRenderin
         EXPECT_EQ(rig.callback(c.inputsWanted), c.answer);
         EXPECT_EQ(rig.worker.readyFrames() > 0, c.fifoKept);
         // A callback that renders directly leaves the worker without permission to render.
-        if (c.answer == Answer::direct)
+        if (c.answer == WorkerAnswer::direct)
         {
-            EXPECT_EQ(rig.worker.runStep(), Step::waiting);
+            EXPECT_EQ(rig.worker.runStep(), WorkerStep::waiting);
         }
     }
 }
@@ -158,17 +158,17 @@ TEST(RenderAheadWorker, ABypassHoldsForItsBlocksAfterTheLastLiveSound)
     rig.engageWithABlockReady();
     rig.worker.requestLowLatencyBypass();
     EXPECT_EQ(rig.worker.lowLatencyBypassBlocks(), RenderAheadWorker::lowLatencyBypassHoldBlocks);
-    ASSERT_EQ(rig.callback(), Answer::direct);
+    ASSERT_EQ(rig.callback(), WorkerAnswer::direct);
     rig.worker.noteDirectBlock(true); // still sounding: the hold starts over
     for (int block = 0; block < RenderAheadWorker::lowLatencyBypassHoldBlocks; ++block)
     {
-        ASSERT_EQ(rig.callback(), Answer::direct) << block;
+        ASSERT_EQ(rig.callback(), WorkerAnswer::direct) << block;
         rig.worker.noteDirectBlock(false);
     }
     EXPECT_EQ(rig.worker.lowLatencyBypassBlocks(), 0);
-    EXPECT_EQ(rig.callback(), Answer::silence) << "engaging again starts from an empty FIFO";
-    ASSERT_EQ(rig.worker.runStep(), Step::rendered);
-    EXPECT_EQ(rig.callback(), Answer::played);
+    EXPECT_EQ(rig.callback(), WorkerAnswer::silence) << "engaging again starts from an empty FIFO";
+    ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
+    EXPECT_EQ(rig.callback(), WorkerAnswer::played);
 }
 
 TEST(RenderAheadWorker, DropsABlockRenderedAcrossAFlushOrALossOfPermission)
@@ -177,19 +177,19 @@ TEST(RenderAheadWorker, DropsABlockRenderedAcrossAFlushOrALossOfPermission)
     {
         const char* name;
         std::function<void(RenderAheadRig&)> whileRendering;
-        Step step;
+        WorkerStep step;
         int frames;
     };
     const Case cases[] = {
-        { "nothing happened", [](RenderAheadRig&) {}, Step::rendered, aheadBlock },
-        { "a flush", [](RenderAheadRig& r) { r.worker.requestFlush(); }, Step::discarded, 0 },
-        { "a withdrawal", [](RenderAheadRig& r) { r.worker.withdraw(); }, Step::discarded, 0 },
+        { "nothing happened", [](RenderAheadRig&) {}, WorkerStep::rendered, aheadBlock },
+        { "a flush", [](RenderAheadRig& r) { r.worker.requestFlush(); }, WorkerStep::discarded, 0 },
+        { "a withdrawal", [](RenderAheadRig& r) { r.worker.withdraw(); }, WorkerStep::discarded, 0 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         RenderAheadRig rig;
-        ASSERT_EQ(rig.callback(), Answer::silence);
+        ASSERT_EQ(rig.callback(), WorkerAnswer::silence);
         rig.graph.whileRendering = [&] { c.whileRendering(rig); };
         EXPECT_EQ(rig.worker.runStep(), c.step);
         EXPECT_EQ(rig.worker.readyFrames(), c.frames);
@@ -198,15 +198,15 @@ TEST(RenderAheadWorker, DropsABlockRenderedAcrossAFlushOrALossOfPermission)
     // A graph that may not render keeps the worker waiting.
     RenderAheadRig rig;
     rig.graph.mayRender = false;
-    ASSERT_EQ(rig.callback(), Answer::silence);
-    EXPECT_EQ(rig.worker.runStep(), Step::waiting);
+    ASSERT_EQ(rig.callback(), WorkerAnswer::silence);
+    EXPECT_EQ(rig.worker.runStep(), WorkerStep::waiting);
     EXPECT_EQ(rig.graph.framesRendered, 0);
 }
 
 TEST(RenderAheadWorkerOutsideItsMode, NeverRendersAheadNorPlays)
 {
     AudioRenderGate gate;
-    gate.setDeviceBlockSize(deviceBlock);
+    gate.setDeviceBlockSize(callbackBlock);
     AudioEngineHealth health;
     NumberingGraph graph;
     RenderAheadWorker worker { false, false, gate, health, graph };
@@ -215,9 +215,9 @@ TEST(RenderAheadWorkerOutsideItsMode, NeverRendersAheadNorPlays)
     worker.prepare(2);
     EXPECT_EQ(worker.getProcessBlockSize(), 0);
     EXPECT_EQ(changes, 0);
-    juce::AudioBuffer<float> output(2, deviceBlock);
-    EXPECT_EQ(worker.answerCallback(false, output, deviceBlock), Answer::direct);
-    EXPECT_EQ(worker.runStep(), Step::waiting);
+    juce::AudioBuffer<float> output(2, callbackBlock);
+    EXPECT_EQ(worker.answerCallback(false, output, callbackBlock), WorkerAnswer::direct);
+    EXPECT_EQ(worker.runStep(), WorkerStep::waiting);
     EXPECT_EQ(graph.framesRendered, 0);
 }
 

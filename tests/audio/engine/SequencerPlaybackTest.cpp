@@ -17,7 +17,7 @@ namespace nolk::audio
 namespace
 {
 
-using Kind = SequencerPlaybackSourceKind;
+using SourceKind = SequencerPlaybackSourceKind;
 
 class CountingEffects final : public SequencerPlayback::Effects
 {
@@ -64,7 +64,7 @@ TEST_F(SequencerPlaybackTest, TheSchedulerGetsTheTriggersOfWhatPlaysAndEachSwitc
         const char* name;
         std::function<bool(SequencerPlayback&)> choose;
         bool accepted;
-        Kind kind;
+        SourceKind kind;
         int triggers; // note-ons and note-offs the scheduler was handed
         bool timelineAudio;
         int releases; // of the sequencer's voices, counted from the start
@@ -73,21 +73,21 @@ TEST_F(SequencerPlaybackTest, TheSchedulerGetsTheTriggersOfWhatPlaysAndEachSwitc
     const std::uint64_t both[] = { secondClip, firstClip, secondClip, 0 };
     const std::uint64_t unknown[] = { 999 };
     const Step steps[] = {
-        { "the pattern", [this](SequencerPlayback& p) { return p.setPatternId(patternId); }, true, Kind::pattern, 4,
+        { "the pattern", [this](SequencerPlayback& p) { return p.setPatternId(patternId); }, true, SourceKind::pattern, 4,
           false, 1 },
         { "the same pattern again", [this](SequencerPlayback& p) { return p.setPatternId(patternId); }, true,
-          Kind::pattern, 4, false, 1 },
-        { "a pattern that is not there", [](SequencerPlayback& p) { return p.setPatternId(999); }, false, Kind::pattern,
+          SourceKind::pattern, 4, false, 1 },
+        { "a pattern that is not there", [](SequencerPlayback& p) { return p.setPatternId(999); }, false, SourceKind::pattern,
           4, false, 1 },
-        { "the whole arrangement", [](SequencerPlayback& p) { return p.setArrangementSong(); }, true, Kind::song, 8,
+        { "the whole arrangement", [](SequencerPlayback& p) { return p.setArrangementSong(); }, true, SourceKind::song, 8,
           true, 2 },
-        { "one pad clip", [&](SequencerPlayback& p) { return p.listenToPadClips(first, 1); }, true, Kind::song, 2,
+        { "one pad clip", [&](SequencerPlayback& p) { return p.listenToPadClips(first, 1); }, true, SourceKind::song, 2,
           false, 3 },
-        { "both clips, each once", [&](SequencerPlayback& p) { return p.listenToPadClips(both, 4); }, true, Kind::song,
+        { "both clips, each once", [&](SequencerPlayback& p) { return p.listenToPadClips(both, 4); }, true, SourceKind::song,
           4, false, 4 },
         { "only clips that are not there", [&](SequencerPlayback& p) { return p.listenToPadClips(unknown, 1); }, false,
-          Kind::song, 4, false, 4 },
-        { "the timeline's audio alone", [](SequencerPlayback& p) { return p.listenToAudioOnly(); }, true, Kind::song, 0,
+          SourceKind::song, 4, false, 4 },
+        { "the timeline's audio alone", [](SequencerPlayback& p) { return p.listenToAudioOnly(); }, true, SourceKind::song, 0,
           true, 5 },
     };
     for (const auto& step : steps)
@@ -102,7 +102,7 @@ TEST_F(SequencerPlaybackTest, TheSchedulerGetsTheTriggersOfWhatPlaysAndEachSwitc
     EXPECT_EQ(playback->listenPadClipIds(), std::vector<std::uint64_t> {}) << "listening to audio ends the clips'";
 
     playback->clearSource();
-    EXPECT_EQ(playback->sourceKind(), Kind::none);
+    EXPECT_EQ(playback->sourceKind(), SourceKind::none);
     EXPECT_EQ(effects.releases, 6);
     EXPECT_FALSE(playback->timelineAudioEnabled());
 }
