@@ -68,8 +68,8 @@ class PadAuditionEngineTestAccess;
 // collaborators it owns: the voice pool, transport and timing, the sequencer's playback, the
 // mixer's routing, inserts and bus graph, instruments, timeline clips and input capture, live
 // effects, metronome and count-in, render-ahead, the command queue and the health counters.
-// It forwards its interface to them; its block pipeline (EngineBlockPipeline) runs each block as a
-// fixed list of their stages. Commands arrive through a ring of 1024, snapshots through
+// It forwards its interface to them; its block pipeline (EngineBlockPipeline) runs each block
+// as a fixed list of their stages. Commands arrive through a ring of 1024, snapshots through
 // three-slot handovers.
 //
 // Its fixed tables make it far larger than a thread's stack: always create it on the heap with
