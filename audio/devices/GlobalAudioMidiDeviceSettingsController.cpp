@@ -69,15 +69,19 @@ bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
 
 juce::StringArray GlobalAudioMidiDeviceSettingsController::availableAudioDeviceNames(bool input)
 {
-    juce::StringArray names;
     AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
-    {
-        if (type == nullptr)
-            continue;
-        type->scanForDevices();
-        names.addArray(type->getDeviceNames(input));
-    }
+        if (type != nullptr)
+            type->scanForDevices();
+    return heldAudioDeviceNames(input);
+}
+
+juce::StringArray GlobalAudioMidiDeviceSettingsController::heldAudioDeviceNames(bool input) const
+{
+    juce::StringArray names;
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type != nullptr)
+            names.addArray(type->getDeviceNames(input));
     juce::StringArray result;
     for (const auto& name : names)
         if (!name.trim().isEmpty() && !result.contains(name))
@@ -108,6 +112,19 @@ juce::String GlobalAudioMidiDeviceSettingsController::selectedAudioDeviceName(bo
     if (name.isEmpty() && input)
         name = defaultInputDeviceNameFromCurrentSetup();
     return name;
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::heldSelectedInputDeviceName() const
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    if (setup.inputDeviceName.isNotEmpty())
+        return setup.inputDeviceName;
+    if (auto stored = storedString(inputDeviceNameKey); stored.isNotEmpty())
+        return stored;
+    const auto names = heldAudioDeviceNames(true);
+    if (setup.outputDeviceName.isNotEmpty() && names.contains(setup.outputDeviceName))
+        return setup.outputDeviceName;
+    return names.isEmpty() ? juce::String() : names[0];
 }
 
 bool GlobalAudioMidiDeviceSettingsController::audioDeviceNameMatches(const juce::String& a, const juce::String& b)
@@ -172,26 +189,43 @@ AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::snapsho
     AudioMidiDeviceSettingsSnapshot result;
     result.inputDeviceNames = availableAudioDeviceNames(true);
     result.outputDeviceNames = availableAudioDeviceNames(false);
-    result.inputChannelChoices = availableInputChannelChoices();
+    const auto inputNames = channelNames(true);
+    result.inputChannelChoices = inputChannelChoicesFor(inputNames);
     result.outputChannelPairs = availableChannelPairs(false);
     result.bufferSizeChoices = availableBufferSizes(false);
     result.processBlockSizeChoices = processBlockSizes();
     result.midiInputs = availableMidiInputs();
     result.midiOutputs = availableMidiOutputs();
+    result.midiInputIdentifier = currentMidiInputIdentifier();
+    result.midiInputName = midiInputNameForIdentifier(result.midiInputIdentifier);
 
+    fillDeviceState(result, selectedAudioDeviceName(true), inputNames.size());
+    return result;
+}
+
+AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::heldSnapshot() const
+{
+    AudioMidiDeviceSettingsSnapshot result;
+    const auto inputNames = heldInputChannelNames();
+    result.inputChannelChoices = inputChannelChoicesFor(inputNames);
+    fillDeviceState(result, heldSelectedInputDeviceName(), inputNames.size());
+    return result;
+}
+
+void GlobalAudioMidiDeviceSettingsController::fillDeviceState(AudioMidiDeviceSettingsSnapshot& result,
+                                                              const juce::String& selectedInputDeviceName,
+                                                              int inputChannelTotal) const
+{
     const auto setup = deviceManager.getAudioDeviceSetup();
-    result.inputDeviceName = setup.inputDeviceName.isNotEmpty() ? setup.inputDeviceName : selectedAudioDeviceName(true);
+    result.inputDeviceName = selectedInputDeviceName;
     result.outputDeviceName = setup.outputDeviceName;
 
     const int wantedStart = storedInt(inputChannelStartKey, firstEnabledChannelPair(setup.inputChannels));
     const int wantedCount = storedInputChannelCount(result.inputChannelChoices, wantedStart);
-    const auto [start, count] = normalisedInputChannelChoice(wantedStart, wantedCount, channelNames(true).size());
+    const auto [start, count] = normalisedInputChannelChoice(wantedStart, wantedCount, inputChannelTotal);
     result.inputChannelStart = start;
     result.inputChannelCount = count;
     result.outputChannelStart = storedInt(outputChannelStartKey, firstEnabledChannelPair(setup.outputChannels));
-
-    result.midiInputIdentifier = currentMidiInputIdentifier();
-    result.midiInputName = midiInputNameForIdentifier(result.midiInputIdentifier);
 
     if (auto* device = deviceManager.getCurrentAudioDevice())
     {
@@ -221,7 +255,6 @@ AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::snapsho
         result.processLatencyMs = result.effectiveProcessBlockSize * 1000.0 / result.sampleRate;
         result.pluginCompensationMs = result.pluginCompensationSamples * 1000.0 / result.sampleRate;
     }
-    return result;
 }
 
 // --- Recording input sources ---------------------------------------------------------------

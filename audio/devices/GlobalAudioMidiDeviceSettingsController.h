@@ -7,6 +7,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@ namespace nolk::audio
 // The settings-facing view of the application's one device manager and of the audio and MIDI
 // keys in the user settings: what can be chosen, what is stored, and the operations that change
 // the device and store the user's choices. Every query reads the device manager and the settings
-// afresh; only the buffer sizes of other device types are cached. Message thread only.
+// afresh; only the buffer sizes of other device types and the channel names of devices that are
+// not open are kept, for the held reads. Message thread only.
 class GlobalAudioMidiDeviceSettingsController
 {
 public:
@@ -54,6 +56,13 @@ public:
     GlobalAudioMidiDeviceSettingsController& operator=(const GlobalAudioMidiDeviceSettingsController&) = delete;
 
     AudioMidiDeviceSettingsSnapshot snapshot();
+    // The snapshot's current device, the devices of the setup, the input channel choices with the
+    // stored choice among them and the process block size, from what is already held: the
+    // manager's device and setup, the stored keys, each device type's list from its last scan and
+    // the channel names last looked up for a device that is not open. It scans nothing, makes no
+    // device and never waits for a device stop, so a read may take it every time; the device,
+    // output pair, buffer size and MIDI lists stay empty.
+    AudioMidiDeviceSettingsSnapshot heldSnapshot() const;
 
     // --- Devices ---------------------------------------------------------------------------
     juce::StringArray availableAudioDeviceNames(bool input);
@@ -80,6 +89,9 @@ public:
 
     // --- Buffer and process block sizes ----------------------------------------------------
     std::vector<AudioBufferSizeChoice> availableBufferSizes(bool withCompatibleDeviceTypes) const;
+    // The same with the other device types' sizes as the last list that asked them found them for
+    // this setup (none when none has yet): no device type is asked.
+    std::vector<AudioBufferSizeChoice> heldBufferSizes() const;
     static void addBufferSizeIfValid(std::vector<int>& sizes, int size);
     static void addDefaultBufferSizeIfValid(std::vector<int>& sizes, int size);
     void addBufferSizesForCompatibleDeviceTypes(std::vector<int>& sizes,
@@ -138,6 +150,26 @@ public:
     bool deviceRuns() const;
 
 private:
+    enum class CompatibleSizes
+    {
+        none,
+        asked,
+        held
+    };
+
+    std::vector<AudioBufferSizeChoice> bufferSizeChoices(CompatibleSizes compatible) const;
+    void addHeldCompatibleBufferSizes(std::vector<int>& sizes,
+                                      const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
+    // Each type's device names from its last scan, without duplicates or blanks.
+    juce::StringArray heldAudioDeviceNames(bool input) const;
+    juce::String heldSelectedInputDeviceName() const;
+    juce::StringArray heldInputChannelNames() const;
+    static std::vector<AudioChannelPairChoice> inputChannelChoicesFor(const juce::StringArray& names);
+    // The setup's devices, the stored input choice among `inputChannelChoices` of a device with
+    // `inputChannelTotal` inputs, the current device and the process block size.
+    void fillDeviceState(AudioMidiDeviceSettingsSnapshot& result, const juce::String& selectedInputDeviceName,
+                         int inputChannelTotal) const;
+
     juce::PropertiesFile* userSettings() const;
     int storedInt(const juce::String& key, int fallback) const;
     juce::String storedString(const juce::String& key) const;
@@ -151,6 +183,8 @@ private:
     MidiDevicePorts& midiPorts;
     mutable juce::String cachedCompatibleBufferSizesKey;
     mutable std::vector<int> cachedCompatibleBufferSizes;
+    // Inputs (true) and outputs of devices that are not open, by name, as their last look-up found.
+    std::map<std::pair<bool, juce::String>, juce::StringArray> lookedUpChannelNames;
 };
 
 } // namespace nolk::audio

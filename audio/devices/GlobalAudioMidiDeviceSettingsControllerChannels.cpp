@@ -39,11 +39,28 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNames(bool inp
     return channelNamesForDevice(input, name);
 }
 
+juce::StringArray GlobalAudioMidiDeviceSettingsController::heldInputChannelNames() const
+{
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        if (auto names = device->getInputChannelNames(); !names.isEmpty())
+            return names;
+    // As channelNames(true) finds the device, among the names already listed.
+    auto name = heldSelectedInputDeviceName();
+    if (name.isEmpty())
+        name = heldAudioDeviceNames(true)[0];
+    const auto found = lookedUpChannelNames.find({ true, name });
+    return found != lookedUpChannelNames.end() ? found->second : juce::StringArray();
+}
+
 juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice(bool input,
                                                                                 const juce::String& deviceName)
 {
     if (deviceName.isEmpty())
         return {};
+    const auto found = [&](const juce::StringArray& names) {
+        lookedUpChannelNames[{ input, deviceName }] = names;
+        return names;
+    };
     AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
@@ -55,7 +72,7 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
         if (auto* jack = dynamic_cast<JackDeviceType*>(type))
         {
             if (auto names = jack->channelNames(deviceName, input); !names.isEmpty())
-                return names;
+                return found(names);
             continue;
         }
         std::unique_ptr<juce::AudioIODevice> device(input ? type->createDevice({}, deviceName)
@@ -64,8 +81,9 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
             continue;
         auto names = input ? device->getInputChannelNames() : device->getOutputChannelNames();
         if (!names.isEmpty())
-            return names;
+            return found(names);
     }
+    lookedUpChannelNames.erase({ input, deviceName });
     return {};
 }
 
@@ -87,7 +105,12 @@ AudioChannelPairChoice GlobalAudioMidiDeviceSettingsController::stereoChoice(con
 
 std::vector<AudioChannelPairChoice> GlobalAudioMidiDeviceSettingsController::availableInputChannelChoices()
 {
-    const auto names = channelNames(true);
+    return inputChannelChoicesFor(channelNames(true));
+}
+
+std::vector<AudioChannelPairChoice>
+GlobalAudioMidiDeviceSettingsController::inputChannelChoicesFor(const juce::StringArray& names)
+{
     const int count = names.size();
     std::vector<AudioChannelPairChoice> choices;
     for (int channel = 0; channel < count; ++channel)

@@ -52,6 +52,17 @@ void GlobalAudioMidiDeviceSettingsController::addDefaultBufferSizeIfValid(std::v
 std::vector<AudioBufferSizeChoice> GlobalAudioMidiDeviceSettingsController::availableBufferSizes(
     bool withCompatibleDeviceTypes) const
 {
+    return bufferSizeChoices(withCompatibleDeviceTypes ? CompatibleSizes::asked : CompatibleSizes::none);
+}
+
+std::vector<AudioBufferSizeChoice> GlobalAudioMidiDeviceSettingsController::heldBufferSizes() const
+{
+    return bufferSizeChoices(CompatibleSizes::held);
+}
+
+std::vector<AudioBufferSizeChoice>
+GlobalAudioMidiDeviceSettingsController::bufferSizeChoices(CompatibleSizes compatible) const
+{
     std::vector<int> sizes;
     if (auto* device = deviceManager.getCurrentAudioDevice())
     {
@@ -62,8 +73,10 @@ std::vector<AudioBufferSizeChoice> GlobalAudioMidiDeviceSettingsController::avai
     }
     const auto setup = deviceManager.getAudioDeviceSetup();
     addBufferSizeIfValid(sizes, setup.bufferSize);
-    if (withCompatibleDeviceTypes)
+    if (compatible == CompatibleSizes::asked)
         addBufferSizesForCompatibleDeviceTypes(sizes, setup);
+    else if (compatible == CompatibleSizes::held)
+        addHeldCompatibleBufferSizes(sizes, setup);
     std::sort(sizes.begin(), sizes.end());
 
     std::vector<AudioBufferSizeChoice> choices;
@@ -88,6 +101,14 @@ void GlobalAudioMidiDeviceSettingsController::addBufferSizesForCompatibleDeviceT
         addCompatibleDeviceTypeBufferSizes(cachedCompatibleBufferSizes, setup);
         cachedCompatibleBufferSizesKey = key;
     }
+    addHeldCompatibleBufferSizes(sizes, setup);
+}
+
+void GlobalAudioMidiDeviceSettingsController::addHeldCompatibleBufferSizes(
+    std::vector<int>& sizes, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const
+{
+    if (compatibleBufferSizesCacheKey(setup) != cachedCompatibleBufferSizesKey)
+        return;
     for (const int size : cachedCompatibleBufferSizes)
         addDefaultBufferSizeIfValid(sizes, size);
 }
