@@ -1,6 +1,7 @@
 #include "runtime/EngineSessionSequencer.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "sequencer/ReusingJsonTextWriter.h"
 
 namespace nolk::runtime
 {
@@ -9,7 +10,13 @@ EngineSessionSequencer::EngineSessionSequencer(audio::PadAuditionEngine& audioEn
 
 std::string EngineSessionSequencer::saveSequencerStateJson()
 {
-    return engine.saveSequencerStateJson();
+    // The engine's own text, but an edit changes a small part of the state, and the unchanged
+    // parts (the patterns, the song) are copied from the last text rather than written again.
+    // Most views of the engine live for one edit, so the last text is kept for the thread (the
+    // message thread): a part is copied only when it equals the last one, whichever engine it
+    // came from.
+    thread_local sequencer::ReusingJsonTextWriter stateText;
+    return stateText.write(engine.saveSequencerState());
 }
 
 bool EngineSessionSequencer::loadSequencerStateJson(const std::string& json)

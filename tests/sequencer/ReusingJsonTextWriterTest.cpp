@@ -1,0 +1,103 @@
+// The writer that copies unchanged top-level members from its last text: every text it gives is
+// the plain writer's text of the same document, whatever changed since the last one.
+#include "sequencer/JsonTextWriter.h"
+#include "sequencer/ReusingJsonTextWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace nolk::sequencer
+{
+namespace
+{
+
+juce::var parsed(const char* text)
+{
+    return juce::JSON::parse(juce::String(text));
+}
+
+// A document of the sequencer state's shape: a few small members and a large nested one.
+juce::var stateDocument()
+{
+    return parsed(R"({"version": 3, "songName": "SONG", "transport": {"bpm": 120.5, "playheadTick": 0},
+                      "patterns": {"items": [{"id": 1, "name": "A", "events": [{"tick": 0, "velocity": 0.5}]},
+                                             {"id": 2, "name": "B\"quoted\"", "events": []}]},
+                      "song": {"blocks": [], "loop": false}})");
+}
+
+// The object a member names, to change it in place (members read as const).
+juce::DynamicObject& objectOf(const juce::var& value)
+{
+    return *value.getDynamicObject();
+}
+
+TEST(ReusingJsonTextWriterTest, EachTextIsThePlainWritersTextOfTheSameDocument)
+{
+    struct Change
+    {
+        const char* what;
+        std::function<void(juce::var&)> apply;
+    };
+    const std::vector<Change> changes {
+        { "nothing", [](juce::var&) {} },
+        { "a small member", [](juce::var& d) { objectOf(d["transport"]).setProperty("bpm", 121.0); } },
+        { "deep inside the large member",
+          [](juce::var& d) { objectOf(d["patterns"]["items"][0]["events"][0]).setProperty("velocity", 0.75); } },
+        { "an int for the same double", [](juce::var& d) { objectOf(d["transport"]).setProperty("bpm", 121); } },
+        { "a double zero", [](juce::var& d) { objectOf(d["transport"]).setProperty("playheadTick", 0.0); } },
+        { "minus zero for zero", [](juce::var& d) { objectOf(d["transport"]).setProperty("playheadTick", -0.0); } },
+        { "a member appended", [](juce::var& d) { objectOf(d).setProperty("extra", juce::var()); } },
+        { "a member removed", [](juce::var& d) { objectOf(d).removeProperty("songName"); } },
+        { "members in another order",
+          [](juce::var& d) {
+              const auto version = d["version"];
+              objectOf(d).removeProperty("version");
+              objectOf(d).setProperty("version", version);
+          } },
+        { "an array grown", [](juce::var& d) { d["song"]["blocks"].getArray()->add(parsed(R"({"start": 4})")); } },
+        { "a string of the same length", [](juce::var& d) { objectOf(d["patterns"]["items"][1]).setProperty("name", "C"); } },
+        { "an object for an array", [](juce::var& d) { objectOf(d["song"]).setProperty("blocks", parsed("{}")); } },
+        { "a member renamed",
+          [](juce::var& d) {
+              const auto song = d["song"];
+              objectOf(d).removeProperty("song");
+              objectOf(d).setProperty("arrangement", song);
+          } },
+        { "all members gone", [](juce::var& d) { objectOf(d).clear(); } },
+        { "members back", [](juce::var& d) { d = stateDocument(); } },
+    };
+
+    ReusingJsonTextWriter writer;
+    auto document = stateDocument();
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        // A fresh tree each time, as the writer asks: the last one stays as it was written.
+        document = juce::JSON::parse(juce::JSON::toString(document));
+        change.apply(document);
+        ASSERT_EQ(writer.write(document), writeJsonText(document, JsonLayout::multiLine));
+    }
+}
+
+TEST(ReusingJsonTextWriterTest, DocumentsThatAreNoObjectOrTheLastObjectAgainAreWrittenWhole)
+{
+    ReusingJsonTextWriter writer;
+    auto document = stateDocument();
+    ASSERT_EQ(writer.write(document), writeJsonText(document, JsonLayout::multiLine));
+
+    // Changed in place and given again: nothing of the last text may stand for it.
+    objectOf(document["patterns"]["items"][0]).setProperty("name", "CHANGED");
+    EXPECT_EQ(writer.write(document), writeJsonText(document, JsonLayout::multiLine));
+
+    for (const auto& other : { parsed("[1, 2]"), juce::var(2.5), juce::var("text"), juce::var(),
+                               juce::var(std::numeric_limits<double>::quiet_NaN()) })
+        EXPECT_EQ(writer.write(other), writeJsonText(other, JsonLayout::multiLine));
+
+    const auto again = stateDocument();
+    EXPECT_EQ(writer.write(again), writeJsonText(again, JsonLayout::multiLine));
+}
+
+} // namespace
+} // namespace nolk::sequencer
