@@ -51,7 +51,11 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                                refreshPadUndoSnapshots();
                                refreshSequencerUndoSnapshots();
                            },
-                           [this] { headerTempoEditor.forgetHeaderGestureStarts(); } }),
+                           [this] { headerTempoEditor.forgetHeaderGestureStarts(); },
+                           [this](std::string sequencerStateJson) {
+                               refreshPadUndoSnapshots();
+                               sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
+                           } }),
       undoStateReset({ core->session, core->undoService, projectUndoGesture, padUndoRecorder, sequencerUndoRecorder,
                        [this] { padAudition.resetRecordedAuditions(); },
                        [this] { midiLearn.forgetForReplacedProject(); } }),

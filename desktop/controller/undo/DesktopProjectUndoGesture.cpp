@@ -63,6 +63,8 @@ void DesktopProjectUndoGesture::cancelOwnedProjectSnapshotUndoGesture()
 void DesktopProjectUndoGesture::finish(const juce::String& name)
 {
     auto after = takeProjectUndoSnapshot(sources.session, sources.sequencer);
+    // Recording the step leaves the engine as it is, so this text is still its state after it.
+    auto sequencerTextNow = after.sequencerStateJson;
     projectGestureOpen = false;
     projectGestureBusy = false;
     projectGestureOwned = false;
@@ -78,7 +80,9 @@ void DesktopProjectUndoGesture::finish(const juce::String& name)
 
     projectGestureStart.reset();
     projectGestureName.clear();
-    if (sources.refreshUndoBaselines)
+    if (sources.refreshUndoBaselinesWithSequencerText)
+        sources.refreshUndoBaselinesWithSequencerText(std::move(sequencerTextNow));
+    else if (sources.refreshUndoBaselines)
         sources.refreshUndoBaselines();
     if (DesktopUndoRedoService::onMessageThread())
         sources.undoService.undoManager.beginNewTransaction();

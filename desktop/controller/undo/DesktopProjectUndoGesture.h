@@ -34,6 +34,9 @@ public:
         std::function<void()> refreshUndoBaselines;
         // After every cancel: gestures built on this one forget their start values.
         std::function<void()> onCancelled;
+        // When set, a finished gesture takes the baselines through this instead, with the
+        // sequencer text it has just written, so that the text is not written once more.
+        std::function<void(std::string sequencerStateJson)> refreshUndoBaselinesWithSequencerText {};
     };
 
     explicit DesktopProjectUndoGesture(Sources sources);
