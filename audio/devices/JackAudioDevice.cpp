@@ -177,6 +177,10 @@ juce::String JackAudioDevice::open(const juce::BigInteger& inputChannels, const 
     activated = true;
     opened = true;
     JackClientsOfProcess::noteActivation();
+    // A client active on a running server: the loss noted for an earlier one is over. Left
+    // standing, the device type would take that server for one come back and have the device
+    // opened again, in the middle of whatever it now plays or records.
+    JackClientsOfProcess::noteServerBack();
 
     for (const auto index : inputs.active)
         jack_connect(client, inputs.peers[static_cast<size_t>(index)].toRawUTF8(),

@@ -298,6 +298,32 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
     }
 }
 
+// A device that opens on a running server ends the loss noted for the last one: a type that
+// polls afterwards does not take that server for one come back, which would have the device
+// opened again in the middle of what it plays or records.
+TEST_F(JackAudioDeviceTest, ADeviceOpenedOnARunningServerEndsTheLossNotedBefore)
+{
+    JackDeviceType type;
+    DeviceListListener listener;
+    type.addListener(&listener);
+    type.scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(openAndStart(*device), "");
+    ASSERT_TRUE(jack.kill());
+    ASSERT_TRUE(waitUntil([&] { return !device->isOpen(); }, 10s)) << "the device never noticed";
+    ASSERT_TRUE(jack.restart()) << jack.problem();
+
+    // Opened again before the type was asked whether the server is back, as a new device is.
+    ASSERT_TRUE(waitUntil([&] { return openAndStart(*device).isEmpty(); }, 10s));
+    const auto changes = listener.changes;
+    EXPECT_FALSE(type.checkWhetherTheServerIsBack());
+    EXPECT_EQ(listener.changes, changes);
+    EXPECT_TRUE(device->isPlaying());
+    device.reset();
+    type.removeListener(&listener);
+}
+
 // A dead server's client is closed only once the library's notice thread of it has ended (it is
 // cancelled by the close, and one cancelled inside a notice leaves the library locked for good).
 // That thread must end by itself when the server goes, whether the server stops (and first sends
