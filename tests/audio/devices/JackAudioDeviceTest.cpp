@@ -95,6 +95,17 @@ protected:
         return error;
     }
 
+    // A device of `type` (scanned first) on "system", opened and started with the tone; none
+    // when it does not open.
+    std::unique_ptr<juce::AudioIODevice> startedSystemDevice(JackDeviceType& type)
+    {
+        type.scanForDevices();
+        std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+        if (device == nullptr || openAndStart(*device).isNotEmpty())
+            return nullptr;
+        return device;
+    }
+
     // Whether a probe opened now hears the device's tone.
     ::testing::AssertionResult probeHearsTheTone()
     {
@@ -234,10 +245,8 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
         JackDeviceType type;
         DeviceListListener listener;
         type.addListener(&listener);
-        type.scanForDevices();
-        std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+        auto device = startedSystemDevice(type);
         ASSERT_NE(device, nullptr);
-        ASSERT_EQ(openAndStart(*device), "");
 
         for (int cycle = 0; cycle < 5; ++cycle)
         {
@@ -306,10 +315,8 @@ TEST_F(JackAudioDeviceTest, ADeviceOpenedOnARunningServerEndsTheLossNotedBefore)
     JackDeviceType type;
     DeviceListListener listener;
     type.addListener(&listener);
-    type.scanForDevices();
-    std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+    auto device = startedSystemDevice(type);
     ASSERT_NE(device, nullptr);
-    ASSERT_EQ(openAndStart(*device), "");
     ASSERT_TRUE(jack.kill());
     ASSERT_TRUE(waitUntil([&] { return !device->isOpen(); }, 10s)) << "the device never noticed";
     ASSERT_TRUE(jack.restart()) << jack.problem();
