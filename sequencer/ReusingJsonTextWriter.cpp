@@ -63,32 +63,54 @@ bool writtenAlike(const juce::var& a, const juce::var& b)
     // Anything else (binary data, methods) is never taken as written alike.
     return false;
 }
+
+// A copy of the objects and arrays of `value` that nobody else holds, so nobody can change
+// them. Strings cannot be changed in place; anything else is never taken as written alike, so it
+// is held as it is.
+juce::var unsharedCopy(const juce::var& value)
+{
+    if (const auto* elements = value.getArray())
+    {
+        juce::Array<juce::var> copied;
+        copied.ensureStorageAllocated(elements->size());
+        for (const auto& element : *elements)
+            copied.add(unsharedCopy(element));
+        return copied;
+    }
+    if (auto* object = value.getDynamicObject())
+    {
+        auto* copied = new juce::DynamicObject(*object);
+        auto& members = copied->getProperties();
+        for (int index = 0; index < members.size(); ++index)
+            if (auto* member = members.getVarPointerAt(index))
+                *member = unsharedCopy(*member);
+        return juce::var(copied);
+    }
+    return value;
+}
+
 } // namespace
 
 std::string ReusingJsonTextWriter::write(const juce::var& document)
 {
     auto* object = document.getDynamicObject();
-    // The same object again may have been changed in place since: nothing of it is reused.
-    if (object == nullptr || document.getArray() != nullptr || object == lastDocument.getDynamicObject())
+    if (object == nullptr || document.getArray() != nullptr)
     {
         forget();
         return writeJsonText(document, JsonLayout::multiLine);
     }
 
-    auto* last = lastDocument.getDynamicObject();
-    const juce::NamedValueSet* lastMembers = last != nullptr ? &last->getProperties() : nullptr;
-
     std::string out;
     out.reserve(std::max<std::size_t>(256, lastText.size() + lastText.size() / 8));
-    std::vector<Span> spans;
-    spans.reserve(static_cast<std::size_t>(object->getProperties().size()));
+    std::vector<WrittenMember> members;
+    members.reserve(static_cast<std::size_t>(object->getProperties().size()));
 
     // The framework's layout of a top-level object: each member on a line of its own, two
     // spaces in, and the closing brace on a line of its own, also when it is empty.
     out += '{';
-    int index = 0;
     for (const auto& member : object->getProperties())
     {
+        const auto index = members.size();
         if (index > 0)
             out += ',';
         out += "\r\n  ";
@@ -96,34 +118,29 @@ std::string ReusingJsonTextWriter::write(const juce::var& document)
         out += ": ";
 
         const auto start = out.size();
-        const bool reused = lastMembers != nullptr && index < lastMembers->size()
-                            && (lastMembers->begin() + index)->name == member.name
-                            && writtenAlike((lastMembers->begin() + index)->value, member.value);
-        if (reused)
+        const auto* last = index < lastMembers.size() ? &lastMembers[index] : nullptr;
+        if (last != nullptr && last->name == member.name && writtenAlike(last->value, member.value))
         {
-            const auto& span = lastValueSpans[static_cast<std::size_t>(index)];
-            out.append(lastText, span.start, span.length);
+            out.append(lastText, last->start, last->length);
+            members.push_back({ member.name, last->value, start, last->length });
         }
         else
         {
             appendMultiLineJsonTextAt(out, member.value, 2);
+            members.push_back({ member.name, unsharedCopy(member.value), start, out.size() - start });
         }
-        spans.push_back({ start, out.size() - start });
-        ++index;
     }
     out += "\r\n}";
 
-    lastDocument = document;
     lastText = out;
-    lastValueSpans = std::move(spans);
+    lastMembers = std::move(members);
     return out;
 }
 
 void ReusingJsonTextWriter::forget()
 {
-    lastDocument = juce::var();
     lastText.clear();
-    lastValueSpans.clear();
+    lastMembers.clear();
 }
 
 } // namespace nolk::sequencer

@@ -99,5 +99,59 @@ TEST(ReusingJsonTextWriterTest, DocumentsThatAreNoObjectOrTheLastObjectAgainAreW
     EXPECT_EQ(writer.write(again), writeJsonText(again, JsonLayout::multiLine));
 }
 
+// The next document made from the last one written, sharing its parts or changing it in place:
+// what the writer holds of the last one must not stand for what changed.
+TEST(ReusingJsonTextWriterTest, PartsChangedInPlaceAfterTheLastWriteAreWrittenAnew)
+{
+    // A new top-level object over the same member values.
+    const auto sharingMembersOf = [](const juce::var& last) {
+        return juce::var(new juce::DynamicObject(objectOf(last)));
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<juce::var(const juce::var& last)> next;
+    };
+    const std::vector<Change> changes {
+        { "a nested object shared with the last document, changed in place",
+          [&](const juce::var& last) {
+              auto next = sharingMembersOf(last);
+              objectOf(next["transport"]).setProperty("bpm", 99.0);
+              return next;
+          } },
+        { "a nested array shared with the last document, grown in place",
+          [&](const juce::var& last) {
+              auto next = sharingMembersOf(last);
+              next["song"]["blocks"].getArray()->add(parsed(R"({"start": 4})"));
+              return next;
+          } },
+        { "an object deep in the last document changed in place, the last document given again",
+          [](const juce::var& last) {
+              objectOf(last["patterns"]["items"][0]["events"][0]).setProperty("velocity", 1.0);
+              return last;
+          } },
+        { "the last document gains members after it was written, then an equal one",
+          [](const juce::var& last) {
+              objectOf(last).setProperty("extra", 1);
+              objectOf(last).setProperty("more", "text");
+              return juce::JSON::parse(juce::JSON::toString(last));
+          } },
+        { "the last document loses members after it was written, then an equal one",
+          [](const juce::var& last) {
+              objectOf(last).removeProperty("version");
+              return juce::JSON::parse(juce::JSON::toString(last));
+          } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        ReusingJsonTextWriter writer;
+        const auto last = stateDocument();
+        ASSERT_EQ(writer.write(last), writeJsonText(last, JsonLayout::multiLine));
+        const auto next = change.next(last);
+        EXPECT_EQ(writer.write(next), writeJsonText(next, JsonLayout::multiLine));
+    }
+}
+
 } // namespace
 } // namespace nolk::sequencer
