@@ -272,8 +272,6 @@ std::uint32_t frameworkCodePoint(const unsigned char*& at)
     return n;
 }
 
-// The characters of a NUL-terminated UTF-8 text, escaped as the framework escapes them, without
-// the quotes.
 // Which bytes leave a run of plain printable ASCII: controls, the quote, the backslash, DEL and
 // every byte of a multi-byte character.
 constexpr std::array<bool, 256> endsPlainRun = [] {
@@ -283,6 +281,8 @@ constexpr std::array<bool, 256> endsPlainRun = [] {
     return ends;
 }();
 
+// The characters of a NUL-terminated UTF-8 text, escaped as the framework escapes them, without
+// the quotes.
 void appendEscapedCharacters(std::string& out, const char* text)
 {
     auto at = reinterpret_cast<const unsigned char*>(text);
