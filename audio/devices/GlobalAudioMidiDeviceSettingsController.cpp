@@ -95,36 +95,41 @@ juce::String GlobalAudioMidiDeviceSettingsController::firstAvailableAudioDeviceN
     return names.isEmpty() ? juce::String() : names[0];
 }
 
-juce::String GlobalAudioMidiDeviceSettingsController::defaultInputDeviceNameFromCurrentSetup()
+juce::String GlobalAudioMidiDeviceSettingsController::defaultInputDeviceNameAmong(
+    const juce::StringArray& inputDeviceNames) const
 {
     const auto output = deviceManager.getAudioDeviceSetup().outputDeviceName;
-    if (output.isNotEmpty() && availableAudioDeviceNames(true).contains(output))
+    if (output.isNotEmpty() && inputDeviceNames.contains(output))
         return output;
-    return firstAvailableAudioDeviceName(true);
+    return inputDeviceNames[0];
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::defaultInputDeviceNameFromCurrentSetup()
+{
+    return defaultInputDeviceNameAmong(availableAudioDeviceNames(true));
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::chosenInputDeviceName(
+    const std::function<juce::StringArray()>& listInputDevices) const
+{
+    if (auto name = deviceManager.getAudioDeviceSetup().inputDeviceName; name.isNotEmpty())
+        return name;
+    if (auto stored = storedString(inputDeviceNameKey); stored.isNotEmpty())
+        return stored;
+    return defaultInputDeviceNameAmong(listInputDevices());
 }
 
 juce::String GlobalAudioMidiDeviceSettingsController::selectedAudioDeviceName(bool input)
 {
-    const auto setup = deviceManager.getAudioDeviceSetup();
-    auto name = input ? setup.inputDeviceName : setup.outputDeviceName;
-    if (name.isEmpty())
-        name = storedString(input ? inputDeviceNameKey : outputDeviceNameKey);
-    if (name.isEmpty() && input)
-        name = defaultInputDeviceNameFromCurrentSetup();
-    return name;
+    if (input)
+        return chosenInputDeviceName([this] { return availableAudioDeviceNames(true); });
+    const auto name = deviceManager.getAudioDeviceSetup().outputDeviceName;
+    return name.isNotEmpty() ? name : storedString(outputDeviceNameKey);
 }
 
 juce::String GlobalAudioMidiDeviceSettingsController::heldSelectedInputDeviceName() const
 {
-    const auto setup = deviceManager.getAudioDeviceSetup();
-    if (setup.inputDeviceName.isNotEmpty())
-        return setup.inputDeviceName;
-    if (auto stored = storedString(inputDeviceNameKey); stored.isNotEmpty())
-        return stored;
-    const auto names = heldAudioDeviceNames(true);
-    if (setup.outputDeviceName.isNotEmpty() && names.contains(setup.outputDeviceName))
-        return setup.outputDeviceName;
-    return names.isEmpty() ? juce::String() : names[0];
+    return chosenInputDeviceName([this] { return heldAudioDeviceNames(true); });
 }
 
 bool GlobalAudioMidiDeviceSettingsController::audioDeviceNameMatches(const juce::String& a, const juce::String& b)
@@ -207,14 +212,23 @@ AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::heldSna
 {
     AudioMidiDeviceSettingsSnapshot result;
     const auto inputNames = heldInputChannelNames();
-    result.inputChannelChoices = inputChannelChoicesFor(inputNames);
-    fillDeviceState(result, heldSelectedInputDeviceName(), inputNames.size());
+    if (inputNames.has_value())
+        result.inputChannelChoices = inputChannelChoicesFor(*inputNames);
+    fillDeviceState(result, heldSelectedInputDeviceName(),
+                    inputNames.has_value() ? std::optional<int>(inputNames->size()) : std::nullopt);
     return result;
+}
+
+void GlobalAudioMidiDeviceSettingsController::holdDeviceLists()
+{
+    // Each finds what it finds for the reads to hold.
+    static_cast<void>(channelNames(true));
+    static_cast<void>(availableBufferSizes(true));
 }
 
 void GlobalAudioMidiDeviceSettingsController::fillDeviceState(AudioMidiDeviceSettingsSnapshot& result,
                                                               const juce::String& selectedInputDeviceName,
-                                                              int inputChannelTotal) const
+                                                              std::optional<int> inputChannelTotal) const
 {
     const auto setup = deviceManager.getAudioDeviceSetup();
     result.inputDeviceName = selectedInputDeviceName;
@@ -222,7 +236,10 @@ void GlobalAudioMidiDeviceSettingsController::fillDeviceState(AudioMidiDeviceSet
 
     const int wantedStart = storedInt(inputChannelStartKey, firstEnabledChannelPair(setup.inputChannels));
     const int wantedCount = storedInputChannelCount(result.inputChannelChoices, wantedStart);
-    const auto [start, count] = normalisedInputChannelChoice(wantedStart, wantedCount, inputChannelTotal);
+    // Made valid only against inputs that are known: against none, any choice would read 0/2.
+    const auto [start, count] = inputChannelTotal.has_value()
+                                    ? normalisedInputChannelChoice(wantedStart, wantedCount, *inputChannelTotal)
+                                    : std::pair { wantedStart, wantedCount };
     result.inputChannelStart = start;
     result.inputChannelCount = count;
     result.outputChannelStart = storedInt(outputChannelStartKey, firstEnabledChannelPair(setup.outputChannels));

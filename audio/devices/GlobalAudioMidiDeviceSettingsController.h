@@ -7,8 +7,9 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <map>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace nolk::audio
 // The settings-facing view of the application's one device manager and of the audio and MIDI
 // keys in the user settings: what can be chosen, what is stored, and the operations that change
 // the device and store the user's choices. Every query reads the device manager and the settings
-// afresh; only the buffer sizes of other device types and the channel names of devices that are
-// not open are kept, for the held reads. Message thread only.
+// afresh; only the buffer sizes other device types offer for the setup and the input channel
+// names of the chosen input device while it is closed are kept, for the held reads. Message
+// thread only.
 class GlobalAudioMidiDeviceSettingsController
 {
 public:
@@ -59,10 +61,16 @@ public:
     // The snapshot's current device, the devices of the setup, the input channel choices with the
     // stored choice among them and the process block size, from what is already held: the
     // manager's device and setup, the stored keys, each device type's list from its last scan and
-    // the channel names last looked up for a device that is not open. It scans nothing, makes no
-    // device and never waits for a device stop, so a read may take it every time; the device,
-    // output pair, buffer size and MIDI lists stay empty.
+    // the input channel names last looked up for the chosen input device. It scans nothing, makes
+    // no device and never waits for a device stop, so a read may take it every time; the device,
+    // output pair, buffer size and MIDI lists stay empty. While the chosen device's inputs are
+    // not known (nothing looked them up yet), the stored input choice is answered as stored.
     AudioMidiDeviceSettingsSnapshot heldSnapshot() const;
+    // Looks up what the held reads take and the devices do not show by themselves: the chosen
+    // input device's channel names while its input is closed, and the buffer sizes other device
+    // types offer for the setup. It asks the devices (and may wait for a device stop): call it
+    // after the device or the setup changed, never inside a read.
+    void holdDeviceLists();
 
     // --- Devices ---------------------------------------------------------------------------
     juce::StringArray availableAudioDeviceNames(bool input);
@@ -101,7 +109,8 @@ public:
                                             const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
     CompatibleAudioDeviceTypeChoice compatibleDeviceTypeChoice(
         juce::AudioIODeviceType& type, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
-    // Forgets the other device types' sizes, so the next list asks the devices again.
+    // The next list that asks the other device types asks them again; until it does, the held
+    // sizes stay those last found.
     void clearCompatibleBufferSizeCache();
     int currentBufferSize() const;
     static std::vector<AudioProcessBlockSizeChoice> processBlockSizes();
@@ -162,13 +171,21 @@ private:
                                       const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
     // Each type's device names from its last scan, without duplicates or blanks.
     juce::StringArray heldAudioDeviceNames(bool input) const;
+    // The input device the settings name: the setup's, else the stored one, else among the
+    // input devices `listInputDevices` gives (asked only then) the output device's namesake,
+    // else the first.
+    juce::String chosenInputDeviceName(const std::function<juce::StringArray()>& listInputDevices) const;
+    juce::String defaultInputDeviceNameAmong(const juce::StringArray& inputDeviceNames) const;
     juce::String heldSelectedInputDeviceName() const;
-    juce::StringArray heldInputChannelNames() const;
+    // The current device's input names, else those held for the chosen input device; none
+    // while they are not known.
+    std::optional<juce::StringArray> heldInputChannelNames() const;
     static std::vector<AudioChannelPairChoice> inputChannelChoicesFor(const juce::StringArray& names);
     // The setup's devices, the stored input choice among `inputChannelChoices` of a device with
-    // `inputChannelTotal` inputs, the current device and the process block size.
+    // `inputChannelTotal` inputs (as stored while that is not known), the current device and the
+    // process block size.
     void fillDeviceState(AudioMidiDeviceSettingsSnapshot& result, const juce::String& selectedInputDeviceName,
-                         int inputChannelTotal) const;
+                         std::optional<int> inputChannelTotal) const;
 
     juce::PropertiesFile* userSettings() const;
     int storedInt(const juce::String& key, int fallback) const;
@@ -183,8 +200,16 @@ private:
     MidiDevicePorts& midiPorts;
     mutable juce::String cachedCompatibleBufferSizesKey;
     mutable std::vector<int> cachedCompatibleBufferSizes;
-    // Inputs (true) and outputs of devices that are not open, by name, as their last look-up found.
-    std::map<std::pair<bool, juce::String>, juce::StringArray> lookedUpChannelNames;
+    mutable bool askCompatibleBufferSizesAgain = false;
+
+    struct HeldInputChannelNames
+    {
+        juce::String deviceName;
+        juce::StringArray names;
+    };
+    // The input channel names of the chosen input device as the last look-up with its input
+    // closed found them.
+    std::optional<HeldInputChannelNames> heldInputChannels;
 };
 
 } // namespace nolk::audio

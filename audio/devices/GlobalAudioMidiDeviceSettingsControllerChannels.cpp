@@ -33,23 +33,28 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNames(bool inp
         if (!names.isEmpty())
             return names;
     }
-    auto name = selectedAudioDeviceName(input);
+    if (input)
+    {
+        // The input is closed: the held reads show what this finds.
+        auto name = selectedAudioDeviceName(true);
+        auto names = channelNamesForDevice(true, name);
+        heldInputChannels = HeldInputChannelNames { std::move(name), names };
+        return names;
+    }
+    auto name = selectedAudioDeviceName(false);
     if (name.isEmpty())
-        name = firstAvailableAudioDeviceName(input);
-    return channelNamesForDevice(input, name);
+        name = firstAvailableAudioDeviceName(false);
+    return channelNamesForDevice(false, name);
 }
 
-juce::StringArray GlobalAudioMidiDeviceSettingsController::heldInputChannelNames() const
+std::optional<juce::StringArray> GlobalAudioMidiDeviceSettingsController::heldInputChannelNames() const
 {
     if (auto* device = deviceManager.getCurrentAudioDevice())
         if (auto names = device->getInputChannelNames(); !names.isEmpty())
             return names;
-    // As channelNames(true) finds the device, among the names already listed.
-    auto name = heldSelectedInputDeviceName();
-    if (name.isEmpty())
-        name = heldAudioDeviceNames(true)[0];
-    const auto found = lookedUpChannelNames.find({ true, name });
-    return found != lookedUpChannelNames.end() ? found->second : juce::StringArray();
+    if (heldInputChannels.has_value() && heldInputChannels->deviceName == heldSelectedInputDeviceName())
+        return heldInputChannels->names;
+    return std::nullopt;
 }
 
 juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice(bool input,
@@ -57,10 +62,6 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
 {
     if (deviceName.isEmpty())
         return {};
-    const auto found = [&](const juce::StringArray& names) {
-        lookedUpChannelNames[{ input, deviceName }] = names;
-        return names;
-    };
     AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
@@ -72,7 +73,7 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
         if (auto* jack = dynamic_cast<JackDeviceType*>(type))
         {
             if (auto names = jack->channelNames(deviceName, input); !names.isEmpty())
-                return found(names);
+                return names;
             continue;
         }
         std::unique_ptr<juce::AudioIODevice> device(input ? type->createDevice({}, deviceName)
@@ -81,9 +82,8 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
             continue;
         auto names = input ? device->getInputChannelNames() : device->getOutputChannelNames();
         if (!names.isEmpty())
-            return found(names);
+            return names;
     }
-    lookedUpChannelNames.erase({ input, deviceName });
     return {};
 }
 

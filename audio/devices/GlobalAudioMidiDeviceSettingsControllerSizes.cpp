@@ -95,11 +95,12 @@ void GlobalAudioMidiDeviceSettingsController::addBufferSizesForCompatibleDeviceT
     std::vector<int>& sizes, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const
 {
     const auto key = compatibleBufferSizesCacheKey(setup);
-    if (key != cachedCompatibleBufferSizesKey)
+    if (key != cachedCompatibleBufferSizesKey || askCompatibleBufferSizesAgain)
     {
         cachedCompatibleBufferSizes.clear();
         addCompatibleDeviceTypeBufferSizes(cachedCompatibleBufferSizes, setup);
         cachedCompatibleBufferSizesKey = key;
+        askCompatibleBufferSizesAgain = false;
     }
     addHeldCompatibleBufferSizes(sizes, setup);
 }
@@ -161,8 +162,7 @@ GlobalAudioMidiDeviceSettingsController::compatibleDeviceTypeChoice(
 
 void GlobalAudioMidiDeviceSettingsController::clearCompatibleBufferSizeCache()
 {
-    cachedCompatibleBufferSizesKey = {};
-    cachedCompatibleBufferSizes.clear();
+    askCompatibleBufferSizesAgain = true;
 }
 
 int GlobalAudioMidiDeviceSettingsController::snappedBufferSize(int size) const

@@ -1110,6 +1110,10 @@ void DesktopPlayerComponent::Impl::timerCallback()
 void DesktopPlayerComponent::Impl::handleDesktopAudioDeviceChanged()
 {
     audioDeviceWatch.handleDeviceChanged();
+    // The framework changes the device by itself too (one gone, one back): what the reads hold
+    // follows each change it tells of. A recovery held its own.
+    if (isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()))
+        core->audioDeviceCoordinator.settings().holdDeviceLists();
     if (ui != nullptr)
         ui->timelineWorkspace.refreshInputSourceChoices();
 }

@@ -2,6 +2,8 @@
 // the full snapshot last found, without asking a device type for a scan or making a device.
 #include "tests/audio/devices/DeviceSettingsFixture.h"
 
+#include <functional>
+
 namespace nolk::audio::test
 {
 namespace
@@ -130,6 +132,78 @@ TEST_F(DeviceSettingsHeldSnapshotTest, ShowsWhatTheSnapshotFoundAndNeverAsksTheD
         EXPECT_EQ(devices.devicesCreated(), createdAfterFull);
         EXPECT_TRUE(held.inputDeviceNames.isEmpty() && held.outputDeviceNames.isEmpty() && held.midiInputs.empty())
             << "the lists a read does not show are not made";
+    }
+}
+
+// With the input closed (the application's normal state) the input's channels are known only
+// once something looked them up: until then the stored choice is answered as stored, not made
+// valid against no inputs at all.
+TEST_F(DeviceSettingsHeldSnapshotTest, BeforeAnyLookUpTheStoredInputChoiceIsAnsweredAsStored)
+{
+    stored().setValue(Controller::inputDeviceNameKey, "Mic");
+    stored().setValue(Controller::inputChannelStartKey, 2);
+    stored().setValue(Controller::inputChannelCountKey, 1);
+    CountedDevices devices;
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "Duplex";
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.setRange(0, 2, true);
+    setup.useDefaultInputChannels = false;
+    ASSERT_EQ(devices.deviceManager.setAudioDeviceSetup(setup, true), "");
+    Controller settings { properties, devices.deviceManager, &midiPorts };
+
+    const int scans = devices.scans();
+    const auto cold = settings.heldSnapshot();
+    EXPECT_EQ(devices.scans(), scans);
+    EXPECT_EQ(cold.inputDeviceName, "Mic");
+    EXPECT_EQ(cold.inputChannelStart, 2);
+    EXPECT_EQ(cold.inputChannelCount, 1);
+    EXPECT_TRUE(cold.inputChannelChoices.empty());
+
+    // Held once looked up: then made valid for the device's two inputs, as the full list does.
+    settings.holdDeviceLists();
+    const auto held = settings.heldSnapshot();
+    EXPECT_EQ(heldFields(held), heldFields(settings.snapshot()));
+    EXPECT_EQ(held.inputChannelStart, 1);
+    EXPECT_EQ(held.inputChannelCount, 1);
+}
+
+// Every change the coordinator makes holds the lists anew: arming an input (which changes the
+// setup the other device types' sizes are asked for) and closing it again leave the held sizes
+// those a block size change accepts, and the held channels those of the chosen device.
+TEST_F(DeviceSettingsHeldSnapshotTest, AfterEachChangeTheHeldListsAreThoseTheDevicesOffer)
+{
+    addType("Fake", { scriptedDevice("Duplex", numberedChannelNames("In", 4), numberedChannelNames("Out", 2),
+                                     { 128, 256 }, 256) });
+    addType("Other", { scriptedDevice("Duplex", numberedChannelNames("In", 4), numberedChannelNames("Out", 2),
+                                      { 64 }, 64) });
+    deviceManager.setCurrentAudioDeviceType("Fake", false);
+    openOutput("Duplex", 256);
+    SafeAudioDeviceCoordinator coordinator { properties, deviceManager, &midiPorts };
+    auto& settings = coordinator.settings();
+    ASSERT_EQ(sizesOf(settings.availableBufferSizes(true)), (std::vector<int> { 64, 128, 256 }));
+
+    struct Step
+    {
+        const char* what;
+        std::function<juce::String()> change;
+    };
+    const std::vector<Step> steps {
+        { "an input armed", [&] { return coordinator.setInputChannelsActiveRange(2); } },
+        { "the input closed", [&] { return coordinator.setInputChannelsActive(false); } },
+        { "another input pair chosen", [&] { return coordinator.applyInputChannelChoice(2, 2); } },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(step.change(), "");
+        // Read before anything else asks the devices.
+        const auto heldSizes = sizesOf(settings.heldBufferSizes());
+        const auto held = settings.heldSnapshot();
+        EXPECT_EQ(heldSizes, sizesOf(settings.availableBufferSizes(true)));
+        EXPECT_EQ(heldSizes, (std::vector<int> { 64, 128, 256 }));
+        EXPECT_EQ(heldFields(held), heldFields(settings.snapshot()));
+        EXPECT_EQ(held.inputChannelChoices.size(), 6u);
     }
 }
 
