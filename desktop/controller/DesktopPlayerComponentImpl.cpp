@@ -47,15 +47,11 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
       projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
-                           [this] {
-                               refreshPadUndoSnapshots();
-                               refreshSequencerUndoSnapshots();
-                           },
-                           [this] { headerTempoEditor.forgetHeaderGestureStarts(); },
                            [this](std::string sequencerStateJson) {
                                refreshPadUndoSnapshots();
                                sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
-                           } }),
+                           },
+                           [this] { headerTempoEditor.forgetHeaderGestureStarts(); } }),
       undoStateReset({ core->session, core->undoService, projectUndoGesture, padUndoRecorder, sequencerUndoRecorder,
                        [this] { padAudition.resetRecordedAuditions(); },
                        [this] { midiLearn.forgetForReplacedProject(); } }),

@@ -111,11 +111,12 @@ TEST_F(DesktopSequencerUndoRecorderTest, ATempoMovedByAtMostAThousandthIsUnchang
 TEST_F(DesktopSequencerUndoRecorderTest, AProjectGestureHandsTheStateItLeftToTheBaseline)
 {
     int baselineRefreshes = 0;
-    DesktopProjectUndoGesture projectGesture { { session, sequencer, undo, [] {}, {},
+    DesktopProjectUndoGesture projectGesture { { session, sequencer, undo,
                                                  [&](std::string text) {
                                                      ++baselineRefreshes;
                                                      recorder.refreshSequencerUndoSnapshots(std::move(text));
-                                                 } } };
+                                                 },
+                                                 {} } };
     projectGesture.beginProjectSnapshotUndoGesture("Change TEMPO");
     // Straight on the engine, which tells no one: only the gesture's finish moves the baseline.
     engine->setSequencerTempoBpm(97.0);
