@@ -249,7 +249,7 @@ void ProjectSession::markSequencerStateDirty(SessionSequencerEngine& engine, boo
             engine.refreshSequencerPlaybackSongSnapshot();
     }
 
-    sequencerText.storeEngineState(project, engine);
+    sequencerTextSource.storeEngineState(project, engine);
     markChanged();
     callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
 }

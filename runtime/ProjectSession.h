@@ -12,7 +12,7 @@
 #include "runtime/AssetRemovalAtSave.h"
 #include "runtime/AudioImportPreparation.h"
 #include "runtime/HeldLiveRecordings.h"
-#include "runtime/KeptSequencerText.h"
+#include "runtime/SequencerTextSource.h"
 #include "runtime/MixerInsertTarget.h"
 #include "runtime/OrderedListenerList.h"
 #include "runtime/PadSampleAnalysisTypes.h"
@@ -726,7 +726,7 @@ private:
     SessionPackageLocations packageLocations;
     ProjectOperationGate projectOperations;
     ProjectRevision revision;
-    KeptSequencerText sequencerText;
+    SequencerTextSource sequencerTextSource;
     OrderedListenerList<Listener> listeners;
     PadSampleEditState padSampleEdits;
     TimelineAudioStretchJobs timelineAudioStretchJobs;

@@ -56,7 +56,7 @@ void ProjectSession::replaceProject(domain::ProjectModel model, juce::File locat
     assetRemoval.forgetMarks();
     packageLocations.replaceProject(std::move(location));
     revision.setDirty(dirtyAfterwards);
-    sequencerText.forget();
+    sequencerTextSource.forget();
     resetSelectionAndJobBookkeeping();
 
     notifyWholeProjectReplaced();
@@ -72,7 +72,7 @@ std::string ProjectSession::sequencerTextForSaving(SessionSequencerEngine* engin
 {
     // Text the engine refused on load is written back as it was read, not the engine's empty
     // state, so saving never silently drops patterns, sequences and the song.
-    return sequencerText.textForSaving(project, engine);
+    return sequencerTextSource.textForSaving(project, engine);
 }
 
 project::ProjectOperationResult ProjectSession::createNewProject(domain::ProjectModel model,
@@ -198,7 +198,7 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
             {
                 // The engine starts empty, but the project keeps the text it could not read.
                 engine->clearSequencerState();
-                sequencerText.keepRefusedText();
+                sequencerTextSource.keepRefusedText();
                 result.warnings.emplace_back(sequencerStateKeptWarning);
             }
 
@@ -246,7 +246,7 @@ bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, cons
     padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
     revision.markDirty();
-    sequencerText.forget();
+    sequencerTextSource.forget();
     resetSelectionAndJobBookkeeping();
 
     notifyWholeProjectReplaced();

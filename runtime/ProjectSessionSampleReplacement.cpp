@@ -29,7 +29,9 @@ PadSampleReplacementResult ProjectSession::replacePadSampleFromDroppedFile(domai
     }
 
     const auto store = packageLocations.assetStore();
-    return placeImportedPadSample(padTrackId, audioImporter.importSharingIdenticalFiles(file, store),
+    return placeImportedPadSample(padTrackId,
+                                  audioImporter.importer().importSharingIdenticalFiles(file, store,
+                                                                                       audioImporter.options()),
                                   engine, std::move(displayName), keepPreviousAsset);
 }
 

@@ -1,4 +1,4 @@
-#include "runtime/KeptSequencerText.h"
+#include "runtime/SequencerTextSource.h"
 
 #include "domain/ProjectModel.h"
 #include "runtime/SessionSequencerEngine.h"
@@ -6,13 +6,13 @@
 namespace nolk::runtime
 {
 
-void KeptSequencerText::storeEngineState(domain::ProjectModel& project, SessionSequencerEngine& engine)
+void SequencerTextSource::storeEngineState(domain::ProjectModel& project, SessionSequencerEngine& engine)
 {
     project.setSequencerStateJson(engine.saveSequencerStateJson());
     keptFromLoad = false;
 }
 
-std::string KeptSequencerText::textForSaving(const domain::ProjectModel& project, SessionSequencerEngine* engine) const
+std::string SequencerTextSource::textForSaving(const domain::ProjectModel& project, SessionSequencerEngine* engine) const
 {
     if (engine == nullptr || keptFromLoad)
         return project.sequencerStateJson();

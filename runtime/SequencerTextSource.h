@@ -12,11 +12,11 @@ namespace nolk::runtime
 
 class SessionSequencerEngine;
 
-// The sequencer text the project holds. Normally the engine's own state as the last sequencer
-// edit stored it; after a load whose text the engine refused, that text is kept and saves write
-// it back untouched (rather than the engine's empty state) until a sequencer edit stores the
-// engine's state again.
-class KeptSequencerText
+// Where the project's sequencer text comes from. Normally the engine: its own state as the last
+// sequencer edit stored it, and its state now for a save. After a load whose text the engine
+// refused, the project's text is kept and saves write it back untouched (rather than the
+// engine's empty state) until a sequencer edit stores the engine's state again.
+class SequencerTextSource
 {
 public:
     bool isKeptFromLoad() const noexcept { return keptFromLoad; }

@@ -1,7 +1,7 @@
-// The session's counters of how far the project moved, and the sequencer text it keeps when the
-// engine refused the loaded one.
+// The session's counters of how far the project moved, and where the sequencer text a save
+// writes comes from when the engine refused the loaded one.
 #include "domain/ProjectModel.h"
-#include "runtime/KeptSequencerText.h"
+#include "runtime/SequencerTextSource.h"
 #include "runtime/ProjectRevision.h"
 #include "tests/runtime/FakeSequencerEngine.h"
 
@@ -48,7 +48,7 @@ TEST(ProjectRevisionTest, EachStepMovesOnlyWhatItNames)
     }
 }
 
-TEST(KeptSequencerTextTest, ARefusedTextIsSavedUntouchedUntilTheEnginesStateIsStored)
+TEST(SequencerTextSourceTest, ARefusedTextIsSavedUntouchedUntilTheEnginesStateIsStored)
 {
     test::FakeSequencerEngine engine;
     engine.state = "{\"patterns\": []}";
@@ -57,7 +57,7 @@ TEST(KeptSequencerTextTest, ARefusedTextIsSavedUntouchedUntilTheEnginesStateIsSt
     const auto engineText = engine.saveSequencerStateJson();
     ASSERT_NE(engineText, project.sequencerStateJson());
 
-    KeptSequencerText text;
+    SequencerTextSource text;
     EXPECT_EQ(text.textForSaving(project, &engine), engineText) << "nothing kept: the engine's state";
     EXPECT_EQ(text.textForSaving(project, nullptr), project.sequencerStateJson()) << "without an engine";
 
