@@ -12,9 +12,12 @@ std::string EngineSessionSequencer::saveSequencerStateJson()
 {
     // The engine's own text, but an edit changes a small part of the state, and the unchanged
     // parts (the patterns, the song) are copied from the last text rather than written again.
-    // Most views of the engine live for one edit, so the last text is kept for the thread (the
-    // message thread): a part is copied only when it equals the last one, whichever engine it
-    // came from.
+    // The last text is kept for the thread rather than by this view: most views of the engine
+    // are made for one edit (a tool call, a timeline edit) and would each start without one.
+    // The thread is the message thread, where the session and its views live (a thread that
+    // wrote too would keep a text of its own, never share one). Its engines share the text,
+    // which is safe: a part is copied only when it equals the part last written, whichever
+    // engine that came from.
     thread_local sequencer::ReusingJsonTextWriter stateText;
     return stateText.write(engine.saveSequencerState());
 }
