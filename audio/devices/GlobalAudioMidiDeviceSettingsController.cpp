@@ -211,10 +211,11 @@ AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::snapsho
 AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::heldSnapshot() const
 {
     AudioMidiDeviceSettingsSnapshot result;
-    const auto inputNames = heldInputChannelNames();
+    const auto inputDevice = heldSelectedInputDeviceName();
+    const auto inputNames = heldInputChannelNames(inputDevice);
     if (inputNames.has_value())
         result.inputChannelChoices = inputChannelChoicesFor(*inputNames);
-    fillDeviceState(result, heldSelectedInputDeviceName(),
+    fillDeviceState(result, inputDevice,
                     inputNames.has_value() ? std::optional<int>(inputNames->size()) : std::nullopt);
     return result;
 }

@@ -179,7 +179,7 @@ private:
     juce::String heldSelectedInputDeviceName() const;
     // The current device's input names, else those held for the chosen input device; none
     // while they are not known.
-    std::optional<juce::StringArray> heldInputChannelNames() const;
+    std::optional<juce::StringArray> heldInputChannelNames(const juce::String& chosenInputDevice) const;
     static std::vector<AudioChannelPairChoice> inputChannelChoicesFor(const juce::StringArray& names);
     // The setup's devices, the stored input choice among `inputChannelChoices` of a device with
     // `inputChannelTotal` inputs (as stored while that is not known), the current device and the

@@ -47,12 +47,13 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNames(bool inp
     return channelNamesForDevice(false, name);
 }
 
-std::optional<juce::StringArray> GlobalAudioMidiDeviceSettingsController::heldInputChannelNames() const
+std::optional<juce::StringArray>
+GlobalAudioMidiDeviceSettingsController::heldInputChannelNames(const juce::String& chosenInputDevice) const
 {
     if (auto* device = deviceManager.getCurrentAudioDevice())
         if (auto names = device->getInputChannelNames(); !names.isEmpty())
             return names;
-    if (heldInputChannels.has_value() && heldInputChannels->deviceName == heldSelectedInputDeviceName())
+    if (heldInputChannels.has_value() && heldInputChannels->deviceName == chosenInputDevice)
         return heldInputChannels->names;
     return std::nullopt;
 }
