@@ -32,10 +32,12 @@ bool writtenAlike(const juce::var& a, const juce::var& b)
         return b.isVoid();
     if (a.isUndefined())
         return b.isUndefined();
+    // An array or object both documents hold may have been changed in place since the last
+    // write, so it is never taken as written alike.
     if (const auto* elements = a.getArray())
     {
         const auto* others = b.getArray();
-        if (others == nullptr || others->size() != elements->size())
+        if (others == nullptr || others == elements || others->size() != elements->size())
             return false;
         for (int index = 0; index < elements->size(); ++index)
             if (! writtenAlike(elements->getReference(index), others->getReference(index)))
@@ -45,7 +47,7 @@ bool writtenAlike(const juce::var& a, const juce::var& b)
     if (auto* object = a.getDynamicObject())
     {
         auto* other = b.getDynamicObject();
-        if (other == nullptr || b.getArray() != nullptr)
+        if (other == nullptr || other == object || b.getArray() != nullptr)
             return false;
         const auto& members = object->getProperties();
         const auto& otherMembers = other->getProperties();
@@ -64,41 +66,33 @@ bool writtenAlike(const juce::var& a, const juce::var& b)
     return false;
 }
 
-// A copy of the objects and arrays of `value` that nobody else holds, so nobody can change
-// them. Strings cannot be changed in place; anything else is never taken as written alike, so it
-// is held as it is.
-juce::var unsharedCopy(const juce::var& value)
+template <typename Members>
+bool sameMemberNames(const juce::NamedValueSet& values, const Members& written)
 {
-    if (const auto* elements = value.getArray())
-    {
-        juce::Array<juce::var> copied;
-        copied.ensureStorageAllocated(elements->size());
-        for (const auto& element : *elements)
-            copied.add(unsharedCopy(element));
-        return copied;
-    }
-    if (auto* object = value.getDynamicObject())
-    {
-        auto* copied = new juce::DynamicObject(*object);
-        auto& members = copied->getProperties();
-        for (int index = 0; index < members.size(); ++index)
-            if (auto* member = members.getVarPointerAt(index))
-                *member = unsharedCopy(*member);
-        return juce::var(copied);
-    }
-    return value;
+    if (static_cast<std::size_t>(values.size()) != written.size())
+        return false;
+    const auto* value = values.begin();
+    for (const auto& member : written)
+        if ((value++)->name != member.name)
+            return false;
+    return true;
 }
-
 } // namespace
 
 std::string ReusingJsonTextWriter::write(const juce::var& document)
 {
     auto* object = document.getDynamicObject();
-    if (object == nullptr || document.getArray() != nullptr)
+    // The same object again may have been changed in place since: nothing of it is reused.
+    if (object == nullptr || document.getArray() != nullptr || object == lastDocument.getDynamicObject())
     {
         forget();
         return writeJsonText(document, JsonLayout::multiLine);
     }
+
+    // Members added, removed or renamed since the last write leave nothing of its text to trust.
+    auto* last = lastDocument.getDynamicObject();
+    const juce::NamedValueSet* lastValues =
+        last != nullptr && sameMemberNames(last->getProperties(), lastMembers) ? &last->getProperties() : nullptr;
 
     std::string out;
     out.reserve(std::max<std::size_t>(256, lastText.size() + lastText.size() / 8));
@@ -108,9 +102,9 @@ std::string ReusingJsonTextWriter::write(const juce::var& document)
     // The framework's layout of a top-level object: each member on a line of its own, two
     // spaces in, and the closing brace on a line of its own, also when it is empty.
     out += '{';
+    int index = 0;
     for (const auto& member : object->getProperties())
     {
-        const auto index = members.size();
         if (index > 0)
             out += ',';
         out += "\r\n  ";
@@ -118,20 +112,18 @@ std::string ReusingJsonTextWriter::write(const juce::var& document)
         out += ": ";
 
         const auto start = out.size();
-        const auto* last = index < lastMembers.size() ? &lastMembers[index] : nullptr;
-        if (last != nullptr && last->name == member.name && writtenAlike(last->value, member.value))
-        {
-            out.append(lastText, last->start, last->length);
-            members.push_back({ member.name, last->value, start, last->length });
-        }
+        const auto position = static_cast<std::size_t>(index);
+        if (lastValues != nullptr && position < lastMembers.size() && lastMembers[position].name == member.name
+            && writtenAlike((lastValues->begin() + index)->value, member.value))
+            out.append(lastText, lastMembers[position].start, lastMembers[position].length);
         else
-        {
             appendMultiLineJsonTextAt(out, member.value, 2);
-            members.push_back({ member.name, unsharedCopy(member.value), start, out.size() - start });
-        }
+        members.push_back({ member.name, start, out.size() - start });
+        ++index;
     }
     out += "\r\n}";
 
+    lastDocument = document;
     lastText = out;
     lastMembers = std::move(members);
     return out;
@@ -139,6 +131,7 @@ std::string ReusingJsonTextWriter::write(const juce::var& document)
 
 void ReusingJsonTextWriter::forget()
 {
+    lastDocument = juce::var();
     lastText.clear();
     lastMembers.clear();
 }
