@@ -66,6 +66,16 @@ bool writtenAlike(const juce::var& a, const juce::var& b)
     return false;
 }
 
+// Objects held this many levels below the top-level object are written member by member too;
+// deeper ones are compared and copied whole.
+constexpr int nestedObjectLevels = 1;
+
+// The object a value holds, if it is an object with members (an array is none).
+juce::DynamicObject* objectWithMembers(const juce::var& value)
+{
+    return value.isObject() && ! value.isArray() ? value.getDynamicObject() : nullptr;
+}
+
 template <typename Members>
 bool sameMemberNames(const juce::NamedValueSet& values, const Members& written)
 {
@@ -77,56 +87,90 @@ bool sameMemberNames(const juce::NamedValueSet& values, const Members& written)
             return false;
     return true;
 }
+
+void appendLineBreakTo(std::string& out, int indent)
+{
+    out += "\r\n";
+    out.append(static_cast<std::size_t>(indent), ' ');
+}
 } // namespace
 
 std::string ReusingJsonTextWriter::write(const juce::var& document)
 {
-    auto* object = document.getDynamicObject();
+    writtenAnew.clear();
+    auto* object = objectWithMembers(document);
     // The same object again may have been changed in place since: nothing of it is reused.
-    if (object == nullptr || document.getArray() != nullptr || object == lastDocument.getDynamicObject())
+    if (object == nullptr || object == lastDocument.getDynamicObject())
     {
         forget();
+        writtenAnew.emplace_back();
         return writeJsonText(document, JsonLayout::multiLine);
     }
-
-    // Members added, removed or renamed since the last write leave nothing of its text to trust.
-    auto* last = lastDocument.getDynamicObject();
-    const juce::NamedValueSet* lastValues =
-        last != nullptr && sameMemberNames(last->getProperties(), lastMembers) ? &last->getProperties() : nullptr;
 
     std::string out;
     out.reserve(std::max<std::size_t>(256, lastText.size() + lastText.size() / 8));
     std::vector<WrittenMember> members;
-    members.reserve(static_cast<std::size_t>(object->getProperties().size()));
-
-    // The framework's layout of a top-level object: each member on a line of its own, two
-    // spaces in, and the closing brace on a line of its own, also when it is empty.
-    out += '{';
-    int index = 0;
-    for (const auto& member : object->getProperties())
-    {
-        if (index > 0)
-            out += ',';
-        out += "\r\n  ";
-        appendJsonStringLiteral(out, member.name.toString().toStdString());
-        out += ": ";
-
-        const auto start = out.size();
-        const auto position = static_cast<std::size_t>(index);
-        if (lastValues != nullptr && position < lastMembers.size() && lastMembers[position].name == member.name
-            && writtenAlike((lastValues->begin() + index)->value, member.value))
-            out.append(lastText, lastMembers[position].start, lastMembers[position].length);
-        else
-            appendMultiLineJsonTextAt(out, member.value, 2);
-        members.push_back({ member.name, start, out.size() - start });
-        ++index;
-    }
-    out += "\r\n}";
+    writeObject(out, *object, { lastDocument.getDynamicObject(), &lastMembers }, 0, nestedObjectLevels, {}, members);
 
     lastDocument = document;
     lastText = out;
     lastMembers = std::move(members);
     return out;
+}
+
+// The framework's layout of an object in a multi-line document: each member on a line of its
+// own, two spaces further in, and the closing brace on a line of its own, also when it is empty.
+void ReusingJsonTextWriter::writeObject(std::string& out, juce::DynamicObject& object, LastObject last,
+                                        int indent, int nestedLevels, const std::string& path,
+                                        std::vector<WrittenMember>& written)
+{
+    // Members added, removed or renamed since the last write leave nothing of its text to trust.
+    const juce::NamedValueSet* lastValues = last.object != nullptr && last.members != nullptr
+                                                    && sameMemberNames(last.object->getProperties(), *last.members)
+                                                ? &last.object->getProperties()
+                                                : nullptr;
+
+    const auto& properties = object.getProperties();
+    written.reserve(static_cast<std::size_t>(properties.size()));
+    out += '{';
+    int index = 0;
+    for (const auto& member : properties)
+    {
+        if (index > 0)
+            out += ',';
+        appendLineBreakTo(out, indent + 2);
+        appendJsonStringLiteral(out, member.name.toString().toStdString());
+        out += ": ";
+
+        const auto position = static_cast<std::size_t>(index);
+        const bool hasLast = lastValues != nullptr && position < last.members->size()
+                             && (*last.members)[position].name == member.name;
+        const auto* lastMember = hasLast ? &(*last.members)[position] : nullptr;
+        const auto* lastValue = hasLast ? &(lastValues->begin() + index)->value : nullptr;
+
+        WrittenMember writtenMember { member.name, out.size(), 0, {} };
+        if (auto* nested = nestedLevels > 0 ? objectWithMembers(member.value) : nullptr)
+        {
+            // An object both documents hold may have been changed in place since the last write.
+            auto* lastNested = lastValue != nullptr ? objectWithMembers(*lastValue) : nullptr;
+            const auto reusable = lastNested != nullptr && lastNested != nested ? LastObject { lastNested, &lastMember->members }
+                                                                               : LastObject {};
+            writeObject(out, *nested, reusable, indent + 2, nestedLevels - 1, path + member.name.toString().toStdString() + "/",
+                        writtenMember.members);
+        }
+        else if (lastValue != nullptr && writtenAlike(*lastValue, member.value))
+            out.append(lastText, lastMember->start, lastMember->length);
+        else
+        {
+            appendMultiLineJsonTextAt(out, member.value, indent + 2);
+            writtenAnew.push_back(path + member.name.toString().toStdString());
+        }
+        writtenMember.length = out.size() - writtenMember.start;
+        written.push_back(std::move(writtenMember));
+        ++index;
+    }
+    appendLineBreakTo(out, indent);
+    out += '}';
 }
 
 void ReusingJsonTextWriter::forget()

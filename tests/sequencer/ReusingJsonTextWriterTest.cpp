@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace nolk::sequencer
 {
@@ -141,6 +143,16 @@ TEST(ReusingJsonTextWriterTest, PartsChangedInPlaceAfterTheLastWriteAreWrittenAn
               objectOf(last).removeProperty("version");
               return juce::JSON::parse(juce::JSON::toString(last));
           } },
+        { "an object the last document holds has a member renamed after it was written, whose value the next "
+          "document holds under the name it was written as",
+          [](const juce::var& last) {
+              auto& transport = objectOf(last["transport"]);
+              transport.removeProperty("bpm");
+              transport.setProperty("tempo", 96);
+              auto next = stateDocument();
+              objectOf(next["transport"]).setProperty("playheadTick", 96);
+              return next;
+          } },
     };
     for (const auto& change : changes)
     {
@@ -151,6 +163,59 @@ TEST(ReusingJsonTextWriterTest, PartsChangedInPlaceAfterTheLastWriteAreWrittenAn
         const auto next = change.next(last);
         EXPECT_EQ(writer.write(next), writeJsonText(next, JsonLayout::multiLine));
     }
+}
+
+// What each write writes anew: the parts that changed, down to the members of the objects the
+// top-level object holds; everything else is copied.
+TEST(ReusingJsonTextWriterTest, OnlyTheChangedMembersOfTheTopObjectAndOfTheObjectsItHoldsAreWrittenAnew)
+{
+    struct Change
+    {
+        const char* what;
+        std::function<void(juce::var&)> apply;
+        std::vector<std::string> writtenAnew;
+    };
+    const std::vector<Change> changes {
+        { "nothing", [](juce::var&) {}, {} },
+        { "a small member", [](juce::var& d) { objectOf(d["transport"]).setProperty("bpm", 121.0); }, { "transport/bpm" } },
+        { "deep inside the large member",
+          [](juce::var& d) { objectOf(d["patterns"]["items"][0]["events"][0]).setProperty("velocity", 0.75); },
+          { "patterns/items" } },
+        { "two members of two objects",
+          [](juce::var& d) {
+              objectOf(d["transport"]).setProperty("playheadTick", 96);
+              objectOf(d["song"]).setProperty("loop", true);
+          },
+          { "transport/playheadTick", "song/loop" } },
+        { "a top-level value", [](juce::var& d) { objectOf(d).setProperty("songName", "OTHER"); }, { "songName" } },
+        { "a member appended to a held object",
+          [](juce::var& d) { objectOf(d["song"]).setProperty("extra", 1); }, { "song/extra" } },
+        { "a member removed from a held object",
+          [](juce::var& d) { objectOf(d["song"]).removeProperty("blocks"); }, { "song/loop", "song/extra" } },
+        { "an array for a held object",
+          [](juce::var& d) { objectOf(d).setProperty("transport", parsed("[1]")); }, { "transport" } },
+        { "a held object again for the array",
+          [](juce::var& d) { objectOf(d).setProperty("transport", parsed(R"({"bpm": 121.0})")); }, { "transport/bpm" } },
+        { "not an object", [](juce::var& d) { d = parsed("[1, 2]"); }, { "" } },
+        { "an object after it",
+          [](juce::var& d) { d = parsed(R"({"version": 3, "song": {"loop": false}})"); }, { "version", "song/loop" } },
+    };
+
+    ReusingJsonTextWriter writer;
+    auto document = stateDocument();
+    ASSERT_EQ(writer.write(document), writeJsonText(document, JsonLayout::multiLine));
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        document = juce::JSON::parse(juce::JSON::toString(document));
+        change.apply(document);
+        ASSERT_EQ(writer.write(document), writeJsonText(document, JsonLayout::multiLine));
+        EXPECT_EQ(writer.partsWrittenAnew(), change.writtenAnew);
+    }
+
+    // The same tree again is written whole: it may have been changed in place.
+    EXPECT_EQ(writer.write(document), writeJsonText(document, JsonLayout::multiLine));
+    EXPECT_EQ(writer.partsWrittenAnew(), std::vector<std::string> { "" });
 }
 
 } // namespace
