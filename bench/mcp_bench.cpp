@@ -218,13 +218,15 @@ void BM_McpProjectStateRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_McpProjectStateRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A tiny edit of the same large project: the tempo, set back and forth, each call one undo step.
+// A tiny edit: the tempo, set back and forth, each call one undo step, of the default project
+// (`range(0)` 0) or of the same large project (1).
 void BM_McpSmallEditRoundTrip(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
     nolk::mcp::test::HeadlessMcpHost host;
 
-    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    if (const auto error = state.range(0) != 0 ? nolk::mcp::test::buildMcpLargeProject(host) : std::string();
+        ! error.empty())
     {
         state.SkipWithError(error.c_str());
         return;
@@ -251,7 +253,7 @@ void BM_McpSmallEditRoundTrip(benchmark::State& state)
 
     host.service().stop();
 }
-BENCHMARK(BM_McpSmallEditRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_McpSmallEditRoundTrip)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A real client's read of the project state, SDK-shaped over one keep-alive connection, while
 // `range(0)` connections hold half a request's head open against the server (0: a quiet server,

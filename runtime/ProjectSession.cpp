@@ -88,8 +88,7 @@ domain::AudioTrackModel* ProjectSession::findMutableAudioTrack(std::uint64_t id)
 
 void ProjectSession::markChanged()
 {
-    dirty = true;
-    ++modelGeneration;
+    revision.markChanged();
 }
 
 bool ProjectSession::setActivePlaybackTarget(domain::PlaybackTarget target)
@@ -199,7 +198,7 @@ void ProjectSession::notifyPadTrackChanged(const domain::PadTrackId& id)
 
 void ProjectSession::notifyWholeProjectReplaced()
 {
-    ++wholeProjectReplacementCount;
+    revision.countWholeProjectReplacement();
     callListeners([this](Listener& l) { l.projectModelChanged(*this); });
     callListeners([this](Listener& l) { l.projectSelectionChanged(*this); });
     callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
@@ -250,15 +249,14 @@ void ProjectSession::markSequencerStateDirty(SessionSequencerEngine& engine, boo
             engine.refreshSequencerPlaybackSongSnapshot();
     }
 
-    project.setSequencerStateJson(engine.saveSequencerStateJson());
-    sequencerTextKeptFromLoad = false;
+    sequencerTextSource.storeEngineState(project, engine);
     markChanged();
     callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
 }
 
 void ProjectSession::markSequencerStateDirty()
 {
-    dirty = true;
+    revision.markDirty();
     callListeners([this](Listener& l) { l.projectSequencerChanged(*this); });
 }
 

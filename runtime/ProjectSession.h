@@ -19,10 +19,13 @@
 #include "runtime/PadSampleJobTypes.h"
 #include "runtime/PadSampleReplacementResult.h"
 #include "runtime/ProjectOperationGate.h"
+#include "runtime/ProjectRevision.h"
 #include "runtime/ProjectSelection.h"
 #include "runtime/SampleAnalysisAudio.h"
 #include "runtime/SampleAnalysisAudioReading.h"
 #include "runtime/SendReturnMixes.h"
+#include "runtime/SequencerTextSource.h"
+#include "runtime/SessionAudioImporter.h"
 #include "runtime/SessionJobQueue.h"
 #include "runtime/SessionPackageLocations.h"
 #include "runtime/SessionSequencerEngine.h"
@@ -121,13 +124,13 @@ public:
 
     // --- Reading ---------------------------------------------------------------------------
     const domain::ProjectModel& getProject() const noexcept { return project; }
-    std::uint32_t getModelGeneration() const noexcept { return modelGeneration; }
+    std::uint32_t getModelGeneration() const noexcept { return revision.modelGeneration(); }
     // Advances each time a project replaces the current one (new, load, or a whole-project
     // restore), before the listeners hear of it: a model change that leaves it unchanged only
     // edited the project in place.
-    std::uint32_t getWholeProjectReplacementCount() const noexcept { return wholeProjectReplacementCount; }
+    std::uint32_t getWholeProjectReplacementCount() const noexcept { return revision.wholeProjectReplacementCount(); }
     std::uint32_t getRegionSnapGeneration() const noexcept { return padSampleEdits.regionSnapGeneration(); }
-    bool isDirty() const noexcept { return dirty; }
+    bool isDirty() const noexcept { return revision.isDirty(); }
     bool hasCurrentProjectLocation() const;
     const juce::File& getCurrentProjectLocation() const noexcept { return packageLocations.package(); }
     std::string getCurrentProjectDisplayName() const { return project.name(); }
@@ -160,9 +163,9 @@ public:
     domain::AudioTrackModel* findMutableAudioTrack(std::uint64_t id);
 
     // --- Audio import settings: not part of the project, so nothing is marked or notified ---
-    void setAudioAssetImportOptions(audio::AudioAssetImportOptions options) noexcept { importOptions = options; }
-    audio::AudioAssetImportOptions audioAssetImportOptions() const noexcept { return importOptions; }
-    const audio::AudioAssetImporter& audioAssetImporter() const noexcept { return assetImporter; }
+    void setAudioAssetImportOptions(audio::AudioAssetImportOptions options) noexcept { audioImporter.setOptions(options); }
+    audio::AudioAssetImportOptions audioAssetImportOptions() const noexcept { return audioImporter.options(); }
+    const audio::AudioAssetImporter& audioAssetImporter() const noexcept { return audioImporter.importer(); }
 
     // --- Playback target, transport, MIDI mappings -----------------------------------------
     bool setActivePlaybackTarget(domain::PlaybackTarget target);
@@ -715,21 +718,16 @@ private:
     bool moveTimelineAudioStretchOutputIntoPackage(const TimelineAudioStretchHandBack& handBack) const;
 
     project::ProjectLibraryService library;
-    audio::AudioAssetImporter assetImporter;
-    audio::AudioAssetImportOptions importOptions;
+    SessionAudioImporter audioImporter;
     domain::ProjectModel project;
     SendReturnMixes sendReturnMixes;
     ProjectSelection selection;
     TransportState transport;
     SessionPackageLocations packageLocations;
     ProjectOperationGate projectOperations;
-    bool dirty { false };
-    // True while the project holds sequencer text the engine refused on load: saves write
-    // that text back untouched until a sequencer edit stores the engine's own state.
-    bool sequencerTextKeptFromLoad { false };
+    ProjectRevision revision;
+    SequencerTextSource sequencerTextSource;
     OrderedListenerList<Listener> listeners;
-    std::uint32_t modelGeneration { 0 };
-    std::uint32_t wholeProjectReplacementCount { 0 };
     PadSampleEditState padSampleEdits;
     TimelineAudioStretchJobs timelineAudioStretchJobs;
     HeldLiveRecordings heldLiveRecordings;

@@ -6,13 +6,13 @@ namespace nolk::runtime
 
 AudioImportPreparation ProjectSession::prepareAudioImport() const
 {
-    return AudioImportPreparation(importOptions, packageLocations.stagingRoot(), packageLocations.package(),
-                                  wholeProjectReplacementCount, projectOperations.audioImportHold());
+    return AudioImportPreparation(audioImporter.options(), packageLocations.stagingRoot(), packageLocations.package(),
+                                  revision.wholeProjectReplacementCount(), projectOperations.audioImportHold());
 }
 
 bool ProjectSession::isCurrentProjectFor(const AudioImportPreparation& preparation) const
 {
-    return preparation.projectReplacementCount() == wholeProjectReplacementCount
+    return preparation.projectReplacementCount() == revision.wholeProjectReplacementCount()
            && preparation.stagingRoot() == packageLocations.stagingRoot()
            && preparation.packageRoot() == packageLocations.package();
 }

@@ -264,7 +264,7 @@ void ProjectSession::startPadSampleJob(PadSampleJobInput input, PadSampleEditEng
     PadSampleJobHandBack handBack;
     handBack.kind = input.kind;
     handBack.padTrackId = padTrackId;
-    handBack.requestGeneration = modelGeneration;
+    handBack.requestGeneration = revision.modelGeneration();
     handBack.sourceAssetId = input.source.asset.assetId;
     handBack.sourceContentHash = input.source.asset.contentHash;
     handBack.stagingRoot = packageLocations.stagingRoot();
@@ -293,7 +293,7 @@ bool ProjectSession::isPadSampleJobResultFresh(const PadSampleJobHandBack& handB
 {
     const auto* pad = findMutablePadTrack(handBack.padTrackId);
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
-    return sample != nullptr && modelGeneration == handBack.requestGeneration
+    return sample != nullptr && revision.modelGeneration() == handBack.requestGeneration
         && sample->asset.assetId == handBack.sourceAssetId && sample->asset.contentHash == handBack.sourceContentHash
         && packageLocations.stagingRoot() == handBack.stagingRoot && packageLocations.package() == handBack.projectLocation
         && editedAssetStillExists(handBack);

@@ -48,15 +48,15 @@ void ProjectSession::resetSelectionAndJobBookkeeping()
 
 void ProjectSession::replaceProject(domain::ProjectModel model, juce::File location, bool dirtyAfterwards)
 {
-    ++modelGeneration;
+    revision.advanceGeneration();
     padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
     sendReturnMixes.reset();
     // Marks name files of the project being replaced.
     assetRemoval.forgetMarks();
     packageLocations.replaceProject(std::move(location));
-    dirty = dirtyAfterwards;
-    sequencerTextKeptFromLoad = false;
+    revision.setDirty(dirtyAfterwards);
+    sequencerTextSource.forget();
     resetSelectionAndJobBookkeeping();
 
     notifyWholeProjectReplaced();
@@ -65,16 +65,14 @@ void ProjectSession::replaceProject(domain::ProjectModel model, juce::File locat
 void ProjectSession::replaceAssetPackageLocation(juce::File location)
 {
     packageLocations.movePackage(std::move(location));
-    ++modelGeneration;
+    revision.advanceGeneration();
 }
 
 std::string ProjectSession::sequencerTextForSaving(SessionSequencerEngine* engine) const
 {
     // Text the engine refused on load is written back as it was read, not the engine's empty
     // state, so saving never silently drops patterns, sequences and the song.
-    if (engine == nullptr || sequencerTextKeptFromLoad)
-        return project.sequencerStateJson();
-    return engine->saveSequencerStateJson();
+    return sequencerTextSource.textForSaving(project, engine);
 }
 
 project::ProjectOperationResult ProjectSession::createNewProject(domain::ProjectModel model,
@@ -127,7 +125,7 @@ project::ProjectOperationResult ProjectSession::saveCurrentProject(SessionSequen
     {
         project = document.model();
         packageLocations.movePackage(result.packageLocation);
-        dirty = false;
+        revision.setDirty(false);
         forgetAssetsRemovedBySave(droppedAssets);
     }
 
@@ -158,7 +156,7 @@ project::ProjectOperationResult ProjectSession::saveCurrentProjectAs(const juce:
     {
         project = document.model();
         packageLocations.movePackage(result.packageLocation);
-        dirty = false;
+        revision.setDirty(false);
         forgetAssetsRemovedBySave(droppedAssets);
         callListeners([this](Listener& l) { l.projectModelChanged(*this); });
     }
@@ -200,7 +198,7 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
             {
                 // The engine starts empty, but the project keeps the text it could not read.
                 engine->clearSequencerState();
-                sequencerTextKeptFromLoad = true;
+                sequencerTextSource.keepRefusedText();
                 result.warnings.emplace_back(sequencerStateKeptWarning);
             }
 
@@ -208,7 +206,7 @@ project::ProjectOperationResult ProjectSession::loadProjectFromLocation(const ju
             callListeners([this](Listener& l) { l.projectPlaybackTargetChanged(*this); });
         }
 
-        dirty = false;
+        revision.setDirty(false);
     }
 
     finishProjectOperation(std::move(result));
@@ -244,11 +242,11 @@ bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, cons
         model.setSequencerStateJson({});
     }
 
-    ++modelGeneration;
+    revision.advanceGeneration();
     padSampleEdits.advanceRegionSnapGeneration();
     project = std::move(model);
-    dirty = true;
-    sequencerTextKeptFromLoad = false;
+    revision.markDirty();
+    sequencerTextSource.forget();
     resetSelectionAndJobBookkeeping();
 
     notifyWholeProjectReplaced();

@@ -46,7 +46,7 @@ bool ProjectSession::copyPadSourceAndSettings(domain::PadTrackId source, domain:
         return false;
 
     // Both must name the generation the caller read before building the request.
-    const auto current = static_cast<std::int64_t>(modelGeneration);
+    const auto current = static_cast<std::int64_t>(revision.modelGeneration());
     if (static_cast<std::int64_t>(static_cast<std::uint32_t>(firstExpectedGeneration)) != current
         || static_cast<std::int64_t>(static_cast<std::uint32_t>(secondExpectedGeneration)) != current)
         return false;

@@ -48,7 +48,7 @@ bool ProjectSession::requestPadSampleRegionSnap(domain::PadTrackId padTrackId, d
     auto resolution = std::make_shared<audio::ZeroCrossingResolution>();
 
     auto resolve = [request, resolution] { *resolution = audio::SampleRegionZeroCrossingResolver().resolve(request); };
-    auto handBack = [session = this, weakAlive = livenessFlag(), padTrackId, requestGeneration = modelGeneration,
+    auto handBack = [session = this, weakAlive = livenessFlag(), padTrackId, requestGeneration = revision.modelGeneration(),
                      requestSnapGeneration, assetId = sample->asset.assetId, contentHash = sample->asset.contentHash,
                      resolution]
     {
@@ -76,7 +76,7 @@ void ProjectSession::finishPadSampleRegionSnap(domain::PadTrackId padTrackId, st
 {
     // Stale results are dropped without a word: the project, the pad's sample or the wanted
     // region changed since the request.
-    if (modelGeneration != requestGeneration || padSampleEdits.regionSnapGeneration() != requestSnapGeneration)
+    if (revision.modelGeneration() != requestGeneration || padSampleEdits.regionSnapGeneration() != requestSnapGeneration)
         return;
 
     const auto* pad = findPadTrack(padTrackId);

@@ -85,7 +85,7 @@ PadSampleAnalyzeRequestStatus ProjectSession::requestPadSampleAnalyze(domain::Pa
         work->audio = {};
     };
     auto handBack = [work, session = this, weakAlive = livenessFlag(), padTrackId,
-                     requestGeneration = modelGeneration, assetId = sample->asset.assetId,
+                     requestGeneration = revision.modelGeneration(), assetId = sample->asset.assetId,
                      contentHash = sample->asset.contentHash, completion = std::move(completion)]
     {
         juce::MessageManager::callAsync(
@@ -127,7 +127,7 @@ void ProjectSession::finishPadSampleAnalyze(domain::PadTrackId padTrackId, std::
 
     const auto* pad = findMutablePadTrack(padTrackId);
     const auto* sample = pad != nullptr ? pad->audioSampleSource() : nullptr;
-    const bool fresh = sample != nullptr && modelGeneration == requestGeneration
+    const bool fresh = sample != nullptr && revision.modelGeneration() == requestGeneration
                     && sample->asset.assetId == sourceAssetId && sample->asset.contentHash == sourceContentHash;
     if (! fresh)
     {

@@ -29,7 +29,9 @@ PadSampleReplacementResult ProjectSession::replacePadSampleFromDroppedFile(domai
     }
 
     const auto store = packageLocations.assetStore();
-    return placeImportedPadSample(padTrackId, assetImporter.importSharingIdenticalFiles(file, store, importOptions),
+    return placeImportedPadSample(padTrackId,
+                                  audioImporter.importer().importSharingIdenticalFiles(file, store,
+                                                                                       audioImporter.options()),
                                   engine, std::move(displayName), keepPreviousAsset);
 }
 
@@ -48,7 +50,7 @@ PadSampleReplacementResult ProjectSession::replacePadSampleFromPreparedAudio(dom
     }
 
     const auto store = packageLocations.assetStore();
-    return placeImportedPadSample(padTrackId, assetImporter.adopt(prepared, store), engine, std::move(displayName),
+    return placeImportedPadSample(padTrackId, audioImporter.importer().adopt(prepared, store), engine, std::move(displayName),
                                   keepPreviousAsset);
 }
 

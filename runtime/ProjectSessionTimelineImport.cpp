@@ -32,7 +32,8 @@ TimelineAudioImportResult ProjectSession::placeAudioOnSongTimeline(const juce::F
                                                                    std::uint64_t audioTrackId, juce::String name)
 {
     const auto store = packageLocations.assetStore();
-    const TimelineAudioFileImport import(project, engine.sequencerArrangement(), assetImporter, store, importOptions);
+    const TimelineAudioFileImport import(project, engine.sequencerArrangement(), audioImporter.importer(), store,
+                                        audioImporter.options());
 
     TimelineAudioImportRequest request;
     request.file = file;

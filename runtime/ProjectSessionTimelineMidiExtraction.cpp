@@ -41,7 +41,7 @@ TimelineAudioMidiExtractionSource ProjectSession::prepareTimelineAudioClipMidiEx
     TimelineAudioMidiExtractionSource source;
     source.audioClipId = audioClipId;
     source.mode = mode;
-    source.modelGeneration = modelGeneration;
+    source.modelGeneration = revision.modelGeneration();
 
     const auto& arrangement = engine.sequencerArrangement();
     const auto* clip = audioClipId != 0 ? arrangement.findAudioClip(audioClipId) : nullptr;
@@ -91,7 +91,7 @@ TimelineAudioMidiExtractionCommitResult ProjectSession::commitTimelineAudioClipM
     if (! result.success)
         return refused(clipId, result.message.isNotEmpty() ? result.message
                                                            : juce::String("Could not extract MIDI from the audio clip."));
-    if (source.modelGeneration != modelGeneration)
+    if (source.modelGeneration != revision.modelGeneration())
         return refused(clipId, "Project changed while audio MIDI extraction was running.");
 
     auto& arrangement = engine.sequencerArrangement();

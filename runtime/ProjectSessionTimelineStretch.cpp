@@ -182,7 +182,7 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
     handBack.completion = std::move(completion);
     handBack.holder = holder;
     handBack.engine = &engine;
-    handBack.requestGeneration = modelGeneration;
+    handBack.requestGeneration = revision.modelGeneration();
     handBack.stagingRoot = packageLocations.stagingRoot();
     handBack.packageRoot = packageLocations.package();
 
@@ -207,7 +207,7 @@ void ProjectSession::startTimelineAudioStretchJob(SessionSequencerEngine& engine
 bool ProjectSession::isTimelineAudioStretchResultFresh(const TimelineAudioStretchHandBack& handBack) const
 {
     // Another project loaded, or this one saved somewhere else, counts as a change too.
-    return handBack.engine != nullptr && modelGeneration == handBack.requestGeneration
+    return handBack.engine != nullptr && revision.modelGeneration() == handBack.requestGeneration
            && packageLocations.stagingRoot() == handBack.stagingRoot
            && packageLocations.package() == handBack.packageRoot;
 }
@@ -320,7 +320,7 @@ void ProjectSession::releaseTimelineAudioStretchResults(const void* holder)
     for (auto& handBack : timelineAudioStretchJobs.release(holder))
     {
         // It was fresh when it was held; the model changes since were the holder's own.
-        handBack.requestGeneration = modelGeneration;
+        handBack.requestGeneration = revision.modelGeneration();
         finishTimelineAudioClipStretch(std::move(handBack));
     }
 }

@@ -272,6 +272,15 @@ std::uint32_t frameworkCodePoint(const unsigned char*& at)
     return n;
 }
 
+// Which bytes leave a run of plain printable ASCII: controls, the quote, the backslash, DEL and
+// every byte of a multi-byte character.
+constexpr std::array<bool, 256> endsPlainRun = [] {
+    std::array<bool, 256> ends {};
+    for (int byte = 0; byte < 256; ++byte)
+        ends[static_cast<std::size_t>(byte)] = byte < 32 || byte >= 127 || byte == '"' || byte == '\\';
+    return ends;
+}();
+
 // The characters of a NUL-terminated UTF-8 text, escaped as the framework escapes them, without
 // the quotes.
 void appendEscapedCharacters(std::string& out, const char* text)
@@ -282,7 +291,7 @@ void appendEscapedCharacters(std::string& out, const char* text)
     {
         // Runs of plain printable ASCII go in one append.
         auto runEnd = at;
-        while (*runEnd >= 32 && *runEnd < 127 && *runEnd != '"' && *runEnd != '\\')
+        while (! endsPlainRun[*runEnd])
             ++runEnd;
 
         if (runEnd != at)
@@ -437,7 +446,9 @@ private:
         out += '{';
         const int count = properties.size();
 
-        for (int index = 0; index < count; ++index)
+        // By reference: a name or value copied per member costs two atomic counts each.
+        const auto* member = properties.begin();
+        for (int index = 0; index < count; ++index, ++member)
         {
             if (index > 0)
                 out += oneLine ? ", " : ",";
@@ -445,9 +456,9 @@ private:
                 breakLine(indent + writerIndentSize);
 
             out += '"';
-            appendEscapedCharacters(out, properties.getName(index).getCharPointer().getAddress());
+            appendEscapedCharacters(out, member->name.getCharPointer().getAddress());
             out += "\": ";
-            write(properties.getValueAt(index), indent + writerIndentSize);
+            write(member->value, indent + writerIndentSize);
         }
 
         // Unlike an array, an empty object still breaks its line in the framework's layout.
@@ -466,6 +477,11 @@ private:
 void appendJsonText(std::string& out, const juce::var& value, JsonLayout layout, JsonDecimals decimals)
 {
     Writer(out, layout, decimals).write(value, 0);
+}
+
+void appendMultiLineJsonTextAt(std::string& out, const juce::var& value, int indent)
+{
+    Writer(out, JsonLayout::multiLine, JsonDecimals::asFramework).write(value, indent);
 }
 
 std::string writeJsonText(const juce::var& value, JsonLayout layout, JsonDecimals decimals)

@@ -31,6 +31,10 @@ void appendJsonText(std::string& out, const juce::var& value, JsonLayout layout,
 
 std::string writeJsonText(const juce::var& value, JsonLayout layout, JsonDecimals decimals = JsonDecimals::asFramework);
 
+// Appends the text of `value` as it stands `indent` spaces deep in a multi-line document (as the
+// value of a member of an object at that depth).
+void appendMultiLineJsonTextAt(std::string& out, const juce::var& value, int indent);
+
 // Appends `utf8` as a JSON string literal, quoted and escaped as the framework writes a string
 // (it ends at a NUL byte, as the framework's strings do).
 void appendJsonStringLiteral(std::string& out, const std::string& utf8);

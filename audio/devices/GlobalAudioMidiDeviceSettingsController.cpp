@@ -69,15 +69,19 @@ bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
 
 juce::StringArray GlobalAudioMidiDeviceSettingsController::availableAudioDeviceNames(bool input)
 {
-    juce::StringArray names;
     AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
-    {
-        if (type == nullptr)
-            continue;
-        type->scanForDevices();
-        names.addArray(type->getDeviceNames(input));
-    }
+        if (type != nullptr)
+            type->scanForDevices();
+    return heldAudioDeviceNames(input);
+}
+
+juce::StringArray GlobalAudioMidiDeviceSettingsController::heldAudioDeviceNames(bool input) const
+{
+    juce::StringArray names;
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type != nullptr)
+            names.addArray(type->getDeviceNames(input));
     juce::StringArray result;
     for (const auto& name : names)
         if (!name.trim().isEmpty() && !result.contains(name))
@@ -91,23 +95,41 @@ juce::String GlobalAudioMidiDeviceSettingsController::firstAvailableAudioDeviceN
     return names.isEmpty() ? juce::String() : names[0];
 }
 
-juce::String GlobalAudioMidiDeviceSettingsController::defaultInputDeviceNameFromCurrentSetup()
+juce::String GlobalAudioMidiDeviceSettingsController::defaultInputDeviceNameAmong(
+    const juce::StringArray& inputDeviceNames) const
 {
     const auto output = deviceManager.getAudioDeviceSetup().outputDeviceName;
-    if (output.isNotEmpty() && availableAudioDeviceNames(true).contains(output))
+    if (output.isNotEmpty() && inputDeviceNames.contains(output))
         return output;
-    return firstAvailableAudioDeviceName(true);
+    return inputDeviceNames[0];
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::defaultInputDeviceNameFromCurrentSetup()
+{
+    return defaultInputDeviceNameAmong(availableAudioDeviceNames(true));
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::chosenInputDeviceName(
+    const std::function<juce::StringArray()>& listInputDevices) const
+{
+    if (auto name = deviceManager.getAudioDeviceSetup().inputDeviceName; name.isNotEmpty())
+        return name;
+    if (auto stored = storedString(inputDeviceNameKey); stored.isNotEmpty())
+        return stored;
+    return defaultInputDeviceNameAmong(listInputDevices());
 }
 
 juce::String GlobalAudioMidiDeviceSettingsController::selectedAudioDeviceName(bool input)
 {
-    const auto setup = deviceManager.getAudioDeviceSetup();
-    auto name = input ? setup.inputDeviceName : setup.outputDeviceName;
-    if (name.isEmpty())
-        name = storedString(input ? inputDeviceNameKey : outputDeviceNameKey);
-    if (name.isEmpty() && input)
-        name = defaultInputDeviceNameFromCurrentSetup();
-    return name;
+    if (input)
+        return chosenInputDeviceName([this] { return availableAudioDeviceNames(true); });
+    const auto name = deviceManager.getAudioDeviceSetup().outputDeviceName;
+    return name.isNotEmpty() ? name : storedString(outputDeviceNameKey);
+}
+
+juce::String GlobalAudioMidiDeviceSettingsController::heldSelectedInputDeviceName() const
+{
+    return chosenInputDeviceName([this] { return heldAudioDeviceNames(true); });
 }
 
 bool GlobalAudioMidiDeviceSettingsController::audioDeviceNameMatches(const juce::String& a, const juce::String& b)
@@ -172,26 +194,56 @@ AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::snapsho
     AudioMidiDeviceSettingsSnapshot result;
     result.inputDeviceNames = availableAudioDeviceNames(true);
     result.outputDeviceNames = availableAudioDeviceNames(false);
-    result.inputChannelChoices = availableInputChannelChoices();
+    const auto inputNames = channelNames(true);
+    result.inputChannelChoices = inputChannelChoicesFor(inputNames);
     result.outputChannelPairs = availableChannelPairs(false);
     result.bufferSizeChoices = availableBufferSizes(false);
     result.processBlockSizeChoices = processBlockSizes();
     result.midiInputs = availableMidiInputs();
     result.midiOutputs = availableMidiOutputs();
+    result.midiInputIdentifier = currentMidiInputIdentifier();
+    result.midiInputName = midiInputNameForIdentifier(result.midiInputIdentifier);
 
+    fillDeviceState(result, selectedAudioDeviceName(true), inputNames.size());
+    return result;
+}
+
+AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::heldSnapshot() const
+{
+    AudioMidiDeviceSettingsSnapshot result;
+    const auto inputDevice = heldSelectedInputDeviceName();
+    const auto inputNames = heldInputChannelNames(inputDevice);
+    if (inputNames.has_value())
+        result.inputChannelChoices = inputChannelChoicesFor(*inputNames);
+    fillDeviceState(result, inputDevice,
+                    inputNames.has_value() ? std::optional<int>(inputNames->size()) : std::nullopt);
+    return result;
+}
+
+void GlobalAudioMidiDeviceSettingsController::holdDeviceLists()
+{
+    // Each finds what it finds for the reads to hold.
+    static_cast<void>(channelNames(true));
+    static_cast<void>(availableBufferSizes(true));
+}
+
+void GlobalAudioMidiDeviceSettingsController::fillDeviceState(AudioMidiDeviceSettingsSnapshot& result,
+                                                              const juce::String& selectedInputDeviceName,
+                                                              std::optional<int> inputChannelTotal) const
+{
     const auto setup = deviceManager.getAudioDeviceSetup();
-    result.inputDeviceName = setup.inputDeviceName.isNotEmpty() ? setup.inputDeviceName : selectedAudioDeviceName(true);
+    result.inputDeviceName = selectedInputDeviceName;
     result.outputDeviceName = setup.outputDeviceName;
 
     const int wantedStart = storedInt(inputChannelStartKey, firstEnabledChannelPair(setup.inputChannels));
     const int wantedCount = storedInputChannelCount(result.inputChannelChoices, wantedStart);
-    const auto [start, count] = normalisedInputChannelChoice(wantedStart, wantedCount, channelNames(true).size());
+    // Made valid only against inputs that are known: against none, any choice would read 0/2.
+    const auto [start, count] = inputChannelTotal.has_value()
+                                    ? normalisedInputChannelChoice(wantedStart, wantedCount, *inputChannelTotal)
+                                    : std::pair { wantedStart, wantedCount };
     result.inputChannelStart = start;
     result.inputChannelCount = count;
     result.outputChannelStart = storedInt(outputChannelStartKey, firstEnabledChannelPair(setup.outputChannels));
-
-    result.midiInputIdentifier = currentMidiInputIdentifier();
-    result.midiInputName = midiInputNameForIdentifier(result.midiInputIdentifier);
 
     if (auto* device = deviceManager.getCurrentAudioDevice())
     {
@@ -221,7 +273,6 @@ AudioMidiDeviceSettingsSnapshot GlobalAudioMidiDeviceSettingsController::snapsho
         result.processLatencyMs = result.effectiveProcessBlockSize * 1000.0 / result.sampleRate;
         result.pluginCompensationMs = result.pluginCompensationSamples * 1000.0 / result.sampleRate;
     }
-    return result;
 }
 
 // --- Recording input sources ---------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,7 +19,9 @@ namespace nolk::audio
 // The settings-facing view of the application's one device manager and of the audio and MIDI
 // keys in the user settings: what can be chosen, what is stored, and the operations that change
 // the device and store the user's choices. Every query reads the device manager and the settings
-// afresh; only the buffer sizes of other device types are cached. Message thread only.
+// afresh; only the buffer sizes other device types offer for the setup and the input channel
+// names of the chosen input device while it is closed are kept, for the held reads. Message
+// thread only.
 class GlobalAudioMidiDeviceSettingsController
 {
 public:
@@ -54,6 +58,19 @@ public:
     GlobalAudioMidiDeviceSettingsController& operator=(const GlobalAudioMidiDeviceSettingsController&) = delete;
 
     AudioMidiDeviceSettingsSnapshot snapshot();
+    // The snapshot's current device, the devices of the setup, the input channel choices with the
+    // stored choice among them and the process block size, from what is already held: the
+    // manager's device and setup, the stored keys, each device type's list from its last scan and
+    // the input channel names last looked up for the chosen input device. It scans nothing, makes
+    // no device and never waits for a device stop, so a read may take it every time; the device,
+    // output pair, buffer size and MIDI lists stay empty. While the chosen device's inputs are
+    // not known (nothing looked them up yet), the stored input choice is answered as stored.
+    AudioMidiDeviceSettingsSnapshot heldSnapshot() const;
+    // Looks up what the held reads take and the devices do not show by themselves: the chosen
+    // input device's channel names while its input is closed, and the buffer sizes other device
+    // types offer for the setup. It asks the devices (and may wait for a device stop): call it
+    // after the device or the setup changed, never inside a read.
+    void holdDeviceLists();
 
     // --- Devices ---------------------------------------------------------------------------
     juce::StringArray availableAudioDeviceNames(bool input);
@@ -80,6 +97,9 @@ public:
 
     // --- Buffer and process block sizes ----------------------------------------------------
     std::vector<AudioBufferSizeChoice> availableBufferSizes(bool withCompatibleDeviceTypes) const;
+    // The same with the other device types' sizes as the last list that asked them found them for
+    // this setup (none when none has yet): no device type is asked.
+    std::vector<AudioBufferSizeChoice> heldBufferSizes() const;
     static void addBufferSizeIfValid(std::vector<int>& sizes, int size);
     static void addDefaultBufferSizeIfValid(std::vector<int>& sizes, int size);
     void addBufferSizesForCompatibleDeviceTypes(std::vector<int>& sizes,
@@ -89,7 +109,8 @@ public:
                                             const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
     CompatibleAudioDeviceTypeChoice compatibleDeviceTypeChoice(
         juce::AudioIODeviceType& type, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
-    // Forgets the other device types' sizes, so the next list asks the devices again.
+    // The next list that asks the other device types asks them again; until it does, the held
+    // sizes stay those last found.
     void clearCompatibleBufferSizeCache();
     int currentBufferSize() const;
     static std::vector<AudioProcessBlockSizeChoice> processBlockSizes();
@@ -138,6 +159,34 @@ public:
     bool deviceRuns() const;
 
 private:
+    enum class CompatibleSizes
+    {
+        none,
+        asked,
+        held
+    };
+
+    std::vector<AudioBufferSizeChoice> bufferSizeChoices(CompatibleSizes compatible) const;
+    void addHeldCompatibleBufferSizes(std::vector<int>& sizes,
+                                      const juce::AudioDeviceManager::AudioDeviceSetup& setup) const;
+    // Each type's device names from its last scan, without duplicates or blanks.
+    juce::StringArray heldAudioDeviceNames(bool input) const;
+    // The input device the settings name: the setup's, else the stored one, else among the
+    // input devices `listInputDevices` gives (asked only then) the output device's namesake,
+    // else the first.
+    juce::String chosenInputDeviceName(const std::function<juce::StringArray()>& listInputDevices) const;
+    juce::String defaultInputDeviceNameAmong(const juce::StringArray& inputDeviceNames) const;
+    juce::String heldSelectedInputDeviceName() const;
+    // The current device's input names, else those held for the chosen input device; none
+    // while they are not known.
+    std::optional<juce::StringArray> heldInputChannelNames(const juce::String& chosenInputDevice) const;
+    static std::vector<AudioChannelPairChoice> inputChannelChoicesFor(const juce::StringArray& names);
+    // The setup's devices, the stored input choice among `inputChannelChoices` of a device with
+    // `inputChannelTotal` inputs (as stored while that is not known), the current device and the
+    // process block size.
+    void fillDeviceState(AudioMidiDeviceSettingsSnapshot& result, const juce::String& selectedInputDeviceName,
+                         std::optional<int> inputChannelTotal) const;
+
     juce::PropertiesFile* userSettings() const;
     int storedInt(const juce::String& key, int fallback) const;
     juce::String storedString(const juce::String& key) const;
@@ -151,6 +200,16 @@ private:
     MidiDevicePorts& midiPorts;
     mutable juce::String cachedCompatibleBufferSizesKey;
     mutable std::vector<int> cachedCompatibleBufferSizes;
+    mutable bool askCompatibleBufferSizesAgain = false;
+
+    struct HeldInputChannelNames
+    {
+        juce::String deviceName;
+        juce::StringArray names;
+    };
+    // The input channel names of the chosen input device as the last look-up with its input
+    // closed found them.
+    std::optional<HeldInputChannelNames> heldInputChannels;
 };
 
 } // namespace nolk::audio

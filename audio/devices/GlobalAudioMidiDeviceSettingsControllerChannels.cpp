@@ -33,10 +33,29 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNames(bool inp
         if (!names.isEmpty())
             return names;
     }
-    auto name = selectedAudioDeviceName(input);
+    if (input)
+    {
+        // The input is closed: the held reads show what this finds.
+        auto name = selectedAudioDeviceName(true);
+        auto names = channelNamesForDevice(true, name);
+        heldInputChannels = HeldInputChannelNames { std::move(name), names };
+        return names;
+    }
+    auto name = selectedAudioDeviceName(false);
     if (name.isEmpty())
-        name = firstAvailableAudioDeviceName(input);
-    return channelNamesForDevice(input, name);
+        name = firstAvailableAudioDeviceName(false);
+    return channelNamesForDevice(false, name);
+}
+
+std::optional<juce::StringArray>
+GlobalAudioMidiDeviceSettingsController::heldInputChannelNames(const juce::String& chosenInputDevice) const
+{
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        if (auto names = device->getInputChannelNames(); !names.isEmpty())
+            return names;
+    if (heldInputChannels.has_value() && heldInputChannels->deviceName == chosenInputDevice)
+        return heldInputChannels->names;
+    return std::nullopt;
 }
 
 juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice(bool input,
@@ -87,7 +106,12 @@ AudioChannelPairChoice GlobalAudioMidiDeviceSettingsController::stereoChoice(con
 
 std::vector<AudioChannelPairChoice> GlobalAudioMidiDeviceSettingsController::availableInputChannelChoices()
 {
-    const auto names = channelNames(true);
+    return inputChannelChoicesFor(channelNames(true));
+}
+
+std::vector<AudioChannelPairChoice>
+GlobalAudioMidiDeviceSettingsController::inputChannelChoicesFor(const juce::StringArray& names)
+{
     const int count = names.size();
     std::vector<AudioChannelPairChoice> choices;
     for (int channel = 0; channel < count; ++channel)

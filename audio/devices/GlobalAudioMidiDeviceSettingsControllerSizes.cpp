@@ -52,6 +52,17 @@ void GlobalAudioMidiDeviceSettingsController::addDefaultBufferSizeIfValid(std::v
 std::vector<AudioBufferSizeChoice> GlobalAudioMidiDeviceSettingsController::availableBufferSizes(
     bool withCompatibleDeviceTypes) const
 {
+    return bufferSizeChoices(withCompatibleDeviceTypes ? CompatibleSizes::asked : CompatibleSizes::none);
+}
+
+std::vector<AudioBufferSizeChoice> GlobalAudioMidiDeviceSettingsController::heldBufferSizes() const
+{
+    return bufferSizeChoices(CompatibleSizes::held);
+}
+
+std::vector<AudioBufferSizeChoice>
+GlobalAudioMidiDeviceSettingsController::bufferSizeChoices(CompatibleSizes compatible) const
+{
     std::vector<int> sizes;
     if (auto* device = deviceManager.getCurrentAudioDevice())
     {
@@ -62,8 +73,10 @@ std::vector<AudioBufferSizeChoice> GlobalAudioMidiDeviceSettingsController::avai
     }
     const auto setup = deviceManager.getAudioDeviceSetup();
     addBufferSizeIfValid(sizes, setup.bufferSize);
-    if (withCompatibleDeviceTypes)
+    if (compatible == CompatibleSizes::asked)
         addBufferSizesForCompatibleDeviceTypes(sizes, setup);
+    else if (compatible == CompatibleSizes::held)
+        addHeldCompatibleBufferSizes(sizes, setup);
     std::sort(sizes.begin(), sizes.end());
 
     std::vector<AudioBufferSizeChoice> choices;
@@ -82,12 +95,21 @@ void GlobalAudioMidiDeviceSettingsController::addBufferSizesForCompatibleDeviceT
     std::vector<int>& sizes, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const
 {
     const auto key = compatibleBufferSizesCacheKey(setup);
-    if (key != cachedCompatibleBufferSizesKey)
+    if (key != cachedCompatibleBufferSizesKey || askCompatibleBufferSizesAgain)
     {
         cachedCompatibleBufferSizes.clear();
         addCompatibleDeviceTypeBufferSizes(cachedCompatibleBufferSizes, setup);
         cachedCompatibleBufferSizesKey = key;
+        askCompatibleBufferSizesAgain = false;
     }
+    addHeldCompatibleBufferSizes(sizes, setup);
+}
+
+void GlobalAudioMidiDeviceSettingsController::addHeldCompatibleBufferSizes(
+    std::vector<int>& sizes, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const
+{
+    if (compatibleBufferSizesCacheKey(setup) != cachedCompatibleBufferSizesKey)
+        return;
     for (const int size : cachedCompatibleBufferSizes)
         addDefaultBufferSizeIfValid(sizes, size);
 }
@@ -140,8 +162,7 @@ GlobalAudioMidiDeviceSettingsController::compatibleDeviceTypeChoice(
 
 void GlobalAudioMidiDeviceSettingsController::clearCompatibleBufferSizeCache()
 {
-    cachedCompatibleBufferSizesKey = {};
-    cachedCompatibleBufferSizes.clear();
+    askCompatibleBufferSizesAgain = true;
 }
 
 int GlobalAudioMidiDeviceSettingsController::snappedBufferSize(int size) const

@@ -153,6 +153,9 @@ juce::String JackAudioDevice::open(const juce::BigInteger& inputChannels, const 
                                    double, int)
 {
     close();
+    // Read before the client connects and activates: a loss noted after this is not ended by
+    // this open, whenever the notice thread gets to it.
+    const int lossesBefore = JackClientsOfProcess::serverLosses();
     if (!hasLiveClient())
     {
         if (!releaseClient())
@@ -177,6 +180,10 @@ juce::String JackAudioDevice::open(const juce::BigInteger& inputChannels, const 
     activated = true;
     opened = true;
     JackClientsOfProcess::noteActivation();
+    // A client active on a running server: the loss noted for an earlier one is over. Left
+    // standing, the device type would take that server for one come back and have the device
+    // opened again, in the middle of whatever it now plays or records.
+    JackClientsOfProcess::noteServerBack(lossesBefore);
 
     for (const auto index : inputs.active)
         jack_connect(client, inputs.peers[static_cast<size_t>(index)].toRawUTF8(),

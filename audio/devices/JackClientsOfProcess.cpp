@@ -20,8 +20,9 @@ std::vector<JackClientsOfProcess::Owner*>& owners()
     return list;
 }
 
-std::atomic<bool> lost { false };
 std::atomic<int> losses { 0 };
+// The losses a running server was seen after: never more than `losses`, never going back.
+std::atomic<int> endedLosses { 0 };
 std::atomic<bool> quiet { false };
 std::atomic<int> activationCount { 0 };
 
@@ -75,7 +76,6 @@ JackClientsOfProcess::Opened JackClientsOfProcess::open(const char* name, bool q
 void JackClientsOfProcess::noteServerLost() noexcept
 {
     losses.fetch_add(1);
-    lost.store(true);
 }
 
 int JackClientsOfProcess::serverLosses() noexcept
@@ -83,14 +83,17 @@ int JackClientsOfProcess::serverLosses() noexcept
     return losses.load();
 }
 
-void JackClientsOfProcess::noteServerBack() noexcept
+void JackClientsOfProcess::noteServerBack(int lossesSeenBefore) noexcept
 {
-    lost.store(false);
+    auto ended = endedLosses.load();
+    while (ended < lossesSeenBefore && !endedLosses.compare_exchange_weak(ended, lossesSeenBefore))
+    {
+    }
 }
 
 bool JackClientsOfProcess::serverLost() noexcept
 {
-    return lost.load();
+    return endedLosses.load() != losses.load();
 }
 
 void JackClientsOfProcess::noteActivation() noexcept

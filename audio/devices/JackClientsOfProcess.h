@@ -45,9 +45,13 @@ public:
     // Whether no client of a dead server is left.
     static bool closeAllOfGoneServer();
 
-    // Any thread: a client's server died, and no server has been seen offering devices since.
+    // Any thread: a client's server died.
     static void noteServerLost() noexcept;
-    static void noteServerBack() noexcept;
+    // A server runs again for a client connected after `lossesSeenBefore` losses (it was
+    // activated, or it listed devices): those losses are over. A loss noted meanwhile stays
+    // noted, so that the return of the server after it is still seen.
+    static void noteServerBack(int lossesSeenBefore) noexcept;
+    // Whether a loss was noted that no running server seen since has ended.
     static bool serverLost() noexcept;
     // How many times a client's server died: a client opened before the last one belongs to a
     // dead server, even while the library has not yet told it.

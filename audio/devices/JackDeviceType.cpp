@@ -107,11 +107,12 @@ bool JackDeviceType::checkWhetherTheServerIsBack()
 {
     if (!JackClientsOfProcess::serverLost())
         return false;
+    const int lossesBefore = JackClientsOfProcess::serverLosses();
     // A server still starting may take a client and fail it half way; it is back once it lists
     // its devices.
     if (!scan(true) || (outputNames.isEmpty() && inputNames.isEmpty()))
         return false;
-    JackClientsOfProcess::noteServerBack();
+    JackClientsOfProcess::noteServerBack(lossesBefore);
     tellListenersServerIsBack(serverBackRetries);
     return true;
 }

@@ -97,6 +97,7 @@ juce::String SafeAudioDeviceCoordinator::recoverFromStoredSettings(const juce::S
 
 void SafeAudioDeviceCoordinator::finishRecovery(const juce::String& message)
 {
+    controller.holdDeviceLists();
     currentStatus.recovering = false;
     currentStatus.error = message;
     if (controller.deviceRuns())
@@ -130,6 +131,7 @@ juce::String SafeAudioDeviceCoordinator::applyWithRecovery(Operation&& operation
     const juce::String error = operation();
     if (controller.deviceRuns())
     {
+        controller.holdDeviceLists();
         currentStatus.state = error.isEmpty() ? SafeAudioDeviceStatus::activeState : SafeAudioDeviceStatus::errorState;
         currentStatus.reason = name;
         currentStatus.error = error;

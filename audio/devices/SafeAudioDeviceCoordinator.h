@@ -11,8 +11,9 @@ namespace nolk::audio
 // The one path that opens or changes the audio device. It opens the device at start-up, applies
 // every change a user, a settings page, a tool or the song timeline asks for, and whenever no
 // device runs afterwards it recovers: the stored settings, the last device, any output device,
-// the system's defaults. It owns the device settings controller and keeps a status of what
-// happened. Every text it returns is an error or warning, empty on success. Message thread only.
+// the system's defaults. It owns the device settings controller, has it hold the device lists
+// its reads show after every change and recovery, and keeps a status of what happened. Every
+// text it returns is an error or warning, empty on success. Message thread only.
 class SafeAudioDeviceCoordinator
 {
 public:

@@ -17,6 +17,14 @@ bool settingOr(const juce::PropertySet* settings, const char* key, bool fallback
     return settings != nullptr ? settings->getBoolValue(key, fallback) : fallback;
 }
 
+std::vector<int> bufferSizesOf(const std::vector<audio::AudioBufferSizeChoice>& choices)
+{
+    std::vector<int> sizes;
+    for (const auto& choice : choices)
+        sizes.push_back(choice.size);
+    return sizes;
+}
+
 template <typename Item>
 std::optional<std::pair<std::int64_t, std::int64_t>> rangeOf(const Item* item)
 {
@@ -176,12 +184,9 @@ DesktopAudioSettingsMcp::Ports DesktopPlayerComponent::Impl::audioSettingsMcpPor
     auto& changes = preferenceChanges;
     return {
         [this] { return core->audioDeviceCoordinator.settings().snapshot(); },
-        [this] {
-            std::vector<int> sizes;
-            for (const auto& choice : core->audioDeviceCoordinator.settings().availableBufferSizes(true))
-                sizes.push_back(choice.size);
-            return sizes;
-        },
+        [this] { return core->audioDeviceCoordinator.settings().heldSnapshot(); },
+        [this] { return bufferSizesOf(core->audioDeviceCoordinator.settings().availableBufferSizes(true)); },
+        [this] { return bufferSizesOf(core->audioDeviceCoordinator.settings().heldBufferSizes()); },
         [this] {
             auto* device = core->deviceManager.getCurrentAudioDevice();
             return device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
@@ -189,7 +194,7 @@ DesktopAudioSettingsMcp::Ports DesktopPlayerComponent::Impl::audioSettingsMcpPor
         [this] { return core->audioDeviceCoordinator.status(); },
         [this] { return core->engine->pluginDelayCompensationSamples(); },
         [&changes](int size) { return changes.audioProcessBlockSizeLabel(size); },
-        [&changes](const juce::String& sourceId) { return changes.audioInputChannelLabel(sourceId); },
+        &DesktopPreferenceChanges::audioInputChannelLabelAmong,
         [&changes] { return changes.currentAudioInputChannelSourceId(); },
         [&changes](int size) { return changes.recordAudioBlockSizeChange(size); },
         [&changes](const juce::String& sourceId) { return changes.recordAudioInputChannelChange(sourceId); },

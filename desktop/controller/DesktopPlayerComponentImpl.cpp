@@ -47,9 +47,9 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
       projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
-                           [this] {
+                           [this](std::string sequencerStateJson) {
                                refreshPadUndoSnapshots();
-                               refreshSequencerUndoSnapshots();
+                               sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
                            },
                            [this] { headerTempoEditor.forgetHeaderGestureStarts(); } }),
       undoStateReset({ core->session, core->undoService, projectUndoGesture, padUndoRecorder, sequencerUndoRecorder,
@@ -1106,6 +1106,10 @@ void DesktopPlayerComponent::Impl::timerCallback()
 void DesktopPlayerComponent::Impl::handleDesktopAudioDeviceChanged()
 {
     audioDeviceWatch.handleDeviceChanged();
+    // The framework changes the device by itself too (one gone, one back): what the reads hold
+    // follows each change it tells of. A recovery held its own.
+    if (isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()))
+        core->audioDeviceCoordinator.settings().holdDeviceLists();
     if (ui != nullptr)
         ui->timelineWorkspace.refreshInputSourceChoices();
 }

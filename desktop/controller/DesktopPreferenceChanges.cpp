@@ -309,11 +309,17 @@ juce::String DesktopPreferenceChanges::currentAudioInputChannelSourceId()
 
 juce::String DesktopPreferenceChanges::audioInputChannelLabel(const juce::String& sourceId)
 {
+    return audioInputChannelLabelAmong(ports.devices.settings().availableInputChannelChoices(), sourceId);
+}
+
+juce::String DesktopPreferenceChanges::audioInputChannelLabelAmong(
+    const std::vector<audio::AudioChannelPairChoice>& choices, const juce::String& sourceId)
+{
     const auto parsed = parseAudioInputChannelSourceId(sourceId);
     if (!parsed)
         return "NOT AVAILABLE";
     const auto [first, count] = *parsed;
-    for (const auto& choice : ports.devices.settings().availableInputChannelChoices())
+    for (const auto& choice : choices)
         if (choice.firstChannel == first && (choice.channelCount < 2) == (count < 2))
             return choice.label;
     if (count < 2)

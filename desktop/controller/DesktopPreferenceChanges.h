@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/devices/AudioDeviceSettingsChoices.h"
 #include "audio/samples/AudioAssetImportOptions.h"
 #include "desktop/controller/DesktopViewSettings.h"
 #include "ui/theme/ThemePalette.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace nolk::audio
 {
@@ -100,6 +102,10 @@ public:
     juce::String applyAudioInputChannelSourceId(const juce::String& sourceId, bool fromSettingsDialog);
     juce::String currentAudioInputChannelSourceId();
     juce::String audioInputChannelLabel(const juce::String& sourceId);
+    // The label of the choice a source id names among `choices`, else its channel numbers;
+    // "NOT AVAILABLE" for an id of another kind.
+    static juce::String audioInputChannelLabelAmong(const std::vector<audio::AudioChannelPairChoice>& choices,
+                                                    const juce::String& sourceId);
     // "device-mono:" + first for fewer than two channels, else "device:" + first.
     static juce::String audioInputChannelSourceId(int firstChannel, int channelCount);
     // The first channel and the count (1 or 2) of a source id; none for another prefix.

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nolk::runtime
 {
@@ -42,6 +44,32 @@ TEST_F(EngineSessionSequencerTest, TheSessionReachesTheEnginesSequencer)
     EXPECT_EQ(engine->sequencerPatternEngine().getPatternCount(), 0);
     EXPECT_TRUE(sequencer.loadSequencerStateJson(text));
     EXPECT_EQ(engine->sequencerPatternEngine().getPatternCount(), 1);
+}
+
+// The session's text of the state copies the parts an edit left alone from its last text: after
+// every kind of edit it is still exactly the engine's own text.
+TEST_F(EngineSessionSequencerTest, TheStateTextIsTheEnginesOwnAfterEveryEdit)
+{
+    std::uint64_t patternId = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> edits {
+        { "none", [] {} },
+        { "a pattern", [&] { patternId = sequencer.sequencerPatternEngine().createPattern(0, "P"); } },
+        { "the tempo", [&] { sequencer.setSequencerTempoBpm(97.5); } },
+        { "an event", [&] {
+             sequencer.sequencerPatternEngine().addEvent(patternId, 3, 96, sequencer::PadEventDefaults {});
+         } },
+        { "the signature", [&] { sequencer.setSequencerSignature(3, 4); } },
+        { "a sequence", [&] { sequencer.sequencerSequenceEngine().createSequence("SEQUENCE 2"); } },
+        { "the same tempo again", [&] { sequencer.setSequencerTempoBpm(97.5); } },
+        { "everything cleared", [&] { sequencer.clearSequencerState(); } },
+        { "a pattern after the clear", [&] { sequencer.sequencerPatternEngine().createPattern(1, "Q"); } },
+    };
+    for (const auto& [what, edit] : edits)
+    {
+        SCOPED_TRACE(what);
+        edit();
+        ASSERT_EQ(sequencer.saveSequencerStateJson(), engine->saveSequencerStateJson());
+    }
 }
 
 // A sequencer text the engine refuses leaves the engine, the project and the session as they were.

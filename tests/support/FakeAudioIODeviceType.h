@@ -59,7 +59,7 @@ public:
     // Scripted devices, listed in this order.
     FakeAudioIODeviceType(const juce::String& typeName, std::vector<FakeScriptedDevice> scriptedDevices);
 
-    void scanForDevices() override {}
+    void scanForDevices() override { ++scans; }
     juce::StringArray getDeviceNames(bool wantInputNames) const override;
     int getDefaultDeviceIndex(bool forInput) const override;
     int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override;
@@ -78,9 +78,11 @@ public:
 
     const FakeScriptedDevice* findDevice(const juce::String& name) const;
     bool isStopped(const juce::String& name) const;
-    // Devices this type created so far (temporary ones included), and opens it answered.
+    // Devices this type created so far (temporary ones included), opens it answered and scans
+    // it was asked for.
     int devicesCreated() const noexcept { return created; }
     int opensRequested() const noexcept { return opens; }
+    int scansRequested() const noexcept { return scans; }
     const FakeOpenRequest& lastOpenRequest() const noexcept { return lastRequest; }
 
 private:
@@ -91,6 +93,7 @@ private:
     std::vector<juce::String> stopped;
     int created = 0;
     int opens = 0;
+    int scans = 0;
     FakeOpenRequest lastRequest;
 };
 

@@ -44,7 +44,7 @@ DesktopAudioSettingsMcp::DesktopAudioSettingsMcp(Ports portsToUse) : ports(std::
 
 juce::var DesktopAudioSettingsMcp::audioDeviceSettingsStateVar() const
 {
-    const auto snapshot = ports.snapshot();
+    const auto snapshot = ports.heldSnapshot();
     const bool open = snapshot.audioDeviceOpen;
     auto* object = new juce::DynamicObject();
     object->setProperty("ok", true);
@@ -63,7 +63,7 @@ juce::var DesktopAudioSettingsMcp::audioDeviceSettingsStateVar() const
     object->setProperty("inputChannelStart", snapshot.inputChannelStart);
     object->setProperty("inputChannelCount", snapshot.inputChannelCount);
     object->setProperty("inputChannelSourceId", inputSourceId);
-    object->setProperty("inputChannelLabel", ports.inputChannelLabel(inputSourceId));
+    object->setProperty("inputChannelLabel", ports.inputChannelLabel(snapshot.inputChannelChoices, inputSourceId));
 
     juce::Array<juce::var> channels;
     for (const auto& choice : snapshot.inputChannelChoices)
@@ -84,7 +84,7 @@ juce::var DesktopAudioSettingsMcp::audioDeviceSettingsStateVar() const
                         blockSize < 1 ? juce::String("NOT AVAILABLE") : juce::String(blockSize) + " SAMPLES");
     object->setProperty("bufferSize", blockSize);
     juce::Array<juce::var> sizes;
-    for (const auto size : ports.availableBufferSizes())
+    for (const auto size : ports.heldBufferSizes())
         sizes.add(size);
     object->setProperty("availableBlockSizes", sizes);
 

@@ -3,7 +3,8 @@
 // The audio device, recording input channel and audio import format as MCP tools read and
 // change them. Changes go through the same undoable record methods as the settings dialog, so
 // an agent's change is a named step. Every answer is an object; a failure is exactly
-// {"ok": false, "error"} and changes nothing. Message thread only.
+// {"ok": false, "error"} and changes nothing. A read takes only held state (it is part of every
+// project state an agent reads): no device scan, no device made, no wait. Message thread only.
 #include "audio/devices/AudioMidiDeviceSettingsSnapshot.h"
 #include "audio/devices/SafeAudioDeviceStatus.h"
 #include "audio/samples/AudioAssetImportOptions.h"
@@ -22,14 +23,21 @@ class DesktopAudioSettingsMcp
 public:
     struct Ports
     {
+        // What a change is checked against, asked of the devices.
         std::function<audio::AudioMidiDeviceSettingsSnapshot()> snapshot;
-        // Including those of compatible device types.
+        // Its device fields and input channel choices as already held, for reads.
+        std::function<audio::AudioMidiDeviceSettingsSnapshot()> heldSnapshot;
+        // Including those of compatible device types: asked of them for a change, as last found
+        // for a read.
         std::function<std::vector<int>()> availableBufferSizes;
+        std::function<std::vector<int>()> heldBufferSizes;
         std::function<int()> currentBufferSize;
         std::function<audio::SafeAudioDeviceStatus()> deviceStatus;
         std::function<int()> pluginCompensationSamples;
         std::function<juce::String(int size)> processBlockSizeLabel;
-        std::function<juce::String(const juce::String& sourceId)> inputChannelLabel;
+        std::function<juce::String(const std::vector<audio::AudioChannelPairChoice>& choices,
+                                   const juce::String& sourceId)>
+            inputChannelLabel;
         std::function<juce::String()> currentInputChannelSourceId;
         // The undoable changes; each returns an error text, empty on success.
         std::function<juce::String(int size)> recordBlockSize;

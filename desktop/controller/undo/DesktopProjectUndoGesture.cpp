@@ -2,6 +2,7 @@
 
 #include "desktop/controller/DesktopUndoRedoService.h"
 #include "desktop/controller/undo/ProjectSnapshotUndoAction.h"
+#include "runtime/SessionSequencerEngine.h"
 
 namespace nolk::desktop
 {
@@ -67,19 +68,25 @@ void DesktopProjectUndoGesture::finish(const juce::String& name)
     projectGestureBusy = false;
     projectGestureOwned = false;
 
+    // Recording the step leaves the engine as it is, so this text is still its state after it.
+    std::string sequencerTextNow;
     if (!isUndoOrRedoRunning() && projectGestureStart.has_value())
     {
+        // The step keeps a copy of its own.
+        sequencerTextNow = after.sequencerStateJson;
         const auto stepName = name.isNotEmpty() ? name : projectGestureName;
         sources.undoService.recordAlreadyPerformed(
             std::make_unique<ProjectSnapshotUndoAction>(sources.session, sources.sequencer,
                                                         std::move(*projectGestureStart), std::move(after)),
             stepName, false);
     }
+    else
+        sequencerTextNow = std::move(after.sequencerStateJson);
 
     projectGestureStart.reset();
     projectGestureName.clear();
     if (sources.refreshUndoBaselines)
-        sources.refreshUndoBaselines();
+        sources.refreshUndoBaselines(std::move(sequencerTextNow));
     if (DesktopUndoRedoService::onMessageThread())
         sources.undoService.undoManager.beginNewTransaction();
 }
@@ -115,8 +122,9 @@ void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGestureAndRestoreStart(
     if (start.has_value())
     {
         applyProjectUndoSnapshot(sources.session, sources.sequencer, *start);
+        // The engine's own text of what it took back: the start's may be written otherwise.
         if (sources.refreshUndoBaselines)
-            sources.refreshUndoBaselines();
+            sources.refreshUndoBaselines(sources.sequencer.saveSequencerStateJson());
     }
     projectGestureBusy = false;
 }

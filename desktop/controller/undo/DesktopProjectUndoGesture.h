@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace nolk::desktop
 {
@@ -30,8 +31,9 @@ public:
         runtime::SessionSequencerEngine& sequencer;
         DesktopUndoRedoService& undoService;
         // Takes the pad and sequencer baselines again, so their own captures do not record the
-        // gesture's changes a second time.
-        std::function<void()> refreshUndoBaselines;
+        // gesture's changes a second time; with the sequencer's text as the gesture has just
+        // written it, so that it is not written once more.
+        std::function<void(std::string sequencerStateJson)> refreshUndoBaselines;
         // After every cancel: gestures built on this one forget their start values.
         std::function<void()> onCancelled;
     };

@@ -32,6 +32,11 @@ void DesktopSequencerUndoRecorder::refreshSequencerUndoSnapshots()
     sequencerUndoBaseline = currentState();
 }
 
+void DesktopSequencerUndoRecorder::refreshSequencerUndoSnapshots(std::string sequencerStateJsonNow)
+{
+    sequencerUndoBaseline = sequencerUndoStateWithText(sources.sequencer, std::move(sequencerStateJsonNow));
+}
+
 void DesktopSequencerUndoRecorder::beginSequencerUndoGesture(const juce::String& name)
 {
     if (gestureOpen || sources.undoService.undoManager.isPerformingUndoRedo())

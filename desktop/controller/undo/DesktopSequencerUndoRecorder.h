@@ -42,6 +42,8 @@ public:
     explicit DesktopSequencerUndoRecorder(Sources sources);
 
     void refreshSequencerUndoSnapshots();
+    // The same with the engine's sequencer text as the caller has just written it.
+    void refreshSequencerUndoSnapshots(std::string sequencerStateJsonNow);
     // An empty name lets the step be named by what changed; gestures do not nest.
     void beginSequencerUndoGesture(const juce::String& name);
     void finishSequencerUndoGesture();

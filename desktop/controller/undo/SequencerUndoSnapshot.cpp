@@ -35,7 +35,12 @@ SequencerSequenceUndoSnapshots currentSequencerSequenceUndoSnapshots(const seque
 
 SequencerUndoState currentSequencerUndoState(runtime::SessionSequencerEngine& engine)
 {
-    return { engine.saveSequencerStateJson(), currentSequencerPatternUndoSnapshots(engine.sequencerPatternEngine()),
+    return sequencerUndoStateWithText(engine, engine.saveSequencerStateJson());
+}
+
+SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& engine, std::string json)
+{
+    return { std::move(json), currentSequencerPatternUndoSnapshots(engine.sequencerPatternEngine()),
              currentSequencerSequenceUndoSnapshots(engine.sequencerSequenceEngine()) };
 }
 

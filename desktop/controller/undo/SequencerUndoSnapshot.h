@@ -36,6 +36,8 @@ struct SequencerUndoState
 SequencerPatternUndoSnapshots currentSequencerPatternUndoSnapshots(const sequencer::SequencerPatternEngine& engine);
 SequencerSequenceUndoSnapshots currentSequencerSequenceUndoSnapshots(const sequencer::SequencerSequenceEngine& engine);
 SequencerUndoState currentSequencerUndoState(runtime::SessionSequencerEngine& engine);
+// The same with the engine's text already written.
+SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& engine, std::string json);
 
 // Every field of every pattern, its phrases and their events.
 bool sequencerPatternUndoSnapshotsEqual(const SequencerPatternUndoSnapshots& a, const SequencerPatternUndoSnapshots& b);

@@ -95,6 +95,17 @@ protected:
         return error;
     }
 
+    // A device of `type` (scanned first) on "system", opened and started with the tone; none
+    // when it does not open.
+    std::unique_ptr<juce::AudioIODevice> startedSystemDevice(JackDeviceType& type)
+    {
+        type.scanForDevices();
+        std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+        if (device == nullptr || openAndStart(*device).isNotEmpty())
+            return nullptr;
+        return device;
+    }
+
     // Whether a probe opened now hears the device's tone.
     ::testing::AssertionResult probeHearsTheTone()
     {
@@ -234,10 +245,8 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
         JackDeviceType type;
         DeviceListListener listener;
         type.addListener(&listener);
-        type.scanForDevices();
-        std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
+        auto device = startedSystemDevice(type);
         ASSERT_NE(device, nullptr);
-        ASSERT_EQ(openAndStart(*device), "");
 
         for (int cycle = 0; cycle < 5; ++cycle)
         {
@@ -296,6 +305,30 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
         EXPECT_EQ(tone.starts.load(), tone.stops.load());
         type.removeListener(&listener);
     }
+}
+
+// A device that opens on a running server ends the loss noted for the last one: a type that
+// polls afterwards does not take that server for one come back, which would have the device
+// opened again in the middle of what it plays or records.
+TEST_F(JackAudioDeviceTest, ADeviceOpenedOnARunningServerEndsTheLossNotedBefore)
+{
+    JackDeviceType type;
+    DeviceListListener listener;
+    type.addListener(&listener);
+    auto device = startedSystemDevice(type);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(jack.kill());
+    ASSERT_TRUE(waitUntil([&] { return !device->isOpen(); }, 10s)) << "the device never noticed";
+    ASSERT_TRUE(jack.restart()) << jack.problem();
+
+    // Opened again before the type was asked whether the server is back, as a new device is.
+    ASSERT_TRUE(waitUntil([&] { return openAndStart(*device).isEmpty(); }, 10s));
+    const auto changes = listener.changes;
+    EXPECT_FALSE(type.checkWhetherTheServerIsBack());
+    EXPECT_EQ(listener.changes, changes);
+    EXPECT_TRUE(device->isPlaying());
+    device.reset();
+    type.removeListener(&listener);
 }
 
 // A dead server's client is closed only once the library's notice thread of it has ended (it is

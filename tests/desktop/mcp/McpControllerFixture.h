@@ -16,12 +16,13 @@ protected:
     McpControllerFixture()
     {
         desktop::DesktopControllerServices services;
-        services.prepareDeviceManager = [](juce::AudioDeviceManager& deviceManager) {
+        services.prepareDeviceManager = [this](juce::AudioDeviceManager& deviceManager) {
             FakeScriptedDevice device { "Fake duplex", { "In 1", "In 2", "In 3", "In 4" }, { "Out 1", "Out 2" } };
             device.bufferSizes = { 128, 256 };
             device.defaultBufferSize = 256;
-            deviceManager.addAudioDeviceType(
-                std::make_unique<FakeAudioIODeviceType>("Fake", std::vector<FakeScriptedDevice> { device }));
+            auto type = std::make_unique<FakeAudioIODeviceType>("Fake", std::vector<FakeScriptedDevice> { device });
+            deviceType = type.get();
+            deviceManager.addAudioDeviceType(std::move(type));
         };
         controller = makeControllerWithSystemDevices(std::move(services));
     }
@@ -48,6 +49,8 @@ protected:
 
     static juce::String text(const juce::var& value) { return mcp::json::toOneLineText(value); }
 
+    // Owned by the controller's device manager.
+    FakeAudioIODeviceType* deviceType = nullptr;
     std::unique_ptr<desktop::DesktopPlayerComponent> controller;
 };
 

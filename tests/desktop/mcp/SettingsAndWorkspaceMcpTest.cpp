@@ -93,6 +93,32 @@ TEST_F(SettingsAndWorkspaceMcpTest, BlockSizeChangesAreStepsOnlyWhenTheDeviceOff
     EXPECT_EQ(state.getDynamicObject()->getProperties().getName(1).toString(), "audioDeviceOpen");
 }
 
+// Every project state an agent reads carries the device settings: the read takes them from what is
+// held, so it never scans the device types, makes a device or waits for a device stop.
+TEST_F(SettingsAndWorkspaceMcpTest, AProjectStateReadAsksTheDeviceTypesNothing)
+{
+    const int scans = deviceType->scansRequested();
+    const int created = deviceType->devicesCreated();
+    std::vector<juce::var> reads;
+    for (int read = 0; read < 3; ++read)
+        reads.push_back(impl().mcpService->projectStateResult()["audioDeviceSettings"]);
+    EXPECT_EQ(deviceType->scansRequested(), scans);
+    EXPECT_EQ(deviceType->devicesCreated(), created);
+
+    // What the settings dialog's full list finds, asking the device.
+    const auto full = impl().core->audioDeviceCoordinator.settings().snapshot();
+    ASSERT_EQ(full.inputChannelChoices.size(), 6u);
+    for (const auto& state : reads)
+    {
+        ASSERT_TRUE(state.isObject());
+        EXPECT_EQ(state["availableInputChannels"].size(), static_cast<int>(full.inputChannelChoices.size()));
+        EXPECT_EQ(state["inputChannelLabel"].toString(), "1/2 - In 1 / In 2");
+        EXPECT_EQ(state["inputDeviceName"].toString(), full.inputDeviceName);
+        EXPECT_EQ(text(state["availableBlockSizes"]), "[128, 256]");
+        EXPECT_EQ(state["deviceName"].toString(), "Fake duplex");
+    }
+}
+
 TEST_F(SettingsAndWorkspaceMcpTest, InputChannelsMustBeOfferedByTheDevice)
 {
     EXPECT_EQ(hooks().applyAudioInputChannelFromMcp(object({ { "firstChannel", 9 } }))["error"].toString(),

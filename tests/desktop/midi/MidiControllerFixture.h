@@ -48,7 +48,11 @@ protected:
     const std::vector<juce::String>& undoNames() const { return undo.visibleUndoNames(); }
 
     DesktopProjectUndoGesture projectGesture { { *session, sequencer, undo,
-                                                 [this] { sequencerUndo.refreshSequencerUndoSnapshots(); }, {} } };
+                                                 [this](std::string sequencerStateJson) {
+                                                     sequencerUndo.refreshSequencerUndoSnapshots(
+                                                         std::move(sequencerStateJson));
+                                                 },
+                                                 {} } };
     ScriptedView view;
     double nowMs = 1000.0;
     DesktopMidiMappedParameters parameters { *session };

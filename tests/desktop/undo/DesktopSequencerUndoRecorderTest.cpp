@@ -2,6 +2,7 @@
 // sequencer and a real session.
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/controller/DesktopUndoRedoService.h"
+#include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopSequencerUndoRecorder.h"
 #include "desktop/controller/undo/SequencerStateSnapshotUndoAction.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -103,6 +104,30 @@ TEST_F(DesktopSequencerUndoRecorderTest, ATempoMovedByAtMostAThousandthIsUnchang
     session.markSequencerStateDirty(sequencer, false);
     ASSERT_EQ(undo.visibleUndoNames().size(), steps + 1);
     EXPECT_TRUE(undo.visibleUndoNames().back().startsWith("Change TEMPO ")) << undo.visibleUndoNames().back();
+}
+
+// A whole-project step moves the sequencer baseline to the state it left, through the text its
+// finish has just written: a later sequencer step undoes to that state, not to the one before it.
+TEST_F(DesktopSequencerUndoRecorderTest, AProjectGestureHandsTheStateItLeftToTheBaseline)
+{
+    int baselineRefreshes = 0;
+    DesktopProjectUndoGesture projectGesture { { session, sequencer, undo,
+                                                 [&](std::string text) {
+                                                     ++baselineRefreshes;
+                                                     recorder.refreshSequencerUndoSnapshots(std::move(text));
+                                                 },
+                                                 {} } };
+    projectGesture.beginProjectSnapshotUndoGesture("Change TEMPO");
+    // Straight on the engine, which tells no one: only the gesture's finish moves the baseline.
+    engine->setSequencerTempoBpm(97.0);
+    projectGesture.finishProjectSnapshotUndoGesture({});
+    ASSERT_EQ(baselineRefreshes, 1);
+
+    ASSERT_TRUE(toggleStep(0));
+    ASSERT_EQ(undo.visibleUndoNames().size(), 2u);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(eventCount(), 0u);
+    EXPECT_EQ(engine->getSequencerTempoBpm(), 97.0) << "the step's start is the state the gesture left";
 }
 
 TEST_F(DesktopSequencerUndoRecorderTest, GesturesMakeOneStepUnderTheFirstBeginsName)
