@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Small numeric helpers shared by the Kvist effect algorithms.
 namespace nolk::audio::kvist::dsp
 {
@@ -94,6 +98,79 @@ inline float fastExp2(float value) noexcept
     std::memcpy(&scale, &scaleBits, sizeof scale);
     return p * scale;
 }
+
+#if defined(__SSE2__)
+// fastLog2 and fastExp2 of lanes x 4 values at once, with exactly their operations. Each is a
+// chain of dependent steps; the lanes' chains go step by step side by side, so that the
+// processor overlaps them.
+template <int lanes>
+inline void fastLog2Lanes(__m128 (&values)[lanes]) noexcept
+{
+    __m128 exponent[lanes], u[lanes], p[lanes];
+#pragma GCC unroll 8
+    for (int k = 0; k < lanes; ++k)
+    {
+        const __m128i shifted = _mm_add_epi32(_mm_castps_si128(values[k]), _mm_set1_epi32(0x3f800000 - 0x3f3504f3));
+        exponent[k] = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(shifted, 23), _mm_set1_epi32(127)));
+        const __m128i mantissaBits = _mm_add_epi32(_mm_and_si128(shifted, _mm_set1_epi32(0x007fffff)),
+                                                   _mm_set1_epi32(0x3f3504f3));
+        u[k] = _mm_sub_ps(_mm_castsi128_ps(mantissaBits), _mm_set1_ps(1.0f));
+        p[k] = _mm_set1_ps(-0.142759734f);
+    }
+    const auto stepAll = [&](float coefficient) {
+#pragma GCC unroll 8
+        for (int k = 0; k < lanes; ++k)
+            p[k] = _mm_add_ps(_mm_mul_ps(p[k], u[k]), _mm_set1_ps(coefficient));
+    };
+    // p * u - c is p * u + (-c), exactly.
+    stepAll(0.232652579f);
+    stepAll(-0.249271822f);
+    stepAll(0.287288882f);
+    stepAll(-0.360225182f);
+    stepAll(0.480916708f);
+    stepAll(-0.721352931f);
+    stepAll(1.44269499f);
+#pragma GCC unroll 8
+    for (int k = 0; k < lanes; ++k)
+        values[k] = _mm_add_ps(exponent[k], _mm_mul_ps(p[k], u[k]));
+}
+
+// The floor comes from the truncation, corrected where it rounded up.
+template <int lanes>
+inline void fastExp2Lanes(__m128 (&values)[lanes]) noexcept
+{
+    __m128 inRange[lanes], f[lanes], p[lanes];
+    __m128i whole[lanes];
+#pragma GCC unroll 8
+    for (int k = 0; k < lanes; ++k)
+    {
+        inRange[k] = _mm_cmpgt_ps(values[k], _mm_set1_ps(-126.0f));
+        const __m128 clamped = _mm_min_ps(values[k], _mm_set1_ps(127.0f));
+        const __m128 halfUp = _mm_add_ps(clamped, _mm_set1_ps(0.5f));
+        const __m128i truncated = _mm_cvttps_epi32(halfUp);
+        const __m128 roundedUp = _mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), halfUp);
+        whole[k] = _mm_add_epi32(truncated, _mm_castps_si128(roundedUp)); // -1 where it rounded up
+        f[k] = _mm_sub_ps(clamped, _mm_cvtepi32_ps(whole[k]));
+        p[k] = _mm_set1_ps(0.00133908634f);
+    }
+    const auto stepAll = [&](float coefficient) {
+#pragma GCC unroll 8
+        for (int k = 0; k < lanes; ++k)
+            p[k] = _mm_add_ps(_mm_mul_ps(p[k], f[k]), _mm_set1_ps(coefficient));
+    };
+    stepAll(0.00967603192f);
+    stepAll(0.0555035711f);
+    stepAll(0.240221075f);
+    stepAll(0.693147188f);
+    stepAll(1.0f);
+#pragma GCC unroll 8
+    for (int k = 0; k < lanes; ++k)
+    {
+        const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(whole[k], _mm_set1_epi32(127)), 23));
+        values[k] = _mm_and_ps(inRange[k], _mm_mul_ps(p[k], scale));
+    }
+}
+#endif
 
 // tanh within 2e-7, inline: (e^2x - 1) / (e^2x + 1) through fastExp2, saturated beyond 9.
 inline float fastTanh(float value) noexcept

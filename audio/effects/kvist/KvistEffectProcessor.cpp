@@ -412,9 +412,7 @@ void KvistEffectProcessor::skipSilence(int numSamples) noexcept
             {
                 const float flutterRate = dsp::mapRange(0.15f, 1.6f, currentParams[4]);
                 const double flutterStep = dsp::twoPi * static_cast<double>(flutterRate) / sampleRate;
-                flutterPhase += flutterStep * numSamples;
-                while (flutterPhase >= dsp::twoPi)
-                    flutterPhase -= dsp::twoPi;
+                advanceFlutter(flutterStep, numSamples);
             }
             break;
         case InsertEffectType::ringMod: advanceRingModPhase(numSamples); break;

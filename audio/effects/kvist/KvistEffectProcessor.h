@@ -146,6 +146,9 @@ private:
     void processDelay(juce::AudioBuffer<float>& buffer);
     void processTapeDelay(juce::AudioBuffer<float>& buffer);
     int targetDelaySamples(float timeParam) const noexcept;
+    // Whether every channel's delayed samples of this block may be read before any is written.
+    bool delayReadsGoFirst(int channels, double targetDelay, double approach, double wobble) const noexcept;
+    void advanceFlutter(double flutterStep, int numSamples) noexcept;
 
     // Modulation effects
     void processFlanger(juce::AudioBuffer<float>& buffer);

@@ -49,6 +49,164 @@ void KvistEffectProcessor::processLimiter(juce::AudioBuffer<float>& buffer)
     processDynamics(buffer, limiterGain, s.thresholdDb, s.ratio, s.attackMs, s.releaseMs, s.makeupDb);
 }
 
+namespace
+{
+constexpr int dynamicsChunk = 128; // samples whose gain targets are worked out ahead, on the stack
+
+// The static curve of the compressor and limiter: the gain a sample's magnitude asks for.
+// Above the threshold it is makeup x (magnitude / threshold)^(1 / ratio - 1), taken in base-2
+// logarithms; below -100 dB of gain it is silence, as the decibel form has it.
+struct DynamicsCurve
+{
+    float threshold, thresholdLog2, slope, makeup;
+    float silenceLog2 { silenceDb * dsp::log2GainPerDecibel };
+    float quietestLog2 { -100.0f * dsp::log2GainPerDecibel };
+
+    float targetOf(float sample) const noexcept
+    {
+        const float magnitude = std::fabs(sample);
+        if (! (magnitude > threshold))
+            return makeup;
+        const float levelLog2 = std::max(dsp::fastLog2(magnitude), silenceLog2);
+        const float gainLog2 = (levelLog2 - thresholdLog2) * slope;
+        return gainLog2 <= quietestLog2 ? 0.0f : dsp::fastExp2(gainLog2) * makeup;
+    }
+
+    // targetOf for count samples. The targets do not depend on one another, so they are
+    // worked out four at a time, with the same operations.
+    void targetsOf(const float* samples, float* targets, int count) const noexcept
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        constexpr int lanes = 4;
+        const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        for (; i + 4 * lanes <= count; i += 4 * lanes)
+        {
+            __m128 magnitude[lanes], curved[lanes];
+            int anyOver = 0;
+            for (int k = 0; k < lanes; ++k)
+            {
+                curved[k] = magnitude[k] = _mm_and_ps(_mm_loadu_ps(samples + i + 4 * k), magnitudeMask);
+                anyOver |= _mm_movemask_ps(_mm_cmpgt_ps(magnitude[k], _mm_set1_ps(threshold)));
+            }
+            if (anyOver == 0)
+            {
+                std::fill(targets + i, targets + i + 4 * lanes, makeup);
+                continue;
+            }
+            dsp::fastLog2Lanes(curved);
+            for (int k = 0; k < lanes; ++k)
+            {
+                const __m128 levelLog2 = _mm_max_ps(curved[k], _mm_set1_ps(silenceLog2));
+                curved[k] = _mm_mul_ps(_mm_sub_ps(levelLog2, _mm_set1_ps(thresholdLog2)), _mm_set1_ps(slope));
+            }
+            __m128 audible[lanes];
+            for (int k = 0; k < lanes; ++k)
+                audible[k] = _mm_cmpgt_ps(curved[k], _mm_set1_ps(quietestLog2));
+            dsp::fastExp2Lanes(curved);
+            for (int k = 0; k < lanes; ++k)
+            {
+                const __m128 makeups = _mm_set1_ps(makeup);
+                const __m128 over = _mm_cmpgt_ps(magnitude[k], _mm_set1_ps(threshold));
+                const __m128 target = _mm_and_ps(audible[k], _mm_mul_ps(curved[k], makeups));
+                _mm_storeu_ps(targets + i + 4 * k, _mm_or_ps(_mm_and_ps(over, target), _mm_andnot_ps(over, makeups)));
+            }
+        }
+#endif
+        for (; i < count; ++i)
+            targets[i] = targetOf(samples[i]);
+    }
+};
+
+// The gain follower of one channel or two side by side: each gain moves toward its sample's
+// target by factor x gain + (1 - factor) x target, the factor attack while the gain is above
+// the target and release otherwise, and multiplies the sample. Each gain is a chain of
+// dependent steps; both candidates are worked out before the choice, so that a step of the
+// chain is a product, a sum and the choice, and two channels share every operation.
+class GainFollower
+{
+public:
+    GainFollower(float attackFactor, float releaseFactor) noexcept : attack(attackFactor), release(releaseFactor) {}
+
+    // Two channels: gains[0] follows leftTargets over left, gains[1] rightTargets over right.
+    void followPair(float* left, float* right, const float* leftTargets, const float* rightTargets, int count,
+                    std::array<float, 2>& gains) const noexcept
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        const Constants c(attack, release);
+        __m128 gain = _mm_unpacklo_ps(_mm_set_ss(gains[0]), _mm_set_ss(gains[1]));
+        for (; i < count; ++i)
+        {
+            gain = c.step(gain, _mm_unpacklo_ps(_mm_load_ss(leftTargets + i), _mm_load_ss(rightTargets + i)));
+            const __m128 applied = _mm_mul_ps(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)), gain);
+            _mm_store_ss(left + i, applied);
+            _mm_store_ss(right + i, _mm_shuffle_ps(applied, applied, 1));
+        }
+        _mm_store_ss(&gains[0], gain);
+        _mm_store_ss(&gains[1], _mm_shuffle_ps(gain, gain, 1));
+#endif
+        for (; i < count; ++i)
+        {
+            gains[0] = step(gains[0], leftTargets[i]);
+            gains[1] = step(gains[1], rightTargets[i]);
+            left[i] *= gains[0];
+            right[i] *= gains[1];
+        }
+    }
+
+    void follow(float* samples, const float* targets, int count, float& gain) const noexcept
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        const Constants c(attack, release);
+        __m128 gains = _mm_set_ss(gain);
+        for (; i < count; ++i)
+        {
+            gains = c.step(gains, _mm_load_ss(targets + i));
+            _mm_store_ss(samples + i, _mm_mul_ss(_mm_load_ss(samples + i), gains));
+        }
+        _mm_store_ss(&gain, gains);
+#endif
+        for (; i < count; ++i)
+        {
+            gain = step(gain, targets[i]);
+            samples[i] *= gain;
+        }
+    }
+
+private:
+    float step(float gain, float target) const noexcept
+    {
+        const float factor = gain > target ? attack : release;
+        return factor * gain + (1.0f - factor) * target;
+    }
+
+#if defined(__SSE2__)
+    struct Constants
+    {
+        __m128 attacks, releases, attackRests, releaseRests;
+
+        Constants(float attack, float release) noexcept
+            : attacks(_mm_set1_ps(attack)), releases(_mm_set1_ps(release)), attackRests(_mm_set1_ps(1.0f - attack)),
+              releaseRests(_mm_set1_ps(1.0f - release))
+        {
+        }
+
+        __m128 step(__m128 gain, __m128 target) const noexcept
+        {
+            const __m128 attacked = _mm_add_ps(_mm_mul_ps(attacks, gain), _mm_mul_ps(attackRests, target));
+            const __m128 released = _mm_add_ps(_mm_mul_ps(releases, gain), _mm_mul_ps(releaseRests, target));
+            const __m128 attacking = _mm_cmpgt_ps(gain, target);
+            return _mm_or_ps(_mm_and_ps(attacking, attacked), _mm_andnot_ps(attacking, released));
+        }
+    };
+#endif
+
+    float attack, release;
+};
+} // namespace
+
 void KvistEffectProcessor::processDynamics(juce::AudioBuffer<float>& buffer, std::array<float, 2>& gains,
                                            float thresholdDb, float ratio, float attackMs, float releaseMs,
                                            float makeupDb)
@@ -56,60 +214,41 @@ void KvistEffectProcessor::processDynamics(juce::AudioBuffer<float>& buffer, std
     if (ratio <= 1.0f)
         return;
 
-    const float makeup = dsp::decibelsToGain(makeupDb);
-    const float threshold = dsp::decibelsToGain(thresholdDb);
-    const auto attack = static_cast<float>(followerFactor(attackMs, sampleRate));
-    const auto release = static_cast<float>(followerFactor(releaseMs, sampleRate));
-    // Above the threshold the gain is makeup x (magnitude / threshold)^(1 / ratio - 1), taken
-    // in base-2 logarithms; below -100 dB of gain it is silence, as the decibel form has it.
-    const float slope = 1.0f / ratio - 1.0f;
-    const float thresholdLog2 = thresholdDb * dsp::log2GainPerDecibel;
-    const float silenceLog2 = silenceDb * dsp::log2GainPerDecibel;
-    const float quietestLog2 = -100.0f * dsp::log2GainPerDecibel;
+    const GainFollower follower(static_cast<float>(followerFactor(attackMs, sampleRate)),
+                                static_cast<float>(followerFactor(releaseMs, sampleRate)));
+    const DynamicsCurve curve { dsp::decibelsToGain(thresholdDb), thresholdDb * dsp::log2GainPerDecibel,
+                                1.0f / ratio - 1.0f, dsp::decibelsToGain(makeupDb) };
     const int numSamples = buffer.getNumSamples();
 
-    const auto step = [&](float& gain, float& sample) {
-        const float magnitude = std::fabs(sample);
-        float target = makeup;
-        if (magnitude > threshold)
-        {
-            const float levelLog2 = std::max(dsp::fastLog2(magnitude), silenceLog2);
-            const float gainLog2 = (levelLog2 - thresholdLog2) * slope;
-            target = gainLog2 <= quietestLog2 ? 0.0f : dsp::fastExp2(gainLog2) * makeup;
-        }
-        const float factor = gain > target ? attack : release;
-        gain = factor * gain + (1.0f - factor) * target;
-        sample *= gain;
-    };
-
-    // Each channel keeps its own gain: a loud left side does not duck the right. The first two
-    // run side by side, as each gain is a chain of dependent steps the processor can overlap;
-    // further channels follow the second's gain, one after another.
+    // Each channel keeps its own gain: a loud left side does not duck the right. The targets
+    // of a chunk are worked out first, then the gains follow them, the first two channels
+    // side by side. Further channels follow the second's gain, one after another.
     const int channels = buffer.getNumChannels();
+    float leftTargets[dynamicsChunk], rightTargets[dynamicsChunk];
     int channel = 0;
     if (channels >= 2)
     {
-        float left = gains[0];
-        float right = gains[1];
-        float* leftSamples = buffer.getWritePointer(0);
-        float* rightSamples = buffer.getWritePointer(1);
-        for (int i = 0; i < numSamples; ++i)
+        float* left = buffer.getWritePointer(0);
+        float* right = buffer.getWritePointer(1);
+        for (int start = 0; start < numSamples; start += dynamicsChunk)
         {
-            step(left, leftSamples[i]);
-            step(right, rightSamples[i]);
+            const int count = std::min(dynamicsChunk, numSamples - start);
+            curve.targetsOf(left + start, leftTargets, count);
+            curve.targetsOf(right + start, rightTargets, count);
+            follower.followPair(left + start, right + start, leftTargets, rightTargets, count, gains);
         }
-        gains[0] = left;
-        gains[1] = right;
         channel = 2;
     }
     for (; channel < channels; ++channel)
     {
-        float& gainState = gains[static_cast<std::size_t>(channelStateIndex(channel))];
-        float gain = gainState;
+        float& gain = gains[static_cast<std::size_t>(channelStateIndex(channel))];
         float* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < numSamples; ++i)
-            step(gain, samples[i]);
-        gainState = gain;
+        for (int start = 0; start < numSamples; start += dynamicsChunk)
+        {
+            const int count = std::min(dynamicsChunk, numSamples - start);
+            curve.targetsOf(samples + start, leftTargets, count);
+            follower.follow(samples + start, leftTargets, count, gain);
+        }
     }
 }
 

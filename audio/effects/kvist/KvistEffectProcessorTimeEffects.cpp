@@ -47,6 +47,99 @@ public:
 private:
     double sine, cosine, stepSine, stepCosine;
 };
+
+// Samples of a block whose delayed samples are read ahead of their writes, on the stack.
+constexpr int delayPiece = 128;
+
+// Whether a piece of up to delayPiece samples may read all its delayed samples before writing
+// any, with the same results as reading and writing sample by sample: the delay no longer
+// glides, every sample it reads was written since the last reset, and it reads further back
+// than the piece reaches, by more than the wobble either way, and less far than the history.
+bool readsBeforeWrites(const ChannelState& state, double targetDelay, double approach, double wobble) noexcept
+{
+    const double delay = state.delaySamples;
+    const auto length = static_cast<double>(state.history.size());
+    return delay >= 0.0 && delay + (targetDelay - delay) * approach == delay && state.filledSamples >= delay
+           && delay > delayPiece + wobble + 2.0 && delay + wobble + delayPiece + 2.0 < length;
+}
+
+// One channel of a delay through the pieces of a block: the delayed samples of a piece are
+// read first, position for position as the sample-by-sample loop reads them; then the echo
+// (for the tape, through its tone smoother, a chain of dependent steps) is fed back into the
+// history and mixed into the output.
+class DelayLane
+{
+public:
+    DelayLane(ChannelState& state, float* channelSamples) noexcept
+        : samples(channelSamples), history(state.history.data()),
+          length(static_cast<std::int32_t>(state.history.size())), writeIndex(state.writeIndex), tone(state.toneState)
+    {
+    }
+
+    // The next count delayed samples, at the plain delay or (with a rotor) wobbling around it.
+    void readAhead(double delay, SineRotor* flutter, double flutterDepth, int count, float* delayed) const noexcept
+    {
+        const auto wholeLength = static_cast<double>(length);
+        int index = writeIndex;
+        for (int i = 0; i < count; ++i)
+        {
+            double readPosition = 0.0;
+            if (flutter == nullptr)
+            {
+                readPosition = index - delay;
+                if (readPosition < 0.0)
+                    readPosition += wholeLength;
+            }
+            else
+            {
+                readPosition = index - delay + flutterDepth * flutter->value();
+                flutter->advance();
+                if (readPosition < 0.0)
+                    readPosition += wholeLength;
+                else if (readPosition >= wholeLength)
+                    readPosition -= wholeLength;
+            }
+            delayed[i] = readHistory(history, length, readPosition);
+            index = index + 1 == length ? 0 : index + 1;
+        }
+    }
+
+    void write(int i, float echo, float feedbackGain, float wetGain) noexcept
+    {
+        const float input = samples[i];
+        const float written = input + echo * feedbackGain;
+        history[writeIndex] = written;
+        loudestWrite = std::max(loudestWrite, std::fabs(written));
+        samples[i] = input + echo * wetGain;
+        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+    }
+
+    void writeThroughTone(int i, float delayed, float toneFactor, float feedbackGain, float wetGain) noexcept
+    {
+        tone += (delayed - tone) * toneFactor;
+        write(i, tone, feedbackGain, wetGain);
+    }
+
+    bool wroteQuietly() const noexcept
+    {
+        return loudestWrite < KvistEffectProcessor::ringOutLevel && std::fabs(tone) < KvistEffectProcessor::ringOutLevel;
+    }
+
+    void finish(ChannelState& state, int numSamples) const noexcept
+    {
+        state.writeIndex = writeIndex;
+        state.filledSamples = std::min(state.filledSamples + numSamples, length);
+        state.toneState = tone;
+    }
+
+private:
+    float* samples;
+    float* history;
+    std::int32_t length;
+    std::int32_t writeIndex;
+    float tone;
+    float loudestWrite { 0.0f };
+};
 } // namespace
 
 void KvistEffectProcessor::updateReverbParameters()
@@ -75,6 +168,17 @@ void KvistEffectProcessor::processReverb(juce::AudioBuffer<float>& buffer)
         reverb->processMono(buffer.getWritePointer(0), numSamples);
     else
         reverb->processStereo(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples);
+}
+
+bool KvistEffectProcessor::delayReadsGoFirst(int channels, double targetDelay, double approach,
+                                             double wobble) const noexcept
+{
+    if (channels < 1 || channels > 2)
+        return false;
+    for (int channel = 0; channel < channels; ++channel)
+        if (! readsBeforeWrites(channelStates[static_cast<std::size_t>(channel)], targetDelay, approach, wobble))
+            return false;
+    return true;
 }
 
 int KvistEffectProcessor::targetDelaySamples(float timeParam) const noexcept
@@ -130,6 +234,27 @@ void KvistEffectProcessor::processDelay(juce::AudioBuffer<float>& buffer)
     const float feedbackGain = 0.9f * currentParams[2];
     const float wetGain = 0.7f * currentParams[0];
     bool quiet = true;
+
+    if (delayReadsGoFirst(buffer.getNumChannels(), targetDelay, approach, 0.0))
+    {
+        float delayed[delayPiece];
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            auto& state = channelStates[static_cast<std::size_t>(channel)];
+            DelayLane lane(state, buffer.getWritePointer(channel));
+            for (int start = 0; start < numSamples; start += delayPiece)
+            {
+                const int count = std::min(delayPiece, numSamples - start);
+                lane.readAhead(state.delaySamples, nullptr, 0.0, count, delayed);
+                for (int i = 0; i < count; ++i)
+                    lane.write(start + i, delayed[i], feedbackGain, wetGain);
+            }
+            lane.finish(state, numSamples);
+            quiet = quiet && lane.wroteQuietly();
+        }
+        ringOutDelays(silent, quiet, numSamples);
+        return;
+    }
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
@@ -192,7 +317,45 @@ void KvistEffectProcessor::processTapeDelay(juce::AudioBuffer<float>& buffer)
     const double flutterDepth = 9.0 * static_cast<double>(currentParams[4]);
     bool quiet = true;
 
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    const int channels = buffer.getNumChannels();
+    if (delayReadsGoFirst(channels, targetDelay, approach, flutterDepth))
+    {
+        // Channels wobble slightly out of step, as the two tracks of a worn tape do.
+        SineRotor leftFlutter(flutterPhase, flutterStep), rightFlutter(flutterPhase + 0.7, flutterStep);
+        DelayLane left(channelStates[0], buffer.getWritePointer(0));
+        DelayLane right(channelStates[1], channels == 2 ? buffer.getWritePointer(1) : nullptr);
+        float leftDelayed[delayPiece], rightDelayed[delayPiece];
+        for (int start = 0; start < numSamples; start += delayPiece)
+        {
+            const int count = std::min(delayPiece, numSamples - start);
+            left.readAhead(channelStates[0].delaySamples, &leftFlutter, flutterDepth, count, leftDelayed);
+            if (channels == 1)
+            {
+                for (int i = 0; i < count; ++i)
+                    left.writeThroughTone(start + i, leftDelayed[i], toneFactor, feedbackGain, wetGain);
+                continue;
+            }
+            right.readAhead(channelStates[1].delaySamples, &rightFlutter, flutterDepth, count, rightDelayed);
+            // The two tone smoothers side by side, so that the processor overlaps their chains.
+            for (int i = 0; i < count; ++i)
+            {
+                left.writeThroughTone(start + i, leftDelayed[i], toneFactor, feedbackGain, wetGain);
+                right.writeThroughTone(start + i, rightDelayed[i], toneFactor, feedbackGain, wetGain);
+            }
+        }
+        left.finish(channelStates[0], numSamples);
+        quiet = left.wroteQuietly();
+        if (channels == 2)
+        {
+            right.finish(channelStates[1], numSamples);
+            quiet = quiet && right.wroteQuietly();
+        }
+        advanceFlutter(flutterStep, numSamples);
+        ringOutDelays(silent, quiet, numSamples);
+        return;
+    }
+
+    for (int channel = 0; channel < channels; ++channel)
     {
         auto& state = channelStates[static_cast<std::size_t>(channelStateIndex(channel))];
         float* history = state.history.data();
@@ -242,10 +405,15 @@ void KvistEffectProcessor::processTapeDelay(juce::AudioBuffer<float>& buffer)
         quiet = quiet && loudestWrite < ringOutLevel && std::fabs(tone) < ringOutLevel;
     }
 
+    advanceFlutter(flutterStep, numSamples);
+    ringOutDelays(silent, quiet, numSamples);
+}
+
+void KvistEffectProcessor::advanceFlutter(double flutterStep, int numSamples) noexcept
+{
     flutterPhase += flutterStep * numSamples;
     while (flutterPhase >= dsp::twoPi)
         flutterPhase -= dsp::twoPi;
-    ringOutDelays(silent, quiet, numSamples);
 }
 
 } // namespace nolk::audio::kvist

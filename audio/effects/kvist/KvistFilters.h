@@ -3,6 +3,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The insert effects' filters as inline block loops whose state stays in registers for the
 // whole block: a second-order section in transposed direct form II and a topology-preserving
 // state-variable filter. Each gives the same results as the framework's filter of that form,
@@ -46,12 +50,34 @@ inline void processBiquad(const BiquadCoefficients& c, BiquadState& state, float
 }
 
 // processBiquad on two channels side by side, each with its own state: exactly the same
-// results, and the processor overlaps the two chains of dependent steps.
+// results. The two channels share one vector for every operation of a step, and their chains
+// of dependent steps overlap.
 inline void processBiquadPair(const BiquadCoefficients& c, BiquadState& leftState, BiquadState& rightState,
                               float* left, float* right, int numSamples) noexcept
 {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 b0 = _mm_set1_ps(c.b0), b1 = _mm_set1_ps(c.b1), b2 = _mm_set1_ps(c.b2);
+    const __m128 a1 = _mm_set1_ps(c.a1), a2 = _mm_set1_ps(c.a2);
+    __m128 s1 = _mm_unpacklo_ps(_mm_set_ss(leftState.s1), _mm_set_ss(rightState.s1));
+    __m128 s2 = _mm_unpacklo_ps(_mm_set_ss(leftState.s2), _mm_set_ss(rightState.s2));
+    for (; i < numSamples; ++i)
+    {
+        const __m128 input = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+        const __m128 output = _mm_add_ps(_mm_mul_ps(b0, input), s1);
+        s1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b1, input), _mm_mul_ps(a1, output)), s2);
+        s2 = _mm_sub_ps(_mm_mul_ps(b2, input), _mm_mul_ps(a2, output));
+        _mm_store_ss(left + i, output);
+        _mm_store_ss(right + i, _mm_shuffle_ps(output, output, 1));
+    }
+    alignas(16) float lanes[2][4];
+    _mm_store_ps(lanes[0], s1);
+    _mm_store_ps(lanes[1], s2);
+    leftState = { lanes[0][0], lanes[1][0] };
+    rightState = { lanes[0][1], lanes[1][1] };
+#endif
     float l1 = leftState.s1, l2 = leftState.s2, r1 = rightState.s1, r2 = rightState.s2;
-    for (int i = 0; i < numSamples; ++i)
+    for (; i < numSamples; ++i)
     {
         const float leftInput = left[i];
         const float rightInput = right[i];

@@ -140,86 +140,135 @@ void runAllPass(float* cell, float* wet, int count) noexcept
 }
 } // namespace
 
-void KvistReverb::runCombs(Channel& channel, std::size_t first, const float* input, float* wet, int numSamples,
+namespace
+{
+// One step of a comb: the cell's output is damped into `last`, and the input plus the fed-back
+// `last` goes into the cell. Returns the output.
+inline float stepComb(float& cell, float& last, float in, float damp, float undamped, float gain) noexcept
+{
+    const float output = cell;
+    last = output * undamped + last * damp;
+    cell = in + last * gain;
+    return output;
+}
+
+// Every comb of a channel over a stretch in which none of their lines wraps, the sum of their
+// outputs (in the combs' order) written to out. With steady coefficients damp and gain hold
+// for every sample; ramping, they come per sample from dampings and feedbacks.
+template <bool ramping>
+void runCombStretch(float* const* cells, float* last, const float* in, float* out, int count, const float* dampings,
+                    const float* feedbacks, float damp, float gain) noexcept
+{
+    static_assert(KvistReverb::combCount == 8);
+    int i = 0;
+#if defined(__SSE2__)
+    // Each comb's feedback is a chain of dependent steps. Four samples of four combs are
+    // loaded as rows and turned into columns (one sample of each comb), so that one vector
+    // step advances four chains; the written columns are turned back into rows and stored.
+    // Every sum and product is the one the scalar step makes, in the same order.
+    __m128 lastLow = _mm_loadu_ps(last);
+    __m128 lastHigh = _mm_loadu_ps(last + 4);
+    const __m128 steadyDamp = _mm_set1_ps(damp);
+    const __m128 steadyUndamped = _mm_set1_ps(1.0f - damp);
+    const __m128 steadyGain = _mm_set1_ps(gain);
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 low0 = _mm_loadu_ps(cells[0] + i), low1 = _mm_loadu_ps(cells[1] + i);
+        __m128 low2 = _mm_loadu_ps(cells[2] + i), low3 = _mm_loadu_ps(cells[3] + i);
+        __m128 high0 = _mm_loadu_ps(cells[4] + i), high1 = _mm_loadu_ps(cells[5] + i);
+        __m128 high2 = _mm_loadu_ps(cells[6] + i), high3 = _mm_loadu_ps(cells[7] + i);
+        __m128 sum = _mm_add_ps(_mm_setzero_ps(), low0);
+        sum = _mm_add_ps(sum, low1);
+        sum = _mm_add_ps(sum, low2);
+        sum = _mm_add_ps(sum, low3);
+        sum = _mm_add_ps(sum, high0);
+        sum = _mm_add_ps(sum, high1);
+        sum = _mm_add_ps(sum, high2);
+        _mm_storeu_ps(out + i, _mm_add_ps(sum, high3));
+
+        _MM_TRANSPOSE4_PS(low0, low1, low2, low3);
+        _MM_TRANSPOSE4_PS(high0, high1, high2, high3);
+        const auto step = [&](int j, __m128& low, __m128& high) {
+            __m128 d = steadyDamp, u = steadyUndamped, g = steadyGain;
+            if constexpr (ramping)
+            {
+                d = _mm_set1_ps(dampings[i + j]);
+                u = _mm_set1_ps(1.0f - dampings[i + j]);
+                g = _mm_set1_ps(feedbacks[i + j]);
+            }
+            const __m128 input = _mm_set1_ps(in[i + j]);
+            lastLow = _mm_add_ps(_mm_mul_ps(low, u), _mm_mul_ps(lastLow, d));
+            lastHigh = _mm_add_ps(_mm_mul_ps(high, u), _mm_mul_ps(lastHigh, d));
+            low = _mm_add_ps(input, _mm_mul_ps(lastLow, g));
+            high = _mm_add_ps(input, _mm_mul_ps(lastHigh, g));
+        };
+        step(0, low0, high0);
+        step(1, low1, high1);
+        step(2, low2, high2);
+        step(3, low3, high3);
+        _MM_TRANSPOSE4_PS(low0, low1, low2, low3);
+        _MM_TRANSPOSE4_PS(high0, high1, high2, high3);
+
+        _mm_storeu_ps(cells[0] + i, low0);
+        _mm_storeu_ps(cells[1] + i, low1);
+        _mm_storeu_ps(cells[2] + i, low2);
+        _mm_storeu_ps(cells[3] + i, low3);
+        _mm_storeu_ps(cells[4] + i, high0);
+        _mm_storeu_ps(cells[5] + i, high1);
+        _mm_storeu_ps(cells[6] + i, high2);
+        _mm_storeu_ps(cells[7] + i, high3);
+    }
+    _mm_storeu_ps(last, lastLow);
+    _mm_storeu_ps(last + 4, lastHigh);
+#endif
+    for (; i < count; ++i)
+    {
+        const float d = ramping ? dampings[i] : damp;
+        const float g = ramping ? feedbacks[i] : gain;
+        const float u = 1.0f - d;
+        float sum = 0.0f;
+        for (int k = 0; k < KvistReverb::combCount; ++k)
+            sum += stepComb(cells[k][i], last[k], in[i], d, u, g);
+        out[i] = sum;
+    }
+}
+} // namespace
+
+void KvistReverb::runCombs(Channel& channel, const float* input, float* wet, int numSamples,
                            const float* dampingValues, const float* feedbackValues) noexcept
 {
-    Line* lines[combsSideBySide];
-    float last[combsSideBySide];
-    for (std::size_t k = 0; k < combsSideBySide; ++k)
-    {
-        lines[k] = &channel.combs[first + k];
-        last[k] = channel.combLast[first + k];
-    }
+    // The combs go in stretches that end where the first of their lines wraps.
     for (int done = 0; done < numSamples;)
     {
         int stretch = numSamples - done;
-        float* cells[combsSideBySide];
-        for (std::size_t k = 0; k < combsSideBySide; ++k)
+        float* cells[combCount];
+        for (std::size_t k = 0; k < channel.combs.size(); ++k)
         {
-            stretch = std::min(stretch, lines[k]->size - lines[k]->index);
-            cells[k] = lines[k]->data + lines[k]->index;
+            const auto& line = channel.combs[k];
+            stretch = std::min(stretch, line.size - line.index);
+            cells[k] = line.data + line.index;
         }
-        const float* in = input + done;
-        float* out = wet + done;
         if (dampingValues == nullptr)
-        {
-            const float damp = damping.target;
-            const float undamped = 1.0f - damp;
-            const float gain = feedback.target;
-            for (int i = 0; i < stretch; ++i)
-            {
-                float sum = out[i];
-                for (std::size_t k = 0; k < combsSideBySide; ++k)
-                {
-                    const float output = cells[k][i];
-                    last[k] = output * undamped + last[k] * damp;
-                    cells[k][i] = in[i] + last[k] * gain;
-                    sum += output;
-                }
-                out[i] = sum;
-            }
-        }
+            runCombStretch<false>(cells, channel.combLast.data(), input + done, wet + done, stretch, nullptr, nullptr,
+                                  damping.target, feedback.target);
         else
-        {
-            const float* dampings = dampingValues + done;
-            const float* feedbacks = feedbackValues + done;
-            for (int i = 0; i < stretch; ++i)
-            {
-                const float damp = dampings[i];
-                float sum = out[i];
-                for (std::size_t k = 0; k < combsSideBySide; ++k)
-                {
-                    const float output = cells[k][i];
-                    last[k] = output * (1.0f - damp) + last[k] * damp;
-                    cells[k][i] = in[i] + last[k] * feedbacks[i];
-                    sum += output;
-                }
-                out[i] = sum;
-            }
-        }
+            runCombStretch<true>(cells, channel.combLast.data(), input + done, wet + done, stretch,
+                                 dampingValues + done, feedbackValues + done, 0.0f, 0.0f);
         done += stretch;
-        for (auto* line : lines)
+        for (auto& line : channel.combs)
         {
-            line->index += stretch;
-            if (line->index == line->size)
-                line->index = 0;
+            line.index += stretch;
+            if (line.index == line.size)
+                line.index = 0;
         }
     }
-    for (std::size_t k = 0; k < combsSideBySide; ++k)
-        channel.combLast[first + k] = last[k];
 }
 
 void KvistReverb::runChannel(Channel& channel, const float* input, float* wet, int numSamples, const float* dampingValues,
                              const float* feedbackValues) noexcept
 {
-    std::fill(wet, wet + numSamples, 0.0f);
-
-    // Combs in parallel, summed in their order. Each comb's feedback is a chain of dependent
-    // steps, so four run side by side and the processor overlaps their chains; they go in
-    // stretches that end where the first of their lines wraps. The sums and products are the
-    // same, in the same order, as running the combs one after another.
-    for (std::size_t first = 0; first < channel.combs.size(); first += combsSideBySide)
-        runCombs(channel, first, input, wet, numSamples, dampingValues, feedbackValues);
+    // Combs in parallel, summed in their order.
+    runCombs(channel, input, wet, numSamples, dampingValues, feedbackValues);
 
     // All-passes in series.
     for (auto& line : channel.allPasses)
@@ -235,6 +284,48 @@ void KvistReverb::runChannel(Channel& channel, const float* input, float* wet, i
         }
     }
 }
+
+namespace
+{
+// The reverb's input: the channels' sum times the input gain.
+void sumIntoInput(const float* left, const float* right, float* input, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 gain = _mm_set1_ps(inputGain);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(input + i, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(left + i), _mm_loadu_ps(right + i)), gain));
+#endif
+    for (; i < count; ++i)
+        input[i] = (left[i] + right[i]) * inputGain;
+}
+
+// The wet channels (each with the other crossed in by wet2) over the dry ones, in place, at
+// steady gains; left and right are two different channels.
+void mixSteadyWet(float* left, float* right, const float* wetLeft, const float* wetRight, float dry, float wet1,
+                  float wet2, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 dryGain = _mm_set1_ps(dry), wet1Gain = _mm_set1_ps(wet1), wet2Gain = _mm_set1_ps(wet2);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 outL = _mm_loadu_ps(wetLeft + i), outR = _mm_loadu_ps(wetRight + i);
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+        _mm_storeu_ps(left + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(outL, wet1Gain), _mm_mul_ps(outR, wet2Gain)),
+                                           _mm_mul_ps(l, dryGain)));
+        _mm_storeu_ps(right + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(outR, wet1Gain), _mm_mul_ps(outL, wet2Gain)),
+                                            _mm_mul_ps(r, dryGain)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float outL = wetLeft[i], outR = wetRight[i];
+        left[i] = outL * wet1 + outR * wet2 + left[i] * dry;
+        right[i] = outR * wet1 + outL * wet2 + right[i] * dry;
+    }
+}
+} // namespace
 
 void KvistReverb::noteInput(bool silent) noexcept
 {
@@ -267,8 +358,7 @@ void KvistReverb::processStereo(float* left, float* right, int numSamples) noexc
         const int length = std::min(pieceLength, numSamples - start);
         float* l = left + start;
         float* r = right + start;
-        for (int i = 0; i < length; ++i)
-            input[i] = (l[i] + r[i]) * inputGain;
+        sumIntoInput(l, r, input, length);
 
         const bool ramping = isRamping();
         if (ramping)
@@ -294,13 +384,7 @@ void KvistReverb::processStereo(float* left, float* right, int numSamples) noexc
         }
         else
         {
-            const float dry = dryGain.target, wet1 = wetGain1.target, wet2 = wetGain2.target;
-            for (int i = 0; i < length; ++i)
-            {
-                const float outL = wetLeft[i], outR = wetRight[i];
-                l[i] = outL * wet1 + outR * wet2 + l[i] * dry;
-                r[i] = outR * wet1 + outL * wet2 + r[i] * dry;
-            }
+            mixSteadyWet(l, r, wetLeft, wetRight, dryGain.target, wetGain1.target, wetGain2.target, length);
         }
     }
     noteInput(silent);

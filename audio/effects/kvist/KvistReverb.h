@@ -76,12 +76,9 @@ private:
         std::array<Line, allPassCount> allPasses {};
     };
 
-    static constexpr std::size_t combsSideBySide = 4;
-    static_assert(combCount % combsSideBySide == 0);
-
-    // Runs combsSideBySide of one channel's combs from `first` over a piece, adding to wet.
-    void runCombs(Channel& channel, std::size_t first, const float* input, float* wet, int numSamples,
-                  const float* dampingValues, const float* feedbackValues) noexcept;
+    // Runs one channel's combs over a piece, writing the sum of their outputs to wet.
+    void runCombs(Channel& channel, const float* input, float* wet, int numSamples, const float* dampingValues,
+                  const float* feedbackValues) noexcept;
     // Runs one channel's combs and all-passes over a piece of the block: input in, wet out.
     void runChannel(Channel& channel, const float* input, float* wet, int numSamples, const float* damping,
                     const float* feedback) noexcept;
