@@ -9,8 +9,9 @@
 
 // The insert effects' filters as inline block loops whose state stays in registers for the
 // whole block: a second-order section in transposed direct form II and a topology-preserving
-// state-variable filter. Each gives the same results as the framework's filter of that form,
-// sample for sample.
+// state-variable filter. The state-variable filter gives the same results as the framework's
+// filter of that form, sample for sample; the section is that of the framework worked in
+// double precision.
 namespace nolk::audio::kvist
 {
 
@@ -28,70 +29,84 @@ struct BiquadCoefficients
     }
 };
 
+// The state between blocks, in transposed direct form II, in double precision.
 struct BiquadState
 {
-    float s1 { 0.0f }, s2 { 0.0f };
+    double s1 { 0.0 }, s2 { 0.0 };
 
     bool isBelow(float level) const noexcept { return std::fabs(s1) < level && std::fabs(s2) < level; }
 };
 
+// The section in transposed direct form II, worked in double precision: in single precision
+// the rounding, fed back through poles close to 1, strays by up to 4e-4 from the exact output
+// of a 40 Hz shelf; in double the output is exact to within its own rounding to float. Within
+// a block one step's s1 is folded into the next output,
+//     y[n] = (b0 x[n] + (b1 x[n-1] + s2[n-2])) - a1 y[n-1],   s2[n-1] = b2 x[n-1] - a2 y[n-1],
+// so that the chain from one output to the next is one product and one difference.
 inline void processBiquad(const BiquadCoefficients& c, BiquadState& state, float* samples, int numSamples) noexcept
 {
-    float s1 = state.s1, s2 = state.s2;
-    for (int i = 0; i < numSamples; ++i)
+    if (numSamples <= 0)
+        return;
+    const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+    double previousInput = samples[0];
+    double previousOutput = b0 * previousInput + state.s1;
+    double s2 = state.s2; // two steps back
+    samples[0] = static_cast<float>(previousOutput);
+    for (int i = 1; i < numSamples; ++i)
     {
-        const float input = samples[i];
-        const float output = c.b0 * input + s1;
-        s1 = c.b1 * input - c.a1 * output + s2;
-        s2 = c.b2 * input - c.a2 * output;
-        samples[i] = output;
+        const double input = samples[i];
+        const double output = (b0 * input + (b1 * previousInput + s2)) - a1 * previousOutput;
+        s2 = b2 * previousInput - a2 * previousOutput;
+        samples[i] = static_cast<float>(output);
+        previousInput = input;
+        previousOutput = output;
     }
-    state = { s1, s2 };
+    state = { b1 * previousInput - a1 * previousOutput + s2, b2 * previousInput - a2 * previousOutput };
 }
 
-// processBiquad on two channels side by side, each with its own state: exactly the same
-// results. The two channels share one vector for every operation of a step, and their chains
-// of dependent steps overlap.
+// processBiquad on two channels side by side, each with its own state: exactly the results of
+// each alone. The two channels share one vector for every operation of a step.
 inline void processBiquadPair(const BiquadCoefficients& c, BiquadState& leftState, BiquadState& rightState,
                               float* left, float* right, int numSamples) noexcept
 {
-    int i = 0;
 #if defined(__SSE2__)
-    const __m128 b0 = _mm_set1_ps(c.b0), b1 = _mm_set1_ps(c.b1), b2 = _mm_set1_ps(c.b2);
-    const __m128 a1 = _mm_set1_ps(c.a1), a2 = _mm_set1_ps(c.a2);
-    __m128 s1 = _mm_unpacklo_ps(_mm_set_ss(leftState.s1), _mm_set_ss(rightState.s1));
-    __m128 s2 = _mm_unpacklo_ps(_mm_set_ss(leftState.s2), _mm_set_ss(rightState.s2));
-    for (; i < numSamples; ++i)
+    if (numSamples <= 0)
+        return;
+    const __m128d b0 = _mm_set1_pd(c.b0), b1 = _mm_set1_pd(c.b1), b2 = _mm_set1_pd(c.b2);
+    const __m128d a1 = _mm_set1_pd(c.a1), a2 = _mm_set1_pd(c.a2);
+    const auto load = [left, right](int i) {
+        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
+    };
+    const auto store = [left, right](int i, __m128d values) {
+        const __m128 narrowed = _mm_cvtpd_ps(values);
+        _mm_store_ss(left + i, narrowed);
+        _mm_store_ss(right + i, _mm_shuffle_ps(narrowed, narrowed, 1));
+    };
+    __m128d previousInput = load(0);
+    __m128d previousOutput = _mm_add_pd(_mm_mul_pd(b0, previousInput), _mm_setr_pd(leftState.s1, rightState.s1));
+    __m128d s2 = _mm_setr_pd(leftState.s2, rightState.s2);
+    store(0, previousOutput);
+    for (int i = 1; i < numSamples; ++i)
     {
-        const __m128 input = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
-        const __m128 output = _mm_add_ps(_mm_mul_ps(b0, input), s1);
-        s1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(b1, input), _mm_mul_ps(a1, output)), s2);
-        s2 = _mm_sub_ps(_mm_mul_ps(b2, input), _mm_mul_ps(a2, output));
-        _mm_store_ss(left + i, output);
-        _mm_store_ss(right + i, _mm_shuffle_ps(output, output, 1));
+        const __m128d input = load(i);
+        const __m128d output = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b0, input), _mm_add_pd(_mm_mul_pd(b1, previousInput), s2)),
+                                          _mm_mul_pd(a1, previousOutput));
+        s2 = _mm_sub_pd(_mm_mul_pd(b2, previousInput), _mm_mul_pd(a2, previousOutput));
+        store(i, output);
+        previousInput = input;
+        previousOutput = output;
     }
-    alignas(16) float lanes[2][4];
-    _mm_store_ps(lanes[0], s1);
-    _mm_store_ps(lanes[1], s2);
+    const __m128d s1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1, previousInput), _mm_mul_pd(a1, previousOutput)), s2);
+    s2 = _mm_sub_pd(_mm_mul_pd(b2, previousInput), _mm_mul_pd(a2, previousOutput));
+    alignas(16) double lanes[2][2];
+    _mm_store_pd(lanes[0], s1);
+    _mm_store_pd(lanes[1], s2);
     leftState = { lanes[0][0], lanes[1][0] };
     rightState = { lanes[0][1], lanes[1][1] };
+#else
+    processBiquad(c, leftState, left, numSamples);
+    processBiquad(c, rightState, right, numSamples);
 #endif
-    float l1 = leftState.s1, l2 = leftState.s2, r1 = rightState.s1, r2 = rightState.s2;
-    for (; i < numSamples; ++i)
-    {
-        const float leftInput = left[i];
-        const float rightInput = right[i];
-        const float leftOutput = c.b0 * leftInput + l1;
-        const float rightOutput = c.b0 * rightInput + r1;
-        l1 = c.b1 * leftInput - c.a1 * leftOutput + l2;
-        r1 = c.b1 * rightInput - c.a1 * rightOutput + r2;
-        l2 = c.b2 * leftInput - c.a2 * leftOutput;
-        r2 = c.b2 * rightInput - c.a2 * rightOutput;
-        left[i] = leftOutput;
-        right[i] = rightOutput;
-    }
-    leftState = { l1, l2 };
-    rightState = { r1, r2 };
 }
 
 // Coefficients of a state-variable filter for one cutoff and resonance.
