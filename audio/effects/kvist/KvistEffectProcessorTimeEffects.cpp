@@ -28,9 +28,8 @@ inline float readHistory(const float* history, int length, double position) noex
 
 // A sine that turns by a fixed step per sample: one library call per block to start it, then
 // a rotation per sample.
-class SineRotor
+struct SineRotor
 {
-public:
     SineRotor(double phase, double step) noexcept
         : sine(std::sin(phase)), cosine(std::cos(phase)), stepSine(std::sin(step)), stepCosine(std::cos(step))
     {
@@ -44,7 +43,6 @@ public:
         sine = nextSine;
     }
 
-private:
     double sine, cosine, stepSine, stepCosine;
 };
 
@@ -103,6 +101,65 @@ public:
             index = index + 1 == length ? 0 : index + 1;
         }
     }
+
+#if defined(__SSE2__)
+    // readAhead with the wobble of two lanes at once, each lane with exactly the operations of
+    // its own readAhead: the positions and rotors as pairs of doubles, the reads as pairs of floats.
+    static void readWobblingPairAhead(const DelayLane& left, const DelayLane& right, double leftDelay, double rightDelay,
+                                      SineRotor& leftFlutter, SineRotor& rightFlutter, double flutterDepth, int count,
+                                      float* leftDelayed, float* rightDelayed) noexcept
+    {
+        const auto choose = [](__m128d mask, __m128d chosen, __m128d otherwise) {
+            return _mm_or_pd(_mm_and_pd(mask, chosen), _mm_andnot_pd(mask, otherwise));
+        };
+        const __m128d lengths = _mm_setr_pd(left.length, right.length);
+        const __m128i lengthInts = _mm_setr_epi32(left.length, right.length, 0, 0);
+        const __m128i lastIndices = _mm_sub_epi32(lengthInts, _mm_set1_epi32(1));
+        const __m128d delays = _mm_setr_pd(leftDelay, rightDelay);
+        const __m128d depth = _mm_set1_pd(flutterDepth);
+        const __m128d stepSine = _mm_setr_pd(leftFlutter.stepSine, rightFlutter.stepSine);
+        const __m128d stepCosine = _mm_setr_pd(leftFlutter.stepCosine, rightFlutter.stepCosine);
+        __m128d sine = _mm_setr_pd(leftFlutter.sine, rightFlutter.sine);
+        __m128d cosine = _mm_setr_pd(leftFlutter.cosine, rightFlutter.cosine);
+        __m128d index = _mm_setr_pd(left.writeIndex, right.writeIndex);
+        for (int i = 0; i < count; ++i)
+        {
+            __m128d position = _mm_add_pd(_mm_sub_pd(index, delays), _mm_mul_pd(depth, sine));
+            const __m128d nextSine = _mm_add_pd(_mm_mul_pd(sine, stepCosine), _mm_mul_pd(cosine, stepSine));
+            cosine = _mm_sub_pd(_mm_mul_pd(cosine, stepCosine), _mm_mul_pd(sine, stepSine));
+            sine = nextSine;
+            position = choose(_mm_cmplt_pd(position, _mm_setzero_pd()), _mm_add_pd(position, lengths),
+                              choose(_mm_cmpge_pd(position, lengths), _mm_sub_pd(position, lengths), position));
+
+            __m128i first = _mm_cvttpd_epi32(position);
+            const __m128i pastEnd = _mm_cmpgt_epi32(first, lastIndices);
+            first = _mm_or_si128(_mm_and_si128(pastEnd, lastIndices), _mm_andnot_si128(pastEnd, first));
+            __m128i second = _mm_add_epi32(first, _mm_set1_epi32(1));
+            second = _mm_andnot_si128(_mm_cmpeq_epi32(second, lengthInts), second);
+            const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(position, _mm_cvtepi32_pd(first)));
+
+            const float* leftFirst = left.history + _mm_cvtsi128_si32(first);
+            const float* rightFirst = right.history + _mm_cvtsi128_si32(_mm_shuffle_epi32(first, 1));
+            const float* leftSecond = left.history + _mm_cvtsi128_si32(second);
+            const float* rightSecond = right.history + _mm_cvtsi128_si32(_mm_shuffle_epi32(second, 1));
+            const __m128 h0 = _mm_unpacklo_ps(_mm_load_ss(leftFirst), _mm_load_ss(rightFirst));
+            const __m128 h1 = _mm_unpacklo_ps(_mm_load_ss(leftSecond), _mm_load_ss(rightSecond));
+            const __m128 delayed = _mm_add_ps(h0, _mm_mul_ps(_mm_sub_ps(h1, h0), fraction));
+            _mm_store_ss(leftDelayed + i, delayed);
+            _mm_store_ss(rightDelayed + i, _mm_shuffle_ps(delayed, delayed, 1));
+
+            index = _mm_add_pd(index, _mm_set1_pd(1.0));
+            index = _mm_andnot_pd(_mm_cmpeq_pd(index, lengths), index);
+        }
+        alignas(16) double lanes[2][2];
+        _mm_store_pd(lanes[0], sine);
+        _mm_store_pd(lanes[1], cosine);
+        leftFlutter.sine = lanes[0][0];
+        rightFlutter.sine = lanes[0][1];
+        leftFlutter.cosine = lanes[1][0];
+        rightFlutter.cosine = lanes[1][1];
+    }
+#endif
 
     void write(int i, float echo, float feedbackGain, float wetGain) noexcept
     {
@@ -328,14 +385,20 @@ void KvistEffectProcessor::processTapeDelay(juce::AudioBuffer<float>& buffer)
         for (int start = 0; start < numSamples; start += delayPiece)
         {
             const int count = std::min(delayPiece, numSamples - start);
-            left.readAhead(channelStates[0].delaySamples, &leftFlutter, flutterDepth, count, leftDelayed);
             if (channels == 1)
             {
+                left.readAhead(channelStates[0].delaySamples, &leftFlutter, flutterDepth, count, leftDelayed);
                 for (int i = 0; i < count; ++i)
                     left.writeThroughTone(start + i, leftDelayed[i], toneFactor, feedbackGain, wetGain);
                 continue;
             }
+#if defined(__SSE2__)
+            DelayLane::readWobblingPairAhead(left, right, channelStates[0].delaySamples, channelStates[1].delaySamples,
+                                             leftFlutter, rightFlutter, flutterDepth, count, leftDelayed, rightDelayed);
+#else
+            left.readAhead(channelStates[0].delaySamples, &leftFlutter, flutterDepth, count, leftDelayed);
             right.readAhead(channelStates[1].delaySamples, &rightFlutter, flutterDepth, count, rightDelayed);
+#endif
             // The two tone smoothers side by side, so that the processor overlaps their chains.
             for (int i = 0; i < count; ++i)
             {
