@@ -2,6 +2,7 @@
 // a silent bus's rung-out inserts against running them.
 
 #include "audio/effects/kvist/KvistReverb.h"
+#include "audio/effects/kvist/KvistReverbCombs.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "tests/support/BusyProjectScenario.h"
 #include "tests/audio/KvistEffectProcessorTestFixture.h"
@@ -63,6 +64,69 @@ TEST(KvistReverbBlocks, MatchesTheFrameworkReverbWithinTheEffectTestsTolerance)
         for (int channel = 0; channel < channels; ++channel)
             EXPECT_LE(maxAbsDifference(signal, expected, channel), 1.0e-5f) << channels << " channels";
     }
+}
+
+// The combs of two channels run side by side (eight-wide where the processor offers it) give
+// each channel exactly what running it alone gives, with steady and ramping coefficients, over
+// stretches that are not a multiple of four.
+TEST(KvistReverbCombs, TwoChannelsSideBySideGiveExactlyWhatEachGivesAlone)
+{
+    constexpr int length = 301;
+    juce::Random random(9);
+    const auto fill = [&random](std::vector<float>& values, float scale) {
+        for (auto& value : values)
+            value = scale * (2.0f * random.nextFloat() - 1.0f);
+    };
+    std::vector<float> input(length), dampings(length), feedbacks(length);
+    fill(input, 0.5f);
+    for (int i = 0; i < length; ++i)
+    {
+        dampings[static_cast<std::size_t>(i)] = 0.2f + 0.1f * random.nextFloat();
+        feedbacks[static_cast<std::size_t>(i)] = 0.8f + 0.1f * random.nextFloat();
+    }
+    const CombCoefficients steady { nullptr, nullptr, 0.25f, 0.84f };
+    const CombCoefficients ramping { dampings.data(), feedbacks.data(), 0.0f, 0.0f };
+
+    // Each channel's lines, last values and output; the copies run alone.
+    struct Side
+    {
+        std::array<std::vector<float>, CombStretch::combs> lines;
+        std::array<float, CombStretch::combs> last {};
+        std::vector<float> out = std::vector<float>(length);
+        std::array<float*, CombStretch::combs> cells {};
+
+        CombStretch stretch()
+        {
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                cells[k] = lines[k].data();
+            return { cells.data(), last.data(), out.data() };
+        }
+    };
+    for (const auto& coefficients : { steady, ramping })
+        for (const int count : { length, 7, 2 })
+        {
+            std::array<Side, 2> pair;
+            for (auto& side : pair)
+            {
+                for (auto& line : side.lines)
+                {
+                    line.resize(length);
+                    fill(line, 0.3f);
+                }
+                for (auto& last : side.last)
+                    last = 0.1f * (2.0f * random.nextFloat() - 1.0f);
+            }
+            auto alone = pair;
+            runCombStretchPair(pair[0].stretch(), pair[1].stretch(), input.data(), count, coefficients);
+            for (auto& side : alone)
+                runCombStretch(side.stretch(), input.data(), count, coefficients);
+            for (std::size_t side = 0; side < 2; ++side)
+            {
+                EXPECT_EQ(pair[side].out, alone[side].out) << "side " << side << " count " << count;
+                EXPECT_EQ(pair[side].last, alone[side].last) << "side " << side << " count " << count;
+                EXPECT_EQ(pair[side].lines, alone[side].lines) << "side " << side << " count " << count;
+            }
+        }
 }
 
 struct RingOutCase

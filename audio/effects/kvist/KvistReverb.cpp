@@ -1,6 +1,7 @@
 #include "audio/effects/kvist/KvistReverb.h"
 
 #include "audio/effects/kvist/KvistDsp.h"
+#include "audio/effects/kvist/KvistReverbCombs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,137 +141,46 @@ void runAllPass(float* cell, float* wet, int count) noexcept
 }
 } // namespace
 
-namespace
-{
-// One step of a comb: the cell's output is damped into `last`, and the input plus the fed-back
-// `last` goes into the cell. Returns the output.
-inline float stepComb(float& cell, float& last, float in, float damp, float undamped, float gain) noexcept
-{
-    const float output = cell;
-    last = output * undamped + last * damp;
-    cell = in + last * gain;
-    return output;
-}
-
-// Every comb of a channel over a stretch in which none of their lines wraps, the sum of their
-// outputs (in the combs' order) written to out. With steady coefficients damp and gain hold
-// for every sample; ramping, they come per sample from dampings and feedbacks.
-template <bool ramping>
-void runCombStretch(float* const* cells, float* last, const float* in, float* out, int count, const float* dampings,
-                    const float* feedbacks, float damp, float gain) noexcept
-{
-    static_assert(KvistReverb::combCount == 8);
-    int i = 0;
-#if defined(__SSE2__)
-    // Each comb's feedback is a chain of dependent steps. Four samples of four combs are
-    // loaded as rows and turned into columns (one sample of each comb), so that one vector
-    // step advances four chains; the written columns are turned back into rows and stored.
-    // Every sum and product is the one the scalar step makes, in the same order.
-    __m128 lastLow = _mm_loadu_ps(last);
-    __m128 lastHigh = _mm_loadu_ps(last + 4);
-    const __m128 steadyDamp = _mm_set1_ps(damp);
-    const __m128 steadyUndamped = _mm_set1_ps(1.0f - damp);
-    const __m128 steadyGain = _mm_set1_ps(gain);
-    for (; i + 4 <= count; i += 4)
-    {
-        __m128 low0 = _mm_loadu_ps(cells[0] + i), low1 = _mm_loadu_ps(cells[1] + i);
-        __m128 low2 = _mm_loadu_ps(cells[2] + i), low3 = _mm_loadu_ps(cells[3] + i);
-        __m128 high0 = _mm_loadu_ps(cells[4] + i), high1 = _mm_loadu_ps(cells[5] + i);
-        __m128 high2 = _mm_loadu_ps(cells[6] + i), high3 = _mm_loadu_ps(cells[7] + i);
-        __m128 sum = _mm_add_ps(_mm_setzero_ps(), low0);
-        sum = _mm_add_ps(sum, low1);
-        sum = _mm_add_ps(sum, low2);
-        sum = _mm_add_ps(sum, low3);
-        sum = _mm_add_ps(sum, high0);
-        sum = _mm_add_ps(sum, high1);
-        sum = _mm_add_ps(sum, high2);
-        _mm_storeu_ps(out + i, _mm_add_ps(sum, high3));
-
-        _MM_TRANSPOSE4_PS(low0, low1, low2, low3);
-        _MM_TRANSPOSE4_PS(high0, high1, high2, high3);
-        const auto step = [&](int j, __m128& low, __m128& high) {
-            __m128 d = steadyDamp, u = steadyUndamped, g = steadyGain;
-            if constexpr (ramping)
-            {
-                d = _mm_set1_ps(dampings[i + j]);
-                u = _mm_set1_ps(1.0f - dampings[i + j]);
-                g = _mm_set1_ps(feedbacks[i + j]);
-            }
-            const __m128 input = _mm_set1_ps(in[i + j]);
-            lastLow = _mm_add_ps(_mm_mul_ps(low, u), _mm_mul_ps(lastLow, d));
-            lastHigh = _mm_add_ps(_mm_mul_ps(high, u), _mm_mul_ps(lastHigh, d));
-            low = _mm_add_ps(input, _mm_mul_ps(lastLow, g));
-            high = _mm_add_ps(input, _mm_mul_ps(lastHigh, g));
-        };
-        step(0, low0, high0);
-        step(1, low1, high1);
-        step(2, low2, high2);
-        step(3, low3, high3);
-        _MM_TRANSPOSE4_PS(low0, low1, low2, low3);
-        _MM_TRANSPOSE4_PS(high0, high1, high2, high3);
-
-        _mm_storeu_ps(cells[0] + i, low0);
-        _mm_storeu_ps(cells[1] + i, low1);
-        _mm_storeu_ps(cells[2] + i, low2);
-        _mm_storeu_ps(cells[3] + i, low3);
-        _mm_storeu_ps(cells[4] + i, high0);
-        _mm_storeu_ps(cells[5] + i, high1);
-        _mm_storeu_ps(cells[6] + i, high2);
-        _mm_storeu_ps(cells[7] + i, high3);
-    }
-    _mm_storeu_ps(last, lastLow);
-    _mm_storeu_ps(last + 4, lastHigh);
-#endif
-    for (; i < count; ++i)
-    {
-        const float d = ramping ? dampings[i] : damp;
-        const float g = ramping ? feedbacks[i] : gain;
-        const float u = 1.0f - d;
-        float sum = 0.0f;
-        for (int k = 0; k < KvistReverb::combCount; ++k)
-            sum += stepComb(cells[k][i], last[k], in[i], d, u, g);
-        out[i] = sum;
-    }
-}
-} // namespace
-
-void KvistReverb::runCombs(Channel& channel, const float* input, float* wet, int numSamples,
-                           const float* dampingValues, const float* feedbackValues) noexcept
+void KvistReverb::runCombs(Channel* const* pair, int channelCount, const float* input, float* const* wet,
+                           int numSamples, const float* dampingValues, const float* feedbackValues) noexcept
 {
     // The combs go in stretches that end where the first of their lines wraps.
     for (int done = 0; done < numSamples;)
     {
         int stretch = numSamples - done;
-        float* cells[combCount];
-        for (std::size_t k = 0; k < channel.combs.size(); ++k)
+        float* cells[2][combCount];
+        CombStretch stretches[2] {};
+        for (int side = 0; side < channelCount; ++side)
         {
-            const auto& line = channel.combs[k];
-            stretch = std::min(stretch, line.size - line.index);
-            cells[k] = line.data + line.index;
+            Channel& channel = *pair[side];
+            for (std::size_t k = 0; k < channel.combs.size(); ++k)
+            {
+                const auto& line = channel.combs[k];
+                stretch = std::min(stretch, line.size - line.index);
+                cells[side][k] = line.data + line.index;
+            }
+            stretches[side] = { cells[side], channel.combLast.data(), wet[side] + done };
         }
-        if (dampingValues == nullptr)
-            runCombStretch<false>(cells, channel.combLast.data(), input + done, wet + done, stretch, nullptr, nullptr,
-                                  damping.target, feedback.target);
+        CombCoefficients coefficients { nullptr, nullptr, damping.target, feedback.target };
+        if (dampingValues != nullptr)
+            coefficients = { dampingValues + done, feedbackValues + done, 0.0f, 0.0f };
+        if (channelCount == 2)
+            runCombStretchPair(stretches[0], stretches[1], input + done, stretch, coefficients);
         else
-            runCombStretch<true>(cells, channel.combLast.data(), input + done, wet + done, stretch,
-                                 dampingValues + done, feedbackValues + done, 0.0f, 0.0f);
+            runCombStretch(stretches[0], input + done, stretch, coefficients);
         done += stretch;
-        for (auto& line : channel.combs)
-        {
-            line.index += stretch;
-            if (line.index == line.size)
-                line.index = 0;
-        }
+        for (int side = 0; side < channelCount; ++side)
+            for (auto& line : pair[side]->combs)
+            {
+                line.index += stretch;
+                if (line.index == line.size)
+                    line.index = 0;
+            }
     }
 }
 
-void KvistReverb::runChannel(Channel& channel, const float* input, float* wet, int numSamples, const float* dampingValues,
-                             const float* feedbackValues) noexcept
+void KvistReverb::runAllPasses(Channel& channel, float* wet, int numSamples) noexcept
 {
-    // Combs in parallel, summed in their order.
-    runCombs(channel, input, wet, numSamples, dampingValues, feedbackValues);
-
-    // All-passes in series.
     for (auto& line : channel.allPasses)
     {
         for (int done = 0; done < numSamples;)
@@ -370,8 +280,12 @@ void KvistReverb::processStereo(float* left, float* right, int numSamples) noexc
                 wet1Values[i] = wetGain1.next();
                 wet2Values[i] = wetGain2.next();
             }
-        runChannel(channels[0], input, wetLeft, length, ramping ? dampingValues : nullptr, feedbackValues);
-        runChannel(channels[1], input, wetRight, length, ramping ? dampingValues : nullptr, feedbackValues);
+        // Combs in parallel, summed in their order, then the all-passes in series.
+        Channel* const both[2] = { &channels[0], &channels[1] };
+        float* const wets[2] = { wetLeft, wetRight };
+        runCombs(both, 2, input, wets, length, ramping ? dampingValues : nullptr, feedbackValues);
+        runAllPasses(channels[0], wetLeft, length);
+        runAllPasses(channels[1], wetRight, length);
 
         if (ramping)
         {
@@ -418,7 +332,10 @@ void KvistReverb::processMono(float* samples, int numSamples) noexcept
                 wet1Values[i] = wetGain1.next();
                 wetGain2.next();
             }
-        runChannel(channels[0], input, wet, length, ramping ? dampingValues : nullptr, feedbackValues);
+        Channel* const single[1] = { &channels[0] };
+        float* const wets[1] = { wet };
+        runCombs(single, 1, input, wets, length, ramping ? dampingValues : nullptr, feedbackValues);
+        runAllPasses(channels[0], wet, length);
 
         for (int i = 0; i < length; ++i)
         {
