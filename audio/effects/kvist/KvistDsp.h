@@ -197,11 +197,28 @@ struct NoiseGenerator
 // Whether the first numSamples of every channel are exactly zero (either sign).
 inline bool isSilent(const float* const* channels, int numChannels, int numSamples) noexcept
 {
+    // Sound is found within the first few samples, silence only at the end: the samples are
+    // looked at in runs, the first one that sounds ends the search.
+    constexpr int run = 16;
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const float* samples = channels[channel];
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i magnitudeMask = _mm_set1_epi32(0x7fffffff); // -0 is silence too
+        for (; i + run <= numSamples; i += run)
+        {
+            const __m128i bits = _mm_or_si128(
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 4))),
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 8)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 12))));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(bits, magnitudeMask), _mm_setzero_si128())) != 0xffff)
+                return false;
+        }
+#endif
         std::uint32_t any = 0;
-        for (int i = 0; i < numSamples; ++i)
+        for (; i < numSamples; ++i)
         {
             std::uint32_t bits = 0;
             std::memcpy(&bits, samples + i, sizeof bits);
