@@ -197,12 +197,9 @@ __attribute__((target("avx"))) int runCombQuadPairs(const CombStretch& left, con
     return i;
 }
 
-// Whether the processor and the system run eight-wide vectors; asked once.
-bool combsRunEightWide() noexcept
-{
-    static const bool supported = __builtin_cpu_supports("avx");
-    return supported;
-}
+// Whether the processor and the system run eight-wide vectors: asked once as the program loads,
+// so that the audio thread's first block only reads it.
+const bool combsRunEightWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
 #endif
 } // namespace
 
@@ -220,7 +217,7 @@ void runCombStretchPair(const CombStretch& left, const CombStretch& right, const
                         const CombCoefficients& coefficients) noexcept
 {
 #if defined(__SSE2__)
-    if (combsRunEightWide())
+    if (combsRunEightWide)
     {
         const int done = coefficients.dampings != nullptr
                              ? runCombQuadPairs<true>(left, right, in, count, coefficients)
