@@ -39,30 +39,99 @@ struct BiquadState
 
 // The section in transposed direct form II, worked in double precision: in single precision
 // the rounding, fed back through poles close to 1, strays by up to 4e-4 from the exact output
-// of a 40 Hz shelf; in double the output is exact to within its own rounding to float. Within
-// a block one step's s1 is folded into the next output,
-//     y[n] = (b0 x[n] + (b1 x[n-1] + s2[n-2])) - a1 y[n-1],   s2[n-1] = b2 x[n-1] - a2 y[n-1],
-// so that the chain from one output to the next is one product and one difference.
-inline void processBiquad(const BiquadCoefficients& c, BiquadState& state, float* samples, int numSamples) noexcept
+// of a 40 Hz shelf; in double the output is exact to within its own rounding to float. The
+// state (s1, s2) between blocks is that of the direct form; within a block the outputs go two
+// at a time, each pair from the two outputs before it, with f[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2]:
+//     y[n]   = (f[n] - a2 y[n-2]) - a1 y[n-1]
+//     y[n+1] = ((f[n+1] - a1 f[n]) + a1 a2 y[n-2]) + (a1 a1 - a2) y[n-1]
+// so that the chain of dependent steps is one product and two sums a pair. V is double for one
+// channel or a pair of doubles for two; both take the same operations, lane for lane.
+template <typename V, typename Samples>
+inline void runBiquadSection(const BiquadCoefficients& c, V& s1, V& s2, const Samples& io, int numSamples,
+                             V (*splat)(double)) noexcept
 {
     if (numSamples <= 0)
         return;
-    const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
-    double previousInput = samples[0];
-    double previousOutput = b0 * previousInput + state.s1;
-    double s2 = state.s2; // two steps back
-    samples[0] = static_cast<float>(previousOutput);
-    for (int i = 1; i < numSamples; ++i)
+    const V b0 = splat(c.b0), b1 = splat(c.b1), b2 = splat(c.b2), a1 = splat(c.a1), a2 = splat(c.a2);
+    const V sameSign = splat(static_cast<double>(c.a1) * c.a2);
+    const V crossed = splat(static_cast<double>(c.a1) * c.a1 - c.a2);
+    // x1, y1 the sample and output before the last; x0, y0 the last.
+    V x1 = io.load(0);
+    V y1 = b0 * x1 + s1;
+    io.store(0, y1);
+    if (numSamples == 1)
     {
-        const double input = samples[i];
-        const double output = (b0 * input + (b1 * previousInput + s2)) - a1 * previousOutput;
-        s2 = b2 * previousInput - a2 * previousOutput;
-        samples[i] = static_cast<float>(output);
-        previousInput = input;
-        previousOutput = output;
+        s1 = b1 * x1 - a1 * y1 + s2;
+        s2 = b2 * x1 - a2 * y1;
+        return;
     }
-    state = { b1 * previousInput - a1 * previousOutput + s2, b2 * previousInput - a2 * previousOutput };
+    V x0 = io.load(1);
+    V y0 = (b0 * x0 + (b1 * x1 + s2)) - a1 * y1;
+    io.store(1, y0);
+    int n = 2;
+    for (; n + 1 < numSamples; n += 2)
+    {
+        const V xa = io.load(n), xb = io.load(n + 1);
+        const V fa = b0 * xa + b1 * x0 + b2 * x1;
+        const V fb = b0 * xb + b1 * xa + b2 * x0;
+        const V ya = (fa - a2 * y1) - a1 * y0;
+        const V yb = ((fb - a1 * fa) + sameSign * y1) + crossed * y0;
+        io.store(n, ya);
+        io.store(n + 1, yb);
+        x1 = xa;
+        x0 = xb;
+        y1 = ya;
+        y0 = yb;
+    }
+    if (n < numSamples)
+    {
+        const V xa = io.load(n);
+        const V ya = ((b0 * xa + b1 * x0 + b2 * x1) - a2 * y1) - a1 * y0;
+        io.store(n, ya);
+        x1 = x0;
+        x0 = xa;
+        y1 = y0;
+        y0 = ya;
+    }
+    const V s2Before = b2 * x1 - a2 * y1;
+    s1 = b1 * x0 - a1 * y0 + s2Before;
+    s2 = b2 * x0 - a2 * y0;
 }
+
+struct BiquadChannel
+{
+    float* samples;
+
+    double load(int i) const noexcept { return samples[i]; }
+    void store(int i, double value) const noexcept { samples[i] = static_cast<float>(value); }
+    static double splat(double value) noexcept { return value; }
+};
+
+inline void processBiquad(const BiquadCoefficients& c, BiquadState& state, float* samples, int numSamples) noexcept
+{
+    runBiquadSection<double>(c, state.s1, state.s2, BiquadChannel { samples }, numSamples, &BiquadChannel::splat);
+}
+
+#if defined(__SSE2__)
+// Two channels in the lanes of a pair of doubles.
+struct BiquadChannelPair
+{
+    float* left;
+    float* right;
+
+    __m128d load(int i) const noexcept
+    {
+        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
+    }
+    void store(int i, __m128d values) const noexcept
+    {
+        const __m128 narrowed = _mm_cvtpd_ps(values);
+        _mm_store_ss(left + i, narrowed);
+        _mm_store_ss(right + i, _mm_shuffle_ps(narrowed, narrowed, 1));
+    }
+    static __m128d splat(double value) noexcept { return _mm_set1_pd(value); }
+};
+#endif
 
 // processBiquad on two channels side by side, each with its own state: exactly the results of
 // each alone. The two channels share one vector for every operation of a step.
@@ -70,34 +139,9 @@ inline void processBiquadPair(const BiquadCoefficients& c, BiquadState& leftStat
                               float* left, float* right, int numSamples) noexcept
 {
 #if defined(__SSE2__)
-    if (numSamples <= 0)
-        return;
-    const __m128d b0 = _mm_set1_pd(c.b0), b1 = _mm_set1_pd(c.b1), b2 = _mm_set1_pd(c.b2);
-    const __m128d a1 = _mm_set1_pd(c.a1), a2 = _mm_set1_pd(c.a2);
-    const auto load = [left, right](int i) {
-        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
-    };
-    const auto store = [left, right](int i, __m128d values) {
-        const __m128 narrowed = _mm_cvtpd_ps(values);
-        _mm_store_ss(left + i, narrowed);
-        _mm_store_ss(right + i, _mm_shuffle_ps(narrowed, narrowed, 1));
-    };
-    __m128d previousInput = load(0);
-    __m128d previousOutput = _mm_add_pd(_mm_mul_pd(b0, previousInput), _mm_setr_pd(leftState.s1, rightState.s1));
+    __m128d s1 = _mm_setr_pd(leftState.s1, rightState.s1);
     __m128d s2 = _mm_setr_pd(leftState.s2, rightState.s2);
-    store(0, previousOutput);
-    for (int i = 1; i < numSamples; ++i)
-    {
-        const __m128d input = load(i);
-        const __m128d output = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b0, input), _mm_add_pd(_mm_mul_pd(b1, previousInput), s2)),
-                                          _mm_mul_pd(a1, previousOutput));
-        s2 = _mm_sub_pd(_mm_mul_pd(b2, previousInput), _mm_mul_pd(a2, previousOutput));
-        store(i, output);
-        previousInput = input;
-        previousOutput = output;
-    }
-    const __m128d s1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(b1, previousInput), _mm_mul_pd(a1, previousOutput)), s2);
-    s2 = _mm_sub_pd(_mm_mul_pd(b2, previousInput), _mm_mul_pd(a2, previousOutput));
+    runBiquadSection<__m128d>(c, s1, s2, BiquadChannelPair { left, right }, numSamples, &BiquadChannelPair::splat);
     alignas(16) double lanes[2][2];
     _mm_store_pd(lanes[0], s1);
     _mm_store_pd(lanes[1], s2);
