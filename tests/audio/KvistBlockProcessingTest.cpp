@@ -129,6 +129,43 @@ TEST(KvistReverbCombs, TwoChannelsSideBySideGiveExactlyWhatEachGivesAlone)
         }
 }
 
+// With their settings at rest, the compressor, limiter, reverb and delay give the same samples
+// whatever the block size: blocks of three take the one-at-a-time steps only, larger ones the
+// vector loops (eight or four wide) and their tails. The signal crosses the compressor's
+// threshold, goes silent and comes back far above full scale.
+TEST(KvistBlockSizes, TheInsertsGiveTheSameSamplesWhateverTheBlockSize)
+{
+    const InsertEffectType types[] = { InsertEffectType::comp, InsertEffectType::limit, InsertEffectType::reverb,
+                                       InsertEffectType::delay };
+    constexpr int length = 24000;
+    auto signal = noise(2, length, 0.3f, 13);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        signal.applyGainRamp(channel, 0, 6000, 0.0f, 1.0f);
+        signal.clear(channel, 9000, 3000);
+        signal.applyGain(channel, 16000, 2000, 12.0f);
+    }
+    for (const auto type : types)
+    {
+        std::vector<juce::AudioBuffer<float>> outputs;
+        for (const int blockSize : { 3, 512, 437 })
+        {
+            KvistEffectProcessor processor;
+            processor.setType(type);
+            setParams(processor, { 0.6f, 0.4f, 0.5f, 0.5f, 0.5f });
+            processor.prepare(testSampleRate, 512, 2);
+            auto output = signal;
+            processInBlocks(processor, output, blockSize);
+            outputs.push_back(std::move(output));
+        }
+        for (std::size_t run = 1; run < outputs.size(); ++run)
+            for (int channel = 0; channel < 2; ++channel)
+                for (int index = 0; index < length; ++index)
+                    ASSERT_EQ(outputs[run].getSample(channel, index), outputs[0].getSample(channel, index))
+                        << static_cast<int>(type) << " run " << run << " channel " << channel << " sample " << index;
+    }
+}
+
 struct RingOutCase
 {
     InsertEffectType type;
