@@ -2,7 +2,7 @@
 // a silent bus's rung-out inserts against running them.
 
 #include "audio/effects/kvist/KvistReverb.h"
-#include "audio/effects/kvist/KvistReverbCombs.h"
+#include "audio/effects/kvist/KvistReverbKernels.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
 #include "tests/support/BusyProjectScenario.h"
 #include "tests/audio/KvistEffectProcessorTestFixture.h"

@@ -1,7 +1,7 @@
 #include "audio/effects/kvist/KvistReverb.h"
 
 #include "audio/effects/kvist/KvistDsp.h"
-#include "audio/effects/kvist/KvistReverbCombs.h"
+#include "audio/effects/kvist/KvistReverbKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,33 +114,6 @@ bool KvistReverb::isRamping() const noexcept
            || wetGain2.countdown > 0;
 }
 
-namespace
-{
-// One all-pass over a stretch in which its line does not wrap: each step reads and writes
-// only its own cell, so four go at once, with the same operations as one at a time.
-void runAllPass(float* cell, float* wet, int count) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 half = _mm_set1_ps(0.5f);
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 buffered = _mm_loadu_ps(cell + i);
-        const __m128 in = _mm_loadu_ps(wet + i);
-        _mm_storeu_ps(cell + i, _mm_add_ps(in, _mm_mul_ps(buffered, half)));
-        _mm_storeu_ps(wet + i, _mm_sub_ps(buffered, in));
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        const float buffered = cell[i];
-        const float in = wet[i];
-        cell[i] = in + buffered * 0.5f;
-        wet[i] = buffered - in;
-    }
-}
-} // namespace
-
 void KvistReverb::runCombs(Channel* const* pair, int channelCount, const float* input, float* const* wet,
                            int numSamples, const float* dampingValues, const float* feedbackValues) noexcept
 {
@@ -186,7 +159,7 @@ void KvistReverb::runAllPasses(Channel& channel, float* wet, int numSamples) noe
         for (int done = 0; done < numSamples;)
         {
             const int stretch = std::min(numSamples - done, line.size - line.index);
-            runAllPass(line.data + line.index, wet + done, stretch);
+            runAllPassStretch(line.data + line.index, wet + done, stretch);
             done += stretch;
             line.index += stretch;
             if (line.index == line.size)

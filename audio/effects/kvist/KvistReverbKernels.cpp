@@ -1,4 +1,4 @@
-#include "audio/effects/kvist/KvistReverbCombs.h"
+#include "audio/effects/kvist/KvistReverbKernels.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -200,8 +200,46 @@ __attribute__((target("avx"))) int runCombQuadPairs(const CombStretch& left, con
 // Whether the processor and the system run eight-wide vectors: asked once as the program loads,
 // so that the audio thread's first block only reads it.
 const bool combsRunEightWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+
+__attribute__((target("avx"))) int runAllPassEights(float* cells, float* wet, int count) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256 buffered = _mm256_loadu_ps(cells + i);
+        const __m256 in = _mm256_loadu_ps(wet + i);
+        _mm256_storeu_ps(cells + i, _mm256_add_ps(in, _mm256_mul_ps(buffered, half)));
+        _mm256_storeu_ps(wet + i, _mm256_sub_ps(buffered, in));
+    }
+    return i;
+}
 #endif
 } // namespace
+
+void runAllPassStretch(float* cells, float* wet, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (combsRunEightWide)
+        i = runAllPassEights(cells, wet, count);
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 buffered = _mm_loadu_ps(cells + i);
+        const __m128 in = _mm_loadu_ps(wet + i);
+        _mm_storeu_ps(cells + i, _mm_add_ps(in, _mm_mul_ps(buffered, half)));
+        _mm_storeu_ps(wet + i, _mm_sub_ps(buffered, in));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float buffered = cells[i];
+        const float in = wet[i];
+        cells[i] = in + buffered * 0.5f;
+        wet[i] = buffered - in;
+    }
+}
 
 void runCombStretch(const CombStretch& channel, const float* in, int count, const CombCoefficients& coefficients) noexcept
 {

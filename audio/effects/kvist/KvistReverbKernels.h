@@ -3,7 +3,7 @@
 namespace nolk::audio::kvist
 {
 
-// The insert reverb's eight parallel combs of a channel over a stretch in which none of their
+// The insert reverb's lines a stretch at a time: the eight parallel combs of a channel over a stretch in which none of their
 // lines wraps: each comb's cell output is damped into its `last` value, the input plus the
 // fed-back `last` goes into the cell, and the outputs' sum (in the combs' order) goes to out.
 struct CombStretch
@@ -31,5 +31,10 @@ void runCombStretch(const CombStretch& channel, const float* in, int count, cons
 // Two channels over the same stretch and input.
 void runCombStretchPair(const CombStretch& left, const CombStretch& right, const float* in, int count,
                         const CombCoefficients& coefficients) noexcept;
+
+// One all-pass over a stretch in which its line does not wrap: each step reads and writes only
+// its own cell (the line is longer than any vector), so eight or four go at once, with the same
+// operations as one at a time.
+void runAllPassStretch(float* cells, float* wet, int count) noexcept;
 
 } // namespace nolk::audio::kvist
