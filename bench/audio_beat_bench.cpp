@@ -84,15 +84,19 @@ void renderBeat(benchmark::State& state, DrumBeatScenario (*makeBeat)(const juce
         juce::AudioBuffer<float> output(2, blockSize);
         std::array<float*, 2> outputs { output.getWritePointer(0), output.getWritePointer(1) };
         const juce::AudioIODeviceCallbackContext context {};
-        double checksum = 0.0;
+        // The sum of every sample's magnitude, in four running sums so that the benchmark's own
+        // bookkeeping stays small beside the render (one running sum was 40% of the basic beat's).
+        std::array<double, 4> sums {};
         for (std::int64_t frame = 0; frame < totalFrames; frame += blockSize)
         {
             const auto frames = static_cast<int>(std::min<std::int64_t>(blockSize, totalFrames - frame));
             engine->audioDeviceIOCallbackWithContext(nullptr, 0, outputs.data(), 2, frames, context);
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < frames; ++i)
-                    checksum += std::abs(static_cast<double>(outputs[static_cast<std::size_t>(channel)][i]));
+                    sums[static_cast<std::size_t>(i % 4)] +=
+                        std::abs(static_cast<double>(outputs[static_cast<std::size_t>(channel)][i]));
         }
+        const double checksum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
         const auto rendered = Clock::now();
         engine->audioDeviceStopped();
         const auto health = engine->getAudioEngineHealthSnapshot();
