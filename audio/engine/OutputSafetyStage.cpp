@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -222,7 +223,25 @@ MixerStereoPeak OutputSafetyStage::passThrough(juce::AudioBuffer<float>& output,
     {
         float* data = output.getWritePointer(channel);
         float channelPeak = 0.0f;
-        for (int index = 0; index < samples; ++index)
+        int index = 0;
+#if defined(__SSE2__)
+        // Four at a time: a magnitude above the largest finite float is an infinity or a NaN.
+        const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+        __m128 peaks = _mm_setzero_ps();
+        for (; index + 4 <= samples; index += 4)
+        {
+            const __m128 x = _mm_loadu_ps(data + index);
+            const __m128 magnitude = _mm_and_ps(x, magnitudeMask);
+            const __m128 finite = _mm_cmple_ps(magnitude, largest);
+            _mm_storeu_ps(data + index, _mm_and_ps(x, finite));
+            peaks = _mm_max_ps(peaks, _mm_and_ps(magnitude, finite));
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, peaks);
+        channelPeak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+        for (; index < samples; ++index)
         {
             if (! std::isfinite(data[index]))
                 data[index] = 0.0f;
