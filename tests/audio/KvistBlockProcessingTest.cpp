@@ -241,7 +241,9 @@ TEST(KvistRingOut, SkippingARungOutInsertOnSilenceIsExactlyRunningIt)
 TEST(KvistChannelPairs, TwoChannelsSideBySideGiveExactlyWhatEachGivesAlone)
 {
     const InsertEffectType types[] = { InsertEffectType::comp, InsertEffectType::limit, InsertEffectType::eqLow,
-                                       InsertEffectType::eqMid, InsertEffectType::eqHigh };
+                                       InsertEffectType::eqMid, InsertEffectType::eqHigh,
+                                       InsertEffectType::filterLowPass, InsertEffectType::filterBandPass,
+                                       InsertEffectType::filterHighPass };
     constexpr int length = 48000;
     for (const auto type : types)
     {

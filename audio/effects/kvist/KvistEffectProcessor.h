@@ -168,6 +168,10 @@ private:
     // Filters and equalisers
     void processFilter(juce::AudioBuffer<float>& buffer, bool bandPass);
     void processFilterHighPass(juce::AudioBuffer<float>& buffer);
+    // The low-pass with its driven body of one channel (state `index`), and of the first two
+    // channels side by side.
+    void processDrivenLowPass(float* samples, std::size_t index, int numSamples, float drive) noexcept;
+    void processDrivenLowPassPair(float* left, float* right, int numSamples, float drive) noexcept;
     void processEq(juce::AudioBuffer<float>& buffer, domain::InsertEffectType eqType);
     void updateEqParameters(domain::InsertEffectType eqType);
 

@@ -217,4 +217,93 @@ inline void processStateVariable(const StateVariableCoefficients& c, StateVariab
     state = { s1, s2 };
 }
 
+#if defined(__SSE2__)
+// Four state-variable filters side by side, one in each lane of a vector, each with its own
+// coefficients and state: the steps of stepStateVariable, lane for lane.
+class StateVariableLanes
+{
+public:
+    StateVariableLanes(const std::array<const StateVariableCoefficients*, 4>& coefficients,
+                       const std::array<StateVariableState*, 4>& laneStates) noexcept
+        : states(laneStates)
+    {
+        const auto lanes = [](auto field) { return _mm_setr_ps(field(0), field(1), field(2), field(3)); };
+        g = lanes([&](int lane) { return coefficients[static_cast<std::size_t>(lane)]->g; });
+        r2 = lanes([&](int lane) { return coefficients[static_cast<std::size_t>(lane)]->r2; });
+        h = lanes([&](int lane) { return coefficients[static_cast<std::size_t>(lane)]->h; });
+        gPlusR2 = _mm_add_ps(g, r2);
+        s1 = lanes([&](int lane) { return states[static_cast<std::size_t>(lane)]->s1; });
+        s2 = lanes([&](int lane) { return states[static_cast<std::size_t>(lane)]->s2; });
+    }
+
+    struct Outputs
+    {
+        __m128 lowPass, bandPass, highPass;
+    };
+
+    Outputs step(__m128 input) noexcept
+    {
+        const __m128 highPass = _mm_mul_ps(h, _mm_sub_ps(_mm_sub_ps(input, _mm_mul_ps(s1, gPlusR2)), s2));
+        const __m128 bandPass = _mm_add_ps(_mm_mul_ps(highPass, g), s1);
+        s1 = _mm_add_ps(_mm_mul_ps(highPass, g), bandPass);
+        const __m128 lowPass = _mm_add_ps(_mm_mul_ps(bandPass, g), s2);
+        s2 = _mm_add_ps(_mm_mul_ps(bandPass, g), lowPass);
+        return { lowPass, bandPass, highPass };
+    }
+
+    // Writes the state back to the lanes' filters, the first `count` of them.
+    void storeStates(int count) const noexcept
+    {
+        alignas(16) float firsts[4], seconds[4];
+        _mm_store_ps(firsts, s1);
+        _mm_store_ps(seconds, s2);
+        for (int lane = 0; lane < count; ++lane)
+            *states[static_cast<std::size_t>(lane)] = { firsts[lane], seconds[lane] };
+    }
+
+private:
+    std::array<StateVariableState*, 4> states;
+    __m128 g, r2, h, gPlusR2, s1, s2;
+};
+
+// Two channels' samples as the two lower lanes of a vector, and back.
+inline __m128 loadChannelPair(const float* left, const float* right, int i) noexcept
+{
+    return _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+}
+
+inline void storeChannelPair(float* left, float* right, int i, __m128 values) noexcept
+{
+    _mm_store_ss(left + i, values);
+    _mm_store_ss(right + i, _mm_shuffle_ps(values, values, 1));
+}
+#endif
+
+// processStateVariable on two channels side by side, each with its own state: exactly the
+// results of each alone.
+template <StateVariableOutput output>
+inline void processStateVariablePair(const StateVariableCoefficients& c, StateVariableState& leftState,
+                                     StateVariableState& rightState, float* left, float* right, int numSamples) noexcept
+{
+#if defined(__SSE2__)
+    // The upper two lanes repeat the lower ones and are never stored.
+    StateVariableState spare[2] = { leftState, rightState };
+    StateVariableLanes lanes({ &c, &c, &c, &c }, { &leftState, &rightState, &spare[0], &spare[1] });
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto y = lanes.step(loadChannelPair(left, right, i));
+        if constexpr (output == StateVariableOutput::lowPass)
+            storeChannelPair(left, right, i, y.lowPass);
+        else if constexpr (output == StateVariableOutput::bandPass)
+            storeChannelPair(left, right, i, y.bandPass);
+        else
+            storeChannelPair(left, right, i, y.highPass);
+    }
+    lanes.storeStates(2);
+#else
+    processStateVariable<output>(c, leftState, left, numSamples);
+    processStateVariable<output>(c, rightState, right, numSamples);
+#endif
+}
+
 } // namespace nolk::audio::kvist
