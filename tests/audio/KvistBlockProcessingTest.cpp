@@ -129,13 +129,14 @@ TEST(KvistReverbCombs, TwoChannelsSideBySideGiveExactlyWhatEachGivesAlone)
         }
 }
 
-// With their settings at rest, the compressor, limiter, reverb and delay give the same samples
+// With their settings at rest, the compressors, limiter, reverb and delay give the same samples
 // whatever the block size: blocks of three take the one-at-a-time steps only, larger ones the
 // vector loops (eight or four wide) and their tails. The signal crosses the compressor's
 // threshold, goes silent and comes back far above full scale.
 TEST(KvistBlockSizes, TheInsertsGiveTheSameSamplesWhateverTheBlockSize)
 {
-    const InsertEffectType types[] = { InsertEffectType::comp, InsertEffectType::limit, InsertEffectType::reverb,
+    const InsertEffectType types[] = { InsertEffectType::comp, InsertEffectType::limit,
+                                       InsertEffectType::drumCompressor, InsertEffectType::reverb,
                                        InsertEffectType::delay };
     constexpr int length = 24000;
     auto signal = noise(2, length, 0.3f, 13);

@@ -337,6 +337,68 @@ bool KvistEffectProcessor::dynamicsRungOut(int numSamples) const noexcept
     }
 }
 
+namespace
+{
+// The drum compressor's static curve: the gain a mean square asks for, with a soft knee 4 dB
+// wide around the threshold that meets the straight line at +2 dB; below -100 dB of gain it is
+// silence. The level of a mean square in decibels is 10 log10 of it: half its base-2 logarithm
+// in units of 6.02 dB.
+struct DrumCurve
+{
+    float kneeStart, thresholdDb, slope, makeup;
+    static constexpr float decibelsPerLog2MeanSquare = 0.5f * dsp::decibelsPerLog2Gain;
+    static constexpr float quietestGainDb = -100.0f;
+
+    float targetOf(float meanSquare) const noexcept
+    {
+        if (! (kneeStart < meanSquare))
+            return makeup;
+        const float level = std::max(dsp::fastLog2(meanSquare) * decibelsPerLog2MeanSquare, silenceDb);
+        const float over = level - thresholdDb;
+        const float gainDb = over >= drumKneeHalfWidthDb
+                                 ? slope * over
+                                 : slope * (over + drumKneeHalfWidthDb) * (over + drumKneeHalfWidthDb) * 0.125f;
+        return gainDb <= quietestGainDb ? 0.0f : dsp::fastExp2(gainDb * dsp::log2GainPerDecibel) * makeup;
+    }
+
+    // targetOf for count mean squares, four at a time with the same operations.
+    void targetsOf(const float* meanSquares, float* targets, int count) const noexcept
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 makeups = _mm_set1_ps(makeup), knee = _mm_set1_ps(drumKneeHalfWidthDb);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 meanSquare = _mm_loadu_ps(meanSquares + i);
+            const __m128 loud = _mm_cmplt_ps(_mm_set1_ps(kneeStart), meanSquare);
+            if (_mm_movemask_ps(loud) == 0)
+            {
+                _mm_storeu_ps(targets + i, makeups);
+                continue;
+            }
+            __m128 log2[1] = { meanSquare };
+            dsp::fastLog2Lanes(log2);
+            const __m128 level = _mm_max_ps(_mm_mul_ps(log2[0], _mm_set1_ps(decibelsPerLog2MeanSquare)),
+                                            _mm_set1_ps(silenceDb));
+            const __m128 over = _mm_sub_ps(level, _mm_set1_ps(thresholdDb));
+            const __m128 slopes = _mm_set1_ps(slope);
+            const __m128 aboveKnee = _mm_cmpge_ps(over, knee);
+            const __m128 inKnee = _mm_add_ps(over, knee);
+            const __m128 softened = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(slopes, inKnee), inKnee), _mm_set1_ps(0.125f));
+            const __m128 gainDb = _mm_or_ps(_mm_and_ps(aboveKnee, _mm_mul_ps(slopes, over)), _mm_andnot_ps(aboveKnee, softened));
+            const __m128 audible = _mm_cmpgt_ps(gainDb, _mm_set1_ps(quietestGainDb));
+            __m128 gain[1] = { _mm_mul_ps(gainDb, _mm_set1_ps(dsp::log2GainPerDecibel)) };
+            dsp::fastExp2Lanes(gain);
+            const __m128 target = _mm_and_ps(audible, _mm_mul_ps(gain[0], makeups));
+            _mm_storeu_ps(targets + i, _mm_or_ps(_mm_and_ps(loud, target), _mm_andnot_ps(loud, makeups)));
+        }
+#endif
+        for (; i < count; ++i)
+            targets[i] = targetOf(meanSquares[i]);
+    }
+};
+} // namespace
+
 void KvistEffectProcessor::processDrumCompressor(juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
@@ -350,46 +412,43 @@ void KvistEffectProcessor::processDrumCompressor(juce::AudioBuffer<float>& buffe
     const auto& s = drumCompressorParams;
 
     const auto detector = static_cast<float>(std::exp(-1.0 / (drumDetectorSeconds * sampleRate)));
-    const float makeup = dsp::decibelsToGain(s.makeupDb);
     const float kneeStartLevel = dsp::decibelsToGain(s.thresholdDb - drumKneeHalfWidthDb);
-    const float kneeStart = kneeStartLevel * kneeStartLevel;
-    const float slope = 1.0f / s.ratio - 1.0f;
-    const auto attack = static_cast<float>(followerFactor(s.attackMs, sampleRate));
-    const auto release = static_cast<float>(followerFactor(s.releaseMs, sampleRate));
+    const DrumCurve curve { kneeStartLevel * kneeStartLevel, s.thresholdDb, 1.0f / s.ratio - 1.0f,
+                            dsp::decibelsToGain(s.makeupDb) };
+    const GainFollower follower(static_cast<float>(followerFactor(s.attackMs, sampleRate)),
+                                static_cast<float>(followerFactor(s.releaseMs, sampleRate)));
     const float inverseChannels = 1.0f / static_cast<float>(channels);
-    // The level of a mean square in decibels is 10 log10 of it: half its base-2 logarithm in
-    // units of 6.02 dB.
-    const float decibelsPerLog2MeanSquare = 0.5f * dsp::decibelsPerLog2Gain;
-    const float quietestGainDb = -100.0f;
+    const float detectorRest = 1.0f - detector;
     float* const* channelData = buffer.getArrayOfWritePointers();
     const bool silent = dsp::isSilent(channelData, channels, numSamples);
 
+    // A chunk at a time: the detector's chain of steps first, then the targets of its mean
+    // squares (which do not depend on one another), then the gain's chain; one detector and
+    // one gain over the mean of the channels keep the stereo image in place.
     float meanSquare = drumMeanSquare;
     float gain = drumGain;
-    for (int i = 0; i < numSamples; ++i)
+    float meanSquares[dynamicsChunk], targets[dynamicsChunk], gains[dynamicsChunk];
+    for (int start = 0; start < numSamples; start += dynamicsChunk)
     {
-        // One detector over the mean of the channels keeps the stereo image in place.
-        float energy = 0.0f;
-        for (int channel = 0; channel < channels; ++channel)
-            energy += channelData[channel][i] * channelData[channel][i];
-        meanSquare = meanSquare * detector + energy * inverseChannels * (1.0f - detector);
-
-        float target = makeup;
-        if (kneeStart < meanSquare)
+        const int count = std::min(dynamicsChunk, numSamples - start);
+        for (int i = 0; i < count; ++i)
         {
-            const float level = std::max(dsp::fastLog2(meanSquare) * decibelsPerLog2MeanSquare, silenceDb);
-            const float over = level - s.thresholdDb;
-            // A soft knee 4 dB wide around the threshold, meeting the straight line at +2 dB.
-            const float gainDb = over >= drumKneeHalfWidthDb
-                                     ? slope * over
-                                     : slope * (over + drumKneeHalfWidthDb) * (over + drumKneeHalfWidthDb) * 0.125f;
-            target = gainDb <= quietestGainDb ? 0.0f : dsp::fastExp2(gainDb * dsp::log2GainPerDecibel) * makeup;
+            float energy = 0.0f;
+            for (int channel = 0; channel < channels; ++channel)
+                energy += channelData[channel][start + i] * channelData[channel][start + i];
+            meanSquares[i] = energy * inverseChannels * detectorRest;
         }
-
-        const float factor = gain > target ? attack : release;
-        gain = factor * gain + (1.0f - factor) * target;
+        for (int i = 0; i < count; ++i)
+            meanSquares[i] = meanSquare = meanSquare * detector + meanSquares[i];
+        curve.targetsOf(meanSquares, targets, count);
+        std::fill(gains, gains + count, 1.0f);
+        follower.follow(gains, targets, count, gain); // each gain is 1 x itself
         for (int channel = 0; channel < channels; ++channel)
-            channelData[channel][i] *= gain;
+        {
+            float* samples = channelData[channel] + start;
+            for (int i = 0; i < count; ++i)
+                samples[i] *= gains[i];
+        }
     }
     // A detector that has decayed below the ring-out level on silence is cleared.
     drumMeanSquare = silent && meanSquare < ringOutLevel * ringOutLevel ? 0.0f : meanSquare;
