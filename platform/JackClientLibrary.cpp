@@ -1,22 +1,15 @@
 #include "platform/JackClientLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/SharedLibraryFunctions.h"
 
 namespace nolk::platform
 {
 
 namespace
 {
-template <typename Function>
-bool bindJackFunction(void* library, Function& function, const char* name) noexcept
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 bool bindJackClientLibrary(void* library, JackClientLibrary& functions) noexcept
 {
-#define NOLK_BIND_JACK(name) bindJackFunction(library, functions.name, "jack_" #name)
+#define NOLK_BIND_JACK(name) bindSharedLibraryFunction(library, functions.name, "jack_" #name)
     return NOLK_BIND_JACK(client_open) && NOLK_BIND_JACK(client_close) && NOLK_BIND_JACK(activate)
            && NOLK_BIND_JACK(deactivate) && NOLK_BIND_JACK(get_sample_rate) && NOLK_BIND_JACK(get_buffer_size)
            && NOLK_BIND_JACK(get_ports) && NOLK_BIND_JACK(free) && NOLK_BIND_JACK(connect)
@@ -27,22 +20,12 @@ bool bindJackClientLibrary(void* library, JackClientLibrary& functions) noexcept
 #undef NOLK_BIND_JACK
 }
 
-const JackClientLibrary* openJackClientLibrary() noexcept
-{
-    // The soname of the runtime package. Never closed: the library keeps one state for all the
-    // clients of a process, and its threads may outlive any one of them. A process that links
-    // the library itself (the tests' probe clients) gets that same copy.
-    void* const library = dlopen("libjack.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return nullptr;
-    static JackClientLibrary functions;
-    return bindJackClientLibrary(library, functions) ? &functions : nullptr;
-}
 } // namespace
 
 const JackClientLibrary* jackClientLibrary() noexcept
 {
-    static const JackClientLibrary* const library = openJackClientLibrary();
+    static const auto* const library =
+        openSharedLibraryTable<JackClientLibrary>("libjack.so.0", &bindJackClientLibrary);
     return library;
 }
 
