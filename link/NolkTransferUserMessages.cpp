@@ -9,11 +9,11 @@ namespace nolk::link
 {
 namespace
 {
-const char* const interrupted = "The connection was interrupted.";
-const char* const unreadableMessage = "The app sent a message this desktop cannot read.";
-const char* const notSetUp = "The secure connection could not be set up.";
+constexpr const char* interrupted = "The connection was interrupted.";
+constexpr const char* unreadableMessage = "The app sent a message this desktop cannot read.";
+constexpr const char* notSetUp = "The secure connection could not be set up.";
 // After pairing the code goes with a broken secure layer, so the user needs a new session.
-const char* const broken = "The secure connection was broken. Open a new import session.";
+constexpr const char* broken = "The secure connection was broken. Open a new import session.";
 
 using namespace errorCodes;
 

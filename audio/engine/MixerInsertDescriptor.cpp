@@ -20,6 +20,8 @@ std::uint64_t folded(std::uint64_t hash, std::uint64_t value) noexcept
 }
 } // namespace
 
+const MixerInsertDescriptor emptyMixerInsertDescriptor {};
+
 std::uint64_t foldMixerInsertIdentityKey(std::uint64_t effectIdHash, bool externalPlugin,
                                          std::uint64_t identifierHash, std::uint64_t formatNameHash,
                                          std::uint64_t fileOrIdentifierHash) noexcept

@@ -27,6 +27,10 @@ struct MixerInsertDescriptor
     bool isActive() const noexcept { return active == 1; }
 };
 
+// The descriptor of an empty slot. A namespace-scope object, initialised before main runs, so the
+// audio thread's first read of it takes no initialisation guard.
+extern const MixerInsertDescriptor emptyMixerInsertDescriptor;
+
 // The key of an insert instance: the hash of its effect id, and for a hosted plug-in the
 // hashes of the plug-in's identifier, format and file folded in. Never 0, so that 0 can mean
 // "no insert". Only equality within one run of the program matters.

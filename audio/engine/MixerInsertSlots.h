@@ -73,9 +73,7 @@ public:
     }
 
 private:
-    // Initialised at compile time, so the audio thread's first read takes no guard.
-    static constinit inline const MixerInsertDescriptor emptyDescriptor {};
-    static const MixerInsertDescriptor& defaultDescriptor() noexcept { return emptyDescriptor; }
+    static const MixerInsertDescriptor& defaultDescriptor() noexcept { return emptyMixerInsertDescriptor; }
 
     static void checkIndex(std::size_t index)
     {

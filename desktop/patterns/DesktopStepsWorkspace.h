@@ -30,7 +30,7 @@ class PadAuditionEngine;
 
 namespace nolk::domain
 {
-struct PadTrackModel;
+class PadTrackModel;
 }
 
 namespace nolk::runtime

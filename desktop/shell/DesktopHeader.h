@@ -60,7 +60,8 @@ private:
     void timerCallback() override;
 
     ui::ThemeSettings& theme;
-    runtime::PerformanceStatusProvider& performanceStatus;
+    // Kept for the header's lifetime; nothing in the header reads it.
+    [[maybe_unused]] runtime::PerformanceStatusProvider& performanceStatus;
     DesktopWindowMover windowMover;
     MacWindowControlButton closeControl { MacWindowControlKind::close };
     MacWindowControlButton minimiseControl { MacWindowControlKind::minimise };

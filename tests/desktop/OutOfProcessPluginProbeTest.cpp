@@ -7,6 +7,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/CapturingLogger.h"
 #include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST_F(OutOfProcessPluginProbeTest, EveryEndingOfTheChildGivesItsMessageAndQuara
 {
     // The crashing copy dies of a segmentation fault, which AddressSanitizer reports and turns
     // into exit code 1.
-#if defined(__SANITIZE_ADDRESS__)
+#if NOLK_ADDRESS_SANITIZER
     const juce::String segfaultExit = "1";
 #else
     const juce::String segfaultExit = juce::String(128 + SIGSEGV);

@@ -6,6 +6,7 @@
 #include "desktop/shell/NolkStudioDesktopApplication.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TestProcesses.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST_F(PluginScanEndToEndTest, RealWorkerListsGoodPluginsAndQuarantinesCrashAndH
     };
     // The crashing copy dies of a segmentation fault, which AddressSanitizer reports and turns
     // into exit code 1.
-#if defined(__SANITIZE_ADDRESS__)
+#if NOLK_ADDRESS_SANITIZER
     const juce::String crashReason = "crashed exit 1";
 #else
     const juce::String crashReason = "crashed exit " + juce::String(128 + SIGSEGV);

@@ -119,7 +119,7 @@ TEST(SilentFailuresEndToEndTest, AFileThatIsNotAudioOrIsCutShortDroppedOnAPadIsR
         ExternalFileDrag drag(app, { file }, { 1140, 600, 120, 90 });
         ASSERT_TRUE(drag.shows()) << "the drag source window never showed";
         const auto before = app.capture().getClippedImage(cells[cell]).createCopy();
-        const auto hovering = [&] { return !sameImage(app.capture().getClippedImage(cells[cell]), before); };
+        const auto hovering = [&, &cell = cell] { return !sameImage(app.capture().getClippedImage(cells[cell]), before); };
         ASSERT_TRUE(drag.dragTo(screen + cells[cell].getCentre(), hovering))
             << "the cell never showed the hovering drag; the other program's drag: " << drag.state();
         ASSERT_TRUE(drag.release()) << "the other program's drag did not end";

@@ -2,6 +2,7 @@
 // host tests rely on them to do, each renamed copy included.
 #include "tests/desktop/TestPluginBundles.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -160,7 +161,7 @@ TEST_F(TestPluginsTest, VariantsMisbehaveWhereTheirNameSays)
 // that the death test starts afresh.
 TEST_F(TestPluginsTest, CrashingVariantsDieOfASegmentationFault)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if NOLK_ADDRESS_SANITIZER
     // AddressSanitizer handles the fault itself: it reports the SEGV and exits with 1.
     const auto diedOfTheFault = ::testing::ExitedWithCode(1);
     const char* const report = "AddressSanitizer: SEGV";

@@ -279,7 +279,7 @@ TEST_F(McpAudioClipEditHandlersTest, RefusedArgumentsChangeNothingAndTakeNoJobId
     const auto generationBefore = generation();
     const auto jobNumber = nextJobNumber();
     for (const auto& [tool, arguments, message] : cases)
-        EXPECT_EQ(messageOf([&] { tool(arguments); }), message) << juce::JSON::toString(arguments, true);
+        EXPECT_EQ(messageOf([&tool = tool, &arguments = arguments] { tool(arguments); }), message) << juce::JSON::toString(arguments, true);
 
     EXPECT_EQ(arrangementText(), before);
     EXPECT_EQ(generation(), generationBefore);

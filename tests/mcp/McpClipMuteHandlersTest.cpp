@@ -99,7 +99,7 @@ TEST_F(McpClipMuteHandlersTest, IdsAreMergedCheckedBeforeTheFlagAndRefusedWithou
     for (const auto& [midi, arguments, error] : cases)
     {
         SCOPED_TRACE(json::toOneLineText(arguments).toStdString());
-        EXPECT_EQ(messageOf([&] { midi ? muteMidi(arguments) : muteAudio(arguments); }), error);
+        EXPECT_EQ(messageOf([&, &midi = midi, &arguments = arguments] { midi ? muteMidi(arguments) : muteAudio(arguments); }), error);
     }
     EXPECT_TRUE(hooks->calls.empty());
     EXPECT_TRUE(history().empty());

@@ -219,7 +219,7 @@ TEST_F(McpClipSplitExtractionHandlersTest, RefusalsChangeNeitherProjectGeneratio
     {
         SCOPED_TRACE(juce::JSON::toString(arguments, true));
         hooks->calls.clear();
-        EXPECT_EQ(messageOf([&] { tool(arguments); }), message);
+        EXPECT_EQ(messageOf([&tool = tool, &arguments = arguments] { tool(arguments); }), message);
         EXPECT_EQ(hooks->calls.size(), gestureBegun ? 2u : 0u);
         if (gestureBegun && ! hooks->calls.empty())
         {

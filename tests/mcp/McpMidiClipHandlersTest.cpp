@@ -188,7 +188,7 @@ TEST_F(McpMidiClipHandlersTest, RefusedCallsChangeNothingAndRecordNothing)
     {
         SCOPED_TRACE(json::toOneLineText(arguments).toStdString());
         hooks->calls.clear();
-        EXPECT_EQ(messageOf([&] { call(handler, arguments); }), error);
+        EXPECT_EQ(messageOf([&, &handler = handler, &arguments = arguments] { call(handler, arguments); }), error);
         // The only way out of a gesture for a refused edit drops it without a restore.
         EXPECT_EQ(hooks->calls.size(), opensGesture ? 2u : 0u);
         if (opensGesture && hooks->calls.size() == 2u)

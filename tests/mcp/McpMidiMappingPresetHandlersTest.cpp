@@ -212,7 +212,7 @@ TEST_F(McpMidiMappingPresetHandlersTest, RefusedLoadsKeepTheMappingsAndRecordNot
               + ". Re-read state (nolk_get_project_state) and retry." },
     };
     for (const auto& [arguments, expected] : cases)
-        EXPECT_EQ(messageOf([&] { load(arguments); }), expected) << json::toOneLineText(arguments);
+        EXPECT_EQ(messageOf([&, &arguments = arguments] { load(arguments); }), expected) << json::toOneLineText(arguments);
 
     EXPECT_EQ(host.session().midiMappings(), mappings);
     EXPECT_EQ(host.session().getModelGeneration(), generation);

@@ -129,7 +129,7 @@ TEST_F(McpPadSampleParameterHandlersTest, RefusedArgumentsChangeNothingAndRecord
     const auto before = json::toOneLineText(host.service().padResult(1, 1));
     const auto generationBefore = generation();
     for (const auto& [tool, arguments, error] : cases)
-        EXPECT_EQ(messageOf([&] { call(tool, arguments); }), error) << json::toOneLineText(arguments);
+        EXPECT_EQ(messageOf([&, &tool = tool, &arguments = arguments] { call(tool, arguments); }), error) << json::toOneLineText(arguments);
 
     // A stale generation is refused before anything is read.
     EXPECT_EQ(messageOf([&] {

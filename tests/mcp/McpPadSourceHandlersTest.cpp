@@ -275,7 +275,7 @@ TEST_F(McpPadSourceHandlersTest, RefusalsLeaveProjectGenerationAndHistoryAsTheyW
               + ". Re-read state (nolk_get_project_state) and retry." },
     };
     for (const auto& [tool, arguments, expected] : cases)
-        EXPECT_EQ(messageOf([&] { call(tool, arguments); }), expected) << arguments;
+        EXPECT_EQ(messageOf([&, &tool = tool, &arguments = arguments] { call(tool, arguments); }), expected) << arguments;
 
     // No gesture began for any of them.
     EXPECT_TRUE(hooks->calls.empty());

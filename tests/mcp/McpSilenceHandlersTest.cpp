@@ -118,7 +118,7 @@ TEST_F(McpSilenceHandlersTest, RefusedArgumentsNameTheFirstBadOneAndStartNoJob)
     const auto before = arrangementText();
     const auto generationBefore = generation();
     for (const auto& [tool, arguments, message] : cases)
-        EXPECT_EQ(messageOf([&] { tool(arguments); }), message) << juce::JSON::toString(arguments, true);
+        EXPECT_EQ(messageOf([&tool = tool, &arguments = arguments] { tool(arguments); }), message) << juce::JSON::toString(arguments, true);
 
     EXPECT_EQ(arrangementText(), before);
     EXPECT_EQ(generation(), generationBefore);

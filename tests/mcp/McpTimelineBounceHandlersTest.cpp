@@ -284,7 +284,7 @@ TEST_F(McpTimelineBounceHandlersTest, ArgumentsAreRefusedBeforeAnythingIsRendere
     for (const auto& [tool, arguments, error] : cases)
     {
         SCOPED_TRACE(std::string(tool) + " " + json::toOneLineText(arguments).toStdString());
-        EXPECT_EQ(messageOf([&] { call(tool, arguments); }), error);
+        EXPECT_EQ(messageOf([&, &tool = tool, &arguments = arguments] { call(tool, arguments); }), error);
     }
     EXPECT_FALSE(bounceFolder().exists()) << "nothing was rendered";
     EXPECT_TRUE(hooks->calls.empty());

@@ -135,7 +135,7 @@ protected:
     runtime::TimelineBounceRenderRequest stems(const juce::String& arguments)
     {
         return stemSeparationRequestFromArgs(juce::JSON::parse(arguments), arrangement,
-                                             [this](std::uint64_t id) { return id == audioTrack; });
+                                             [](std::uint64_t id) { return id == audioTrack; });
     }
 
     juce::String id(std::uint64_t value) const { return juce::String(static_cast<juce::int64>(value)); }

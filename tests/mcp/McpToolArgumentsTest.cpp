@@ -176,7 +176,7 @@ TEST(McpToolArgumentsTest, OneOfNormalisesAndNamesOnlyTheAllowedLiterals)
     };
 
     for (const auto& [value, expected] : cases)
-        EXPECT_EQ(outcome([&] { return requireOneOf(value, fileTypes, "fileType"); }), expected) << value;
+        EXPECT_EQ(outcome([&, &value = value] { return requireOneOf(value, fileTypes, "fileType"); }), expected) << value;
 }
 
 TEST(McpToolArgumentsTest, PadLabelsNameTheGroupByItsLetter)
@@ -221,7 +221,7 @@ TEST(McpToolArgumentsTest, ExpectedGenerationIsComparedByItsLow32Bits)
     };
 
     for (const auto& [arguments, expected] : cases)
-        EXPECT_EQ(outcome([&] {
+        EXPECT_EQ(outcome([&, &arguments = arguments] {
                       requireFreshGeneration(arguments, 5);
                       return juce::String("fresh");
                   }),

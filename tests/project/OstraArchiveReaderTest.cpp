@@ -86,7 +86,7 @@ TEST_F(OstraArchiveReaderTest, TransportValues)
 
     for (const auto& [ppq, read] : { std::pair { 0, 1 }, std::pair { 1, 1 }, std::pair { 48, 48 },
                                      std::pair { 5000, 960 } })
-        EXPECT_EQ(decodeWith([&](auto& f) { f.transport().setProperty("ppq", ppq); }).ppq, read) << ppq;
+        EXPECT_EQ(decodeWith([&ppq = ppq](auto& f) { f.transport().setProperty("ppq", ppq); }).ppq, read) << ppq;
 
     const auto decoded = decodeWith(
         [](auto& f)
@@ -110,7 +110,7 @@ TEST_F(OstraArchiveReaderTest, EventTimesAndVelocities)
                                               std::pair { 100.0, 100 }, std::pair { 300.0, 127 },
                                               std::pair { -4.0, 1 } })
     {
-        const auto note = noteWith(24, [&](auto& e) { e.setProperty("velocity", velocity); });
+        const auto note = noteWith(24, [&velocity = velocity](auto& e) { e.setProperty("velocity", velocity); });
         EXPECT_EQ(note.velocity, expected) << velocity;
         EXPECT_EQ(note.lengthTicks, 24);
         EXPECT_EQ(note.key, 60);

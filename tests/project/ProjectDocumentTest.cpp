@@ -88,7 +88,8 @@ TEST(ProjectOperationResultTest, CopiesAndMovesEveryField)
     original.document.model().setName("SONG");
 
     const ProjectOperationResult copy(original);
-    ProjectOperationResult moved(std::move(ProjectOperationResult(copy)));
+    ProjectOperationResult temporary(copy);
+    ProjectOperationResult moved(std::move(temporary));
     ProjectOperationResult assigned;
     assigned = std::move(moved);
 

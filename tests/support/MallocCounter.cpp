@@ -1,12 +1,13 @@
 #include "tests/support/MallocCounter.h"
 
 #include "audio/engine/AudioRenderingThread.h"
+#include "tests/support/SanitizerBuild.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if NOLK_ADDRESS_SANITIZER || NOLK_THREAD_SANITIZER
 #define NOLK_COUNT_MALLOC 0
 #else
 #define NOLK_COUNT_MALLOC 1

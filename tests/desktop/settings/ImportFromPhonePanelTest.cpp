@@ -321,7 +321,7 @@ TEST_F(ImportFromPhonePanelTest, TheDestructorStopsTheSessionFirst)
     // The wait is well past the stop's few seconds and short of the time after which the
     // session drops a silent phone by itself, which would pass the check without a stop.
     const auto waitMs = nolk::link::NolkTransferServerTimeLimits {}.clientHelloMs / 2;
-    const auto ends = [waitMs](juce::StreamingSocket& socket) {
+    const auto ends = [=](juce::StreamingSocket& socket) {
         for (char byte = 0;;)
         {
             const auto ready = socket.waitUntilReady(true, waitMs);

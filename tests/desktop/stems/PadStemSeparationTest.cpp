@@ -158,7 +158,7 @@ TEST_F(PadStemSeparationTest, RequestsThatCannotRunAreRefusedWithTheirReason)
 
 TEST_F(PadStemSeparationTest, ARunLoadsTheStemFirstAndTheRestSecondAsOneStepAndCleansUp)
 {
-    auto separate = separation([this](const Service::Request& request) {
+    auto separate = separation([](const Service::Request& request) {
         // Written by the "service" on the worker into the folder it was given.
         EXPECT_TRUE(request.outputDirectory.createDirectory().wasOk());
         std::vector<Service::Track> tracks;

@@ -125,7 +125,6 @@ TEST(McpMidiClipEndToEndTest, AnAgentsClipNotesAndMuteAreUndoableStepsShownAndSa
     saveTestArtifact(mutedShot, "mcp-midi-clip-muted.png");
 
     // View > History: the draw, three notes, the velocity and the mute.
-    const auto content = app.content();
     ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
     ASSERT_TRUE(historyShowsRows(app, 6, "mcp-midi-clip-history.png"));
 
