@@ -102,6 +102,20 @@ inline float fastExp2(float value) noexcept
 }
 
 #if defined(__SSE2__)
+// A polynomial's value at lanes x 4 values x by Horner's steps, p = p x + c from the first
+// coefficient on, the lanes step by step side by side.
+template <int lanes, std::size_t terms>
+inline void polynomialLanes(const float (&polynomial)[terms], const __m128 (&x)[lanes], __m128 (&p)[lanes]) noexcept
+{
+#pragma GCC unroll 8
+    for (int k = 0; k < lanes; ++k)
+        p[k] = _mm_set1_ps(polynomial[0]);
+    for (std::size_t step = 1; step < terms; ++step)
+#pragma GCC unroll 8
+        for (int k = 0; k < lanes; ++k)
+            p[k] = _mm_add_ps(_mm_mul_ps(p[k], x[k]), _mm_set1_ps(polynomial[step]));
+}
+
 // fastLog2 and fastExp2 of lanes x 4 values at once, with exactly their operations. Each is a
 // chain of dependent steps; the lanes' chains go step by step side by side, so that the
 // processor overlaps them.
@@ -117,12 +131,8 @@ inline void fastLog2Lanes(__m128 (&values)[lanes]) noexcept
         const __m128i mantissaBits = _mm_add_epi32(_mm_and_si128(shifted, _mm_set1_epi32(0x007fffff)),
                                                    _mm_set1_epi32(0x3f3504f3));
         u[k] = _mm_sub_ps(_mm_castsi128_ps(mantissaBits), _mm_set1_ps(1.0f));
-        p[k] = _mm_set1_ps(log2Polynomial[0]);
     }
-    for (std::size_t step = 1; step < std::size(log2Polynomial); ++step)
-#pragma GCC unroll 8
-        for (int k = 0; k < lanes; ++k)
-            p[k] = _mm_add_ps(_mm_mul_ps(p[k], u[k]), _mm_set1_ps(log2Polynomial[step]));
+    polynomialLanes(log2Polynomial, u, p);
 #pragma GCC unroll 8
     for (int k = 0; k < lanes; ++k)
         values[k] = _mm_add_ps(exponent[k], _mm_mul_ps(p[k], u[k]));
@@ -144,12 +154,8 @@ inline void fastExp2Lanes(__m128 (&values)[lanes]) noexcept
         const __m128 roundedUp = _mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), halfUp);
         whole[k] = _mm_add_epi32(truncated, _mm_castps_si128(roundedUp)); // -1 where it rounded up
         f[k] = _mm_sub_ps(clamped, _mm_cvtepi32_ps(whole[k]));
-        p[k] = _mm_set1_ps(exp2Polynomial[0]);
     }
-    for (std::size_t step = 1; step < std::size(exp2Polynomial); ++step)
-#pragma GCC unroll 8
-        for (int k = 0; k < lanes; ++k)
-            p[k] = _mm_add_ps(_mm_mul_ps(p[k], f[k]), _mm_set1_ps(exp2Polynomial[step]));
+    polynomialLanes(exp2Polynomial, f, p);
 #pragma GCC unroll 8
     for (int k = 0; k < lanes; ++k)
     {

@@ -379,7 +379,7 @@ bool KvistEffectProcessor::isRungOut(int numSamples) const noexcept
         case InsertEffectType::eqLow:
         case InsertEffectType::eqMid:
         case InsertEffectType::eqHigh:
-            return std::all_of(eqFilter.begin(), eqFilter.end(), [](const auto& s) { return s.s1 == 0.0f && s.s2 == 0.0f; });
+            return std::all_of(eqFilter.begin(), eqFilter.end(), [](const auto& s) { return s.isClear(); });
         case InsertEffectType::comp:
         case InsertEffectType::limit:
         case InsertEffectType::drumCompressor: return dynamicsRungOut(numSamples);
@@ -416,6 +416,12 @@ void KvistEffectProcessor::skipSilence(int numSamples) noexcept
             }
             break;
         case InsertEffectType::ringMod: advanceRingModPhase(numSamples); break;
+        case InsertEffectType::eqLow:
+        case InsertEffectType::eqMid:
+        case InsertEffectType::eqHigh:
+            for (auto& state : eqFilter)
+                state.skip(numSamples);
+            break;
         default: break;
     }
 }

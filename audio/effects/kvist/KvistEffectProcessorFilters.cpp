@@ -146,7 +146,10 @@ void KvistEffectProcessor::ringOutFilters(bool silentInput) noexcept
     };
     for (auto* pair : { &filterLowPass, &filterBandPass, &highPassFilter, &filterBody })
         ringOut(*pair);
-    ringOut(eqFilter);
+    // The section keeps its count of samples, so that its pairs stay where they were.
+    if (std::all_of(eqFilter.begin(), eqFilter.end(), [](const auto& state) { return state.isInaudible(); }))
+        for (auto& state : eqFilter)
+            state.clear();
 }
 
 void KvistEffectProcessor::processFilterHighPass(juce::AudioBuffer<float>& buffer)
@@ -182,9 +185,16 @@ void KvistEffectProcessor::processFilterHighPass(juce::AudioBuffer<float>& buffe
 void KvistEffectProcessor::processEq(juce::AudioBuffer<float>& buffer, InsertEffectType eqType)
 {
     if (std::fabs(eqGainDb(currentParams[0])) < eqInaudibleGainDb)
+    {
+        for (auto& state : eqFilter)
+            state.skip(buffer.getNumSamples());
         return;
+    }
 
-    updateEqParameters(eqType);
+    const auto before = eqCoefficients;
+    if (updateEqParameters(eqType))
+        for (auto& state : eqFilter)
+            state.restartAfter(before);
 
     const int numSamples = buffer.getNumSamples();
     const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
@@ -203,11 +213,11 @@ void KvistEffectProcessor::processEq(juce::AudioBuffer<float>& buffer, InsertEff
     ringOutFilters(silent);
 }
 
-void KvistEffectProcessor::updateEqParameters(InsertEffectType eqType)
+bool KvistEffectProcessor::updateEqParameters(InsertEffectType eqType)
 {
     const float gainDb = eqGainDb(currentParams[0]);
     if (! eqDirty && lastEqType == eqType && ! dsp::differsBeyondRounding(gainDb, lastEqGainDb))
-        return;
+        return false;
 
     const float q = 0.3f + 1.7f * currentParams[2];
     const float gain = dsp::decibelsToGain(gainDb);
@@ -235,6 +245,7 @@ void KvistEffectProcessor::updateEqParameters(InsertEffectType eqType)
     lastEqType = eqType;
     lastEqGainDb = gainDb;
     eqDirty = false;
+    return true;
 }
 
 } // namespace nolk::audio::kvist

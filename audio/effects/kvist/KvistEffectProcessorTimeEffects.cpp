@@ -327,7 +327,7 @@ void KvistEffectProcessor::processReverb(juce::AudioBuffer<float>& buffer)
 bool KvistEffectProcessor::delayReadsGoFirst(int channels, double targetDelay, double approach,
                                              double wobble) const noexcept
 {
-    if (channels < 1 || channels > 2)
+    if (! delayReadsMayGoFirst || channels < 1 || channels > 2)
         return false;
     for (int channel = 0; channel < channels; ++channel)
         if (! readsBeforeWrites(channelStates[static_cast<std::size_t>(channel)], targetDelay, approach, wobble))
@@ -405,6 +405,7 @@ void KvistEffectProcessor::processDelay(juce::AudioBuffer<float>& buffer)
             lane.finish(state, numSamples);
             quiet = quiet && lane.wroteQuietly();
         }
+        delaySamplesReadFirst += numSamples;
         ringOutDelays(silent, quiet, numSamples);
         return;
     }
@@ -509,6 +510,7 @@ void KvistEffectProcessor::processTapeDelay(juce::AudioBuffer<float>& buffer)
             quiet = quiet && right.wroteQuietly();
         }
         advanceFlutter(flutterStep, numSamples);
+        delaySamplesReadFirst += numSamples;
         ringOutDelays(silent, quiet, numSamples);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -8,10 +9,10 @@
 #endif
 
 // The insert effects' filters as inline block loops whose state stays in registers for the
-// whole block: a second-order section in transposed direct form II and a topology-preserving
-// state-variable filter. The state-variable filter gives the same results as the framework's
-// filter of that form, sample for sample; the section is that of the framework worked in
-// double precision.
+// whole block: a second-order section and a topology-preserving state-variable filter. The
+// state-variable filter gives the same results as the framework's filter of that form, sample
+// for sample; the section is that of the framework worked in double precision, two samples at
+// a time.
 namespace nolk::audio::kvist
 {
 
@@ -29,73 +30,136 @@ struct BiquadCoefficients
     }
 };
 
-// The state between blocks, in transposed direct form II, in double precision.
-struct BiquadState
+// The last inputs and outputs of a section, in double precision.
+struct BiquadHistory
 {
-    double s1 { 0.0 }, s2 { 0.0 };
-
-    bool isBelow(float level) const noexcept { return std::fabs(s1) < level && std::fabs(s2) < level; }
+    double x1, x2;     // the last input and the one before
+    double y1, y2, y3; // the last three outputs, the last first
+    double f1;         // the feed-forward sum of the last input (see runBiquadSection)
+    double s1, s2;     // the transposed direct form's state while the section restarts, else 0
 };
 
-// The section in transposed direct form II, worked in double precision: in single precision
-// the rounding, fed back through poles close to 1, strays by up to 4e-4 from the exact output
-// of a 40 Hz shelf; in double the output is exact to within its own rounding to float. The
-// state (s1, s2) between blocks is that of the direct form; within a block the outputs go two
-// at a time, each pair from the two outputs before it, with f[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2]:
+// The state between blocks: the history, where the samples stand in their pairs (counted from
+// the last reset, whatever the blocks) and how many steps of a restart after a change of
+// coefficients are left.
+struct BiquadState
+{
+    // Below this, nothing the poles can still ring up from the history reaches a float: a
+    // history cleared there gives exactly the samples it would have given.
+    static constexpr double inaudibleLevel = 1.0e-60;
+
+    BiquadHistory history { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
+    bool secondOfPair { false };
+    int restartSteps { 0 };
+
+    bool isInaudible() const noexcept { return largest() < inaudibleLevel; }
+    bool isClear() const noexcept { return largest() == 0.0; }
+    // Silence from here on: the history cleared, the count of samples kept.
+    void clear() noexcept { history = {}; }
+
+    // The coefficients change from `before`: the next two samples continue the framework's
+    // transposed direct form from the state it would have (the state of the section's output
+    // so far, under the coefficients it was made with), as its filter does when its
+    // coefficients change; the pairs start again after them.
+    void restartAfter(const BiquadCoefficients& before) noexcept
+    {
+        auto& h = history;
+        if (restartSteps == 0)
+        {
+            h.s1 = (before.b1 * h.x1 - before.a1 * h.y1) + (before.b2 * h.x2 - before.a2 * h.y2);
+            h.s2 = before.b2 * h.x1 - before.a2 * h.y1;
+        }
+        restartSteps = 2;
+    }
+
+    // numSamples of silence go by without being run (the history is clear).
+    void skip(int numSamples) noexcept
+    {
+        const int restarting = std::min(restartSteps, numSamples);
+        if (restarting > 0)
+        {
+            restartSteps -= restarting;
+            secondOfPair = false;
+        }
+        if (restartSteps == 0)
+            history.s1 = history.s2 = 0.0;
+        secondOfPair = secondOfPair != (((numSamples - restarting) & 1) != 0);
+    }
+
+private:
+    double largest() const noexcept
+    {
+        const auto& h = history;
+        return std::max({ std::fabs(h.x1), std::fabs(h.x2), std::fabs(h.y1), std::fabs(h.y2), std::fabs(h.y3),
+                          std::fabs(h.f1), std::fabs(h.s1), std::fabs(h.s2) });
+    }
+};
+
+// The section worked in double precision: in single precision the rounding, fed back through
+// poles close to 1, strays by up to 4e-4 from the exact output of a 40 Hz shelf; in double the
+// output is exact to within its own rounding to float. The outputs go two at a time, each pair
+// from the two outputs before it, with f[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2]:
 //     y[n]   = (f[n] - a2 y[n-2]) - a1 y[n-1]
 //     y[n+1] = ((f[n+1] - a1 f[n]) + a1 a2 y[n-2]) + (a1 a1 - a2) y[n-1]
-// so that the chain of dependent steps is one product and two sums a pair. V is double for one
-// channel or a pair of doubles for two; both take the same operations, lane for lane.
-template <typename V, typename Samples>
-inline void runBiquadSection(const BiquadCoefficients& c, V& s1, V& s2, const Samples& io, int numSamples,
-                             V (*splat)(double)) noexcept
+// so that the chain of dependent steps is one product and two sums a pair. Which of the two a
+// sample takes is counted from the last reset or restart, not from the block's start, so that
+// the output is the same whatever the blocks; a block that starts on the second of a pair takes
+// it from the history. V is double for one channel or a pair of doubles for two, History the
+// history of its lanes; both take the same operations, lane for lane.
+template <typename V, typename History, typename Samples>
+inline void runBiquadSection(const BiquadCoefficients& c, History& history, bool& secondOfPair, int& restartSteps,
+                             const Samples& io, int numSamples, V (*splat)(double)) noexcept
 {
     if (numSamples <= 0)
         return;
     const V b0 = splat(c.b0), b1 = splat(c.b1), b2 = splat(c.b2), a1 = splat(c.a1), a2 = splat(c.a2);
     const V sameSign = splat(static_cast<double>(c.a1) * c.a2);
     const V crossed = splat(static_cast<double>(c.a1) * c.a1 - c.a2);
-    // x1, y1 the sample and output before the last; x0, y0 the last.
-    V x1 = io.load(0);
-    V y1 = b0 * x1 + s1;
-    io.store(0, y1);
-    if (numSamples == 1)
+    History h = history;
+    const auto feedForward = [&](V x) { return b0 * x + b1 * h.x1 + b2 * h.x2; };
+    const auto moveOn = [&](V x, V f, V y) { h = { x, h.x1, y, h.y1, h.y2, f, h.s1, h.s2 }; };
+    const auto restart = [&](int i) {
+        const V x = io.load(i);
+        const V y = b0 * x + h.s1;
+        h.s1 = b1 * x - a1 * y + h.s2;
+        h.s2 = b2 * x - a2 * y;
+        io.store(i, y);
+        moveOn(x, feedForward(x), y);
+    };
+    const auto first = [&](int i) {
+        const V x = io.load(i);
+        const V f = feedForward(x);
+        const V y = (f - a2 * h.y2) - a1 * h.y1;
+        io.store(i, y);
+        moveOn(x, f, y);
+    };
+    // The pair's first output is y1 by now, so the two before the pair are y2 and y3.
+    const auto second = [&](int i) {
+        const V x = io.load(i);
+        const V f = feedForward(x);
+        const V y = ((f - a1 * h.f1) + sameSign * h.y3) + crossed * h.y2;
+        io.store(i, y);
+        moveOn(x, f, y);
+    };
+    int n = 0;
+    for (; restartSteps > 0 && n < numSamples; --restartSteps)
     {
-        s1 = b1 * x1 - a1 * y1 + s2;
-        s2 = b2 * x1 - a2 * y1;
-        return;
+        restart(n++);
+        secondOfPair = false;
     }
-    V x0 = io.load(1);
-    V y0 = (b0 * x0 + (b1 * x1 + s2)) - a1 * y1;
-    io.store(1, y0);
-    int n = 2;
+    if (restartSteps == 0)
+        h.s1 = h.s2 = splat(0.0); // of no more use, and not to keep the section from ringing out
+    if (secondOfPair && n < numSamples)
+        second(n++);
     for (; n + 1 < numSamples; n += 2)
     {
-        const V xa = io.load(n), xb = io.load(n + 1);
-        const V fa = b0 * xa + b1 * x0 + b2 * x1;
-        const V fb = b0 * xb + b1 * xa + b2 * x0;
-        const V ya = (fa - a2 * y1) - a1 * y0;
-        const V yb = ((fb - a1 * fa) + sameSign * y1) + crossed * y0;
-        io.store(n, ya);
-        io.store(n + 1, yb);
-        x1 = xa;
-        x0 = xb;
-        y1 = ya;
-        y0 = yb;
+        first(n);
+        second(n + 1);
     }
-    if (n < numSamples)
-    {
-        const V xa = io.load(n);
-        const V ya = ((b0 * xa + b1 * x0 + b2 * x1) - a2 * y1) - a1 * y0;
-        io.store(n, ya);
-        x1 = x0;
-        x0 = xa;
-        y1 = y0;
-        y0 = ya;
-    }
-    const V s2Before = b2 * x1 - a2 * y1;
-    s1 = b1 * x0 - a1 * y0 + s2Before;
-    s2 = b2 * x0 - a2 * y0;
+    secondOfPair = n < numSamples;
+    if (secondOfPair)
+        first(n);
+    history = h;
 }
 
 struct BiquadChannel
@@ -109,11 +173,17 @@ struct BiquadChannel
 
 inline void processBiquad(const BiquadCoefficients& c, BiquadState& state, float* samples, int numSamples) noexcept
 {
-    runBiquadSection<double>(c, state.s1, state.s2, BiquadChannel { samples }, numSamples, &BiquadChannel::splat);
+    runBiquadSection<double>(c, state.history, state.secondOfPair, state.restartSteps, BiquadChannel { samples },
+                             numSamples, &BiquadChannel::splat);
 }
 
 #if defined(__SSE2__)
-// Two channels in the lanes of a pair of doubles.
+// Two channels in the lanes of a pair of doubles, and their history.
+struct BiquadPairHistory
+{
+    __m128d x1, x2, y1, y2, y3, f1, s1, s2;
+};
+
 struct BiquadChannelPair
 {
     float* left;
@@ -134,19 +204,33 @@ struct BiquadChannelPair
 #endif
 
 // processBiquad on two channels side by side, each with its own state: exactly the results of
-// each alone. The two channels share one vector for every operation of a step.
+// each alone. The two channels share one vector for every operation of a step, and the left's
+// count of samples and restart (they always run together).
 inline void processBiquadPair(const BiquadCoefficients& c, BiquadState& leftState, BiquadState& rightState,
                               float* left, float* right, int numSamples) noexcept
 {
 #if defined(__SSE2__)
-    __m128d s1 = _mm_setr_pd(leftState.s1, rightState.s1);
-    __m128d s2 = _mm_setr_pd(leftState.s2, rightState.s2);
-    runBiquadSection<__m128d>(c, s1, s2, BiquadChannelPair { left, right }, numSamples, &BiquadChannelPair::splat);
-    alignas(16) double lanes[2][2];
-    _mm_store_pd(lanes[0], s1);
-    _mm_store_pd(lanes[1], s2);
-    leftState = { lanes[0][0], lanes[1][0] };
-    rightState = { lanes[0][1], lanes[1][1] };
+    const auto& l = leftState.history;
+    const auto& r = rightState.history;
+    BiquadPairHistory h { _mm_setr_pd(l.x1, r.x1), _mm_setr_pd(l.x2, r.x2), _mm_setr_pd(l.y1, r.y1),
+                          _mm_setr_pd(l.y2, r.y2), _mm_setr_pd(l.y3, r.y3), _mm_setr_pd(l.f1, r.f1),
+                          _mm_setr_pd(l.s1, r.s1), _mm_setr_pd(l.s2, r.s2) };
+    bool secondOfPair = leftState.secondOfPair;
+    int restartSteps = leftState.restartSteps;
+    runBiquadSection<__m128d>(c, h, secondOfPair, restartSteps, BiquadChannelPair { left, right }, numSamples,
+                              &BiquadChannelPair::splat);
+    alignas(16) double lanes[8][2];
+    const __m128d* fields[8] = { &h.x1, &h.x2, &h.y1, &h.y2, &h.y3, &h.f1, &h.s1, &h.s2 };
+    for (std::size_t field = 0; field < 8; ++field)
+        _mm_store_pd(lanes[field], *fields[field]);
+    for (std::size_t lane = 0; lane < 2; ++lane)
+    {
+        auto& state = lane == 0 ? leftState : rightState;
+        state.history = { lanes[0][lane], lanes[1][lane], lanes[2][lane], lanes[3][lane],
+                          lanes[4][lane], lanes[5][lane], lanes[6][lane], lanes[7][lane] };
+        state.secondOfPair = secondOfPair;
+        state.restartSteps = restartSteps;
+    }
 #else
     processBiquad(c, leftState, left, numSamples);
     processBiquad(c, rightState, right, numSamples);

@@ -117,6 +117,7 @@ bool KvistReverb::isRamping() const noexcept
 void KvistReverb::runCombs(Channel* const* pair, int channelCount, const float* input, float* const* wet,
                            int numSamples, const float* dampingValues, const float* feedbackValues) noexcept
 {
+    static_assert(CombStretch::combs == combCount, "the kernels run every comb of a channel");
     // The combs go in stretches that end where the first of their lines wraps.
     for (int done = 0; done < numSamples;)
     {

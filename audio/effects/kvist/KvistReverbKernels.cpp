@@ -223,6 +223,14 @@ void runAllPassStretch(float* cells, float* wet, int count) noexcept
 #if defined(__SSE2__)
     if (combsRunEightWide)
         i = runAllPassEights(cells, wet, count);
+#endif
+    runAllPassStretchFourWide(cells + i, wet + i, count - i);
+}
+
+void runAllPassStretchFourWide(float* cells, float* wet, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
     const __m128 half = _mm_set1_ps(0.5f);
     for (; i + 4 <= count; i += 4)
     {
@@ -265,6 +273,12 @@ void runCombStretchPair(const CombStretch& left, const CombStretch& right, const
         return;
     }
 #endif
+    runCombStretchPairFourWide(left, right, in, count, coefficients);
+}
+
+void runCombStretchPairFourWide(const CombStretch& left, const CombStretch& right, const float* in, int count,
+                                const CombCoefficients& coefficients) noexcept
+{
     runCombStretch(left, in, count, coefficients);
     runCombStretch(right, in, count, coefficients);
 }
