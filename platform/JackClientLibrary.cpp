@@ -7,9 +7,9 @@ namespace nolk::platform
 
 namespace
 {
-bool bindJackClientLibrary(void* library, JackClientLibrary& functions) noexcept
+bool bindJackClientLibrary(SharedLibrarySymbols& symbols, JackClientLibrary& functions) noexcept
 {
-#define NOLK_BIND_JACK(name) bindSharedLibraryFunction(library, functions.name, "jack_" #name)
+#define NOLK_BIND_JACK(name) symbols.bind(functions.name, "jack_" #name)
     return NOLK_BIND_JACK(client_open) && NOLK_BIND_JACK(client_close) && NOLK_BIND_JACK(activate)
            && NOLK_BIND_JACK(deactivate) && NOLK_BIND_JACK(get_sample_rate) && NOLK_BIND_JACK(get_buffer_size)
            && NOLK_BIND_JACK(get_ports) && NOLK_BIND_JACK(free) && NOLK_BIND_JACK(connect)
@@ -20,13 +20,23 @@ bool bindJackClientLibrary(void* library, JackClientLibrary& functions) noexcept
 #undef NOLK_BIND_JACK
 }
 
+// Opened once, the first time either of the two below is asked.
+const SharedLibraryTable<JackClientLibrary>& openedJackClientLibrary() noexcept
+{
+    static const auto opened = openSharedLibraryTable<JackClientLibrary>("libjack.so.0", &bindJackClientLibrary);
+    return opened;
+}
+
 } // namespace
 
 const JackClientLibrary* jackClientLibrary() noexcept
 {
-    static const auto* const library =
-        openSharedLibraryTable<JackClientLibrary>("libjack.so.0", &bindJackClientLibrary);
-    return library;
+    return openedJackClientLibrary().functions;
+}
+
+const std::string& jackClientLibraryFailure() noexcept
+{
+    return openedJackClientLibrary().failure;
 }
 
 } // namespace nolk::platform

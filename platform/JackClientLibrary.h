@@ -3,6 +3,8 @@
 #include <jack/jack.h>
 #include <jack/thread.h>
 
+#include <string>
+
 namespace nolk::platform
 {
 
@@ -35,5 +37,8 @@ struct JackClientLibrary
 // when it is not installed or lacks one of them (then no JACK server can be reached). Any thread;
 // after the first call it only reads.
 const JackClientLibrary* jackClientLibrary() noexcept;
+// Why jackClientLibrary() is null, in the loader's words or naming the function the library
+// lacks; empty when it is not. Opens the library if nothing asked before.
+const std::string& jackClientLibraryFailure() noexcept;
 
 } // namespace nolk::platform

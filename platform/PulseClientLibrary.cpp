@@ -7,9 +7,9 @@ namespace nolk::platform
 
 namespace
 {
-bool bindPulseClientLibrary(void* library, PulseClientLibrary& functions) noexcept
+bool bindPulseClientLibrary(SharedLibrarySymbols& symbols, PulseClientLibrary& functions) noexcept
 {
-#define NOLK_BIND_PULSE(name) bindSharedLibraryFunction(library, functions.name, "pa_" #name)
+#define NOLK_BIND_PULSE(name) symbols.bind(functions.name, "pa_" #name)
     return NOLK_BIND_PULSE(threaded_mainloop_new) && NOLK_BIND_PULSE(threaded_mainloop_free)
            && NOLK_BIND_PULSE(threaded_mainloop_start) && NOLK_BIND_PULSE(threaded_mainloop_stop)
            && NOLK_BIND_PULSE(threaded_mainloop_lock) && NOLK_BIND_PULSE(threaded_mainloop_unlock)
@@ -33,7 +33,7 @@ bool bindPulseClientLibrary(void* library, PulseClientLibrary& functions) noexce
 const PulseClientLibrary* pulseClientLibrary() noexcept
 {
     static const auto* const library =
-        openSharedLibraryTable<PulseClientLibrary>("libpulse.so.0", &bindPulseClientLibrary);
+        openSharedLibraryTable<PulseClientLibrary>("libpulse.so.0", &bindPulseClientLibrary).functions;
     return library;
 }
 

@@ -85,7 +85,10 @@ bool JackAudioDevice::connect()
     noticeThread = opened.noticeThread;
     if (client == nullptr)
     {
-        lastError = "JACK server not running";
+        // A missing or unusable client library is not a missing server: say which it is.
+        lastError = platform::jackClientLibrary() == nullptr
+                        ? "JACK client library unavailable: " + juce::String(platform::jackClientLibraryFailure())
+                        : juce::String("JACK server not running");
         return false;
     }
     lastError.clear();
