@@ -117,7 +117,7 @@ void JackAudioDevice::registerPorts(Ports& ports, const juce::String& peerClient
     {
         const auto name = juce::String(input ? "in_" : "out_") + juce::String(index + 1);
         auto* port = jackLibrary().port_register(client, name.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
-                                        input ? JackPortIsInput : JackPortIsOutput, 0);
+                                                 input ? JackPortIsInput : JackPortIsOutput, 0);
         if (port == nullptr)
             break;
         ports.handles.push_back(port);
@@ -183,10 +183,10 @@ juce::String JackAudioDevice::open(const juce::BigInteger& inputChannels, const 
 
     for (const auto index : inputs.active)
         jackLibrary().connect(client, inputs.peers[static_cast<size_t>(index)].toRawUTF8(),
-                     jackLibrary().port_name(inputs.handles[static_cast<size_t>(index)]));
+                              jackLibrary().port_name(inputs.handles[static_cast<size_t>(index)]));
     for (const auto index : outputs.active)
         jackLibrary().connect(client, jackLibrary().port_name(outputs.handles[static_cast<size_t>(index)]),
-                     outputs.peers[static_cast<size_t>(index)].toRawUTF8());
+                              outputs.peers[static_cast<size_t>(index)].toRawUTF8());
     return lastError;
 }
 

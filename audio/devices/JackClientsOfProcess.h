@@ -48,9 +48,8 @@ public:
 
     // A client that never starts a server, opened once no client of a dead server is left; no
     // client when the client library is not installed, no server runs or a dead server's client
-    // is still closing. `quietly` keeps the
-    // library's complaints about a missing server off the error output, for the polls that
-    // expect it.
+    // is still closing. `quietly` keeps the library's complaints about a missing server off the
+    // error output, for the polls that expect it.
     static Opened open(const char* name, bool quietly = false);
     // Whether no client of a dead server is left.
     static bool closeAllOfGoneServer();

@@ -55,7 +55,7 @@ bool OutputSafetyStage::canRunUnchecked(const float* data, int channel, int numS
 
 // The blocker, trim and clip of one sample whose way through cannot overflow: the same
 // operations in the same order as the checked path, without its checks.
-inline float OutputSafetyStage::shapeUnchecked(DcBlockerState& blocker, float x) noexcept
+float OutputSafetyStage::shapeUnchecked(DcBlockerState& blocker, float x) noexcept
 {
     const float y = x - blocker.lastInput + dcBlockerCoefficient * blocker.lastOutput;
     blocker.lastInput = x;
