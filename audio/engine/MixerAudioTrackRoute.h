@@ -21,6 +21,8 @@ struct MixerAudioTrackRoute
     domain::ExternalPluginInsertState instrumentPlugin; // instrument tracks only
 
     bool isEmpty() const noexcept { return trackId == 0; }
+    // The track hears a device input channel live.
+    bool monitorsInput() const noexcept { return ! isEmpty() && inputMonitoring && inputChannel >= 0; }
 };
 
 } // namespace nolk::audio

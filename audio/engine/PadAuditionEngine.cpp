@@ -1,40 +1,56 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include "audio/devices/AudioDeviceStopsInFlight.h"
+#include "audio/engine/GlobalPadIndex.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
-#include "audio/engine/MixerInsertProcessorBank.h"
 
 #include <algorithm>
 
 namespace nolk::audio
 {
 
-PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions engineOptions)
-    : options(std::move(engineOptions)),
-      clock(options.clock != nullptr ? options.clock.get() : &systemAudioClock()),
-      voicePool(voicePoolSize(options)),
-      patternPlaybackScratch(std::make_unique<sequencer::PatternPlaybackSnapshot>()),
-      mixerInsertBanks { std::make_unique<MixerInsertProcessorBank>(), std::make_unique<MixerInsertProcessorBank>(),
-                         std::make_unique<MixerInsertProcessorBank>() },
-      audioInsertBank(std::make_unique<MixerInsertProcessorBank>()),
-      preparedAudioCache(options.preparedAudio)
+namespace
 {
-    patternEngine.setListener(this);
-    resetPlayheadSnapshots();
-    reapplyLiveEffectControls();
+// The options' clock, else the system's, which lives as long as the process.
+std::shared_ptr<const AudioClock> engineClock(std::shared_ptr<const AudioClock> given)
+{
+    if (given != nullptr)
+        return given;
+    return std::shared_ptr<const AudioClock>(std::shared_ptr<const AudioClock> {}, &systemAudioClock());
+}
+} // namespace
+
+PadAuditionEngine::PadAuditionEngine(PadAuditionEngineOptions options)
+    : clock(engineClock(options.clock)),
+      voicePool(voicePoolSize(options)),
+      mixerGraph(options.protectDeviceOutput),
+      padPreparation(options.preparedAudio),
+      renderAhead(options.mode == PadAuditionEngineOptions::renderAheadMode, options.renderAheadWorkerThread,
+                  renderGate, health, blockPipeline),
+      timelineClips(options.preparedAudio)
+{
+    playheads.publishInactive();
+    liveEffects.reapplyControls();
     // The default sequence and the first (empty) sequencer pad table, each published before
     // the first block. Selecting the sequence posts one release of the sequencer's voices.
-    ensureDefaultSequencerSequence();
-    publishSequencerPadsSnapshot();
+    sequencerPlayback.ensureDefaultSequence();
+    sequencerPlayback.publishPads();
 
     // The default routing, so that the audio thread mixes with a routing from its first block.
-    publishMixerRoutingSnapshot(latestMixerRouting, true);
+    publishMixerRoutingSnapshot(mixerRouting.latest(), true);
 }
 
 PadAuditionEngine::~PadAuditionEngine()
 {
-    stopRenderAheadThread();
-    patternEngine.setListener(nullptr);
+    renderAhead.stop();
+}
+
+void PadAuditionEngine::audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
+                                                         float* const* outputChannelData, int numOutputChannels,
+                                                         int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    blockPipeline.renderDeviceCallback(inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                       numSamples);
 }
 
 void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
@@ -42,17 +58,17 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
     if (device == nullptr)
         return;
 
-    stopRenderAheadThread();
-    sampleRate = device->getCurrentSampleRate();
-    transportTiming.transport().prepare(sampleRate);
-    playbackScheduler.prepare(sampleRate);
-    resetPlaybackStatesOnDeviceStart();
+    renderAhead.stop();
+    deviceFormat.start(device->getCurrentSampleRate());
+    transportTiming.transport().prepare(deviceFormat.sampleRate());
+    sequencerPlayback.scheduler().prepare(deviceFormat.sampleRate());
+    blockPipeline.resetOnDeviceStart();
 
     const int outputChannels = std::max(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
     const int blockSize = std::max(device->getCurrentBufferSizeSamples(), 1);
-    prepareProcessingGraphForBlockSize(outputChannels, blockSize);
-    if (options.mode == PadAuditionEngineOptions::renderAheadMode)
-        startRenderAheadThread();
+    blockPipeline.prepareGraph(outputChannels, blockSize);
+    if (renderAhead.isRenderAheadMode())
+        renderAhead.start();
 }
 
 void PadAuditionEngine::audioDeviceStopped()
@@ -60,71 +76,29 @@ void PadAuditionEngine::audioDeviceStopped()
     // A sound server's shutdown notice runs this on the server library's thread: scans and opens
     // of new clients wait for it to end.
     const AudioDeviceStopsInFlight::Scope stopping;
-    stopRenderAheadThread();
-    deviceBlockSize.store(0, std::memory_order_relaxed);
+    renderAhead.stop();
+    renderGate.forgetDeviceBlockSize();
     health.deviceStopped();
 
-    playbackScheduler.reset();
+    sequencerPlayback.scheduler().reset();
     // Commands posted before the stop never run, not even after a restart.
-    commandRing.discardPending();
+    commands.discardPending();
 
     voicePool.reset();
 
-    resetPlaybackStatesOnDeviceStop();
+    blockPipeline.resetOnDeviceStop();
     prepareMixerBuses(0, 0);
-    currentSequencerPads = nullptr;
-}
-
-void PadAuditionEngine::prepareMixerBuses(int numChannels, int numSamples)
-{
-    mixerBuses.prepare(numChannels, numSamples);
-    prepareMixerPdcDelayLines();
-    resetMixerRouteGains();
-}
-
-// While no block renders. In render-ahead mode every bus, insert and live effect is sized for
-// the larger of the device block and the worker block, so both run through the same graph.
-void PadAuditionEngine::prepareProcessingGraphForBlockSize(int numChannels, int blockSize)
-{
-    const int deviceBlock = std::max(blockSize, 0);
-    health.deviceStarted(deviceBlock);
-    deviceBlockSize.store(deviceBlock);
-    prepareRenderAheadBuffers(numChannels);
-    const int graphBlockSize = options.mode == PadAuditionEngineOptions::renderAheadMode
-                                   ? std::max(renderAheadScratch.getNumSamples(), deviceBlock)
-                                   : deviceBlock;
-    prepareMixerBuses(std::max(numChannels, 0), graphBlockSize);
-    prepareWideOutput(numChannels, blockSize);
-    prepareProcessorsForBlockSize();
-}
-
-void PadAuditionEngine::prepareWideOutput(int numChannels, int blockSize)
-{
-    if (numChannels < channelsWrappedWithoutAllocation)
-        return;
-    wideOutput.setSize(numChannels, blockSize, false, true, true);
-    wideOutputChannels = numChannels;
-    wideOutputSamples = blockSize;
+    sequencerPlayback.releasePads();
 }
 
 int PadAuditionEngine::globalPadIndexFromPadTrackId(const domain::PadTrackId& padTrackId) const noexcept
 {
-    const int group = padTrackId.groupNumber();
-    const int pad = padTrackId.padNumber();
-    if (group < 1 || pad < 1 || group > sequencer::groupCount || pad > sequencer::padsPerGroup)
-        return -1;
-    return sequencer::globalPadIndexFromAddress(
-        { static_cast<std::uint8_t>(group - 1), static_cast<std::uint8_t>(pad - 1) });
-}
-
-void PadAuditionEngine::publishSequencerPadsSnapshot()
-{
-    sequencerPadSnapshots.publish(sequencerPads);
+    return globalPadIndexOf(padTrackId);
 }
 
 void PadAuditionEngine::releaseRetiredSampleBuffers()
 {
-    preparedAudioCache.releaseRetiredBuffers();
+    padPreparation.releaseRetiredBuffers();
 }
 
 } // namespace nolk::audio

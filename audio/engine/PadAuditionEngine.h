@@ -1,68 +1,61 @@
 #pragma once
 
-#include "audio/effects/live/LiveFxProcessor.h"
 #include "audio/engine/ActiveInstrumentPadState.h"
 #include "audio/engine/ActiveInstrumentTrackState.h"
 #include "audio/engine/ActiveMidiInstrumentPadState.h"
 #include "audio/engine/AudioClock.h"
 #include "audio/engine/AudioCommand.h"
-#include "audio/engine/AudioCommandHandlers.h"
-#include "audio/engine/AudioCommandRing.h"
+#include "audio/engine/AudioCommandQueue.h"
+#include "audio/engine/AudioCommandSender.h"
+#include "audio/engine/AudioDeviceFormat.h"
 #include "audio/engine/AudioEngineHealth.h"
 #include "audio/engine/AudioEngineHealthSnapshot.h"
-#include "audio/engine/MixerBuses.h"
-#include "audio/engine/MixerDelayCompensation.h"
+#include "audio/engine/AudioRenderGate.h"
+#include "audio/engine/EngineBlockPipeline.h"
+#include "audio/engine/EngineCommandHandlers.h"
+#include "audio/engine/InstrumentPlayback.h"
+#include "audio/engine/MasterLiveEffects.h"
+#include "audio/engine/MetronomeAndCountIn.h"
+#include "audio/engine/MixerGraph.h"
 #include "audio/engine/MixerInsertProcessorBank.h"
-#include "audio/engine/MixerMeterBoard.h"
+#include "audio/engine/MixerInsertStage.h"
 #include "audio/engine/MixerMeterSnapshot.h"
-#include "audio/engine/MixerRouteGainState.h"
+#include "audio/engine/MixerRoutingHandover.h"
 #include "audio/engine/MixerRoutingSnapshot.h"
-#include "audio/engine/OutputSafetyStage.h"
-#include "audio/engine/PadResampleRenderRequest.h"
-#include "audio/engine/PadResampleRenderResult.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
 #include "audio/engine/PadAuditionRequest.h"
-#include "audio/engine/PadVoicePool.h"
+#include "audio/engine/PadPlaybackPreparation.h"
+#include "audio/engine/PadPlayheadBoard.h"
+#include "audio/engine/PadPlayheadPublisher.h"
 #include "audio/engine/PadPlayheadSnapshot.h"
-#include "audio/engine/PadPlayheadTable.h"
-#include "audio/engine/PreparedAudioCache.h"
+#include "audio/engine/PadResampleRenderRequest.h"
+#include "audio/engine/PadResampleRenderResult.h"
+#include "audio/engine/PadVoicePool.h"
 #include "audio/engine/PreparedPadPlayback.h"
-#include "audio/engine/RenderAheadFifo.h"
-#include "audio/engine/MetronomeAndCountIn.h"
+#include "audio/engine/RenderAheadWorker.h"
+#include "audio/engine/SequencerChangeEffects.h"
 #include "audio/engine/SequencerMetronomeSettings.h"
-#include "audio/engine/TimelineAudioAssetCache.h"
-#include "audio/engine/TimelineAudioClipSlots.h"
-#include "audio/engine/TimelineAudioClipSnapshotBuilder.h"
-#include "audio/engine/TimelineClipRenderer.h"
+#include "audio/engine/SequencerPlayback.h"
+#include "audio/engine/SequencerPlaybackSourceKind.h"
+#include "audio/engine/SequencerStateDocument.h"
+#include "audio/engine/TimelineClipPlayback.h"
 #include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/TransportTiming.h"
-#include "audio/engine/SequencerEventSuppressionTable.h"
-#include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "sequencer/PadEventDefaults.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
 #include "sequencer/SequencerSongEngine.h"
 #include "sequencer/SequencerValidation.h"
-#include "sequencer/realtime/PadAddress.h"
-#include "sequencer/realtime/ScheduledPadEvent.h"
-#include "sequencer/realtime/SchedulerBlockResult.h"
-#include "sequencer/realtime/SequencerPlaybackScheduler.h"
 #include "sequencer/realtime/SequencerTransport.h"
-#include "sequencer/realtime/TransportBlockInfo.h"
-#include "sequencer/realtime/TripleBufferHandover.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace nolk::audio
@@ -71,10 +64,13 @@ namespace nolk::audio
 class ExternalPluginInsertProcessor;
 class PadAuditionEngineTestAccess;
 
-// The whole audio engine and the program's one audio-device callback: the voice pool, the
-// sequencer's stores, transport and scheduler, the mixer buses and every mailbox through which
-// other threads reach the audio thread. Each block runs through a fixed pipeline; commands
-// arrive through a ring of 1024, snapshots through three-slot handovers.
+// The whole audio engine and the program's one audio-device callback, as a facade over the
+// collaborators it owns: the voice pool, transport and timing, the sequencer's playback, the
+// mixer's routing, inserts and bus graph, instruments, timeline clips and input capture, live
+// effects, metronome and count-in, render-ahead, the command queue and the health counters.
+// It forwards its interface to them; its block pipeline (EngineBlockPipeline) runs each block
+// as a fixed list of their stages. Commands arrive through a ring of 1024, snapshots through
+// three-slot handovers.
 //
 // Its fixed tables make it far larger than a thread's stack: always create it on the heap with
 // std::make_unique, tests included.
@@ -82,20 +78,18 @@ class PadAuditionEngineTestAccess;
 // Threads: the message thread constructs, destroys, prepares pads and posts; the device calls
 // audioDeviceAboutToStart before and audioDeviceStopped after a run of callbacks, never during
 // one. The audio thread never allocates, frees, locks, logs or waits.
-class PadAuditionEngine final : public juce::AudioIODeviceCallback,
-                                private sequencer::SequencerPatternEngine::Listener,
-                                private AudioCommandHandlers
+class PadAuditionEngine final : public juce::AudioIODeviceCallback
 {
 public:
     using PreparedPadPlayback = audio::PreparedPadPlayback;
     using AudioCommand = audio::AudioCommand;
     using PreparedAudioCacheKey = audio::PreparedAudioCacheKey;
     using PreparedAudioCacheEntry = audio::PreparedAudioCacheEntry;
-    using SequencerPadTable = std::array<PreparedPadPlayback, sequencer::globalPadCount>;
+    using SequencerPadTable = SequencerPlayback::PadTable;
     using MixerInsertProcessorBank = audio::MixerInsertProcessorBank;
     using MixerPdcDelayLine = audio::MixerPdcDelayLine;
 
-    static constexpr std::size_t commandRingCapacity = 1024;
+    static constexpr std::size_t commandRingCapacity = AudioCommandQueue::capacity;
 
     // What audition reports.
     static constexpr int auditionPosted = 0;
@@ -118,7 +112,7 @@ public:
 
     // The device rate the last audioDeviceAboutToStart recorded (44100 before any). Read on the
     // thread that starts and stops the device.
-    double currentSampleRate() const noexcept { return sampleRate; }
+    double currentSampleRate() const noexcept { return deviceFormat.sampleRate(); }
 
     // Sizes every bus to numChannels x numSamples; only while no block renders.
     void prepareMixerBuses(int numChannels, int numSamples);
@@ -196,16 +190,14 @@ public:
     // overlapped a write.
     std::optional<PadPlayheadSnapshot> currentPlayhead(const domain::PadTrackId& padTrackId) const;
 
-    // Instruments (PadAuditionEngineInstrument*.cpp): hosted instruments on pads and timeline
+    // Instruments (PadAuditionEngineInstruments.cpp): hosted instruments on pads and timeline
     // tracks, and external MIDI instruments on pads.
     using ActiveInstrumentPadState = audio::ActiveInstrumentPadState;
     using ActiveMidiInstrumentPadState = audio::ActiveMidiInstrumentPadState;
     using ActiveInstrumentTrackState = audio::ActiveInstrumentTrackState;
     // Called on the rendering thread with (source, pad, 0, note, velocity, noteOn); must not block.
-    using MidiInstrumentOutputCallback = std::function<void(const domain::MidiInstrumentSource&,
-                                                            const domain::PadTrackId&, int reserved, int note,
-                                                            int velocity, bool noteOn)>;
-    static constexpr int instrumentTailBlocks = 64;
+    using MidiInstrumentOutputCallback = InstrumentPlayback::MidiOutputCallback;
+    static constexpr int instrumentTailBlocks = InstrumentPlayback::tailBlocks;
 
     // Message thread, only while the engine is not a device's callback.
     void setMidiInstrumentOutputCallback(MidiInstrumentOutputCallback callback);
@@ -333,7 +325,7 @@ public:
     sequencer::SequencerValidationResult validateSequencerSequenceSongForDebug() const;
 
     // Larger sequencer-state texts are refused before parsing.
-    static constexpr std::size_t maximumSequencerStateJsonBytes = std::size_t { 256 } << 20;
+    static constexpr std::size_t maximumSequencerStateJsonBytes = SequencerStateDocument::maximumJsonBytes;
 
     // --- Metronome and count-in (PadAuditionEngineMetronome.cpp) ---------------------------
     // The count-in lasts 1..64 quarter-note beats. Switching a click source off silences the
@@ -402,8 +394,8 @@ public:
     // --- Render-ahead (PadAuditionEngineRenderAhead.cpp) -----------------------------------
     // In mode 1 a worker renders blocks of the set size ahead into a FIFO that the callback
     // plays, while the sequencer plays or counts in and nothing needs an immediate answer.
-    static constexpr int largestRenderAheadBlockSize = 4096;
-    static constexpr int lowLatencyBypassHoldBlocks = 24;
+    static constexpr int largestRenderAheadBlockSize = RenderAheadWorker::largestBlockSize;
+    static constexpr int lowLatencyBypassHoldBlocks = RenderAheadWorker::lowLatencyBypassHoldBlocks;
 
     // Message thread. 0..4096 (0: never render ahead); always 0 outside mode 1. A changed size
     // resets the performance counters and flushes the FIFO; takes effect for the buffers after
@@ -442,366 +434,35 @@ public:
 private:
     friend class PadAuditionEngineTestAccess;
 
-    // Instruments, on the rendering thread (PadAuditionEngineInstrument*.cpp).
-    // Message thread: loads an instrument pad's plug-in before any note can reach it.
-    void prepareInstrumentOfPadPlayback(const PreparedPadPlayback& playback);
-    void triggerPreparedInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
-    void triggerPreparedMidiInstrumentPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger);
-    void sendMidiInstrumentOutput(const domain::MidiInstrumentSource& source, const domain::PadTrackId& padTrackId,
-                                  int note, int velocity, bool noteOn);
-    void sendMidiInstrumentOutput(const PreparedPadPlayback& playback, int note, int velocity, bool noteOn);
-    void triggerSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerInstrumentTrack(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerMidiInstrumentNotes(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerInstrumentPadNotes(const sequencer::ScheduledPadEvent& event);
-    void releaseAllSequencerInstrumentNotes();
-    void stopInstrumentPadNotes(const domain::PadTrackId& padTrackId, const int* triggerKey, bool manualOnly);
-    void killAllInstrumentNotes();
-    void renderActiveInstrumentTracks(int startSample, int numSamples);
-    void renderMidiInstrumentAudioInputs(const float* const* inputs, int numInputs, int startSample, int numSamples);
-    void clearActiveInstrumentTracks();
-    void addInstrumentPlayheads(double now, double horizon);
-    const std::string* routedInstrumentIdForTrack(const MixerRoutingSnapshot* routing,
-                                                  std::uint64_t audioTrackId) const noexcept;
-
-    // Below this many channels JUCE wraps a device buffer without allocating a channel list.
-    static constexpr int channelsWrappedWithoutAllocation = 32;
-
-    // Block pipeline.
-    void renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
-                           int numSamples);
-    void renderAudioBlockDirect(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
-                                int numSamples, bool fromDeviceCallback);
-    void renderWithBlockSnapshots(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
-                                  int numSamples, bool fromDeviceCallback, const sequencer::TransportBlockInfo& block);
-    void renderMixedBlock(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output, int numSamples,
-                          const sequencer::TransportBlockInfo& block);
-    void recordAudioCallbackTiming(double startSeconds, int numSamples);
-    bool canUseFastIdleMixerPath(const float* const* inputs, int numInputs,
-                                 const sequencer::TransportBlockInfo& block) const;
-    void answerBlockWithSilence();
-    void finishAudioCallbackReadPointers();
-    sequencer::TransportBlockInfo processSequencerTransportBlock(int numSamples);
-
-    // The block pipeline's stages (PadAuditionEngineStages.cpp).
-    bool tryRenderAheadAudioCallback(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
-                                     int numSamples);
-    void captureTimelineInput(const float* const* inputs, int numInputs, int numSamples,
-                              const sequencer::TransportBlockInfo& block);
-    void takeRoutingAndClipSnapshots();
-    void handleTransportPositionJump();
-    bool hasActiveExternalInstrumentWork() const;
-    bool timelineCaptureRequestedOrActive() const;
-    bool mixerRoutingKeepsMixerAwake(const float* const* inputs, int numInputs) const;
-    bool liveEffectsIdle() const;
-    void settleIdleMixer();
-    void renderPadSegment(const float* const* inputs, int numInputs, int startSample, int numSamples);
-    void applySequencerEvents(int firstEvent, int endEvent);
-    void renderWholeBlockStages(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
-                                int numSamples, const sequencer::TransportBlockInfo& block);
-    void publishSilentMeters();
-    void updateLowLatencyLiveBypassAfterDirectBlock();
-    void stopRenderAheadThread();
-    void resetPlaybackStatesOnDeviceStart();
-    void resetPlaybackStatesOnDeviceStop();
-    void prepareProcessorsForBlockSize();
-    void releaseAllSequencerMidiInstrumentNotes();
-    void processLiveEffects(juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
-                            const sequencer::TransportBlockInfo& block);
-    void reapplyLiveEffectControls();
-
-    // Mixer routing (PadAuditionEngineMixerRouting.cpp). The audio thread takes the published
-    // routing at the start of a block and holds its slot until the block is done.
-    const MixerRoutingSnapshot* currentMixerRoutingSnapshotForAudio() noexcept;
-    void releaseMixerRoutingForAudio() noexcept;
-    int audioTrackRouteIndexForId(std::uint64_t trackId) const noexcept;
-    bool mixerRoutingHasActiveInsertChain() const noexcept;
-
-    // Mixer bus graph (PadAuditionEngineMixer.cpp), audio thread.
-    void routePadBusesToGroups(int startSample, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void routeAudioTrackBusesToMix(int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void mixGroupBusesToOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void mixGroupBusesIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void mixSendReturnsIntoMixBus(int outputChannels, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void mixMasterIntoOutput(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    void applyOutputSafetyStage(juce::AudioBuffer<float>& output, int numSamples, MixerMeterSnapshot& meters) noexcept;
-    // The block's bank, when there is one.
-    void processInsertChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
-                            int numSamples) noexcept;
-    void primeMixerRouteSmoothingForSnapshot(const MixerRoutingSnapshot& routing) noexcept;
-    void resetMixerRouteGains() noexcept;
-    float mixerRouteSmoothingCoefficient() const noexcept;
-    void publishMixerMeters(const MixerMeterSnapshot& meters) noexcept;
-
-    // Insert banks (PadAuditionEngineInserts.cpp). Preparing external inserts may block and
-    // is never done on the audio thread; nor is preparing processors for a new format.
-    void prepareMixerInsertProcessorBank(MixerInsertProcessorBank& bank, int bankIndex,
-                                         const MixerRoutingSnapshot& routing, bool prepareDsp, bool prepareExternal);
-    void prepareMixerInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
-                                 bool prepareDsp, bool prepareExternal);
-    void prepareMixerInsertProcessor(MixerInsertProcessorBank& bank, const MixerInsertDescriptor& descriptor,
-                                     bool prepareDsp, bool prepareExternal);
-    void processInsertChain(MixerInsertProcessorBank& bank, const MixerInsertChainSnapshot& chain,
-                            juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
-    void bringAudioInsertBankToRouting(const MixerRoutingSnapshot& routing) noexcept;
-    void prepareInsertBanksForProcessingGraph();
-    void releaseInsertBanks();
-
-    // Plug-in delay compensation (PadAuditionEngineDelayCompensation.cpp).
-    void prepareMixerPdcDelayLines();
-    void resetMixerPdcDelayLines() noexcept;
-    void rebuildMixerLatencyMap(MixerInsertProcessorBank& bank, const MixerRoutingSnapshot& routing) noexcept;
-    void refreshExternalPluginLatencyMapIfNeeded() noexcept;
-    int mixerInsertDescriptorLatencySamples(const MixerInsertProcessorBank& bank,
-                                            const MixerInsertDescriptor& descriptor) const noexcept;
-    int mixerInsertChainLatencySamples(const MixerInsertProcessorBank& bank,
-                                       const MixerInsertChainSnapshot& chain) const noexcept;
-    int sourcePdcDelaySamples(const MixerInsertProcessorBank& bank, std::size_t index, bool isAudioTrack) const noexcept;
-    int groupSendPdcDelaySamples(const MixerInsertProcessorBank& bank, std::size_t index, bool isSend) const noexcept;
-    int trackAlignmentPdcDelaySamples(const MixerInsertProcessorBank& bank) const noexcept;
-
-    // Device lifecycle.
-    void prepareProcessingGraphForBlockSize(int numChannels, int blockSize);
-    void prepareWideOutput(int numChannels, int blockSize);
-
-    // Commands.
-    void drainAudioCommands(bool processAll);
-    void processAudioCommand(const AudioCommand& command);
-    void takeKillAllRequest();
-
-    // Command handlers of the engine itself.
-    void triggerPreparedPad(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger) override;
-    void triggerInstrumentTrackOnAudioThread(std::uint64_t instrumentTrackId, const std::string& instrumentId, int note,
-                                             int velocity, int triggerKey, PadTriggerSource source) override;
-    void releaseInstrumentTrackOnAudioThread(std::uint64_t instrumentTrackId, const std::string& instrumentId, int note,
-                                             int triggerKey) override;
-    void stopInstrumentTrackOnAudioThread(std::uint64_t instrumentTrackId) override;
-    void stopPadOnAudioThread(const domain::PadTrackId& padTrackId, bool manualOnly) override;
-    void stopPadTriggerOnAudioThread(const domain::PadTrackId& padTrackId, int triggerKey, bool manualOnly) override;
-    void updateLoopParametersOnAudioThread(const domain::PadTrackId& padTrackId,
-                                           const domain::LoopSettings& loopSettings) override;
-    void updateCharacterEngineStateOnAudioThread(const domain::PadTrackId& padTrackId,
-                                                 const domain::CharacterEngineState& state) override;
-    void updateAuditionVelocityGainOnAudioThread(const domain::PadTrackId& padTrackId, float gain,
-                                                 bool manualOnly) override;
-    void killAllOnAudioThread() override;
-    void releaseAllSequencerVoices() override;
-
-    // Voices (PadAuditionEngineVoices.cpp).
-    void renderVoices(int startSample, int numSamples);
-    void renderActiveInstrumentPads(int startSample, int numSamples);
-
-    // Playheads (PadAuditionEnginePlayheads.cpp).
-    void publishPlayheadSnapshots();
-    void resetPlayheadSnapshots();
-
-    // Sequencer.
-    void sequencerPatternEngineChanged() override;
-    struct SongLoopRange
-    {
-        std::int64_t startTick { 0 };
-        std::int64_t lengthTicks { 0 };
-    };
-    SongLoopRange effectiveSongLoopRange() const;
-    bool updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick);
-    void ensureDefaultSequencerSequence();
-    void cancelSequencerCountIn();
-    void postReleaseAllSequencerVoices();
-    void clearSequencerListenSelection();
-    void playSequencerLoopSource(SequencerPlaybackSourceKind kind, bool itemChanged);
-    void stopSequencerLoopSource(SequencerPlaybackSourceKind kind);
-    void playSequencerSong(bool usesArrangement);
-    void clearPublishedSequencerPlayback();
-    bool buildActiveSequencerPlaybackSnapshot(sequencer::PatternPlaybackSnapshot& snapshot);
-    void addMidiInstrumentLatencies(sequencer::PatternPlaybackSnapshot& snapshot) const;
-    void resetSequencerPlaybackForStateChange();
-    void applySequencerEvent(const sequencer::ScheduledPadEvent& event);
-    void triggerSequencerPad(const sequencer::ScheduledPadEvent& event);
-    void releaseSequencerPad(const sequencer::ScheduledPadEvent& event);
-    void applySequencerInstrumentTrackEvent(const sequencer::ScheduledPadEvent& event);
-
-    PadAuditionEngineOptions options;
-    const AudioClock* clock;
+    // The collaborators, in the order they are built. A collaborator handed one built after it
+    // only keeps the reference until the engine is whole.
+    std::shared_ptr<const AudioClock> clock; // times callbacks and stamps playheads
+    AudioDeviceFormat deviceFormat;
     PadVoicePool voicePool;
-    double sampleRate { 44100.0 };
     TransportTiming transportTiming;
-
-    std::atomic<bool> reprepareInProgress { false };
-    std::atomic<std::int32_t> renderCallsInFlight { 0 };
-    std::atomic<std::int32_t> deviceBlockSize { 0 };
-
-    sequencer::SequencerPatternEngine patternEngine;
-    sequencer::SequencerSequenceEngine sequenceEngine;
-    sequencer::SequencerPlaybackScheduler playbackScheduler;
-    std::unique_ptr<sequencer::PatternPlaybackSnapshot> patternPlaybackScratch;
-    std::array<sequencer::ScheduledPadEvent, sequencer::SequencerPlaybackScheduler::maximumEventsPerBlock>
-        scheduledEvents {};
-    sequencer::SchedulerBlockResult schedulerBlockResult;
-
-    SequencerPadTable sequencerPads;                                    // message thread
-    sequencer::TripleBufferHandover<SequencerPadTable> sequencerPadSnapshots; // handed to the audio thread
-    const SequencerPadTable* currentSequencerPads { nullptr };          // this block's, audio thread
-
-    // The sequencer's control side: message thread, unless said otherwise.
-    static constexpr int listenPadClipCapacity = 512;
-    sequencer::SequencerArrangementEngine arrangementEngine;
-    sequencer::SequencerSongEngine songEngine;
-    std::string songName { "SONG" };
-    bool songLoopEnabled { false };
-    bool songLoopPlaybackBypassed { false };
-    bool songLoopRangeCustom { false };
-    std::int64_t songLoopStartTick { 0 };
-    std::int64_t songLoopLengthTicks { 384 };
-    std::uint8_t playbackSequenceNumber { 0 };
-    std::uint64_t playbackPatternId { 0 };
-    SequencerPlaybackSourceKind playbackSourceKind { SequencerPlaybackSourceKind::none };
-    bool songPlaybackUsesArrangement { false };
-    bool listenFilterActive { false };
-    std::array<std::uint64_t, listenPadClipCapacity> listenPadClipIds {};
-    int listenPadClipCount { 0 };
-    std::uint64_t listenMidiClipId { 0 };
-    std::atomic<bool> timelineAudioPlaybackEnabled { false }; // read by the audio thread
-    SequencerEventSuppressionTable suppressedSequencerEvents;
-
-    // A published routing with the number of its publication, by which the audio thread knows
-    // whether the routing it takes is the one its insert bank already reflects, and the delay
-    // lines and insert processors it brings the audio side (see RoutingResourceTable).
-    struct PublishedMixerRouting
-    {
-        MixerRoutingSnapshot routing;
-        std::uint64_t publication { 0 };
-        MixerDelayCompensation::Delivery delayLines;
-        MixerInsertProcessorBank::ProcessorDelivery insertProcessors;
-    };
-    using MixerRoutingHandover = sequencer::TripleBufferHandover<PublishedMixerRouting>;
-
-    // What a routing publication brings the audio side, and its taking in
-    // (PadAuditionEngineRouting.cpp).
-    void deliverMixerRoutingResources(PublishedMixerRouting& published);
-    void adoptMixerRoutingResources(PublishedMixerRouting& published) noexcept;
-    void emptyDelayLineDeliveries() noexcept;
-    void emptyInsertProcessorDeliveries() noexcept;
-
-    MixerRoutingSnapshot latestMixerRouting;      // publisher: the last published routing
-    MixerRoutingHandover mixerRoutingSnapshots;   // handed to the audio thread
-    std::uint64_t mixerRoutingPublications { 0 }; // publisher
-    std::atomic<bool> routingNeedsAudioInput { false };
-    std::optional<MixerRoutingHandover::ReadAccess> mixerRoutingAccess; // audio thread, during a block
-    const MixerRoutingSnapshot* currentMixerRouting { nullptr };       // this block's, audio thread
-    // The insert banks. One per routing slot, for the hosted plug-ins and latency map of that
-    // slot on the publishing thread; and the one whose processors the audio thread brings to
-    // each new routing and runs, prepared for a format only off the audio thread.
-    std::array<std::unique_ptr<MixerInsertProcessorBank>, 3> mixerInsertBanks;
-    std::unique_ptr<MixerInsertProcessorBank> audioInsertBank;
-    MixerInsertProcessorBank* currentInsertBank { nullptr }; // this block's
-    std::uint64_t appliedMixerRouting { 0 }; // the publication the audio bank reflects, 0 none
-    std::atomic<std::uint64_t> takenMixerRouting { 0 }; // the last publication the audio side took in
-    std::atomic<ExternalPluginInsertProcessor*> externalPluginProcessor { nullptr }; // not owned
-    std::atomic<std::int32_t> pluginDelayCompensationTotal { 0 }; // of the map built last
-
-    MixerBuses mixerBuses;
-    // The strip voices render through: unity, centred, no inserts. Made once, as a strip with
-    // room for its inserts is too large to build on the audio thread every block.
-    const MixerChannelRoute neutralVoiceRoute {};
-    MixerDelayCompensation mixerDelayCompensation;
-    std::array<MixerRouteGainState, MixerRoutingSnapshot::padRouteCount> padRouteGains {};
-    std::array<MixerRouteGainState, MixerRoutingSnapshot::groupRouteCount> groupRouteGains {};
-    std::array<MixerRouteGainState, MixerRoutingSnapshot::audioTrackRouteCapacity> trackRouteGains {};
-    MixerRouteGainState masterRouteGain;
-    OutputSafetyStage outputSafetyStage;
-    live::LiveFxProcessor liveFx;                // master live effects, after the mix
-    live::LiveEffectsSnapshot liveEffectControls; // message thread: what the user set
-    MixerMeterSnapshot mixerBlockMeters; // audio thread: the peaks of the block being rendered
-    MixerMeterBoard publishedMeters;
-    // Output of devices with too many channels to wrap without allocating (see renderDeviceBlock).
-    juce::AudioBuffer<float> wideOutput;
-    int wideOutputChannels { 0 };
-    int wideOutputSamples { 0 };
-
-    PadPlayheadTable padPlayheads;
-    std::array<PadPlayheadSnapshot, PadPlayheadTable::padCount> playheadScratch {}; // audio thread
-
-    AudioCommandRing<AudioCommand, commandRingCapacity> commandRing;
-    std::atomic<bool> killAllPending { false };
-    AudioCommandHandlers* commandHandlers { this };
-
-    PreparedAudioCache preparedAudioCache;
+    AudioRenderGate renderGate;
     AudioEngineHealth health;
-
-    // Metronome, count-in and timeline audio clips. The audio thread owns the click voices,
-    // the count-in and the clip states; the message thread the clip slots' writer side and the
-    // asset cache.
-    void resetTimelineAudioClipPlayback();
-    TimelineAudioLoopRange currentTimelineAudioLoopRange() const;
-    template <typename Patch>
-    bool patchPublishedTimelineAudioClips(Patch&& patch);
-    void takeTimelineAudioClipSnapshotForAudio() noexcept;
-    void releaseTimelineAudioClipSnapshotForAudio() noexcept;
-    void renderTimelineAudioClips(const sequencer::TransportBlockInfo& block);
-
+    SequencerChangeEffects sequencerEffects { commandSender, timelineClips, sequencerPlayback };
+    SequencerPlayback sequencerPlayback { sequencerEffects, transportTiming };
+    MixerGraph mixerGraph;
+    InstrumentPlayback instruments; // large fixed tables: the engine lives on the heap
+    MixerRoutingHandover mixerRouting;
+    MixerInsertStage mixerInserts { transportTiming.transport() };
+    MasterLiveEffects liveEffects; // after the mix
+    PadPlayheadBoard padPlayheads;
+    PadPlayheadPublisher playheads { padPlayheads, transportTiming, *clock, voicePool, instruments };
+    EngineCommandHandlers commandHandlers { voicePool, instruments, mixerInserts, deviceFormat, health, playheads };
+    AudioCommandQueue commands { commandHandlers };
+    PadPlaybackPreparation padPreparation;
+    RenderAheadWorker renderAhead;
+    AudioCommandSender commandSender { commands, health, renderAhead };
     MetronomeAndCountIn metronome;
-    TimelineAudioClipSlots timelineClipSnapshots;
-    TimelineAudioAssetCache timelineAssetCache { options.preparedAudio }; // the pad samples' decode bounds
-    std::optional<TimelineAudioClipSlots::Handover::ReadAccess> timelineClipAccess; // audio thread, during a block
-    const TimelineAudioClipSnapshot* currentTimelineClips { nullptr };               // this block's, audio thread
-    TimelineClipRenderer timelineClipRenderer;                                       // audio thread
-
-    // What one step of the worker did: may not render now (waiting), has a block ready or
-    // no room for one (ahead), put one block into the FIFO (rendered), or gave up on a block
-    // that went stale before it reached the FIFO (discarded).
-    enum class RenderAheadWorkerStep
-    {
-        waiting,
-        ahead,
-        rendered,
-        discarded
-    };
-
-    // Render-ahead worker and its hand-off with the device callback. Every flag is a
-    // sequentially consistent atomic: a renderer marks itself (in flight, rendering) before it
-    // tests whether it may render, and the other side clears its permission before it tests
-    // that mark, so the graph never renders on two threads at once and is never resized under
-    // a render.
-    void startRenderAheadThread();
-    void renderAheadThreadMain();
-    RenderAheadWorkerStep runRenderAheadWorkerStep();
-    bool renderAheadWorkerShouldRun() const;
-    RenderAheadWorkerStep renderAheadWorkerCycle(int blockSize);
-    bool canUseRenderAheadPlayback(const float* const* inputs, int numInputs, int numChannels,
-                                   int numSamples) const;
-    bool lowLatencyRenderAheadBypassActive(const float* const* inputs, int numInputs) const;
-    bool hasActiveLowLatencyLiveWork() const;
-    bool transportPlayingOrCountingIn() const;
-    void discardRenderAheadReady() noexcept;
-    void prepareRenderAheadBuffers(int numChannels);
-
-    std::thread renderAheadThread;
-    std::atomic<bool> renderAheadStopRequested { false };
-    std::atomic<bool> renderAheadActive { false };
-    std::atomic<bool> renderAheadEngaged { false };
-    std::atomic<bool> renderAheadWorkerRendering { false };
-    std::atomic<bool> renderAheadFlushRequested { false };
-    std::atomic<std::uint64_t> renderAheadFlushGeneration { 0 };
-    int renderAheadFadeInSamples { 0 }; // device callback
-    std::atomic<std::int32_t> renderAheadProcessBlockSize { 0 };
-    std::atomic<std::int32_t> renderAheadChannels { 0 };
-    std::atomic<std::int32_t> lowLatencyBypassBlocks { 0 };
-    std::atomic<std::int32_t> graphRendersRunning { 0 };
-    std::atomic<std::int32_t> graphRendersPeak { 0 }; // the most at once; must stay 1
-    RenderAheadFifo renderAheadFifo;
-    juce::AudioBuffer<float> renderAheadScratch; // the worker's block
-
-    // Timeline input capture and monitoring.
-    void renderMonitoredAudioTrackInputs(const float* const* inputs, int numInputs, int numSamples) noexcept;
-    bool mixerRoutingNeedsAudioInput(const float* const* inputs, int numInputs) const noexcept;
+    TimelineClipPlayback timelineClips; // within the pad samples' decode bounds
     TimelineInputCapture timelineInputCapture;
-
-    // Instruments: fixed tables touched only by the rendering thread (they are large: the
-    // engine lives on the heap).
-    std::array<ActiveInstrumentPadState, sequencer::globalPadCount> activeInstrumentPads {};
-    std::array<ActiveMidiInstrumentPadState, sequencer::globalPadCount> activeMidiInstrumentPads {};
-    std::array<ActiveInstrumentTrackState, MixerRoutingSnapshot::audioTrackRouteCapacity> activeInstrumentTracks {};
-    MidiInstrumentOutputCallback midiInstrumentOutputCallback;
+    EngineBlockPipeline blockPipeline { { *clock, deviceFormat, renderGate, health, transportTiming, metronome,
+                                          timelineInputCapture, sequencerPlayback, mixerRouting, mixerInserts,
+                                          timelineClips, commands, commandHandlers, voicePool, instruments,
+                                          mixerGraph, liveEffects, playheads, renderAhead } };
 };
 
 } // namespace nolk::audio

@@ -12,15 +12,15 @@ AudioEngineHealthSnapshot PadAuditionEngine::getAudioEngineHealthSnapshot() cons
 {
     AudioEngineHealth::Sources sources;
     sources.schedulerOverflows = getSequencerSchedulerOverflowCount();
-    sources.renderAheadFifoFrames = renderAheadFifo.readyFrames();
-    sources.renderAheadProcessBlockSize = renderAheadProcessBlockSize.load();
+    sources.renderAheadFifoFrames = renderAhead.readyFrames();
+    sources.renderAheadProcessBlockSize = renderAhead.getProcessBlockSize();
     sources.externalPlugins = externalPluginInsertProcessor();
     return health.snapshot(sources);
 }
 
 std::uint64_t PadAuditionEngine::getSequencerSchedulerOverflowCount() const noexcept
 {
-    return playbackScheduler.getOverflowCount();
+    return sequencerPlayback.scheduler().getOverflowCount();
 }
 
 void PadAuditionEngine::resetAudioPerformanceDiagnostics()

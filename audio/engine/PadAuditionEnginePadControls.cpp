@@ -1,5 +1,5 @@
-// Stopping pads and changing their sounding voices: the message thread posts, the audio thread
-// carries the commands out on the voices of the pad.
+// Stopping pads and changing their sounding voices: the message thread posts, and the engine's
+// command handlers carry the commands out on the voices of the pad.
 
 #include "audio/engine/PadAuditionEngine.h"
 
@@ -73,56 +73,6 @@ void PadAuditionEngine::updateManualAuditionVelocityGain(const domain::PadTrackI
     command.velocityGain = unitGain(gain);
     command.manualOnly = true;
     postAudioCommand(command);
-}
-
-// Audio thread. The pad's instrument-plug-in notes end as well.
-
-void PadAuditionEngine::stopPadOnAudioThread(const domain::PadTrackId& padTrackId, bool manualOnly)
-{
-    stopInstrumentPadNotes(padTrackId, nullptr, manualOnly);
-    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
-        if (voice.belongsToPad(padTrackId) && ! (manualOnly && voice.isSequencerVoice()))
-            voice.stop();
-    });
-}
-
-void PadAuditionEngine::stopPadTriggerOnAudioThread(const domain::PadTrackId& padTrackId, int triggerKey,
-                                                    bool manualOnly)
-{
-    stopInstrumentPadNotes(padTrackId, &triggerKey, manualOnly);
-    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
-        if (voice.belongsToPad(padTrackId) && voice.triggerKey() == triggerKey
-            && ! (manualOnly && voice.isSequencerVoice()))
-            voice.stop();
-    });
-}
-
-void PadAuditionEngine::updateLoopParametersOnAudioThread(const domain::PadTrackId& padTrackId,
-                                                          const domain::LoopSettings& loopSettings)
-{
-    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
-        if (voice.belongsToPad(padTrackId))
-            voice.applyLoopSettings(loopSettings);
-    });
-}
-
-void PadAuditionEngine::updateCharacterEngineStateOnAudioThread(const domain::PadTrackId& padTrackId,
-                                                                const domain::CharacterEngineState& state)
-{
-    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
-        if (voice.belongsToPad(padTrackId))
-            voice.applyCharacterEngineState(state);
-    });
-}
-
-void PadAuditionEngine::updateAuditionVelocityGainOnAudioThread(const domain::PadTrackId& padTrackId, float gain,
-                                                                bool manualOnly)
-{
-    const float velocityGain = unitGain(gain);
-    voicePool.forEachListedVoice([&](PadAuditionVoice& voice) {
-        if (voice.belongsToPad(padTrackId) && ! (manualOnly && voice.isSequencerVoice()))
-            voice.applyVelocityGain(velocityGain);
-    });
 }
 
 } // namespace nolk::audio

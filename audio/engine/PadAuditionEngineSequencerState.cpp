@@ -1,194 +1,27 @@
-// The sequencer state as one JSON document: saved member by member, loaded by checking the
-// whole document into private stores first and committing only when all of it was accepted,
-// and cleared back to an empty sequencer.
+// The sequencer state as one JSON document (SequencerStateDocument), loaded by committing a
+// document checked all through, and cleared back to an empty sequencer.
 
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/engine/SongLoopLength.h"
-#include "sequencer/BoundedJsonParser.h"
+#include "audio/engine/SequencerStateDocument.h"
 #include "sequencer/JsonTextWriter.h"
-#include "sequencer/SequencerJsonReaders.h"
-#include "sequencer/realtime/SequencerValueRules.h"
-#include "sequencer/realtime/TimeSignature.h"
-
-#include <algorithm>
-#include <cmath>
-#include <exception>
-#include <optional>
 
 namespace nolk::audio
 {
 
 namespace
 {
-constexpr int currentVersion = 2;
-constexpr int legacyVersion = 1;
-constexpr std::int64_t defaultSongLoopLengthTicks = 384;
-constexpr double defaultTempoBpm = 120.0;
-constexpr int groupCount = 8;
-
-const juce::Identifier versionKey { "version" };
-const juce::Identifier songNameKey { "SongName" };
-const juce::Identifier transportKey { "Transport" };
-const juce::Identifier playbackKey { "Playback" };
-const juce::Identifier patternEngineKey { "PatternEngine" };
-const juce::Identifier sequenceEngineKey { "SequenceEngine" };
-const juce::Identifier arrangementKey { "Arrangement" };
-const juce::Identifier bpmKey { "bpm" };
-const juce::Identifier signatureNumeratorKey { "signatureNumerator" };
-const juce::Identifier signatureDenominatorKey { "signatureDenominator" };
-const juce::Identifier playheadTickKey { "playheadTick" };
-const juce::Identifier songLoopEnabledKey { "songLoopEnabled" };
-const juce::Identifier songLoopRangeCustomKey { "songLoopRangeCustom" };
-const juce::Identifier songLoopStartTickKey { "songLoopStartTick" };
-const juce::Identifier songLoopLengthTicksKey { "songLoopLengthTicks" };
-const juce::Identifier activeSequenceKey { "activePlaybackSequenceNumber" };
-const juce::Identifier activePatternKey { "activePlaybackPatternId" };
-
-// The document's version as a whole number: a number truncated toward zero, a text read as
-// the integer it begins with. Nothing for anything else.
-std::optional<std::int64_t> documentVersion(const juce::var& state)
+// Stops the transport and everything the sequencer plays, before its content is replaced.
+void stopPlaybackForStateChange(RenderAheadWorker& renderAhead, MetronomeAndCountIn& metronome,
+                                SequencerPlayback& playback, TransportTiming& timing, TimelineClipPlayback& clips)
 {
-    const auto value = sequencer::jsonMember(state, versionKey);
-    if (value.isInt() || value.isInt64())
-        return static_cast<std::int64_t>(static_cast<juce::int64>(value));
-    if (value.isDouble())
-    {
-        const double number = static_cast<double>(value);
-        if (! std::isfinite(number) || std::abs(number) > 1.0e15)
-            return std::nullopt;
-        return static_cast<std::int64_t>(std::trunc(number));
-    }
-    if (value.isString())
-        return value.toString().trimStart().getLargeIntValue();
-    return std::nullopt;
-}
-
-bool readBool(const juce::var& object, const juce::Identifier& key, bool fallback)
-{
-    const auto value = sequencer::jsonMember(object, key);
-    return value.isBool() ? static_cast<bool>(value) : fallback;
-}
-
-std::int64_t readTick(const juce::var& object, const juce::Identifier& key, std::int64_t fallback)
-{
-    return sequencer::readJsonTick(sequencer::jsonMember(object, key), fallback).value_or(fallback);
-}
-
-std::string songNameFrom(const juce::var& state)
-{
-    const auto name = sequencer::readJsonText(sequencer::jsonMember(state, songNameKey)).trim();
-    return name.isEmpty() ? std::string("SONG") : name.toStdString();
-}
-
-// A document checked all through, held apart from the engine until it is committed.
-struct LoadedSequencerState
-{
-    sequencer::SequencerPatternEngine patterns;
-    sequencer::SequencerSequenceEngine sequences;
-    sequencer::SequencerArrangementEngine arrangement;
-    std::string songName;
-    double bpm { defaultTempoBpm };
-    int signatureNumerator { 4 };
-    int signatureDenominator { 4 };
-    std::int64_t playheadTick { 0 };
-    bool songLoopEnabled { false };
-    bool songLoopRangeCustom { false };
-    std::int64_t songLoopStartTick { 0 };
-    std::int64_t songLoopLengthTicks { defaultSongLoopLengthTicks };
-    std::uint8_t sequenceNumber { 0 };
-    std::uint64_t patternId { 0 };
-};
-
-// The old format played one pattern per group and had no sequences: they become one sequence.
-void migrateLegacySequences(LoadedSequencerState& loaded)
-{
-    const auto number = loaded.sequences.createSequence("SEQUENCE 1");
-    if (number == 0)
-        return;
-    // A tempo the sequence cannot hold keeps the sequence's default.
-    loaded.sequences.setSequenceTempo(number, loaded.bpm);
-
-    if (const auto* pattern = loaded.patterns.findPattern(loaded.patternId))
-    {
-        loaded.sequences.assignPatternToGroup(loaded.patterns, number, pattern->groupIndex, loaded.patternId);
-        return;
-    }
-    std::array<bool, groupCount> groupTaken {};
-    for (int index = 0; index < loaded.patterns.getPatternCount(); ++index)
-    {
-        const auto* pattern = loaded.patterns.findPattern(loaded.patterns.getPatternIdAt(index));
-        if (pattern == nullptr || pattern->groupIndex >= groupCount || groupTaken[pattern->groupIndex])
-            continue;
-        groupTaken[pattern->groupIndex] =
-            loaded.sequences.assignPatternToGroup(loaded.patterns, number, pattern->groupIndex, pattern->patternId);
-    }
-}
-
-// Reads the whole document; nothing when any part of it is refused.
-std::unique_ptr<LoadedSequencerState> readSequencerState(const juce::var& state, std::int64_t version)
-{
-    auto loaded = std::make_unique<LoadedSequencerState>();
-    if (! loaded->patterns.loadFromVar(sequencer::jsonMember(state, patternEngineKey)))
-        return nullptr;
-
-    loaded->songName = songNameFrom(state);
-
-    const auto transport = sequencer::jsonMember(state, transportKey);
-    bool signaturePresent = false;
-    if (sequencer::isJsonObject(transport))
-    {
-        loaded->bpm = sequencer::readJsonReal(sequencer::jsonMember(transport, bpmKey), defaultTempoBpm);
-        const auto numerator = sequencer::jsonMember(transport, signatureNumeratorKey);
-        const auto denominator = sequencer::jsonMember(transport, signatureDenominatorKey);
-        signaturePresent = ! numerator.isVoid() && ! denominator.isVoid();
-        loaded->signatureNumerator = sequencer::readJsonInt32(numerator, 4);
-        loaded->signatureDenominator = sequencer::readJsonInt32(denominator, 4);
-        loaded->playheadTick = std::max<std::int64_t>(readTick(transport, playheadTickKey, 0), 0);
-        loaded->songLoopEnabled = readBool(transport, songLoopEnabledKey, false);
-        loaded->songLoopRangeCustom = readBool(transport, songLoopRangeCustomKey, false);
-        loaded->songLoopStartTick = std::max<std::int64_t>(readTick(transport, songLoopStartTickKey, 0), 0);
-        loaded->songLoopLengthTicks = std::max(
-            readTick(transport, songLoopLengthTicksKey, defaultSongLoopLengthTicks), minimumSongLoopLengthTicks);
-    }
-
-    const auto playback = sequencer::jsonMember(state, playbackKey);
-    loaded->patternId = sequencer::readJsonId(sequencer::jsonMember(playback, activePatternKey));
-    // Only a sequence number can name a sequence; anything else falls back to the first one.
-    const auto storedSequence = sequencer::readJsonId(sequencer::jsonMember(playback, activeSequenceKey));
-    loaded->sequenceNumber =
-        sequencer::isValidSequenceNumber(static_cast<int>(std::min<std::uint64_t>(storedSequence, 1000)))
-            ? static_cast<std::uint8_t>(storedSequence)
-            : 0;
-
-    if (version == legacyVersion)
-    {
-        migrateLegacySequences(*loaded);
-    }
-    else if (! loaded->sequences.loadFromVar(sequencer::jsonMember(state, sequenceEngineKey), loaded->patterns))
-    {
-        return nullptr;
-    }
-    if (loaded->sequences.getSequenceCount() == 0)
-        loaded->sequences.createSequence("SEQUENCE 1");
-
-    if (! loaded->arrangement.loadFromVar(sequencer::jsonMember(state, arrangementKey)))
-        return nullptr;
-
-    if (! signaturePresent)
-    {
-        const auto* sequence = loaded->sequences.findSequence(loaded->sequenceNumber);
-        if (sequence == nullptr && loaded->sequences.getSequenceCount() > 0)
-            sequence = loaded->sequences.findSequence(loaded->sequences.getSequenceNumberAt(0));
-        loaded->signatureNumerator = sequence != nullptr ? sequence->signatureNumerator : 4;
-        loaded->signatureDenominator = sequence != nullptr ? sequence->signatureDenominator : 4;
-    }
-    if (! sequencer::isValidSignature(loaded->signatureNumerator, loaded->signatureDenominator))
-    {
-        loaded->signatureNumerator = 4;
-        loaded->signatureDenominator = 4;
-    }
-    return loaded;
+    renderAhead.requestFlush();
+    metronome.cancelCountIn();
+    playback.clearSuppressions();
+    timing.transport().stop();
+    playback.clearPattern();
+    playback.clearSequence();
+    clips.reset();
 }
 } // namespace
 
@@ -196,29 +29,9 @@ std::unique_ptr<LoadedSequencerState> readSequencerState(const juce::var& state,
 
 juce::var PadAuditionEngine::saveSequencerState() const
 {
-    auto transport = std::make_unique<juce::DynamicObject>();
-    transport->setProperty(bpmKey, transportTiming.transport().getTempoBpm());
-    transport->setProperty(signatureNumeratorKey, transportTiming.signatureNumerator());
-    transport->setProperty(signatureDenominatorKey, transportTiming.signatureDenominator());
-    transport->setProperty(playheadTickKey, sequencer::jsonTickValue(transportTiming.transport().getPlayheadTick()));
-    transport->setProperty(songLoopEnabledKey, songLoopEnabled);
-    transport->setProperty(songLoopRangeCustomKey, songLoopRangeCustom);
-    transport->setProperty(songLoopStartTickKey, sequencer::jsonTickValue(songLoopStartTick));
-    transport->setProperty(songLoopLengthTicksKey, sequencer::jsonTickValue(songLoopLengthTicks));
-
-    auto playback = std::make_unique<juce::DynamicObject>();
-    playback->setProperty(activeSequenceKey, static_cast<int>(playbackSequenceNumber));
-    playback->setProperty(activePatternKey, sequencer::jsonIdValue(playbackPatternId));
-
-    auto document = std::make_unique<juce::DynamicObject>();
-    document->setProperty(versionKey, currentVersion);
-    document->setProperty(songNameKey, juce::String::fromUTF8(getSequencerSongName().c_str()));
-    document->setProperty(transportKey, juce::var(transport.release()));
-    document->setProperty(playbackKey, juce::var(playback.release()));
-    document->setProperty(patternEngineKey, patternEngine.saveToVar());
-    document->setProperty(sequenceEngineKey, sequenceEngine.saveToVar());
-    document->setProperty(arrangementKey, arrangementEngine.saveToVar());
-    return juce::var(document.release());
+    return SequencerStateDocument::write(
+        sequencerPlayback, { transportTiming.transport().getTempoBpm(), transportTiming.signatureNumerator(),
+                             transportTiming.signatureDenominator(), transportTiming.transport().getPlayheadTick() });
 }
 
 std::string PadAuditionEngine::saveSequencerStateJson() const
@@ -235,116 +48,58 @@ bool PadAuditionEngine::loadSequencerStateJson(const std::string& text)
         clearSequencerState();
         return true;
     }
-    // Through the bounded parse: deep nesting would overflow the parser's stack and huge
-    // integers come back wrapped. A refused text leaves the engine as it is.
-    sequencer::JsonParseLimits limits;
-    limits.maximumBytes = maximumSequencerStateJsonBytes;
+    // A refused text leaves the engine as it is.
     juce::var parsed;
-    if (sequencer::parseBoundedJson(text, parsed, limits) != sequencer::JsonTextRefusal::none)
+    if (! SequencerStateDocument::parse(text, parsed))
         return false;
     return loadSequencerState(parsed);
 }
 
 bool PadAuditionEngine::loadSequencerState(const juce::var& state)
 {
-    if (! sequencer::isJsonObject(state))
-        return false;
-    const auto version = documentVersion(state);
-    if (! version || (*version != currentVersion && *version != legacyVersion))
-        return false;
-
     // Everything is read and checked before anything changes, so a refused document leaves
     // the transport, the playback source and the content as they were.
-    std::unique_ptr<LoadedSequencerState> loaded;
-    try
-    {
-        loaded = readSequencerState(state, *version);
-    }
-    catch (const std::exception&)
-    {
-        loaded = nullptr;
-    }
+    const auto loaded = SequencerStateDocument::read(state);
     if (loaded == nullptr)
         return false;
 
-    resetSequencerPlaybackForStateChange();
+    stopPlaybackForStateChange(renderAhead, metronome, sequencerPlayback, transportTiming, timelineClips);
 
-    patternEngine = std::move(loaded->patterns);
-    patternEngine.setListener(this);
-    sequenceEngine = std::move(loaded->sequences);
-    arrangementEngine = std::move(loaded->arrangement);
-    songName = loaded->songName;
-    songLoopEnabled = loaded->songLoopEnabled;
-    songLoopRangeCustom = loaded->songLoopRangeCustom;
-    songLoopPlaybackBypassed = false;
-    songLoopStartTick = loaded->songLoopStartTick;
-    songLoopLengthTicks = loaded->songLoopLengthTicks;
-    transportTiming.setSignature(loaded->signatureNumerator, loaded->signatureDenominator);
-    transportTiming.transport().setTempoBpm(loaded->bpm);
+    sequencerPlayback.adopt(std::move(loaded->patterns), std::move(loaded->sequences), std::move(loaded->arrangement),
+                            loaded->song);
+    transportTiming.setSignature(loaded->transport.signatureNumerator, loaded->transport.signatureDenominator);
+    transportTiming.transport().setTempoBpm(loaded->transport.bpm);
 
     requestRenderAheadFlush();
-    refreshSequencerSongLoopPlaybackBypassForTick(loaded->playheadTick);
+    refreshSequencerSongLoopPlaybackBypassForTick(loaded->transport.playheadTick);
 
-    auto number = loaded->sequenceNumber;
-    if (! sequenceEngine.hasSequence(number) && sequenceEngine.getSequenceCount() > 0)
-        number = sequenceEngine.getSequenceNumberAt(0);
-    playbackPatternId = patternEngine.hasPattern(loaded->patternId) ? loaded->patternId : 0;
-    playbackSourceKind = SequencerPlaybackSourceKind::none;
-    if (sequenceEngine.hasSequence(number))
-        setSequencerPlaybackSequenceNumber(number);
-    else if (playbackPatternId != 0)
-        setSequencerPlaybackPatternId(playbackPatternId);
-    else
-        clearSequencerPlaybackSequence();
+    sequencerPlayback.playStoredSource(loaded->sequenceNumber, loaded->patternId);
 
     requestRenderAheadFlush();
-    cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    metronome.cancelCountIn();
+    sequencerPlayback.clearSuppressions();
     // Joined into one request, the audio thread applies both at its next block: stopped at
     // the stored playhead.
     transportTiming.transport().stop();
-    transportTiming.transport().seekToTick(loaded->playheadTick);
+    transportTiming.transport().seekToTick(loaded->transport.playheadTick);
     return true;
-}
-
-// Stops the transport and everything the sequencer plays, before its content is replaced.
-void PadAuditionEngine::resetSequencerPlaybackForStateChange()
-{
-    requestRenderAheadFlush();
-    cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
-    transportTiming.transport().stop();
-    clearSequencerPlaybackPattern();
-    clearSequencerPlaybackSequence();
-    resetTimelineAudioClipPlayback();
 }
 
 void PadAuditionEngine::clearSequencerState()
 {
-    resetSequencerPlaybackForStateChange();
+    stopPlaybackForStateChange(renderAhead, metronome, sequencerPlayback, transportTiming, timelineClips);
 
-    patternEngine.clear(); // notifies: the cleared source publishes nothing
-    sequenceEngine.clear();
-    arrangementEngine.clear();
-    songName = "SONG";
-    songLoopEnabled = false;
-    songLoopPlaybackBypassed = false;
-    patternEngine.setListener(this);
-    transportTiming.transport().setTempoBpm(defaultTempoBpm);
+    sequencerPlayback.clearContent();
+    transportTiming.transport().setTempoBpm(SequencerStateDocument::defaultTempoBpm);
     transportTiming.setSignature(4, 4);
-
-    playbackPatternId = 0;
-    clearSequencerListenSelection();
-    playbackSourceKind = SequencerPlaybackSourceKind::none;
-    ensureDefaultSequencerSequence();
+    sequencerPlayback.playDefaultSource();
 }
 
 // Diagnostics --------------------------------------------------------------------------------
 
 sequencer::SequencerValidationResult PadAuditionEngine::validateSequencerStateForDebug() const
 {
-    return sequencer::validateSequencerState(patternEngine, arrangementEngine, songEngine,
-                                             sequencer::SequencerValidationProfile::ArrangementTimeline);
+    return sequencerPlayback.validate(sequencer::SequencerValidationProfile::ArrangementTimeline);
 }
 
 sequencer::SequencerValidationResult PadAuditionEngine::validateSequencerArrangementTimelineForDebug() const
@@ -354,8 +109,7 @@ sequencer::SequencerValidationResult PadAuditionEngine::validateSequencerArrange
 
 sequencer::SequencerValidationResult PadAuditionEngine::validateSequencerSequenceSongForDebug() const
 {
-    return sequencer::validateSequencerState(patternEngine, arrangementEngine, songEngine,
-                                             sequencer::SequencerValidationProfile::SequenceSong);
+    return sequencerPlayback.validate(sequencer::SequencerValidationProfile::SequenceSong);
 }
 
 } // namespace nolk::audio

@@ -3,14 +3,7 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/engine/SongLoopLength.h"
-#include "sequencer/realtime/BarGrid.h"
-#include "sequencer/realtime/SequencerValueRules.h"
-#include "sequencer/realtime/TickConstants.h"
-#include "sequencer/realtime/TimeSignature.h"
-
 #include <algorithm>
-#include <cmath>
 
 namespace nolk::audio
 {
@@ -19,8 +12,8 @@ void PadAuditionEngine::playSequencerTransport()
 {
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(transportTiming.transport().getPlayheadTick());
-    cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    metronome.cancelCountIn();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().play();
 }
 
@@ -29,8 +22,8 @@ void PadAuditionEngine::playSequencerTransportFromTick(std::int64_t tick)
     const auto from = std::max<std::int64_t>(tick, 0);
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(from);
-    cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    metronome.cancelCountIn();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().playFromTick(from);
 }
 
@@ -40,23 +33,23 @@ void PadAuditionEngine::playSequencerTransportWithCountIn(std::int64_t tick)
     requestRenderAheadFlush();
     refreshSequencerSongLoopPlaybackBypassForTick(from);
     transportTiming.transport().seekToTick(from);
-    clearSuppressedSequencerEvents();
+    sequencerPlayback.clearSuppressions();
     metronome.requestCountIn(from);
 }
 
 void PadAuditionEngine::pauseSequencerTransport()
 {
     requestRenderAheadFlush();
-    cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    metronome.cancelCountIn();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().pause();
 }
 
 void PadAuditionEngine::stopSequencerTransport()
 {
     requestRenderAheadFlush();
-    cancelSequencerCountIn();
-    clearSuppressedSequencerEvents();
+    metronome.cancelCountIn();
+    sequencerPlayback.clearSuppressions();
     transportTiming.transport().stop();
 }
 
@@ -68,49 +61,11 @@ void PadAuditionEngine::seekSequencerTransportToTick(std::int64_t tick)
     transportTiming.transport().seekToTick(to);
 }
 
-void PadAuditionEngine::cancelSequencerCountIn()
-{
-    metronome.cancelCountIn();
-}
-
 // Song loop ------------------------------------------------------------------------------
-
-PadAuditionEngine::SongLoopRange PadAuditionEngine::effectiveSongLoopRange() const
-{
-    if (songLoopRangeCustom)
-        return { songLoopStartTick, std::max(songLoopLengthTicks, minimumSongLoopLengthTicks) };
-
-    const auto layout = songEngine.analyse(patternEngine, arrangementEngine);
-    const auto end = layout.contentEndTickExclusive > 0 ? layout.contentEndTickExclusive : layout.songEndTickExclusive;
-    // Whole bars of the engine's signature, so that the loop closes on a bar line in 6/8 too.
-    return { 0, end > 0 ? sequencer::tickRoundedUpToBarEnd(end, transportTiming.signatureNumerator(),
-                                                                        transportTiming.signatureDenominator())
-                        : sequencer::defaultBarTicks };
-}
-
-bool PadAuditionEngine::updateSequencerSongLoopPlaybackBypassForTick(std::int64_t tick)
-{
-    const auto at = std::max<std::int64_t>(tick, 0);
-    bool bypassed = false;
-    if (songLoopEnabled)
-    {
-        const auto range = effectiveSongLoopRange();
-        // A tick right at the loop end is still inside the loop.
-        bypassed = range.lengthTicks > 0 && at > range.startTick + range.lengthTicks;
-    }
-    if (bypassed == songLoopPlaybackBypassed)
-        return false;
-    songLoopPlaybackBypassed = bypassed;
-    return true;
-}
 
 void PadAuditionEngine::refreshSequencerSongLoopPlaybackBypassForTick(std::int64_t tick)
 {
-    if (! updateSequencerSongLoopPlaybackBypassForTick(tick))
-        return;
-    publishTimelineAudioLoopMode();
-    if (playbackSourceKind == SequencerPlaybackSourceKind::song)
-        publishActiveSequencerPatternSnapshot();
+    sequencerPlayback.refreshLoopBypassForTick(tick);
 }
 
 // Tempo and signature --------------------------------------------------------------------
@@ -176,58 +131,42 @@ std::int64_t PadAuditionEngine::getSequencerCountInRemainingTicks() const
 
 sequencer::SequencerPatternEngine& PadAuditionEngine::sequencerPatternEngine()
 {
-    return patternEngine;
+    return sequencerPlayback.patterns();
 }
 
 const sequencer::SequencerPatternEngine& PadAuditionEngine::sequencerPatternEngine() const
 {
-    return patternEngine;
+    return sequencerPlayback.patterns();
 }
 
 sequencer::SequencerSequenceEngine& PadAuditionEngine::sequencerSequenceEngine()
 {
-    return sequenceEngine;
+    return sequencerPlayback.sequences();
 }
 
 const sequencer::SequencerSequenceEngine& PadAuditionEngine::sequencerSequenceEngine() const
 {
-    return sequenceEngine;
+    return sequencerPlayback.sequences();
 }
 
 sequencer::SequencerArrangementEngine& PadAuditionEngine::sequencerArrangement()
 {
-    return arrangementEngine;
+    return sequencerPlayback.arrangement();
 }
 
 const sequencer::SequencerArrangementEngine& PadAuditionEngine::sequencerArrangement() const
 {
-    return arrangementEngine;
+    return sequencerPlayback.arrangement();
 }
 
 sequencer::SequencerArrangementEngine& PadAuditionEngine::getSequencerArrangement()
 {
-    return arrangementEngine;
+    return sequencerPlayback.arrangement();
 }
 
 const sequencer::SequencerArrangementEngine& PadAuditionEngine::getSequencerArrangement() const
 {
-    return arrangementEngine;
-}
-
-// Default sequence -----------------------------------------------------------------------
-
-void PadAuditionEngine::ensureDefaultSequencerSequence()
-{
-    std::uint8_t number = 0;
-    if (sequenceEngine.hasSequence(1))
-        number = 1;
-    else if (sequenceEngine.getSequenceCount() > 0)
-        number = sequenceEngine.getSequenceNumberAt(0);
-    else
-        number = sequenceEngine.createSequence("SEQUENCE 1");
-
-    if (sequencer::isValidSequenceNumber(number))
-        setSequencerPlaybackSequenceNumber(number);
+    return sequencerPlayback.arrangement();
 }
 
 } // namespace nolk::audio

@@ -25,17 +25,17 @@ PadResampleRenderResult failure(std::string message)
 }
 
 // Deletes the file on every way out unless the render hands it over.
-class FileRemover
+class ResampleFileRemover
 {
 public:
-    explicit FileRemover(juce::File fileToRemove) : file(std::move(fileToRemove)) {}
-    ~FileRemover()
+    explicit ResampleFileRemover(juce::File fileToRemove) : file(std::move(fileToRemove)) {}
+    ~ResampleFileRemover()
     {
         if (armed)
             file.deleteFile();
     }
-    FileRemover(const FileRemover&) = delete;
-    FileRemover& operator=(const FileRemover&) = delete;
+    ResampleFileRemover(const ResampleFileRemover&) = delete;
+    ResampleFileRemover& operator=(const ResampleFileRemover&) = delete;
     void disarm() noexcept { armed = false; }
 
 private:
@@ -245,7 +245,7 @@ PadResampleRenderResult PadResampleRenderer::render(const PadResampleRenderReque
     const auto created = PrivateTemporaryFolder(temporaryFolder).createUniqueFile("wav");
     if (! created)
         return failure("Could not create a temporary file for the resampled pad.");
-    FileRemover remover(*created);
+    ResampleFileRemover remover(*created);
 
     auto stream = std::make_unique<juce::FileOutputStream>(*created, outputStreamBufferBytes);
     if (! stream->openedOk())

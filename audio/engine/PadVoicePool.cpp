@@ -93,7 +93,7 @@ bool PadVoicePool::startHit(const PreparedPadPlayback& playback, const PadTrigge
     if (start.muteGroup != 0)
         forceKillVoicesOfMuteGroup(start.muteGroup);
 
-    start.triggerSequence = nextTriggerSerial();
+    start.triggerSequence = serials.next();
     start.sourceSampleRate = playback.sourceSampleRate;
     start.hostSampleRate = hostSampleRate;
     start.triggerKey = trigger.triggerKey;

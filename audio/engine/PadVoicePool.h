@@ -3,6 +3,7 @@
 #include "audio/engine/MixerChannelRoute.h"
 #include "audio/engine/PadAuditionVoice.h"
 #include "audio/engine/PadTriggerRequest.h"
+#include "audio/engine/PadTriggerSerials.h"
 #include "audio/engine/PreparedPadPlayback.h"
 #include "domain/PadTrackId.h"
 
@@ -36,8 +37,8 @@ public:
     // room. Instruments are not voices of this pool.
     bool startHit(const PreparedPadPlayback& playback, const PadTriggerRequest& trigger, double hostSampleRate);
     // The trigger order shared with the instrument notes: every hit and note takes the next.
-    std::uint32_t nextTriggerSerial() noexcept { return ++triggerSerial; }
-    std::uint32_t lastTriggerSerial() const noexcept { return triggerSerial; }
+    PadTriggerSerials& triggerSerials() noexcept { return serials; }
+    std::uint32_t lastTriggerSerial() const noexcept { return serials.last(); }
 
     // Calls visit(voice) for each listed voice, ended or not.
     template <typename Visit>
@@ -96,7 +97,7 @@ private:
     std::vector<PadAuditionVoice> voices; // never resized after construction
     std::vector<std::size_t> listed;
     std::size_t searchStart { 0 };
-    std::uint32_t triggerSerial { 0 };
+    PadTriggerSerials serials;
 };
 
 } // namespace nolk::audio

@@ -43,6 +43,9 @@ public:
     // nothing is cached. An allocation failure propagates.
     std::optional<PreparedAudioCacheEntry> prepare(const PadAuditionRequest& request);
 
+    // Any thread: the settings, fixed at construction.
+    const PreparedAudioCacheSettings& decodeSettings() const noexcept { return settings; }
+
     // The same preparation without this cache: any thread, nothing kept.
     static std::optional<PreparedAudioCacheEntry> prepareUncached(const PadAuditionRequest& request,
                                                                   const PreparedAudioCacheSettings& settings);

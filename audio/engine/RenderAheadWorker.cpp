@@ -1,0 +1,248 @@
+#include "audio/engine/RenderAheadWorker.h"
+
+#include "audio/engine/AudioEngineHealth.h"
+#include "audio/engine/AudioRenderGate.h"
+
+#include <chrono>
+
+namespace nolk::audio
+{
+
+namespace
+{
+constexpr auto workerIdleSleep = std::chrono::milliseconds(2);
+constexpr auto workerAheadSleep = std::chrono::milliseconds(1);
+} // namespace
+
+RenderAheadWorker::RenderAheadWorker(bool renderAhead, bool ownThread, AudioRenderGate& gate,
+                                     AudioEngineHealth& health, RenderAheadGraph& graph) noexcept
+    : renderAheadMode(renderAhead), ownsThread(ownThread), renderGate(gate), engineHealth(health), renderGraph(graph)
+{
+}
+
+RenderAheadWorker::~RenderAheadWorker()
+{
+    stop();
+}
+
+// Message thread and any thread ---------------------------------------------------------------
+
+void RenderAheadWorker::stopIfDeviceBlocksReach(int size) noexcept
+{
+    if (renderGate.deviceBlockSize() >= size)
+        withdraw();
+}
+
+void RenderAheadWorker::withdraw() noexcept
+{
+    active.store(false);
+    engaged.store(false);
+}
+
+void RenderAheadWorker::requestFlush() noexcept
+{
+    flushCount.fetch_add(1);
+    flushRequested.store(true);
+}
+
+void RenderAheadWorker::requestLowLatencyBypass() noexcept
+{
+    bypassBlocks.store(lowLatencyBypassHoldBlocks);
+    active.store(false);
+    requestFlush();
+}
+
+// While no block renders ------------------------------------------------------------------------
+
+void RenderAheadWorker::prepare(int numChannels)
+{
+    active.store(false);
+    engaged.store(false);
+    workerRendering.store(false);
+    flushRequested.store(false);
+    fadeInSamples = 0;
+    fifo.reset();
+
+    if (renderAheadMode)
+    {
+        const int channelCount = std::max(numChannels, 0);
+        const int frames = std::max({ 1, processBlockSize.load(), renderGate.deviceBlockSize() });
+        fifoChannels.store(channelCount);
+        fifo.prepare(channelCount);
+        scratch.setSize(channelCount, frames, false, true, false);
+        scratch.clear();
+    }
+    else
+    {
+        fifoChannels.store(0);
+        fifo.prepare(0);
+        scratch.setSize(0, 0);
+    }
+}
+
+void RenderAheadWorker::start()
+{
+    if (thread.joinable())
+        return;
+    stopRequested.store(false);
+    if (! ownsThread)
+        return; // the owner runs the worker's steps
+    thread = std::thread([this] { threadMain(); });
+}
+
+void RenderAheadWorker::stop()
+{
+    active.store(false);
+    stopRequested.store(true);
+    if (thread.joinable())
+        thread.join();
+    workerRendering.store(false);
+    engaged.store(false);
+}
+
+// Device callback -------------------------------------------------------------------------------
+
+bool RenderAheadWorker::lowLatencyBypassActive(bool inputsWanted) const noexcept
+{
+    return bypassBlocks.load() > 0 || inputsWanted;
+}
+
+bool RenderAheadWorker::canPlay(bool inputsWanted, int numChannels, int numSamples) const
+{
+    if (! renderAheadMode || numChannels < 1 || numSamples < 1)
+        return false;
+    const int blockSize = processBlockSize.load();
+    if (blockSize <= numSamples || blockSize > largestBlockSize)
+        return false;
+    if (lowLatencyBypassActive(inputsWanted))
+        return false;
+    if (numChannels > fifoChannels.load())
+        return false;
+    return renderGraph.canPlayAhead(numChannels, blockSize);
+}
+
+RenderAheadWorker::Answer RenderAheadWorker::answerCallback(bool inputsWanted, juce::AudioBuffer<float>& output,
+                                                            int numSamples)
+{
+    if (canPlay(inputsWanted, output.getNumChannels(), numSamples))
+    {
+        if (! engaged.exchange(true))
+        {
+            // From direct to render-ahead: whatever waits in the FIFO is from an earlier run.
+            active.store(false);
+            fifo.discardReady();
+            flushRequested.store(false);
+            fadeInSamples = 0;
+        }
+        active.store(true);
+
+        if (flushRequested.exchange(false))
+        {
+            fifo.discardReady();
+            fadeInSamples = numSamples;
+            return Answer::silence;
+        }
+        if (fifo.read(output, numSamples, fadeInSamples))
+        {
+            engineHealth.countRenderAheadBlockConsumed();
+            return Answer::played;
+        }
+        engineHealth.countRenderAheadUnderrun();
+        return Answer::silence;
+    }
+
+    if (lowLatencyBypassActive(inputsWanted))
+    {
+        fifo.discardReady();
+        flushRequested.store(false);
+        fadeInSamples = 0;
+    }
+    active.store(false);
+    engaged.store(false);
+    if (workerRendering.load())
+    {
+        // The worker is inside the graph: a silent block rather than two renders at once.
+        engineHealth.countRenderAheadUnderrun();
+        return Answer::silence;
+    }
+    return Answer::direct;
+}
+
+void RenderAheadWorker::noteDirectBlock(bool liveWork) noexcept
+{
+    if (liveWork)
+    {
+        bypassBlocks.store(lowLatencyBypassHoldBlocks);
+        return;
+    }
+    auto remaining = bypassBlocks.load();
+    while (remaining > 0 && ! bypassBlocks.compare_exchange_weak(remaining, remaining - 1))
+    {
+    }
+}
+
+// Worker ----------------------------------------------------------------------------------------
+
+bool RenderAheadWorker::shouldRun() const
+{
+    if (renderGate.reprepareInProgress() || ! renderAheadMode || ! active.load())
+        return false;
+    const int blockSize = processBlockSize.load();
+    // The buffers must have been prepared for this size: it may have grown since.
+    return blockSize > 0 && blockSize <= largestBlockSize && renderGate.deviceBlockSize() < blockSize
+           && fifoChannels.load() > 0 && blockSize <= scratch.getNumSamples() && renderGraph.canRenderAhead(blockSize);
+}
+
+void RenderAheadWorker::threadMain()
+{
+    while (! stopRequested.load())
+    {
+        switch (runStep())
+        {
+            case Step::waiting: std::this_thread::sleep_for(workerIdleSleep); break;
+            case Step::ahead: std::this_thread::sleep_for(workerAheadSleep); break;
+            case Step::rendered:
+            case Step::discarded: break;
+        }
+    }
+    workerRendering.store(false);
+}
+
+RenderAheadWorker::Step RenderAheadWorker::runStep()
+{
+    if (! shouldRun())
+        return Step::waiting;
+    const int blockSize = processBlockSize.load();
+    if (fifo.readyFrames() >= std::min(blockSize, RenderAheadFifo::capacity - 1) || fifo.freeFrames() < blockSize)
+        return Step::ahead;
+    return cycle(blockSize);
+}
+
+// One block into the FIFO, unless it went stale while it rendered.
+RenderAheadWorker::Step RenderAheadWorker::cycle(int blockSize)
+{
+    const AudioRenderGate::InFlight inFlight(renderGate);
+    const auto generation = flushCount.load();
+
+    workerRendering.store(true);
+    // Checked after the mark: a callback that cleared the permission before sees the mark.
+    if (renderGate.reprepareInProgress() || ! active.load())
+    {
+        workerRendering.store(false);
+        return Step::discarded;
+    }
+
+    renderGraph.renderBlockAhead(scratch, blockSize);
+    workerRendering.store(false);
+
+    // A block rendered across a flush, a stop or a loss of permission is dropped.
+    if (stopRequested.load() || flushCount.load() != generation || ! active.load())
+        return Step::discarded;
+    const int channelCount = std::min(fifoChannels.load(), scratch.getNumChannels());
+    if (! fifo.write(scratch, channelCount, blockSize))
+        return Step::ahead; // no room after all: tried again after a pause
+    engineHealth.countRenderAheadBlockRendered();
+    return Step::rendered;
+}
+
+} // namespace nolk::audio

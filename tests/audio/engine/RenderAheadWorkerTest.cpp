@@ -1,0 +1,225 @@
+// The render-ahead worker alone, over a graph that writes numbered frames: the worker fills the
+// FIFO, the device callback drains it frame for frame, and whatever needs an immediate answer
+// sends the callback back to rendering directly. The worker's steps run on the test's thread.
+#include "audio/engine/RenderAheadWorker.h"
+
+#include "audio/engine/AudioEngineHealth.h"
+#include "audio/engine/AudioRenderGate.h"
+#include "tests/support/RenderAheadWorkerTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace nolk::audio
+{
+namespace
+{
+
+constexpr int aheadBlock = 256;
+constexpr int callbackBlock = 64;
+
+using WorkerAnswer = RenderAheadWorker::Answer;
+using WorkerStep = RenderAheadWorker::Step;
+
+// Frame n of everything it renders is n + 1 (on both channels), counted over all its renders.
+class NumberingGraph final : public RenderAheadGraph
+{
+public:
+    bool mayPlay { true };
+    bool mayRender { true };
+    std::function<void()> whileRendering;
+    int framesRendered { 0 };
+
+    bool canPlayAhead(int, int) const override { return mayPlay; }
+    bool canRenderAhead(int) const override { return mayRender; }
+    void renderBlockAhead(juce::AudioBuffer<float>& block, int blockSize) override
+    {
+        for (int frame = 0; frame < blockSize; ++frame)
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                block.setSample(channel, frame, static_cast<float>(framesRendered + frame + 1));
+        framesRendered += blockSize;
+        if (whileRendering)
+            whileRendering();
+    }
+};
+
+// A worker in render-ahead mode for a device of 64-frame blocks, rendering 256 frames ahead.
+class RenderAheadRig
+{
+public:
+    RenderAheadRig()
+    {
+        gate.setDeviceBlockSize(callbackBlock);
+        worker.setProcessBlockSize(aheadBlock, [this] { ++sizeChanges; });
+        worker.prepare(2);
+        worker.start();
+    }
+
+    // One device block into the output; the answer.
+    WorkerAnswer callback(bool inputsWanted = false)
+    {
+        output.clear();
+        return worker.answerCallback(inputsWanted, output, callbackBlock);
+    }
+
+    // The callback engaged and one block rendered ahead, ready to be played.
+    void engageWithABlockReady()
+    {
+        ASSERT_EQ(callback(), WorkerAnswer::silence); // engaging: nothing rendered yet
+        ASSERT_EQ(worker.runStep(), WorkerStep::rendered);
+        ASSERT_EQ(worker.readyFrames(), aheadBlock);
+    }
+
+    float firstFrame() const { return output.getSample(0, 0); }
+
+    AudioRenderGate gate;
+    AudioEngineHealth health;
+    NumberingGraph graph;
+    RenderAheadWorker worker { true, false, gate, health, graph };
+    juce::AudioBuffer<float> output { 2, callbackBlock };
+    int sizeChanges { 0 };
+};
+
+TEST(RenderAheadWorker, FillsTheFifoThatTheCallbackPlaysFrameForFrame)
+{
+    RenderAheadRig rig;
+    EXPECT_EQ(rig.sizeChanges, 1);
+    EXPECT_EQ(rig.worker.runStep(), WorkerStep::waiting) << "nothing renders before a callback engages";
+    rig.engageWithABlockReady();
+    EXPECT_EQ(rig.worker.runStep(), WorkerStep::ahead) << "one block ahead is enough";
+
+    for (int block = 0; block < aheadBlock / callbackBlock; ++block)
+    {
+        SCOPED_TRACE(block);
+        ASSERT_EQ(rig.callback(), WorkerAnswer::played);
+        for (int frame = 0; frame < callbackBlock; ++frame)
+        {
+            const auto expected = static_cast<float>(block * callbackBlock + frame + 1);
+            ASSERT_EQ(rig.output.getSample(0, frame), expected);
+            ASSERT_EQ(rig.output.getSample(1, frame), expected);
+        }
+    }
+    EXPECT_EQ(rig.callback(), WorkerAnswer::silence) << "an empty FIFO is an underrun, not a direct render";
+
+    // The worker goes on where the graph left off.
+    ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
+    ASSERT_EQ(rig.callback(), WorkerAnswer::played);
+    EXPECT_EQ(rig.firstFrame(), static_cast<float>(aheadBlock + 1));
+}
+
+TEST(RenderAheadWorker, WhatNeedsAnImmediateAnswerSendsTheCallbackBackToRenderingDirectly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderAheadRig&)> change;
+        bool inputsWanted;
+        WorkerAnswer answer;
+        bool fifoKept;
+    };
+    const Case cases[] = {
+        { "nothing changed", [](RenderAheadRig&) {}, false, WorkerAnswer::played, true },
+        { "the graph may not play ahead", [](RenderAheadRig& r) { r.graph.mayPlay = false; }, false, WorkerAnswer::direct,
+          true },
+        { "the routing takes the device inputs", [](RenderAheadRig&) {}, true, WorkerAnswer::direct, false },
+        { "a live sound asked for a bypass", [](RenderAheadRig& r) { r.worker.requestLowLatencyBypass(); }, false,
+          WorkerAnswer::direct, false },
+        { "the graph is inside a worker render",
+          [](RenderAheadRig& r) {
+              r.graph.mayPlay = false;
+              RenderAheadWorkerTestAccess::setWorkerRendering(r.worker, true);
+          },
+          false, WorkerAnswer::silence, true },
+        { "what was rendered is stale", [](RenderAheadRig& r) { r.worker.requestFlush(); }, false, WorkerAnswer::silence,
+          false },
+        { "the worker was withdrawn, as for a re-preparation", [](RenderAheadRig& r) { r.worker.withdraw(); }, false,
+          WorkerAnswer::silence, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderAheadRig rig;
+        rig.engageWithABlockReady();
+        c.change(rig);
+        EXPECT_EQ(rig.callback(c.inputsWanted), c.answer);
+        EXPECT_EQ(rig.worker.readyFrames() > 0, c.fifoKept);
+        // A callback that renders directly leaves the worker without permission to render.
+        if (c.answer == WorkerAnswer::direct)
+        {
+            EXPECT_EQ(rig.worker.runStep(), WorkerStep::waiting);
+        }
+    }
+}
+
+TEST(RenderAheadWorker, ABypassHoldsForItsBlocksAfterTheLastLiveSound)
+{
+    RenderAheadRig rig;
+    rig.engageWithABlockReady();
+    rig.worker.requestLowLatencyBypass();
+    EXPECT_EQ(rig.worker.lowLatencyBypassBlocks(), RenderAheadWorker::lowLatencyBypassHoldBlocks);
+    ASSERT_EQ(rig.callback(), WorkerAnswer::direct);
+    rig.worker.noteDirectBlock(true); // still sounding: the hold starts over
+    for (int block = 0; block < RenderAheadWorker::lowLatencyBypassHoldBlocks; ++block)
+    {
+        ASSERT_EQ(rig.callback(), WorkerAnswer::direct) << block;
+        rig.worker.noteDirectBlock(false);
+    }
+    EXPECT_EQ(rig.worker.lowLatencyBypassBlocks(), 0);
+    EXPECT_EQ(rig.callback(), WorkerAnswer::silence) << "engaging again starts from an empty FIFO";
+    ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
+    EXPECT_EQ(rig.callback(), WorkerAnswer::played);
+}
+
+TEST(RenderAheadWorker, DropsABlockRenderedAcrossAFlushOrALossOfPermission)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderAheadRig&)> whileRendering;
+        WorkerStep step;
+        int frames;
+    };
+    const Case cases[] = {
+        { "nothing happened", [](RenderAheadRig&) {}, WorkerStep::rendered, aheadBlock },
+        { "a flush", [](RenderAheadRig& r) { r.worker.requestFlush(); }, WorkerStep::discarded, 0 },
+        { "a withdrawal", [](RenderAheadRig& r) { r.worker.withdraw(); }, WorkerStep::discarded, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderAheadRig rig;
+        ASSERT_EQ(rig.callback(), WorkerAnswer::silence);
+        rig.graph.whileRendering = [&] { c.whileRendering(rig); };
+        EXPECT_EQ(rig.worker.runStep(), c.step);
+        EXPECT_EQ(rig.worker.readyFrames(), c.frames);
+    }
+
+    // A graph that may not render keeps the worker waiting.
+    RenderAheadRig rig;
+    rig.graph.mayRender = false;
+    ASSERT_EQ(rig.callback(), WorkerAnswer::silence);
+    EXPECT_EQ(rig.worker.runStep(), WorkerStep::waiting);
+    EXPECT_EQ(rig.graph.framesRendered, 0);
+}
+
+TEST(RenderAheadWorkerOutsideItsMode, NeverRendersAheadNorPlays)
+{
+    AudioRenderGate gate;
+    gate.setDeviceBlockSize(callbackBlock);
+    AudioEngineHealth health;
+    NumberingGraph graph;
+    RenderAheadWorker worker { false, false, gate, health, graph };
+    int changes = 0;
+    worker.setProcessBlockSize(aheadBlock, [&changes] { ++changes; });
+    worker.prepare(2);
+    EXPECT_EQ(worker.getProcessBlockSize(), 0);
+    EXPECT_EQ(changes, 0);
+    juce::AudioBuffer<float> output(2, callbackBlock);
+    EXPECT_EQ(worker.answerCallback(false, output, callbackBlock), WorkerAnswer::direct);
+    EXPECT_EQ(worker.runStep(), WorkerStep::waiting);
+    EXPECT_EQ(graph.framesRendered, 0);
+}
+
+} // namespace
+} // namespace nolk::audio

@@ -1,0 +1,199 @@
+// The sequencer's playback alone, without an engine: the snapshot it hands the scheduler for the
+// source that plays and for a listen selection, what it asks of the engine around it (releases
+// of the sequencer's voices, a changed song loop), the song loop that follows the content in
+// whole bars, and the pad table the rendering thread holds during a block.
+#include "audio/engine/SequencerPlayback.h"
+
+#include "audio/engine/TransportTiming.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace nolk::audio
+{
+namespace
+{
+
+using SourceKind = SequencerPlaybackSourceKind;
+
+class CountingEffects final : public SequencerPlayback::Effects
+{
+public:
+    int releases { 0 };
+    int loopChanges { 0 };
+
+    void postSequencerVoiceRelease() override { ++releases; }
+    void songLoopChanged() override { ++loopChanges; }
+};
+
+class SequencerPlaybackTest : public ::testing::Test
+{
+protected:
+    SequencerPlaybackTest()
+    {
+        // A pattern of one bar with hits on pads 3 and 5, placed twice on the timeline as detached
+        // clips, one per pad; each id kept is the first clip of its placement, pad 3's.
+        patternId = playback->patterns().createPattern(0, "P");
+        sequencer::PadEventDefaults defaults;
+        playback->patterns().addEvent(patternId, 3, 0, defaults);
+        playback->patterns().addEvent(patternId, 5, 192, defaults);
+        firstClip = playback->arrangement().createDetachedPatternClips(playback->patterns(), patternId, 0, 384);
+        secondClip = playback->arrangement().createDetachedPatternClips(playback->patterns(), patternId, 1536, 384);
+    }
+
+    const sequencer::PatternPlaybackSnapshot& scheduled() const { return playback->lastBuiltSnapshot(); }
+
+    CountingEffects effects;
+    TransportTiming timing;
+    // The pad table and its three slots are large.
+    std::unique_ptr<SequencerPlayback> playback = std::make_unique<SequencerPlayback>(effects, timing);
+    std::uint64_t patternId { 0 };
+    std::uint64_t firstClip { 0 };
+    std::uint64_t secondClip { 0 };
+};
+
+TEST_F(SequencerPlaybackTest, TheSchedulerGetsTheTriggersOfWhatPlaysAndEachSwitchReleasesTheVoicesOnce)
+{
+    ASSERT_NE(firstClip, 0u);
+    ASSERT_NE(secondClip, 0u);
+    struct Step
+    {
+        const char* name;
+        std::function<bool(SequencerPlayback&)> choose;
+        bool accepted;
+        SourceKind kind;
+        int triggers; // note-ons and note-offs the scheduler was handed
+        bool timelineAudio;
+        int releases; // of the sequencer's voices, counted from the start
+    };
+    const std::uint64_t first[] = { firstClip };
+    const std::uint64_t both[] = { secondClip, firstClip, secondClip, 0 };
+    const std::uint64_t unknown[] = { 999 };
+    const Step steps[] = {
+        { "the pattern", [this](SequencerPlayback& p) { return p.setPatternId(patternId); }, true, SourceKind::pattern, 4,
+          false, 1 },
+        { "the same pattern again", [this](SequencerPlayback& p) { return p.setPatternId(patternId); }, true,
+          SourceKind::pattern, 4, false, 1 },
+        { "a pattern that is not there", [](SequencerPlayback& p) { return p.setPatternId(999); }, false, SourceKind::pattern,
+          4, false, 1 },
+        { "the whole arrangement", [](SequencerPlayback& p) { return p.setArrangementSong(); }, true, SourceKind::song, 8,
+          true, 2 },
+        { "one pad clip", [&](SequencerPlayback& p) { return p.listenToPadClips(first, 1); }, true, SourceKind::song, 2,
+          false, 3 },
+        { "both clips, each once", [&](SequencerPlayback& p) { return p.listenToPadClips(both, 4); }, true, SourceKind::song,
+          4, false, 4 },
+        { "only clips that are not there", [&](SequencerPlayback& p) { return p.listenToPadClips(unknown, 1); }, false,
+          SourceKind::song, 4, false, 4 },
+        { "the timeline's audio alone", [](SequencerPlayback& p) { return p.listenToAudioOnly(); }, true, SourceKind::song, 0,
+          true, 5 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.choose(*playback), step.accepted);
+        EXPECT_EQ(playback->sourceKind(), step.kind);
+        EXPECT_EQ(scheduled().triggerCount, step.triggers);
+        EXPECT_EQ(playback->timelineAudioEnabled(), step.timelineAudio);
+        EXPECT_EQ(effects.releases, step.releases);
+    }
+    EXPECT_EQ(playback->listenPadClipIds(), std::vector<std::uint64_t> {}) << "listening to audio ends the clips'";
+
+    playback->clearSource();
+    EXPECT_EQ(playback->sourceKind(), SourceKind::none);
+    EXPECT_EQ(effects.releases, 6);
+    EXPECT_FALSE(playback->timelineAudioEnabled());
+}
+
+TEST_F(SequencerPlaybackTest, TheSongLoopFollowsTheContentInWholeBarsUntilARangeIsSet)
+{
+    // The content ends at 1920, five bars of 4/4; in 6/8 bars of 288 ticks it takes seven.
+    struct Case
+    {
+        int numerator;
+        int denominator;
+        std::int64_t loopLength;
+    };
+    for (const Case c : { Case { 4, 4, 1920 }, Case { 6, 8, 2016 }, Case { 3, 4, 2016 } })
+    {
+        SCOPED_TRACE(c.numerator * 10 + c.denominator);
+        ASSERT_TRUE(timing.setSignature(c.numerator, c.denominator));
+        const auto range = playback->effectiveLoopRange();
+        EXPECT_EQ(range.startTick, 0);
+        EXPECT_EQ(range.lengthTicks, c.loopLength);
+    }
+    ASSERT_TRUE(timing.setSignature(4, 4));
+
+    EXPECT_FALSE(playback->clipLoopRange().loopEnabled);
+    playback->setLoopEnabled(true);
+    playback->setLoopEnabled(true);
+    EXPECT_EQ(effects.loopChanges, 1) << "only a change is reported";
+    EXPECT_TRUE(playback->loopInEffect());
+    EXPECT_TRUE(playback->clipLoopRange().loopEnabled);
+    EXPECT_EQ(playback->clipLoopRange().loopLengthTicks, 1920);
+
+    // A playhead right at the loop's end is still inside it; one past it bypasses the loop.
+    EXPECT_FALSE(playback->updateLoopBypassForTick(1920));
+    EXPECT_FALSE(playback->isLoopBypassed());
+    EXPECT_TRUE(playback->updateLoopBypassForTick(1921));
+    EXPECT_TRUE(playback->isLoopBypassed());
+    EXPECT_FALSE(playback->loopInEffect());
+    EXPECT_FALSE(playback->clipLoopRange().loopEnabled);
+    EXPECT_TRUE(playback->updateLoopBypassForTick(0)) << "back inside, the loop holds again";
+    EXPECT_TRUE(playback->loopInEffect());
+
+    playback->setLoopRange(384, 768);
+    playback->setLoopRange(384, 768);
+    EXPECT_EQ(effects.loopChanges, 2);
+    EXPECT_TRUE(playback->isLoopRangeCustom());
+    EXPECT_EQ(playback->effectiveLoopRange().startTick, 384);
+    EXPECT_EQ(playback->effectiveLoopRange().lengthTicks, 768);
+    EXPECT_EQ(playback->clipLoopRange().loopStartTick, 384);
+
+    // The song played with the loop in effect is scheduled looping over its range.
+    ASSERT_TRUE(playback->setArrangementSong());
+    EXPECT_EQ(scheduled().loopStartTick, 384);
+    EXPECT_EQ(scheduled().loopLengthTicks, 768);
+}
+
+TEST_F(SequencerPlaybackTest, TheRenderingThreadHoldsThePadTableItTookUntilItReleasesIt)
+{
+    PreparedPadPlayback first;
+    first.valid = true;
+    first.pitchSemitones = 1;
+    playback->setPad(7, first);
+    playback->setPad(-1, first);
+    playback->setPad(sequencer::globalPadCount, first);
+    EXPECT_EQ(playback->heldPad(7), nullptr) << "nothing held before a block takes the table";
+
+    playback->takePads();
+    ASSERT_NE(playback->heldPad(7), nullptr);
+    EXPECT_EQ(playback->heldPad(7)->pitchSemitones, 1);
+    EXPECT_EQ(playback->heldPad(-1), nullptr);
+    EXPECT_EQ(playback->heldPad(sequencer::globalPadCount), nullptr);
+
+    // Published during the block: the held table stays as it was until the next block.
+    PreparedPadPlayback second = first;
+    second.pitchSemitones = 2;
+    playback->setPad(7, second);
+    playback->setPad(7, second);
+    EXPECT_EQ(playback->heldPad(7)->pitchSemitones, 1);
+    EXPECT_EQ(playback->pad(7).pitchSemitones, 2);
+    playback->releasePads();
+    EXPECT_EQ(playback->heldPad(7), nullptr);
+
+    playback->takePads();
+    EXPECT_EQ(playback->heldPad(7)->pitchSemitones, 2);
+    playback->releasePads();
+
+    // Stored without republishing the song: the next block still sees it.
+    playback->storePad(7, first);
+    playback->takePads();
+    EXPECT_EQ(playback->heldPad(7)->pitchSemitones, 1);
+    playback->releasePads();
+}
+
+} // namespace
+} // namespace nolk::audio
