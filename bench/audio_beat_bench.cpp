@@ -20,7 +20,9 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -84,14 +86,26 @@ void renderBeat(benchmark::State& state, DrumBeatScenario (*makeBeat)(const juce
         juce::AudioBuffer<float> output(2, blockSize);
         std::array<float*, 2> outputs { output.getWritePointer(0), output.getWritePointer(1) };
         const juce::AudioIODeviceCallbackContext context {};
-        double checksum = 0.0;
+        // An exact hash of the output that a changed bit (the sign and zero's sign too) or two
+        // samples trading places changes: the sum, modulo 2^64, of each sample's bit pattern mixed
+        // with its channel and frame. The sum does not depend on the order it is taken in, and it
+        // costs a few integer operations a sample beside the render.
+        std::uint64_t hash = 0;
         for (std::int64_t frame = 0; frame < totalFrames; frame += blockSize)
         {
             const auto frames = static_cast<int>(std::min<std::int64_t>(blockSize, totalFrames - frame));
             engine->audioDeviceIOCallbackWithContext(nullptr, 0, outputs.data(), 2, frames, context);
-            for (int channel = 0; channel < 2; ++channel)
+            for (std::uint64_t channel = 0; channel < 2; ++channel)
+            {
+                const float* samples = outputs[channel];
                 for (int i = 0; i < frames; ++i)
-                    checksum += std::abs(static_cast<double>(outputs[static_cast<std::size_t>(channel)][i]));
+                {
+                    std::uint32_t bits = 0;
+                    std::memcpy(&bits, samples + i, sizeof bits);
+                    const auto place = (static_cast<std::uint64_t>(frame + i) << 1) | channel;
+                    hash += (bits ^ (place * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+                }
+            }
         }
         const auto rendered = Clock::now();
         engine->audioDeviceStopped();
@@ -110,7 +124,9 @@ void renderBeat(benchmark::State& state, DrumBeatScenario (*makeBeat)(const juce
         state.counters["wholeRealTimeFactor"] = audioSeconds / secondsBetween(started, finished);
         state.counters["voiceFrames"] = beat.voiceFrames(totalFrames);
         state.counters["voiceExhaustions"] = static_cast<double>(health.voiceExhaustions);
-        state.counters["outputChecksum"] = checksum;
+        // A double holds 32 bits exactly, so the hash goes out in two halves.
+        state.counters["outputHashHigh"] = static_cast<double>(hash >> 32);
+        state.counters["outputHashLow"] = static_cast<double>(hash & 0xffffffffULL);
     }
     state.counters["peakResidentMiB"] = peakResidentMiB();
     folder.deleteRecursively();

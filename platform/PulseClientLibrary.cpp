@@ -1,22 +1,15 @@
 #include "platform/PulseClientLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/SharedLibraryFunctions.h"
 
 namespace nolk::platform
 {
 
 namespace
 {
-template <typename Function>
-bool bindPulseFunction(void* library, Function& function, const char* name) noexcept
+bool bindPulseClientLibrary(SharedLibrarySymbols& symbols, PulseClientLibrary& functions) noexcept
 {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
-bool bindPulseClientLibrary(void* library, PulseClientLibrary& functions) noexcept
-{
-#define NOLK_BIND_PULSE(name) bindPulseFunction(library, functions.name, "pa_" #name)
+#define NOLK_BIND_PULSE(name) symbols.bind(functions.name, "pa_" #name)
     return NOLK_BIND_PULSE(threaded_mainloop_new) && NOLK_BIND_PULSE(threaded_mainloop_free)
            && NOLK_BIND_PULSE(threaded_mainloop_start) && NOLK_BIND_PULSE(threaded_mainloop_stop)
            && NOLK_BIND_PULSE(threaded_mainloop_lock) && NOLK_BIND_PULSE(threaded_mainloop_unlock)
@@ -35,20 +28,12 @@ bool bindPulseClientLibrary(void* library, PulseClientLibrary& functions) noexce
 #undef NOLK_BIND_PULSE
 }
 
-const PulseClientLibrary* openPulseClientLibrary() noexcept
-{
-    // The soname of the runtime package; never closed, as its threads may outlive any one user.
-    void* const library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return nullptr;
-    static PulseClientLibrary functions;
-    return bindPulseClientLibrary(library, functions) ? &functions : nullptr;
-}
 } // namespace
 
 const PulseClientLibrary* pulseClientLibrary() noexcept
 {
-    static const PulseClientLibrary* const library = openPulseClientLibrary();
+    static const auto* const library =
+        openSharedLibraryTable<PulseClientLibrary>("libpulse.so.0", &bindPulseClientLibrary).functions;
     return library;
 }
 

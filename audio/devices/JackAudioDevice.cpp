@@ -20,7 +20,7 @@ juce::StringArray portsOfClient(jack_client_t* client, const juce::String& peerC
     juce::StringArray names;
     if (client == nullptr || peerClient.isEmpty())
         return names;
-    if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+    if (const char** ports = jackLibrary().get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
     {
         for (auto** port = ports; *port != nullptr; ++port)
         {
@@ -28,7 +28,7 @@ juce::StringArray portsOfClient(jack_client_t* client, const juce::String& peerC
             if (name.upToFirstOccurrenceOf(":", false, false) == peerClient)
                 names.add(name);
         }
-        jack_free(ports);
+        jackLibrary().free(ports);
     }
     return names;
 }
@@ -85,14 +85,17 @@ bool JackAudioDevice::connect()
     noticeThread = opened.noticeThread;
     if (client == nullptr)
     {
-        lastError = "JACK server not running";
+        // A missing or unusable client library is not a missing server: say which it is.
+        lastError = platform::jackClientLibrary() == nullptr
+                        ? "JACK client library unavailable: " + juce::String(platform::jackClientLibraryFailure())
+                        : juce::String("JACK server not running");
         return false;
     }
     lastError.clear();
     serverGone.store(false);
     blockSerial.store(0);
-    sampleRate = static_cast<double>(jack_get_sample_rate(client));
-    bufferSize = static_cast<int>(jack_get_buffer_size(client));
+    sampleRate = static_cast<double>(jackLibrary().get_sample_rate(client));
+    bufferSize = static_cast<int>(jackLibrary().get_buffer_size(client));
 
     // A device's outputs are the peer's inputs, and the other way round.
     registerPorts(inputs, inputDevice, true);
@@ -100,9 +103,9 @@ bool JackAudioDevice::connect()
     inputChannelNames = channelNamesOf(inputs.peers);
     outputChannelNames = channelNamesOf(outputs.peers);
 
-    jack_set_process_callback(client, processCallback, this);
-    jack_set_xrun_callback(client, xrunCallback, this);
-    jack_on_info_shutdown(client, shutdownCallback, this);
+    jackLibrary().set_process_callback(client, processCallback, this);
+    jackLibrary().set_xrun_callback(client, xrunCallback, this);
+    jackLibrary().on_info_shutdown(client, shutdownCallback, this);
     return true;
 }
 
@@ -113,8 +116,8 @@ void JackAudioDevice::registerPorts(Ports& ports, const juce::String& peerClient
     for (int index = 0; index < peers.size(); ++index)
     {
         const auto name = juce::String(input ? "in_" : "out_") + juce::String(index + 1);
-        auto* port = jack_port_register(client, name.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
-                                        input ? JackPortIsInput : JackPortIsOutput, 0);
+        auto* port = jackLibrary().port_register(client, name.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                                 input ? JackPortIsInput : JackPortIsOutput, 0);
         if (port == nullptr)
             break;
         ports.handles.push_back(port);
@@ -172,7 +175,7 @@ juce::String JackAudioDevice::open(const juce::BigInteger& inputChannels, const 
     // Which ports carry sound is settled before the process thread first runs.
     activatePorts(inputs, inputChannels, activeInputChannels);
     activatePorts(outputs, outputChannels, activeOutputChannels);
-    if (jack_activate(client) != 0)
+    if (jackLibrary().activate(client) != 0)
     {
         lastError = "Cannot activate the JACK client";
         return lastError;
@@ -186,11 +189,11 @@ juce::String JackAudioDevice::open(const juce::BigInteger& inputChannels, const 
     JackClientsOfProcess::noteServerBack(lossesBefore);
 
     for (const auto index : inputs.active)
-        jack_connect(client, inputs.peers[static_cast<size_t>(index)].toRawUTF8(),
-                     jack_port_name(inputs.handles[static_cast<size_t>(index)]));
+        jackLibrary().connect(client, inputs.peers[static_cast<size_t>(index)].toRawUTF8(),
+                              jackLibrary().port_name(inputs.handles[static_cast<size_t>(index)]));
     for (const auto index : outputs.active)
-        jack_connect(client, jack_port_name(outputs.handles[static_cast<size_t>(index)]),
-                     outputs.peers[static_cast<size_t>(index)].toRawUTF8());
+        jackLibrary().connect(client, jackLibrary().port_name(outputs.handles[static_cast<size_t>(index)]),
+                              outputs.peers[static_cast<size_t>(index)].toRawUTF8());
     return lastError;
 }
 
@@ -211,7 +214,7 @@ void JackAudioDevice::close()
     stop();
     if (client != nullptr && activated && !serverConnectionLost())
     {
-        jack_deactivate(client);
+        jackLibrary().deactivate(client);
         activated = false;
     }
     // A dead client is of no further use, and the next client this process opens must not find
@@ -279,8 +282,8 @@ bool JackAudioDevice::releaseClient()
     releasing.store(true);
     stop();
     if (activated)
-        jack_deactivate(client);
-    jack_client_close(client);
+        jackLibrary().deactivate(client);
+    jackLibrary().client_close(client);
     JackLibraryThreads::forget(noticeThread);
     noticeThread = JackLibraryThreads::none;
     client = nullptr;
@@ -310,7 +313,7 @@ int JackAudioDevice::latencyOf(const Ports& ports, jack_latency_callback_mode_t 
     for (auto* port : ports.handles)
     {
         jack_latency_range_t range {};
-        jack_port_get_latency_range(port, mode, &range);
+        jackLibrary().port_get_latency_range(port, mode, &range);
         latency = std::max(latency, static_cast<int>(range.max));
     }
     return latency;
@@ -366,7 +369,7 @@ void JackAudioDevice::process(jack_nframes_t frames) noexcept
     size_t outputCount = 0;
     for (size_t index = 0; index < outputs.handles.size(); ++index)
     {
-        auto* buffer = static_cast<float*>(jack_port_get_buffer(outputs.handles[index], frames));
+        auto* buffer = static_cast<float*>(jackLibrary().port_get_buffer(outputs.handles[index], frames));
         if (buffer == nullptr)
             continue;
         // The ports nobody chose, and all of them without a callback, stay silent.
@@ -383,7 +386,7 @@ void JackAudioDevice::process(jack_nframes_t frames) noexcept
     {
         size_t inputCount = 0;
         for (const auto index : inputs.active)
-            if (auto* buffer = static_cast<float*>(jack_port_get_buffer(inputs.handles[static_cast<size_t>(index)], frames)))
+            if (auto* buffer = static_cast<float*>(jackLibrary().port_get_buffer(inputs.handles[static_cast<size_t>(index)], frames)))
                 inputs.buffers[inputCount++] = buffer;
         current->audioDeviceIOCallbackWithContext(inputs.buffers.data(),
                                                   static_cast<int>(inputCount), outputs.buffers.data(),

@@ -57,8 +57,10 @@ bool JackClientsOfProcess::closeAllOfGoneServer()
 
 JackClientsOfProcess::Opened JackClientsOfProcess::open(const char* name, bool quietly)
 {
+    if (platform::jackClientLibrary() == nullptr)
+        return {};
     static const bool errorsRouted = [] {
-        jack_set_error_function(printUnlessQuiet);
+        jackLibrary().set_error_function(printUnlessQuiet);
         return true;
     }();
     (void) errorsRouted;

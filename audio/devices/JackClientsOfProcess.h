@@ -1,9 +1,18 @@
 #pragma once
 
+#include "platform/JackClientLibrary.h"
+
 #include <jack/jack.h>
 
 namespace nolk::audio
 {
+
+// The client library's functions, for code that holds one of its clients: a client is opened
+// only once the library is loaded (JackClientsOfProcess::open), and from then on this only reads.
+inline const platform::JackClientLibrary& jackLibrary() noexcept
+{
+    return *platform::jackClientLibrary();
+}
 
 // The client library keeps one state per process for all its clients, and after its server died
 // the next client it opens first frees every client still open (as "left over by a dead
@@ -38,9 +47,9 @@ public:
     };
 
     // A client that never starts a server, opened once no client of a dead server is left; no
-    // client when no server runs or a dead server's client is still closing. `quietly` keeps the
-    // library's complaints about a missing server off the error output, for the polls that
-    // expect it.
+    // client when the client library is not installed, no server runs or a dead server's client
+    // is still closing. `quietly` keeps the library's complaints about a missing server off the
+    // error output, for the polls that expect it.
     static Opened open(const char* name, bool quietly = false);
     // Whether no client of a dead server is left.
     static bool closeAllOfGoneServer();

@@ -16,7 +16,7 @@ namespace
 juce::StringArray clientsWithPorts(jack_client_t* client, unsigned long flags)
 {
     juce::StringArray names;
-    if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+    if (const char** ports = jackLibrary().get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
     {
         for (auto** port = ports; *port != nullptr; ++port)
         {
@@ -24,7 +24,7 @@ juce::StringArray clientsWithPorts(jack_client_t* client, unsigned long flags)
             if (owner != JackAudioDevice::clientName && !owner.startsWith(JackDeviceType::scanClientName))
                 names.addIfNotAlreadyThere(owner);
         }
-        jack_free(ports);
+        jackLibrary().free(ports);
     }
     return names;
 }
@@ -86,7 +86,7 @@ bool JackDeviceType::releaseLister()
         return true;
     if (listerLostItsServer() && !JackLibraryThreads::hasEnded(listerNoticeThread))
         return false;
-    jack_client_close(lister);
+    jackLibrary().client_close(lister);
     JackLibraryThreads::forget(listerNoticeThread);
     listerNoticeThread = JackLibraryThreads::none;
     lister = nullptr;

@@ -1,5 +1,7 @@
 #include "audio/devices/JackLibraryThreads.h"
 
+#include "platform/JackClientLibrary.h"
+
 #include <jack/thread.h>
 
 #include <array>
@@ -117,15 +119,22 @@ int createCounted(pthread_t* thread, const pthread_attr_t* attributes, void* (*r
 jack_client_t* JackLibraryThreads::openClient(const char* name, jack_options_t options, jack_status_t* status,
                                               int& noticeThread)
 {
-    static const bool installed = [] {
-        jack_set_thread_creator(createCounted);
+    noticeThread = none;
+    const auto* library = platform::jackClientLibrary();
+    if (library == nullptr)
+    {
+        if (status != nullptr)
+            *status = JackFailure;
+        return nullptr;
+    }
+    static const bool installed = [library] {
+        library->set_thread_creator(createCounted);
         return true;
     }();
     (void) installed;
 
-    noticeThread = none;
     lastStartedDuringOpen = &noticeThread;
-    auto* client = jack_client_open(name, options, status);
+    auto* client = library->client_open(name, options, status);
     lastStartedDuringOpen = nullptr;
     if (client == nullptr)
     {

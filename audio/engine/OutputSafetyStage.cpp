@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nolk::audio
 {
@@ -28,7 +33,14 @@ constexpr float uncheckedStateLimit = 1.0e33f;
 bool allWithin(const float* data, int numSamples, float limit) noexcept
 {
     int outside = 0;
-    for (int index = 0; index < numSamples; ++index)
+    int index = 0;
+#if defined(__SSE2__)
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 limits = _mm_set1_ps(limit);
+    for (; index + 4 <= numSamples; index += 4)
+        outside |= _mm_movemask_ps(_mm_cmpnle_ps(_mm_and_ps(_mm_loadu_ps(data + index), magnitudeMask), limits));
+#endif
+    for (; index < numSamples; ++index)
         outside |= ! (std::abs(data[index]) <= limit) ? 1 : 0;
     return outside == 0;
 }
@@ -51,20 +63,62 @@ float OutputSafetyStage::shapeUnchecked(DcBlockerState& blocker, float x) noexce
     const float trimmed = y * trimGain;
     if (! (std::abs(trimmed) > softClipThreshold))
         return trimmed;
+    return clipCounted(trimmed);
+}
+
+float OutputSafetyStage::clipCounted(float trimmed) noexcept
+{
     const float shaped = softClip(trimmed);
     if (shaped != trimmed)
         ++softClippedSampleCount;
     return shaped;
 }
 
-// Two channels side by side: each blocker is a chain of dependent steps, and running two
-// independent chains in one loop lets the processor overlap them.
+// Two channels side by side: each blocker is a chain of dependent steps, and the two share one
+// vector for every operation of a step. A sample the trim takes above the clip's threshold
+// (rare) is shaped by the clip on its own.
 void OutputSafetyStage::processPairUnchecked(float* left, float* right, int numSamples, float& leftPeak,
                                              float& rightPeak) noexcept
 {
     auto& leftBlocker = dcBlockers[0];
     auto& rightBlocker = dcBlockers[1];
-    for (int index = 0; index < numSamples; ++index)
+    int index = 0;
+#if defined(__SSE2__)
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 coefficient = _mm_set1_ps(dcBlockerCoefficient), trim = _mm_set1_ps(trimGain);
+    const __m128 threshold = _mm_set1_ps(softClipThreshold);
+    __m128 lastInput = _mm_unpacklo_ps(_mm_set_ss(leftBlocker.lastInput), _mm_set_ss(rightBlocker.lastInput));
+    __m128 lastOutput = _mm_unpacklo_ps(_mm_set_ss(leftBlocker.lastOutput), _mm_set_ss(rightBlocker.lastOutput));
+    __m128 peaks = _mm_unpacklo_ps(_mm_set_ss(leftPeak), _mm_set_ss(rightPeak));
+    for (; index < numSamples; ++index)
+    {
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(left + index), _mm_load_ss(right + index));
+        const __m128 y = _mm_add_ps(_mm_sub_ps(x, lastInput), _mm_mul_ps(coefficient, lastOutput));
+        lastInput = x;
+        lastOutput = y;
+        __m128 shaped = _mm_mul_ps(y, trim);
+        if ((_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(shaped, magnitudeMask), threshold)) & 3) != 0)
+        {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, shaped);
+            lanes[0] = clipCounted(lanes[0]);
+            lanes[1] = clipCounted(lanes[1]);
+            shaped = _mm_load_ps(lanes);
+        }
+        _mm_store_ss(left + index, shaped);
+        _mm_store_ss(right + index, _mm_shuffle_ps(shaped, shaped, 1));
+        peaks = _mm_max_ps(_mm_and_ps(shaped, magnitudeMask), peaks);
+    }
+    alignas(16) float lanes[3][4];
+    _mm_store_ps(lanes[0], lastInput);
+    _mm_store_ps(lanes[1], lastOutput);
+    _mm_store_ps(lanes[2], peaks);
+    leftBlocker = { lanes[0][0], lanes[1][0] };
+    rightBlocker = { lanes[0][1], lanes[1][1] };
+    leftPeak = lanes[2][0];
+    rightPeak = lanes[2][1];
+#endif
+    for (; index < numSamples; ++index)
     {
         const float l = shapeUnchecked(leftBlocker, left[index]);
         const float r = shapeUnchecked(rightBlocker, right[index]);
@@ -116,13 +170,15 @@ float OutputSafetyStage::processChannel(float* data, int channel, int numSamples
 {
     if (! canRunUnchecked(data, channel, numSamples))
         return processChannelChecked(data, channel, numSamples);
-    auto& blocker = dcBlockers[static_cast<std::size_t>(channel)];
+    // The blocker's state in locals for the whole block.
+    auto blocker = dcBlockers[static_cast<std::size_t>(channel)];
     float channelPeak = 0.0f;
     for (int index = 0; index < numSamples; ++index)
     {
         data[index] = shapeUnchecked(blocker, data[index]);
         channelPeak = std::max(channelPeak, std::abs(data[index]));
     }
+    dcBlockers[static_cast<std::size_t>(channel)] = blocker;
     return channelPeak;
 }
 
@@ -167,7 +223,25 @@ MixerStereoPeak OutputSafetyStage::passThrough(juce::AudioBuffer<float>& output,
     {
         float* data = output.getWritePointer(channel);
         float channelPeak = 0.0f;
-        for (int index = 0; index < samples; ++index)
+        int index = 0;
+#if defined(__SSE2__)
+        // Four at a time: a magnitude above the largest finite float is an infinity or a NaN.
+        const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+        __m128 peaks = _mm_setzero_ps();
+        for (; index + 4 <= samples; index += 4)
+        {
+            const __m128 x = _mm_loadu_ps(data + index);
+            const __m128 magnitude = _mm_and_ps(x, magnitudeMask);
+            const __m128 finite = _mm_cmple_ps(magnitude, largest);
+            _mm_storeu_ps(data + index, _mm_and_ps(x, finite));
+            peaks = _mm_max_ps(peaks, _mm_and_ps(magnitude, finite));
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, peaks);
+        channelPeak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+        for (; index < samples; ++index)
         {
             if (! std::isfinite(data[index]))
                 data[index] = 0.0f;

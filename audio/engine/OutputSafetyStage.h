@@ -51,6 +51,8 @@ private:
     // A channel's samples and blocker are far enough from overflow to skip the per-sample checks.
     bool canRunUnchecked(const float* data, int channel, int numSamples) const noexcept;
     float shapeUnchecked(DcBlockerState& blocker, float x) noexcept;
+    // The clip of a trimmed sample above the threshold, counted when it changes the sample.
+    float clipCounted(float trimmed) noexcept;
     void processPairUnchecked(float* left, float* right, int numSamples, float& leftPeak, float& rightPeak) noexcept;
     // Processes one channel in place and returns its peak.
     float processChannel(float* data, int channel, int numSamples) noexcept;

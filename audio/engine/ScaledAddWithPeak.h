@@ -10,11 +10,11 @@
 namespace nolk::audio
 {
 
-// destination[i] += source[i] * gain over n samples, returning the largest |source[i]|: one
-// pass over the source where a mix and its meter would take two. The sums and products are
+// destination[i] += source[i] * gain over n samples, four at a time, returning the largest
+// |source[i]|: one pass over the source where a mix and its meter would take two. The sums and products are
 // rounded as a separate multiply-add pass rounds them, and the maximum of magnitudes is exact,
 // so the results are bit for bit those of the two passes. A null destination only measures.
-inline float addScaledReturningPeak(float* destination, const float* source, float gain, int n) noexcept
+inline float addScaledReturningPeakFourWide(float* destination, const float* source, float gain, int n) noexcept
 {
     int i = 0;
     float peak = 0.0f;
@@ -44,5 +44,8 @@ inline float addScaledReturningPeak(float* destination, const float* source, flo
     }
     return peak;
 }
+
+// The same, eight samples at a time where the processor offers it (the same results).
+float addScaledReturningPeak(float* destination, const float* source, float gain, int n) noexcept;
 
 } // namespace nolk::audio

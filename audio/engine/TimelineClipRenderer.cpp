@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nolk::audio
 {
 
@@ -89,7 +93,8 @@ float pannedGain(float gain, int channel, bool panned, float leftFactor, float r
 }
 
 // Adds `count` whole source frames from `frame` on to the bus from `sample`, as the general
-// loop would: each value is first + (next - first) x 0, scaled by the channel's gain.
+// loop would: each value is first + (next - first) x 0, scaled by the channel's gain, four at
+// a time (the bus and the source are different memory).
 void addWholeFrames(const juce::AudioBuffer<float>& audio, int frame, float gain, float leftFactor, float rightFactor,
                     bool panned, float* const* outputs, int busChannels, int sample, int count) noexcept
 {
@@ -100,7 +105,17 @@ void addWholeFrames(const juce::AudioBuffer<float>& audio, int frame, float gain
         const float* source = audio.getReadPointer(sourceChannelFor(channel, sourceChannels), frame);
         float* out = outputs[channel] + sample;
         constexpr float fraction = 0.0f;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 gains = _mm_set1_ps(channelGain), fractions = _mm_set1_ps(fraction);
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 first = _mm_loadu_ps(source + i), next = _mm_loadu_ps(source + i + 1);
+            const __m128 read = _mm_add_ps(first, _mm_mul_ps(_mm_sub_ps(next, first), fractions));
+            _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_mul_ps(read, gains)));
+        }
+#endif
+        for (; i < count; ++i)
             out[i] += (source[i] + (source[i + 1] - source[i]) * fraction) * channelGain;
     }
 }

@@ -1,6 +1,9 @@
+#include "audio/effects/kvist/KvistDynamicsCurve.h"
 #include "tests/audio/KvistEffectProcessorTestFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace nolk::audio::kvist::test
@@ -124,6 +127,62 @@ TEST_F(Dynamics, CompressorGainsArePerChannelAndTheDrumDetectorIsLinked)
         smallestGain = std::min(smallestGain, left);
     }
     EXPECT_LT(smallestGain, 0.5f);
+}
+
+struct CurveCase
+{
+    const char* name;
+    float thresholdDb, ratio, makeupDb;
+};
+
+// The compressor's and limiter's curves worked out many samples at a time (eight-wide where the
+// processor offers it, and the four-wide way processors without eight-wide vectors take) give
+// exactly what one sample at a time gives: runs of sixteen wholly below the threshold (taken
+// whole), runs that cross it, magnitudes far above full scale and below the quietest level,
+// both zeros, infinities and NaN, over counts and starts that are not a multiple of the widths.
+TEST(KvistDynamicsCurve, EveryWidthGivesExactlyTheOneAtATimeTargets)
+{
+    const CurveCase cases[] = {
+        { "compressor", -24.0f, 4.0f, 6.0f },
+        { "limiter", -12.0f, 20.0f, 0.0f },
+        { "gentle, loud make-up", -3.0f, 1.5f, 12.0f },
+    };
+    juce::Random random(17);
+    std::vector<float> samples(200);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        const bool quietRun = (i / 16) % 3 == 0;
+        const float magnitude = quietRun ? 0.01f * random.nextFloat() : std::pow(10.0f, 6.0f * random.nextFloat() - 3.0f);
+        samples[i] = random.nextBool() ? magnitude : -magnitude;
+    }
+    const float extremes[] = { 0.0f, -0.0f, 1.0e30f, -1.0e-30f, std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::denorm_min(), 1.0e-6f, 64.0f };
+    for (std::size_t k = 0; k < std::size(extremes); ++k)
+        samples[100 + 3 * k] = extremes[k];
+
+    using Targets = void (DynamicsCurve::*)(const float*, float*, int) const noexcept;
+    for (const auto& c : cases)
+        for (const Targets targets : { &DynamicsCurve::targetsOf, &DynamicsCurve::targetsOfFourWide })
+            for (const int start : { 0, 3 })
+                for (const int count : { 197, 37, 16, 5 })
+                {
+                    SCOPED_TRACE(testing::Message() << c.name << " start " << start << " count " << count
+                                                    << (targets == &DynamicsCurve::targetsOf ? "" : " four wide"));
+                    const DynamicsCurve curve { dsp::decibelsToGain(c.thresholdDb),
+                                                c.thresholdDb * dsp::log2GainPerDecibel, 1.0f / c.ratio - 1.0f,
+                                                dsp::decibelsToGain(c.makeupDb) };
+                    std::vector<float> worked(static_cast<std::size_t>(count)), expected(worked.size());
+                    (curve.*targets)(samples.data() + start, worked.data(), count);
+                    for (int i = 0; i < count; ++i)
+                        expected[static_cast<std::size_t>(i)] = curve.targetOf(samples[static_cast<std::size_t>(start + i)]);
+                    for (int i = 0; i < count; ++i)
+                        ASSERT_EQ(std::memcmp(&worked[static_cast<std::size_t>(i)], &expected[static_cast<std::size_t>(i)],
+                                              sizeof(float)),
+                                  0)
+                            << "sample " << start + i << ": " << worked[static_cast<std::size_t>(i)] << " against "
+                            << expected[static_cast<std::size_t>(i)];
+                }
 }
 
 } // namespace

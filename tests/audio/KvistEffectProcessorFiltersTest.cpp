@@ -184,6 +184,47 @@ TEST_F(Equaliser, MidBandAtItsDefaultsActsAround1200HertzAndFollowsAFrequencyCha
     EXPECT_NEAR(juce::Decibels::gainToDecibels(rms(boosted, 0, 4800, 4800) / (0.5f / std::sqrt(2.0f))), 9.0f, 0.1f);
 }
 
+struct ExactBandCase
+{
+    InsertEffectType type;
+    std::array<float, 6> design; // the band's framework design at the processor's settings
+};
+
+// Each band against the exact section of the same coefficients, over seconds of noise in both
+// channels: the 40 Hz shelf's poles are close to 1, where rounding in the feedback builds up
+// (a section in single precision strays by up to 3e-4 here).
+TEST_F(Equaliser, EachBandStaysWithinAMillionthOfTheExactSectionOverSecondsOfNoise)
+{
+    using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+    const float gain = juce::Decibels::decibelsToGain(12.0f); // Gain 0.9
+    const float q = 0.3f + 1.7f * 0.5f;
+    const ExactBandCase cases[] = {
+        { InsertEffectType::eqLow, Design::makeLowShelf(testSampleRate, 40.0f, q, gain) },
+        { InsertEffectType::eqMid, Design::makePeakFilter(testSampleRate, 400.0f, q, gain) },
+        { InsertEffectType::eqHigh, Design::makeHighShelf(testSampleRate, 4000.0f, q, gain) },
+    };
+    for (const auto& c : cases)
+    {
+        makeProcessor(c.type, { 0.9f, 0.0f, 0.5f });
+        const auto input = noise(2, 4 * static_cast<int>(testSampleRate), 0.5f, 5);
+        const auto output = run(input);
+        const auto k = BiquadCoefficients::fromDesign(c.design);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            double s1 = 0.0, s2 = 0.0, worst = 0.0;
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                const double x = input.getSample(channel, i);
+                const double y = k.b0 * x + s1;
+                s1 = k.b1 * x - k.a1 * y + s2;
+                s2 = k.b2 * x - k.a2 * y;
+                worst = std::max(worst, std::abs(output.getSample(channel, i) - y));
+            }
+            EXPECT_LT(worst, 1.0e-6) << static_cast<int>(c.type) << " channel " << channel;
+        }
+    }
+}
+
 struct ShelfCase
 {
     InsertEffectType type;

@@ -160,32 +160,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, MixerNonFiniteSample,
                                            NonFiniteCase { "plusInfinity", std::numeric_limits<float>::infinity() }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every length around the vector width, at unaligned starts, with and without a destination:
-// the mix is bit for bit the framework's multiply-add and the peak is its min/max meter's.
+// Every length around the vector widths, at unaligned starts, with and without a destination,
+// four and (where the processor offers it) eight samples at a time: the mix is bit for bit the
+// framework's multiply-add and the peak is its min/max meter's.
 TEST(ScaledAddWithPeak, GivesExactlyTheMultiplyAddAndTheMeterOfTwoPasses)
 {
     juce::Random random(7);
     std::vector<float> source(80), destination(80);
-    for (int n = 0; n <= 37; ++n)
-        for (const int offset : { 0, 1, 3 })
-            for (const float gain : { 0.37f, -1.25f, 0.0f })
-            {
-                SCOPED_TRACE(testing::Message() << n << " " << offset << " " << gain);
-                for (std::size_t i = 0; i < source.size(); ++i)
+    for (const auto addScaled : { &addScaledReturningPeakFourWide, &addScaledReturningPeak })
+        for (int n = 0; n <= 37; ++n)
+            for (const int offset : { 0, 1, 3 })
+                for (const float gain : { 0.37f, -1.25f, 0.0f })
                 {
-                    source[i] = 4.0f * random.nextFloat() - 2.0f;
-                    destination[i] = random.nextFloat() - 0.5f;
-                }
-                auto expected = destination;
-                juce::FloatVectorOperations::addWithMultiply(expected.data() + offset, source.data() + offset, gain, n);
-                const auto range = juce::FloatVectorOperations::findMinAndMax(source.data() + offset, n);
-                const float expectedPeak = n > 0 ? std::max(std::abs(range.getStart()), std::abs(range.getEnd())) : 0.0f;
+                    SCOPED_TRACE(testing::Message() << n << " " << offset << " " << gain
+                                                    << (addScaled == &addScaledReturningPeak ? " widest" : ""));
+                    for (std::size_t i = 0; i < source.size(); ++i)
+                    {
+                        source[i] = 4.0f * random.nextFloat() - 2.0f;
+                        destination[i] = random.nextFloat() - 0.5f;
+                    }
+                    auto expected = destination;
+                    juce::FloatVectorOperations::addWithMultiply(expected.data() + offset, source.data() + offset, gain, n);
+                    const auto range = juce::FloatVectorOperations::findMinAndMax(source.data() + offset, n);
+                    const float expectedPeak = n > 0 ? std::max(std::abs(range.getStart()), std::abs(range.getEnd())) : 0.0f;
 
-                EXPECT_EQ(addScaledReturningPeak(destination.data() + offset, source.data() + offset, gain, n),
-                          expectedPeak);
-                EXPECT_EQ(std::memcmp(destination.data(), expected.data(), sizeof(float) * destination.size()), 0);
-                EXPECT_EQ(addScaledReturningPeak(nullptr, source.data() + offset, gain, n), expectedPeak);
-            }
+                    EXPECT_EQ(addScaled(destination.data() + offset, source.data() + offset, gain, n), expectedPeak);
+                    EXPECT_EQ(std::memcmp(destination.data(), expected.data(), sizeof(float) * destination.size()), 0);
+                    EXPECT_EQ(addScaled(nullptr, source.data() + offset, gain, n), expectedPeak);
+                }
 }
 
 } // namespace

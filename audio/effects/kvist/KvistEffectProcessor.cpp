@@ -379,7 +379,7 @@ bool KvistEffectProcessor::isRungOut(int numSamples) const noexcept
         case InsertEffectType::eqLow:
         case InsertEffectType::eqMid:
         case InsertEffectType::eqHigh:
-            return std::all_of(eqFilter.begin(), eqFilter.end(), [](const auto& s) { return s.s1 == 0.0f && s.s2 == 0.0f; });
+            return std::all_of(eqFilter.begin(), eqFilter.end(), [](const auto& s) { return s.isClear(); });
         case InsertEffectType::comp:
         case InsertEffectType::limit:
         case InsertEffectType::drumCompressor: return dynamicsRungOut(numSamples);
@@ -412,12 +412,16 @@ void KvistEffectProcessor::skipSilence(int numSamples) noexcept
             {
                 const float flutterRate = dsp::mapRange(0.15f, 1.6f, currentParams[4]);
                 const double flutterStep = dsp::twoPi * static_cast<double>(flutterRate) / sampleRate;
-                flutterPhase += flutterStep * numSamples;
-                while (flutterPhase >= dsp::twoPi)
-                    flutterPhase -= dsp::twoPi;
+                advanceFlutter(flutterStep, numSamples);
             }
             break;
         case InsertEffectType::ringMod: advanceRingModPhase(numSamples); break;
+        case InsertEffectType::eqLow:
+        case InsertEffectType::eqMid:
+        case InsertEffectType::eqHigh:
+            for (auto& state : eqFilter)
+                state.skip(numSamples);
+            break;
         default: break;
     }
 }

@@ -114,7 +114,7 @@ public:
     // does not advance: the parameters rest, and the current type's tails have rung out.
     bool isRungOut(int numSamples) const noexcept;
     // Exactly what processing numSamples of silence does while `isRungOut` holds: the
-    // oscillators' phases and the delay positions move on.
+    // oscillators' phases, the delay positions and the equaliser's count of samples move on.
     void skipSilence(int numSamples) noexcept;
 
 private:
@@ -146,6 +146,9 @@ private:
     void processDelay(juce::AudioBuffer<float>& buffer);
     void processTapeDelay(juce::AudioBuffer<float>& buffer);
     int targetDelaySamples(float timeParam) const noexcept;
+    // Whether every channel's delayed samples of this block may be read before any is written.
+    bool delayReadsGoFirst(int channels, double targetDelay, double approach, double wobble) const noexcept;
+    void advanceFlutter(double flutterStep, int numSamples) noexcept;
 
     // Modulation effects
     void processFlanger(juce::AudioBuffer<float>& buffer);
@@ -165,8 +168,13 @@ private:
     // Filters and equalisers
     void processFilter(juce::AudioBuffer<float>& buffer, bool bandPass);
     void processFilterHighPass(juce::AudioBuffer<float>& buffer);
+    // The low-pass with its driven body of one channel (state `index`), and of the first two
+    // channels side by side.
+    void processDrivenLowPass(float* samples, std::size_t index, int numSamples, float drive) noexcept;
+    void processDrivenLowPassPair(float* left, float* right, int numSamples, float drive) noexcept;
     void processEq(juce::AudioBuffer<float>& buffer, domain::InsertEffectType eqType);
-    void updateEqParameters(domain::InsertEffectType eqType);
+    // Whether the coefficients changed.
+    bool updateEqParameters(domain::InsertEffectType eqType);
 
     // Dynamics
     void processCompressor(juce::AudioBuffer<float>& buffer);
@@ -236,6 +244,11 @@ private:
     bool vinylFiltersDirty { true };
     bool reverbDirty { true };
     bool eqDirty { true };
+
+    // Tests compare the delays' reads ahead of their writes with the sample-by-sample loop.
+    friend class KvistEffectProcessorTestAccess;
+    bool delayReadsMayGoFirst { true };
+    std::int64_t delaySamplesReadFirst { 0 };
 };
 
 } // namespace nolk::audio::kvist

@@ -70,7 +70,20 @@ void KvistEffectProcessor::processFilter(juce::AudioBuffer<float>& buffer, bool 
         return;
 
     const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), channels, numSamples);
-    for (int channel = 0; channel < channels; ++channel)
+    // The first two channels side by side; further ones follow the second's state in turn.
+    int first = 0;
+    if (channels >= 2)
+    {
+        float* left = buffer.getWritePointer(0);
+        float* right = buffer.getWritePointer(1);
+        if (bandPass)
+            processStateVariablePair<StateVariableOutput::bandPass>(lowPassCoefficients, filterBandPass[0],
+                                                                    filterBandPass[1], left, right, numSamples);
+        else
+            processDrivenLowPassPair(left, right, numSamples, drive);
+        first = 2;
+    }
+    for (int channel = first; channel < channels; ++channel)
     {
         const auto index = static_cast<std::size_t>(channelStateIndex(channel));
         float* samples = buffer.getWritePointer(channel);
@@ -81,22 +94,46 @@ void KvistEffectProcessor::processFilter(juce::AudioBuffer<float>& buffer, bool 
         }
         else
         {
-            // Drive adds the low body of the signal back on top; it does not saturate.
-            const auto& c = lowPassCoefficients;
-            const auto& b = bodyCoefficients;
-            float s1 = filterLowPass[index].s1, s2 = filterLowPass[index].s2;
-            float bodyS1 = filterBody[index].s1, bodyS2 = filterBody[index].s2;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float input = samples[i];
-                const float lowPass = stepStateVariable(c, s1, s2, input).lowPass;
-                samples[i] = lowPass + drive * stepStateVariable(b, bodyS1, bodyS2, input).lowPass;
-            }
-            filterLowPass[index] = { s1, s2 };
-            filterBody[index] = { bodyS1, bodyS2 };
+            processDrivenLowPass(samples, index, numSamples, drive);
         }
     }
     ringOutFilters(silent);
+}
+
+// Drive adds the low body of the signal back on top; it does not saturate.
+void KvistEffectProcessor::processDrivenLowPass(float* samples, std::size_t index, int numSamples, float drive) noexcept
+{
+    float s1 = filterLowPass[index].s1, s2 = filterLowPass[index].s2;
+    float bodyS1 = filterBody[index].s1, bodyS2 = filterBody[index].s2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float input = samples[i];
+        const float lowPass = stepStateVariable(lowPassCoefficients, s1, s2, input).lowPass;
+        samples[i] = lowPass + drive * stepStateVariable(bodyCoefficients, bodyS1, bodyS2, input).lowPass;
+    }
+    filterLowPass[index] = { s1, s2 };
+    filterBody[index] = { bodyS1, bodyS2 };
+}
+
+void KvistEffectProcessor::processDrivenLowPassPair(float* left, float* right, int numSamples, float drive) noexcept
+{
+#if defined(__SSE2__)
+    // The low-pass and the body filter of both channels, four filters in the lanes of a vector.
+    StateVariableLanes lanes({ &lowPassCoefficients, &lowPassCoefficients, &bodyCoefficients, &bodyCoefficients },
+                             { &filterLowPass[0], &filterLowPass[1], &filterBody[0], &filterBody[1] });
+    const __m128 drives = _mm_set1_ps(drive);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128 pair = loadChannelPair(left, right, i);
+        const __m128 lowPass = lanes.step(_mm_movelh_ps(pair, pair)).lowPass;
+        const __m128 body = _mm_movehl_ps(lowPass, lowPass);
+        storeChannelPair(left, right, i, _mm_add_ps(lowPass, _mm_mul_ps(drives, body)));
+    }
+    lanes.storeStates(4);
+#else
+    processDrivenLowPass(left, 0, numSamples, drive);
+    processDrivenLowPass(right, 1, numSamples, drive);
+#endif
 }
 
 void KvistEffectProcessor::ringOutFilters(bool silentInput) noexcept
@@ -109,7 +146,10 @@ void KvistEffectProcessor::ringOutFilters(bool silentInput) noexcept
     };
     for (auto* pair : { &filterLowPass, &filterBandPass, &highPassFilter, &filterBody })
         ringOut(*pair);
-    ringOut(eqFilter);
+    // The section keeps its count of samples, so that its pairs stay where they were.
+    if (std::all_of(eqFilter.begin(), eqFilter.end(), [](const auto& state) { return state.isInaudible(); }))
+        for (auto& state : eqFilter)
+            state.clear();
 }
 
 void KvistEffectProcessor::processFilterHighPass(juce::AudioBuffer<float>& buffer)
@@ -127,7 +167,15 @@ void KvistEffectProcessor::processFilterHighPass(juce::AudioBuffer<float>& buffe
 
     const int numSamples = buffer.getNumSamples();
     const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    int first = 0;
+    if (buffer.getNumChannels() >= 2)
+    {
+        processStateVariablePair<StateVariableOutput::highPass>(highPassCoefficients, highPassFilter[0],
+                                                                highPassFilter[1], buffer.getWritePointer(0),
+                                                                buffer.getWritePointer(1), numSamples);
+        first = 2;
+    }
+    for (int channel = first; channel < buffer.getNumChannels(); ++channel)
         processStateVariable<StateVariableOutput::highPass>(
             highPassCoefficients, highPassFilter[static_cast<std::size_t>(channelStateIndex(channel))],
             buffer.getWritePointer(channel), numSamples);
@@ -137,9 +185,16 @@ void KvistEffectProcessor::processFilterHighPass(juce::AudioBuffer<float>& buffe
 void KvistEffectProcessor::processEq(juce::AudioBuffer<float>& buffer, InsertEffectType eqType)
 {
     if (std::fabs(eqGainDb(currentParams[0])) < eqInaudibleGainDb)
+    {
+        for (auto& state : eqFilter)
+            state.skip(buffer.getNumSamples());
         return;
+    }
 
-    updateEqParameters(eqType);
+    const auto before = eqCoefficients;
+    if (updateEqParameters(eqType))
+        for (auto& state : eqFilter)
+            state.restartAfter(before);
 
     const int numSamples = buffer.getNumSamples();
     const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
@@ -158,11 +213,11 @@ void KvistEffectProcessor::processEq(juce::AudioBuffer<float>& buffer, InsertEff
     ringOutFilters(silent);
 }
 
-void KvistEffectProcessor::updateEqParameters(InsertEffectType eqType)
+bool KvistEffectProcessor::updateEqParameters(InsertEffectType eqType)
 {
     const float gainDb = eqGainDb(currentParams[0]);
     if (! eqDirty && lastEqType == eqType && ! dsp::differsBeyondRounding(gainDb, lastEqGainDb))
-        return;
+        return false;
 
     const float q = 0.3f + 1.7f * currentParams[2];
     const float gain = dsp::decibelsToGain(gainDb);
@@ -190,6 +245,7 @@ void KvistEffectProcessor::updateEqParameters(InsertEffectType eqType)
     lastEqType = eqType;
     lastEqGainDb = gainDb;
     eqDirty = false;
+    return true;
 }
 
 } // namespace nolk::audio::kvist

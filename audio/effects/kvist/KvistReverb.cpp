@@ -1,6 +1,7 @@
 #include "audio/effects/kvist/KvistReverb.h"
 
 #include "audio/effects/kvist/KvistDsp.h"
+#include "audio/effects/kvist/KvistReverbKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,121 +114,53 @@ bool KvistReverb::isRamping() const noexcept
            || wetGain2.countdown > 0;
 }
 
-namespace
+void KvistReverb::runCombs(Channel* const* pair, int channelCount, const float* input, float* const* wet,
+                           int numSamples, const float* dampingValues, const float* feedbackValues) noexcept
 {
-// One all-pass over a stretch in which its line does not wrap: each step reads and writes
-// only its own cell, so four go at once, with the same operations as one at a time.
-void runAllPass(float* cell, float* wet, int count) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 half = _mm_set1_ps(0.5f);
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 buffered = _mm_loadu_ps(cell + i);
-        const __m128 in = _mm_loadu_ps(wet + i);
-        _mm_storeu_ps(cell + i, _mm_add_ps(in, _mm_mul_ps(buffered, half)));
-        _mm_storeu_ps(wet + i, _mm_sub_ps(buffered, in));
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        const float buffered = cell[i];
-        const float in = wet[i];
-        cell[i] = in + buffered * 0.5f;
-        wet[i] = buffered - in;
-    }
-}
-} // namespace
-
-void KvistReverb::runCombs(Channel& channel, std::size_t first, const float* input, float* wet, int numSamples,
-                           const float* dampingValues, const float* feedbackValues) noexcept
-{
-    Line* lines[combsSideBySide];
-    float last[combsSideBySide];
-    for (std::size_t k = 0; k < combsSideBySide; ++k)
-    {
-        lines[k] = &channel.combs[first + k];
-        last[k] = channel.combLast[first + k];
-    }
+    static_assert(CombStretch::combs == combCount, "the kernels run every comb of a channel");
+    // The combs go in stretches that end where the first of their lines wraps.
     for (int done = 0; done < numSamples;)
     {
         int stretch = numSamples - done;
-        float* cells[combsSideBySide];
-        for (std::size_t k = 0; k < combsSideBySide; ++k)
+        float* cells[2][combCount];
+        CombStretch stretches[2] {};
+        for (int side = 0; side < channelCount; ++side)
         {
-            stretch = std::min(stretch, lines[k]->size - lines[k]->index);
-            cells[k] = lines[k]->data + lines[k]->index;
-        }
-        const float* in = input + done;
-        float* out = wet + done;
-        if (dampingValues == nullptr)
-        {
-            const float damp = damping.target;
-            const float undamped = 1.0f - damp;
-            const float gain = feedback.target;
-            for (int i = 0; i < stretch; ++i)
+            Channel& channel = *pair[side];
+            for (std::size_t k = 0; k < channel.combs.size(); ++k)
             {
-                float sum = out[i];
-                for (std::size_t k = 0; k < combsSideBySide; ++k)
-                {
-                    const float output = cells[k][i];
-                    last[k] = output * undamped + last[k] * damp;
-                    cells[k][i] = in[i] + last[k] * gain;
-                    sum += output;
-                }
-                out[i] = sum;
+                const auto& line = channel.combs[k];
+                stretch = std::min(stretch, line.size - line.index);
+                cells[side][k] = line.data + line.index;
             }
+            stretches[side] = { cells[side], channel.combLast.data(), wet[side] + done };
         }
+        CombCoefficients coefficients { nullptr, nullptr, damping.target, feedback.target };
+        if (dampingValues != nullptr)
+            coefficients = { dampingValues + done, feedbackValues + done, 0.0f, 0.0f };
+        if (channelCount == 2)
+            runCombStretchPair(stretches[0], stretches[1], input + done, stretch, coefficients);
         else
-        {
-            const float* dampings = dampingValues + done;
-            const float* feedbacks = feedbackValues + done;
-            for (int i = 0; i < stretch; ++i)
-            {
-                const float damp = dampings[i];
-                float sum = out[i];
-                for (std::size_t k = 0; k < combsSideBySide; ++k)
-                {
-                    const float output = cells[k][i];
-                    last[k] = output * (1.0f - damp) + last[k] * damp;
-                    cells[k][i] = in[i] + last[k] * feedbacks[i];
-                    sum += output;
-                }
-                out[i] = sum;
-            }
-        }
+            runCombStretch(stretches[0], input + done, stretch, coefficients);
         done += stretch;
-        for (auto* line : lines)
-        {
-            line->index += stretch;
-            if (line->index == line->size)
-                line->index = 0;
-        }
+        for (int side = 0; side < channelCount; ++side)
+            for (auto& line : pair[side]->combs)
+            {
+                line.index += stretch;
+                if (line.index == line.size)
+                    line.index = 0;
+            }
     }
-    for (std::size_t k = 0; k < combsSideBySide; ++k)
-        channel.combLast[first + k] = last[k];
 }
 
-void KvistReverb::runChannel(Channel& channel, const float* input, float* wet, int numSamples, const float* dampingValues,
-                             const float* feedbackValues) noexcept
+void KvistReverb::runAllPasses(Channel& channel, float* wet, int numSamples) noexcept
 {
-    std::fill(wet, wet + numSamples, 0.0f);
-
-    // Combs in parallel, summed in their order. Each comb's feedback is a chain of dependent
-    // steps, so four run side by side and the processor overlaps their chains; they go in
-    // stretches that end where the first of their lines wraps. The sums and products are the
-    // same, in the same order, as running the combs one after another.
-    for (std::size_t first = 0; first < channel.combs.size(); first += combsSideBySide)
-        runCombs(channel, first, input, wet, numSamples, dampingValues, feedbackValues);
-
-    // All-passes in series.
     for (auto& line : channel.allPasses)
     {
         for (int done = 0; done < numSamples;)
         {
             const int stretch = std::min(numSamples - done, line.size - line.index);
-            runAllPass(line.data + line.index, wet + done, stretch);
+            runAllPassStretch(line.data + line.index, wet + done, stretch);
             done += stretch;
             line.index += stretch;
             if (line.index == line.size)
@@ -235,6 +168,48 @@ void KvistReverb::runChannel(Channel& channel, const float* input, float* wet, i
         }
     }
 }
+
+namespace
+{
+// The reverb's input: the channels' sum times the input gain.
+void sumIntoInput(const float* left, const float* right, float* input, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 gain = _mm_set1_ps(inputGain);
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(input + i, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(left + i), _mm_loadu_ps(right + i)), gain));
+#endif
+    for (; i < count; ++i)
+        input[i] = (left[i] + right[i]) * inputGain;
+}
+
+// The wet channels (each with the other crossed in by wet2) over the dry ones, in place, at
+// steady gains; left and right are two different channels.
+void mixSteadyWet(float* left, float* right, const float* wetLeft, const float* wetRight, float dry, float wet1,
+                  float wet2, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 dryGain = _mm_set1_ps(dry), wet1Gain = _mm_set1_ps(wet1), wet2Gain = _mm_set1_ps(wet2);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 outL = _mm_loadu_ps(wetLeft + i), outR = _mm_loadu_ps(wetRight + i);
+        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
+        _mm_storeu_ps(left + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(outL, wet1Gain), _mm_mul_ps(outR, wet2Gain)),
+                                           _mm_mul_ps(l, dryGain)));
+        _mm_storeu_ps(right + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(outR, wet1Gain), _mm_mul_ps(outL, wet2Gain)),
+                                            _mm_mul_ps(r, dryGain)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float outL = wetLeft[i], outR = wetRight[i];
+        left[i] = outL * wet1 + outR * wet2 + left[i] * dry;
+        right[i] = outR * wet1 + outL * wet2 + right[i] * dry;
+    }
+}
+} // namespace
 
 void KvistReverb::noteInput(bool silent) noexcept
 {
@@ -267,8 +242,7 @@ void KvistReverb::processStereo(float* left, float* right, int numSamples) noexc
         const int length = std::min(pieceLength, numSamples - start);
         float* l = left + start;
         float* r = right + start;
-        for (int i = 0; i < length; ++i)
-            input[i] = (l[i] + r[i]) * inputGain;
+        sumIntoInput(l, r, input, length);
 
         const bool ramping = isRamping();
         if (ramping)
@@ -280,8 +254,12 @@ void KvistReverb::processStereo(float* left, float* right, int numSamples) noexc
                 wet1Values[i] = wetGain1.next();
                 wet2Values[i] = wetGain2.next();
             }
-        runChannel(channels[0], input, wetLeft, length, ramping ? dampingValues : nullptr, feedbackValues);
-        runChannel(channels[1], input, wetRight, length, ramping ? dampingValues : nullptr, feedbackValues);
+        // Combs in parallel, summed in their order, then the all-passes in series.
+        Channel* const both[2] = { &channels[0], &channels[1] };
+        float* const wets[2] = { wetLeft, wetRight };
+        runCombs(both, 2, input, wets, length, ramping ? dampingValues : nullptr, feedbackValues);
+        runAllPasses(channels[0], wetLeft, length);
+        runAllPasses(channels[1], wetRight, length);
 
         if (ramping)
         {
@@ -294,13 +272,7 @@ void KvistReverb::processStereo(float* left, float* right, int numSamples) noexc
         }
         else
         {
-            const float dry = dryGain.target, wet1 = wetGain1.target, wet2 = wetGain2.target;
-            for (int i = 0; i < length; ++i)
-            {
-                const float outL = wetLeft[i], outR = wetRight[i];
-                l[i] = outL * wet1 + outR * wet2 + l[i] * dry;
-                r[i] = outR * wet1 + outL * wet2 + r[i] * dry;
-            }
+            mixSteadyWet(l, r, wetLeft, wetRight, dryGain.target, wetGain1.target, wetGain2.target, length);
         }
     }
     noteInput(silent);
@@ -334,7 +306,10 @@ void KvistReverb::processMono(float* samples, int numSamples) noexcept
                 wet1Values[i] = wetGain1.next();
                 wetGain2.next();
             }
-        runChannel(channels[0], input, wet, length, ramping ? dampingValues : nullptr, feedbackValues);
+        Channel* const single[1] = { &channels[0] };
+        float* const wets[1] = { wet };
+        runCombs(single, 1, input, wets, length, ramping ? dampingValues : nullptr, feedbackValues);
+        runAllPasses(channels[0], wet, length);
 
         for (int i = 0; i < length; ++i)
         {

@@ -76,15 +76,12 @@ private:
         std::array<Line, allPassCount> allPasses {};
     };
 
-    static constexpr std::size_t combsSideBySide = 4;
-    static_assert(combCount % combsSideBySide == 0);
-
-    // Runs combsSideBySide of one channel's combs from `first` over a piece, adding to wet.
-    void runCombs(Channel& channel, std::size_t first, const float* input, float* wet, int numSamples,
+    // Runs the combs of one or two channels over a piece, writing the sum of each channel's
+    // outputs to its wet signal.
+    void runCombs(Channel* const* pair, int channelCount, const float* input, float* const* wet, int numSamples,
                   const float* dampingValues, const float* feedbackValues) noexcept;
-    // Runs one channel's combs and all-passes over a piece of the block: input in, wet out.
-    void runChannel(Channel& channel, const float* input, float* wet, int numSamples, const float* damping,
-                    const float* feedback) noexcept;
+    // Runs one channel's all-passes in series over its wet signal.
+    void runAllPasses(Channel& channel, float* wet, int numSamples) noexcept;
     bool isRamping() const noexcept;
     void noteInput(bool silent) noexcept;
 
