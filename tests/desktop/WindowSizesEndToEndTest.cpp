@@ -80,9 +80,12 @@ TEST_P(WindowSizesEndToEndTest, EveryBottomBarControlHasItsOwnPlaceAndEveryPageB
                 << tag << ": " << controls[a].first << " covers " << controls[b].first;
     }
 
-    auto shot = app.screenshot("window-" + tag + ".png");
+    // The window takes its new size before the application has laid itself out and painted at it:
+    // on a loaded machine the first shots at the new size still show the old layout, cut off.
     const auto stop = cells[0] + footer.getPosition();
-    EXPECT_GT(litPixels(shot, stop.withTop(stop.getBottom() - 4)), 10) << tag << ": STOP is not lit in its cell";
+    EXPECT_TRUE(waitUntil([&] { return litPixels(app.capture(), stop.withTop(stop.getBottom() - 4)) > 10; }, 20s))
+        << tag << ": STOP is not lit in its cell";
+    app.screenshot("window-" + tag + ".png");
 
     // Each page button, clicked, lights; the one before goes out.
     for (std::size_t index = 0; index < bar.pageButtons.size(); ++index)
