@@ -61,8 +61,14 @@ public:
         const juce::Point<int> inMenu(40, row.centre());
         const auto before = x.capture(menu).getPixelAt(4, inMenu.y);
         const auto onScreen = x.windowBounds(menu).getPosition() + inMenu;
-        xdotool({ "mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y) });
-        if (!waitUntil([&] { return x.capture(menu).getPixelAt(4, inMenu.y) != before; }, 60s))
+        // The pointer moves again by a pixel on every look: a menu that was not yet following the
+        // pointer when it arrived highlights the row on a later move.
+        int moves = 0;
+        const auto highlighted = [&] {
+            xdotool({ "mousemove", std::to_string(onScreen.x + moves++ % 2), std::to_string(onScreen.y) });
+            return x.capture(menu).getPixelAt(4, inMenu.y) != before;
+        };
+        if (!waitUntil(highlighted, 60s))
             return false;
         return waitUntil(
             [&] {
