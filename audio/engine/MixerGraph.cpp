@@ -36,23 +36,6 @@ float* channelOrNull(juce::AudioBuffer<float>* buffer, int channel, int startSam
     return buffer->getWritePointer(channel, startSample);
 }
 
-void raiseChannelPeak(MixerStereoPeak& peak, int channel, int channelCount, float value) noexcept
-{
-    if (channelCount == 1)
-    {
-        peak.left = std::max(peak.left, value);
-        peak.right = std::max(peak.right, value);
-    }
-    else if (channel == 0)
-    {
-        peak.left = std::max(peak.left, value);
-    }
-    else if (channel == 1)
-    {
-        peak.right = std::max(peak.right, value);
-    }
-}
-
 // Mixes channels 0..channelCount-1 of source from startSample into the outputs through the
 // strip's gliding gain. Channel 0 glides from and stores the left state, channel 1 the right;
 // further channels glide from where channel 0 ended toward the strip's gain and store nothing.

@@ -104,16 +104,7 @@ private:
 
 void addToPeak(MixerStereoPeak& peak, int channel, int outputChannels, float value) noexcept
 {
-    const float magnitude = std::abs(value);
-    if (outputChannels < 2)
-    {
-        peak.left = std::max(peak.left, magnitude);
-        peak.right = std::max(peak.right, magnitude);
-    }
-    else if (channel == 0)
-        peak.left = std::max(peak.left, magnitude);
-    else if (channel == 1)
-        peak.right = std::max(peak.right, magnitude);
+    raiseChannelPeak(peak, channel, outputChannels, std::abs(value));
 }
 
 // Whether a one-shot reads whole frames straight from its buffer: rate 1 from a whole position,
