@@ -58,17 +58,19 @@ TEST_P(MixerInsertNonFinite, TheSongPlaysOnOneBlockAfterAPlugInPutOutANaN)
     addHostedInsert(master(), sourcePosition);
     addBuiltInInsert(master(), 0, type, params, "built-in");
     publish();
-    playNoise(2.0);
+    playNoise(5.0);
     for (int warmUp = 0; warmUp < 8; ++warmUp)
         record(blockSize);
 
     host.armImpulse(sourcePosition, std::numeric_limits<float>::quiet_NaN());
     record(blockSize);
-    for (int after = 0; after < 16; ++after)
+    // Longer than the longest delay, which would give back a NaN it kept.
+    const int blocksAfter = static_cast<int>(3.0 * deviceRate) / blockSize;
+    for (int after = 0; after < blocksAfter; ++after)
     {
         const auto out = record(blockSize);
         ASSERT_TRUE(masterChainOutputIsFinite()) << "block " << after;
-        EXPECT_GT(out.getMagnitude(0, 0, blockSize), 0.01f) << "block " << after;
+        ASSERT_GT(out.getMagnitude(0, 0, blockSize), 0.01f) << "block " << after;
     }
 
     // The meters show the music that is left; the counters show the fault (which the vinyl's
