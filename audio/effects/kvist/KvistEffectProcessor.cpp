@@ -372,14 +372,14 @@ bool KvistEffectProcessor::blockLeftStateFinite(const juce::AudioBuffer<float>& 
     };
     switch (type)
     {
-        case InsertEffectType::reverb:
-        case InsertEffectType::delay:
+        case InsertEffectType::reverb: return ! reverb->lastBlockHadNonFiniteInput();
+        case InsertEffectType::delay: return ! delayWroteNonFinite;
+        case InsertEffectType::tapeDelay:
+            return ! delayWroteNonFinite && std::isfinite(channelStates[0].toneState)
+                   && std::isfinite(channelStates[1].toneState);
         case InsertEffectType::flanger:
         case InsertEffectType::phaser:
         case InsertEffectType::vinylSim: return outputFinite();
-        case InsertEffectType::tapeDelay:
-            return std::isfinite(channelStates[0].toneState) && std::isfinite(channelStates[1].toneState)
-                   && outputFinite();
         case InsertEffectType::filterLowPass: return stateVariablesFinite(filterLowPass) && stateVariablesFinite(filterBody);
         case InsertEffectType::filterBandPass: return stateVariablesFinite(filterBandPass);
         case InsertEffectType::filterHighPass: return stateVariablesFinite(highPassFilter);

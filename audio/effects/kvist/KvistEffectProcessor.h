@@ -189,8 +189,9 @@ private:
     bool dynamicsRungOut(int numSamples) const noexcept;
 
     // Whether the block left the current type finite: the few state variables of the filters,
-    // equalisers and dynamics, and the output of the types that keep lines of samples (a sample
-    // that goes into a line comes out in the same block on the dry path).
+    // equalisers and dynamics, what the reverb and the delays wrote into their lines (noted as
+    // they write), and the output of the framework's modulation effects, whose lines a sample
+    // reaches as it comes out on their dry path.
     bool blockLeftStateFinite(const juce::AudioBuffer<float>& buffer) const noexcept;
     // Every state back to the start (the delay histories cleared too) and the block silenced.
     void recoverFromNonFiniteBlock(juce::AudioBuffer<float>& buffer) noexcept;
@@ -247,6 +248,7 @@ private:
     std::int32_t delayQuietSamples { 0 };   // written into the histories below the ring-out level
     bool delaysRungOut { true };            // the histories and the tone smoothers are clear
     bool delayHistoryHoldsSignal { false }; // written at or above the ring-out level since last cleared
+    bool delayWroteNonFinite { false };     // in the last block: a NaN or an infinity went into a history
 
     ModulationParameterCache chorusCache, phaserCache;
 
