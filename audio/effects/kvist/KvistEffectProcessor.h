@@ -108,10 +108,9 @@ public:
     // null for the other types.
     const SmoothedDynamicsParams* getDynamicsSettings(domain::InsertEffectType effectType) const noexcept;
 
-    // One block in place. False when the block left the state, or for the types whose state
-    // is lines of samples the output, not finite (a NaN or an infinity came in or arose): the
-    // processor has then reset itself and silenced the block, so such a fault costs that one
-    // block and never stays in a filter or a feedback line.
+    // One block in place. False when the block left the processor holding a value that is not
+    // finite (a NaN or an infinity came in, or arose): it has then reset itself and silenced the
+    // block, so such a fault costs that one block and never stays in a filter or a line.
     bool process(juce::AudioBuffer<float>& buffer);
 
     // A silent block of numSamples now would come out silent and change nothing `skipSilence`
