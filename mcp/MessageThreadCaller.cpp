@@ -122,13 +122,15 @@ juce::var MessageThreadCaller::invoke(const ToolHandler& handler, const juce::va
 
     while (! call->done)
     {
+        // A handler that has begun makes its edit whatever this worker does; giving up now would
+        // tell a retrying agent that nothing happened.
         if (stopping.load())
         {
             call->abandoned = true;
-            throw TransportAbort { shuttingDownMessage };
+            throw TransportAbort { call->started ? stillRunningMessage : shuttingDownMessage };
         }
 
-        if (std::chrono::steady_clock::now() - began >= limit)
+        if (! call->started && std::chrono::steady_clock::now() - began >= limit)
         {
             call->abandoned = true;
             throw TransportAbort { "Timed out waiting for the Nolk Studio message thread" };

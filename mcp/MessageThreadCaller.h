@@ -11,9 +11,12 @@ namespace nolk::mcp
 {
 
 // Runs tool handlers on the message thread for the HTTP worker threads and waits for them,
-// in 50 ms slices, until the result arrives, the server stops or the wait limit passes.
-// A call the worker gave up on before its handler began never runs, so an agent that was
-// told its call failed cannot find the edit made after all.
+// in 50 ms slices. Until its handler begins, a call is given up when the server stops or the
+// wait limit passes, and then never runs, so an agent that was told its call failed cannot
+// find the edit made after all. Once the handler has begun, the worker waits for its result
+// however long it takes; only a stop that comes while it runs (from inside the handler, since
+// a stop runs on the message thread too) releases the worker, with an answer that says the
+// outcome is unknown.
 class MessageThreadCaller
 {
 public:
@@ -31,6 +34,10 @@ public:
 
     // Workers waiting for the message thread now.
     int waitingCalls() const noexcept { return waiting.load(); }
+
+    // The abort of a call whose handler was running when the server stopped.
+    static constexpr const char* stillRunningMessage =
+        "Nolk Studio MCP server is shutting down while the tool call still runs; its result is unknown";
 
 private:
     struct PendingCall;
