@@ -29,7 +29,8 @@ public:
 
     // The handler's result. Throws ToolError for a refusal (or a handler's standard exception,
     // as "Tool failed: ..."), TransportAbort when the call could not be delivered or awaited, or
-    // when the handler threw anything else.
+    // when the handler threw anything else. A StagedToolHandler's worker stage runs on the
+    // calling thread once its first part has returned on the message thread.
     juce::var invoke(const ToolHandler& handler, const juce::var& arguments);
 
     // Workers waiting for the message thread now.
@@ -41,6 +42,9 @@ public:
 
 private:
     struct PendingCall;
+
+    juce::var invokeOnMessageThread(const ToolHandler& handler, const juce::var& arguments);
+    juce::var invokeStaged(const StagedToolHandler& staged, const juce::var& arguments);
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> stopping { false };

@@ -172,6 +172,45 @@ TEST_F(McpMessageThreadWaitTest, AStopWhileTheHandlerRunsSaysTheOutcomeIsUnknown
     EXPECT_EQ(stopped.json["id"], juce::var(4));
 }
 
+// A staged tool prepares on the message thread and finishes on the worker that waits for it:
+// while its long part runs, the message thread serves other calls.
+TEST_F(McpMessageThreadWaitTest, AStagedToolFinishesOnItsWorkerWhileTheMessageThreadServesOthers)
+{
+    std::atomic<bool> preparedOnMessageThread { false };
+    std::atomic<bool> stageRunning { false };
+    std::atomic<bool> release { false };
+    registry.push_back({ "test_staged", "Staged", "Prepares, then works on the worker.", {}, true,
+                         StagedToolHandler { [&](const juce::var&) -> ToolWorkerStage {
+                             preparedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                             return [&] {
+                                 stageRunning = true;
+                                 nolk::test::waitUntil([&] { return release.load(); }, std::chrono::seconds(20));
+                                 return juce::var("finished on the worker");
+                             };
+                         } } });
+    McpHttpRoutes routes(registry, options);
+
+    postFromWorker(routes, toolCall(5, "test_staged", json::object({})));
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return stageRunning.load(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(preparedOnMessageThread);
+
+    std::atomic<bool> edited { false };
+    McpHttpReply editReply;
+    std::thread edit([&] {
+        editReply = replyOf(routes.answer(routedRequest("POST", tempoCall(), "secret")));
+        edited = true;
+    });
+    EXPECT_TRUE(nolk::test::dispatchMessagesUntil([&] { return edited.load(); }, std::chrono::seconds(20)));
+    release = true;
+    edit.join();
+    const auto staged = join();
+
+    EXPECT_EQ(editReply.status, 200);
+    EXPECT_EQ(host.sequencer().getSequencerTempoBpm(), 77.0);
+    EXPECT_EQ(staged.json["id"], juce::var(5));
+    EXPECT_EQ(staged.json["result"]["structuredContent"].toString(), "finished on the worker");
+}
+
 TEST_F(McpMessageThreadWaitTest, EveryAnsweredToolCallIsToldToTheListener)
 {
     McpHttpRoutes routes(registry, options);
