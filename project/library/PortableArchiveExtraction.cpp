@@ -116,7 +116,7 @@ bool chooseEntriesToWrite(const CheckedZipArchive& zip, const juce::File& packag
         }
     }
 
-    // In the archive's order, as an honest writer lays them out.
+    // Written in the archive's order, so that the file is read front to back.
     std::sort(written.begin(), written.end());
     return true;
 }
