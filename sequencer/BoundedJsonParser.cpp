@@ -466,8 +466,8 @@ private:
 
         // Modulo 2^64, which is exact for INT64_MIN too.
         const auto signedValue = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
-        value = signedValue >= INT32_MIN && signedValue <= INT32_MAX ? juce::var(static_cast<int>(signedValue))
-                                                                    : juce::var(static_cast<juce::int64>(signedValue));
+        value = (magnitude >> 31) != 0 ? juce::var(static_cast<juce::int64>(signedValue))
+                                       : juce::var(static_cast<int>(signedValue));
         return true;
     }
 

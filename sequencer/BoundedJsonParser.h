@@ -15,7 +15,7 @@ namespace nolk::sequencer
 // text is refused when it is too large, nests too deeply, or holds a number out of range (an
 // integer outside the 64-bit range, an exponent of more than four digits, or a value beyond
 // the range of a double). Values come out as the framework's parser gives them: an integer of
-// the 32-bit range as int, a larger one as int64, a number with a point or exponent as double;
+// 31 bits or less as int, a larger one as int64, a number with a point or exponent as double;
 // strings of either quote kind, trailing commas and text after the root are accepted as the
 // framework accepts them. What a string cannot hold reads as U+FFFD: invalid UTF-8, a lone
 // surrogate, and U+0000.

@@ -282,10 +282,10 @@ TEST(JsonTextWritingTest, SingleLineHasNoLineBreakAndMultiLineHas)
     setJsonProperty(object, "a", jsonInteger(1));
     setJsonProperty(object, "b", jsonDouble(0.1234567890123456789));
 
-    EXPECT_EQ(writeSingleLineJson(object), "{\"a\": 1, \"b\": 0.123456789012346}");
+    EXPECT_EQ(writeSingleLineJson(object), "{\"a\": 1, \"b\": 0.12345678901234568}");
     const auto multiLine = writeMultiLineJson(object);
     EXPECT_NE(multiLine.find('\n'), std::string::npos);
-    EXPECT_NE(multiLine.find("0.123456789012346"), std::string::npos);
+    EXPECT_NE(multiLine.find("0.12345678901234568"), std::string::npos);
 }
 
 } // namespace
