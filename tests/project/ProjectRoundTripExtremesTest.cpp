@@ -193,7 +193,7 @@ TEST_F(ProjectRoundTripExtremesTest, EveryNumberAtEachExtremeLoadsIntoAProjectWh
             if (std::abs(value - wanted) > 1e-9 * std::max(std::abs(value), std::abs(wanted)))
                 continue;
             if (kept->isDouble())
-                EXPECT_EQ(value, wanted) << describe(path) << " = " << token << " saved as " << *saved;
+                EXPECT_EQ(value, wanted) << describe(path) << " = " << token;
             else
                 EXPECT_EQ(static_cast<juce::int64>(*kept), static_cast<juce::int64>(expected)) << describe(path);
         }
