@@ -80,6 +80,21 @@ TEST_P(MixerInsertNonFinite, TheSongPlaysOnOneBlockAfterAPlugInPutOutANaN)
         EXPECT_GT(health.nonFiniteSamplesReplaced + health.nonFiniteEffectResets, 0u);
 }
 
+// Denormal numbers are flushed to zero for the whole device block, hosted plug-ins included, and
+// the thread that called the engine gets its own mode back.
+using DeviceBlockDenormals = InsertEngineTest;
+
+TEST_F(DeviceBlockDenormals, AreFlushedForTheWholeBlockAndTheCallersModeComesBack)
+{
+    addHostedInsert(routing->masterRoute, sourcePosition);
+    publish();
+    ASSERT_FALSE(juce::FloatVectorOperations::areDenormalsDisabled());
+    record(blockSize);
+    ASSERT_GT(host.processCount.load(), 0);
+    EXPECT_TRUE(host.lastProcessFlushedDenormals.load());
+    EXPECT_FALSE(juce::FloatVectorOperations::areDenormalsDisabled());
+}
+
 std::string typeName(const ::testing::TestParamInfo<InsertEffectType>& info)
 {
     std::string name(domain::insertEffectTypeId(info.param));
