@@ -231,7 +231,7 @@ MixerStereoPeak OutputSafetyStage::passThrough(juce::AudioBuffer<float>& output,
         const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
         __m128 peaks = _mm_setzero_ps();
-        __m128i silenced = _mm_setzero_si128(); // per lane: a finite lane's mask is 0, another's -1
+        __m128i silenced = _mm_setzero_si128(); // per lane, how many samples it silenced
         for (; index + 4 <= samples; index += 4)
         {
             const __m128 x = _mm_loadu_ps(data + index);
@@ -239,7 +239,8 @@ MixerStereoPeak OutputSafetyStage::passThrough(juce::AudioBuffer<float>& output,
             const __m128 finite = _mm_cmple_ps(magnitude, largest);
             _mm_storeu_ps(data + index, _mm_and_ps(x, finite));
             peaks = _mm_max_ps(peaks, _mm_and_ps(magnitude, finite));
-            silenced = _mm_sub_epi32(silenced, _mm_andnot_si128(_mm_castps_si128(finite), _mm_set1_epi32(-1)));
+            // The mask of a sample that is not finite is -1: subtracted, it counts one.
+            silenced = _mm_sub_epi32(silenced, _mm_xor_si128(_mm_castps_si128(finite), _mm_set1_epi32(-1)));
         }
         alignas(16) float lanes[4];
         _mm_store_ps(lanes, peaks);
