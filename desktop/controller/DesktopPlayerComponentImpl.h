@@ -474,11 +474,13 @@ public:
     DesktopPluginEditorWindows* pluginEditorWindows();
     std::unique_ptr<DesktopHostedPluginEditorWindows> hostedPluginEditorWindows;
     // ---- end of plug-in editor windows ----
-    DesktopKeyHandling keyHandling { { services.millisecondClock,
-                                       [this] { ui->modeBar.toggleKeyboard(); },
-                                       [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
-                                       [this](const juce::KeyPress& key) { return handleControllerShortcutKey(key); },
-                                       [this] { handleTransportPlayOverride(); } } };
+    DesktopKeyHandling keyHandling {
+        { .nowMs = services.millisecondClock,
+          .toggleKeyboard = [this] { ui->modeBar.toggleKeyboard(); },
+          .keyboardPanelShown = [this] { return ui != nullptr && ui->keyboardModal.isVisible(); },
+          .runShortcut = [this](const juce::KeyPress& key) { return handleControllerShortcutKey(key); },
+          .play = [this] { handleTransportPlayOverride(); } }
+    };
     DesktopTopLevelKeyForwarder topLevelKeys { *this, [this](const juce::KeyPress& key) { return keyPressed(key); } };
     DesktopKeyboardPanelTabTap keyboardPanelTab { ui->keyboardModal,
                                                   [this](const juce::KeyPress& key) { return keyPressed(key); } };
@@ -561,8 +563,9 @@ public:
     DesktopStemServiceKeyCheck::Ports stemServiceKeyCheckPorts();
     DesktopTimelineStemSeparation timelineStemSeparation { timelineStemSeparationPorts() };
     DesktopTimelineStemSeparationMcp timelineStemSeparationMcp {
-        { timelineStemSeparation, [this] { return static_cast<int>(core->session.getModelGeneration()); },
-          [this] { return aiStemsLicenseKey(); } }
+        { .separation = timelineStemSeparation,
+          .modelGeneration = [this] { return static_cast<int>(core->session.getModelGeneration()); },
+          .licenseKey = [this] { return aiStemsLicenseKey(); } }
     };
     DesktopStemServiceKeyCheck stemServiceKeyCheck { stemServiceKeyCheckPorts() };
 
@@ -601,19 +604,24 @@ public:
     // paste, duplicate, the bounces and reverse go to its track area, and the menu is
     // refreshed after each command all the same.
     DesktopTimelineEditMenu timelineEditMenu {
-        { {},
-          [this](int toolId) { ui->timelineWorkspace.setEditTool(static_cast<TimelineEditTool>(toolId)); },
-          { [this] { ui->timelineWorkspace.trackArea().copySelectedTimelineItem(); },
-            [this] { ui->timelineWorkspace.trackArea().pasteTimelineClipboardAtPlayhead(); },
-            [this] { ui->timelineWorkspace.trackArea().duplicateSelectedTimelineItem(); },
-            [this] { ui->timelineWorkspace.trackArea().bounceSelectionToNewTrackFromMenu(); },
-            [this] { ui->timelineWorkspace.trackArea().bounceSelectionInPlaceFromMenu(); },
-            [this] { ui->timelineWorkspace.trackArea().reverseSelectedAudioClip(); } },
-          [this] {
-              if (onMenuStateChanged)
-                  onMenuStateChanged();
-          },
-          [this] { return static_cast<int>(ui->timelineWorkspace.viewState().tool); } }
+        { .syncToolButtons = {},
+          .toolChanged =
+              [this](int toolId) { ui->timelineWorkspace.setEditTool(static_cast<TimelineEditTool>(toolId)); },
+          .commands = { .copy = [this] { ui->timelineWorkspace.trackArea().copySelectedTimelineItem(); },
+                        .paste = [this] { ui->timelineWorkspace.trackArea().pasteTimelineClipboardAtPlayhead(); },
+                        .duplicate = [this] { ui->timelineWorkspace.trackArea().duplicateSelectedTimelineItem(); },
+                        .bounceToNewTrack =
+                            [this] { ui->timelineWorkspace.trackArea().bounceSelectionToNewTrackFromMenu(); },
+                        .bounceInPlace =
+                            [this] { ui->timelineWorkspace.trackArea().bounceSelectionInPlaceFromMenu(); },
+                        .reverseAudioClip =
+                            [this] { ui->timelineWorkspace.trackArea().reverseSelectedAudioClip(); } },
+          .menuChanged =
+              [this] {
+                  if (onMenuStateChanged)
+                      onMenuStateChanged();
+              },
+          .currentTool = [this] { return static_cast<int>(ui->timelineWorkspace.viewState().tool); } }
     };
 
     // --- Shortcuts, grid steps, bounces, LISTEN and the seek preview ---------------------------

@@ -462,11 +462,8 @@ TEST_F(DesktopControllerArmedTrackTest, AnArmedInstrumentTrackMakesTheKeysPlayNo
 TEST(DesktopTimelineEditMenuTest, ChoosingTheActiveToolDoesNothing)
 {
     std::vector<std::string> calls;
-    DesktopTimelineEditMenu menu({ [&] { calls.push_back("sync"); },
-                                   [&](int id) { calls.push_back("changed " + std::to_string(id)); },
-                                   {},
-                                   {},
-                                   {} });
+    DesktopTimelineEditMenu menu({ .syncToolButtons = [&] { calls.push_back("sync"); },
+                                   .toolChanged = [&](int id) { calls.push_back("changed " + std::to_string(id)); } });
     menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
     EXPECT_TRUE(calls.empty());
     menu.chooseTool(DesktopTimelineEditMenu::Tool::bend);
@@ -481,12 +478,50 @@ TEST(DesktopTimelineEditMenuTest, TheToolShownElsewhereIsTheActiveOne)
 {
     int shown = 1; // CUT, chosen on the toolbar
     std::vector<int> changed;
-    DesktopTimelineEditMenu menu({ {}, [&](int id) { changed.push_back(id); shown = id; }, {}, {}, [&] { return shown; } });
+    DesktopTimelineEditMenu menu({ .toolChanged =
+                                       [&](int id) {
+                                           changed.push_back(id);
+                                           shown = id;
+                                       },
+                                   .currentTool = [&] { return shown; } });
     EXPECT_EQ(menu.activeTool(), DesktopTimelineEditMenu::Tool::cut);
     menu.chooseTool(DesktopTimelineEditMenu::Tool::cut);
     EXPECT_TRUE(changed.empty());
     menu.chooseTool(DesktopTimelineEditMenu::Tool::select);
     EXPECT_EQ(changed, std::vector<int> { 0 }) << "the menu's own last choice was SELECT all along";
+}
+
+// Each command runs its own hook of the track area, then the menu refreshes; a command without a
+// hook still refreshes the menu.
+TEST(DesktopTimelineEditMenuTest, EachCommandRunsItsOwnHook)
+{
+    using Command = DesktopTimelineEditMenu::Command;
+    std::vector<std::string> calls;
+    const auto record = [&](std::string name) { return [&calls, name] { calls.push_back(name); }; };
+    DesktopTimelineEditMenu menu({ .commands = { .copy = record("copy"),
+                                                 .paste = record("paste"),
+                                                 .duplicate = record("duplicate"),
+                                                 .bounceToNewTrack = record("bounceToNewTrack"),
+                                                 .bounceInPlace = record("bounceInPlace"),
+                                                 .reverseAudioClip = record("reverseAudioClip") },
+                                   .menuChanged = record("menu") });
+    const std::pair<Command, std::string> cases[] = { { Command::copy, "copy" },
+                                                      { Command::paste, "paste" },
+                                                      { Command::duplicate, "duplicate" },
+                                                      { Command::bounceToNewTrack, "bounceToNewTrack" },
+                                                      { Command::bounceInPlace, "bounceInPlace" },
+                                                      { Command::reverseAudioClip, "reverseAudioClip" } };
+    for (const auto& [command, name] : cases)
+    {
+        calls.clear();
+        menu.perform(command);
+        EXPECT_EQ(calls, (std::vector<std::string> { name, "menu" })) << name;
+    }
+
+    int refreshed = 0;
+    DesktopTimelineEditMenu withoutCommands({ .menuChanged = [&] { ++refreshed; } });
+    withoutCommands.perform(Command::paste);
+    EXPECT_EQ(refreshed, 1);
 }
 
 TEST(DesktopAudioDeviceRecoveryStepsTest, RunsItsFiveStepsInOrder)
