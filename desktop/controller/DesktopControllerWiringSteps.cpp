@@ -71,15 +71,16 @@ void DesktopPlayerComponent::Impl::openMidiClipFromTimeline(std::uint64_t midiCl
 
 DesktopAudioDeviceRecoverySteps DesktopPlayerComponent::Impl::audioDeviceRecoverySteps()
 {
-    return { [this] { syncTimelineHardwareInputs(); },
-             [this] {
-                 setRenderAheadBlockSize();
-                 core->engine->reprepareForProcessBlockSize();
-             },
+    return { .syncTimelineHardwareInputs = [this] { syncTimelineHardwareInputs(); },
+             .reprepareForRenderAheadBlockSize =
+                 [this] {
+                     setRenderAheadBlockSize();
+                     core->engine->reprepareForProcessBlockSize();
+                 },
              // A queued publication would follow with what it was queued for.
-             [this] { publishMixerRoutingToAuditionEngine(true, true); },
-             [this] { syncRecordingMetronomeState(); },
-             [this] { restorePlaybackAfterAudioDeviceRecovery(); } };
+             .publishRoutingNow = [this] { publishMixerRoutingToAuditionEngine(true, true); },
+             .reapplyMetronome = [this] { syncRecordingMetronomeState(); },
+             .restorePlayback = [this] { restorePlaybackAfterAudioDeviceRecovery(); } };
 }
 
 } // namespace nolk::desktop

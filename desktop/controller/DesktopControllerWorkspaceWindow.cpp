@@ -84,17 +84,19 @@ void DesktopPlayerComponent::Impl::ensureDetachedWorkspaceWindow()
 
 DesktopChoiceProviders DesktopPlayerComponent::Impl::makeChoiceProviders()
 {
-    return { [this] {
-                if (auto* host = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
-                    return host->availableInstrumentPlugins();
-                return std::vector<ExternalPluginChoice> {};
-            },
-             [] { return juce::MidiOutput::getAvailableDevices(); },
-             [this] {
-                 auto* device = core->deviceManager.getCurrentAudioDevice();
-                 return device != nullptr ? device->getInputChannelNames() : juce::StringArray();
-             },
-             [this] { return currentAssetStore(); } };
+    return { .instrumentPlugins =
+                 [this] {
+                     if (auto* host = dynamic_cast<DesktopExternalPluginHost*>(core->pluginHost.get()))
+                         return host->availableInstrumentPlugins();
+                     return std::vector<ExternalPluginChoice> {};
+                 },
+             .midiOutputs = [] { return juce::MidiOutput::getAvailableDevices(); },
+             .inputChannelNames =
+                 [this] {
+                     auto* device = core->deviceManager.getCurrentAudioDevice();
+                     return device != nullptr ? device->getInputChannelNames() : juce::StringArray();
+                 },
+             .assetStore = [this] { return currentAssetStore(); } };
 }
 
 void DesktopPlayerComponent::Impl::openPadContextModal(const ui::PadContextRequest& request)

@@ -10,12 +10,12 @@ namespace nolk::desktop
 
 DesktopModeBarHooks DesktopPlayerComponent::Impl::makeModeBarHooks()
 {
-    return { [this](Page page) { selectWorkspacePage(page); },
-             [this] { toggleWorkspaceVisibilityFromUi(); },
-             [this](bool on) { setKeyboardModalShown(on); },
-             [this](bool on) { setMetronomeModalShown(on); },
-             [this] { openUndoHistoryModal(); },
-             [this](bool on) { setMidiMonitorShown(on); } };
+    return { .pageSelected = [this](Page page) { selectWorkspacePage(page); },
+             .toggleLowerWorkspace = [this] { toggleWorkspaceVisibilityFromUi(); },
+             .keyboardToggled = [this](bool on) { setKeyboardModalShown(on); },
+             .metronomeToggled = [this](bool on) { setMetronomeModalShown(on); },
+             .history = [this] { openUndoHistoryModal(); },
+             .midiToggled = [this](bool on) { setMidiMonitorShown(on); } };
 }
 
 void DesktopPlayerComponent::Impl::wireChrome()
