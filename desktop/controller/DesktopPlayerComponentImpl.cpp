@@ -290,6 +290,36 @@ DesktopPlayerComponent::Impl::~Impl()
     DesktopControllerShutdown::run(*this);
 }
 
+ui::ThemeSettings& DesktopPlayerComponent::Impl::theme() noexcept
+{
+    return themeSettings;
+}
+
+DesktopProjectLifecycle& DesktopPlayerComponent::Impl::projectFlows() noexcept
+{
+    return *projectLifecycle;
+}
+
+DesktopTimelineEditMenu& DesktopPlayerComponent::Impl::timelineMenu() noexcept
+{
+    return timelineEditMenu;
+}
+
+const TimelineTrackArea& DesktopPlayerComponent::Impl::timelineTrackArea() const noexcept
+{
+    return ui->timelineWorkspace.trackArea();
+}
+
+DesktopWorkspaceModeBar& DesktopPlayerComponent::Impl::modeBar() noexcept
+{
+    return ui->modeBar;
+}
+
+const DesktopUndoRedoService& DesktopPlayerComponent::Impl::undoHistory() const noexcept
+{
+    return core->undoService;
+}
+
 const juce::PropertySet* DesktopPlayerComponent::Impl::userSettings() const
 {
     return applicationProperties.getUserSettings();

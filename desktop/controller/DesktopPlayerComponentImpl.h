@@ -126,6 +126,9 @@ class DesktopPlayerComponent::Impl final : public juce::Component,
                                            private DesktopControllerShutdown::Steps,
                                            private DesktopRoutingPublisher::Port
 {
+    // In-process tests reach the collaborators through it.
+    friend class DesktopPlayerComponentTestAccess;
+
 public:
     Impl(juce::ApplicationProperties& properties, runtime::PerformanceStatusProvider& performanceStatus,
          DesktopDiagnosticsService& diagnostics, DesktopControllerServices services);
@@ -227,8 +230,22 @@ public:
 
     runtime::PerformanceStatusSnapshot currentPerformanceStatus() const;
     const juce::PropertySet* userSettings() const;
+    // (DesktopControllerAudioImports.cpp) Drops and chosen files decoded and copied on the
+    // import worker behind their progress card; built with the render commands.
+    void wireAudioImports();
 
+    // What the facade's menus reach: the theme, the project flows, the Edit menu's timeline
+    // entries and what they enable, the page buttons and the undo history.
+    ui::ThemeSettings& theme() noexcept;
+    DesktopProjectLifecycle& projectFlows() noexcept;
+    DesktopTimelineEditMenu& timelineMenu() noexcept;
+    const TimelineTrackArea& timelineTrackArea() const noexcept;
+    DesktopWorkspaceModeBar& modeBar() noexcept;
+    const DesktopUndoRedoService& undoHistory() const noexcept;
+    // Called whenever what the main menu shows may have changed.
     std::function<void()> onMenuStateChanged;
+
+private:
     juce::ApplicationProperties& applicationProperties;
     runtime::PerformanceStatusProvider& performanceStatusProvider;
     DesktopDiagnosticsService& diagnosticsService;
@@ -295,12 +312,10 @@ public:
     std::unique_ptr<DesktopProjectLifecycle> projectLifecycle;
     DesktopBackgroundWorkers workers;
     std::unique_ptr<DesktopMcpService> mcpService;
-    // (DesktopControllerAudioImports.cpp) Drops and chosen files decoded and copied on the
-    // import worker behind their progress card; built with the render commands.
-    void wireAudioImports();
     std::unique_ptr<DesktopAudioImports> audioImports;
 
     // --- Lower workspaces -----------------------------------------------------------------------
+public:
     // The bundle every lower workspace host calls the controller through, and the main
     // window's host wired to it.
     DesktopWorkspaceHostCallbacks makeWorkspaceHostCallbacks();
@@ -347,10 +362,12 @@ public:
     // (DesktopControllerSettingsActions.cpp) ADD LOCATION of the VST page: a folder chooser.
     void beginChooseVstScanPath();
     DesktopVstPageActions::Ports vstPageActionPorts();
+private:
     // The choosers' choices end here; the desktop commands set the handlers.
     DesktopPluginChooserHooks pluginChooserHooks;
 
     // --- Header and MCP dialog ------------------------------------------------------------------
+public:
     // The header's hooks (DesktopControllerHeader.cpp): TEMPO and SIG go to headerTempoEditor,
     // the window buttons to the window that holds the controller, MCP to the dialog.
     std::unique_ptr<DesktopHeader> makeHeader();
@@ -374,15 +391,18 @@ public:
     // The settings dialog with the render dialog over it; nothing during a project operation or
     // a render.
     void openRenderModal();
+private:
     // Where the dialogs' RENDER and DESTINATION end: the render command's handlers. Empty until
     // those handlers exist, which leaves the two buttons without effect.
     std::function<void(ui::SettingsRenderRequest)> renderSettingsProject;
     std::function<void(std::function<void(juce::File, juce::String, juce::String)>)> chooseRenderDestination;
 
     // --- Render and export commands ----------------------------------------------------------------
+public:
     // (DesktopControllerRenderCommands.cpp) RENDER, DESTINATION and the PROJECT page's EXPORT.
     void wireRenderAndExportCommands();
     DesktopSettingsRender::Ports settingsRenderPorts();
+private:
     DesktopFileChooserSlot fileChooserSlot { services.chooseFile };
     // The VST page's SCAN, FORMAT, locations and plug-in switches; ADD LOCATION's chooser is the
     // slot above.
@@ -391,14 +411,17 @@ public:
     std::unique_ptr<DesktopSettingsRender> settingsRender;
 
     // --- Diagnostics actions and crash recovery -------------------------------------------------
+public:
     // (DesktopControllerDiagnostics.cpp) The DIAG page's buttons, the crash card's actions and the
     // MCP diagnostics hooks; files are shown through xdg-open unless the services say otherwise.
     DesktopDiagnosticsActions::Ports diagnosticsActionsPorts();
     void wireDiagnosticsCommands(SettingsModal& dialog);
     DesktopCrashRecoveryActions crashRecoveryActions();
+private:
     DesktopDiagnosticsActions diagnosticsActions { diagnosticsService, diagnosticsActionsPorts() };
 
     // --- Detached workspace window ----------------------------------------------------------------
+public:
     // (DesktopControllerDetachedWorkspace.cpp) The window's content wired to the controller: its
     // hosts get the host callbacks and providers, its footer the transport overrides; page
     // choices and splitter drags come back as undo steps.
@@ -417,6 +440,7 @@ public:
     void beginMidiMapLearn(domain::MidiMappedParameter parameter, bool fromSettings);
     void handleKeyboardMidiNoteMessage(int note, unsigned cell, bool pressed);
     bool keyboardRoutesToArmedInstrumentTrack() const;
+private:
     DesktopMidiMappedParameters midiMappedParameters;
     DesktopMidiLearn midiLearn;
     DesktopInstrumentTrackRecording instrumentTrackRecording;
@@ -424,6 +448,7 @@ public:
     DesktopMidiInputQueue midiInputQueue;
 
     // --- Chrome: mode bar, transport footer, keyboard panel, metronome dialog -----------------
+public:
     DesktopModeBarHooks makeModeBarHooks();
     void wireChrome();
     // The SONG page's track area: the engine and the hooks the controller already serves.
@@ -466,12 +491,15 @@ public:
     void ensureDetachedWorkspaceWindow();
     // The detached window exists exactly while the state is detached and not collapsed.
     void syncDetachedWorkspaceWindow();
+private:
     std::unique_ptr<DesktopDetachedWorkspaceWindow> detachedWorkspaceWindow;
 
     // ---- Plug-in editor windows ----
+public:
     // The windows pads and inserts open: the services' own when given, else the plug-in host's
     // (none when the host is not the application's own).
     DesktopPluginEditorWindows* pluginEditorWindows();
+private:
     std::unique_ptr<DesktopHostedPluginEditorWindows> hostedPluginEditorWindows;
     // ---- end of plug-in editor windows ----
     DesktopKeyHandling keyHandling {
@@ -491,6 +519,7 @@ public:
     juce::Component::SafePointer<juce::Component> padContextReturnFocus;
 
     // --- Pad content, insert editors, settings refreshers and pad stem separation -------------
+public:
     // (DesktopControllerPadContent.cpp) Files and instruments onto pads, insert choosers and
     // plug-in windows, the settings dialog's pages, and a pad split into two stems by the
     // outside service. The key lives in its own private file, moved out of the settings.
@@ -507,6 +536,7 @@ public:
     // The PADS page a pad's stem separation shows on: the detached window's pane that shows
     // PADS, else the main window's.
     DesktopLowerWorkspaceHost& padsPageHost();
+private:
     DesktopStemServiceKeyStore stemServiceKeyStore = makeStemServiceKeyStore();
     std::atomic<bool> stemWorkerBusy { false };
     DesktopPadContentLoading padContentLoading { padContentPorts() };
@@ -516,6 +546,7 @@ public:
     DesktopPadStemSeparation padStemSeparation { padStemSeparationPorts() };
 
     // --- Track inputs, instrument tracks and insert commands ----------------------------------
+public:
     // (DesktopControllerTrackCommands.cpp) The song timeline's input and instrument menus, the
     // choosers' add, replace and assign, and audio dragged into a plug-in's window.
     DesktopTrackInputCommands::Ports trackInputPorts();
@@ -536,10 +567,13 @@ public:
     // An audio drag that reached a plug-in's window leaves as a named WAV file (XDND here; the
     // receiver copies it).
     bool startNativeAudioFileDragForDescription(const juce::var& description, juce::Component& source);
+private:
     DesktopTrackInputCommands trackInputCommands { trackInputPorts() };
     DesktopInstrumentTrackCommands instrumentTrackCommands { instrumentTrackPorts() };
     DesktopInsertPluginCommands insertPluginCommands { insertPluginPorts() };
+
     // --- Timeline stem separation, its MCP hooks and the stem-service key -----------------------
+public:
     // (DesktopControllerStemCommands.cpp) The SONG page's SEPARATE STEMS, with its card and job
     // record, the agents' start, poll and cancel, and the STEMS page's SAVE KEY, TEST KEY and
     // MINUTES LEFT. The key stays in its private file: saving it records no undo step.
@@ -561,6 +595,7 @@ public:
     void finishAiStemsMinutesCheck(const AiStemsMinutesResult& result);
     DesktopTimelineStemSeparation::Ports timelineStemSeparationPorts();
     DesktopStemServiceKeyCheck::Ports stemServiceKeyCheckPorts();
+private:
     DesktopTimelineStemSeparation timelineStemSeparation { timelineStemSeparationPorts() };
     DesktopTimelineStemSeparationMcp timelineStemSeparationMcp {
         { .separation = timelineStemSeparation,
@@ -570,6 +605,7 @@ public:
     DesktopStemServiceKeyCheck stemServiceKeyCheck { stemServiceKeyCheckPorts() };
 
     // --- Preferences as undo steps and MIDI-mapping presets ------------------------------------
+public:
     // (DesktopControllerPreferenceCommands.cpp) The settings dialog's switches, palette preset,
     // import format and device sizes, and the MIDI page's presets.
     DesktopPreferenceChanges::Ports preferenceChangesPorts();
@@ -580,15 +616,15 @@ public:
     void showInvertPadsIn(DesktopLowerWorkspaceHost& host);
     void refreshTimelineWaveformLodSettings();
     void setMidiMappingPresetStatus(const juce::String& text);
+private:
     DesktopPreferenceChanges preferenceChanges { preferenceChangesPorts() };
     DesktopMidiMappingPresetCommands midiMappingPresetCommands { midiMappingPresetPorts() };
 
     // --- MCP hooks, HISTORY modal, metronome step and Edit menu ---------------------------------
+public:
     // (DesktopControllerMcpHooks.cpp, DesktopControllerWiringSteps.cpp) What the MCP
     // tools reach; created with the service and released after it.
-    class McpHookTarget;
     std::unique_ptr<DesktopMcpHookTarget> makeMcpHookTarget();
-    std::unique_ptr<DesktopMcpHookTarget> mcpHookTarget;
     void recordMetronomeSettingsChange(const DesktopMetronomeSettings& before, const DesktopMetronomeSettings& after,
                                        const juce::String& name);
     bool applyMetronomeSettings(const DesktopMetronomeSettings& settings, bool updateModal, bool persist);
@@ -600,6 +636,10 @@ public:
     void openMidiClipFromTimeline(std::uint64_t midiClipId);
     // The device coordinator's hook after a device runs again.
     DesktopAudioDeviceRecoverySteps audioDeviceRecoverySteps();
+
+private:
+    class McpHookTarget;
+    std::unique_ptr<DesktopMcpHookTarget> mcpHookTarget;
     // The tools act on the SONG page's workspace (which re-lights its toolbar itself); copy,
     // paste, duplicate, the bounces and reverse go to its track area, and the menu is
     // refreshed after each command all the same.
@@ -625,6 +665,7 @@ public:
     };
 
     // --- Shortcuts, grid steps, bounces, LISTEN and the seek preview ---------------------------
+public:
     // (DesktopControllerTimelineCommands.cpp) Each concern is a collaborator of its own.
     void wireTimelineCommands();
     // The controller's own keys: in the main window the menu runs the keys of its items.
@@ -637,12 +678,14 @@ public:
     DesktopSongGridStepper::Ports songGridPorts();
     DesktopTimelineBounceCommands::Ports bounceCommandPorts();
     DesktopTimelineListen::Ports listenPorts();
+private:
     DesktopShortcutDispatch shortcutDispatch { shortcutTexts, shortcutCommands() };
     DesktopSongGridStepper songGridStepper { songGridPorts() };
     DesktopTimelineBounceCommands bounceCommands { bounceCommandPorts() };
     DesktopTimelineListen timelineListen { listenPorts() };
 
     // --- MCP commands, plug-in runtime reports and the MCP switch ---------------------------------
+public:
     // (DesktopControllerMcpCommands.cpp) The timeline tools, the device, import, palette and
     // workspace hooks and the agent's plug-in requests, each a collaborator of its own.
     juce::var handleTimelineMcpTool(const juce::String& action, const juce::var& arguments);
@@ -655,13 +698,13 @@ public:
     DesktopUiWorkspaceMcp::Ports uiWorkspaceMcpPorts();
     DesktopAgentPluginConsent::Ports agentPluginConsentPorts();
     DesktopMcpServerSwitch::Ports mcpServerSwitchPorts();
+private:
     DesktopTimelineMcpTool timelineMcpTool { timelineMcpToolPorts() };
     DesktopAudioSettingsMcp audioSettingsMcp { audioSettingsMcpPorts() };
     DesktopUiWorkspaceMcp uiWorkspaceMcp { uiWorkspaceMcpPorts() };
     DesktopAgentPluginConsent agentPluginConsent { agentPluginConsentPorts() };
     DesktopMcpServerSwitch mcpServerSwitch { mcpServerSwitchPorts() };
 
-private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();
     DesktopControllerView& view();
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);
