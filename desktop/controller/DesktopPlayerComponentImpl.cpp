@@ -15,6 +15,7 @@
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
 #include "desktop/shell/DesktopDiagnosticsService.h"
 #include "project/ProjectLibraryPaths.h"
+#include "runtime/TransportState.h"
 
 namespace nolk::desktop
 {
@@ -130,8 +131,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
           { .activePlaybackTarget = [this] { return core->session.getActivePlaybackTarget(); },
             .projectTransportRunning =
                 [this] {
-                    const auto transport = core->session.getTransportSnapshot();
-                    return transport == 1 || transport == 3;
+                    return runtime::TransportState::fromSnapshot(core->session.getTransportSnapshot()).isPlaying();
                 },
             .setArrangementSongSource = [this] { core->engine->setSequencerPlaybackArrangementSong(); },
             .activateSequenceSource = [this] { return activateSequencePlayback(false, false); },
@@ -1243,8 +1243,8 @@ void DesktopPlayerComponent::Impl::resumeSequencerTransportIfProjectRunning(bool
 
 bool DesktopPlayerComponent::Impl::desktopAudioIsNeeded() const
 {
-    const auto transport = core->session.getTransportSnapshot();
-    return transport == 1 || transport == 3 || core->engine->isSequencerTransportPlaying()
+    const auto transport = runtime::TransportState::fromSnapshot(core->session.getTransportSnapshot());
+    return transport.isPlaying() || core->engine->isSequencerTransportPlaying()
            || core->engine->isSequencerCountInActive() || requiredHardwareInputChannelCount() > 0
            || inputRecorder.isRecording() || liveBounce.active.has_value();
 }
