@@ -281,7 +281,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                 } })
 {
     audioImportOptions.sampleRate = 44100.0;
-    audioImportOptions.bitDepth = 2;
+    audioImportOptions.bitDepth = audio::AudioAssetImportOptions::integer24;
     DesktopControllerStartup::run(*this);
 }
 
