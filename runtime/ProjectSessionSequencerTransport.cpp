@@ -70,7 +70,7 @@ bool ProjectSession::setSequencerTempoBpm(SessionSequencerEngine& engine, double
     if (project.activePlaybackTarget().isSong())
         engine.refreshSequencerPlaybackSongSnapshot();
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -82,7 +82,7 @@ bool ProjectSession::setSequencerSignature(SessionSequencerEngine& engine, int n
         return false;
     if (project.activePlaybackTarget().isSong())
         engine.refreshSequencerPlaybackSongSnapshot();
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -94,7 +94,7 @@ bool ProjectSession::setSequencerActivePattern(SessionSequencerEngine& engine, s
 
     const bool synced = syncPatternWithActiveSequence(engine, patternId);
     if (patternId != previous || synced)
-        markSequencerStateDirty(engine, false);
+        markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -108,7 +108,7 @@ bool ProjectSession::setSequencerPlaybackSequence(SessionSequencerEngine& engine
     if (preservePlayingSong && shouldPreservePlayingSongPlaybackTarget(engine))
     {
         if (markUnchanged)
-            markSequencerStateDirty(engine, false);
+            markSequencerStateDirty(engine, withoutPatternResync);
         return true;
     }
 
@@ -122,7 +122,7 @@ bool ProjectSession::setSequencerPlaybackSequence(SessionSequencerEngine& engine
     if (! markUnchanged && number == previous && ! targetChanged)
         return true;
 
-    markSequencerStateDirty(engine, false);
+    markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -132,7 +132,7 @@ bool ProjectSession::setSequencerPlaybackPattern(SessionSequencerEngine& engine,
     if (! engine.setSequencerPlaybackPatternId(patternId))
         return false;
     if (patternId != previous)
-        markSequencerStateDirty(engine, false);
+        markSequencerStateDirty(engine, withoutPatternResync);
     return true;
 }
 
@@ -141,7 +141,7 @@ bool ProjectSession::clearSequencerPlaybackPattern(SessionSequencerEngine& engin
     if (engine.getSequencerPlaybackPatternId() != 0)
     {
         engine.clearSequencerPlaybackPattern();
-        markSequencerStateDirty(engine, false);
+        markSequencerStateDirty(engine, withoutPatternResync);
     }
     return true;
 }

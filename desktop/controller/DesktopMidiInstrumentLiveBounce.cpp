@@ -78,7 +78,7 @@ bool DesktopMidiInstrumentLiveBounce::finishMidiInstrumentLiveBounceRecording(
                 && ports.session.getActivePlaybackTarget().isSong())
                 ports.engine.refreshSequencerPlaybackArrangementSongSnapshot();
             if (trimLiveBounceClipToSelection(import.audioClipId, bounce, result))
-                ports.session.markSequencerStateDirty(ports.sequencer, false);
+                ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
         }
         else if (import.message.isNotEmpty())
         {

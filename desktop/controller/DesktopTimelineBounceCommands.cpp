@@ -141,7 +141,7 @@ void DesktopTimelineBounceCommands::bounceTimelineSelectionInPlace(const Timelin
         arrangement.deleteMidiClip(id);
     for (const auto id : selection.sequenceBlockIds)
         arrangement.deleteSequenceBlock(id);
-    ports.session.markSequencerStateDirty(ports.sequencer, false);
+    ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
     refreshSongSnapshotWhenSongPlays();
     ports.finishUndoGesture();
 }
@@ -154,7 +154,7 @@ bool DesktopTimelineBounceCommands::muteTimelineMidiClipsAfterDerivedImport(cons
         changed = arrangement.setMidiClipMuted(id, true) || changed;
     if (!changed)
         return false;
-    ports.session.markSequencerStateDirty(ports.sequencer, false);
+    ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
     refreshSongSnapshotWhenSongPlays();
     return true;
 }

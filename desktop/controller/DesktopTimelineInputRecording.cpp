@@ -200,7 +200,7 @@ void DesktopTimelineInputRecording::finishTimelineInputRecording()
     }
 
     if (punched)
-        ports.session.markSequencerStateDirty(ports.sequencer, false);
+        ports.session.markSequencerStateDirty(ports.sequencer, runtime::ProjectSession::withoutPatternResync);
     if (imported)
         ports.finishUndoGesture({});
     else

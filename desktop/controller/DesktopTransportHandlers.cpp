@@ -150,7 +150,7 @@ bool DesktopTransportHandlers::activateSequencePlayback(bool createIfMissing, bo
         return false;
     // A sequence made here is stored too, even when it took the number already playing.
     if (markDirty && (previous != number || created))
-        sources.session.markSequencerStateDirty(sources.sequencer, false);
+        sources.session.markSequencerStateDirty(sources.sequencer, runtime::ProjectSession::withoutPatternResync);
     return true;
 }
 

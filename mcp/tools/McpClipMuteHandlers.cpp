@@ -57,7 +57,7 @@ bool applyMidiClipMutes(DesktopMcpService& service, const std::set<std::uint64_t
     if (changed)
     {
         runtime::EngineSessionSequencer sequencer(engine);
-        service.projectSession().markSequencerStateDirty(sequencer, false);
+        service.projectSession().markSequencerStateDirty(sequencer, runtime::ProjectSession::withoutPatternResync);
     }
     return changed;
 }
