@@ -243,7 +243,7 @@ DesktopUiWorkspaceMcp::Ports DesktopPlayerComponent::Impl::uiWorkspaceMcpPorts()
         .modelGeneration = [this] { return core->session.getModelGeneration(); },
         .setPanePage = [this](DesktopWorkspacePane pane, Page page) { setWorkspacePanePageFromUi(pane, page); },
         .applyWorkspaceState =
-            [this](const DesktopWorkspaceWindowState& state) { applyWorkspaceWindowState(state, true); },
+            [this](const DesktopWorkspaceWindowState& state) { applyWorkspaceWindowState(state, persisted); },
         .recordWorkspaceStateChange =
             [this](const DesktopWorkspaceWindowState& before, const DesktopWorkspaceWindowState& after,
                    const juce::String& name) {

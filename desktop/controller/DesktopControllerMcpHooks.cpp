@@ -117,7 +117,7 @@ public:
         const auto request = parseMetronomeSettingsFromMcp(arguments, before);
         if (!request.settings)
             return metronomeErrorVar(request.error, controller.core->session.getModelGeneration());
-        controller.applyMetronomeSettings(*request.settings, true, false);
+        controller.applyMetronomeSettings(*request.settings, Impl::updatingModal, Impl::notPersisted);
         controller.recordMetronomeSettingsChange(before, controller.metronomeSettings, "Change METRONOME settings");
         return metronomeSettingsStateVar();
     }

@@ -67,7 +67,7 @@ DesktopPreferenceChanges::Ports DesktopPlayerComponent::Impl::preferenceChangesP
         .afterInputChannelChange =
             [this] {
                 syncTimelineHardwareInputs();
-                publishMixerRoutingToAuditionEngineNow(false, false);
+                publishMixerRoutingToAuditionEngineNow(keepStaleInserts, leavePluginsUnprepared);
                 view().repaintTimeline();
             },
         .refreshOpenAudioPage =

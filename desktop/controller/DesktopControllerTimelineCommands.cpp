@@ -139,7 +139,8 @@ DesktopTimelineBounceCommands::Ports DesktopPlayerComponent::Impl::bounceCommand
                  [this](std::uint64_t trackId, const juce::String& sourceId) {
                      ui->timelineWorkspace.setAudioTrackInputSourceId(trackId, sourceId);
                  },
-             .publishRoutingNow = [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
+             .publishRoutingNow =
+                 [this] { publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst); },
              .syncRecordingMetronomeState = [this] { syncRecordingMetronomeState(); },
              .countInEnabled = [this] { return metronomeSettings.countIn != 0; },
              .playSong = [this](bool countIn) { return transportHandlers.playSong(countIn); },
@@ -159,7 +160,8 @@ DesktopTimelineListen::Ports DesktopPlayerComponent::Impl::listenPorts()
                      core->session.buildMixerRoutingSnapshot(snapshot, tick);
                  },
              .restoreTimelineAudioClips = [this] { publishTimelineAudioClipsToAuditionEngine(); },
-             .publishNormalRouting = [this] { publishMixerRoutingToAuditionEngineNow(false, false); },
+             .publishNormalRouting =
+                 [this] { publishMixerRoutingToAuditionEngineNow(keepStaleInserts, leavePluginsUnprepared); },
              .setPlayheadVisualReset = [this](bool reset) { view().setPlayheadVisualReset(reset); },
              .repaintTimeline = [this] { view().repaintTimeline(); } };
 }

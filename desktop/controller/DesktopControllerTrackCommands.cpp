@@ -42,7 +42,7 @@ DesktopInstrumentTrackCommands::Ports DesktopPlayerComponent::Impl::instrumentTr
     return { .session = core->session,
              .projectGesture = projectUndoGesture,
              .retainUsedPluginInserts = [this] { retainUsedPluginInserts(); },
-             .publishRoutingNow = [this] { routingPublisher.publish(false, false); },
+             .publishRoutingNow = [this] { routingPublisher.publish(keepStaleInserts, leavePluginsUnprepared); },
              .editorWindows = [this] { return pluginEditorWindows(); },
              .togglePlayback = [this] { return handleTransportPlayOverride(); },
              .openChooser =
@@ -143,7 +143,7 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackCommands()
     // An armed track's inputs and instrument take part in the routing at once, plug-ins prepared.
     workspace.onAudioTrackArmChanged = [this] {
         syncTimelineHardwareInputs();
-        publishMixerRoutingToAuditionEngineNow(true, true);
+        publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst);
     };
     workspace.onChooseInstrumentPlugin = [this](std::uint64_t trackId) { openInstrumentTrackPluginChooser(trackId); };
     workspace.onAssignSharedInstrument = [this](std::uint64_t trackId, const juce::String& sharedId) {
@@ -155,7 +155,7 @@ void DesktopPlayerComponent::Impl::wireTimelineTrackCommands()
     };
     workspace.onInstrumentArmChanged = [this] {
         releaseInactiveInstrumentTrackMidiNotes();
-        publishMixerRoutingToAuditionEngineNow(true, true);
+        publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst);
     };
 }
 
@@ -194,7 +194,7 @@ void DesktopPlayerComponent::Impl::releaseInactiveInstrumentTrackMidiNotes()
 
 void DesktopPlayerComponent::Impl::republishRoutingNow()
 {
-    routingPublisher.publish(false, false);
+    routingPublisher.publish(keepStaleInserts, leavePluginsUnprepared);
 }
 
 bool DesktopPlayerComponent::Impl::startNativeAudioFileDragForDescription(const juce::var& description,

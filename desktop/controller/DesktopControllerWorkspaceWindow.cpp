@@ -10,18 +10,18 @@ namespace nolk::desktop
 
 void DesktopPlayerComponent::Impl::toggleWorkspaceVisibilityFromUi()
 {
-    closeMidiClipEditorInLowerWorkspace(false);
+    closeMidiClipEditorInLowerWorkspace(keepingFocus);
     const auto before = workspaceWindowState;
     auto state = workspaceWindowState;
     // Detached, the toggle shows or hides the window; embedded, the main window's lower area.
     state.collapsed = state.detached ? !state.collapsed : !lowerWorkspaceCollapsed;
-    applyWorkspaceWindowState(state, true);
+    applyWorkspaceWindowState(state, persisted);
     recordWorkspaceWindowStateChange(before, workspaceWindowState, "Toggle workspace visibility");
 }
 
 void DesktopPlayerComponent::Impl::attachWorkspaceFromUi()
 {
-    closeMidiClipEditorInLowerWorkspace(false);
+    closeMidiClipEditorInLowerWorkspace(keepingFocus);
     if (!workspaceWindowState.detached)
         return;
     const auto before = workspaceWindowState;
@@ -32,13 +32,13 @@ void DesktopPlayerComponent::Impl::attachWorkspaceFromUi()
     state.embeddedPage = state.leftPage;
     state.detached = false;
     state.collapsed = false;
-    applyWorkspaceWindowState(state, true);
+    applyWorkspaceWindowState(state, persisted);
     recordWorkspaceWindowStateChange(before, workspaceWindowState, "Attach workspace window");
 }
 
 void DesktopPlayerComponent::Impl::detachWorkspaceFromUi()
 {
-    closeMidiClipEditorInLowerWorkspace(false);
+    closeMidiClipEditorInLowerWorkspace(keepingFocus);
     if (workspaceWindowState.detached)
         return;
     const auto before = workspaceWindowState;
@@ -49,7 +49,7 @@ void DesktopPlayerComponent::Impl::detachWorkspaceFromUi()
     state.leftPage = shown == Page::POOL ? Page::MIXER : shown;
     state.detached = true;
     state.collapsed = false;
-    applyWorkspaceWindowState(state, true);
+    applyWorkspaceWindowState(state, persisted);
     recordWorkspaceWindowStateChange(before, workspaceWindowState, "Detach workspace window");
 }
 

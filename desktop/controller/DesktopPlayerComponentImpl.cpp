@@ -53,9 +53,9 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           .publishRoutingForPlayStart =
                               [this](std::int64_t tick) {
                                   if (routingPublisher.projectHasPlayableAutomation())
-                                      publishAutomationRoutingSnapshotForTick(tick, false);
+                                      publishAutomationRoutingSnapshotForTick(tick, leavePluginsUnprepared);
                                   else
-                                      clearAutomationSnapshotAndUi(true);
+                                      clearAutomationSnapshotAndUi(republishAfterClearing);
                               },
                           .finishAllInstrumentTrackMidiRecordings =
                               [this] { instrumentTrackRecording.finishAllInstrumentTrackMidiRecordings(); },
@@ -119,7 +119,8 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                 },
             .coordinatorStatus = [this] { return core->audioDeviceCoordinator.status(); },
             .syncTimelineHardwareInputState = [this] { syncTimelineHardwareInputs(); },
-            .publishRoutingNow = [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
+            .publishRoutingNow =
+                [this] { publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst); },
             .syncRecordingMetronomeState = [this] { syncRecordingMetronomeState(); },
             .restorePlaybackTarget = [this] { restorePlaybackAfterAudioDeviceRecovery(); },
             .refreshSettingsAudioPage = [this] { refreshSettingsAudioPage(); },
@@ -134,7 +135,11 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                     return runtime::TransportState::fromSnapshot(core->session.getTransportSnapshot()).isPlaying();
                 },
             .setArrangementSongSource = [this] { core->engine->setSequencerPlaybackArrangementSong(); },
-            .activateSequenceSource = [this] { return activateSequencePlayback(false, false); },
+            .activateSequenceSource =
+                [this] {
+                    return activateSequencePlayback(DesktopTransportHandlers::existingSequenceOnly,
+                                                    DesktopTransportHandlers::leavingClean);
+                },
             .playbackPatternId = [this] { return core->engine->getSequencerPlaybackPatternId(); },
             .setPatternSource =
                 [this](std::uint64_t patternId) {
@@ -146,8 +151,8 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
             .sequencerPlayheadTick = [this] { return core->engine->getSequencerPlayheadTick(); },
             .projectHasPlayableAutomation = [this] { return routingPublisher.projectHasPlayableAutomation(); },
             .publishAutomationForTick =
-                [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, false); },
-            .clearAutomation = [this] { clearAutomationSnapshotAndUi(true); },
+                [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, leavePluginsUnprepared); },
+            .clearAutomation = [this] { clearAutomationSnapshotAndUi(republishAfterClearing); },
             .playSequencerTransportFromTick =
                 [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
             .resetWatchdogBaseline = [this] { audioDeviceWatch.resetBaseline(); } }),
@@ -195,7 +200,8 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
             .finishUndoGesture =
                 [this](const juce::String& name) { projectUndoGesture.finishOwnedProjectSnapshotUndoGesture(name); },
             .cancelUndoGesture = [this] { projectUndoGesture.cancelOwnedProjectSnapshotUndoGesture(); },
-            .publishRoutingNow = [this] { publishMixerRoutingToAuditionEngineNow(true, true); } }),
+            .publishRoutingNow =
+                [this] { publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst); } }),
       padLiveRecording({ .recordingPad = [this]() -> std::optional<DesktopPadLiveRecordingDisplay::RecordingPad> {
                              if (!liveBounce.active || !inputRecorder.isRecording())
                                  return std::nullopt;
@@ -436,7 +442,7 @@ void DesktopPlayerComponent::Impl::wireEngineAndPluginHost()
 
 void DesktopPlayerComponent::Impl::publishFirstRouting()
 {
-    routingPublisher.publish(true, true);
+    routingPublisher.publish(releaseStaleInserts, preparePluginsFirst);
     publishTimelineAudioClipsToAuditionEngine();
 }
 
@@ -1083,7 +1089,7 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     publishProjectPadsToSequencer();
     // The armed tracks, and so the device inputs they need, may have gone with the old model.
     syncTimelineHardwareInputState();
-    routingPublisher.publish(true, true);
+    routingPublisher.publish(releaseStaleInserts, preparePluginsFirst);
     publishTimelineAudioClipsToAuditionEngine();
     // A load, an undo or a learn may have changed the mappings.
     refreshMidiMappingSettingsList();
@@ -1138,7 +1144,7 @@ void DesktopPlayerComponent::Impl::projectAudioPanicTriggered(runtime::ProjectSe
 
 void DesktopPlayerComponent::Impl::projectMixerChanged(runtime::ProjectSession&)
 {
-    routingPublisher.publish(true, !keepInsertsOnNextMixerChange);
+    routingPublisher.publish(releaseStaleInserts, !keepInsertsOnNextMixerChange);
 }
 
 void DesktopPlayerComponent::Impl::projectMixerParametersChanged(runtime::ProjectSession&)

@@ -708,6 +708,13 @@ private:
     DesktopExternalAudioDrag::Renders makeExternalAudioDragRenders();
     DesktopControllerView& view();
     void applyWorkspaceWindowState(const DesktopWorkspaceWindowState& state);
+    // Flags of the controller's own steps, named at the call: whether a window state or metronome
+    // setting is stored, whether the metronome dialog shows it, whether closing the clip editor
+    // gives the timeline the focus, and where a MIDI learn started.
+    static constexpr bool persisted = true, notPersisted = false;
+    static constexpr bool updatingModal = true, notUpdatingModal = false;
+    static constexpr bool refocusingTimeline = true, keepingFocus = false;
+    static constexpr bool learnFromSettings = true, learnFromWorkspace = false;
     void applyMetronomeSettings(const DesktopMetronomeSettings& settings);
     void refreshMidiMappingPresetList(const juce::String& presetToSelect);
     // The settings page's mapping list from the session's mappings.

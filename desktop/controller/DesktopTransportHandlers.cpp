@@ -98,7 +98,7 @@ bool DesktopTransportHandlers::playSong(bool countIn)
 
 bool DesktopTransportHandlers::playSequence(bool countIn)
 {
-    if (!activateSequencePlayback(true, true))
+    if (!activateSequencePlayback(creatingSequence, markingDirty))
         return false;
     const auto tick = countIn ? std::int64_t { 0 } : sources.engine.getSequencerPlayheadTick();
     startAt(countIn, 0, tick);
