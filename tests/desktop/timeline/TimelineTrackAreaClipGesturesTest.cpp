@@ -3,6 +3,9 @@
 // handling of the job's outcome, DRAW of MIDI clips and the LISTEN request.
 #include "tests/desktop/timeline/TimelineEditingFixture.h"
 
+#include "desktop/timeline/gestures/TimelineAudioBendGesture.h"
+#include "desktop/timeline/gestures/TimelineMidiClipDrawGesture.h"
+#include "desktop/timeline/gestures/TimelineResizeGesture.h"
 #include "runtime/TimelineAudioStretchCompletion.h"
 #include "tests/runtime/SessionJobSteps.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -12,9 +15,27 @@
 
 namespace nolk::desktop
 {
-// Reaches the live gesture states and the pending stretches.
+// Reaches the live gestures' previews and the pending stretches.
 struct TimelineTrackAreaClipGestureProbe
 {
+    // A gesture's preview, and whether that gesture is the live one.
+    template <typename Gesture>
+    struct Seen : Gesture::Preview
+    {
+        bool active = false;
+    };
+    template <typename Gesture>
+    static Seen<Gesture> live(const TimelineTrackArea& area)
+    {
+        Seen<Gesture> seen;
+        if (const auto* preview = area.gesturePreview<Gesture>())
+        {
+            static_cast<typename Gesture::Preview&>(seen) = *preview;
+            seen.active = true;
+        }
+        return seen;
+    }
+
     static void pendStretch(TimelineTrackArea& area, std::uint64_t clipId, std::int64_t start, std::int64_t length)
     {
         area.audioStretchPreviews[clipId] = { start, length };
@@ -23,9 +44,9 @@ struct TimelineTrackAreaClipGestureProbe
     {
         return area.audioStretchPreviews.count(clipId) != 0;
     }
-    static const auto& resize(const TimelineTrackArea& area) { return area.resizeDrag; }
-    static const auto& bend(const TimelineTrackArea& area) { return area.audioBendDrag; }
-    static const auto& draw(const TimelineTrackArea& area) { return area.midiClipDraw; }
+    static auto resize(const TimelineTrackArea& area) { return live<TimelineResizeGesture>(area); }
+    static auto bend(const TimelineTrackArea& area) { return live<TimelineAudioBendGesture>(area); }
+    static auto draw(const TimelineTrackArea& area) { return live<TimelineMidiClipDrawGesture>(area); }
     static void finishJob(TimelineTrackArea& area, std::uint64_t clipId, bool bend, std::int32_t status,
                           juce::String message = {}, juce::String name = {}, std::string before = {})
     {
