@@ -452,6 +452,9 @@ public:
         juce::Rectangle<int> rowBounds;
     };
     std::optional<AudioTrackRowResizeHit> audioTrackRowResizeHitAt(juce::Point<int> position) const;
+    void beginAudioTrackRowResizeDrag(const AudioTrackRowResizeHit& hit, juce::Point<int> position);
+    // The live Shift drag on the vertical scroll bar (gestures/TimelineRowScaleGesture).
+    void updateRowHeightScaleFromDrag(int y);
     int audioTrackRowHeight(std::uint64_t trackId) const;
     bool isRowResizeDragActive() const noexcept;
 
@@ -480,8 +483,12 @@ public:
     std::optional<AutomationPointHit> automationPointHitAt(juce::Point<int> position) const;
     void updateAutomationMouseCursor(juce::Point<int> position);
     bool handleAutomationCanvasMouseDown(juce::Point<int> position, juce::ModifierKeys modifiers);
+    void beginAutomationPointDrag(const AutomationPointHit& hit, juce::Point<int> position);
     std::int64_t automationTickForPosition(juce::Point<int> position, juce::ModifierKeys modifiers) const;
     static int insertAutomationPoint(domain::AutomationLane& lane, domain::AutomationPoint point);
+    // The live point drag (gestures/TimelineAutomationPointGesture).
+    void updateAutomationPointDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
+    void finishAutomationPointDrag(juce::Point<int> position);
     bool setAutomationLaneForTarget(const AutomationTarget& target, domain::AutomationLane lane);
     void resetAutomationPointToDefault(const AutomationPointHit& hit, juce::Point<int> position);
     bool isAutomationPointDragActive() const noexcept;
@@ -530,6 +537,10 @@ public:
     bool tryBeginMoveDragFromMouseDown(const juce::MouseEvent& event);
     bool beginMoveDrag(const SelectedTimelineItem& grabbed, juce::Point<int> pressPosition);
     void updateMoveDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
+    bool applyMoveDrag(std::int64_t deltaTicks, std::int32_t rowDelta);
+    // Pattern instances, pad and MIDI clips are named by their starts, which moved.
+    void updateSelectionAfterCommittedMove(std::int64_t deltaTicks);
+    std::optional<std::pair<std::int64_t, std::int64_t>> movePreviewRangeForItem(const SelectedTimelineItem& item) const;
     std::int64_t tickForTimelineItemPosition(float x, const SelectedTimelineItem& item, bool free) const;
     bool isMoveDragActive() const noexcept;
     std::int64_t moveDragTickDelta() const noexcept;
@@ -599,6 +610,9 @@ public:
         std::int64_t sourceEndTick = 0;
     };
     ResizeEdge resizeEdgeAt(juce::Point<int> position) const;
+    bool beginResizeDrag(ResizeEdge edge, juce::ModifierKeys modifiers);
+    void updateResizeDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
+    bool applyResizeDrag();
     bool isResizeDragActive() const noexcept;
     std::int64_t minimumResizeLengthTicks(bool free) const;
     std::vector<ResizeClipTarget> resizeClipTargetsForItem(const SelectedTimelineItem& item) const;
@@ -619,7 +633,13 @@ public:
     std::optional<juce::Rectangle<int>> audioClipFadeHandleDotBounds(int x, int y, int width,
                                                                      const sequencer::AudioClip& clip,
                                                                      AudioFadeHandle handle) const;
+    bool beginAudioFadeDrag(const SelectedTimelineItem& item, AudioFadeHandle handle, int x);
+    void updateAudioFadeDrag(int x);
+    void finishAudioFadeDrag(juce::Point<int> position);
     std::optional<SelectedTimelineItem> audioGainHandleItemAt(juce::Point<int> position) const;
+    bool beginAudioGainDrag(const SelectedTimelineItem& item, juce::Point<int> position);
+    void updateAudioGainDrag(juce::Point<int> position);
+    void finishAudioGainDrag(juce::Point<int> position);
     // Presses and hovers of the handles, in their order: fade corners, edges, gain strip.
     bool pressClipHandles(juce::Point<int> position, juce::ModifierKeys modifiers);
     std::optional<juce::MouseCursor::StandardCursorType> clipHandleCursorAt(juce::Point<int> position) const;
@@ -628,14 +648,18 @@ public:
     // (TimelineTrackAreaAudioBend.cpp).
     bool beginAudioBendDrag(juce::Point<float> position, juce::ModifierKeys modifiers);
     void updateAudioBendDrag(juce::Point<float> position, juce::ModifierKeys modifiers);
-    // Starts the background bend of the live BEND drag; false when none started.
+    // Start the background bend of the live BEND drag, or the stretch of the live Shift edge
+    // drag; false when none started.
     bool commitTimelineAudioBendDrag();
+    bool commitTimelineAudioStretchResize();
     bool isAudioStretchPending(std::uint64_t audioClipId) const { return audioStretchPreviews.count(audioClipId) != 0; }
     static juce::String audioBendLabel(std::int64_t anchorTick, std::int64_t targetTick);
 
     // DRAW and LISTEN (gestures/TimelineMidiClipDrawGesture and TimelineListenGesture; what a
     // LISTEN press plays in TimelineTrackAreaListen.cpp).
     bool beginMidiClipDrawDrag(juce::Point<int> position);
+    std::int64_t midiClipDrawStartTickForPosition(juce::Point<int> position) const;
+    std::int64_t midiClipDrawEndTickForPosition(juce::Point<int> position) const;
     void updateMidiClipDrawRange(juce::Point<int> position);
     // Ends the live DRAW drag, creating its clip.
     void commitMidiClipDrawDrag();
@@ -652,6 +676,7 @@ public:
     // The lane an in-place bounce lands on; 0 when the selection offers none.
     std::uint64_t bounceInPlaceTargetLaneId() const;
     bool startTimelineAudioClipDrag(const SelectedTimelineItem& item, const juce::MouseEvent& event);
+    void updateTimelineAudioExportDrag(const juce::MouseEvent& event);
     juce::Image createTimelineExportDragImage(const juce::String& label) const;
 
     // The clip menu (TimelineTrackAreaClipContextMenu.cpp) and the clip operations it offers
@@ -970,6 +995,7 @@ private:
     std::map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> audioStretchPreviews;
     SelectedTimelineItem selectedTimelineItem;
     std::vector<SelectedTimelineItem> selectedTimelineItems;
+    // The live gesture, if any: the one object the pointer's drags and release go to.
     std::unique_ptr<TimelineTrackAreaGesture> gesture;
     std::vector<std::unique_ptr<TimelineTrackAreaGesture>> endedGestures;
     TrackColourPreview trackColourPreview;

@@ -1,9 +1,6 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
-#include "desktop/timeline/gestures/TimelineAudioFadeGesture.h"
-#include "desktop/timeline/gestures/TimelineAudioGainGesture.h"
-#include "desktop/timeline/gestures/TimelineResizeGesture.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
@@ -115,16 +112,26 @@ bool TimelineTrackArea::pressClipHandles(juce::Point<int> position, juce::Modifi
 {
     // Where zones overlap the fade corners win over the edges, the edges over the gain strip.
     if (const auto [handle, item] = audioFadeHandleAt(position);
-        handle != AudioFadeHandle::none && TimelineAudioFadeGesture::begin(*this, item, handle, position.x))
-        return true;
-    if (const auto edge = resizeEdgeAt(position); edge != ResizeEdge::none)
+        handle != AudioFadeHandle::none && beginAudioFadeDrag(item, handle, position.x))
     {
-        // A clip too short to resize takes the press too: it goes no further, as over a live edge.
-        TimelineResizeGesture::begin(*this, edge, position, modifiers);
+        updateAudioFadeDrag(position.x);
         return true;
     }
-    if (const auto item = audioGainHandleItemAt(position))
-        return TimelineAudioGainGesture::begin(*this, *item, position);
+    if (const auto edge = resizeEdgeAt(position); edge != ResizeEdge::none)
+    {
+        if (beginResizeDrag(edge, modifiers))
+        {
+            updateResizeDrag(position, modifiers);
+            setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
+        }
+        // A clip too short to resize: the press goes no further, as over a live edge.
+        return true;
+    }
+    if (const auto item = audioGainHandleItemAt(position); item && beginAudioGainDrag(*item, position))
+    {
+        updateAudioGainDrag(position);
+        return true;
+    }
     return false;
 }
 

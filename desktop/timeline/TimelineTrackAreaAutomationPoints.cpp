@@ -111,7 +111,7 @@ bool TimelineTrackArea::handleAutomationCanvasMouseDown(juce::Point<int> positio
         return false;
     if (const auto hit = automationPointHitAt(position))
     {
-        TimelineAutomationPointGesture::begin(*this, *hit, position, false);
+        beginAutomationPointDrag(*hit, position);
         return true;
     }
     int top = canvas.getY() - viewState.scrollY;

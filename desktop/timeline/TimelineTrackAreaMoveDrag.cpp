@@ -28,6 +28,19 @@ bool TimelineTrackArea::tryBeginMoveDragFromMouseDown(const juce::MouseEvent& ev
     return beginMoveDrag(*item, press);
 }
 
+void TimelineTrackArea::updateSelectionAfterCommittedMove(std::int64_t deltaTicks)
+{
+    const auto shifted = [deltaTicks](SelectedTimelineItem item) {
+        if (item.kind == 2 || item.kind == 3 || item.kind == 5)
+            item.startTick += deltaTicks;
+        return item;
+    };
+    std::vector<SelectedTimelineItem> items;
+    for (const auto& item : selectedTimelineItems)
+        items.push_back(shifted(item));
+    setTimelineSelection(items, shifted(selectedTimelineItem));
+}
+
 std::int64_t TimelineTrackArea::tickForTimelineItemPosition(float x, const SelectedTimelineItem&, bool free) const
 {
     const auto ticksPerBar = songTicksPerBar();

@@ -3,7 +3,6 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/TimelineSelectionItems.h"
 #include "desktop/timeline/gestures/TimelineAudioBendGesture.h"
-#include "desktop/timeline/gestures/TimelineMoveGesture.h"
 #include "desktop/timeline/gestures/TimelineResizeGesture.h"
 #include "desktop/timeline/gestures/TimelineSelectBoxGesture.h"
 #include "sequencer/AudioClip.h"
@@ -158,9 +157,8 @@ TimelineTrackArea::selectedItemRange(const SelectedTimelineItem& item) const
     if (item.kind == 4)
         if (const auto stretch = audioStretchPreviews.find(item.audioClipId); stretch != audioStretchPreviews.end())
             return std::make_pair(stretch->second.first, stretch->second.first + stretch->second.second);
-    if (const auto* move = liveGesture<TimelineMoveGesture>())
-        if (const auto moved = move->previewRangeFor(item))
-            return moved;
+    if (const auto moved = movePreviewRangeForItem(item))
+        return moved;
     const auto& arrangement = auditionEngine->getSequencerArrangement();
     switch (item.kind)
     {

@@ -1,7 +1,6 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "desktop/timeline/gestures/TimelineAutomationPointGesture.h"
-#include "desktop/timeline/gestures/TimelineRowResizeGesture.h"
 #include "desktop/timeline/gestures/TimelineSidebarPressGesture.h"
 
 // What the track list and the automation lanes take from the pointer before the clip gestures
@@ -31,7 +30,7 @@ bool TimelineTrackArea::pressTrackList(const juce::MouseEvent& event)
     }
     if (const auto hit = audioTrackRowResizeHitAt(point))
     {
-        TimelineRowResizeGesture::begin(*this, *hit, point);
+        beginAudioTrackRowResizeDrag(*hit, point);
         return true;
     }
     if (handleTrackMixButtonClick(point))

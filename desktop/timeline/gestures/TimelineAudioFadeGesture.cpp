@@ -28,7 +28,6 @@ bool TimelineAudioFadeGesture::begin(TimelineTrackArea& area, const SelectedTime
     area.setMouseCursor(*fade.cursor());
     fade.noteInteraction();
     fade.repaintAll();
-    fade.follow(x);
     return true;
 }
 
@@ -71,10 +70,8 @@ void TimelineAudioFadeGesture::follow(int x)
     repaintAll();
 }
 
-void TimelineAudioFadeGesture::release(const juce::MouseEvent& event)
+void TimelineAudioFadeGesture::finish(juce::Point<int> position)
 {
-    const auto position = event.getPosition();
-    follow(position.x);
     auto* engine = area.getAuditionEngine();
     bool accepted = false;
     if (changed && engine != nullptr

@@ -28,15 +28,21 @@ public:
                              Preview preview);
 
     void drag(const juce::MouseEvent& event) override { follow(event.getPosition().x); }
-    void release(const juce::MouseEvent& event) override;
+    void release(const juce::MouseEvent& event) override
+    {
+        follow(event.getPosition().x);
+        finish(event.getPosition());
+    }
     void cancel() override;
     TimelineGestureActivity activity() const noexcept override { return TimelineGestureActivity::audioClipEdit; }
     std::optional<juce::MouseCursor::StandardCursorType> cursor() const noexcept override;
 
+    void follow(int x);
+    // Ends the gesture, writing a changed fade.
+    void finish(juce::Point<int> position);
     const Preview& preview() const noexcept { return state; }
 
 private:
-    void follow(int x);
 
     AudioFadeHandle handle;
     int pressX = 0;

@@ -41,7 +41,6 @@ bool TimelineAudioGainGesture::begin(TimelineTrackArea& area, const SelectedTime
     area.setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
     gain.noteInteraction();
     gain.repaintAll();
-    gain.follow(position.y);
     return true;
 }
 
@@ -50,11 +49,11 @@ TimelineAudioGainGesture::TimelineAudioGainGesture(TimelineTrackArea& areaToEdit
 {
 }
 
-void TimelineAudioGainGesture::follow(int y)
+void TimelineAudioGainGesture::follow(juce::Point<int> position)
 {
     if (area.getAuditionEngine() == nullptr)
         return;
-    const auto gain = audioGainForDrag(initialGainDb, y - pressY);
+    const auto gain = audioGainForDrag(initialGainDb, position.y - pressY);
     if (std::abs(gain - state.gainDb) < 0.001f)
         return;
     state.gainDb = gain;
@@ -63,10 +62,8 @@ void TimelineAudioGainGesture::follow(int y)
     repaintAll();
 }
 
-void TimelineAudioGainGesture::release(const juce::MouseEvent& event)
+void TimelineAudioGainGesture::finish(juce::Point<int> position)
 {
-    const auto position = event.getPosition();
-    follow(position.y);
     end();
     auto* engine = area.getAuditionEngine();
     if (changed && engine != nullptr && engine->getSequencerArrangement().setAudioClipGainDb(state.clipId, state.gainDb))

@@ -23,8 +23,12 @@ public:
 
     TimelineAudioGainGesture(TimelineTrackArea& area, int pressY, Preview preview);
 
-    void drag(const juce::MouseEvent& event) override { follow(event.getPosition().y); }
-    void release(const juce::MouseEvent& event) override;
+    void drag(const juce::MouseEvent& event) override { follow(event.getPosition()); }
+    void release(const juce::MouseEvent& event) override
+    {
+        follow(event.getPosition());
+        finish(event.getPosition());
+    }
     void cancel() override;
     TimelineGestureActivity activity() const noexcept override { return TimelineGestureActivity::audioClipEdit; }
     std::optional<juce::MouseCursor::StandardCursorType> cursor() const noexcept override
@@ -32,10 +36,12 @@ public:
         return juce::MouseCursor::UpDownResizeCursor;
     }
 
+    void follow(juce::Point<int> position);
+    // Ends the gesture, writing a changed gain.
+    void finish(juce::Point<int> position);
     const Preview& preview() const noexcept { return state; }
 
 private:
-    void follow(int y);
 
     int pressY = 0;
     float initialGainDb = 0.0f;

@@ -91,10 +91,8 @@ void TimelineAutomationPointGesture::follow(juce::Point<int> position, juce::Mod
     }
 }
 
-void TimelineAutomationPointGesture::release(const juce::MouseEvent& event)
+void TimelineAutomationPointGesture::finish(juce::Point<int> position)
 {
-    const auto position = event.getPosition();
-    follow(position, event.mods);
     bool stored = false;
     if (changed && grabbedPointExists())
     {

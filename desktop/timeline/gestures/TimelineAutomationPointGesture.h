@@ -32,15 +32,21 @@ public:
                                    juce::Point<int> press, bool inserted);
 
     void drag(const juce::MouseEvent& event) override { follow(event.getPosition(), event.mods); }
-    void release(const juce::MouseEvent& event) override;
+    void release(const juce::MouseEvent& event) override
+    {
+        follow(event.getPosition(), event.mods);
+        finish(event.getPosition());
+    }
     void cancel() override;
 
     // Whether the release would store the lane.
     bool hasChanged() const noexcept { return changed; }
+    void follow(juce::Point<int> position, juce::ModifierKeys modifiers);
+    // Ends the gesture, storing a changed lane.
+    void finish(juce::Point<int> position);
     const Preview& preview() const noexcept { return state; }
 
 private:
-    void follow(juce::Point<int> position, juce::ModifierKeys modifiers);
     bool grabbedPointExists() const noexcept
     {
         return state.pointIndex >= 0 && state.pointIndex < static_cast<int>(state.points.size());

@@ -14,27 +14,6 @@ std::int64_t midiDrawGridTicks(const TimelineTrackArea& area)
 {
     return sequencer::songTimelineGridTicks(area.songTimelineGrid(), area.songTicksPerBar());
 }
-
-// The grid line at or before the position.
-std::int64_t midiDrawStartTickAt(const TimelineTrackArea& area, juce::Point<int> position)
-{
-    auto tick = area.rawCanvasTickForPosition(position);
-    if (const auto grid = midiDrawGridTicks(area); grid > 0)
-        tick -= ((tick % grid) + grid) % grid;
-    return std::clamp<std::int64_t>(tick, 0, area.totalSongTicks());
-}
-
-// The grid line nearest the position.
-std::int64_t midiDrawEndTickAt(const TimelineTrackArea& area, juce::Point<int> position)
-{
-    auto tick = area.rawCanvasTickForPosition(position);
-    if (const auto grid = midiDrawGridTicks(area); grid > 0)
-    {
-        const auto shifted = tick + grid / 2;
-        tick = shifted - ((shifted % grid) + grid) % grid;
-    }
-    return std::clamp<std::int64_t>(tick, 0, area.totalSongTicks());
-}
 } // namespace
 
 bool TimelineMidiClipDrawGesture::begin(TimelineTrackArea& area, juce::Point<int> position)
@@ -46,7 +25,7 @@ bool TimelineMidiClipDrawGesture::begin(TimelineTrackArea& area, juce::Point<int
         return false;
     area.clearCutPreview();
     area.setTimelineSelection({}, {});
-    const auto anchor = midiDrawStartTickAt(area, position);
+    const auto anchor = area.midiClipDrawStartTickForPosition(position);
     const auto end = std::min(anchor + std::max<std::int64_t>(1, midiDrawGridTicks(area)), area.totalSongTicks());
     auto& draw = becomeLive(
         std::make_unique<TimelineMidiClipDrawGesture>(area, anchor, Preview { row->first, row->second, anchor, end }));
@@ -66,7 +45,7 @@ void TimelineMidiClipDrawGesture::follow(juce::Point<int> position)
 {
     const auto step = std::max<std::int64_t>(1, midiDrawGridTicks(area));
     const auto songEnd = area.totalSongTicks();
-    auto end = midiDrawEndTickAt(area, position);
+    auto end = area.midiClipDrawEndTickForPosition(position);
     if (end == anchorTick)
         end = std::clamp<std::int64_t>(anchorTick + step, 0, songEnd);
     auto range = end < anchorTick ? std::make_pair(end, anchorTick) : std::make_pair(anchorTick, end);

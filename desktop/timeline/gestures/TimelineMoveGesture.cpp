@@ -178,8 +178,8 @@ void TimelineMoveGesture::follow(juce::Point<int> position, juce::ModifierKeys m
 void TimelineMoveGesture::release(const juce::MouseEvent& event)
 {
     follow(event.getPosition(), event.mods);
-    if ((state.tickDelta != 0 || state.laneDelta != 0) && applyToArrangement())
-        selectMovedItems();
+    if ((state.tickDelta != 0 || state.laneDelta != 0) && applyToArrangement(state.tickDelta, state.laneDelta))
+        area.updateSelectionAfterCommittedMove(state.tickDelta);
     end();
     finishSequencerUndo();
     repaintAll();
@@ -193,7 +193,7 @@ void TimelineMoveGesture::cancel()
     repaintAll();
 }
 
-bool TimelineMoveGesture::applyToArrangement()
+bool TimelineMoveGesture::applyToArrangement(std::int64_t deltaTicks, std::int32_t rowDelta)
 {
     auto* engine = area.getAuditionEngine();
     if (engine == nullptr)
@@ -203,18 +203,18 @@ bool TimelineMoveGesture::applyToArrangement()
     bool changed = false;
     for (const auto& target : state.items)
     {
-        const auto start = target.startTick + state.tickDelta;
+        const auto start = target.startTick + deltaTicks;
         switch (target.item.kind)
         {
             case 1: changed |= arrangement.moveSequenceBlock(target.item.sequenceBlockId, start); break;
             case 2:
                 for (const auto& [id, clipStart] : target.padClipStarts)
-                    changed |= arrangement.movePadClip(id, clipStart + state.tickDelta);
+                    changed |= arrangement.movePadClip(id, clipStart + deltaTicks);
                 break;
             case 3: changed |= arrangement.movePadClip(target.item.padClipId, start); break;
             case 4:
             {
-                const auto index = static_cast<std::int64_t>(target.laneIndex) + state.laneDelta;
+                const auto index = static_cast<std::int64_t>(target.laneIndex) + rowDelta;
                 if (target.laneIndex >= 0 && index >= 0 && index < static_cast<std::int64_t>(lanes.size()))
                     changed |= arrangement.moveAudioClipToLane(target.item.audioClipId,
                                                                lanes[static_cast<std::size_t>(index)], start);
@@ -232,20 +232,6 @@ bool TimelineMoveGesture::applyToArrangement()
         return false;
     publishEdit(false);
     return true;
-}
-
-void TimelineMoveGesture::selectMovedItems()
-{
-    const auto deltaTicks = state.tickDelta;
-    const auto shifted = [deltaTicks](SelectedTimelineItem item) {
-        if (item.kind == 2 || item.kind == 3 || item.kind == 5)
-            item.startTick += deltaTicks;
-        return item;
-    };
-    std::vector<SelectedTimelineItem> items;
-    for (const auto& item : area.getSelectedTimelineItems())
-        items.push_back(shifted(item));
-    area.setTimelineSelection(items, shifted(area.getSelectedTimelineItem()));
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>>

@@ -60,11 +60,10 @@ public:
     // The item's tick range as the drag shows it; none while unmoved or for an item it does not move.
     std::optional<std::pair<std::int64_t, std::int64_t>> previewRangeFor(const SelectedTimelineItem& item) const;
 
-private:
-    bool applyToArrangement();
-    // Pattern instances, pad and MIDI clips are named by their starts, which moved.
-    void selectMovedItems();
+    // Every item moved by the offsets into the arrangement; true when something changed.
+    bool applyToArrangement(std::int64_t deltaTicks, std::int32_t rowDelta);
 
+private:
     Preview state;
     Limits limits;
     juce::Point<int> pressPosition;

@@ -11,8 +11,7 @@
 namespace nolk::desktop
 {
 
-bool TimelineResizeGesture::begin(TimelineTrackArea& area, ResizeEdge edge, juce::Point<int> position,
-                                  juce::ModifierKeys modifiers)
+bool TimelineResizeGesture::begin(TimelineTrackArea& area, ResizeEdge edge, juce::ModifierKeys modifiers)
 {
     const auto item = area.getSelectedTimelineItem();
     auto* engine = area.getAuditionEngine();
@@ -67,8 +66,6 @@ bool TimelineResizeGesture::begin(TimelineTrackArea& area, ResizeEdge edge, juce
     auto& resize = becomeLive(std::make_unique<TimelineResizeGesture>(area, edge, preview, std::move(targets)));
     resize.beginSequencerUndo(preview.stretch ? "Stretch timeline audio clip" : "Resize timeline clip");
     resize.noteInteraction();
-    resize.follow(position, modifiers);
-    area.setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
     return true;
 }
 

@@ -29,10 +29,9 @@ public:
         bool stretch = false;
     };
 
-    // Grabs the edge of the selected item pressed at the position; false when the item cannot
-    // be resized (gone, pending a stretch, or no longer than the shortest length).
-    static bool begin(TimelineTrackArea& area, ResizeEdge edge, juce::Point<int> position,
-                      juce::ModifierKeys modifiers);
+    // Grabs the edge of the selected item; false when the item cannot be resized (gone,
+    // pending a stretch, or no longer than the shortest length).
+    static bool begin(TimelineTrackArea& area, ResizeEdge edge, juce::ModifierKeys modifiers);
 
     TimelineResizeGesture(TimelineTrackArea& area, ResizeEdge edge, Preview preview,
                           std::vector<TimelineTrackArea::ResizeClipTarget> clipTargets);
@@ -46,14 +45,16 @@ public:
         return juce::MouseCursor::LeftRightResizeCursor;
     }
 
-    const Preview& preview() const noexcept { return state; }
-
-private:
     // The edge at the pointer, within the source and at least the shortest length (one tick
     // with Ctrl, else a grid step).
     void follow(juce::Point<int> position, juce::ModifierKeys modifiers);
+    // The new range into the arrangement; true when it changed.
     bool applyToArrangement();
+    // The background stretch to the new range; false when none started.
     bool startStretch();
+    const Preview& preview() const noexcept { return state; }
+
+private:
 
     ResizeEdge edge;
     Preview state;

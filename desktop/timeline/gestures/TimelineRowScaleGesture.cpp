@@ -13,9 +13,9 @@ TimelineRowScaleGesture::TimelineRowScaleGesture(TimelineTrackArea& areaToEdit, 
 {
 }
 
-void TimelineRowScaleGesture::drag(const juce::MouseEvent& event)
+void TimelineRowScaleGesture::follow(int y)
 {
-    stepRowHeightScale(scaleAtPress + static_cast<float>(event.getPosition().y - pressY) / 150.0f);
+    stepRowHeightScale(scaleAtPress + static_cast<float>(y - pressY) / 150.0f);
 }
 
 } // namespace nolk::desktop

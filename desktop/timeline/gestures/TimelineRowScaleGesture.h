@@ -14,7 +14,8 @@ public:
 
     TimelineRowScaleGesture(TimelineTrackArea& area, int pressY, float scaleAtPress) noexcept;
 
-    void drag(const juce::MouseEvent& event) override;
+    void drag(const juce::MouseEvent& event) override { follow(event.getPosition().y); }
+    void follow(int y);
     void release(const juce::MouseEvent&) override { end(); }
     void cancel() override { end(); }
     TimelineGestureActivity activity() const noexcept override { return TimelineGestureActivity::movement; }
