@@ -42,7 +42,7 @@ bool TimelineTrackArea::pressScrollBars(const juce::MouseEvent& event)
     const auto rects = areaRects();
     if (event.mods.isShiftDown() && bars.verticalTrack.contains(point))
     {
-        // Off the thumb the press steps the scale toward itself first.
+        // A press off the thumb first steps the scale by 0.12 toward itself.
         if (!bars.verticalThumb.contains(point) && bars.verticalThumb.getHeight() > 0)
             stepRowHeightScale(rowHeightScale + (point.y < bars.verticalThumb.getCentreY() ? -0.12f : 0.12f));
         TimelineRowScaleGesture::begin(*this, point);
