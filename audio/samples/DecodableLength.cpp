@@ -75,7 +75,7 @@ std::optional<DeclaredAndDecodableLength> decodableLengthOf(juce::AudioFormatRea
         return DeclaredAndDecodableLength { mp3->declaredLengthInSamples(), reader.lengthInSamples };
     if (isPcmFormat(reader))
         if (const auto frames = pcmFramesInFile(reader))
-            return DeclaredAndDecodableLength { reader.lengthInSamples, *frames };
+            return DeclaredAndDecodableLength { reader.lengthInSamples, std::min<std::int64_t>(*frames, reader.lengthInSamples) };
     const auto& name = reader.getFormatName();
     if (name == "FLAC file")
         return flacStreamLength(file);
@@ -100,10 +100,12 @@ std::int64_t trimToDecodableLength(juce::AudioFormatReader& reader, const juce::
 {
     std::int64_t declared = reader.lengthInSamples;
     std::int64_t decodable = reader.lengthInSamples;
+    // The library's count wins over the framework's, which keeps only 32 bits of a FLAC or Ogg
+    // length.
     if (const auto lengths = decodableLengthOf(reader, file))
     {
         declared = std::max(declared, lengths->declared);
-        decodable = std::min(decodable, lengths->decodable);
+        decodable = lengths->decodable;
     }
     const auto fileBytes = reader.input != nullptr ? reader.input->getTotalLength() : file.getSize();
     decodable = std::min(decodable, largestFrameCountFileCanHold(reader, fileBytes));

@@ -18,6 +18,8 @@ namespace
 {
 
 constexpr int countingBlockFrames = 4096;
+// Vorbis's longest block is 8192 samples, half of which a packet adds.
+constexpr std::int64_t largestVorbisBlockFrames = 4096;
 
 juce::InputStream& streamOf(void* source)
 {
@@ -96,14 +98,20 @@ std::optional<DeclaredAndDecodableLength> oggVorbisStreamLength(const juce::File
     if (declared <= 0)
         return std::nullopt;
 
-    if (ov_pcm_seek(&vorbis, declared - 1) == 0)
+    // The library places every page by the position the page before it names, so a lie in the
+    // last page's would pass a seek to its end: the last page is decoded from where the page
+    // before it ends, and must reach the end it names (within a block, the most a page's last
+    // packet may be cut to).
+    if (ov_pcm_seek_page(&vorbis, declared - 1) == 0)
     {
-        float** pcm = nullptr;
-        int bitstream = 0;
-        if (ov_read_float(&vorbis, &pcm, 1, &bitstream) > 0)
+        const auto lastPageStart = static_cast<std::int64_t>(ov_pcm_tell(&vorbis));
+        if (lastPageStart >= 0
+            && lastPageStart + countDecodedSamples(vorbis, declared - lastPageStart) + largestVorbisBlockFrames
+                   >= declared)
             return DeclaredAndDecodableLength { declared, declared };
     }
 
+    // The end is not there: count what decodes from the start.
     if (ov_raw_seek(&vorbis, 0) != 0)
         return DeclaredAndDecodableLength { declared, 0 };
     return DeclaredAndDecodableLength { declared, countDecodedSamples(vorbis, declared) };

@@ -56,9 +56,6 @@ struct ShortFileCase
     std::function<bool(const juce::File&)> write;
     std::int64_t frames; // what the file really holds
     double rate;
-    // Vorbis decodes its last block whole when the last page's position, which would cut it,
-    // is a lie.
-    std::int64_t encoderPadding { 0 };
 };
 
 void PrintTo(const ShortFileCase& testCase, std::ostream* stream)
@@ -82,8 +79,7 @@ TEST_P(ShortFileTest, PlaysAndDrawsWhatItHoldsToItsEnd)
     const auto [played, drawn] = playAndDraw(file);
     ASSERT_NE(played.audio, nullptr);
     EXPECT_EQ(played.sampleRate, testCase.rate);
-    EXPECT_GE(played.audio->getNumSamples(), testCase.frames);
-    EXPECT_LE(played.audio->getNumSamples(), testCase.frames + testCase.encoderPadding);
+    EXPECT_EQ(played.audio->getNumSamples(), testCase.frames);
     const auto frames = static_cast<int>(testCase.frames);
     EXPECT_GT(played.audio->getMagnitude(0, frames - frames / 10, frames / 10), 0.4f);
 
@@ -110,9 +106,6 @@ const ShortFileCase shortFileCases[] = {
     { "declaringHugeLength.flac",
       [](const juce::File& f) { return DamagedAudioFiles::writeFlacDeclaringFrames(f, toneAt(44100.0, 2, 20000), 1ull << 35); },
       20000, 44100.0 },
-    { "declaringMore.ogg",
-      [](const juce::File& f) { return DamagedAudioFiles::writeOggVorbisDeclaringFrames(f, toneAt(44100.0, 2, 30000), 1ull << 33); },
-      30000, 44100.0, 2048 },
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ShortFileTest, testing::ValuesIn(shortFileCases),

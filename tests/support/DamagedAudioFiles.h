@@ -36,7 +36,8 @@ public:
     // A real FLAC cut after half of its bytes.
     static bool writeTruncatedFlac(const juce::File& file, const GeneratedAudio& audio);
     // A real Ogg Vorbis file whose last page then names `declaredFrames` as its position (the
-    // page's checksum made right again), so that it declares that length.
+    // page's checksum made right again), so that it declares that length. Needs audio of more
+    // than one page (a second or two): a lone audio page's position only moves its start.
     static bool writeOggVorbisDeclaringFrames(const juce::File& file, const GeneratedAudio& audio,
                                               std::uint64_t declaredFrames);
 
