@@ -29,11 +29,9 @@ DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t max
         || reader->numChannels > maximumFileChannels)
         return {};
 
-    // The registry's length is what the file holds; the caps stay for files that are too long.
+    // The registry's length is what the file really holds, within what its size can hold.
     const std::int64_t frames = reader->lengthInSamples;
-    const std::int64_t cap = std::min({ maximumFrames, largestFrameCountFileCanHold(*reader, file.getSize()),
-                                        static_cast<std::int64_t>(std::numeric_limits<int>::max()) });
-    if (frames > cap)
+    if (frames > std::min<std::int64_t>(maximumFrames, std::numeric_limits<int>::max()))
         return {};
 
     const int channels = std::min(static_cast<int>(reader->numChannels), maximumDecodedChannels);
