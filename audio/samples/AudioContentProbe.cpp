@@ -2,8 +2,6 @@
 
 #include "audio/samples/AudioFileProbe.h"
 #include "audio/samples/AudioFormatRegistry.h"
-#include "audio/samples/DecodableLength.h"
-#include "audio/samples/ReadableFrameWidth.h"
 #include "platform/CheckedInputFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -35,13 +33,8 @@ public:
             auto stream = platform::openCheckedFileStream(file, maximumAudioFileBytes);
             if (stream == nullptr)
                 return {};
-            std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
-            if (reader == nullptr)
-                continue;
-            if (! hasReadableFrameWidth(*reader))
-                return {};
-            const auto declared = trimToDecodableLength(*reader, file);
-            return { std::move(reader), declared };
+            if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor(stream.release(), true) })
+                return AudioFormatRegistry::checked(std::move(reader), file);
         }
         return {};
     }

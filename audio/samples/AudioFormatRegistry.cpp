@@ -39,16 +39,20 @@ AudioFormatRegistry::OpenedFile AudioFormatRegistry::open(const juce::File& file
             return {};
 
         // The format deletes the stream when it cannot read it.
-        std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor(stream.release(), true) };
-        if (reader == nullptr)
-            continue;
-        if (! hasReadableFrameWidth(*reader))
-            return {};
-        const auto declared = trimToDecodableLength(*reader, file);
-        return { std::move(reader), declared };
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor(stream.release(), true) })
+            return checked(std::move(reader), file);
     }
 
     return {};
+}
+
+AudioFormatRegistry::OpenedFile AudioFormatRegistry::checked(std::unique_ptr<juce::AudioFormatReader> reader,
+                                                             const juce::File& file)
+{
+    if (reader == nullptr || ! hasReadableFrameWidth(*reader))
+        return {};
+    const auto declared = trimToDecodableLength(*reader, file);
+    return { std::move(reader), declared };
 }
 
 juce::String AudioFormatRegistry::wildcardForRegisteredFormats() const

@@ -45,6 +45,10 @@ public:
     std::unique_ptr<juce::AudioFormatReader> createReaderFor(const juce::File& file) const;
     OpenedFile open(const juce::File& file) const;
 
+    // What the registry makes of a reader a format opened on `file`: refused when its frames
+    // are too wide to read, else trimmed to what the file decodes to.
+    static OpenedFile checked(std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& file);
+
     // Every declared extension of every format, in registration order, without duplicates,
     // each prefixed with "*" and joined with ";" (a file-chooser pattern).
     juce::String wildcardForRegisteredFormats() const;

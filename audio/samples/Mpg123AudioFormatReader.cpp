@@ -1,6 +1,7 @@
 #include "audio/samples/Mpg123AudioFormatReader.h"
 
 #include "audio/samples/Mp3InfoFrame.h"
+#include "audio/samples/StreamSeekTarget.h"
 
 #include <mpg123.h>
 
@@ -33,20 +34,8 @@ mpg123_ssize_t readFromStream(void* stream, void* destination, size_t bytes)
 off_t seekInStream(void* stream, off_t offset, int whence)
 {
     auto& input = *static_cast<juce::InputStream*>(stream);
-    const auto total = input.getTotalLength();
-    juce::int64 base = -1;
-    if (whence == SEEK_SET)
-        base = 0;
-    else if (whence == SEEK_CUR)
-        base = input.getPosition();
-    else if (whence == SEEK_END)
-        base = total;
-    if (base < 0 || offset > total || offset < -total)
-        return -1;
-    const auto target = base + static_cast<juce::int64>(offset);
-    if (target < 0 || target > total || ! input.setPosition(target))
-        return -1;
-    return static_cast<off_t>(target);
+    const auto target = streamSeekTarget(input, static_cast<juce::int64>(offset), whence);
+    return target.has_value() && input.setPosition(*target) ? static_cast<off_t>(*target) : -1;
 }
 
 long infoTagState(mpg123_handle* handle, mpg123_state key)

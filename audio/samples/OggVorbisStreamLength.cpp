@@ -1,13 +1,13 @@
 #include "audio/samples/OggVorbisStreamLength.h"
 
 #include "audio/samples/AudioFormatRegistry.h"
+#include "audio/samples/StreamSeekTarget.h"
 #include "platform/CheckedInputFile.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -38,18 +38,8 @@ size_t readOggBytes(void* destination, size_t size, size_t count, void* source)
 int seekOggBytes(void* source, ogg_int64_t offset, int whence)
 {
     auto& input = streamOf(source);
-    const auto total = input.getTotalLength();
-    juce::int64 base = -1;
-    if (whence == SEEK_SET)
-        base = 0;
-    else if (whence == SEEK_CUR)
-        base = input.getPosition();
-    else if (whence == SEEK_END)
-        base = total;
-    if (base < 0 || offset > total || offset < -total)
-        return -1;
-    const auto target = base + offset;
-    return target >= 0 && target <= total && input.setPosition(target) ? 0 : -1;
+    const auto target = streamSeekTarget(input, static_cast<juce::int64>(offset), whence);
+    return target.has_value() && input.setPosition(*target) ? 0 : -1;
 }
 
 long tellOggBytes(void* source)

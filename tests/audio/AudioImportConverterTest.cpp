@@ -26,16 +26,6 @@ using nolk::test::GeneratedAudio;
 using nolk::test::GeneratedAudioFiles;
 using nolk::test::GeneratedSampleFiles;
 
-GeneratedAudio toneOf(double rate, int channels, std::int64_t frames)
-{
-    GeneratedAudio audio;
-    audio.sampleRate = rate;
-    audio.numChannels = channels;
-    audio.numFrames = frames;
-    audio.sample = GeneratedAudioFiles::sine(441.0, rate, 0.5f);
-    return audio;
-}
-
 class AudioImportConverterTest : public testing::Test
 {
 protected:
@@ -91,16 +81,16 @@ TEST_P(AudioImportConverterLyingHeaderTest, WritesWhatTheSourceDecodesToAndNoMor
 
 const LyingHeaderCase lyingHeaderCases[] = {
     { "liar.wav",
-      [](const juce::File& f) { return GeneratedSampleFiles::writeWavDeclaringFrames(f, toneOf(44100, 2, 2000), 200000); },
+      [](const juce::File& f) { return GeneratedSampleFiles::writeWavDeclaringFrames(f, GeneratedAudioFiles::tone(44100, 2, 2000), 200000); },
       44100, 2000, 0 },
     { "liar.flac",
-      [](const juce::File& f) { return DamagedAudioFiles::writeFlacDeclaringFrames(f, toneOf(44100, 2, 2000), 200000); },
+      [](const juce::File& f) { return DamagedAudioFiles::writeFlacDeclaringFrames(f, GeneratedAudioFiles::tone(44100, 2, 2000), 200000); },
       44100, 2000, 0 },
     { "liar.ogg",
-      [](const juce::File& f) { return DamagedAudioFiles::writeOggVorbisDeclaringFrames(f, toneOf(44100, 2, 100000), 10000000); },
+      [](const juce::File& f) { return DamagedAudioFiles::writeOggVorbisDeclaringFrames(f, GeneratedAudioFiles::tone(44100, 2, 100000), 10000000); },
       44100, 100000, 2048 },
     { "liar.mp3",
-      [](const juce::File& f) { return DamagedAudioFiles::writeMp3DeclaringFrames(f, toneOf(22050, 2, 2000), 400); },
+      [](const juce::File& f) { return DamagedAudioFiles::writeMp3DeclaringFrames(f, GeneratedAudioFiles::tone(22050, 2, 2000), 400); },
       22050, 2000, 2 * 576 + 1105 },
 };
 
@@ -116,7 +106,7 @@ TEST_F(AudioImportConverterTest, AReadFailingPartWayFailsTheConversion)
 {
     ASSERT_TRUE(output.createDirectory());
     const auto source = folder.file("joined.mp3");
-    ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(source, toneOf(44100, 1, 44100), toneOf(22050, 1, 22050)));
+    ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(source, GeneratedAudioFiles::tone(44100, 1, 44100), GeneratedAudioFiles::tone(22050, 1, 22050)));
 
     const auto conversion = convert(source, { 48000, 2 });
 

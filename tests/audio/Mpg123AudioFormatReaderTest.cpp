@@ -23,16 +23,6 @@ using nolk::test::DamagedAudioFiles;
 using nolk::test::GeneratedAudio;
 using nolk::test::GeneratedAudioFiles;
 
-GeneratedAudio sineAt(double rate, int channels, std::int64_t frames)
-{
-    GeneratedAudio audio;
-    audio.sampleRate = rate;
-    audio.numChannels = channels;
-    audio.numFrames = frames;
-    audio.sample = GeneratedAudioFiles::sine(441.0, rate, 0.5f);
-    return audio;
-}
-
 // The loudest sample of the first channel in frames [from, to).
 float peakBetween(const juce::AudioBuffer<float>& buffer, int from, int to)
 {
@@ -65,7 +55,7 @@ TEST_P(Mpg123VersionTest, DecodesToTheLengthItWasMadeOfAndSoundsToItsEnd)
 {
     const auto& testCase = GetParam();
     const auto file = folder.file("tone.mp3");
-    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(file, sineAt(testCase.rate, testCase.channels, testCase.frames)));
+    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(file, GeneratedAudioFiles::tone(testCase.rate, testCase.channels, testCase.frames)));
 
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
     ASSERT_NE(reader, nullptr);
@@ -97,7 +87,7 @@ TEST(Mpg123AudioFormatReaderTest, ReadsAtAnyPositionWhatOneSequentialPassReads)
 {
     nolk::test::TemporaryFolder folder;
     const auto file = folder.file("tone.mp3");
-    auto audio = sineAt(22050.0, 2, 40000);
+    auto audio = GeneratedAudioFiles::tone(22050.0, 2, 40000);
     audio.sample = GeneratedAudioFiles::noise(0.5f, 3);
     ASSERT_TRUE(GeneratedAudioFiles::writeMp3(file, audio));
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
@@ -124,7 +114,7 @@ TEST(Mpg123AudioFormatReaderTest, DecodesFromAStreamInMemory)
 {
     nolk::test::TemporaryFolder folder;
     const auto file = folder.file("tone.mp3");
-    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(file, sineAt(44100.0, 2, 5000)));
+    ASSERT_TRUE(GeneratedAudioFiles::writeMp3(file, GeneratedAudioFiles::tone(44100.0, 2, 5000)));
     juce::MemoryBlock bytes;
     ASSERT_TRUE(file.loadFileAsData(bytes));
     ASSERT_TRUE(file.deleteFile());
@@ -142,7 +132,7 @@ TEST(Mpg123AudioFormatReaderTest, WhatIsNoMpegAudioIsRefused)
     const auto text = folder.file("text.mp3");
     ASSERT_TRUE(text.replaceWithText(juce::String::repeatedString("not audio at all ", 500)));
     const auto wav = folder.file("wave.mp3");
-    ASSERT_TRUE(GeneratedAudioFiles::writeWav(wav, sineAt(44100.0, 2, 4410)));
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(wav, GeneratedAudioFiles::tone(44100.0, 2, 4410)));
     const auto empty = folder.file("empty.mp3");
     ASSERT_TRUE(empty.replaceWithText(""));
 
@@ -154,7 +144,7 @@ TEST(Mpg123AudioFormatReaderTest, WhatIsNoMpegAudioIsRefused)
 TEST(Mpg123AudioFormatReaderTest, TheInfoHeadersFrameCountIsOnlyAHint)
 {
     nolk::test::TemporaryFolder folder;
-    const auto audio = sineAt(8000.0, 1, 8000);
+    const auto audio = GeneratedAudioFiles::tone(8000.0, 1, 8000);
     struct
     {
         const char* name;
@@ -217,7 +207,7 @@ TEST(Mpg123AudioFormatReaderTest, AReadThatCannotDecodeToTheEndSaysSoAndKeepsWha
 {
     nolk::test::TemporaryFolder folder;
     const auto file = folder.file("joined.mp3");
-    ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(file, sineAt(44100.0, 1, 44100), sineAt(22050.0, 1, 22050)));
+    ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(file, GeneratedAudioFiles::tone(44100.0, 1, 44100), GeneratedAudioFiles::tone(22050.0, 1, 22050)));
     const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
     ASSERT_NE(reader, nullptr);
     const auto announced = reader->lengthInSamples;

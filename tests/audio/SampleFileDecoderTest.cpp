@@ -28,16 +28,6 @@ using nolk::test::GeneratedSampleFiles;
 
 constexpr std::int64_t decodeLimit = 1 << 24;
 
-GeneratedAudio toneAt(double rate, int channels, std::int64_t frames)
-{
-    GeneratedAudio audio;
-    audio.sampleRate = rate;
-    audio.numChannels = channels;
-    audio.numFrames = frames;
-    audio.sample = GeneratedAudioFiles::sine(441.0, rate, 0.5f);
-    return audio;
-}
-
 // What plays (the whole decode) and what is drawn (the waveform's peaks) of one file.
 struct PlayedAndDrawn
 {
@@ -92,19 +82,19 @@ TEST_P(ShortFileTest, PlaysAndDrawsWhatItHoldsToItsEnd)
 }
 
 const ShortFileCase shortFileCases[] = {
-    { "mpeg2.mp3", [](const juce::File& f) { return GeneratedAudioFiles::writeMp3(f, toneAt(22050.0, 2, 33075)); },
+    { "mpeg2.mp3", [](const juce::File& f) { return GeneratedAudioFiles::writeMp3(f, GeneratedAudioFiles::tone(22050.0, 2, 33075)); },
       33075, 22050.0 },
-    { "mpeg25.mp3", [](const juce::File& f) { return GeneratedAudioFiles::writeMp3(f, toneAt(11025.0, 1, 11025)); },
+    { "mpeg25.mp3", [](const juce::File& f) { return GeneratedAudioFiles::writeMp3(f, GeneratedAudioFiles::tone(11025.0, 1, 11025)); },
       11025, 11025.0 },
     { "declaring2To31Frames.wav",
       [](const juce::File& f) {
-          auto audio = toneAt(48000.0, 2, 9600);
+          auto audio = GeneratedAudioFiles::tone(48000.0, 2, 9600);
           audio.bitsPerSample = 24;
           return GeneratedSampleFiles::writeWavDeclaringFrames(f, audio, 0x7fffffffu);
       },
       9600, 48000.0 },
     { "declaringHugeLength.flac",
-      [](const juce::File& f) { return DamagedAudioFiles::writeFlacDeclaringFrames(f, toneAt(44100.0, 2, 20000), 1ull << 35); },
+      [](const juce::File& f) { return DamagedAudioFiles::writeFlacDeclaringFrames(f, GeneratedAudioFiles::tone(44100.0, 2, 20000), 1ull << 35); },
       20000, 44100.0 },
 };
 
@@ -133,7 +123,7 @@ TEST(SampleFileDecoderTest, AFileCutShortPlaysAndDrawsWhatDecodes)
     {
         SCOPED_TRACE(testCase.name);
         const auto file = folder.file(testCase.name);
-        auto audio = toneAt(44100.0, 2, 44100);
+        auto audio = GeneratedAudioFiles::tone(44100.0, 2, 44100);
         audio.sample = GeneratedAudioFiles::constant(0.5f);
         ASSERT_TRUE(testCase.write(file, audio));
 
@@ -153,7 +143,7 @@ TEST(SampleFileDecoderTest, AReadFailingPartWayKeepsWhatDecodedBeforeIt)
 {
     nolk::test::TemporaryFolder folder;
     const auto file = folder.file("joined.mp3");
-    ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(file, toneAt(44100.0, 1, 100000), toneAt(22050.0, 1, 22050)));
+    ASSERT_TRUE(DamagedAudioFiles::writeJoinedMp3s(file, GeneratedAudioFiles::tone(44100.0, 1, 100000), GeneratedAudioFiles::tone(22050.0, 1, 22050)));
     nolk::test::CapturingLogger logger;
 
     const auto [played, drawn] = playAndDraw(file);
