@@ -12,7 +12,8 @@ inline constexpr float largestPlayableSampleMagnitude = 65536.0f;
 
 // Replaces every sample that is not a number, infinite or beyond largestPlayableSampleMagnitude
 // with silence, in `numFrames` frames from `startFrame` of each non-null channel, and returns
-// how many it replaced.
+// how many it replaced. For audio decoded from a file; the effects and the plug-in boundary,
+// whose large values may be transient, replace only what is not finite (NonFiniteSamples.h).
 std::int64_t silenceUnplayableSamples(float* const* channels, int numChannels, int startFrame, int numFrames) noexcept;
 
 } // namespace nolk::audio
