@@ -38,6 +38,20 @@ off_t seekInStream(void* stream, off_t offset, int whence)
     return target.has_value() && input.setPosition(*target) ? static_cast<off_t>(*target) : -1;
 }
 
+// Float output only, at every rate of the format, in the channel layouts of the mask; no
+// resampling or conversion of the encoding.
+bool allowFloatOutput(mpg123_handle* decoder, int channelMask)
+{
+    if (mpg123_format_none(decoder) != MPG123_OK)
+        return false;
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t index = 0; index < rateCount; ++index)
+        mpg123_format(decoder, rates[index], channelMask, MPG123_ENC_FLOAT_32);
+    return true;
+}
+
 long infoTagState(mpg123_handle* handle, mpg123_state key)
 {
     long value = -1;
@@ -88,13 +102,8 @@ bool Mpg123AudioFormatReader::openDecoder()
     // Quiet (the library would print to stderr); gapless, so the encoder's delay and padding are
     // cut; no resampling: the file's own rate or nothing.
     if (mpg123_param(decoder, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0) != MPG123_OK
-        || mpg123_format_none(decoder) != MPG123_OK)
+        || ! allowFloatOutput(decoder, MPG123_MONO | MPG123_STEREO))
         return false;
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t index = 0; index < rateCount; ++index)
-        mpg123_format(decoder, rates[index], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
     // The library reads a frame's header and body apart: buffered, a long file's scan takes a
     // fraction of the system calls.
@@ -132,13 +141,8 @@ std::optional<Mpg123AudioFormatReader::OpenedStream> Mpg123AudioFormatReader::op
         return std::nullopt;
     // The first frame's channel layout holds for the whole file: later frames in another one
     // are converted to it. A later frame at another rate ends the decode (readSamples).
-    if (mpg123_format_none(decoder) != MPG123_OK)
+    if (! allowFloatOutput(decoder, opened.channels))
         return std::nullopt;
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t index = 0; index < rateCount; ++index)
-        mpg123_format(decoder, rates[index], opened.channels, MPG123_ENC_FLOAT_32);
 
     opened.samplesPerFrame = mpg123_spf(decoder);
     opened.encoderDelay = std::max(0L, infoTagState(decoder, MPG123_ENC_DELAY));
