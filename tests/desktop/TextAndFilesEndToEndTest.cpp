@@ -2,6 +2,7 @@
 // (CJK through the system's fallback font, a long name ending in an ellipsis, upper-casing by
 // the full Unicode rules in the channel strip), Help opening the guide that ships beside the
 // executable through xdg-open, and the waveform peak cache kept under XDG_CONFIG_HOME.
+#include "tests/desktop/ApplicationProblemCard.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotBrightRuns.h"
 #include "tests/desktop/XdgOpenStandIn.h"
@@ -117,6 +118,33 @@ TEST(TextAndFilesEndToEndTest, HelpOpensTheGuideBesideTheExecutable)
         EXPECT_EQ(opened, juce::File(NOLK_STUDIO_EXECUTABLE).getSiblingFile("guide").getChildFile(guide));
         EXPECT_TRUE(opened.loadFileAsString().contains("<h1>Nolk Studio")) << opened.getFullPathName();
     }
+}
+
+// Without a program to show HTML, the choice is not lost silently: the problem card says so
+// and the log names the guide's path.
+TEST(TextAndFilesEndToEndTest, HelpWithoutAViewerShowsTheProblemCardWithTheGuidesPath)
+{
+    TemporaryFolder work;
+    ASSERT_TRUE(work.file("empty-bin").createDirectory());
+    ApplicationUnderTest::Options options;
+    options.environment = { "PATH=" + work.file("empty-bin").getFullPathName().toStdString() };
+    ApplicationUnderTest app(options);
+    ASSERT_EQ(app.problem(), "");
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+
+    const ApplicationProblemCard card(app);
+    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    auto [helpMenu, helpRows] = menus.openMenu(3, 2);
+    ASSERT_EQ(helpRows.size(), 2u) << "the Help menu";
+    ASSERT_TRUE(menus.choose(helpMenu, helpRows[0]));
+    ASSERT_TRUE(waitUntil([&] { return card.shows(); }, 60s)) << "the failed start said nothing";
+    app.screenshot("help-guide-not-opened.png");
+    const auto guide = juce::File(NOLK_STUDIO_EXECUTABLE).getSiblingFile("guide").getChildFile("user-guide-en.html");
+    const auto log = app.home().getChildFile(".config/Nolk Studio/nolkstudio-current.log");
+    EXPECT_TRUE(waitUntil(
+        [&] { return log.loadFileAsString().contains("xdg-open did not start path=" + guide.getFullPathName()); }, 30s))
+        << log.loadFileAsString();
+    EXPECT_TRUE(card.dismiss());
 }
 
 TEST(TextAndFilesEndToEndTest, TheWaveformPeakCacheLivesUnderXdgConfigHome)
