@@ -263,6 +263,9 @@ public:
         void paint(juce::Graphics& g) override;
 
         std::array<juce::Rectangle<int>, settingsShortcutActionCount> labelAreas {};
+        // The rows of the keys that cannot be changed, below the others: label and key.
+        std::array<juce::Rectangle<int>, settingsFixedShortcutItems.size()> fixedLabelAreas {};
+        std::array<juce::Rectangle<int>, settingsFixedShortcutItems.size()> fixedKeyAreas {};
 
     private:
         ui::ThemeSettings& theme;

@@ -186,6 +186,16 @@ std::optional<int> ApplicationUnderTest::interrupt(std::chrono::milliseconds lim
     return endWith(SIGINT, limit);
 }
 
+std::optional<int> ApplicationUnderTest::waitForExit(std::chrono::milliseconds limit)
+{
+    if (application == nullptr)
+        return std::nullopt;
+    const auto code = application->waitForExit(limit);
+    if (code.has_value())
+        application.reset();
+    return code;
+}
+
 std::optional<int> ApplicationUnderTest::endWith(int signal, std::chrono::milliseconds limit)
 {
     if (application == nullptr)

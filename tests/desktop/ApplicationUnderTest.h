@@ -83,6 +83,9 @@ public:
     // Sends SIGINT and waits at most `limit` for the exit; its exit code, none when it did not
     // end in time (it is then killed).
     std::optional<int> interrupt(std::chrono::milliseconds limit);
+    // Waits at most `limit` for the application to end by itself; its exit code, none while it
+    // still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
     // File > Load Recent: points at the row, waits for its list and clicks the list's row
     // `index` (the most recently changed package first).
