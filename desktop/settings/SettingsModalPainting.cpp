@@ -38,6 +38,8 @@ juce::String sortLabel(int mode)
 void SettingsModal::paint(juce::Graphics& g)
 {
     g.fillAll(theme.colour(R::appBackground).withMultipliedAlpha(0.82f));
+    if (renderShownAlone)
+        return;
 
     const auto panel = panelBounds();
     g.setColour(theme.colour(R::modalBackground));
