@@ -1,6 +1,7 @@
 #include "ui/pads/PadCellComponent.h"
 
 #include "domain/PadTrackModel.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
@@ -137,11 +138,6 @@ void PadCellComponent::setPrimaryLabelOverride(juce::String value)
         repaint();
 }
 
-bool PadCellComponent::showsNameLabel() const noexcept
-{
-    return ! (displayDensity == PadCellDisplayDensity::minimal && getWidth() < 46);
-}
-
 void PadCellComponent::mouseDown(const juce::MouseEvent& event)
 {
     juce::Button::mouseDown(event);
@@ -229,11 +225,8 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
                              : selected         ? Role::padSelectedIndexText
                                                 : Role::desktopPadSourceText));
     const auto indexText = hasOverride ? primaryLabelOverride : twoDigits(pad->padIndex());
-    drawLeftSpacedText(g, indexText, textArea.withHeight(std::min(textArea.getHeight(), 16)),
-                       monoFont(minimal ? 10.0f : 11.0f, juce::Font::bold), 1.0f);
-
-    if (! showsNameLabel())
-        return;
+    const auto indexRow = textArea.withHeight(std::min(textArea.getHeight(), 16));
+    drawLeftSpacedText(g, indexText, indexRow, monoFont(minimal ? 10.0f : 11.0f, juce::Font::bold), 1.0f);
 
     const auto emptyPad = pad != nullptr && pad->state() == domain::PadSourceKind::empty;
     g.setColour(theme.colour(primaryLabelDimmed   ? Role::desktopPadEmptyText
@@ -241,9 +234,14 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
                              : emptyPad || missing ? Role::desktopPadEmptyText
                                                    : Role::desktopWorkspacePrimaryText));
     const auto nameText = hasOverride ? primaryLabelOverride : juce::String(pad != nullptr ? pad->name() : "");
-    drawCentredSpacedName(g, nameText, textArea,
-                          monoFont(displayDensity == PadCellDisplayDensity::full ? 14.0f : 12.0f, juce::Font::bold),
-                          1.0f);
+    // Fitted, so pads stay apart in small cells; below the index row where centring it in the
+    // whole area would draw it over the index.
+    const auto name = fitLine(monoFont(displayDensity == PadCellDisplayDensity::full ? 14.0f : 12.0f, juce::Font::bold),
+                              nameText, textArea.getWidth(), 1.0f);
+    const auto nameTop = static_cast<float>(textArea.getCentreY()) - name.font.getHeight() / 2.0f;
+    const auto nameArea = nameTop < static_cast<float>(indexRow.getBottom()) ? textArea.withTop(indexRow.getBottom())
+                                                                               : textArea;
+    drawCentredSpacedText(g, name.text, nameArea, name.font, 1.0f);
 
     const auto halfHeight = local.getHeight() / 2;
     if (missing)

@@ -68,10 +68,6 @@ public:
     const juce::String& getPrimaryLabelOverride() const noexcept { return primaryLabelOverride; }
     bool isSampleMissing() const noexcept { return sampleMissing; }
 
-    // Whether painting shows the name label (a minimal cell narrower than 46 px shows only the
-    // index).
-    bool showsNameLabel() const noexcept;
-
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
