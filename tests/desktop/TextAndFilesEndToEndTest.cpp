@@ -1,5 +1,5 @@
 // The real application with a fresh home on a private 1280 x 720 display: pad names drawn whole
-// (CJK through the system's fallback font, a long name ending in an ellipsis, upper-casing by
+// (CJK through the system's fallback font, a long name's end behind an ellipsis, upper-casing by
 // the full Unicode rules in the channel strip), Help opening the guide that ships beside the
 // executable through xdg-open, and the waveform peak cache kept under XDG_CONFIG_HOME.
 #include "tests/desktop/ApplicationProblemCard.h"
@@ -61,19 +61,22 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
     EXPECT_FALSE(sameImage(shot.getClippedImage(nameBand(cells[0])), shot.getClippedImage(nameBand(cells[1]))))
         << "the CJK name is drawn as the boxes of characters no font has";
 
-    // The long name ends in three dots: the last marks of its band are low and short.
-    const auto band = nameBand(cells[2]);
+    // The long name keeps its end behind an ellipsis: the first mark of its band is low and flat,
+    // the letters of its end follow, full height. The band's top rows are left out: the small
+    // name's band reaches the number's last row.
+    const auto band = nameBand(cells[2]).withTrimmedTop(3);
     const auto columns = brightRuns(shot, band, false, 1, 0);
-    ASSERT_GE(columns.size(), 3u);
-    for (std::size_t index = columns.size() - 3; index < columns.size(); ++index)
-    {
-        const Box mark { columns[index].first, band.getY(), columns[index].last - columns[index].first + 1,
-                         band.getHeight() };
-        const auto rows = brightRuns(shot, mark, true, 1, 0);
-        ASSERT_EQ(rows.size(), 1u) << "mark " << index;
-        EXPECT_LE(rows[0].last - rows[0].first + 1, 3) << "mark " << index << " is no dot: the name was cut";
-        EXPECT_LE(mark.getWidth(), 3) << "mark " << index << " is no dot: the name was cut";
-    }
+    ASSERT_GE(columns.size(), 2u);
+    const auto markOf = [&](const BrightRun& column) {
+        return Box { column.first, band.getY(), column.last - column.first + 1, band.getHeight() };
+    };
+    const auto ellipsisRows = brightRuns(shot, markOf(columns.front()), true, 1, 0);
+    ASSERT_EQ(ellipsisRows.size(), 1u);
+    EXPECT_LE(ellipsisRows[0].last - ellipsisRows[0].first + 1, 3) << "the name does not start with an ellipsis";
+    EXPECT_GE(ellipsisRows[0].first, band.getCentreY()) << "the first mark is not low";
+    const auto lastRows = brightRuns(shot, markOf(columns.back()), true, 1, 0);
+    ASSERT_FALSE(lastRows.empty());
+    EXPECT_GE(lastRows.back().last - lastRows.front().first + 1, 5) << "the name's end is not shown";
 
     // The pad's channel strip shows its name upper-cased: the lower-case name reads as the
     // upper-case one, umlaut, tilde and sharp s included.
@@ -103,7 +106,17 @@ TEST(TextAndFilesEndToEndTest, HelpOpensTheGuideBesideTheExecutable)
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
     const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    for (const auto& [row, guide] : { std::pair { 0, "user-guide-en.html" }, std::pair { 1, "user-guide-pl.html" } })
+    // Each guide says where patterns and sequences are dragged from and how a block lands on bar 1.
+    struct Guide
+    {
+        int row;
+        const char* file;
+        const char* dragFrom;
+        const char* barOne;
+    };
+    for (const auto& [row, guide, dragFrom, barOne] :
+         { Guide { 0, "user-guide-en.html", "reach the song timeline from the POOL page", "To put a block on bar 1" },
+           Guide { 1, "user-guide-pl.html", "trafiają na oś czasu utworu ze strony POOL", "na takcie 1" } })
     {
         record.deleteFile();
         auto [helpMenu, helpRows] = menus.openMenu(3, 2);
@@ -116,7 +129,10 @@ TEST(TextAndFilesEndToEndTest, HelpOpensTheGuideBesideTheExecutable)
         ASSERT_EQ(arguments.size(), 1) << arguments.joinIntoString("|");
         const juce::File opened(arguments[0]);
         EXPECT_EQ(opened, juce::File(NOLK_STUDIO_EXECUTABLE).getSiblingFile("guide").getChildFile(guide));
-        EXPECT_TRUE(opened.loadFileAsString().contains("<h1>Nolk Studio")) << opened.getFullPathName();
+        const auto text = opened.loadFileAsString();
+        EXPECT_TRUE(text.contains("<h1>Nolk Studio")) << opened.getFullPathName();
+        EXPECT_TRUE(text.contains(juce::String::fromUTF8(dragFrom))) << guide;
+        EXPECT_TRUE(text.contains(juce::String::fromUTF8(barOne))) << guide;
     }
 }
 

@@ -151,13 +151,14 @@ protected:
 TEST_P(TextFittingEndToEndTest, NamesAreFittedAndToldApartOnEveryPage)
 {
     // PADS: each cell's name lies below its index; cells 2 to 4 (02, 03 and 04, unselected) differ
-    // below the index row, where only the names are.
+    // below the index's ink, where only the names are.
     const auto pads = showPage(padsPage);
     const auto cells = padCells();
+    const auto belowIndex = [](Box cell) { return cell.withTrimmedTop(std::min(cell.getHeight(), 21)).reduced(4, 2); };
     for (int index = 1; index < 16; ++index)
     {
         const auto cell = cells[static_cast<std::size_t>(index)];
-        const auto nameArea = cell.withTrimmedTop(std::min(cell.getHeight(), 6 + 16)).reduced(4, 2);
+        const auto nameArea = belowIndex(cell);
         // Ink: pixels well brighter than the cell's own fill.
         const auto fill = pads.getPixelAt(cell.getCentreX(), cell.getY() + 3).getBrightness();
         int ink = 0;
@@ -170,8 +171,7 @@ TEST_P(TextFittingEndToEndTest, NamesAreFittedAndToldApartOnEveryPage)
     {
         const auto a = cells[static_cast<std::size_t>(index)];
         const auto b = cells[static_cast<std::size_t>(index + 1)];
-        const auto lower = [](Box cell) { return cell.withTrimmedTop(std::min(cell.getHeight(), 6 + 16)).reduced(4, 2); };
-        EXPECT_GT(differingPixels(pads, pads, lower(a), lower(b)), 4) << tag << ": cells " << index + 1 << " and "
+        EXPECT_GT(differingPixels(pads, pads, belowIndex(a), belowIndex(b)), 4) << tag << ": cells " << index + 1 << " and "
                                                                         << index + 2 << " read the same";
     }
 

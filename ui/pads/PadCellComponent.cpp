@@ -226,7 +226,8 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
                                                 : Role::desktopPadSourceText));
     const auto indexText = hasOverride ? primaryLabelOverride : twoDigits(pad->padIndex());
     const auto indexRow = textArea.withHeight(std::min(textArea.getHeight(), 16));
-    drawLeftSpacedText(g, indexText, indexRow, monoFont(minimal ? 10.0f : 11.0f, juce::Font::bold), 1.0f);
+    const auto indexFont = monoFont(minimal ? 10.0f : 11.0f, juce::Font::bold);
+    drawLeftSpacedText(g, indexText, indexRow, indexFont, 1.0f);
 
     const auto emptyPad = pad != nullptr && pad->state() == domain::PadSourceKind::empty;
     g.setColour(theme.colour(primaryLabelDimmed   ? Role::desktopPadEmptyText
@@ -238,9 +239,11 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
     // whole area would draw it over the index.
     const auto name = fitLine(monoFont(displayDensity == PadCellDisplayDensity::full ? 14.0f : 12.0f, juce::Font::bold),
                               nameText, textArea.getWidth(), 1.0f);
-    const auto nameTop = static_cast<float>(textArea.getCentreY()) - name.font.getHeight() / 2.0f;
-    const auto nameArea = nameTop < static_cast<float>(indexRow.getBottom()) ? textArea.withTop(indexRow.getBottom())
-                                                                               : textArea;
+    // Capitals fill about seven tenths of a line, centred in it.
+    const auto inkHalf = [](const juce::Font& font) { return font.getHeight() * 0.35f; };
+    const auto indexInkBottom = static_cast<float>(indexRow.getCentreY()) + inkHalf(indexFont);
+    const auto nameInkTop = static_cast<float>(textArea.getCentreY()) - inkHalf(name.font);
+    const auto nameArea = nameInkTop < indexInkBottom + 1.0f ? textArea.withTop(indexRow.getBottom()) : textArea;
     drawCentredSpacedText(g, name.text, nameArea, name.font, 1.0f);
 
     const auto halfHeight = local.getHeight() / 2;
