@@ -14,7 +14,6 @@
 #include "desktop/mixer/DesktopMixerLayout.h"
 #include "runtime/MixerInsertTarget.h"
 #include "sequencer/SequencerSequenceEngine.h"
-#include "ui/pads/PadGridLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -88,20 +87,8 @@ protected:
         ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
 
         const auto size = GetParam();
-        const auto window = std::to_string(app.mainWindow());
-        ASSERT_TRUE(app.xdotool({ "windowmove", window, "0", "0" }));
-        ASSERT_TRUE(app.xdotool({ "windowsize", window, std::to_string(size.getWidth()), std::to_string(size.getHeight()) }));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto shot = app.capture();
-                const auto found = findApplicationContent(shot);
-                if (shot.getWidth() != size.getWidth() || !found)
-                    return false;
-                content = *found;
-                return true;
-            },
-            60s))
-            << "the window did not take the size";
+        ASSERT_TRUE(app.resizeWindow(size.getWidth(), size.getHeight())) << "the window did not take the size";
+        content = app.content();
         tag = juce::String(size.getWidth()) + "x" + juce::String(size.getHeight());
         metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
         lowerPane = metrics.lowerPane + content.getPosition();
@@ -127,20 +114,6 @@ protected:
         return app.screenshot("text-fitting-" + tag + "-page-" + juce::String(static_cast<int>(page)) + ".png");
     }
 
-    // The PADS page's cells as the page lays them out at this size.
-    std::array<Box, 16> padCells() const
-    {
-        const auto local = metrics.lowerPane;
-        const Box page { local.getX() + 14, local.getY() + 12, std::max(0, local.getWidth() - 28),
-                         std::max(0, local.getHeight() - 24) };
-        const auto pads = nolk::ui::calculateDesktopPadsWorkspaceLayoutMetrics(page, true);
-        const auto gap = pads.padGrid.getWidth() >= 260 ? 8 : 6;
-        auto cells = nolk::ui::calculatePadGridCellBounds(pads.padGrid.withZeroOrigin(), gap, false);
-        for (auto& cell : cells)
-            cell += pads.padGrid.getPosition() + content.getPosition();
-        return cells;
-    }
-
     ApplicationUnderTest app { { "1920x1080x24" } };
     Box content;
     juce::String tag;
@@ -153,7 +126,7 @@ TEST_P(TextFittingEndToEndTest, NamesAreFittedAndToldApartOnEveryPage)
     // PADS: each cell's name lies below its index; cells 2 to 4 (02, 03 and 04, unselected) differ
     // below the index's ink, where only the names are.
     const auto pads = showPage(padsPage);
-    const auto cells = padCells();
+    const auto cells = app.padGridCells();
     const auto belowIndex = [](Box cell) { return cell.withTrimmedTop(std::min(cell.getHeight(), 21)).reduced(4, 2); };
     for (int index = 1; index < 16; ++index)
     {

@@ -4,7 +4,6 @@
 // one folder it lands on (Samples, not the folder that the new listing puts under the second
 // click), and a double click on ".." climbs one level.
 #include "tests/desktop/ApplicationUnderTest.h"
-#include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -41,19 +40,7 @@ protected:
         return found == content.folders.end() ? -1 : 1 + static_cast<int>(found - content.folders.begin());
     }
     juce::Rectangle<int> row(int index) const { return browserListRow(page->layout, index); }
-    bool rowShown(const juce::Image& shot, int index) const
-    {
-        return near(shot.getPixelAt(row(index).getRight() - 20, row(index).getY() + 3), browserRowBackground, 3);
-    }
-    // Exactly `count` rows show.
-    bool listShows(int count) const
-    {
-        const auto shot = app.capture();
-        for (int i = 0; i < count; ++i)
-            if (!rowShown(shot, i))
-                return false;
-        return !rowShown(shot, count);
-    }
+    bool listShows(int count) const { return browserListShows(app.capture(), page->layout, count); }
     bool doubleClickRow(int index) const
     {
         return app.moveTo(row(index).getCentre()) && app.xdotool({ "click", "--repeat", "2", "--delay", "60", "1" });

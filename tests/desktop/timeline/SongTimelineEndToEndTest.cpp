@@ -44,6 +44,20 @@ struct SeededSong
     ApplicationUnderTest::SeededWav wav;
 };
 
+// The first column of the playhead line along row y between the two columns. The 2 px line lies
+// at fractional x: its pixels are the line colour blended over its dark outline, bright in every
+// channel where nothing else in the canvas is.
+std::optional<int> playheadLineX(const juce::Image& image, int fromX, int toX, int y)
+{
+    for (int x = fromX; x < toX; ++x)
+    {
+        const auto pixel = image.getPixelAt(x, y);
+        if (pixel.getRed() > 160 && pixel.getGreen() > 160 && pixel.getBlue() > 160)
+            return x;
+    }
+    return std::nullopt;
+}
+
 SeededSong buildSong(const juce::File& scratch)
 {
     SeedingSession seed;
@@ -112,17 +126,8 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
     const auto cells = nolk::desktop::DesktopTransportFooter::cellBounds(bar.transportFooter.getWidth(),
                                                                          bar.transportFooter.getHeight());
     const auto play = cells[1] + bar.transportFooter.getPosition() + content.getPosition();
-    const auto lineX = [&](const juce::Image& image) -> std::optional<int> {
-        const int y = rowsTop + 30;
-        for (int x = body.getX() + trackList; x < body.getRight() - 14; ++x)
-        {
-            // The 2 px line lies at fractional x: its pixels are the line colour blended over
-            // its dark outline, bright in every channel where nothing else in the canvas is.
-            const auto pixel = image.getPixelAt(x, y);
-            if (pixel.getRed() > 160 && pixel.getGreen() > 160 && pixel.getBlue() > 160)
-                return x;
-        }
-        return std::nullopt;
+    const auto lineX = [&](const juce::Image& image) {
+        return playheadLineX(image, body.getX() + trackList, body.getRight() - 14, rowsTop + 30);
     };
     const auto canvasLeft = body.getX() + trackList;
     // The pace is measured against the sound server's clock, which the song follows, rather
@@ -198,14 +203,8 @@ TEST(SongTimelineEndToEndTest, AfterAStartTheLineStandsAtTheStoredPlayheadWhereP
     const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
     const auto body = metrics.timelineBody + content.getPosition();
     const int canvasLeft = body.getX() + metrics.trackList.getWidth();
-    const auto lineX = [&](const juce::Image& image) -> std::optional<int> {
-        for (int x = canvasLeft; x < body.getRight() - 14; ++x)
-        {
-            const auto pixel = image.getPixelAt(x, body.getY() + 72);
-            if (pixel.getRed() > 160 && pixel.getGreen() > 160 && pixel.getBlue() > 160)
-                return x;
-        }
-        return std::nullopt;
+    const auto lineX = [&](const juce::Image& image) {
+        return playheadLineX(image, canvasLeft, body.getRight() - 14, body.getY() + 72);
     };
     // Bar 3 is two bars of 88 px to the right of bar 1.
     std::optional<int> line;
