@@ -9,7 +9,10 @@ namespace nolk::ui
 
 namespace
 {
-const juce::String fittedLineEllipsis = juce::String::charToString(0x2026);
+juce::String fittedLineEllipsis()
+{
+    return juce::String::charToString(0x2026);
+}
 
 bool fitsWidth(const juce::Font& font, const juce::String& text, int width, float tracking)
 {
@@ -20,9 +23,9 @@ bool fitsWidth(const juce::Font& font, const juce::String& text, int width, floa
 juce::String keepTheEnd(const juce::Font& font, const juce::String& text, int width, float tracking)
 {
     const auto withEnd = [&](int characters) {
-        return fittedLineEllipsis + text.getLastCharacters(characters).trimStart();
+        return fittedLineEllipsis() + text.getLastCharacters(characters).trimStart();
     };
-    if (!fitsWidth(font, fittedLineEllipsis, width, tracking))
+    if (!fitsWidth(font, fittedLineEllipsis(), width, tracking))
         return {};
     // The width grows with the characters kept: the most that fit, by halving.
     int fitting = 0;

@@ -183,6 +183,14 @@ juce::Colour PadCellComponent::fillColour(bool highlighted, bool down) const
     return fill;
 }
 
+const FittedLine& PadCellComponent::fittedName(const juce::String& name, const juce::Font& font, int width) const
+{
+    auto& cache = fittedNameCache;
+    if (cache.name != name || cache.fontHeight != font.getHeight() || cache.width != width)
+        cache = { name, font.getHeight(), width, fitLine(font, name, width, 1.0f) };
+    return cache.line;
+}
+
 void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
     using Role = ThemeColourRole;
@@ -237,8 +245,9 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
     const auto nameText = hasOverride ? primaryLabelOverride : juce::String(pad != nullptr ? pad->name() : "");
     // Fitted, so pads stay apart in small cells; below the index row where centring it in the
     // whole area would draw it over the index.
-    const auto name = fitLine(monoFont(displayDensity == PadCellDisplayDensity::full ? 14.0f : 12.0f, juce::Font::bold),
-                              nameText, textArea.getWidth(), 1.0f);
+    const auto& name = fittedName(nameText,
+                                  monoFont(displayDensity == PadCellDisplayDensity::full ? 14.0f : 12.0f, juce::Font::bold),
+                                  textArea.getWidth());
     // Capitals fill about seven tenths of a line, centred in it.
     const auto inkHalf = [](const juce::Font& font) { return font.getHeight() * 0.35f; };
     const auto indexInkBottom = static_cast<float>(indexRow.getCentreY()) + inkHalf(indexFont);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/theme/ThemeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -77,6 +78,9 @@ private:
     void themeChanged() override;
     juce::Colour fillColour(bool highlighted, bool down) const;
     void updateTitle();
+    // The name fitted to the cell, measured again only when the name, font or width changed: the
+    // grid repaints its cells many times a second while it plays.
+    const FittedLine& fittedName(const juce::String& name, const juce::Font& font, int width) const;
 
     ThemeSettings& theme;
     const domain::PadTrackModel* pad = nullptr;
@@ -89,6 +93,14 @@ private:
     bool primaryLabelDimmed = false;
     bool sampleMissing = false;
     PadCellDisplayDensity displayDensity = PadCellDisplayDensity::full;
+    struct FittedNameCache
+    {
+        juce::String name;
+        float fontHeight = 0.0f;
+        int width = -1;
+        FittedLine line;
+    };
+    mutable FittedNameCache fittedNameCache;
 };
 
 } // namespace nolk::ui
