@@ -54,6 +54,7 @@ public:
     static auto& mcpService(Impl& controller) { return controller.mcpService; }
     static auto& audioImports(Impl& controller) { return controller.audioImports; }
     static auto& pluginChooserHooks(Impl& controller) { return controller.pluginChooserHooks; }
+    static auto& fileChooserSlot(Impl& controller) { return controller.fileChooserSlot; }
     static auto& renderSettingsProject(Impl& controller) { return controller.renderSettingsProject; }
     static auto& settingsRender(Impl& controller) { return controller.settingsRender; }
     static auto& midiLearn(Impl& controller) { return controller.midiLearn; }
