@@ -114,6 +114,9 @@ class DesktopExternalPluginHost;
 // The controller behind the main window. It owns the core (session, undo history, engine,
 // devices), the window's components and the worker threads, builds them in a fixed order and
 // takes them down in a fixed order; each concern lives in a collaborator of its own.
+// Each section below declares its operations, then the collaborators it owns, which stay
+// private: the facade reaches what its menus need through the accessors, in-process tests
+// through DesktopPlayerComponentTestAccess.
 class DesktopPlayerComponent::Impl final : public juce::Component,
                                            public juce::DragAndDropContainer,
                                            private ui::ThemeListener,

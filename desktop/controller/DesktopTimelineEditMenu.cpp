@@ -27,18 +27,12 @@ const std::function<void()>& DesktopTimelineEditMenu::commandFor(Command command
 {
     switch (command)
     {
-        case Command::copy:
-            return hooks.commands.copy;
-        case Command::paste:
-            return hooks.commands.paste;
-        case Command::duplicate:
-            return hooks.commands.duplicate;
-        case Command::bounceToNewTrack:
-            return hooks.commands.bounceToNewTrack;
-        case Command::bounceInPlace:
-            return hooks.commands.bounceInPlace;
-        case Command::reverseAudioClip:
-            return hooks.commands.reverseAudioClip;
+        case Command::copy: return hooks.commands.copy;
+        case Command::paste: return hooks.commands.paste;
+        case Command::duplicate: return hooks.commands.duplicate;
+        case Command::bounceToNewTrack: return hooks.commands.bounceToNewTrack;
+        case Command::bounceInPlace: return hooks.commands.bounceInPlace;
+        case Command::reverseAudioClip: return hooks.commands.reverseAudioClip;
     }
     static const std::function<void()> none;
     return none;
