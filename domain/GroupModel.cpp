@@ -45,13 +45,13 @@ bool GroupModel::setInsertChain(InsertEffectChain chain)
         return false;
 
     groupInsertChain = std::move(chain);
-    pruneAutomationLanesForInsertChain(groupAutomation, groupInsertChain);
+    pruneAutomationLanesForInsertChain(groupAutomation.mutate(), groupInsertChain.get());
     return true;
 }
 
 bool GroupModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return groupInsertChain.setEffectParam(effectId, index, value);
+    return groupInsertChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool GroupModel::setAutomationState(AutomationState automation)
@@ -60,21 +60,21 @@ bool GroupModel::setAutomationState(AutomationState automation)
         return false;
 
     groupAutomation = std::move(automation);
-    pruneAutomationLanesForInsertChain(groupAutomation, groupInsertChain);
+    pruneAutomationLanesForInsertChain(groupAutomation.mutate(), groupInsertChain.get());
     return true;
 }
 
 bool GroupModel::setAutomationLane(AutomationLane lane)
 {
-    if (! normalizeAutomationLaneForInsertChain(lane, groupInsertChain))
+    if (! normalizeAutomationLaneForInsertChain(lane, groupInsertChain.get()))
         return false;
 
-    return groupAutomation.setLane(std::move(lane));
+    return groupAutomation.mutate().setLane(std::move(lane));
 }
 
 bool GroupModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
-    return groupAutomation.removeLaneForParameter(parameterId);
+    return groupAutomation.mutate().removeLaneForParameter(parameterId);
 }
 
 } // namespace nolk::domain

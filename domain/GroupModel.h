@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/AutomationState.h"
+#include "domain/CopyOnWrite.h"
 #include "domain/GroupId.h"
 #include "domain/InsertEffectChain.h"
 #include "domain/MixerChannelState.h"
@@ -33,12 +34,13 @@ public:
     std::uint16_t groupIndex() const noexcept { return index; }
     const std::string& name() const noexcept { return groupName; }
     const MixerChannelState& mixState() const noexcept { return groupMixState; }
-    const InsertEffectChain& insertChain() const noexcept { return groupInsertChain; }
-    const AutomationState& automationState() const noexcept { return groupAutomation; }
+    const InsertEffectChain& insertChain() const noexcept { return groupInsertChain.get(); }
+    const AutomationState& automationState() const noexcept { return groupAutomation.get(); }
     const TrackColour& trackColour() const noexcept { return groupColour; }
-    const std::vector<PadTrackModel>& padTracks() const noexcept { return pads; }
-    // Pads are edited in place through their own setters.
-    std::vector<PadTrackModel>& padTracks() noexcept { return pads; }
+    const std::vector<PadTrackModel>& padTracks() const noexcept { return pads.get(); }
+    // Pads are edited in place through their own setters. Pads shared with a copy of the group
+    // are copied first, so read through the const form where nothing changes.
+    std::vector<PadTrackModel>& padTracks() { return pads.mutate(); }
 
     bool setMixState(MixerChannelState mixState);
     bool setTrackColour(TrackColour colour);
@@ -53,10 +55,11 @@ private:
     std::uint16_t index;
     std::string groupName;
     MixerChannelState groupMixState;
-    InsertEffectChain groupInsertChain;
-    AutomationState groupAutomation;
+    // The larger parts are shared with copies until changed.
+    CopyOnWrite<InsertEffectChain> groupInsertChain;
+    CopyOnWrite<AutomationState> groupAutomation;
     TrackColour groupColour;
-    std::vector<PadTrackModel> pads;
+    CopyOnWrite<std::vector<PadTrackModel>> pads;
 };
 
 } // namespace nolk::domain

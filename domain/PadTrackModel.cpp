@@ -88,18 +88,20 @@ PadTrackModel::PadTrackModel(PadTrackId id, std::uint16_t slotIndex, std::string
 
 const AudioSampleSource* PadTrackModel::audioSampleSource() const noexcept
 {
-    return padSource.audioSample.has_value() ? &*padSource.audioSample : nullptr;
+    const auto& source = padSource.get();
+    return source.audioSample.has_value() ? &*source.audioSample : nullptr;
 }
 
 const ExternalPluginInsertState* PadTrackModel::instrumentPluginSource() const noexcept
 {
-    const auto& plugin = padSource.instrumentPlugin;
+    const auto& plugin = padSource.get().instrumentPlugin;
     return plugin.has_value() && plugin->isValid() ? &*plugin : nullptr;
 }
 
 const MidiInstrumentSource* PadTrackModel::midiInstrumentSource() const noexcept
 {
-    return padSource.midiInstrument.has_value() ? &*padSource.midiInstrument : nullptr;
+    const auto& source = padSource.get();
+    return source.midiInstrument.has_value() ? &*source.midiInstrument : nullptr;
 }
 
 PitchSemitones PadTrackModel::pitch() const noexcept
@@ -108,9 +110,11 @@ PitchSemitones PadTrackModel::pitch() const noexcept
     return PitchSemitones { sample != nullptr ? sample->playback.pitchSemitones : 0 };
 }
 
-AudioSampleSource* PadTrackModel::heldSample() noexcept
+AudioSampleSource* PadTrackModel::heldSample()
 {
-    return padSource.audioSample.has_value() ? &*padSource.audioSample : nullptr;
+    if (! padSource.get().audioSample.has_value())
+        return nullptr;
+    return &*padSource.mutate().audioSample;
 }
 
 void PadTrackModel::renameAutomatically(std::string name)
@@ -182,13 +186,13 @@ bool PadTrackModel::setInsertChain(InsertEffectChain chain)
         return false;
 
     padInsertChain = std::move(chain);
-    prunePadAutomationLanesForInsertChain(padAutomation, padInsertChain);
+    prunePadAutomationLanesForInsertChain(padAutomation.mutate(), padInsertChain.get());
     return true;
 }
 
 bool PadTrackModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return padInsertChain.setEffectParam(effectId, index, value);
+    return padInsertChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool PadTrackModel::setAutomationState(AutomationState automation)
@@ -197,21 +201,21 @@ bool PadTrackModel::setAutomationState(AutomationState automation)
         return false;
 
     padAutomation = std::move(automation);
-    prunePadAutomationLanesForInsertChain(padAutomation, padInsertChain);
+    prunePadAutomationLanesForInsertChain(padAutomation.mutate(), padInsertChain.get());
     return true;
 }
 
 bool PadTrackModel::setAutomationLane(AutomationLane lane)
 {
-    if (! normalizePadAutomationLaneForInsertChain(lane, padInsertChain))
+    if (! normalizePadAutomationLaneForInsertChain(lane, padInsertChain.get()))
         return false;
 
-    return padAutomation.setLane(std::move(lane));
+    return padAutomation.mutate().setLane(std::move(lane));
 }
 
 bool PadTrackModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
-    return padAutomation.removeLaneForParameter(parameterId);
+    return padAutomation.mutate().removeLaneForParameter(parameterId);
 }
 
 } // namespace nolk::domain

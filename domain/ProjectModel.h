@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/AudioTrackModel.h"
+#include "domain/CopyOnWrite.h"
 #include "domain/GroupModel.h"
 #include "domain/InsertEffectChain.h"
 #include "domain/MidiMapping.h"
@@ -8,6 +9,7 @@
 #include "domain/PlaybackTarget.h"
 #include "domain/ProjectFormatVersion.h"
 #include "domain/ProjectId.h"
+#include "domain/SharedText.h"
 #include "domain/Tempo.h"
 
 #include <string>
@@ -16,8 +18,11 @@
 namespace nolk::domain
 {
 
-// The whole editable project as one value. Copies are deep and share nothing; the session
-// replaces its project whole by move-assignment. The project guards only its tempo, master
+// The whole editable project as one value. Copies behave as deep copies, but share the storage
+// of every larger part (chains, tracks, groups and their pads, mappings, the sequencer text)
+// until one of them changes it, so that a copy (an undo step, a save) costs what is changed
+// afterwards, not the size of the project. The session replaces its project whole by
+// move-assignment. The project guards only its tempo, master
 // mix, project-level insert chains and MIDI mappings; tracks, groups and pads keep their own
 // rules and are edited in place through the mutable vectors.
 class ProjectModel
@@ -46,16 +51,21 @@ public:
     ProjectFormatVersion formatVersion() const noexcept { return projectFormatVersion; }
     const PlaybackTarget& activePlaybackTarget() const noexcept { return playbackTarget; }
     const MixerChannelState& masterMixState() const noexcept { return masterMix; }
-    const InsertEffectChain& sendAInsertChain() const noexcept { return sendAChain; }
-    const InsertEffectChain& sendBInsertChain() const noexcept { return sendBChain; }
-    const InsertEffectChain& masterInsertChain() const noexcept { return masterChain; }
+    const InsertEffectChain& sendAInsertChain() const noexcept { return sendAChain.get(); }
+    const InsertEffectChain& sendBInsertChain() const noexcept { return sendBChain.get(); }
+    const InsertEffectChain& masterInsertChain() const noexcept { return masterChain.get(); }
     // The sequencer's own JSON, kept verbatim; the model never reads it.
-    const std::string& sequencerStateJson() const noexcept { return sequencerState; }
-    const std::vector<MidiMapping>& midiMappings() const noexcept { return mappings; }
-    const std::vector<AudioTrackModel>& audioTracks() const noexcept { return tracks; }
-    std::vector<AudioTrackModel>& audioTracks() noexcept { return tracks; }
-    const std::vector<GroupModel>& groups() const noexcept { return projectGroups; }
-    std::vector<GroupModel>& groups() noexcept { return projectGroups; }
+    const std::string& sequencerStateJson() const { return sequencerState.str(); }
+    // The same text in the pieces it was stored as.
+    const SharedText& sequencerStateText() const noexcept { return sequencerState; }
+    const std::vector<MidiMapping>& midiMappings() const noexcept { return mappings.get(); }
+    const std::vector<AudioTrackModel>& audioTracks() const noexcept { return tracks.get(); }
+    const std::vector<GroupModel>& groups() const noexcept { return projectGroups.get(); }
+    // The mutable forms copy what a copy of the project still shares first: read through the
+    // const forms where nothing changes, and finish with the reference before the project is
+    // copied.
+    std::vector<AudioTrackModel>& audioTracks() { return tracks.mutate(); }
+    std::vector<GroupModel>& groups() { return projectGroups.mutate(); }
 
     void setId(ProjectId id);
     void setName(std::string name);
@@ -75,6 +85,7 @@ public:
     bool setMasterInsertEffectParam(const std::string& effectId, int index, float value);
 
     void setSequencerStateJson(std::string json);
+    void setSequencerStateText(SharedText text);
 
     // At most one mapping per parameter and one per MIDI source; the newest wins both.
     // Rebuilds the list from the valid entries in order; always true.
@@ -95,13 +106,13 @@ private:
     ProjectFormatVersion projectFormatVersion;
     PlaybackTarget playbackTarget;
     MixerChannelState masterMix;
-    InsertEffectChain sendAChain;
-    InsertEffectChain sendBChain;
-    InsertEffectChain masterChain;
-    std::string sequencerState;
-    std::vector<AudioTrackModel> tracks;
-    std::vector<GroupModel> projectGroups;
-    std::vector<MidiMapping> mappings;
+    CopyOnWrite<InsertEffectChain> sendAChain;
+    CopyOnWrite<InsertEffectChain> sendBChain;
+    CopyOnWrite<InsertEffectChain> masterChain;
+    SharedText sequencerState;
+    CopyOnWrite<std::vector<AudioTrackModel>> tracks;
+    CopyOnWrite<std::vector<GroupModel>> projectGroups;
+    CopyOnWrite<std::vector<MidiMapping>> mappings;
 };
 
 // Inserts that are not bypassed across the whole project: sends, master, every group, every

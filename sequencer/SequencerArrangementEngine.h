@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/ContentIdentity.h"
 #include "sequencer/AudioAssetMetadata.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/AudioLane.h"
@@ -53,6 +54,8 @@ public:
     // record: audio assets whose file path does not stay inside the package, with their clips.
     const std::vector<std::string>& getLoadRepairs() const noexcept;
     std::uint64_t getRevision() const noexcept;
+    // Identity and revision: equal stamps mean equal content.
+    ContentStamp contentStamp() const noexcept { return { identity.value(), revision }; }
     void bumpRevision() noexcept;
 
     // Each returns the counter's current value and advances it; ids are never reused.
@@ -394,6 +397,7 @@ private:
     std::uint64_t midiClipIdCounter { 1 };
     std::uint64_t midiNoteIdCounter { 1 };
     std::uint64_t revision { 0 };
+    ContentIdentity identity;
     std::vector<std::string> loadRepairs;
 };
 

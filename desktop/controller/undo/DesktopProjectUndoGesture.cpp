@@ -69,7 +69,7 @@ void DesktopProjectUndoGesture::finish(const juce::String& name)
     projectGestureOwned = false;
 
     // Recording the step leaves the engine as it is, so this text is still its state after it.
-    std::string sequencerTextNow;
+    domain::SharedText sequencerTextNow;
     if (!isUndoOrRedoRunning() && projectGestureStart.has_value())
     {
         // The step keeps a copy of its own.
@@ -124,7 +124,7 @@ void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGestureAndRestoreStart(
         applyProjectUndoSnapshot(sources.session, sources.sequencer, *start);
         // The engine's own text of what it took back: the start's may be written otherwise.
         if (sources.refreshUndoBaselines)
-            sources.refreshUndoBaselines(sources.sequencer.saveSequencerStateJson());
+            sources.refreshUndoBaselines(sources.sequencer.saveSequencerStateText());
     }
     projectGestureBusy = false;
 }

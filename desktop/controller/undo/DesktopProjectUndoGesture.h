@@ -33,7 +33,7 @@ public:
         // Takes the pad and sequencer baselines again, so their own captures do not record the
         // gesture's changes a second time; with the sequencer's text as the gesture has just
         // written it, so that it is not written once more.
-        std::function<void(std::string sequencerStateJson)> refreshUndoBaselines;
+        std::function<void(domain::SharedText sequencerStateJson)> refreshUndoBaselines;
         // After every cancel: gestures built on this one forget their start values.
         std::function<void()> onCancelled;
     };

@@ -2,6 +2,7 @@
 
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
+#include "domain/SharedText.h"
 
 #include <string>
 #include <vector>
@@ -16,11 +17,13 @@ namespace nolk::desktop
 {
 
 // The whole project as a project step restores it. The send-return mixes live in the session,
-// outside the model, so they travel separately.
+// outside the model, so they travel separately. The model and the text share their storage
+// with the live project and with the snapshots before and after, up to what changed between
+// them, so a step holds little more than what it changed.
 struct ProjectUndoSnapshot
 {
     domain::ProjectModel project;
-    std::string sequencerStateJson;
+    domain::SharedText sequencerStateJson;
     domain::MixerChannelState sendAMix;
     domain::MixerChannelState sendBMix;
 };
