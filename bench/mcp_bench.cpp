@@ -872,3 +872,143 @@ BENCHMARK(BM_McpExtractAudioClipToMidiOneMinute)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 } // namespace
+
+// The undo history of the large project as the application keeps it (the desktop's undo
+// service, project gesture and sequencer recorder behind the hooks), after its build, with an
+// empty history as after a load: 1,000 edits through "tools/call", each one undo step, of the
+// tempo alone (`range(0)` 0) or of the tempo, a step, a pad's mixer level and an audio clip's
+// place in turn (1). Reports the growth of the resident memory over the edits in MiB, with
+// 100 steps kept, the steps the history holds, and the growth per step kept in KiB.
+#include "bench/McpUndoHistoryHost.h"
+#include "mcp/tools/McpTempoSignatureHandlers.h"
+#include "sequencer/SequencerArrangementEngine.h"
+
+namespace
+{
+constexpr int undoHistoryEdits = 1000;
+
+// The arguments of mixed edit `call`: tempo, step, mixer level, clip move in turn.
+struct MixedEdit
+{
+    std::string tool;
+    std::string arguments;
+};
+
+MixedEdit mixedEdit(int call, std::uint64_t patternId, std::uint64_t audioClipId)
+{
+    const auto round = call / 4;
+    switch (call % 4)
+    {
+        case 0: return { "nolk_set_tempo", round % 2 == 0 ? "{\"bpm\":121}" : "{\"bpm\":122}" };
+        case 1:
+            return { "nolk_set_step", "{\"patternId\": " + std::to_string(patternId)
+                                          + ", \"groupIndex\": 1, \"padIndex\": 2, \"stepIndex\": "
+                                          + std::to_string((round / 2) % 16)
+                                          + ", \"enabled\": " + (round % 2 == 0 ? "true" : "false") + "}" };
+        case 2:
+            return { "nolk_set_mixer_channel", "{\"target\": {\"kind\": \"pad\", \"groupIndex\": "
+                                                   + std::to_string(1 + round % 8) + ", \"padIndex\": "
+                                                   + std::to_string(1 + round % 16) + "}, \"levelDecibels\": "
+                                                   + std::to_string(-1 - round % 20) + "}" };
+        default:
+            return { "nolk_timeline_move_item", "{\"kind\": \"audio_clip\", \"itemId\": " + std::to_string(audioClipId)
+                                                    + ", \"timelineStartTick\": "
+                                                    + std::to_string(96000 + (round % 8) * 96) + "}" };
+    }
+}
+
+void BM_McpUndoHistoryMemory(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::bench::McpUndoHistoryHost history;
+    auto& host = history.mcpHost();
+    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto patternId = host.sequencer().sequencerPatternEngine().getPatternIdAt(0);
+    const auto* clip = host.sequencer().sequencerArrangement().getAudioClipAt(0);
+    if (patternId == 0 || clip == nullptr || ! host.service().start())
+    {
+        state.SkipWithError("no pattern, clip or free port");
+        return;
+    }
+    const auto audioClipId = clip->audioClipId;
+    const bool mixed = state.range(0) != 0;
+
+    for (auto _ : state)
+    {
+        history.startHistory();
+        // One edit of each kind first, so that what every edit's path sets up once is not
+        // counted as history.
+        for (int warmUp = 0; warmUp < 4; ++warmUp)
+        {
+            const auto edit = mixedEdit(warmUp, patternId, audioClipId);
+            if (callKeepAliveWithArguments(host, edit.tool, [&](int) { return edit.arguments; }, 1).failed)
+            {
+                state.SkipWithError(("a warm-up call failed: " + edit.tool).c_str());
+                return;
+            }
+        }
+        history.startHistory();
+        const auto before = nolk::bench::residentMiBAfterTrim();
+
+        for (int call = 0; call < undoHistoryEdits; ++call)
+        {
+            const auto edit = mixed ? mixedEdit(call, patternId, audioClipId) : mixedEdit(call * 4, patternId, 0);
+            if (callKeepAliveWithArguments(host, edit.tool, [&](int) { return edit.arguments; }, 1).failed)
+            {
+                state.SkipWithError(("a call failed: " + edit.tool).c_str());
+                return;
+            }
+        }
+
+        const auto growth = nolk::bench::residentMiBAfterTrim() - before;
+        const auto steps = history.undo().undoManager.getUndoDescriptions().size();
+        state.counters["rss_growth_MiB"] = growth;
+        state.counters["steps_kept"] = steps;
+        state.counters["KiB_per_step"] = steps > 0 ? growth * 1024.0 / steps : 0.0;
+    }
+    host.service().stop();
+}
+BENCHMARK(BM_McpUndoHistoryMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The message thread's block by one tempo edit of the large project with the application's undo
+// history behind it: the tool's handler as the message thread runs it for the call, from the
+// gesture's begin to its step, 2,000 times. Reports the median, the 99th percentile and the
+// longest block in milliseconds.
+void BM_McpTempoEditMessageThreadBlock(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::bench::McpUndoHistoryHost history;
+    auto& host = history.mcpHost();
+    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    history.startHistory();
+    const auto setTempo = nolk::mcp::handlers::setTempo(host.service());
+
+    for (auto _ : state)
+    {
+        std::vector<double> milliseconds;
+        milliseconds.reserve(2000);
+        for (int call = 0; call < 2000; ++call)
+        {
+            const auto arguments = nolk::mcp::json::object({ { "bpm", call % 2 == 0 ? 121.0 : 122.0 } });
+            const auto began = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(setTempo(arguments));
+            milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        }
+        std::sort(milliseconds.begin(), milliseconds.end());
+        state.counters["calls"] = static_cast<double>(milliseconds.size());
+        state.counters["p50_ms"] = milliseconds[milliseconds.size() / 2];
+        state.counters["p99_ms"] = milliseconds[milliseconds.size() * 99 / 100];
+        state.counters["message_thread_longest_block_ms"] = milliseconds.back();
+    }
+}
+BENCHMARK(BM_McpTempoEditMessageThreadBlock)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

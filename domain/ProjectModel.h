@@ -67,6 +67,17 @@ public:
     std::vector<AudioTrackModel>& audioTracks() { return tracks.mutate(); }
     std::vector<GroupModel>& groups() { return projectGroups.mutate(); }
 
+    // Whether this project and `other` read one storage for their groups, or their tracks: then
+    // they hold equal ones (a copy not changed since, on either side), without a look inside.
+    bool sharesGroupsWith(const ProjectModel& other) const noexcept
+    {
+        return projectGroups.sharesStorageWith(other.projectGroups);
+    }
+    bool sharesAudioTracksWith(const ProjectModel& other) const noexcept
+    {
+        return tracks.sharesStorageWith(other.tracks);
+    }
+
     void setId(ProjectId id);
     void setName(std::string name);
     // 20..320 BPM inclusive; anything else, NaN included, is refused.

@@ -60,6 +60,24 @@ SharedText& SharedText::operator=(const SharedText& other)
     return *this;
 }
 
+SharedText::SharedText(SharedText&& other) noexcept : parts(std::move(other.parts)), length(other.length)
+{
+    other.length = 0;
+}
+
+SharedText& SharedText::operator=(SharedText&& other) noexcept
+{
+    if (this != &other)
+    {
+        parts = std::move(other.parts);
+        length = other.length;
+        other.length = 0;
+        // Dropped without the lock: a holder being assigned to is not read meanwhile.
+        joined.reset();
+    }
+    return *this;
+}
+
 const std::vector<SharedText::Piece>& SharedText::pieces() const noexcept
 {
     return parts != nullptr ? *parts : noPieces();

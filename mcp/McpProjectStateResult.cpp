@@ -4,6 +4,7 @@
 #include "domain/PadTrackModel.h"
 #include "mcp/DesktopMcpServiceCallbacks.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpProjectStateParts.h"
 #include "mcp/McpResultFragments.h"
 #include "mcp/McpTimelineItemsResult.h"
 #include "runtime/ProjectSession.h"
@@ -209,25 +210,33 @@ juce::var midiInputSourcesVar(const juce::Array<juce::MidiDeviceInfo>& devices)
 
 juce::var projectStateResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,
                              const DesktopMcpServiceCallbacks& callbacks,
-                             const juce::Array<juce::MidiDeviceInfo>& midiInputDevices)
+                             const juce::Array<juce::MidiDeviceInfo>& midiInputDevices, McpProjectStateParts& parts)
 {
     const auto& project = session.getProject();
     const auto& selection = session.getSelection();
     const auto& arrangement = engine.getSequencerArrangement();
+    const auto& patternEngine = engine.sequencerPatternEngine();
+    const auto& sequenceEngine = engine.sequencerSequenceEngine();
+    const auto arrangementStamp = arrangement.contentStamp();
 
-    const auto groups = groupsVar(project);
-    const auto patterns = patternsVar(engine.sequencerPatternEngine());
-    const auto sequences = sequencesVar(engine.sequencerSequenceEngine());
-    const auto audioTracks = audioTracksVar(project);
+    const auto groups = parts.groups(project, [&] { return groupsVar(project); });
+    const auto patterns = parts.patterns.get(patternEngine.contentStamp(), [&] { return patternsVar(patternEngine); });
+    const auto sequences = parts.sequences.get(sequenceEngine.contentStamp(), [&] { return sequencesVar(sequenceEngine); });
+    const auto audioTracks = parts.audioTracks(project, [&] { return audioTracksVar(project); });
     const auto loadedInstruments = loadedInstrumentsVar(session);
-    const auto blocks = sequenceBlocksVar(arrangement);
-    const auto padClips = padClipsVar(arrangement);
-    const auto audioClips = entriesVar<sequencer::AudioClip>(
-        [&] { return arrangement.getAudioClipCount(); }, [&](int i) { return arrangement.getAudioClipAt(i); },
-        [&](const auto& clip) { return audioClipVar(arrangement, clip); });
-    const auto midiClips = entriesVar<sequencer::MidiClip>(
-        [&] { return arrangement.getMidiClipCount(); }, [&](int i) { return arrangement.getMidiClipAt(i); },
-        [](const auto& clip) { return midiClipVar(clip); });
+    const auto blocks = parts.sequenceBlocks.get(arrangementStamp, [&] { return sequenceBlocksVar(arrangement); });
+    const auto padClips = parts.padClips.get(arrangementStamp, [&] { return padClipsVar(arrangement); });
+    const auto audioClips = parts.audioClips.get(arrangementStamp, [&] {
+        return entriesVar<sequencer::AudioClip>(
+            [&] { return arrangement.getAudioClipCount(); }, [&](int i) { return arrangement.getAudioClipAt(i); },
+            [&](const auto& clip) { return audioClipVar(arrangement, clip); });
+    });
+    const auto midiClips = parts.midiClips.get(arrangementStamp, [&] {
+        return entriesVar<sequencer::MidiClip>(
+            [&] { return arrangement.getMidiClipCount(); }, [&](int i) { return arrangement.getMidiClipAt(i); },
+            [](const auto& clip) { return midiClipVar(clip); });
+    });
+    const auto timelineItems = parts.timelineItems.get(arrangementStamp, [&] { return timelineItemsVar(arrangement); });
     const auto songLayout = songLayoutAnalysisVar(engine.analyseSequencerSongLayout());
 
     const int numerator = engine.getSequencerSignatureNumerator();
@@ -248,7 +257,7 @@ juce::var projectStateResult(const runtime::ProjectSession& session, const audio
           { "groups", groups },
           { "patterns", patterns },
           { "sequences", sequences },
-          { "timelineItems", timelineItemsVar(arrangement) },
+          { "timelineItems", timelineItems },
           { "sequenceBlocks", blocks },
           { "padClips", padClips },
           { "sequenceSongLayout", songLayout },
