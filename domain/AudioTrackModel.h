@@ -73,6 +73,8 @@ public:
     // An empty id clears the input; false when nothing would change.
     bool setInstrumentMidiInputSourceId(std::string sourceId);
 
+    bool operator==(const AudioTrackModel&) const = default;
+
 private:
     void nameUnnamedInstrumentTrack();
 

@@ -7,19 +7,26 @@
 namespace nolk::domain
 {
 
-// A value of T whose copies share one immutable storage until one of them is changed: the
-// change first gives that copy storage of its own. So a copy of a large model (an undo step,
-// a save) costs what the copies later change, not what they hold, and still behaves as a deep
-// copy. A moved-from holder reads as a default T.
-//
-// Whoever changes a value through `mutate()` must finish with the reference before the holder
-// is copied: a reference kept across a copy would change both.
+// A value of T that can share one immutable storage with other holders of an equal value, by
+// an explicit `shareIfEqual` or `shareWith` (an undo step sharing what it did not change with
+// the step before it). A copy is deep, as a plain member's would be, so that a model copied the
+// usual way shares nothing and references into it stay where they are; a holder that does
+// share gets storage of its own before it changes. A moved-from holder reads as a default T.
 template <typename T>
 class CopyOnWrite
 {
 public:
     CopyOnWrite() = default;
     CopyOnWrite(T value) : storage(std::make_shared<T>(std::move(value))) {} // NOLINT: a value converts
+    CopyOnWrite(const CopyOnWrite& other) : storage(other.storage != nullptr ? std::make_shared<T>(*other.storage) : nullptr) {}
+    CopyOnWrite& operator=(const CopyOnWrite& other)
+    {
+        if (this != &other)
+            *this = other.get();
+        return *this;
+    }
+    CopyOnWrite(CopyOnWrite&&) noexcept = default;
+    CopyOnWrite& operator=(CopyOnWrite&&) noexcept = default;
 
     const T& get() const noexcept { return storage != nullptr ? *storage : empty(); }
     operator const T&() const noexcept { return get(); } // NOLINT: reads as the value
@@ -50,7 +57,19 @@ public:
         return *this;
     }
 
-    // Whether both read the very same storage (so they are equal without a look inside).
+    // Reads `other`'s storage from now on.
+    void shareWith(const CopyOnWrite& other) noexcept { storage = other.storage; }
+    // The same when both hold equal values; true when they share.
+    bool shareIfEqual(const CopyOnWrite& other)
+    {
+        if (other.storage == nullptr)
+            return false;
+        if (storage != other.storage && ! (get() == other.get()))
+            return false;
+        storage = other.storage;
+        return true;
+    }
+
     bool sharesStorageWith(const CopyOnWrite& other) const noexcept
     {
         return storage != nullptr && storage == other.storage;

@@ -72,6 +72,18 @@ bool GroupModel::setAutomationLane(AutomationLane lane)
     return groupAutomation.mutate().setLane(std::move(lane));
 }
 
+void GroupModel::shareUnchangedPartsWith(const GroupModel& other)
+{
+    groupInsertChain.shareIfEqual(other.groupInsertChain);
+    groupAutomation.shareIfEqual(other.groupAutomation);
+    if (pads.shareIfEqual(other.pads))
+        return;
+    auto& own = pads.mutate();
+    const auto& others = other.pads.get();
+    for (std::size_t index = 0; index < own.size() && index < others.size(); ++index)
+        own[index].shareUnchangedPartsWith(others[index]);
+}
+
 bool GroupModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
     return groupAutomation.mutate().removeLaneForParameter(parameterId);

@@ -38,8 +38,7 @@ public:
     const AutomationState& automationState() const noexcept { return groupAutomation.get(); }
     const TrackColour& trackColour() const noexcept { return groupColour; }
     const std::vector<PadTrackModel>& padTracks() const noexcept { return pads.get(); }
-    // Pads are edited in place through their own setters. Pads shared with a copy of the group
-    // are copied first, so read through the const form where nothing changes.
+    // Pads are edited in place through their own setters.
     std::vector<PadTrackModel>& padTracks() { return pads.mutate(); }
 
     bool setMixState(MixerChannelState mixState);
@@ -49,6 +48,10 @@ public:
     bool setAutomationState(AutomationState automation);
     bool setAutomationLane(AutomationLane lane);
     bool removeAutomationLaneForParameter(const std::string& parameterId);
+
+    bool operator==(const GroupModel&) const = default;
+    // Takes `other`'s storage for each larger part that equals this group's, down to its pads.
+    void shareUnchangedPartsWith(const GroupModel& other);
 
 private:
     GroupId groupId;

@@ -213,6 +213,13 @@ bool PadTrackModel::setAutomationLane(AutomationLane lane)
     return padAutomation.mutate().setLane(std::move(lane));
 }
 
+void PadTrackModel::shareUnchangedPartsWith(const PadTrackModel& other)
+{
+    padSource.shareIfEqual(other.padSource);
+    padInsertChain.shareIfEqual(other.padInsertChain);
+    padAutomation.shareIfEqual(other.padAutomation);
+}
+
 bool PadTrackModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
     return padAutomation.mutate().removeLaneForParameter(parameterId);

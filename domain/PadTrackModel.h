@@ -20,8 +20,8 @@ namespace nolk::domain
 
 // One pad of a group. Its setters hold the pad's rules: a refusing setter returns false and
 // leaves the pad exactly as it was; a setter that does not apply (a sample setting on a pad
-// without a sample) does nothing. Copies behave as deep copies: they share storage only until
-// one of them changes.
+// without a sample) does nothing. Copies are deep and share nothing, unless they are told to
+// share the storage of equal parts (`shareUnchangedPartsWith`).
 class PadTrackModel
 {
 public:
@@ -95,6 +95,11 @@ public:
     bool setAutomationState(AutomationState automation);
     bool setAutomationLane(AutomationLane lane);
     bool removeAutomationLaneForParameter(const std::string& parameterId);
+
+    bool operator==(const PadTrackModel&) const = default;
+    // Takes `other`'s storage for each larger part that equals this pad's (undo steps share
+    // what they did not change).
+    void shareUnchangedPartsWith(const PadTrackModel& other);
 
 private:
     // The held sample to change, or null; a shared source is copied first.

@@ -172,6 +172,36 @@ void ProjectModel::addGroup(GroupModel group)
     projectGroups.mutate().push_back(std::move(group));
 }
 
+void ProjectModel::shareUnchangedPartsWith(const ProjectModel& other)
+{
+    sendAChain.shareIfEqual(other.sendAChain);
+    sendBChain.shareIfEqual(other.sendBChain);
+    masterChain.shareIfEqual(other.masterChain);
+    tracks.shareIfEqual(other.tracks);
+    mappings.shareIfEqual(other.mappings);
+    if (projectGroups.shareIfEqual(other.projectGroups))
+        return;
+    auto& own = projectGroups.mutate();
+    const auto& others = other.projectGroups.get();
+    for (std::size_t index = 0; index < own.size() && index < others.size(); ++index)
+        own[index].shareUnchangedPartsWith(others[index]);
+}
+
+ProjectModel ProjectModel::sharingCopy() const
+{
+    // Built around shells: the larger parts are then taken over rather than copied.
+    ProjectModel copy(projectId, projectName, projectTempo, projectFormatVersion, playbackTarget, masterMix, {}, {},
+                      {}, {}, {});
+    copy.sendAChain.shareWith(sendAChain);
+    copy.sendBChain.shareWith(sendBChain);
+    copy.masterChain.shareWith(masterChain);
+    copy.sequencerState = sequencerState;
+    copy.tracks.shareWith(tracks);
+    copy.projectGroups.shareWith(projectGroups);
+    copy.mappings.shareWith(mappings);
+    return copy;
+}
+
 int activeInsertEffectCount(const ProjectModel& project)
 {
     int count = project.sendAInsertChain().activeEffectCount() + project.sendBInsertChain().activeEffectCount()

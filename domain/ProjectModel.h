@@ -18,11 +18,12 @@
 namespace nolk::domain
 {
 
-// The whole editable project as one value. Copies behave as deep copies, but share the storage
-// of every larger part (chains, tracks, groups and their pads, mappings, the sequencer text)
-// until one of them changes it, so that a copy (an undo step, a save) costs what is changed
-// afterwards, not the size of the project. The session replaces its project whole by
-// move-assignment. The project guards only its tempo, master
+// The whole editable project as one value. Copies are deep and share nothing, except the pieces
+// of the sequencer text, which nobody changes. Copies kept side by side (undo steps) can be told
+// to share the storage of the larger parts that are equal (chains, groups and their pads,
+// mappings: `shareUnchangedPartsWith`), so that a step costs what it changed, not the size of
+// the project; such a copy gets storage of its own for a part before it changes it. The session
+// replaces its project whole by move-assignment. The project guards only its tempo, master
 // mix, project-level insert chains and MIDI mappings; tracks, groups and pads keep their own
 // rules and are edited in place through the mutable vectors.
 class ProjectModel
@@ -61,22 +62,15 @@ public:
     const std::vector<MidiMapping>& midiMappings() const noexcept { return mappings.get(); }
     const std::vector<AudioTrackModel>& audioTracks() const noexcept { return tracks.get(); }
     const std::vector<GroupModel>& groups() const noexcept { return projectGroups.get(); }
-    // The mutable forms copy what a copy of the project still shares first: read through the
-    // const forms where nothing changes, and finish with the reference before the project is
-    // copied.
     std::vector<AudioTrackModel>& audioTracks() { return tracks.mutate(); }
     std::vector<GroupModel>& groups() { return projectGroups.mutate(); }
 
-    // Whether this project and `other` read one storage for their groups, or their tracks: then
-    // they hold equal ones (a copy not changed since, on either side), without a look inside.
-    bool sharesGroupsWith(const ProjectModel& other) const noexcept
-    {
-        return projectGroups.sharesStorageWith(other.projectGroups);
-    }
-    bool sharesAudioTracksWith(const ProjectModel& other) const noexcept
-    {
-        return tracks.sharesStorageWith(other.tracks);
-    }
+    // Takes `other`'s storage for each larger part that equals this project's, down to the
+    // parts of each group and pad.
+    void shareUnchangedPartsWith(const ProjectModel& other);
+    // A copy that shares every larger part's storage with this project, which must not change
+    // while the copy is kept (one undo step's project, kept to compare the next one with).
+    ProjectModel sharingCopy() const;
 
     void setId(ProjectId id);
     void setName(std::string name);

@@ -5,12 +5,10 @@ namespace nolk::desktop
 
 juce::var McpProjectStateParts::groups(const domain::ProjectModel& project, const std::function<juce::var()>& build)
 {
-    if (! groupsFrom.has_value() || ! groupsFrom->sharesGroupsWith(project))
+    if (groupsFrom != project.groups())
     {
         groupsValue = build();
-        // A copy that shares the project's storage: it costs nothing more, and it makes any later
-        // change of the project's groups give the project storage of its own.
-        groupsFrom = project;
+        groupsFrom = project.groups();
     }
     return groupsValue;
 }
@@ -18,10 +16,10 @@ juce::var McpProjectStateParts::groups(const domain::ProjectModel& project, cons
 juce::var McpProjectStateParts::audioTracks(const domain::ProjectModel& project,
                                             const std::function<juce::var()>& build)
 {
-    if (! tracksFrom.has_value() || ! tracksFrom->sharesAudioTracksWith(project))
+    if (tracksFrom != project.audioTracks())
     {
         tracksValue = build();
-        tracksFrom = project;
+        tracksFrom = project.audioTracks();
     }
     return tracksValue;
 }

@@ -12,9 +12,8 @@ namespace nolk::desktop
 {
 
 // The larger parts of the project state result as the last read built them, each kept while
-// what it is built from has not changed: the groups and the tracks while the project still
-// shares their storage with the copy kept here (any change of them gives the project storage
-// of its own), the patterns, sequences and song timeline while their engine's content stamp is
+// what it is built from has not changed: the groups and the tracks while they equal the copies
+// kept here, the patterns, sequences and song timeline while their engine's content stamp is
 // the same. So a read after a tempo edit builds the transport and the clips again, not the 128
 // pads and the patterns. The parts are shared by the results: nobody changes a result in
 // place. Message thread only.
@@ -44,9 +43,9 @@ public:
     EnginePart timelineItems;
 
 private:
-    std::optional<domain::ProjectModel> groupsFrom;
+    std::optional<std::vector<domain::GroupModel>> groupsFrom;
     juce::var groupsValue;
-    std::optional<domain::ProjectModel> tracksFrom;
+    std::optional<std::vector<domain::AudioTrackModel>> tracksFrom;
     juce::var tracksValue;
 };
 

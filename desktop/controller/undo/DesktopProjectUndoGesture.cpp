@@ -26,7 +26,8 @@ void DesktopProjectUndoGesture::beginProjectSnapshotUndoGesture(const juce::Stri
 {
     if (projectGestureOpen || isUndoOrRedoRunning())
         return;
-    projectGestureStart = takeProjectUndoSnapshot(sources.session, sources.sequencer);
+    projectGestureStart = takeProjectUndoSnapshot(sources.session, sources.sequencer, lastTaken ? &*lastTaken : nullptr);
+    lastTaken = projectGestureStart->project.sharingCopy();
     projectGestureName = name;
     projectGestureOpen = true;
     projectGestureBusy = true;
@@ -63,7 +64,8 @@ void DesktopProjectUndoGesture::cancelOwnedProjectSnapshotUndoGesture()
 
 void DesktopProjectUndoGesture::finish(const juce::String& name)
 {
-    auto after = takeProjectUndoSnapshot(sources.session, sources.sequencer);
+    auto after = takeProjectUndoSnapshot(sources.session, sources.sequencer, lastTaken ? &*lastTaken : nullptr);
+    lastTaken = after.project.sharingCopy();
     projectGestureOpen = false;
     projectGestureBusy = false;
     projectGestureOwned = false;

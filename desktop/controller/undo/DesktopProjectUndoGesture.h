@@ -91,6 +91,9 @@ private:
 
     Sources sources;
     std::optional<ProjectUndoSnapshot> projectGestureStart;
+    // The project of the last snapshot taken, sharing its storage: the next snapshot shares what
+    // did not change since, so consecutive steps hold one storage for it.
+    std::optional<domain::ProjectModel> lastTaken;
     juce::String projectGestureName;
     bool projectGestureOpen = false;
     bool projectGestureBusy = false;

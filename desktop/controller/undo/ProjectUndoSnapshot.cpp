@@ -7,10 +7,14 @@ namespace nolk::desktop
 {
 
 ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& session,
-                                            runtime::SessionSequencerEngine& sequencer)
+                                            runtime::SessionSequencerEngine& sequencer,
+                                            const domain::ProjectModel* previous)
 {
-    return { session.getProject(), sequencer.saveSequencerStateText(), session.sendMixState(0),
-             session.sendMixState(1) };
+    ProjectUndoSnapshot snapshot { session.getProject(), sequencer.saveSequencerStateText(), session.sendMixState(0),
+                                   session.sendMixState(1) };
+    if (previous != nullptr)
+        snapshot.project.shareUnchangedPartsWith(*previous);
+    return snapshot;
 }
 
 bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::SessionSequencerEngine& sequencer,

@@ -18,8 +18,8 @@ namespace nolk::desktop
 
 // The whole project as a project step restores it. The send-return mixes live in the session,
 // outside the model, so they travel separately. The model and the text share their storage
-// with the live project and with the snapshots before and after, up to what changed between
-// them, so a step holds little more than what it changed.
+// with the snapshots before and after, up to what changed between them, so a step holds
+// little more than what it changed.
 struct ProjectUndoSnapshot
 {
     domain::ProjectModel project;
@@ -28,8 +28,11 @@ struct ProjectUndoSnapshot
     domain::MixerChannelState sendBMix;
 };
 
+// `previous`, when given, is a project taken before: the snapshot shares the storage of every
+// part it did not change since.
 ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& session,
-                                            runtime::SessionSequencerEngine& sequencer);
+                                            runtime::SessionSequencerEngine& sequencer,
+                                            const domain::ProjectModel* previous = nullptr);
 
 // Restores the model with the sequencer state, then both send mixes; all three always run.
 // True when any of them changed something. A sequencer text the engine refuses leaves the
