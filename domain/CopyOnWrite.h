@@ -26,7 +26,20 @@ public:
         return *this;
     }
     CopyOnWrite(CopyOnWrite&&) noexcept = default;
-    CopyOnWrite& operator=(CopyOnWrite&&) noexcept = default;
+    // Into storage of this holder's own, the value changes in place, as a plain member's would:
+    // pointers into it (a pad's sample) stay valid.
+    CopyOnWrite& operator=(CopyOnWrite&& other)
+    {
+        if (this == &other)
+            return *this;
+        if (storage == nullptr || storage.use_count() != 1 || other.storage == nullptr)
+            storage = std::move(other.storage);
+        else if (other.storage.use_count() == 1)
+            *storage = std::move(*other.storage);
+        else
+            *storage = *other.storage;
+        return *this;
+    }
 
     const T& get() const noexcept { return storage != nullptr ? *storage : empty(); }
     operator const T&() const noexcept { return get(); } // NOLINT: reads as the value
