@@ -1,43 +1,75 @@
 #pragma once
 
+#include "domain/ContentRevision.h"
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace nolk::domain
 {
 
-// A value of T that can share one immutable storage with other holders of an equal value, by
-// an explicit `shareIfEqual` or `shareWith` (an undo step sharing what it did not change with
-// the step before it). A copy is deep, as a plain member's would be, so that a model copied the
-// usual way shares nothing and references into it stay where they are; a holder that does
-// share gets storage of its own before it changes. A moved-from holder reads as a default T.
+// A value of T in storage of its own, which copies kept for long (undo steps) may share: a
+// kept copy (`copySharingWith`) takes the storage of an earlier copy that holds the same
+// content, by content revision, instead of copying it. The live model shares nothing: a copy
+// is deep, and assignments change the value in place, as a plain member's would, so pointers
+// and references into the value stay valid across a copy, a save or a snapshot. A holder that
+// does share gets storage of its own before it changes. A moved-from holder reads as a default
+// T.
 template <typename T>
 class CopyOnWrite
 {
 public:
     CopyOnWrite() = default;
     CopyOnWrite(T value) : storage(std::make_shared<T>(std::move(value))) {} // NOLINT: a value converts
-    CopyOnWrite(const CopyOnWrite& other) : storage(other.storage != nullptr ? std::make_shared<T>(*other.storage) : nullptr) {}
+    CopyOnWrite(const CopyOnWrite& other)
+        : storage(other.storage != nullptr ? std::make_shared<T>(*other.storage) : nullptr), revision(other.revision)
+    {
+    }
+    CopyOnWrite(CopyOnWrite&& other) noexcept = default;
+
     CopyOnWrite& operator=(const CopyOnWrite& other)
     {
         if (this != &other)
-            *this = other.get();
+        {
+            assign(other.get());
+            revision = other.revision;
+        }
         return *this;
     }
-    CopyOnWrite(CopyOnWrite&&) noexcept = default;
-    // Into storage of this holder's own, the value changes in place, as a plain member's would:
-    // pointers into it (a pad's sample) stay valid.
+
     CopyOnWrite& operator=(CopyOnWrite&& other)
     {
         if (this == &other)
             return *this;
-        if (storage == nullptr || storage.use_count() != 1 || other.storage == nullptr)
-            storage = std::move(other.storage);
-        else if (other.storage.use_count() == 1)
+        if (ownsStorage() && other.storage != nullptr && other.storage.use_count() == 1)
+        {
             *storage = std::move(*other.storage);
+            revision = std::move(other.revision);
+        }
+        else if (ownsStorage())
+        {
+            // `other` shares its storage, which must stay as it is.
+            *storage = other.get();
+            revision = other.revision;
+        }
         else
-            *storage = *other.storage;
+        {
+            storage = std::move(other.storage);
+            revision = std::move(other.revision);
+        }
+        return *this;
+    }
+
+    CopyOnWrite& operator=(T value)
+    {
+        if (ownsStorage())
+            *storage = std::move(value);
+        else
+            storage = std::make_shared<T>(std::move(value));
+        revision.touch();
         return *this;
     }
 
@@ -45,42 +77,31 @@ public:
     operator const T&() const noexcept { return get(); } // NOLINT: reads as the value
 
     // The value to change in place: storage of this holder's own, copied first when shared.
+    // Changes the revision; a caller that keeps the reference and changes the value later
+    // must call it again.
     T& mutate()
     {
         if (storage == nullptr)
             storage = std::make_shared<T>();
-        else if (storage.use_count() != 1)
+        else if (! ownsStorage())
             storage = std::make_shared<T>(*storage);
-        else
-            // The last other holder may have been dropped on another thread just now: its reads
-            // of the storage come before this change.
-            std::atomic_thread_fence(std::memory_order_acquire);
+        revision.touch();
         return *storage;
     }
 
-    CopyOnWrite& operator=(T value)
-    {
-        if (storage != nullptr && storage.use_count() == 1)
-        {
-            std::atomic_thread_fence(std::memory_order_acquire);
-            *storage = std::move(value);
-        }
-        else
-            storage = std::make_shared<T>(std::move(value));
-        return *this;
-    }
+    const ContentRevision& contentRevision() const noexcept { return revision; }
 
-    // Reads `other`'s storage from now on.
-    void shareWith(const CopyOnWrite& other) noexcept { storage = other.storage; }
-    // The same when both hold equal values; true when they share.
-    bool shareIfEqual(const CopyOnWrite& other)
+    // A copy to keep: `earlier`'s storage when `earlier` holds this content (the same
+    // revision), otherwise storage of its own with a copy of the value.
+    CopyOnWrite copySharingWith(const CopyOnWrite* earlier) const
     {
-        if (other.storage == nullptr)
-            return false;
-        if (storage != other.storage && ! (get() == other.get()))
-            return false;
-        storage = other.storage;
-        return true;
+        CopyOnWrite copy;
+        if (earlier != nullptr && earlier->revision == revision)
+            copy.storage = earlier->storage;
+        else if (storage != nullptr)
+            copy.storage = std::make_shared<T>(*storage);
+        copy.revision = revision;
+        return copy;
     }
 
     bool sharesStorageWith(const CopyOnWrite& other) const noexcept
@@ -88,12 +109,26 @@ public:
         return storage != nullptr && storage == other.storage;
     }
 
-    friend bool operator==(const CopyOnWrite& a, const CopyOnWrite& b)
+private:
+    // Storage no other holder reads.
+    bool ownsStorage() const noexcept
     {
-        return a.sharesStorageWith(b) || a.get() == b.get();
+        if (storage == nullptr || storage.use_count() != 1)
+            return false;
+        // The last other holder may have been dropped on another thread just now: its reads of
+        // the storage come before this holder changes it.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return true;
     }
 
-private:
+    void assign(const T& value)
+    {
+        if (ownsStorage())
+            *storage = value;
+        else
+            storage = std::make_shared<T>(value);
+    }
+
     static const T& empty() noexcept
     {
         static const T value {};
@@ -101,6 +136,43 @@ private:
     }
 
     std::shared_ptr<T> storage;
+    ContentRevision revision;
 };
+
+// A copy to keep of a list of models that tell when they hold the same content
+// (`hasSameContentAs`, by content revisions) and make kept copies of their own
+// (`copySharingWith`): the storage of `earlier` when it holds the same models, in the same order,
+// unchanged; otherwise a list of its own whose every model shares what it can with the model of
+// the same id in `earlier`. The list's own revision is not looked at, since its models are
+// changed in place through references to them.
+template <typename Model>
+CopyOnWrite<std::vector<Model>> copySharingModelsWith(const CopyOnWrite<std::vector<Model>>& list,
+                                                      const CopyOnWrite<std::vector<Model>>* earlier)
+{
+    const auto& models = list.get();
+    const auto* earlierModels = earlier != nullptr ? &earlier->get() : nullptr;
+    const auto sameContent = [](const Model& a, const Model& b) { return a.hasSameContentAs(b); };
+    if (earlierModels != nullptr
+        && std::equal(models.begin(), models.end(), earlierModels->begin(), earlierModels->end(), sameContent))
+        return earlier->copySharingWith(earlier);
+
+    std::vector<Model> copies;
+    copies.reserve(models.size());
+    for (std::size_t index = 0; index < models.size(); ++index)
+    {
+        const Model* counterpart = nullptr;
+        if (earlierModels != nullptr)
+        {
+            if (index < earlierModels->size() && (*earlierModels)[index].id() == models[index].id())
+                counterpart = &(*earlierModels)[index];
+            else if (const auto found = std::find_if(earlierModels->begin(), earlierModels->end(),
+                                                     [&](const Model& model) { return model.id() == models[index].id(); });
+                     found != earlierModels->end())
+                counterpart = &*found;
+        }
+        copies.push_back(models[index].copySharingWith(counterpart));
+    }
+    return CopyOnWrite<std::vector<Model>>(std::move(copies));
+}
 
 } // namespace nolk::domain

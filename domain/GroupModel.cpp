@@ -2,6 +2,7 @@
 
 #include "domain/AutomationLaneFitting.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nolk::domain
@@ -26,6 +27,7 @@ GroupModel::GroupModel(GroupId id,
 
 bool GroupModel::setMixState(MixerChannelState mixState)
 {
+    revision.touch();
     if (! mixState.isValid())
         return false;
 
@@ -35,12 +37,14 @@ bool GroupModel::setMixState(MixerChannelState mixState)
 
 bool GroupModel::setTrackColour(TrackColour colour)
 {
+    revision.touch();
     groupColour = colour;
     return true;
 }
 
 bool GroupModel::setInsertChain(InsertEffectChain chain)
 {
+    revision.touch();
     if (! chain.isValid())
         return false;
 
@@ -51,11 +55,13 @@ bool GroupModel::setInsertChain(InsertEffectChain chain)
 
 bool GroupModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
+    revision.touch();
     return groupInsertChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool GroupModel::setAutomationState(AutomationState automation)
 {
+    revision.touch();
     if (! automation.isValid())
         return false;
 
@@ -66,26 +72,41 @@ bool GroupModel::setAutomationState(AutomationState automation)
 
 bool GroupModel::setAutomationLane(AutomationLane lane)
 {
+    revision.touch();
     if (! normalizeAutomationLaneForInsertChain(lane, groupInsertChain.get()))
         return false;
 
     return groupAutomation.mutate().setLane(std::move(lane));
 }
 
-void GroupModel::shareUnchangedPartsWith(const GroupModel& other)
+bool GroupModel::hasSameContentAs(const GroupModel& other) const noexcept
 {
-    groupInsertChain.shareIfEqual(other.groupInsertChain);
-    groupAutomation.shareIfEqual(other.groupAutomation);
-    if (pads.shareIfEqual(other.pads))
-        return;
-    auto& own = pads.mutate();
-    const auto& others = other.pads.get();
-    for (std::size_t index = 0; index < own.size() && index < others.size(); ++index)
-        own[index].shareUnchangedPartsWith(others[index]);
+    return revision == other.revision
+           && std::equal(padTracks().begin(), padTracks().end(), other.padTracks().begin(), other.padTracks().end(),
+                         [](const PadTrackModel& a, const PadTrackModel& b) { return a.hasSameContentAs(b); });
+}
+
+GroupModel GroupModel::copySharingWith(const GroupModel* earlier) const
+{
+    return GroupModel(*this, earlier);
+}
+
+GroupModel::GroupModel(const GroupModel& group, const GroupModel* earlier)
+    : groupId(group.groupId),
+      index(group.index),
+      groupName(group.groupName),
+      groupMixState(group.groupMixState),
+      groupInsertChain(group.groupInsertChain.copySharingWith(earlier != nullptr ? &earlier->groupInsertChain : nullptr)),
+      groupAutomation(group.groupAutomation.copySharingWith(earlier != nullptr ? &earlier->groupAutomation : nullptr)),
+      groupColour(group.groupColour),
+      pads(copySharingModelsWith(group.pads, earlier != nullptr ? &earlier->pads : nullptr)),
+      revision(group.revision)
+{
 }
 
 bool GroupModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
+    revision.touch();
     return groupAutomation.mutate().removeLaneForParameter(parameterId);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/AutomationState.h"
+#include "domain/ContentRevision.h"
 #include "domain/CopyOnWrite.h"
 #include "domain/GroupId.h"
 #include "domain/InsertEffectChain.h"
@@ -17,7 +18,8 @@ namespace nolk::domain
 
 // One pad group: a named bus with its own mix, inserts, automation and colour, owning its
 // pads in slot order. The group does not enforce how many pads it holds or their slots; the
-// code that builds groups does. Automation follows the channel parameters of its chain.
+// code that builds groups does. Automation follows the channel parameters of its chain. Copies
+// are deep; a copy kept for long (an undo step) shares what an earlier kept copy holds unchanged.
 class GroupModel
 {
 public:
@@ -49,11 +51,18 @@ public:
     bool setAutomationLane(AutomationLane lane);
     bool removeAutomationLaneForParameter(const std::string& parameterId);
 
-    bool operator==(const GroupModel&) const = default;
-    // Takes `other`'s storage for each larger part that equals this group's, down to its pads.
-    void shareUnchangedPartsWith(const GroupModel& other);
+    // Changes with every change to the group's own settings, chain and automation; its pads,
+    // which are changed through references to them, have revisions of their own.
+    const ContentRevision& contentRevision() const noexcept { return revision; }
+    // The same settings and the same pads, exactly.
+    bool hasSameContentAs(const GroupModel& other) const noexcept;
+    // A copy to keep that shares the storage of each larger part `earlier` (a kept copy, or
+    // null) holds with the same content, down to the parts of each pad.
+    GroupModel copySharingWith(const GroupModel* earlier) const;
 
 private:
+    GroupModel(const GroupModel& group, const GroupModel* earlier);
+
     GroupId groupId;
     std::uint16_t index;
     std::string groupName;
@@ -63,6 +72,7 @@ private:
     CopyOnWrite<AutomationState> groupAutomation;
     TrackColour groupColour;
     CopyOnWrite<std::vector<PadTrackModel>> pads;
+    ContentRevision revision;
 };
 
 } // namespace nolk::domain

@@ -114,22 +114,26 @@ AudioSampleSource* PadTrackModel::heldSample()
 {
     if (! padSource.get().audioSample.has_value())
         return nullptr;
+    revision.touch();
     return &*padSource.mutate().audioSample;
 }
 
 void PadTrackModel::renameAutomatically(std::string name)
 {
+    revision.touch();
     if (padMetadata.nameMode == PadNameMode::automatic)
         padMetadata.name = std::move(name);
 }
 
 void PadTrackModel::setSource(PadSource source)
 {
+    revision.touch();
     padSource = normalised(std::move(source), true);
 }
 
 void PadTrackModel::setAudioSampleSource(AudioSampleSource sample)
 {
+    revision.touch();
     auto name = sample.asset.displayName.empty() ? std::string("AUDIO SAMPLE") : sample.asset.displayName;
     padSource = PadSource::audioSampleSource(std::move(sample));
     renameAutomatically(std::move(name));
@@ -137,6 +141,7 @@ void PadTrackModel::setAudioSampleSource(AudioSampleSource sample)
 
 void PadTrackModel::setInstrumentPluginSource(ExternalPluginInsertState plugin)
 {
+    revision.touch();
     const bool usable = plugin.isValid();
     auto name = plugin.descriptiveName.empty() ? plugin.name : plugin.descriptiveName;
     padSource = PadSource::instrumentPluginSource(std::move(plugin));
@@ -147,6 +152,7 @@ void PadTrackModel::setInstrumentPluginSource(ExternalPluginInsertState plugin)
 
 void PadTrackModel::setMidiInstrumentSource(MidiInstrumentSource instrument)
 {
+    revision.touch();
     instrument.rootNoteMidi = std::clamp(instrument.rootNoteMidi, lowestMidiRootNote, highestMidiRootNote);
     const bool hasOutput = instrument.hasMidiOutput();
     padSource = PadSource::midiInstrumentSource(std::move(instrument));
@@ -155,18 +161,21 @@ void PadTrackModel::setMidiInstrumentSource(MidiInstrumentSource instrument)
 
 void PadTrackModel::clearSource()
 {
+    revision.touch();
     padSource = PadSource::empty();
     renameAutomatically("EMPTY");
 }
 
 void PadTrackModel::setCustomName(std::string name)
 {
+    revision.touch();
     padMetadata.name = std::move(name);
     padMetadata.nameMode = PadNameMode::custom;
 }
 
 bool PadTrackModel::setMixState(PadTrackMixState mixState)
 {
+    revision.touch();
     if (! mixState.isValid())
         return false;
 
@@ -176,12 +185,14 @@ bool PadTrackModel::setMixState(PadTrackMixState mixState)
 
 bool PadTrackModel::setTrackColour(TrackColour colour)
 {
+    revision.touch();
     padColour = colour;
     return true;
 }
 
 bool PadTrackModel::setInsertChain(InsertEffectChain chain)
 {
+    revision.touch();
     if (! chain.isValid())
         return false;
 
@@ -192,11 +203,13 @@ bool PadTrackModel::setInsertChain(InsertEffectChain chain)
 
 bool PadTrackModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
+    revision.touch();
     return padInsertChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool PadTrackModel::setAutomationState(AutomationState automation)
 {
+    revision.touch();
     if (! automation.isValid())
         return false;
 
@@ -207,21 +220,35 @@ bool PadTrackModel::setAutomationState(AutomationState automation)
 
 bool PadTrackModel::setAutomationLane(AutomationLane lane)
 {
+    revision.touch();
     if (! normalizePadAutomationLaneForInsertChain(lane, padInsertChain.get()))
         return false;
 
     return padAutomation.mutate().setLane(std::move(lane));
 }
 
-void PadTrackModel::shareUnchangedPartsWith(const PadTrackModel& other)
+PadTrackModel PadTrackModel::copySharingWith(const PadTrackModel* earlier) const
 {
-    padSource.shareIfEqual(other.padSource);
-    padInsertChain.shareIfEqual(other.padInsertChain);
-    padAutomation.shareIfEqual(other.padAutomation);
+    return PadTrackModel(*this, earlier);
+}
+
+PadTrackModel::PadTrackModel(const PadTrackModel& pad, const PadTrackModel* earlier)
+    : padId(pad.padId),
+      slot(pad.slot),
+      padMetadata(pad.padMetadata),
+      padSource(pad.padSource.copySharingWith(earlier != nullptr ? &earlier->padSource : nullptr)),
+      padMixState(pad.padMixState),
+      padInsertChain(pad.padInsertChain.copySharingWith(earlier != nullptr ? &earlier->padInsertChain : nullptr)),
+      padAutomation(pad.padAutomation.copySharingWith(earlier != nullptr ? &earlier->padAutomation : nullptr)),
+      padRuntimeFlags(pad.padRuntimeFlags),
+      padColour(pad.padColour),
+      revision(pad.revision)
+{
 }
 
 bool PadTrackModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
+    revision.touch();
     return padAutomation.mutate().removeLaneForParameter(parameterId);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/AutomationState.h"
+#include "domain/ContentRevision.h"
 #include "domain/CopyOnWrite.h"
 #include "domain/InsertEffectChain.h"
 #include "domain/PadSlotIndex.h"
@@ -20,8 +21,9 @@ namespace nolk::domain
 
 // One pad of a group. Its setters hold the pad's rules: a refusing setter returns false and
 // leaves the pad exactly as it was; a setter that does not apply (a sample setting on a pad
-// without a sample) does nothing. Copies are deep and share nothing, unless they are told to
-// share the storage of equal parts (`shareUnchangedPartsWith`).
+// without a sample) does nothing. Copies are deep and share nothing; a copy kept for long (an
+// undo step) shares the storage of the parts an earlier kept copy holds unchanged
+// (`copySharingWith`). Every change takes a new content revision.
 class PadTrackModel
 {
 public:
@@ -96,12 +98,16 @@ public:
     bool setAutomationLane(AutomationLane lane);
     bool removeAutomationLaneForParameter(const std::string& parameterId);
 
-    bool operator==(const PadTrackModel&) const = default;
-    // Takes `other`'s storage for each larger part that equals this pad's (undo steps share
-    // what they did not change).
-    void shareUnchangedPartsWith(const PadTrackModel& other);
+    // Changes with every change to the pad: equal revisions mean the same pad exactly.
+    const ContentRevision& contentRevision() const noexcept { return revision; }
+    bool hasSameContentAs(const PadTrackModel& other) const noexcept { return revision == other.revision; }
+    // A copy to keep that shares the storage of each larger part `earlier` (a kept copy, or
+    // null) holds with the same content.
+    PadTrackModel copySharingWith(const PadTrackModel* earlier) const;
 
 private:
+    PadTrackModel(const PadTrackModel& pad, const PadTrackModel* earlier);
+
     // The held sample to change, or null; a shared source is copied first.
     AudioSampleSource* heldSample();
     void renameAutomatically(std::string name);
@@ -116,6 +122,7 @@ private:
     CopyOnWrite<AutomationState> padAutomation;
     PadTrackRuntimeFlags padRuntimeFlags;
     TrackColour padColour;
+    ContentRevision revision;
 };
 
 } // namespace nolk::domain

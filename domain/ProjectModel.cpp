@@ -172,34 +172,26 @@ void ProjectModel::addGroup(GroupModel group)
     projectGroups.mutate().push_back(std::move(group));
 }
 
-void ProjectModel::shareUnchangedPartsWith(const ProjectModel& other)
+ProjectModel ProjectModel::copySharingWith(const ProjectModel* earlier) const
 {
-    sendAChain.shareIfEqual(other.sendAChain);
-    sendBChain.shareIfEqual(other.sendBChain);
-    masterChain.shareIfEqual(other.masterChain);
-    tracks.shareIfEqual(other.tracks);
-    mappings.shareIfEqual(other.mappings);
-    if (projectGroups.shareIfEqual(other.projectGroups))
-        return;
-    auto& own = projectGroups.mutate();
-    const auto& others = other.projectGroups.get();
-    for (std::size_t index = 0; index < own.size() && index < others.size(); ++index)
-        own[index].shareUnchangedPartsWith(others[index]);
+    return ProjectModel(*this, earlier);
 }
 
-ProjectModel ProjectModel::sharingCopy() const
+ProjectModel::ProjectModel(const ProjectModel& project, const ProjectModel* earlier)
+    : projectId(project.projectId),
+      projectName(project.projectName),
+      projectTempo(project.projectTempo),
+      projectFormatVersion(project.projectFormatVersion),
+      playbackTarget(project.playbackTarget),
+      masterMix(project.masterMix),
+      sendAChain(project.sendAChain.copySharingWith(earlier != nullptr ? &earlier->sendAChain : nullptr)),
+      sendBChain(project.sendBChain.copySharingWith(earlier != nullptr ? &earlier->sendBChain : nullptr)),
+      masterChain(project.masterChain.copySharingWith(earlier != nullptr ? &earlier->masterChain : nullptr)),
+      sequencerState(project.sequencerState),
+      tracks(copySharingModelsWith(project.tracks, earlier != nullptr ? &earlier->tracks : nullptr)),
+      projectGroups(copySharingModelsWith(project.projectGroups, earlier != nullptr ? &earlier->projectGroups : nullptr)),
+      mappings(project.mappings.copySharingWith(earlier != nullptr ? &earlier->mappings : nullptr))
 {
-    // Built around shells: the larger parts are then taken over rather than copied.
-    ProjectModel copy(projectId, projectName, projectTempo, projectFormatVersion, playbackTarget, masterMix, {}, {},
-                      {}, {}, {});
-    copy.sendAChain.shareWith(sendAChain);
-    copy.sendBChain.shareWith(sendBChain);
-    copy.masterChain.shareWith(masterChain);
-    copy.sequencerState = sequencerState;
-    copy.tracks.shareWith(tracks);
-    copy.projectGroups.shareWith(projectGroups);
-    copy.mappings.shareWith(mappings);
-    return copy;
 }
 
 int activeInsertEffectCount(const ProjectModel& project)

@@ -19,11 +19,12 @@ namespace nolk::domain
 {
 
 // The whole editable project as one value. Copies are deep and share nothing, except the pieces
-// of the sequencer text, which nobody changes. Copies kept side by side (undo steps) can be told
-// to share the storage of the larger parts that are equal (chains, groups and their pads,
-// mappings: `shareUnchangedPartsWith`), so that a step costs what it changed, not the size of
-// the project; such a copy gets storage of its own for a part before it changes it. The session
-// replaces its project whole by move-assignment. The project guards only its tempo, master
+// of the sequencer text, which nobody changes; assignments change the parts in place, as plain
+// members would, so references into the live project stay valid across a save. A copy kept for
+// long (an undo step) shares the storage of every larger part an earlier kept copy holds with
+// the same content (chains, tracks, groups and their pads, mappings: `copySharingWith`), so
+// that a step costs what it changed, not the size of the project; it gets storage of its own
+// for a part before it changes it. The session replaces its project whole by move-assignment. The project guards only its tempo, master
 // mix, project-level insert chains and MIDI mappings; tracks, groups and pads keep their own
 // rules and are edited in place through the mutable vectors.
 class ProjectModel
@@ -65,12 +66,10 @@ public:
     std::vector<AudioTrackModel>& audioTracks() { return tracks.mutate(); }
     std::vector<GroupModel>& groups() { return projectGroups.mutate(); }
 
-    // Takes `other`'s storage for each larger part that equals this project's, down to the
-    // parts of each group and pad.
-    void shareUnchangedPartsWith(const ProjectModel& other);
-    // A copy that shares every larger part's storage with this project, which must not change
-    // while the copy is kept (one undo step's project, kept to compare the next one with).
-    ProjectModel sharingCopy() const;
+    // A copy to keep that shares the storage of each larger part `earlier` (a kept copy, or
+    // null) holds with the same content, by content revision, down to the parts of each track,
+    // group and pad. `copySharingWith(this)` of a kept copy shares all of it.
+    ProjectModel copySharingWith(const ProjectModel* earlier) const;
 
     void setId(ProjectId id);
     void setName(std::string name);
@@ -105,6 +104,8 @@ public:
     void addGroup(GroupModel group);
 
 private:
+    ProjectModel(const ProjectModel& project, const ProjectModel* earlier);
+
     ProjectId projectId;
     std::string projectName;
     Tempo projectTempo;

@@ -2,13 +2,38 @@
 
 namespace nolk::desktop
 {
+namespace
+{
+std::vector<std::uint64_t> groupRevisions(const std::vector<domain::GroupModel>& groups)
+{
+    std::vector<std::uint64_t> revisions;
+    for (const auto& group : groups)
+    {
+        revisions.push_back(group.contentRevision().value());
+        for (const auto& pad : group.padTracks())
+            revisions.push_back(pad.contentRevision().value());
+    }
+    return revisions;
+}
+
+std::vector<std::uint64_t> trackRevisions(const std::vector<domain::AudioTrackModel>& tracks)
+{
+    std::vector<std::uint64_t> revisions;
+    for (const auto& track : tracks)
+        revisions.push_back(track.contentRevision().value());
+    return revisions;
+}
+} // namespace
 
 juce::var McpProjectStateParts::groups(const domain::ProjectModel& project, const std::function<juce::var()>& build)
 {
-    if (groupsFrom != project.groups())
+    // Revisions are never reused, so the list of them tells apart every arrangement of groups
+    // and pads.
+    auto revisions = groupRevisions(project.groups());
+    if (groupsFrom != revisions)
     {
         groupsValue = build();
-        groupsFrom = project.groups();
+        groupsFrom = std::move(revisions);
     }
     return groupsValue;
 }
@@ -16,10 +41,11 @@ juce::var McpProjectStateParts::groups(const domain::ProjectModel& project, cons
 juce::var McpProjectStateParts::audioTracks(const domain::ProjectModel& project,
                                             const std::function<juce::var()>& build)
 {
-    if (tracksFrom != project.audioTracks())
+    auto revisions = trackRevisions(project.audioTracks());
+    if (tracksFrom != revisions)
     {
         tracksValue = build();
-        tracksFrom = project.audioTracks();
+        tracksFrom = std::move(revisions);
     }
     return tracksValue;
 }

@@ -12,8 +12,8 @@ namespace nolk::desktop
 {
 
 // The larger parts of the project state result as the last read built them, each kept while
-// what it is built from has not changed: the groups and the tracks while they equal the copies
-// kept here, the patterns, sequences and song timeline while their engine's content stamp is
+// what it is built from has not changed: the groups and the tracks while their content
+// revisions are the same, the patterns, sequences and song timeline while their engine's content stamp is
 // the same. So a read after a tempo edit builds the transport and the clips again, not the 128
 // pads and the patterns. The parts are shared by the results: nobody changes a result in
 // place. Message thread only.
@@ -43,9 +43,11 @@ public:
     EnginePart timelineItems;
 
 private:
-    std::optional<std::vector<domain::GroupModel>> groupsFrom;
+    // The content revisions of the groups and their pads, and of the tracks, the parts were
+    // built from.
+    std::optional<std::vector<std::uint64_t>> groupsFrom;
     juce::var groupsValue;
-    std::optional<std::vector<domain::AudioTrackModel>> tracksFrom;
+    std::optional<std::vector<std::uint64_t>> tracksFrom;
     juce::var tracksValue;
 };
 

@@ -27,7 +27,7 @@ void DesktopProjectUndoGesture::beginProjectSnapshotUndoGesture(const juce::Stri
     if (projectGestureOpen || isUndoOrRedoRunning())
         return;
     projectGestureStart = takeProjectUndoSnapshot(sources.session, sources.sequencer, lastTaken ? &*lastTaken : nullptr);
-    lastTaken = projectGestureStart->project.sharingCopy();
+    lastTaken = projectGestureStart->project.copySharingWith(&projectGestureStart->project);
     projectGestureName = name;
     projectGestureOpen = true;
     projectGestureBusy = true;
@@ -65,7 +65,7 @@ void DesktopProjectUndoGesture::cancelOwnedProjectSnapshotUndoGesture()
 void DesktopProjectUndoGesture::finish(const juce::String& name)
 {
     auto after = takeProjectUndoSnapshot(sources.session, sources.sequencer, lastTaken ? &*lastTaken : nullptr);
-    lastTaken = after.project.sharingCopy();
+    lastTaken = after.project.copySharingWith(&after.project);
     projectGestureOpen = false;
     projectGestureBusy = false;
     projectGestureOwned = false;
@@ -138,6 +138,8 @@ void DesktopProjectUndoGesture::dropProjectSnapshotUndoGesture()
     projectGestureBusy = false;
     projectGestureStart.reset();
     projectGestureName.clear();
+    // The history it was kept for goes: nothing is to share with it any more.
+    lastTaken.reset();
 }
 
 DesktopProjectUndoGesture::ScopedBusy::ScopedBusy(DesktopProjectUndoGesture& gestureToHold)

@@ -53,7 +53,8 @@ public:
     // send mixes back as they were at its begin. The history recorded before the gesture
     // stays: the restore still counts as part of the gesture.
     void cancelProjectSnapshotUndoGestureAndRestoreStart();
-    // Forgets an open gesture without a step or a transaction (the history is being reset).
+    // Forgets an open gesture without a step or a transaction, and the last snapshot taken (the
+    // history is being reset).
     void dropProjectSnapshotUndoGesture();
 
     // A gesture held open across many message-loop passes (a live bounce records for the length
@@ -91,8 +92,8 @@ private:
 
     Sources sources;
     std::optional<ProjectUndoSnapshot> projectGestureStart;
-    // The project of the last snapshot taken, sharing its storage: the next snapshot shares what
-    // did not change since, so consecutive steps hold one storage for it.
+    // The project of the last snapshot taken, sharing its storage: the next snapshot shares each
+    // part that holds the same content, so consecutive steps hold one storage for it.
     std::optional<domain::ProjectModel> lastTaken;
     juce::String projectGestureName;
     bool projectGestureOpen = false;

@@ -10,11 +10,8 @@ ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& sessi
                                             runtime::SessionSequencerEngine& sequencer,
                                             const domain::ProjectModel* previous)
 {
-    ProjectUndoSnapshot snapshot { session.getProject(), sequencer.saveSequencerStateText(), session.sendMixState(0),
-                                   session.sendMixState(1) };
-    if (previous != nullptr)
-        snapshot.project.shareUnchangedPartsWith(*previous);
-    return snapshot;
+    return { session.getProject().copySharingWith(previous), sequencer.saveSequencerStateText(),
+             session.sendMixState(0), session.sendMixState(1) };
 }
 
 bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::SessionSequencerEngine& sequencer,

@@ -29,7 +29,7 @@ struct ProjectUndoSnapshot
 };
 
 // `previous`, when given, is a project taken before: the snapshot shares the storage of every
-// part it did not change since.
+// part that still holds the same content, by content revision.
 ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& session,
                                             runtime::SessionSequencerEngine& sequencer,
                                             const domain::ProjectModel* previous = nullptr);
