@@ -8,6 +8,8 @@
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
+#include "tests/support/IsolatedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,15 @@ namespace nolk::test
 namespace
 {
 
-class UndoChainSavedPackageTest : public ProjectUndoControllerFixture
+// The library the controller saves into, under a home of the test's own: set up before the
+// controller, which finds its library when it is made.
+struct UndoChainHome
+{
+    TemporaryFolder root;
+    IsolatedEnvironment environment { root };
+};
+
+class UndoChainSavedPackageTest : protected UndoChainHome, public ProjectUndoControllerFixture
 {
 protected:
     // Every file of the saved package by its path inside it.
@@ -94,6 +104,7 @@ TEST_F(UndoChainSavedPackageTest, UndoingAMixedChainOfAHundredStepsGivesBackTheS
     ASSERT_NE(block, 0u);
     session().markSequencerStateDirty(sequencer(), false);
     ASSERT_TRUE(session().saveCurrentProjectAs("Chain", &sequencer()).ok);
+    ASSERT_TRUE(session().getCurrentProjectLocation().isAChildOf(root.file("home")));
     undo().clearHistory();
     impl().refreshAfterUndoRedo();
     const auto before = savedPackage();
