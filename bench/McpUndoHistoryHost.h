@@ -46,6 +46,7 @@ public:
     // The history starts here, as after a load: empty, with baselines of the project as it is.
     void startHistory()
     {
+        projectGesture.dropProjectSnapshotUndoGesture();
         undoService.clearHistory();
         sequencerRecorder.refreshSequencerUndoSnapshots();
     }

@@ -13,6 +13,7 @@
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpJsonRpcMessages.h"
 #include "mcp/McpPadTransientAnalysis.h"
 #include "mcp/McpRenderedFileConversion.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -311,8 +312,8 @@ void BM_McpCallBesideHalfOpenConnections(benchmark::State& state)
 }
 BENCHMARK(BM_McpCallBesideHalfOpenConnections)->Arg(0)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The parts of that round trip on the message thread alone: building the result of the same
-// project, and writing it as text.
+// The parts of that round trip without the connection: building the result of the same
+// project (`range(0)` 0), and also writing the response text as the endpoint does (1).
 void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
@@ -328,7 +329,13 @@ void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
     {
         const auto result = host.service().projectStateResult();
         if (write)
-            benchmark::DoNotOptimize(nolk::mcp::json::toOneLineText(result).length());
+        {
+            const auto* written = nolk::mcp::writtenObjectOf(result);
+            benchmark::DoNotOptimize(
+                written != nullptr
+                    ? nolk::mcp::toolCallResponseText("1", written->textPieces(), written->textInStringPieces(), false).size()
+                    : nolk::mcp::toolCallResponseText("1", nolk::mcp::json::oneLineJson(result), false).size());
+        }
     }
 }
 BENCHMARK(BM_McpProjectStateBuildAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -960,8 +967,9 @@ BENCHMARK(BM_McpExtractAudioClipToMidiOneMinute)
 } // namespace
 
 // The undo history of the large project as the application keeps it (the desktop's undo
-// service, project gesture and sequencer recorder behind the hooks), after its build, with an
-// empty history as after a load: 1,000 edits through "tools/call", each one undo step, of the
+// service, project gesture and sequencer recorder behind the hooks), loaded from its package
+// after its build, so that its history starts empty: 1,000 edits through "tools/call", each one
+// undo step, of the
 // tempo alone (`range(0)` 0) or of the tempo, a step, a pad's mixer level and an audio clip's
 // place in turn (1). Reports the growth of the resident memory over the edits in MiB, with
 // 100 steps kept, the steps the history holds, and the growth per step kept in KiB.
@@ -1003,12 +1011,26 @@ MixedEdit mixedEdit(int call, std::uint64_t patternId, std::uint64_t audioClipId
     }
 }
 
+// Builds the large project, saves it and loads it back from its package, as a user opens it.
+std::string loadMcpLargeProjectFromItsPackage(nolk::mcp::test::HeadlessMcpHost& host)
+{
+    if (auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+        return error;
+    auto& session = host.session();
+    if (const auto saved = session.saveCurrentProjectAs("Large", &host.sequencer()); ! saved.ok)
+        return "could not save the large project: " + saved.message;
+    const auto package = session.getCurrentProjectLocation();
+    if (const auto loaded = session.loadProjectFromLocation(package, &host.sequencer()); ! loaded.ok)
+        return "could not load the large project: " + loaded.message;
+    return {};
+}
+
 void BM_McpUndoHistoryMemory(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
     nolk::bench::McpUndoHistoryHost history;
     auto& host = history.mcpHost();
-    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    if (const auto error = loadMcpLargeProjectFromItsPackage(host); ! error.empty())
     {
         state.SkipWithError(error.c_str());
         return;

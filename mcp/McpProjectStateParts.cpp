@@ -2,62 +2,41 @@
 
 namespace nolk::desktop
 {
-namespace
+
+const McpProjectStateParts::Written& McpProjectStateParts::groups(const domain::ProjectModel& project,
+                                                                  const Build& build)
 {
-std::vector<std::uint64_t> groupRevisions(const std::vector<domain::GroupModel>& groups)
-{
+    // Revisions are never reused, so the list of them tells apart every arrangement of groups
+    // and pads.
     std::vector<std::uint64_t> revisions;
-    for (const auto& group : groups)
+    for (const auto& group : project.groups())
     {
         revisions.push_back(group.contentRevision().value());
         for (const auto& pad : group.padTracks())
             revisions.push_back(pad.contentRevision().value());
     }
-    return revisions;
+    return groupsPart.get(revisions, build);
 }
 
-std::vector<std::uint64_t> trackRevisions(const std::vector<domain::AudioTrackModel>& tracks)
+const McpProjectStateParts::Written& McpProjectStateParts::audioTracks(const domain::ProjectModel& project,
+                                                                       const Build& build)
 {
     std::vector<std::uint64_t> revisions;
-    for (const auto& track : tracks)
+    for (const auto& track : project.audioTracks())
         revisions.push_back(track.contentRevision().value());
-    return revisions;
-}
-} // namespace
-
-juce::var McpProjectStateParts::groups(const domain::ProjectModel& project, const std::function<juce::var()>& build)
-{
-    // Revisions are never reused, so the list of them tells apart every arrangement of groups
-    // and pads.
-    auto revisions = groupRevisions(project.groups());
-    if (groupsFrom != revisions)
-    {
-        groupsValue = build();
-        groupsFrom = std::move(revisions);
-    }
-    return groupsValue;
+    return tracksPart.get(revisions, build);
 }
 
-juce::var McpProjectStateParts::audioTracks(const domain::ProjectModel& project,
-                                            const std::function<juce::var()>& build)
+const McpProjectStateParts::Written& McpProjectStateParts::midiInputSources(
+    const juce::Array<juce::MidiDeviceInfo>& devices, const Build& build)
 {
-    auto revisions = trackRevisions(project.audioTracks());
-    if (tracksFrom != revisions)
+    std::vector<juce::String> names;
+    for (const auto& device : devices)
     {
-        tracksValue = build();
-        tracksFrom = std::move(revisions);
+        names.push_back(device.identifier);
+        names.push_back(device.name);
     }
-    return tracksValue;
-}
-
-juce::var McpProjectStateParts::EnginePart::get(sequencer::ContentStamp stamp, const std::function<juce::var()>& build)
-{
-    if (builtFrom != stamp)
-    {
-        value = build();
-        builtFrom = stamp;
-    }
-    return value;
+    return midiInputsPart.get(names, build);
 }
 
 } // namespace nolk::desktop

@@ -252,6 +252,14 @@ public:
     bool setAudioClipHoldTempo(std::uint64_t audioClipId, bool holdTempo);
     bool setAudioClipMuted(std::uint64_t audioClipId, bool muted);
     bool setAudioClipTimelineLength(std::uint64_t audioClipId, std::int64_t timelineLengthTicks);
+    // The same for several clips at once (a tempo change retiming the song's audio), with one
+    // sort and one revision step; the number of clips changed.
+    struct AudioClipTimelineLength
+    {
+        std::uint64_t audioClipId { 0 };
+        std::int64_t timelineLengthTicks { 0 };
+    };
+    int setAudioClipTimelineLengths(const std::vector<AudioClipTimelineLength>& lengths);
     bool replaceAudioClipSource(std::uint64_t audioClipId, std::uint64_t audioAssetId, std::int64_t timelineStartTick,
                                 std::int64_t timelineLengthTicks, std::int64_t sourceStartSample,
                                 std::int64_t sourceLengthSamples);
@@ -340,6 +348,8 @@ private:
     // sortAll, then one revision step: the end of every successful edit.
     void commitChange();
 
+    // A clip's new length without sort or revision step; false when it is refused or the same.
+    bool applyAudioClipTimelineLength(std::uint64_t audioClipId, std::int64_t timelineLengthTicks);
     // Clip edits without sort or revision step, shared by the public forms and the block split.
     bool splitPadClipFixedWindow(std::uint64_t clipId, std::int64_t tick, std::uint64_t& newClipId);
     bool splitPadClipLooping(const SequencerPatternEngine& patterns, std::uint64_t clipId, std::int64_t tick,
