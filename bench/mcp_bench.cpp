@@ -182,15 +182,16 @@ void BM_McpToolsCallKeepAlive(benchmark::State& state)
 }
 BENCHMARK(BM_McpToolsCallKeepAlive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The project state of a large project (128 sampled pads with inserts, 64 patterns, 200 timeline
-// items) through "tools/call", where it is written both as text and as structured content; also
-// the size of the result on its own.
+// The project state of the default project (`range(0)` 0) or of a large project (1: 128 sampled
+// pads with inserts, 64 patterns, 200 timeline items) through "tools/call", where it stands both
+// as text and as structured content; also the size of the result on its own.
 void BM_McpProjectStateRoundTrip(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
     nolk::mcp::test::HeadlessMcpHost host;
 
-    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    if (const auto error = state.range(0) != 0 ? nolk::mcp::test::buildMcpLargeProject(host) : std::string();
+        ! error.empty())
     {
         state.SkipWithError(error.c_str());
         return;
@@ -218,7 +219,7 @@ void BM_McpProjectStateRoundTrip(benchmark::State& state)
 
     host.service().stop();
 }
-BENCHMARK(BM_McpProjectStateRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_McpProjectStateRoundTrip)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A tiny edit: the tempo, set back and forth, each call one undo step, of the default project
 // (`range(0)` 0) or of the same large project (1).

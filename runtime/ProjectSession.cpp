@@ -70,8 +70,8 @@ domain::GroupId ProjectSession::findGroupIdForPad(const domain::PadTrackId& id) 
 }
 
 // The mutable finds look up the part first and only then take the mutable path to it, so that
-// storage the project shares with its copies (undo steps) is copied for that part alone, and
-// never written through.
+// every change goes through the holders' mutable paths, which give a part storage of its own
+// before it changes, never through a const_cast of storage another copy may read.
 domain::PadTrackModel* ProjectSession::findMutablePadTrack(const domain::PadTrackId& id)
 {
     const auto& groups = std::as_const(project).groups();
