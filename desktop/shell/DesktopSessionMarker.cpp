@@ -47,6 +47,9 @@ juce::var performanceMetrics(const DesktopDiagnosticsService::SessionRuntimeStat
     metrics->setProperty("externalPluginProcessMaximumPluginName", state.externalPluginProcessMaximumPluginName);
     metrics->setProperty("externalPluginProcessMaximumEffectId", state.externalPluginProcessMaximumEffectId);
     metrics->setProperty("externalPlugins", state.externalPlugins);
+    metrics->setProperty("nonFiniteSamplesReplaced", state.nonFiniteSamplesReplaced);
+    metrics->setProperty("nonFiniteEffectResets", state.nonFiniteEffectResets);
+    metrics->setProperty("externalPluginNonFiniteSamples", state.externalPluginNonFiniteSamples);
     return metrics;
 }
 } // namespace
