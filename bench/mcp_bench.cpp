@@ -1102,21 +1102,19 @@ void BM_McpTempoEditMessageThreadBlock(benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<double> milliseconds;
-        milliseconds.reserve(2000);
+        KeepAliveCalls blocks;
+        blocks.milliseconds.reserve(2000);
         for (int call = 0; call < 2000; ++call)
         {
             const auto arguments = nolk::mcp::json::object({ { "bpm", call % 2 == 0 ? 121.0 : 122.0 } });
             const auto began = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(setTempo(arguments));
-            milliseconds.push_back(
+            blocks.milliseconds.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
         }
-        std::sort(milliseconds.begin(), milliseconds.end());
-        state.counters["calls"] = static_cast<double>(milliseconds.size());
-        state.counters["p50_ms"] = milliseconds[milliseconds.size() / 2];
-        state.counters["p99_ms"] = milliseconds[milliseconds.size() * 99 / 100];
-        state.counters["message_thread_longest_block_ms"] = milliseconds.back();
+        std::sort(blocks.milliseconds.begin(), blocks.milliseconds.end());
+        reportLatencies(state, blocks);
+        state.counters["message_thread_longest_block_ms"] = blocks.milliseconds.back();
     }
 }
 BENCHMARK(BM_McpTempoEditMessageThreadBlock)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

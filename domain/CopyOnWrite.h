@@ -104,11 +104,6 @@ public:
         return copy;
     }
 
-    bool sharesStorageWith(const CopyOnWrite& other) const noexcept
-    {
-        return storage != nullptr && storage == other.storage;
-    }
-
 private:
     // Storage no other holder reads.
     bool ownsStorage() const noexcept

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <unordered_set>
 
 namespace nolk::domain
 {
@@ -109,20 +108,6 @@ std::string SharedText::toString() const
     for (const auto& piece : pieces())
         text += *piece;
     return text;
-}
-
-std::size_t SharedText::bytesNotSharedWith(const SharedText& other) const
-{
-    if (parts == nullptr || parts == other.parts)
-        return 0;
-    std::unordered_set<const std::string*> shared;
-    for (const auto& piece : other.pieces())
-        shared.insert(piece.get());
-    std::size_t bytes = 0;
-    for (const auto& piece : *parts)
-        if (! shared.contains(piece.get()))
-            bytes += piece->size();
-    return bytes;
 }
 
 bool operator==(const SharedText& a, const SharedText& b)

@@ -40,10 +40,6 @@ public:
     bool empty() const noexcept { return length == 0; }
     const std::vector<Piece>& pieces() const noexcept;
 
-    // The bytes these pieces hold that `other` does not share (what keeping this text beside
-    // `other` costs).
-    std::size_t bytesNotSharedWith(const SharedText& other) const;
-
     friend bool operator==(const SharedText& a, const SharedText& b);
 
 private:
