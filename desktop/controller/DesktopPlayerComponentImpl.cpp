@@ -47,7 +47,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
       projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
-                           [this](std::string sequencerStateJson) {
+                           [this](domain::SharedText sequencerStateJson) {
                                refreshPadUndoSnapshots();
                                sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
                            },
