@@ -1,6 +1,5 @@
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/engine/GlobalPadIndex.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 
@@ -73,9 +72,6 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
 
 void PadAuditionEngine::audioDeviceStopped()
 {
-    // A sound server's shutdown notice runs this on the server library's thread: scans and opens
-    // of new clients wait for it to end.
-    const AudioDeviceStopsInFlight::Scope stopping;
     renderAhead.stop();
     renderGate.forgetDeviceBlockSize();
     health.deviceStopped();

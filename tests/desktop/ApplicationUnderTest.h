@@ -64,6 +64,8 @@ public:
     const std::string& displayName() const noexcept { return display.name; }
     const XConnection& connection() const noexcept { return x; }
     Window mainWindow() const noexcept { return window; }
+    // The running application's process id; -1 when it does not run.
+    pid_t pid() const noexcept { return application != nullptr ? application->pid() : -1; }
 
     // The sample source a pad needs to play a seeded WAV (48 kHz stereo of `frames`).
     static domain::AudioSampleSource sampleFor(const SeededWav& wav);
