@@ -79,11 +79,11 @@ void JackAudioDevice::useConnection(std::shared_ptr<JackServerConnection> next)
     if (connection != nullptr && stream != nullptr)
         connection->post([finished = stream](JackServerConnection& on) { finished->finish(on); });
     connection = std::move(next);
-    auto inputPeers = peerPortsOf(connection, inputDevice, true);
-    auto outputPeers = peerPortsOf(connection, outputDevice, false);
+    inputPeers = peerPortsOf(connection, inputDevice, true);
+    outputPeers = peerPortsOf(connection, outputDevice, false);
     inputChannelNames = channelNamesOf(inputPeers);
     outputChannelNames = channelNamesOf(outputPeers);
-    stream = std::make_shared<JackDeviceStream>(std::move(inputPeers), std::move(outputPeers));
+    stream = std::make_shared<JackDeviceStream>(inputPeers, outputPeers);
 }
 
 juce::StringArray JackAudioDevice::channelNamesOfPeer(jack_client_t* client, const juce::String& peerClient, bool input)
@@ -165,9 +165,14 @@ void JackAudioDevice::close()
         deviceOnTheConnection = nullptr;
 }
 
-bool JackAudioDevice::isOpen()
+bool JackAudioDevice::isOpenOnConnection() const noexcept
 {
     return opened && connectionIsUsable() && !serverIsGone();
+}
+
+bool JackAudioDevice::isOpen()
+{
+    return isOpenOnConnection();
 }
 
 bool JackAudioDevice::isPlaying()
@@ -190,14 +195,35 @@ void JackAudioDevice::stop()
     stream->exchangeCallback(nullptr);
 }
 
+// What the server reports for the peers' ports the active channels connect to: the latency its
+// graph gives our ports once connected, known before the client is activated, and up to date
+// after a period change. Read from what the server keeps in shared memory.
+int JackAudioDevice::latencyOfPeers(const juce::BigInteger& active, const std::vector<juce::String>& peers,
+                                    jack_latency_callback_mode_t mode) const
+{
+    if (!isOpenOnConnection())
+        return 0;
+    const auto& library = jackLibrary();
+    int latency = 0;
+    for (int index = 0; index < static_cast<int>(peers.size()); ++index)
+        if (active[index])
+            if (auto* port = library.port_by_name(connection->client(), peers[static_cast<size_t>(index)].toRawUTF8()))
+            {
+                jack_latency_range_t range {};
+                library.port_get_latency_range(port, mode, &range);
+                latency = std::max(latency, static_cast<int>(range.max));
+            }
+    return latency;
+}
+
 int JackAudioDevice::getOutputLatencyInSamples()
 {
-    return isOpen() ? stream->outputLatency() : 0;
+    return latencyOfPeers(activeOutputChannels, outputPeers, JackPlaybackLatency);
 }
 
 int JackAudioDevice::getInputLatencyInSamples()
 {
-    return isOpen() ? stream->inputLatency() : 0;
+    return latencyOfPeers(activeInputChannels, inputPeers, JackCaptureLatency);
 }
 
 int JackAudioDevice::getXRunCount() const noexcept
@@ -215,7 +241,6 @@ void JackAudioDevice::followFormatChange()
 {
     if (!isOpen())
         return;
-    connection->post([measured = stream](JackServerConnection& on) { measured->measureLatencies(on); });
     auto* callback = stream->callbackInUse();
     if (callback == nullptr || connection->sampleRate() == startedRate)
         return;

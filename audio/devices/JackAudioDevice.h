@@ -6,6 +6,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <memory>
+#include <vector>
 
 namespace nolk::audio
 {
@@ -35,9 +36,9 @@ public:
     // peer's ports that carry sound the given way, without the peer's name.
     static juce::StringArray channelNamesOfPeer(jack_client_t* client, const juce::String& peerClient, bool input);
 
-    // Message thread: the open device follows its server's new period or rate: the latencies are
-    // read again, and a new rate starts the callback again so that it prepares for it (a new
-    // period needs nothing: the blocks come at that size).
+    // Message thread: the open device follows its server's new rate: the callback is started
+    // again so that it prepares for it (a new period needs nothing: the blocks come at that size,
+    // and the latencies are read from the server when asked).
     static void followFormatChangeOfOpenDevice();
 
     const juce::String& inputDeviceName() const noexcept { return inputDevice; }
@@ -74,12 +75,17 @@ private:
     static juce::String notConnectedError();
     void useConnection(std::shared_ptr<JackServerConnection> next);
     bool connectionIsUsable() const noexcept;
+    bool isOpenOnConnection() const noexcept;
     void followFormatChange();
+    int latencyOfPeers(const juce::BigInteger& active, const std::vector<juce::String>& peers,
+                       jack_latency_callback_mode_t mode) const;
 
     const juce::String inputDevice, outputDevice;
     std::shared_ptr<JackServerConnection> connection;
     std::shared_ptr<JackDeviceStream> stream;
     juce::String lastError;
+    // The peers' ports the channels connect to, "system:playback_1".
+    std::vector<juce::String> inputPeers, outputPeers;
     juce::StringArray inputChannelNames, outputChannelNames;
     bool opened = false;
     int xrunsAtOpen = 0;

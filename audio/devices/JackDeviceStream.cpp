@@ -96,7 +96,6 @@ void JackDeviceStream::start(JackServerConnection& connection, const juce::BigIn
         connection.restorePortConnections(port);
     for (auto* port : outputs.handles)
         connection.restorePortConnections(port);
-    measureLatencies(connection);
     connection.waitForFirstBlock(blocksBefore);
 }
 
@@ -160,26 +159,6 @@ void JackDeviceStream::connectActivePorts(jack_client_t* client) const
     for (const auto index : outputs.active)
         library.connect(client, library.port_name(outputs.handles[static_cast<size_t>(index)]),
                         outputs.peers[static_cast<size_t>(index)].toRawUTF8());
-}
-
-void JackDeviceStream::measureLatencies(JackServerConnection& connection)
-{
-    if (!connection.isUsable())
-        return;
-    outputLatencySamples.store(latencyOf(outputs, JackPlaybackLatency));
-    inputLatencySamples.store(latencyOf(inputs, JackCaptureLatency));
-}
-
-int JackDeviceStream::latencyOf(const Ports& ports, jack_latency_callback_mode_t mode)
-{
-    int latency = 0;
-    for (auto* port : ports.handles)
-    {
-        jack_latency_range_t range {};
-        jackLibrary().port_get_latency_range(port, mode, &range);
-        latency = std::max(latency, static_cast<int>(range.max));
-    }
-    return latency;
 }
 
 // --- The process thread ------------------------------------------------------------------------

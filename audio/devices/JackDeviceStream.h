@@ -32,8 +32,6 @@ public:
     void exchangeCallback(juce::AudioIODeviceCallback* next);
     juce::AudioIODeviceCallback* callbackInUse() const noexcept { return callback.load(); }
     bool serverIsGone() const noexcept { return serverGone.load(); }
-    int outputLatency() const noexcept { return outputLatencySamples.load(); }
-    int inputLatency() const noexcept { return inputLatencySamples.load(); }
 
     // --- Jobs on the connection's worker -------------------------------------------------------
     // Attaches to the connection, registers the ports it lacks, activates the client with the
@@ -45,8 +43,6 @@ public:
     void stop(JackServerConnection& connection);
     // The device is gone: the client stops and the ports go, and the connection lets go.
     void finish(JackServerConnection& connection);
-    // The ports' latencies, read again after the server's period changed.
-    void measureLatencies(JackServerConnection& connection);
 
     // --- The connection's calls ----------------------------------------------------------------
     void process(jack_nframes_t frames) noexcept override;
@@ -65,7 +61,6 @@ private:
     static void registerPorts(jack_client_t* client, Ports& ports, bool input);
     static void unregisterPorts(jack_client_t* client, Ports& ports);
     static void chooseActive(Ports& ports, const juce::BigInteger& wanted);
-    static int latencyOf(const Ports& ports, jack_latency_callback_mode_t mode);
     void connectActivePorts(jack_client_t* client) const;
     void waitUntilNoBlockUsesTheOldCallback() const noexcept;
     void waitUntilNoOtherStopRuns() const noexcept;
@@ -77,7 +72,6 @@ private:
     // Stops of the callback running on other threads than the caller's.
     std::atomic<int> stopsRunning { 0 };
     std::atomic<bool> serverGone { false };
-    std::atomic<int> outputLatencySamples { 0 }, inputLatencySamples { 0 };
 };
 
 } // namespace nolk::audio

@@ -96,6 +96,7 @@ bool JackDeviceType::poll()
         callDeviceChangeListeners();
         return true;
     }
+
     remindListenersUntilAClientIsActivated();
     return false;
 }

@@ -126,7 +126,10 @@ void EngineBlockPipeline::renderDevicePiece(const float* const* inputs, int numI
         juce::AudioBuffer<float> output(outputs, numOutputs, numSamples); // refers to the device's memory
         output.clear();
         if (! answerFromRenderAhead(inputs, numInputs, output, numSamples))
+        {
             renderBlock(inputs, numInputs, output, numSamples, true);
+            parts.renderAhead.directBlockRendered();
+        }
         return;
     }
 
@@ -139,7 +142,10 @@ void EngineBlockPipeline::renderDevicePiece(const float* const* inputs, int numI
         return;
     }
     if (! answerFromRenderAhead(inputs, numInputs, *wideOutput, numSamples))
+    {
         renderBlock(inputs, numInputs, *wideOutput, numSamples, true);
+        parts.renderAhead.directBlockRendered();
+    }
     parts.deviceFormat.copyWideOutput(outputs, numOutputs, numSamples);
 }
 

@@ -68,6 +68,7 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
     blockPipeline.prepareGraph(outputChannels, blockSize);
     if (renderAhead.isRenderAheadMode())
         renderAhead.start();
+    deviceStarts.fetch_add(1);
 }
 
 void PadAuditionEngine::audioDeviceStopped()

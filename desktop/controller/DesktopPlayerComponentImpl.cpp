@@ -96,26 +96,31 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                          .log = [](const juce::String& line) { juce::Logger::writeToLog(line); },
                          .publishDiagnosticsSessionState = [this] { publishDiagnosticsSessionState(); },
                          .millisecondClock = services.millisecondClock }),
-      playbackRecovery({ [this] { return core->session.getActivePlaybackTarget(); },
-                         [this] {
-                             const auto transport = core->session.getTransportSnapshot();
-                             return transport == 1 || transport == 3;
-                         },
-                         [this] { core->engine->setSequencerPlaybackArrangementSong(); },
-                         [this] { return activateSequencePlayback(false, false); },
-                         [this] { return core->engine->getSequencerPlaybackPatternId(); },
-                         [this](std::uint64_t patternId) {
-                             return core->session.setSequencerPlaybackPattern(core->sessionSequencer, patternId);
-                         },
-                         [this] { core->engine->clearSequencerPlaybackSource(); },
-                         [this] { core->engine->stopSequencerTransport(); },
-                         [this] { return core->engine->isSequencerTransportPlaying(); },
-                         [this] { return core->engine->getSequencerPlayheadTick(); },
-                         [this] { return routingPublisher.projectHasPlayableAutomation(); },
-                         [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, false); },
-                         [this] { clearAutomationSnapshotAndUi(true); },
-                         [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
-                         [this] { audioDeviceWatch.resetBaseline(); } }),
+      playbackRecovery({ .activePlaybackTarget = [this] { return core->session.getActivePlaybackTarget(); },
+                         .projectTransportRunning =
+                             [this] {
+                                 const auto transport = core->session.getTransportSnapshot();
+                                 return transport == 1 || transport == 3;
+                             },
+                         .setArrangementSongSource = [this] { core->engine->setSequencerPlaybackArrangementSong(); },
+                         .activateSequenceSource = [this] { return activateSequencePlayback(false, false); },
+                         .playbackPatternId = [this] { return core->engine->getSequencerPlaybackPatternId(); },
+                         .setPatternSource =
+                             [this](std::uint64_t patternId) {
+                                 return core->session.setSequencerPlaybackPattern(core->sessionSequencer, patternId);
+                             },
+                         .clearPlaybackSource = [this] { core->engine->clearSequencerPlaybackSource(); },
+                         .stopSequencerTransport = [this] { core->engine->stopSequencerTransport(); },
+                         .sequencerTransportPlaying = [this] { return core->engine->isSequencerTransportPlaying(); },
+                         .sequencerPlayheadTick = [this] { return core->engine->getSequencerPlayheadTick(); },
+                         .projectHasPlayableAutomation = [this] { return routingPublisher.projectHasPlayableAutomation(); },
+                         .publishAutomationForTick =
+                             [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, false); },
+                         .clearAutomation = [this] { clearAutomationSnapshotAndUi(true); },
+                         .playSequencerTransportFromTick =
+                             [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
+                         .resetWatchdogBaseline = [this] { audioDeviceWatch.resetBaseline(); },
+                         .deviceStarts = [this] { return core->engine->deviceStartCount(); } }),
       systemAudioCapture(core->systemAudioCapture),
       inputRecorder(core->inputRecorder),
       timelineInputRecording({ core->session, core->sessionSequencer, inputRecorder,
