@@ -23,10 +23,12 @@ namespace nolk::audio
 class JackConnectionJobs
 {
 public:
+    // Never destroyed: at the process's exit its worker may still wait on it (or be stuck in a
+    // server that does not answer), and destroying a condition a thread waits on never returns.
     static JackConnectionJobs& instance()
     {
-        static JackConnectionJobs jobs;
-        return jobs;
+        static auto* jobs = new JackConnectionJobs;
+        return *jobs;
     }
 
     void post(std::function<void()> job)
@@ -61,12 +63,6 @@ public:
 
 private:
     JackConnectionJobs() = default;
-    ~JackConnectionJobs()
-    {
-        // A thread left running at exit would end the process with std::terminate.
-        if (thread.joinable())
-            thread.detach();
-    }
 
     void run()
     {
@@ -125,8 +121,9 @@ void printUnlessQuiet(const char* message)
 // Our ports' connections by the ports' short names (worker only).
 std::map<juce::String, juce::StringArray>& rememberedConnections()
 {
-    static std::map<juce::String, juce::StringArray> connections;
-    return connections;
+    // Never destroyed, as the worker that uses it.
+    static auto* connections = new std::map<juce::String, juce::StringArray>;
+    return *connections;
 }
 
 // Where the process maps wake-up words of clients that have left (their files deleted).
@@ -157,8 +154,9 @@ struct ConnectionRegistry
 
 ConnectionRegistry& registry()
 {
-    static ConnectionRegistry connections;
-    return connections;
+    // Never destroyed: a client left open at the process's exit still calls its connection.
+    static auto* connections = new ConnectionRegistry;
+    return *connections;
 }
 
 void retireCurrentConnection(ConnectionRegistry& connections)
