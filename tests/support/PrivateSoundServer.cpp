@@ -3,6 +3,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -38,6 +39,11 @@ bool unixSocketAnswers(const std::string& path)
 
 PrivateSoundServer::PrivateSoundServer()
 {
+    start();
+}
+
+void PrivateSoundServer::start()
+{
     if (! pulseaudioProgram.existsAsFile())
     {
         failure = "pulseaudio is not installed (scripts/install-dependencies.sh installs it)";
@@ -48,6 +54,8 @@ PrivateSoundServer::PrivateSoundServer()
     const auto state = folder.file("state");
     for (const auto& made : { home, runtime, state })
         made.createDirectory();
+    // A killed server leaves its socket file behind.
+    runtime.getChildFile("native").deleteFile();
     ::chmod(runtime.getFullPathName().toRawUTF8(), 0700); // the server insists on a private one
     const auto socket = runtime.getChildFile("native").getFullPathName().toStdString();
     if (socket.size() >= sizeof(sockaddr_un::sun_path))
@@ -110,6 +118,63 @@ bool PrivateSoundServer::kill()
     server->signal(SIGKILL);
     running = false;
     return server->waitForExit(30s).has_value();
+}
+
+bool PrivateSoundServer::restart()
+{
+    if (running)
+        return true;
+    server.reset();
+    failure.clear();
+    start();
+    return running;
+}
+
+SoundServerListener::SoundServerListener(const PrivateSoundServer& server)
+{
+    pa_sample_spec spec {};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = PrivateSoundServer::sampleRate;
+    spec.channels = 2;
+    pa_buffer_attr buffering {};
+    buffering.maxlength = static_cast<std::uint32_t>(-1);
+    buffering.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &spec));
+    int error = 0;
+    stream = pa_simple_new(server.address().c_str(), "Nolk Studio tests", PA_STREAM_RECORD, "nolk_test_output.monitor",
+                           "Test listener", &spec, nullptr, &buffering, &error);
+    if (stream == nullptr)
+    {
+        failure = std::string("the monitor stream did not open: ") + pa_strerror(error);
+        return;
+    }
+    listener = std::thread([this] { listen(); });
+}
+
+SoundServerListener::~SoundServerListener()
+{
+    quit.store(true);
+    if (listener.joinable())
+        listener.join();
+    if (stream != nullptr)
+        pa_simple_free(stream);
+}
+
+void SoundServerListener::listen()
+{
+    std::vector<float> block(static_cast<std::size_t>(PrivateSoundServer::sampleRate / 100 * 2));
+    while (! quit.load())
+    {
+        int error = 0;
+        if (pa_simple_read(stream, block.data(), block.size() * sizeof(float), &error) < 0)
+            return; // the server went away
+        float blockPeak = 0.0f;
+        for (const auto sample : block)
+            blockPeak = std::max(blockPeak, std::abs(sample));
+        auto current = loudest.load();
+        while (blockPeak > current && ! loudest.compare_exchange_weak(current, blockPeak))
+        {
+        }
+    }
 }
 
 ScopedSoundServerEnvironment::ScopedSoundServerEnvironment(const PrivateSoundServer& server)
