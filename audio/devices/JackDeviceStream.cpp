@@ -96,7 +96,13 @@ void JackDeviceStream::start(JackServerConnection& connection, const juce::BigIn
         connection.restorePortConnections(port);
     for (auto* port : outputs.handles)
         connection.restorePortConnections(port);
-    connection.waitForFirstBlock(blocksBefore);
+    if (!connection.waitForFirstBlock(blocksBefore))
+        return;
+    // A client that left while this one opened leaves its entry in the library's table most
+    // often: looked at twice at once, rather than at the type's next looks.
+    connection.checkWakeUpWords();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    connection.checkWakeUpWords();
 }
 
 void JackDeviceStream::stop(JackServerConnection& connection)

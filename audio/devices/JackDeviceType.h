@@ -12,15 +12,15 @@ namespace nolk::audio
 // which opens in the background. Ten times a second it looks at the connection: when one becomes
 // ready (a server came or came back, or a stalled client was replaced) it scans and tells its
 // listeners (the device manager), so a recovery reconnects without waiting for a watchdog, and it
-// tells them again each second (a few times) while no client has been activated since; when the
+// tells them again four times a second (for two seconds) while no client has been activated since; when the
 // server is gone it tells them too; and when the server's period or rate changed, the open
 // device follows and they are told.
 class JackDeviceType final : public juce::AudioIODeviceType, private juce::Timer
 {
 public:
     static constexpr int pollIntervalMs = 100;
-    static constexpr double serverBackRetryMs = 1000.0;
-    static constexpr int serverBackRetries = 4;
+    static constexpr double serverBackRetryMs = 250.0;
+    static constexpr int serverBackRetries = 8;
     static constexpr std::chrono::milliseconds firstOpenLimit { 1000 };
     static constexpr double wakeUpWordsCheckMs = 1000.0;
 

@@ -14,7 +14,7 @@ namespace nolk::audio
 // behind ALSA's default device went) is reported, so that the device manager's listeners recover
 // at once rather than after the watchdog's checks; while that device is not replaced it asks every
 // half second whether a device of the same names opens again, and when one does it tells the
-// listeners (a few times, a second apart, while none has opened since). And the PCMs that play
+// listeners (again four times a second for two seconds, while none has opened since). And the PCMs that play
 // into a JACK server are no devices: the application's own JACK type reaches that server, and a
 // second JACK client of the process (the bridge's) is what breaks the client library.
 class WatchedAlsaDeviceType final : public juce::AudioIODeviceType, private juce::Timer
@@ -22,8 +22,8 @@ class WatchedAlsaDeviceType final : public juce::AudioIODeviceType, private juce
 public:
     static constexpr int pollIntervalMs = 100;
     static constexpr double probeIntervalMs = 500.0;
-    static constexpr double backRetryMs = 1000.0;
-    static constexpr int backRetries = 4;
+    static constexpr double backRetryMs = 250.0;
+    static constexpr int backRetries = 8;
 
     explicit WatchedAlsaDeviceType(std::unique_ptr<juce::AudioIODeviceType> alsa);
     ~WatchedAlsaDeviceType() override;

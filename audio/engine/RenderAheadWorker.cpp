@@ -243,8 +243,14 @@ RenderAheadWorker::Step RenderAheadWorker::runStep()
     if (! shouldRun())
         return Step::waiting;
     const int blockSize = processBlockSize.load();
-    if (fifo.readyFrames() >= std::min(blockSize, RenderAheadFifo::capacity - 1) || fifo.freeFrames() < blockSize)
+    const int ready = fifo.readyFrames();
+    if (ready >= std::min(blockSize, RenderAheadFifo::capacity - 1) || fifo.freeFrames() < blockSize)
         return Step::ahead;
+    // Catching up (just engaged, or behind): one device block at a time until two are ready, so
+    // that a callback that comes while a whole block renders still finds one.
+    const int deviceBlock = renderGate.deviceBlockSize();
+    if (deviceBlock > 0 && ready < 2 * deviceBlock)
+        return cycle(std::min(blockSize, deviceBlock));
     return cycle(blockSize);
 }
 

@@ -32,9 +32,10 @@ TEST_F(RenderAheadEngineTest, EngagesWhileAPatternPlaysAndTheCallbackPlaysTheWor
     }
     EXPECT_EQ(underruns(), 0u);
     EXPECT_EQ(consumed(), static_cast<std::uint64_t>(blocks - 2));
-    // The worker renders whenever less than a block is ready: 21 blocks, one still unplayed.
-    EXPECT_EQ(rendered(), 21u);
-    EXPECT_EQ(engine->renderAheadReadyFrames(), 2048);
+    // It catches up one device block at a time until two are ready, then renders whole blocks
+    // whenever less than one is ready: at most one in reserve beside them.
+    EXPECT_GE(engine->renderAheadReadyFrames(), 2048);
+    EXPECT_LE(engine->renderAheadReadyFrames(), 2048 + 512);
 
     EXPECT_GT(expected.getMagnitude(0, expected.getNumSamples()), 0.1f); // the pattern is heard
     for (int channel = 0; channel < 2; ++channel)
@@ -48,7 +49,7 @@ TEST_F(RenderAheadEngineTest, EngagesWhileAPatternPlaysAndTheCallbackPlaysTheWor
 // direct one ended. A worker inside the graph at that moment costs a silent, counted block.
 TEST_F(RenderAheadEngineTest, AnUnderrunRendersDirectlyWhileTheWorkerIsOutsideTheGraph)
 {
-    const auto expected = directRecording(512 + 2 * 2048 + 256, 256, 2048);
+    const auto expected = directRecording(512 + 2048 + 1024, 256, 2048);
     startDevice(256, 2048);
     playPattern();
     ASSERT_TRUE(renderUntilEngaged()); // the direct block and the engaging one, also direct
@@ -66,17 +67,25 @@ TEST_F(RenderAheadEngineTest, AnUnderrunRendersDirectlyWhileTheWorkerIsOutsideTh
             heardUpTo += 256;
         }
     };
-    playBlocks(8); // what the worker rendered when it engaged
-    ASSERT_EQ(engine->renderAheadReadyFrames(), 0);
+    // What the worker rendered when it engaged: two device blocks, then a whole block.
+    int played = 0;
+    while (engine->renderAheadReadyFrames() > 0)
+    {
+        playBlocks(1);
+        ++played;
+    }
+    ASSERT_EQ(played, 2 + 8);
 
     playBlocks(1); // the worker is late: rendered directly
     EXPECT_EQ(underruns(), 0u);
     EXPECT_TRUE(Access::renderAheadEngaged(*engine));
 
+    // It catches up from where the direct block ended.
     ASSERT_EQ(Access::stepRenderAheadWorker(*engine), Step::rendered);
-    playBlocks(8);
+    EXPECT_EQ(engine->renderAheadReadyFrames(), 256);
+    playBlocks(1);
     EXPECT_EQ(underruns(), 0u);
-    EXPECT_EQ(consumed(), 16u);
+    EXPECT_EQ(consumed(), 11u);
     EXPECT_TRUE(Access::renderAheadEngaged(*engine));
 
     Access::setRenderAheadWorkerRendering(*engine, true);
@@ -198,9 +207,11 @@ TEST_F(RenderAheadEngineTest, ATransportStopRendersDirectlyAndKeepsTheFifo)
     ASSERT_FALSE(engine->isSequencerTransportPlaying());
     ASSERT_EQ(Access::stepRenderAheadWorker(*engine), Step::waiting);
 
+    const int readyAfterTheStop = engine->renderAheadReadyFrames();
     driver->renderBlock(256);
     EXPECT_FALSE(Access::renderAheadEngaged(*engine));
-    EXPECT_EQ(engine->renderAheadReadyFrames(), 2048);
+    EXPECT_EQ(engine->renderAheadReadyFrames(), readyAfterTheStop);
+    EXPECT_GT(readyAfterTheStop, 0);
 }
 
 TEST_F(RenderAheadEngineTest, SettingTheSameBlockSizeAgainResetsNothingAndFlushesNothing)

@@ -67,17 +67,6 @@ LongSeededSong buildLongSong(const juce::File& scratch)
     return { seed.project(nolk::domain::PlaybackTarget::song()), std::move(wavs) };
 }
 
-juce::StringArray serverChangesLogLines(const juce::File& home)
-{
-    juce::StringArray lines;
-    lines.addLines(home.getChildFile(".config/Nolk Studio/nolkstudio-current.log").loadFileAsString());
-    juce::StringArray audio;
-    for (const auto& line : lines)
-        if (line.startsWith("Nolk Studio desktop audio: "))
-            audio.add(line);
-    return audio;
-}
-
 // The application playing the long song into a probe of the test's own.
 class PlayingApplication
 {
@@ -125,7 +114,7 @@ public:
         for (const auto& line : mapped)
             if (line.contains("jack_sem"))
                 synchronisation.add(line.fromFirstOccurrenceOf("/dev/shm/", true, false));
-        return serverChangesLogLines(app.home()).joinIntoString("\n") + "\nmapped:\n" + synchronisation.joinIntoString("\n");
+        return app.audioDeviceLogLines().joinIntoString("\n") + "\nmapped:\n" + synchronisation.joinIntoString("\n");
     }
 
     // The probe leaves before the server goes: its death is then the application's alone.
@@ -228,7 +217,7 @@ TEST(ApplicationJackServerChangesEndToEndTest, AKilledServerAndOneBackAtAnotherR
 
     expectSoundBack(serverGoesAndComesBack(playing, true, 0ms, 44100), "killed, back at 44100 Hz", playing);
     EXPECT_NEAR(playing.pitch(), songToneHz, 5.0) << "the song does not play at its pitch at the new rate";
-    EXPECT_TRUE(waitUntil([&] { return serverChangesLogLines(app.home()).joinIntoString("\n").contains("sampleRate=44100"); }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return app.audioDeviceLogLines().joinIntoString("\n").contains("sampleRate=44100"); }, 30s))
         << playing.log();
     EXPECT_TRUE(waitUntil([&] { return changedPixels(before, app.capture(), statusLines) > 20; }, 30s))
         << "the AUDIO page's status line did not change";

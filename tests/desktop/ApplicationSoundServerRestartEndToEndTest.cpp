@@ -27,16 +27,6 @@ ctl.!default {
 }
 )alsa";
 
-juce::StringArray soundServerRestartLogLines(const juce::File& home)
-{
-    juce::StringArray audio;
-    for (const auto& line : juce::StringArray::fromLines(
-             home.getChildFile(".config/Nolk Studio/nolkstudio-current.log").loadFileAsString()))
-        if (line.startsWith("Nolk Studio desktop audio: "))
-            audio.add(line);
-    return audio;
-}
-
 TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSongIsHeardAgainSoonAfterTheServerIsBack)
 {
     PrivateSoundServer server;
@@ -79,7 +69,7 @@ TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSong
         heard = waitUntil([&] { return listener->peak() > 0.05f; }, 30s);
     }
     ASSERT_TRUE(heard) << "the song never reached the sound server\n"
-                       << soundServerRestartLogLines(app.home()).joinIntoString("\n");
+                       << app.audioDeviceLogLines().joinIntoString("\n");
 
     for (int cycle = 0; cycle < 2; ++cycle)
     {
@@ -91,10 +81,10 @@ TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSong
         listener = std::make_unique<SoundServerListener>(server);
         ASSERT_TRUE(listener->isListening()) << listener->problem();
         ASSERT_TRUE(waitUntil([&] { return listener->peak() > 0.05f; }, 60s))
-            << "silent a minute after the server was back\n" << soundServerRestartLogLines(app.home()).joinIntoString("\n");
+            << "silent a minute after the server was back\n" << app.audioDeviceLogLines().joinIntoString("\n");
         const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
         std::cout << "[ sound server restart ] sound again " << after.count() << " ms after the server was back\n";
-        EXPECT_LT(after, 3000ms) << soundServerRestartLogLines(app.home()).joinIntoString("\n");
+        EXPECT_LT(after, 3000ms) << app.audioDeviceLogLines().joinIntoString("\n");
     }
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }

@@ -35,6 +35,28 @@ bool unixSocketAnswers(const std::string& path)
     ::close(descriptor);
     return answered;
 }
+pa_sample_spec stereoFloatFrames()
+{
+    pa_sample_spec spec {};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = PrivateSoundServer::sampleRate;
+    spec.channels = 2;
+    return spec;
+}
+
+// A stream of the server's frames the given way (from a device, or the default one); none, with
+// the reason in `failure`, when it does not open.
+pa_simple* openStream(const PrivateSoundServer& server, pa_stream_direction_t direction, const char* device,
+                      const char* name, const pa_buffer_attr& buffering, std::string& failure)
+{
+    const auto spec = stereoFloatFrames();
+    int error = 0;
+    auto* stream = pa_simple_new(server.address().c_str(), "Nolk Studio tests", direction, device, name, &spec, nullptr,
+                                 &buffering, &error);
+    if (stream == nullptr)
+        failure = std::string("the stream \"") + name + "\" did not open: " + pa_strerror(error);
+    return stream;
+}
 } // namespace
 
 PrivateSoundServer::PrivateSoundServer()
@@ -132,22 +154,13 @@ bool PrivateSoundServer::restart()
 
 SoundServerListener::SoundServerListener(const PrivateSoundServer& server)
 {
-    pa_sample_spec spec {};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = PrivateSoundServer::sampleRate;
-    spec.channels = 2;
+    const auto spec = stereoFloatFrames();
     pa_buffer_attr buffering {};
     buffering.maxlength = static_cast<std::uint32_t>(-1);
     buffering.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &spec));
-    int error = 0;
-    stream = pa_simple_new(server.address().c_str(), "Nolk Studio tests", PA_STREAM_RECORD, "nolk_test_output.monitor",
-                           "Test listener", &spec, nullptr, &buffering, &error);
-    if (stream == nullptr)
-    {
-        failure = std::string("the monitor stream did not open: ") + pa_strerror(error);
-        return;
-    }
-    listener = std::thread([this] { listen(); });
+    stream = openStream(server, PA_STREAM_RECORD, "nolk_test_output.monitor", "Test listener", buffering, failure);
+    if (stream != nullptr)
+        listener = std::thread([this] { listen(); });
 }
 
 SoundServerListener::~SoundServerListener()
@@ -218,25 +231,16 @@ void ScopedSoundServerEnvironment::point(const std::string& address)
 
 SoundServerTonePlayer::SoundServerTonePlayer(const PrivateSoundServer& server, Tone toneToPlay) : tone(toneToPlay)
 {
-    pa_sample_spec spec {};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = PrivateSoundServer::sampleRate;
-    spec.channels = 2;
+    const auto spec = stereoFloatFrames();
     pa_buffer_attr buffering {};
     buffering.maxlength = static_cast<std::uint32_t>(-1);
     buffering.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(20000, &spec));
     buffering.prebuf = static_cast<std::uint32_t>(-1);
     buffering.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(5000, &spec));
     buffering.fragsize = static_cast<std::uint32_t>(-1);
-    int error = 0;
-    stream = pa_simple_new(server.address().c_str(), "Nolk Studio tests", PA_STREAM_PLAYBACK, nullptr, "Test tone",
-                           &spec, nullptr, &buffering, &error);
-    if (stream == nullptr)
-    {
-        failure = std::string("the playback stream did not open: ") + pa_strerror(error);
-        return;
-    }
-    player = std::thread([this] { play(); });
+    stream = openStream(server, PA_STREAM_PLAYBACK, nullptr, "Test tone", buffering, failure);
+    if (stream != nullptr)
+        player = std::thread([this] { play(); });
 }
 
 SoundServerTonePlayer::~SoundServerTonePlayer()

@@ -68,16 +68,20 @@ public:
         return answer;
     }
 
-    // The callback engaged and one block rendered ahead, ready to be played.
+    // The callback engaged and the worker ahead: it caught up one device block at a time until
+    // two were ready, then rendered a whole block.
     void engageWithABlockReady()
     {
         // Engaging with nothing rendered yet: the block is rendered directly, and the worker
         // goes on after it.
         ASSERT_EQ(callback(), WorkerAnswer::direct);
         ASSERT_TRUE(worker.isEngaged());
-        ASSERT_EQ(worker.runStep(), WorkerStep::rendered);
-        ASSERT_EQ(worker.readyFrames(), aheadBlock);
+        for (int step = 0; step < 3; ++step)
+            ASSERT_EQ(worker.runStep(), WorkerStep::rendered) << "step " << step;
+        ASSERT_EQ(worker.readyFrames(), readyWhenAhead);
     }
+
+    static constexpr int readyWhenAhead = 2 * callbackBlock + aheadBlock;
 
     float firstFrame() const { return output.getSample(0, 0); }
 
@@ -97,7 +101,8 @@ TEST(RenderAheadWorker, FillsTheFifoThatTheCallbackPlaysFrameForFrame)
     rig.engageWithABlockReady();
     EXPECT_EQ(rig.worker.runStep(), WorkerStep::ahead) << "one block ahead is enough";
 
-    for (int block = 0; block < aheadBlock / callbackBlock; ++block)
+    constexpr int readyBlocks = RenderAheadRig::readyWhenAhead / callbackBlock;
+    for (int block = 0; block < readyBlocks; ++block)
     {
         SCOPED_TRACE(block);
         ASSERT_EQ(rig.callback(), WorkerAnswer::played);
@@ -113,22 +118,21 @@ TEST(RenderAheadWorker, FillsTheFifoThatTheCallbackPlaysFrameForFrame)
     EXPECT_TRUE(rig.worker.isEngaged());
     EXPECT_EQ(rig.health.diagnostics().renderAheadUnderruns.load(), 0u);
 
-    // The worker goes on where the graph left off.
+    // The worker goes on where the graph left off, catching up one device block.
     ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
+    EXPECT_EQ(rig.worker.readyFrames(), callbackBlock);
     ASSERT_EQ(rig.callback(), WorkerAnswer::played);
-    EXPECT_EQ(rig.firstFrame(), static_cast<float>(aheadBlock + 1));
+    EXPECT_EQ(rig.firstFrame(), static_cast<float>(RenderAheadRig::readyWhenAhead + 1));
 
     // Short of frames while the worker is inside the graph: a silent underrun, the worker keeps
     // its permission, and its block is played next.
-    for (int block = 1; block < aheadBlock / callbackBlock; ++block)
-        ASSERT_EQ(rig.callback(), WorkerAnswer::played);
     RenderAheadWorkerTestAccess::setWorkerRendering(rig.worker, true);
     EXPECT_EQ(rig.callback(), WorkerAnswer::silence);
     EXPECT_EQ(rig.health.diagnostics().renderAheadUnderruns.load(), 1u);
     RenderAheadWorkerTestAccess::setWorkerRendering(rig.worker, false);
     ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
     ASSERT_EQ(rig.callback(), WorkerAnswer::played);
-    EXPECT_EQ(rig.firstFrame(), static_cast<float>(2 * aheadBlock + 1));
+    EXPECT_EQ(rig.firstFrame(), static_cast<float>(RenderAheadRig::readyWhenAhead + callbackBlock + 1));
 }
 
 TEST(RenderAheadWorker, WhatNeedsAnImmediateAnswerSendsTheCallbackBackToRenderingDirectly)
@@ -207,7 +211,8 @@ TEST(RenderAheadWorker, DropsABlockRenderedAcrossAFlushOrALossOfPermission)
         int frames;
     };
     const Case cases[] = {
-        { "nothing happened", [](RenderAheadRig&) {}, WorkerStep::rendered, aheadBlock },
+        // A first block catches up one device block.
+        { "nothing happened", [](RenderAheadRig&) {}, WorkerStep::rendered, callbackBlock },
         { "a flush", [](RenderAheadRig& r) { r.worker.requestFlush(); }, WorkerStep::discarded, 0 },
         { "a withdrawal", [](RenderAheadRig& r) { r.worker.withdraw(); }, WorkerStep::discarded, 0 },
     };
