@@ -14,6 +14,7 @@
 #include "domain/ProjectModel.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -87,6 +88,9 @@ public:
     // Sends SIGINT and waits at most `limit` for the exit; its exit code, none when it did not
     // end in time (it is then killed).
     std::optional<int> interrupt(std::chrono::milliseconds limit);
+    // Waits at most `limit` for the application to end by itself; its exit code, none while it
+    // still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
     // File > Load Recent: points at the row, waits for its list and clicks the list's row
     // `index` (the most recently changed package first).
@@ -96,10 +100,16 @@ public:
     // `done` holds; whether it did.
     bool saveWithCtrlS(const std::function<bool()>& done) const;
 
+    // Moves the window to the screen's top-left corner and gives it this size; whether it took
+    // the size, its content found again there (`content()` and `padsPageLayout()` follow).
+    bool resizeWindow(int width, int height);
+
     // The controller's area inside the window, found from the header's colour.
     juce::Rectangle<int> content() const noexcept { return contentArea; }
     // The PADS page's layout in window coordinates, as the page computes it.
     ui::DesktopPadsWorkspaceLayoutMetrics padsPageLayout() const;
+    // Its pad grid's sixteen cells in window coordinates, as the grid places them.
+    std::array<juce::Rectangle<int>, 16> padGridCells() const;
 
     juce::Image capture() const { return x.capture(window); }
     // Captures the window and keeps it under the test-artifacts folder.
