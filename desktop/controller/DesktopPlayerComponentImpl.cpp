@@ -65,7 +65,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                            .sequencer = core->sessionSequencer,
                            .undoService = core->undoService,
                            .refreshUndoBaselines =
-                               [this](std::string sequencerStateJson) {
+                               [this](domain::SharedText sequencerStateJson) {
                                    refreshPadUndoSnapshots();
                                    sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
                                },
@@ -117,8 +117,10 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                 [this](const juce::String& reason) {
                     return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
                 },
+            .closeStalledDevice = [this] { core->deviceManager.closeAudioDevice(); },
             .coordinatorStatus = [this] { return core->audioDeviceCoordinator.status(); },
             .syncTimelineHardwareInputState = [this] { syncTimelineHardwareInputs(); },
+            .followDeviceBlockSize = [this] { setRenderAheadBlockSize(); },
             .publishRoutingNow =
                 [this] { publishMixerRoutingToAuditionEngineNow(releaseStaleInserts, preparePluginsFirst); },
             .syncRecordingMetronomeState = [this] { syncRecordingMetronomeState(); },
@@ -155,7 +157,8 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
             .clearAutomation = [this] { clearAutomationSnapshotAndUi(republishAfterClearing); },
             .playSequencerTransportFromTick =
                 [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
-            .resetWatchdogBaseline = [this] { audioDeviceWatch.resetBaseline(); } }),
+            .resetWatchdogBaseline = [this] { audioDeviceWatch.resetBaseline(); },
+            .deviceStarts = [this] { return core->engine->deviceStartCount(); } }),
       systemAudioCapture(core->systemAudioCapture),
       inputRecorder(core->inputRecorder),
       timelineInputRecording(
