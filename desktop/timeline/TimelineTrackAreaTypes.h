@@ -43,7 +43,7 @@ struct SelectedTimelineItem
     bool isPadClip() const noexcept { return kind == TimelineItemKind::padClip; }
     bool isAudioClip() const noexcept { return kind == TimelineItemKind::audioClip; }
     bool isMidiClip() const noexcept { return kind == TimelineItemKind::midiClip; }
-    // A pattern instance or one pad clip: both lie inside a sequence block and move with it.
+    // A pattern instance or one pad clip: both belong to a sequence block.
     bool isPartOfSequenceBlock() const noexcept
     {
         return kind == TimelineItemKind::patternInstance || kind == TimelineItemKind::padClip;
