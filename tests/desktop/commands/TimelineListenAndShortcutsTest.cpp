@@ -131,8 +131,9 @@ TEST_F(TimelineListenAndShortcutsTest, AListenThatFindsNothingPlaysNothingAndASt
     EXPECT_EQ(visualResets, 0);
 
     using Request = desktop::TimelineListenRequest;
+    const auto unknownKind = static_cast<Request::Kind>(7);
     for (const auto& request : { Request { .kind = Request::audioClip }, Request { .kind = Request::midiClip },
-                                 Request { .kind = Request::padClips }, Request { .kind = 7 } })
+                                 Request { .kind = Request::padClips }, Request { .kind = unknownKind } })
     {
         listen.startTimelineListen(request);
         EXPECT_FALSE(listen.isListening()) << request.kind;
