@@ -102,7 +102,7 @@ void DesktopSequenceWorkspace::createValueSteppers()
 void DesktopSequenceWorkspace::stepBars(int delta)
 {
     const int bars = sequenceBars();
-    if (engine != nullptr && ensureSequence(false))
+    if (engine != nullptr && ensureSequence())
         session.setSequencerSequenceBars(*sessionEngine, selectedSequenceNumber, bars + delta);
     refreshSequenceControls();
     repaint();
@@ -198,7 +198,7 @@ void DesktopSequenceWorkspace::syncSequenceFromPlayback()
         selectedSequenceNumber = sequences.getSequenceCount() > 0 ? sequences.getSequenceNumberAt(0) : 0;
 }
 
-bool DesktopSequenceWorkspace::ensureSequence(bool keepSongPlayback)
+bool DesktopSequenceWorkspace::ensureSequence()
 {
     if (engine == nullptr)
         return false;
@@ -213,17 +213,17 @@ bool DesktopSequenceWorkspace::ensureSequence(bool keepSongPlayback)
     if (sequences.hasSequence(candidate))
     {
         selectedSequenceNumber = candidate;
-        session.setSequencerPlaybackSequence(*sessionEngine, candidate, false, keepSongPlayback);
+        session.setSequencerPlaybackSequence(*sessionEngine, candidate, false, false);
         return true;
     }
     if (sequences.getSequenceCount() > 0)
     {
         const auto first = sequences.getSequenceNumberAt(0);
         selectedSequenceNumber = first;
-        return session.setSequencerPlaybackSequence(*sessionEngine, first, true, keepSongPlayback);
+        return session.setSequencerPlaybackSequence(*sessionEngine, first, true, false);
     }
     std::uint8_t created = 0;
-    const bool made = session.createSequencerSequence(*sessionEngine, "SEQUENCE 1", created, keepSongPlayback);
+    const bool made = session.createSequencerSequence(*sessionEngine, "SEQUENCE 1", created, false);
     if (made)
         selectedSequenceNumber = created;
     return made;
@@ -237,7 +237,7 @@ void DesktopSequenceWorkspace::stepSequence(int delta)
     const int count = sequences.getSequenceCount();
     if (count == 0)
     {
-        ensureSequence(false);
+        ensureSequence();
         return;
     }
     syncSequenceFromPlayback();

@@ -33,7 +33,7 @@ void DesktopSequenceWorkspace::handleOptionsMenuChoice(int id)
         showRenameSequenceModal();
         return;
     }
-    if (engine != nullptr && ensureSequence(false))
+    if (engine != nullptr && ensureSequence())
     {
         if (id == duplicateMenuId)
         {
@@ -57,7 +57,7 @@ void DesktopSequenceWorkspace::handleOptionsMenuChoice(int id)
 
 void DesktopSequenceWorkspace::showRenameSequenceModal()
 {
-    if (rename == nullptr || !ensureSequence(false))
+    if (rename == nullptr || !ensureSequence())
         return;
     rename->setBounds(getLocalBounds());
     juce::String text;
@@ -69,7 +69,7 @@ void DesktopSequenceWorkspace::showRenameSequenceModal()
     rename->open(text, [page](juce::String name) {
         if (page == nullptr)
             return;
-        if (page->engine != nullptr && page->ensureSequence(false))
+        if (page->engine != nullptr && page->ensureSequence())
             page->session.renameSequencerSequence(*page->sessionEngine, page->selectedSequenceNumber, name);
         page->refreshSequenceControls();
         page->repaint();

@@ -201,7 +201,7 @@ void DesktopSequenceWorkspace::mouseWheelMove(const juce::MouseEvent& event, con
 
 void DesktopSequenceWorkspace::dropPatternAt(std::uint64_t patternId, juce::Point<int> point)
 {
-    if (engine == nullptr || !ensureSequence(false))
+    if (engine == nullptr || !ensureSequence())
         return;
     const auto* pattern = engine->sequencerPatternEngine().findPattern(patternId);
     if (pattern == nullptr)
