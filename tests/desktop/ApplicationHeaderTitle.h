@@ -12,7 +12,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <map>
 
 namespace nolk::test
 {
@@ -30,12 +31,29 @@ public:
                + metrics.header.getPosition() + content.getPosition();
     }
 
-    // The title component's place in the window.
-    juce::Rectangle<int> bounds() const noexcept { return area; }
-
-    // The title as the header draws it with `projectTitle`, at its size.
-    juce::Image drawn(const juce::String& projectTitle) const
+    // How many pixels of the title differ from the title drawn with `projectTitle`.
+    int differenceFrom(const juce::Image& shot, const juce::String& projectTitle) const
     {
+        const auto& drawn = this->drawn(projectTitle);
+        int differing = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                differing += near(drawn.getPixelAt(x, y), shot.getPixelAt(area.getX() + x, area.getY() + y), 24) ? 0 : 1;
+        return differing;
+    }
+
+    // Whether the capture shows that title (a few pixels of tolerance for anti-aliasing).
+    bool shows(const juce::Image& shot, const juce::String& projectTitle) const
+    {
+        return differenceFrom(shot, projectTitle) <= 4;
+    }
+
+private:
+    // The title as the header draws it with `projectTitle`, at its size; drawn once per text.
+    const juce::Image& drawn(const juce::String& projectTitle) const
+    {
+        if (const auto found = drawnTitles.find(projectTitle); found != drawnTitles.end())
+            return found->second;
         const juce::ScopedJuceInitialiser_GUI gui;
         ui::ThemeSettings theme;
         desktop::DesktopHeaderTitleComponent expected(theme);
@@ -51,28 +69,11 @@ public:
             g.fillRect(0, area.getHeight() - 1, area.getWidth(), 1);
             expected.paintEntireComponent(g, true);
         }
-        return drawn;
+        return drawnTitles.emplace(projectTitle, drawn).first->second;
     }
 
-    // How many pixels of the title differ from the title drawn with `projectTitle`.
-    int differenceFrom(const juce::Image& shot, const juce::String& projectTitle) const
-    {
-        const auto drawn = this->drawn(projectTitle);
-        int differing = 0;
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                differing += near(drawn.getPixelAt(x, y), shot.getPixelAt(area.getX() + x, area.getY() + y), 24) ? 0 : 1;
-        return differing;
-    }
-
-    // Whether the capture shows that title (a few pixels of tolerance for anti-aliasing).
-    bool shows(const juce::Image& shot, const juce::String& projectTitle) const
-    {
-        return differenceFrom(shot, projectTitle) <= 4;
-    }
-
-private:
     juce::Rectangle<int> area;
+    mutable std::map<juce::String, juce::Image> drawnTitles;
 };
 
 } // namespace nolk::test
