@@ -76,17 +76,25 @@ juce::var MessageThreadCaller::invokeStaged(const StagedToolHandler& staged, con
         },
         arguments);
 
-    // As on the message thread: a refusal stays one, another exception says what failed.
+    // The stop reaches the stage between its blocks. A stage that fails once the stop came was
+    // stopped by it (or failed on its way out): either way it left nothing, which is what the
+    // answer says. As on the message thread, a refusal stays one, another exception says what
+    // failed.
+    const ToolStageStop stopRequested = [this] { return stopping.load(); };
     try
     {
-        return (*stage)();
+        return (*stage)(stopRequested);
     }
     catch (const ToolError&)
     {
+        if (stopRequested())
+            throw ToolError(stageStoppedMessage);
         throw;
     }
     catch (const std::exception& failure)
     {
+        if (stopRequested())
+            throw ToolError(stageStoppedMessage);
         throw ToolError("Tool failed: " + std::string(failure.what()));
     }
     catch (...)
