@@ -4,6 +4,7 @@
 // no output file, no folder it made, no temporary render. A render left alone still writes its
 // file.
 #include "McpHostFixture.h"
+#include "audio/engine/PadAuditionEngine.h"
 #include "host/McpRawConnection.h"
 #include "mcp/MessageThreadCaller.h"
 #include "tests/support/GeneratedAudioFiles.h"
