@@ -172,12 +172,15 @@ TEST_F(McpSongRenderStopTest, AStopEndsARunningConversionAndARenderLeftAloneWrit
         EXPECT_FALSE(renders().exists()) << "the folder the render made is left";
     }
 
+    // Started again (on whichever port is free now), the server renders as before.
     ASSERT_TRUE(host.service().start());
+    exchange = std::make_unique<McpHttpExchange>(host.service().port(), host.service().token());
     const auto loop = json::object({ { "name", "Master" }, { "range", "loop" } });
     const auto reply = postDispatching(toolCall(8, "nolk_render_song_master", loop));
-    ASSERT_FALSE(static_cast<bool>(reply.json["result"]["isError"])) << reply.body;
+    const auto files = reply.json["result"]["structuredContent"]["files"];
+    ASSERT_EQ(files.size(), 1) << reply.body;
     const auto written = renders().getChildFile("Master.wav");
-    EXPECT_EQ(reply.json["result"]["structuredContent"]["files"][0]["path"].toString(), written.getFullPathName());
+    EXPECT_EQ(files[0]["path"].toString(), written.getFullPathName());
     const auto wav = nolk::test::CheckedWav::read(written);
     ASSERT_TRUE(wav.readable);
     EXPECT_EQ(wav.numFrames, 88200) << "the loop's two seconds";
