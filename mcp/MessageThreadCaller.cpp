@@ -76,10 +76,9 @@ juce::var MessageThreadCaller::invokeStaged(const StagedToolHandler& staged, con
         },
         arguments);
 
-    // The stop reaches the stage between its blocks. A stage that fails once the stop came was
-    // stopped by it (or failed on its way out): either way it left nothing, which is what the
-    // answer says. As on the message thread, a refusal stays one, another exception says what
-    // failed.
+    // The stop reaches the stage between its blocks, and a stage that fails once it came ended
+    // because of it, leaving nothing behind: the answer says so. Otherwise, as on the message
+    // thread, a refusal stays one and another exception says what failed.
     const ToolStageStop stopRequested = [this] { return stopping.load(); };
     try
     {
