@@ -4,6 +4,7 @@
 // no output file, no folder it made, no temporary render. A render left alone still writes its
 // file.
 #include "McpHostFixture.h"
+#include "McpJsonText.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "host/McpRawConnection.h"
 #include "mcp/MessageThreadCaller.h"
@@ -109,7 +110,7 @@ protected:
         ASSERT_TRUE(nolk::test::waitUntil([&] { return call.answered.load(); }, promptly)) << "the call is not answered";
 
         ASSERT_TRUE(call.reply.has_value()) << "the call got no answer";
-        const auto answer = juce::JSON::parse(juce::String(call.reply->body));
+        const auto answer = parsed(juce::String(call.reply->body));
         EXPECT_TRUE(static_cast<bool>(answer["result"]["isError"])) << call.reply->body;
         EXPECT_EQ(answer["result"]["structuredContent"]["error"].toString(), MessageThreadCaller::stageStoppedMessage);
         EXPECT_EQ(largestFileIn(renders()), -1) << "a render file is left";
