@@ -102,7 +102,7 @@ void DesktopSequenceWorkspace::createValueSteppers()
 void DesktopSequenceWorkspace::stepBars(int delta)
 {
     const int bars = sequenceBars();
-    if (engine != nullptr && ensureSequence())
+    if (engine != nullptr && ensureSequence(false))
         session.setSequencerSequenceBars(*sessionEngine, selectedSequenceNumber, bars + delta);
     refreshSequenceControls();
     repaint();
@@ -198,7 +198,7 @@ void DesktopSequenceWorkspace::syncSequenceFromPlayback()
         selectedSequenceNumber = sequences.getSequenceCount() > 0 ? sequences.getSequenceNumberAt(0) : 0;
 }
 
-bool DesktopSequenceWorkspace::ensureSequence()
+bool DesktopSequenceWorkspace::ensureSequence(bool keepSongPlayback)
 {
     if (engine == nullptr)
         return false;
@@ -213,17 +213,17 @@ bool DesktopSequenceWorkspace::ensureSequence()
     if (sequences.hasSequence(candidate))
     {
         selectedSequenceNumber = candidate;
-        session.setSequencerPlaybackSequence(*sessionEngine, candidate, false, false);
+        session.setSequencerPlaybackSequence(*sessionEngine, candidate, false, keepSongPlayback);
         return true;
     }
     if (sequences.getSequenceCount() > 0)
     {
         const auto first = sequences.getSequenceNumberAt(0);
         selectedSequenceNumber = first;
-        return session.setSequencerPlaybackSequence(*sessionEngine, first, true, false);
+        return session.setSequencerPlaybackSequence(*sessionEngine, first, true, keepSongPlayback);
     }
     std::uint8_t created = 0;
-    const bool made = session.createSequencerSequence(*sessionEngine, "SEQUENCE 1", created, false);
+    const bool made = session.createSequencerSequence(*sessionEngine, "SEQUENCE 1", created, keepSongPlayback);
     if (made)
         selectedSequenceNumber = created;
     return made;
@@ -237,7 +237,7 @@ void DesktopSequenceWorkspace::stepSequence(int delta)
     const int count = sequences.getSequenceCount();
     if (count == 0)
     {
-        ensureSequence();
+        ensureSequence(false);
         return;
     }
     syncSequenceFromPlayback();

@@ -106,9 +106,8 @@ public:
     // --- Sequence selection ---------------------------------------------------------------------
     // The playback sequence, else the selected one while it exists, else the first, else none.
     void syncSequenceFromPlayback();
-    // Before an edit of the page: selects a sequence and makes it the playback target, creating
-    // "SEQUENCE 1" when there is none. Showing the page only follows the playback sequence.
-    bool ensureSequence();
+    // Selects (and plays) a sequence, creating "SEQUENCE 1" when there is none.
+    bool ensureSequence(bool keepSongPlayback);
     void stepSequence(int delta);
     bool canStepSequenceUp() const;
     int sequenceBars() const;

@@ -33,7 +33,7 @@ void DesktopSequenceWorkspace::handleOptionsMenuChoice(int id)
         showRenameSequenceModal();
         return;
     }
-    if (engine != nullptr && ensureSequence())
+    if (engine != nullptr && ensureSequence(false))
     {
         if (id == duplicateMenuId)
         {
@@ -57,7 +57,7 @@ void DesktopSequenceWorkspace::handleOptionsMenuChoice(int id)
 
 void DesktopSequenceWorkspace::showRenameSequenceModal()
 {
-    if (rename == nullptr || !ensureSequence())
+    if (rename == nullptr || !ensureSequence(false))
         return;
     rename->setBounds(getLocalBounds());
     juce::String text;
@@ -69,7 +69,7 @@ void DesktopSequenceWorkspace::showRenameSequenceModal()
     rename->open(text, [page](juce::String name) {
         if (page == nullptr)
             return;
-        if (page->engine != nullptr && page->ensureSequence())
+        if (page->engine != nullptr && page->ensureSequence(false))
             page->session.renameSequencerSequence(*page->sessionEngine, page->selectedSequenceNumber, name);
         page->refreshSequenceControls();
         page->repaint();

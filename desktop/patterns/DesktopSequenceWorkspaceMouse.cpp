@@ -201,7 +201,7 @@ void DesktopSequenceWorkspace::mouseWheelMove(const juce::MouseEvent& event, con
 
 void DesktopSequenceWorkspace::dropPatternAt(std::uint64_t patternId, juce::Point<int> point)
 {
-    if (engine == nullptr || !ensureSequence())
+    if (engine == nullptr || !ensureSequence(false))
         return;
     const auto* pattern = engine->sequencerPatternEngine().findPattern(patternId);
     if (pattern == nullptr)

@@ -85,15 +85,14 @@ void DesktopLowerWorkspaceHost::setPage(Page page)
 void DesktopLowerWorkspaceHost::resyncPageContent(Page page)
 {
     // The pool and the sequence page read the sequencer state, which may have changed while
-    // they were hidden or without telling them. Showing a page changes nothing in the project:
-    // the sequence page shows the playback sequence and leaves the playback target as it is.
+    // they were hidden or without telling them.
     if (page == Page::POOL)
     {
         pool.syncFromSequencerState();
     }
     else if (page == Page::SEQUENCE)
     {
-        sequence.syncSequenceFromPlayback();
+        sequence.ensureSequence(true);
         sequence.refreshSequenceControls();
         sequence.syncPlayheadOverlay(nowSeconds());
         sequence.repaint();

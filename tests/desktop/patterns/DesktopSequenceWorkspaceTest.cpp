@@ -45,7 +45,7 @@ TEST_F(DesktopSequenceWorkspaceTest, WithoutAnEngineTheSelectorReadsOneAndNothin
     EXPECT_TRUE(page.getPoolItems().empty());
     page.rebuildSlotItems();
     EXPECT_TRUE(page.getSlotItems().empty());
-    EXPECT_FALSE(page.ensureSequence());
+    EXPECT_FALSE(page.ensureSequence(true));
     page.stepSequence(1);
     page.handleOptionsMenuChoice(desktop::DesktopSequenceWorkspace::clearMenuId);
     page.dropPatternAt(rig.patterns().getPatternIdForGroupAt(0, 0), rig.timelinePoint(0.1, 0));
@@ -62,7 +62,7 @@ TEST_F(DesktopSequenceWorkspaceTest, EachFirstActionInAProjectWithoutSequencesCr
         std::function<void(SequencePageRig&)> act;
     };
     const std::vector<Case> cases {
-        { "an edit's first step", [](SequencePageRig& r) { EXPECT_TRUE(r.page->ensureSequence()); } },
+        { "showing the page", [](SequencePageRig& r) { EXPECT_TRUE(r.page->ensureSequence(true)); } },
         { "SEQUENCE +", [](SequencePageRig& r) { r.page->sequenceStepper().stepBy(1); } },
         { "BARS +", [](SequencePageRig& r) { r.page->barsStepper().stepBy(1); } },
         { "CLEAR", [](SequencePageRig& r) { r.page->handleOptionsMenuChoice(5); } },
@@ -91,7 +91,7 @@ TEST_F(DesktopSequenceWorkspaceTest, EachFirstActionInAProjectWithoutSequencesCr
 
 TEST_F(DesktopSequenceWorkspaceTest, SequencePlusOnTheLastCreatesAnUnnamedSequenceWhileFewerThan99Exist)
 {
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     EXPECT_FALSE(page->sequenceStepper().canStep(-1)) << "the first sequence";
     page->sequenceStepper().stepBy(1);
     ASSERT_EQ(sequences().getSequenceCount(), 2);
@@ -117,7 +117,7 @@ TEST_F(DesktopSequenceWorkspaceTest, SequencePlusOnTheLastCreatesAnUnnamedSequen
 
 TEST_F(DesktopSequenceWorkspaceTest, TheSelectionFollowsThePlaybackSequenceAndTheEngine)
 {
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     std::uint8_t second = 0;
     ASSERT_TRUE(session.createSequencerSequence(sequencer, "B", second, false));
     EXPECT_EQ(page->getSelectedSequenceNumber(), second) << "a sequencer change";
@@ -147,7 +147,7 @@ TEST_F(DesktopSequenceWorkspaceTest, TheSelectionFollowsThePlaybackSequenceAndTh
 
 TEST_F(DesktopSequenceWorkspaceTest, BarsStayWithinOneTo64EachRunIsOneGestureAndTheBarLinesFollow)
 {
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     auto& bars = page->barsStepper();
     EXPECT_EQ(bars.getValueText(), "2");
     bars.stepBy(-1);
@@ -190,7 +190,7 @@ TEST_F(DesktopSequenceWorkspaceTest, BarsStayWithinOneTo64EachRunIsOneGestureAnd
 
 TEST_F(DesktopSequenceWorkspaceTest, ThePopupHangsUnderTheSelectorAndAPressOutsideOnlyClosesIt)
 {
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     const auto id = addPattern(0, "intro", 1);
     page->dropPatternAt(id, timelinePoint(0.1, 0));
     const auto* slot = slotItem(id);
@@ -229,7 +229,7 @@ TEST_F(DesktopSequenceWorkspaceTest, ThePopupHangsUnderTheSelectorAndAPressOutsi
 
 TEST_F(DesktopSequenceWorkspaceTest, PoolCardsLandInTheirOwnGroupsLaneOnTheBarWhereTheyFit)
 {
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     const auto longPattern = addPattern(2, "long", 4);
     const auto shortPattern = addPattern(0, "short", 1);
     struct Case
@@ -269,7 +269,7 @@ TEST_F(DesktopSequenceWorkspaceTest, PoolCardsLandInTheirOwnGroupsLaneOnTheBarWh
 
 TEST_F(DesktopSequenceWorkspaceTest, TimelineCardsMoveAlongTheirOwnLaneOnlyAndTheTrashRemovesThem)
 {
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     ASSERT_TRUE(session.setSequencerSequenceBars(sequencer, 1, 4));
     const auto id = addPattern(1, "verse", 1);
     page->dropPatternAt(id, timelinePoint(0.05, 1));
@@ -394,7 +394,7 @@ TEST_F(DesktopSequenceWorkspaceTest, TheMenuActsOnTheSelectedSequenceAndKeepsOrM
     window.addAndMakeVisible(overlay);
     overlay.setBounds(window.getLocalBounds());
     page->setOptionsMenuOverlay(&overlay);
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     page->selectorButton().onClick();
     page->showSequenceOptionsMenu();
     EXPECT_FALSE(page->isControlsPopupOpen());
@@ -444,7 +444,7 @@ TEST_F(DesktopSequenceWorkspaceTest, TheMenuActsOnTheSelectedSequenceAndKeepsOrM
 
 TEST_F(DesktopSequenceWorkspaceTest, RenameOffersTheStoredNameAndBlankRestoresTheDefault)
 {
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     ASSERT_TRUE(session.renameSequencerSequence(sequencer, 1, "intro"));
     EXPECT_EQ(page->sequenceLabel(), "INTRO");
     auto& overlay = page->renameOverlay();

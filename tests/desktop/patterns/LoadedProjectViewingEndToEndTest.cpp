@@ -4,7 +4,8 @@
 // pattern, SEQUENCE 1 or the song as what PLAY plays, and opened with File > Load Recent after a
 // start. STEPS shows PATTERN 2, the SEQUENCE page draws lane A as one 2-bar card, and a save keeps
 // it; showing every page (and the song alone) leaves the title without " *", and Ctrl+Q then
-// quits without asking to save.
+// quits without asking to save (SEQUENCE only where its sequence already plays: showing it makes
+// that sequence the playback target).
 #include "tests/desktop/ApplicationHeaderTitle.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SavedSequencerState.h"
@@ -188,9 +189,14 @@ TEST_P(LoadedProjectViewingEndToEndTest, StepsShowsTheCurrentPatternAndTheSequen
 
 TEST_P(LoadedProjectViewingEndToEndTest, ShowingEveryPageLeavesTheProjectUnchanged)
 {
+    // Showing SEQUENCE makes its sequence what PLAY plays: nothing changes when that sequence
+    // already plays, and with the pattern or the song as the target it is an edit of the target.
+    const bool sequencePlays = GetParam().target.isSequence();
     for (const auto page : { ShownPage::STEPS, ShownPage::PIANO, ShownPage::SEQUENCE, ShownPage::POOL, ShownPage::MIXER, ShownPage::LIVE,
                              ShownPage::BROWSER, ShownPage::PADS })
     {
+        if (page == ShownPage::SEQUENCE && !sequencePlays)
+            continue;
         const auto name = nolk::desktop::pageTitle(page);
         ASSERT_TRUE(showPage(page)) << name << " never showed";
         EXPECT_TRUE(titleStaysClean()) << "the title changed on " << name;

@@ -57,7 +57,7 @@ TEST_F(SequencePlayheadTest, PlayingForASecondRepaintsOnlyTheStripsAroundTheLine
 {
     ASSERT_FALSE(InProcessGuiTest::displayName().empty());
     showInWindow();
-    ASSERT_TRUE(page->ensureSequence());
+    ASSERT_TRUE(page->ensureSequence(true));
     FakeAudioIODevice device;
     OfflineAudioDriver driver(*engine, device, { 2, 0, 512 });
     driver.start();

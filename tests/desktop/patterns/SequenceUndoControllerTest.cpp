@@ -42,7 +42,7 @@ protected:
 TEST_F(SequenceUndoControllerTest, PlaceMoveAndRemoveAreOneNamedEntryEach)
 {
     ASSERT_NE(page().getAuditionEngine(), nullptr);
-    ASSERT_TRUE(page().ensureSequence());
+    ASSERT_TRUE(page().ensureSequence(true));
     std::uint64_t id = 0;
     ASSERT_TRUE(session().createSequencerPattern(sequencer(), "intro", id));
     ASSERT_TRUE(session().setSequencerPatternBars(sequencer(), id, 1));
@@ -81,7 +81,7 @@ TEST_F(SequenceUndoControllerTest, PlaceMoveAndRemoveAreOneNamedEntryEach)
 
 TEST_F(SequenceUndoControllerTest, ARunOfBarsStepsIsOneEntry)
 {
-    ASSERT_TRUE(page().ensureSequence());
+    ASSERT_TRUE(page().ensureSequence(true));
     const auto before = undoNames().size();
     auto& bars = page().barsStepper();
     bars.stepBy(1);

@@ -79,7 +79,10 @@ TEST_F(DesktopLowerWorkspaceHostTest, ChoosingTheCurrentPageAgainResyncsOnlyPool
     auto& sequence = host->sequenceWorkspace();
     auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
     host->setAuditionEngine(engine.get());
-    auto& sequences = engine->sequencerSequenceEngine();
+    const auto sequenceTarget = [&] {
+        const auto target = session->getActivePlaybackTarget();
+        return target.isSequence() && target.sequenceNumber().has_value() && target.sequenceNumber()->value() == 1;
+    };
 
     // A pattern made behind the session's back shows once the pool is chosen, also again.
     const auto poolCards = [&] { return pool.patternItems().size(); };
@@ -90,34 +93,28 @@ TEST_F(DesktopLowerWorkspaceHostTest, ChoosingTheCurrentPageAgainResyncsOnlyPool
     host->setPage(Page::POOL);
     EXPECT_EQ(poolCards(), 2u);
 
-    // Shown, and shown again, the sequence page follows the playback sequence, also one chosen
-    // behind the session's back, and changes nothing: the target and the model's generation (which
-    // every change advances) stay as they were.
+    // Shown, the sequence page makes sure a sequence exists and plays; shown again, it takes
+    // the target back from wherever it went meanwhile.
+    host->setPage(Page::SEQUENCE);
+    ASSERT_EQ(engine->sequencerSequenceEngine().getSequenceCount(), 1);
+    EXPECT_EQ(sequence.getSelectedSequenceNumber(), 1);
+    EXPECT_TRUE(sequenceTarget());
     ASSERT_TRUE(session->setActivePlaybackTarget(domain::PlaybackTarget::pattern()));
-    const auto second = sequences.createSequence("B");
-    ASSERT_TRUE(engine->setSequencerPlaybackSequenceNumber(second));
-    const auto generation = session->getModelGeneration();
-    for (const auto shown : { second, std::uint8_t { 1 } })
-    {
-        ASSERT_TRUE(engine->setSequencerPlaybackSequenceNumber(shown));
-        host->setPage(Page::SEQUENCE);
-        EXPECT_EQ(sequence.getSelectedSequenceNumber(), shown);
-        EXPECT_EQ(sequence.selectorButton().getButtonText(), juce::String(shown));
-        EXPECT_TRUE(session->getActivePlaybackTarget().isPattern());
-        EXPECT_EQ(session->getModelGeneration(), generation);
-    }
-    EXPECT_EQ(sequences.getSequenceCount(), 2);
+    host->setPage(Page::SEQUENCE);
+    EXPECT_TRUE(sequenceTarget());
+    EXPECT_EQ(engine->sequencerSequenceEngine().getSequenceCount(), 1);
+    EXPECT_EQ(sequence.selectorButton().getButtonText(), "1");
 
     // Again on PADS: no UI-active pass, no strip refresh, and the meter timer keeps running.
     host->setPage(Page::PADS);
     host->padsWorkspace().setUiActive(false);
     host->groupStrip().setVisible(false);
-    ASSERT_TRUE(engine->setSequencerPlaybackSequenceNumber(second));
+    ASSERT_TRUE(session->setActivePlaybackTarget(domain::PlaybackTarget::pattern()));
     host->setPage(Page::PADS);
     EXPECT_FALSE(host->padsWorkspace().isUiActive());
     EXPECT_FALSE(host->groupStrip().isVisible());
     EXPECT_TRUE(Access::meterTimerRunning(*host));
-    EXPECT_EQ(sequence.getSelectedSequenceNumber(), 1) << "the sequence page was resynced";
+    EXPECT_FALSE(sequenceTarget()) << "the sequence page was not resynced";
     host->setAuditionEngine(nullptr);
 }
 
