@@ -1,8 +1,7 @@
 #include "desktop/timeline/TimelineRuler.h"
 
-#include "desktop/timeline/TimelineAddTrackMenu.h"
-
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/TimelineAddTrackMenu.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/realtime/SongTimelineGrid.h"
 #include "sequencer/realtime/TimeSignature.h"
