@@ -89,15 +89,26 @@ bool InProcessGuiTest::focusWindow(juce::Component& window)
     });
 }
 
+XServerInput InProcessGuiTest::inputOn(const juce::Component& component)
+{
+    return { displayName(), [&component] { return component.localPointToGlobal(juce::Point<int>()); }, pumpUntil };
+}
+
+XServerInput InProcessGuiTest::screenInput()
+{
+    return { displayName(), [] { return juce::Point<int>(); }, pumpUntil };
+}
+
 bool InProcessGuiTest::xdotool(const std::vector<std::string>& arguments)
 {
-    return runXdotool(displayName(), arguments) == 0;
+    return screenInput().xdotool(arguments);
 }
 
 bool InProcessGuiTest::passPointerOver(juce::Point<int> screenPoint)
 {
+    const auto input = screenInput();
     for (const int offset : { 0, 1 })
-        if (!xdotool({ "mousemove", std::to_string(screenPoint.x + offset), std::to_string(screenPoint.y) }))
+        if (!input.moveTo(screenPoint + juce::Point<int>(offset, 0)))
             return false;
     pumpPendingMessages();
     return true;

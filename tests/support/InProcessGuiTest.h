@@ -5,6 +5,7 @@
 // such suite of the binary shares; it starts on first use and ends with the
 // process.
 #include "tests/support/TestProcesses.h"
+#include "tests/support/XServerInput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,7 +40,11 @@ public:
     // the framework moves its own focus only inside a focused window.
     static bool focusWindow(juce::Component& window);
 
-    // Real input through the X server's test extension ("mousemove", "40", "50", "click", "1").
+    // Real input through the X server's test extension at points in the component's own
+    // coordinates, or the screen's; its waits run the message loop.
+    static XServerInput inputOn(const juce::Component& component);
+    static XServerInput screenInput();
+    // Any other xdotool command on the display ("keyup", "shift").
     static bool xdotool(const std::vector<std::string>& arguments);
     // Moves the real pointer across a screen point of one of the framework's windows and
     // handles the events: the framework learns of held keys (Shift) only from events that

@@ -5,7 +5,6 @@
 // note, the velocity toggle shows the lane and a stem drag sets its velocity; View > History
 // lists both steps, Escape brings the lower workspace back, and the save holds the note.
 #include "tests/desktop/ApplicationHistoryModal.h"
-#include "tests/desktop/ApplicationPointer.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
@@ -68,7 +67,7 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
     const auto lower = metrics.lowerPane + origin;
     const int canvasLeft = body.getX() + metrics.trackList.getWidth();
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
-    const ApplicationPointer pointer(app.connection(), app.displayName(), app.mainWindow());
+    const auto& pointer = app.input();
     const auto at = [](const juce::Image& shot, juce::Point<int> p) { return shot.getPixelAt(p.x, p.y); };
 
     // The ruler's "+" and its third row, "ADD MIDI TRACK": a row appears under the 42 px band.
@@ -110,7 +109,7 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
     const auto emptyRow = at(app.capture(), clipProbe);
     // The pointer's events reach the window in order: the tool is chosen before the drag.
     ASSERT_TRUE(tool(381));
-    ASSERT_TRUE(pointer.drag({ xOfTick(0) + 2, rowY }, { xOfTick(384), rowY }, 8));
+    ASSERT_TRUE(pointer.drag({ xOfTick(0) + 2, rowY }, { xOfTick(384), rowY }, 8, 0ms));
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), clipProbe), emptyRow, 4); }, 30s))
         << "no clip drawn over bar 1";
 
@@ -131,7 +130,7 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
                && coloursNear(at(shot, { editorToolbar.getX() + 4, editorToolbar.getBottom() + 2 }), background, 2);
     };
     ASSERT_FALSE(editorShown(lowerBefore)) << "the lower workspace already looks like the editor";
-    ASSERT_TRUE(pointer.moveTo(clipProbe) && pointer.xdotool({ "click", "--repeat", "2", "--delay", "90", "1" }));
+    ASSERT_TRUE(pointer.doubleClick(clipProbe));
     ASSERT_TRUE(waitUntil([&] { return editorShown(app.capture()); }, 30s)) << "the MIDI clip editor did not open";
     auto shot = app.screenshot("midi-clip-editor-open.png");
 
@@ -172,7 +171,7 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
         << "no stem at " << stemX << ", " << yFor(100);
     ASSERT_TRUE(coloursNear(at(app.capture(), { lane.getCentreX(), lane.getY() - 4 }), background, 2))
         << "no gap above the lane";
-    ASSERT_TRUE(pointer.drag({ stemX, yFor(100) }, { stemX, yFor(40) }, 6));
+    ASSERT_TRUE(pointer.drag({ stemX, yFor(100) }, { stemX, yFor(40) }, 6, 0ms));
     ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), { stemX, yFor(40) }), accent, 40)
                                        && !coloursNear(at(app.capture(), { stemX, yFor(70) }), accent, 60); },
                           30s))

@@ -6,7 +6,6 @@
 // beat 2 to its beat 3 with the real stretch, awaited until its pending veil goes. Ctrl+Z undoes
 // the bend and the save holds the other edits with the old asset; bent again and saved, the
 // second clip plays a new file in the package's assets.
-#include "tests/desktop/ApplicationPointer.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
@@ -142,7 +141,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     const int audioY = audioTop + 22;
     const int instrumentY = audioTop + 44 + 22;
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
-    const ApplicationPointer pointer(app.connection(), app.displayName(), app.mainWindow());
+    const auto& pointer = app.input();
     const auto key = [&](const char* keys) {
         return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
     };
@@ -167,18 +166,18 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     const auto veilProbe = juce::Point<int>(xOfTick(2000), audioY + 13);
 
     // Gain 10 px up, the fade-in corner 22 px right (96 ticks), the end edge one bar left.
-    ASSERT_TRUE(pointer.drag({ xOfTick(300), clipTop + 2 }, { xOfTick(300), clipTop - 8 }, 6));
+    ASSERT_TRUE(pointer.drag({ xOfTick(300), clipTop + 2 }, { xOfTick(300), clipTop - 8 }, 6, 0ms));
     pause();
-    ASSERT_TRUE(pointer.drag({ xOfTick(0) + 1, clipTop + 1 }, { xOfTick(0) + 23, clipTop + 1 }, 6));
+    ASSERT_TRUE(pointer.drag({ xOfTick(0) + 1, clipTop + 1 }, { xOfTick(0) + 23, clipTop + 1 }, 6, 0ms));
     pause();
-    ASSERT_TRUE(pointer.drag({ xOfTick(768) - 1, audioY + 6 }, { xOfTick(768) - 89, audioY + 6 }, 8));
+    ASSERT_TRUE(pointer.drag({ xOfTick(768) - 1, audioY + 6 }, { xOfTick(768) - 89, audioY + 6 }, 8, 0ms));
     ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 600); }, 30s)) << "the first clip was not shortened";
     app.screenshot("clip-handles-gain-fade-resize.png");
 
     // DRAW over bar 3 of the instrument row.
     ASSERT_TRUE(tool(381));
     pause();
-    ASSERT_TRUE(pointer.drag({ xOfTick(768) + 2, instrumentY }, { xOfTick(1152), instrumentY }, 8));
+    ASSERT_TRUE(pointer.drag({ xOfTick(768) + 2, instrumentY }, { xOfTick(1152), instrumentY }, 8, 0ms));
     pause();
     app.screenshot("clip-handles-drawn.png");
 
@@ -190,14 +189,14 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
         const auto unveiled = app.capture().getPixelAt(veilProbe.x, veilProbe.y);
         ASSERT_TRUE(tool(317));
         pause();
-        ASSERT_TRUE(pointer.moveTo({ xOfTick(1632), audioY + 6 }) && pointer.xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(pointer.pressAt({ xOfTick(1632), audioY + 6 }));
         ASSERT_TRUE(pointer.moveTo({ xOfTick(1680), audioY + 6 }) && pointer.moveTo({ xOfTick(1728), audioY + 6 }));
         if (look)
         {
             waitUntil([] { return false; }, 700ms);
             app.screenshot("clip-handles-bend-dragging.png");
         }
-        ASSERT_TRUE(pointer.xdotool({ "mouseup", "1" }));
+        ASSERT_TRUE(pointer.release());
         // The bent clip ends 96 ticks later (bar 7 and a quarter) once drawn at its new range.
         ASSERT_TRUE(waitUntil([&] { return clipShownAt(app.capture(), 2360); }, 30s)) << "no bend preview";
         // The veil over the pending clip; a job quicker than the screenshots may never show it.

@@ -7,7 +7,6 @@
 // Delete removes the pattern instance. HISTORY lists the four steps; undone and saved, the
 // package holds the original clips; done again and saved, the edited ones.
 #include "tests/desktop/ApplicationHistoryModal.h"
-#include "tests/desktop/ApplicationPointer.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
@@ -119,7 +118,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
     const int groupY = body.getY() + 42 + 16;
     const int audioY = body.getY() + 42 + 32 + 22;
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
-    const ApplicationPointer pointer(app.connection(), app.displayName(), app.mainWindow());
+    const auto& pointer = app.input();
     const auto key = [&](const char* keys) {
         return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
     };
@@ -142,7 +141,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         // A drag on empty canvas (below the rows) shows the select box while the button is held.
         const juce::Point<int> boxFrom(xOfTick(4 * 384), audioY + 60);
         const juce::Point<int> boxTo = boxFrom + juce::Point<int>(150, 60);
-        ASSERT_TRUE(pointer.moveTo(boxFrom) && pointer.xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(pointer.pressAt(boxFrom));
         ASSERT_TRUE(pointer.moveTo(boxFrom + juce::Point<int>(60, 30)) && pointer.moveTo(boxTo));
         if (look)
         {
@@ -157,11 +156,11 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
             EXPECT_TRUE(shown) << "no select box: inside " << shot.getPixelAt(boxFrom.x + 70, boxFrom.y + 40).toDisplayString(false)
                                << ", edge " << shot.getPixelAt(boxFrom.x + 70, boxFrom.y).toDisplayString(false);
         }
-        ASSERT_TRUE(pointer.xdotool({ "mouseup", "1" }));
+        ASSERT_TRUE(pointer.release());
         pause();
 
         // The audio clip dragged 88 px right: one bar.
-        ASSERT_TRUE(pointer.drag({ xOfTick(192), audioY }, { xOfTick(192) + 88, audioY }, 8));
+        ASSERT_TRUE(pointer.drag({ xOfTick(192), audioY }, { xOfTick(192) + 88, audioY }, 8, 0ms));
         ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 0) && clipShownAt(app.capture(), 384); }, 30s))
             << "the clip did not move to bar 2";
         if (look)
@@ -189,7 +188,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
             EXPECT_TRUE(shown) << "no cut line at " << cutX << ": " << shot.getPixelAt(cutX, lineY).toDisplayString(false)
                                << " beside " << shot.getPixelAt(cutX + 6, lineY).toDisplayString(false);
         }
-        ASSERT_TRUE(pointer.xdotool({ "click", "1" }));
+        ASSERT_TRUE(pointer.clickHere());
         pause();
         ASSERT_TRUE(app.click(selectTool));
         pause();
