@@ -114,8 +114,7 @@ TEST(ApplicationDeviceRecoveryEndToEndTest, AfterTheSoundServerIsKilledAndBackTh
     bool reachedSecondClip = false;
     for (int attempt = 0; attempt < 3 && !reachedSecondClip; ++attempt)
     {
-        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-        ASSERT_TRUE(app.xdotool({ "key", "space" }));
+        ASSERT_TRUE(app.pressInMainWindow("space"));
         reachedSecondClip = waitUntil([&] { return std::abs(heardPitch(*probe) - 220.0) < 25.0; }, 60s);
     }
     ASSERT_TRUE(reachedSecondClip) << "the song never reached its 220 Hz clip";

@@ -300,8 +300,7 @@ TEST_F(ApplicationHeaderEndToEndTest, HistoryListsTheTempoStepAndCtrlZUndoesOneS
     ASSERT_TRUE(openHistory([](const ApplicationHistoryModal::Lines& lines) { return lines.size() == 2; }))
         << "the second step is not listed";
     ASSERT_TRUE(closeHistory());
-    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
-    ASSERT_TRUE(app.input().key("ctrl+z"));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(tempoDisplayBecomes(showing121));
     ASSERT_TRUE(openHistory(firstRowOnly)) << "Ctrl+Z undid more than one step";
     saveTestArtifact(shot, "history-after-ctrl-z.png");

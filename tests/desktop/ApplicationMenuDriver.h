@@ -72,6 +72,19 @@ public:
         return clickUntilNoMenu(60s);
     }
 
+    // Opens the bar's `word`-th menu once `rowsShown` holds for its rows and chooses row `row`.
+    bool chooseFromMenu(size_t word, const std::function<bool(size_t)>& rowsShown, size_t row) const
+    {
+        const auto [menu, rows] = openMenu(word, rowsShown);
+        return rows.size() > row && choose(menu, rows[row]);
+    }
+
+    // Edit > Undo: the first row of the second menu.
+    bool undoFromEditMenu() const
+    {
+        return chooseFromMenu(1, [](size_t rows) { return rows >= 10; }, 0);
+    }
+
     // File > Load Recent, then the project in the list's row `index`: pointing at the row opens
     // the list to its right, its first row level with the pointed one (kept under the artifact
     // name when one is given); the pointer crosses over to it and clicks until every menu is gone.

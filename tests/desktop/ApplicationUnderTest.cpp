@@ -2,6 +2,7 @@
 #include "tests/support/BuildPaths.h"
 
 #include "DesktopTestProcesses.h"
+#include "tests/support/ImageComparison.h"
 
 #include "project/ProjectDocument.h"
 #include "project/ProjectLibraryService.h"
@@ -247,12 +248,27 @@ juce::Image ApplicationUnderTest::screenshot(const juce::String& artifactName) c
     return shot;
 }
 
+bool ApplicationUnderTest::clickAndWaitForChange(juce::Point<int> at, juce::Rectangle<int> area, int button) const
+{
+    const auto before = capture().getClippedImage(area).createCopy();
+    return click(at, button) && waitUntil([&] { return !sameImage(capture().getClippedImage(area), before); }, 30s);
+}
+
 bool ApplicationUnderTest::saveWithCtrlS(const std::function<bool()>& done) const
 {
-    if (!windowInput.focusWindow(window) || !windowInput.key("ctrl+s"))
+    if (!pressInMainWindow("ctrl+s"))
         return false;
     waitUntil(done, 5s);
     return pressReturnUntil(done);
+}
+
+bool ApplicationUnderTest::saveInPlace(const juce::File& package) const
+{
+    const auto before = saveMark(package);
+    return pressInMainWindow("ctrl+s") && waitUntil([&] {
+        const auto now = saveMark(package);
+        return now != 0 && now != before;
+    }, 30s);
 }
 
 bool ApplicationUnderTest::saveFromFileMenu(const std::function<bool()>& done) const

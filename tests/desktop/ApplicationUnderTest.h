@@ -101,6 +101,16 @@ public:
     // Ctrl+S in the main window, then Return (accepting the name a first save offers) until
     // `done` holds; whether it did.
     bool saveWithCtrlS(const std::function<bool()>& done) const;
+    // Ctrl+S on a project saved before, which saves in place without asking; whether the
+    // package was saved again.
+    bool saveInPlace(const juce::File& package) const;
+    // What tells one save of a package from the next: its project.json's file id, new with every
+    // save, which replaces the whole folder (file times here count whole seconds); 0 while the
+    // folder is being replaced.
+    static juce::uint64 saveMark(const juce::File& package)
+    {
+        return package.getChildFile("project.json").getFileIdentifier();
+    }
     // File > Save, then Return (for the name a first save asks for) until `done` holds; whether
     // it did.
     bool saveFromFileMenu(const std::function<bool()>& done) const;
@@ -130,6 +140,14 @@ public:
     bool xdotool(const std::vector<std::string>& arguments) const { return windowInput.xdotool(arguments); }
     bool moveTo(juce::Point<int> inWindow) const { return windowInput.moveTo(inWindow); }
     bool click(juce::Point<int> inWindow, int button = 1) const { return windowInput.click(inWindow, button); }
+    // Gives the main window the keyboard focus and presses the keys ("ctrl+z").
+    bool pressInMainWindow(const std::string& keys) const
+    {
+        return windowInput.focusWindow(window) && windowInput.key(keys);
+    }
+    // Clicks and waits until `area` of the window looks different from before the click: the
+    // application has answered it. Whether it did.
+    bool clickAndWaitForChange(juce::Point<int> at, juce::Rectangle<int> area, int button = 1) const;
     // Clicks and, while `done` does not hold, clicks again: a loaded machine may miss a click.
     bool clickUntil(juce::Point<int> inWindow, const std::function<bool()>& done) const
     {

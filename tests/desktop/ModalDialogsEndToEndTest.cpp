@@ -288,8 +288,7 @@ TEST_F(ModalDialogsEndToEndTest, TheCrashCardFollowsAKillAndReturnClosesIt)
         << clipboardText(app.displayName()) << " is not " << killedId;
     app.screenshot("crash-card-id-copied.png");
 
-    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
-    ASSERT_TRUE(app.input().key("Return"));
+    ASSERT_TRUE(app.pressInMainWindow("Return"));
     ASSERT_TRUE(waitUntil([&] { return headerShows(); }, 60s)) << "Return did not close the card";
     app.screenshot("crash-card-closed.png");
     EXPECT_TRUE(app.interrupt(60s).has_value());

@@ -262,9 +262,7 @@ TEST_F(PadsChannelStripEndToEndTest, TheGroupFaderDragsTypesSavesAndOpensItsAuto
     // The whole drag is one undo step: Edit > Undo puts the cap back at 0 dB. (The HISTORY
     // dialog is still a placeholder that paints nothing; the step's name is checked in process.)
     const auto menus = app->menuBar();
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t rows) { return rows >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto c = capCentreY(app->capture());

@@ -145,14 +145,14 @@ TEST_F(PluginEditorUndoControllerTest, AMouseDragOnThePluginsGainSliderIsAStep)
     const int startX = area.getX() + area.getWidth() / 2;
     ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(startX), text(y) }));
     InProcessGuiTest::pumpPendingMessages();
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().press());
     for (int step = 1; step <= 10; ++step)
     {
         InProcessGuiTest::pumpPendingMessages();
         ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(startX + 15 * step), text(y) }));
     }
     InProcessGuiTest::pumpPendingMessages();
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().release());
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return gainParameter().getValue() > 0.55f; }, std::chrono::seconds(20)))
         << gainParameter().getValue();
     InProcessGuiTest::pumpPendingMessages();
@@ -201,7 +201,7 @@ TEST_F(PluginEditorUndoControllerTest, OnlyAShiftHeldAudioDragHoldsTheUnpinnedWi
     {
         ~ShiftReleased()
         {
-            InProcessGuiTest::xdotool({ "keyup", "shift" });
+            InProcessGuiTest::screenInput().keyUp("shift");
             // Only a key event in one of its windows would update that record.
             juce::ModifierKeys::currentModifiers =
                 juce::ModifierKeys::currentModifiers.withoutFlags(juce::ModifierKeys::shiftModifier);

@@ -181,12 +181,12 @@ TEST_F(PluginEditorWindowTest, DraggingTheHeaderMovesTheWindow)
     const auto text = [](int value) { return std::to_string(value); };
     ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x), text(start.y) }));
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseOver(); }));
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().press());
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseButtonDown(); }));
     ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x + 50), text(start.y + 40) }));
     EXPECT_TRUE(InProcessGuiTest::pumpUntil(
         [&] { return window->getBounds() == juce::Rectangle<int>(150, 140, 700, 500); }));
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().release());
     EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return ! content.isMouseButtonDown(); }));
 }
 

@@ -211,7 +211,7 @@ TEST(SilentFailuresEndToEndTest, PackagesThatCannotBeLoadedAreMarkedInLoadRecent
     EXPECT_GT(textWidth(rows[1]), textWidth(rows[0]) + 60) << "BRAVO is not marked";
     ASSERT_TRUE(waitUntil(
         [&] {
-            app.xdotool({ "key", "Escape" });
+            app.input().key("Escape");
             return waitUntil([&] { return app.connection().findViewableWindow("menu") == 0; }, 2s);
         },
         30s))

@@ -47,7 +47,7 @@ public:
     // The last capture when it never did within `limit`.
     juce::Image settledCapture(Window window, juce::Rectangle<int> area = {},
                                std::chrono::milliseconds apart = std::chrono::milliseconds(50),
-                               std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+                               std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // What the window manager's close button would send.
     void sendDeleteWindow(Window window) const;
 

@@ -54,12 +54,12 @@ bool XServerInput::doubleClick(juce::Point<int> at) const
     return moveTo(at) && clickRepeatedly(2, std::chrono::milliseconds(80));
 }
 
-bool XServerInput::clickUntil(juce::Point<int> at, const std::function<bool()>& done,
+bool XServerInput::clickUntil(juce::Point<int> at, const std::function<bool()>& done, int button,
                               std::chrono::milliseconds eachWait, int attempts) const
 {
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
-        if (!click(at))
+        if (!click(at, button))
             return false;
         if (wait(done, eachWait))
             return true;

@@ -50,7 +50,7 @@ public:
     bool doubleClick(juce::Point<int> at) const;
     // Clicks and, while `done` does not hold within `eachWait`, clicks again: a loaded machine
     // may miss a click.
-    bool clickUntil(juce::Point<int> at, const std::function<bool()>& done,
+    bool clickUntil(juce::Point<int> at, const std::function<bool()>& done, int button = 1,
                     std::chrono::milliseconds eachWait = std::chrono::seconds(20), int attempts = 4) const;
 
     // The button goes down (up) where the pointer is.
@@ -70,8 +70,8 @@ public:
     bool key(const std::string& keys) const;
     bool keyDown(const std::string& keys) const;
     bool keyUp(const std::string& keys) const;
-    // Types the text a character every `delay`.
-    bool type(const std::string& text, std::chrono::milliseconds delay = std::chrono::milliseconds(30)) const;
+    // Types the text a character every `delay` (xdotool's own pace by default).
+    bool type(const std::string& text, std::chrono::milliseconds delay = std::chrono::milliseconds(12)) const;
     // Gives the X window the keyboard focus and waits until it has it.
     bool focusWindow(Window window) const;
 

@@ -193,14 +193,14 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     // "kick" leaves one audio row; dragged onto pad 5 it becomes its sample.
     ASSERT_TRUE(app.click(layout.searchBox.getCentre()));
     pauseBetweenGestures(300ms);
-    ASSERT_TRUE(app.xdotool({ "type", "--delay", "80", "kick" }));
+    ASSERT_TRUE(app.input().type("kick", 80ms));
     ASSERT_TRUE(waitUntil([&] { return listShows(2); }, 30s)) << "the search left more than the kick";
     app.screenshot("browser-search-kick.png");
     const auto cell5Before = app.capture().getClippedImage(cells[4]).createCopy();
     ASSERT_TRUE(dragAndDrop(row(1).getCentre(), cells[4].getCentre(), [&] {
         return !sameImage(app.capture().getClippedImage(cells[4]), cell5Before);
     })) << "pad 5 never showed the hovering file";
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
         return saved.padHoldsSampleInPackage("pad-track-1-5");
     })) << "pad 5 did not take the kick";
@@ -220,7 +220,7 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     ASSERT_TRUE(waitUntil([&] { return !near(app.capture().getPixelAt(listX, canvasTop + 10), listBefore, 2); }, 30s))
         << "no new track row";
     app.screenshot("browser-snare-on-timeline.png");
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
         return saved.model.audioTracks().size() == 1 && saved.audioClipCount == 1 && saved.wavFilesInPackage() == 2;
     })) << "the saved project has no audio track with the snare, or not both files copied in";
@@ -246,7 +246,7 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     ASSERT_TRUE(opened) << "View > History does not list the instrument's step";
     ASSERT_TRUE(history.close());
 
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(saveUntil([](const SavedBrowserDrops& saved) {
         return saved.padInstrumentNote("pad-track-1-3", "Test Synth") == std::optional<int> { 60 };
     })) << "pad 3 does not hold Test Synth";

@@ -50,7 +50,7 @@ inline bool dragAndDropWhenHovering(const ApplicationUnderTest& app, juce::Point
         if (!app.moveTo(from))
             return false;
         pause(200ms);
-        app.xdotool({ "mousedown", "1" });
+        app.input().press();
         for (int step = 1; step <= 4; ++step)
         {
             pause(60ms * (attempt + 1));
@@ -72,7 +72,7 @@ inline bool dragAndDropWhenHovering(const ApplicationUnderTest& app, juce::Point
             },
             20s);
         pause(300ms);
-        app.xdotool({ "mouseup", "1" });
+        app.input().release();
         if (arrived)
             return true;
         pause(1000ms);

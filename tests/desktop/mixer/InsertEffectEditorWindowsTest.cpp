@@ -102,14 +102,14 @@ TEST_F(InsertEffectEditorWindowsTest, TheHeaderBandDragsTheWindow)
         const auto start = content.localPointToGlobal(juce::Point<int>(250, each.pressY));
         ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x), text(start.y) }));
         ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseOver(); }));
-        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(InProcessGuiTest::screenInput().press());
         ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return content.isMouseButtonDown(); }));
         ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", text(start.x + 50), text(start.y + 40) }));
         if (each.moves)
         {
             EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return window->getPosition() == juce::Point<int>(150, 140); }));
         }
-        ASSERT_TRUE(InProcessGuiTest::xdotool({ "mouseup", "1" }));
+        ASSERT_TRUE(InProcessGuiTest::screenInput().release());
         EXPECT_TRUE(InProcessGuiTest::pumpUntil([&] { return ! content.isMouseButtonDown(); }));
         InProcessGuiTest::pumpPendingMessages();
         EXPECT_EQ(window->getPosition(), each.moves ? juce::Point<int>(150, 140) : juce::Point<int>(100, 100));

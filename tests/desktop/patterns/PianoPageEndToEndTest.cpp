@@ -163,9 +163,7 @@ TEST_F(PianoPageEndToEndTest, ANoteIsDrawnItsVelocityDraggedSavedAndUndone)
     ASSERT_TRUE(dragFromTo({ stemX, yFor(70) }, { stemX, yFor(100) }));
     ASSERT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), { stemX, yFor(90) }), accent, 40); }, 30s))
         << "the stem did not go up to 100";
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(at(app.capture(), { stemX, yFor(90) }), accent, 60); }, 30s))
         << "the undo did not bring the stem down";
     const int first = velocityAt(yFor(70));

@@ -154,14 +154,14 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
     const auto cardEdgeBox = juce::Rectangle<int> { card.getX() - 1, card.getCentreY() - 2, 3, 5 };
     ASSERT_GT(nearest(app.capture(), cardEdgeBox, groupA), 100) << "lane A is empty at bar 3 before the drop";
     ASSERT_TRUE(app.moveTo(poolCard.getCentre()));
-    ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
+    ASSERT_TRUE(app.input().press());
     const auto target = geometry.onLane(0, 0.55);
     for (int step = 1; step <= 8; ++step)
     {
         ASSERT_TRUE(app.moveTo(poolCard.getCentre() + (target - poolCard.getCentre()) * step / 8));
         std::this_thread::sleep_for(30ms);
     }
-    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(app.input().release());
 
     const auto package = app.home().getChildFile("Documents/Nolk Studio Projects/NEW PROJECT.nolkstudio");
     std::optional<SavedSequence> saved;
@@ -193,7 +193,7 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
 
     // PLAY: the line moves across the lanes.
     EXPECT_TRUE(playheadColumns(shot, 3).empty()) << "no line before playing";
-    ASSERT_TRUE(app.xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
     std::set<int> first;
     ASSERT_TRUE(waitUntil([&] {
         first = playheadColumns(app.capture(), 3);
@@ -213,7 +213,7 @@ TEST_F(SequencePageEndToEndTest, APoolCardIsPlacedSavedRemovedAndPlayed)
     for (int lane = 0; lane < 8; ++lane)
         EXPECT_FALSE(playheadColumns(moving, lane).empty()) << "the line crosses lane " << lane;
     EXPECT_LE(later.size(), 3u) << "a 2 px line";
-    ASSERT_TRUE(app.xdotool({ "key", "space" }));
+    ASSERT_TRUE(app.input().key("space"));
 }
 
 } // namespace

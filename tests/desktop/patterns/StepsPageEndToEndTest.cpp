@@ -142,9 +142,7 @@ TEST_F(StepsPageEndToEndTest, StepsAreSetMovedSavedAndUndone)
                           30s))
         << "the step on column 13 did not light";
     ASSERT_NO_FATAL_FAILURE(moveStep(destination, geometry.cell(0, 9).getCentre()));
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     ASSERT_TRUE(save([&] {
         auto ticks = savedEventTicks(package, "PATTERN 1");
         if (ticks)

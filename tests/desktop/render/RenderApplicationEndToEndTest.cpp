@@ -278,14 +278,14 @@ protected:
     // until the field shows it changed.
     void typeName(const RenderDialogControls& controls, const juce::String& name)
     {
-        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+        ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
         const auto unfocused = app.capture();
         ASSERT_TRUE(app.click(controls.name.getCentre()));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(unfocused, app.capture(), controls.name) > 10; }, 60s))
             << "the name field took no focus";
         const auto focused = settledCapture(controls.name);
-        ASSERT_TRUE(app.xdotool({ "key", "ctrl+a" }));
-        ASSERT_TRUE(app.xdotool({ "type", "--delay", "30", name.toStdString() }));
+        ASSERT_TRUE(app.input().key("ctrl+a"));
+        ASSERT_TRUE(app.input().type(name.toStdString(), 30ms));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(focused, app.capture(), controls.name) > 100; }, 60s))
             << "the name field did not change";
     }
@@ -299,7 +299,7 @@ protected:
         const auto bounds = x.windowBounds(chooser);
         const Box field(40, bounds.getHeight() - 74, bounds.getWidth() - 60, 24);
         const auto unfocused = x.capture(chooser);
-        EXPECT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(chooser) }));
+        EXPECT_TRUE(app.input().focusWindow(chooser));
         const auto onScreen = bounds.getPosition() + field.getCentre();
         EXPECT_TRUE(app.xdotool({ "mousemove", std::to_string(onScreen.x), std::to_string(onScreen.y), "click", "1" }));
         EXPECT_TRUE(waitUntil([&] { return changedPixels(unfocused, x.capture(chooser), field) > 10; }, 60s))
@@ -324,12 +324,12 @@ protected:
         saveTestArtifact(x.capture(chooser), "render-app-destination-chooser.png");
         const auto field = focusChooserNameField(chooser);
         const auto empty = x.capture(chooser);
-        ASSERT_TRUE(app.xdotool({ "type", "--delay", "20", folder.getFullPathName().toStdString() }));
+        ASSERT_TRUE(app.input().type(folder.getFullPathName().toStdString(), 20ms));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(empty, x.capture(chooser), field) > 200; }, 60s))
             << "the path was not typed";
         const Box pathBox(20, 50, bounds.getWidth() - 100, 24);
         const auto typed = settledCapture(chooser, field);
-        ASSERT_TRUE(app.xdotool({ "key", "Return" }));
+        ASSERT_TRUE(app.input().key("Return"));
         ASSERT_TRUE(waitUntil([&] { return changedPixels(typed, x.capture(chooser), pathBox) > 50; }, 60s))
             << "Return did not go into the folder";
         saveTestArtifact(x.capture(chooser), "render-app-destination-typed.png");
@@ -502,7 +502,7 @@ TEST_F(RenderApplicationEndToEndTest, RenderDialogWritesTheBeatAsWavMp3AndStemsA
     ASSERT_TRUE(waitUntil(
         [&] {
             if (x.findViewableWindow("Export Nolk Studio project") != 0)
-                app.xdotool({ "key", "Return" });
+                app.input().key("Return");
             return waitUntil([&] { return x.findViewableWindow("Export Nolk Studio project") == 0; }, 2s);
         },
         60s))

@@ -7,6 +7,7 @@
 // the stand-in was asked to delete the upload, and no download folder is left anywhere.
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SettingsDialogOnScreen.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/SeedingSession.h"
@@ -33,8 +34,6 @@ using nolk::audio::test::FakeLalalServer;
 using nolk::audio::test::ScriptedAnswer;
 
 constexpr const char* typedKey = "e2e-key-5150";
-constexpr juce::uint32 settingsPanelColour = 0xFF10161Au;
-constexpr juce::uint32 selectedTabColour = 0xFF22D3C5u;
 
 struct StemsSong
 {
@@ -145,33 +144,14 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     const auto content = app.content();
     const Box local(0, 0, content.getWidth(), content.getHeight());
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
 
     // --- STEMS page: a typed key, SAVE KEY, MINUTES LEFT -------------------------------------------
-    const auto header = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false).header;
-    const juce::Point<int> gear = content.getPosition() + juce::Point<int>(header.getRight() - 40, header.getCentreY());
-    const auto panel = nolk::ui::calculateDesktopAppLayoutMetrics(local).modalBounds + content.getPosition();
-    const auto inner = panel.reduced(16);
-    const Box selector(inner.getX(), inner.getY() + 50, inner.getWidth(), 32);
-    const auto pageArea = inner.withTrimmedTop(94);
-    const auto dialogShown = [&] {
-        return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == settingsPanelColour;
-    };
-    ASSERT_TRUE(app.click(gear) && waitUntil(dialogShown, 60s)) << "the settings button opened no panel";
-    // Eight equal tabs 8 px apart, the first few one pixel wider; STEMS is the third.
-    const int freeWidth = selector.getWidth() - 7 * 8;
-    int stemsTabX = selector.getX();
-    for (int i = 0; i < 2; ++i)
-        stemsTabX += freeWidth / 8 + (i < freeWidth % 8 ? 1 : 0) + 8;
-    const Box stemsTab(stemsTabX, selector.getY(), freeWidth / 8, selector.getHeight());
-    const auto stemsTabUnderlined = [&] {
-        const auto shot = app.capture();
-        int rows = 0;
-        for (int y = stemsTab.getBottom() - 6; y < stemsTab.getBottom(); ++y)
-            rows += shot.getPixelAt(stemsTab.getCentreX(), y).getARGB() == selectedTabColour ? 1 : 0;
-        return rows == 3;
-    };
+    const SettingsDialogOnScreen dialog(content);
+    const auto pageArea = dialog.pageArea;
+    const auto dialogShown = [&] { return dialog.shownIn(app.capture()); };
+    ASSERT_TRUE(dialog.open(app)) << "the settings button opened no panel";
     // The STEMS page: the key field, then four buttons in a row, then the status line.
     const juce::Point<int> keyField(pageArea.getX() + 100, pageArea.getY() + 90 + 19);
     const int buttonWidth = (pageArea.getWidth() - 24) / 4;
@@ -181,10 +161,11 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     const Box statusLine(pageArea.getX(), pageArea.getY() + 184, 728, 44);
     const auto secondary = role(Role::secondaryText);
     const auto accent = role(Role::accent);
-    ASSERT_TRUE(app.click(stemsTab.getCentre()));
-    ASSERT_TRUE(waitUntil(stemsTabUnderlined, 60s)) << "the STEMS tab";
+    // STEMS is the third tab.
+    ASSERT_TRUE(dialog.showPage(app, 2)) << "the STEMS tab";
+    ASSERT_TRUE(waitUntil([&] { return dialog.underlineRowsIn(app.capture(), 2) == 3; }, 60s)) << "the STEMS tab";
     ASSERT_TRUE(app.click(keyField));
-    ASSERT_TRUE(app.xdotool({ "type", "--delay", "40", typedKey }));
+    ASSERT_TRUE(app.input().type(typedKey, 40ms));
     ASSERT_TRUE(app.click(buttonArea(0).getCentre())) << "SAVE KEY";
     // CREATE ACCOUNT as it looks enabled; it is disabled while the check runs.
     const auto createAccountEnabled = app.capture().getClippedImage(buttonArea(3)).createCopy();
@@ -246,7 +227,7 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) // a click may go unanswered under load
     {
         const auto probe = clip + juce::Point<int>(8, 12);
-        ASSERT_TRUE(app.moveTo(clip) && app.xdotool({ "click", "3" }));
+        ASSERT_TRUE(app.moveTo(clip) && app.input().clickHere(3));
         if (!waitUntil([&] { return coloursNear(app.capture().getPixelAt(probe.x, probe.y), menuFill, 3); }, 20s))
             continue;
         ASSERT_TRUE(app.moveTo(stemsRow) && app.click(stemsRow));

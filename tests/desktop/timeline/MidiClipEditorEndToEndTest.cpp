@@ -205,9 +205,9 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
 
     // Escape closes the editor; the lower workspace is back as it was. A click on the editor's
     // margin first gives it the keyboard focus the modal took.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+    ASSERT_TRUE(app.input().focusWindow(app.mainWindow()));
     ASSERT_TRUE(app.click({ lower.getX() + 4, lower.getCentreY() }));
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     ASSERT_TRUE(waitUntil([&] { return !editorShown(app.capture()); }, 30s)) << "Escape did not close the editor";
     const juce::Point<int> lowerProbe { lower.getCentreX(), lower.getY() + 4 };
     EXPECT_TRUE(coloursNear(at(app.capture(), lowerProbe), at(lowerBefore, lowerProbe), 2));

@@ -123,7 +123,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
     ASSERT_TRUE(waitUntil([&] { return probe.blocksHeard() > 20; }, 30s)) << "the probe hears no blocks";
 
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
     const auto content = app.content();
     const juce::Rectangle<int> local(0, 0, content.getWidth(), content.getHeight());
@@ -172,7 +172,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
     for (int attempt = 0; attempt < 3 && !listened; ++attempt)
     {
         probe.resetPeak();
-        ASSERT_TRUE(app.moveTo(secondClip) && app.xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(app.moveTo(secondClip) && app.input().press());
         if (waitUntil([&] { return probe.peak() > 0.05f; }, 20s))
         {
             const auto from = probe.zeroCrossings();
@@ -182,13 +182,13 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
         }
         if (!listened)
         {
-            ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+            ASSERT_TRUE(app.input().release());
         }
     }
     ASSERT_TRUE(listened) << "holding LISTEN on the second clip played nothing";
     app.screenshot("song-commands-listen.png");
     EXPECT_NEAR(heardHz, 220.0, 25.0) << "the 220 Hz clip alone";
-    ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(app.input().release());
     const auto silent = [&] {
         probe.resetPeak();
         const auto blocks = probe.blocksHeard();

@@ -150,11 +150,11 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
     app.screenshot("song-page-loop-on.png");
     const auto dragEdge = [&](int fromX, int toX) {
         ASSERT_TRUE(app.moveTo({ fromX, rulerY }));
-        ASSERT_TRUE(app.xdotool({ "mousedown", "1" }));
+        ASSERT_TRUE(app.input().press());
         for (int step = 1; step <= 8; ++step)
             ASSERT_TRUE(app.moveTo({ fromX + (toX - fromX) * step / 8, rulerY }));
         std::this_thread::sleep_for(200ms);
-        ASSERT_TRUE(app.xdotool({ "mouseup", "1" }));
+        ASSERT_TRUE(app.input().release());
     };
     ASSERT_NO_FATAL_FAILURE(dragEdge(zoneLeft + 88, zoneLeft + 8 * 88));
     EXPECT_TRUE(waitUntil([&] { return loopHandleNear(app.capture(), zoneLeft + 8 * 88, rulerY).has_value(); }, 30s));
@@ -168,9 +168,7 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
     ASSERT_NO_FATAL_FAILURE(dragEdge(zoneLeft + 8 * 88, zoneLeft + 4 * 88));
     EXPECT_TRUE(waitUntil([&] { return loopHandleNear(app.capture(), zoneLeft + 4 * 88, rulerY).has_value(); }, 30s));
     const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    auto [editMenu, editRows] = menus.openMenu(1, [](size_t count) { return count >= 10; });
-    ASSERT_GE(editRows.size(), 10u);
-    ASSERT_TRUE(menus.choose(editMenu, editRows[0])) << "Undo";
+    ASSERT_TRUE(menus.undoFromEditMenu()) << "Undo";
     EXPECT_TRUE(waitUntil([&] { return loopHandleNear(app.capture(), zoneLeft + 8 * 88, rulerY).has_value(); }, 30s))
         << "the undo did not bring the loop end back to bar 9";
     app.screenshot("song-page-loop-undone.png");
@@ -200,7 +198,7 @@ TEST(SongPageEndToEndTest, ToolbarStripAndRulerDriveTheSongPage)
     for (int y = plus.getBottom() + 6; y < plus.getBottom() + 6 + 200; ++y)
         rows += textExtent(shot, { plus.getX() + 8, y, 140, 1 }) > 40 && textExtent(shot, { plus.getX() + 8, y - 1, 140, 1 }) <= 40 ? 1 : 0;
     EXPECT_EQ(rows, 3) << "text rows in the menu";
-    ASSERT_TRUE(app.xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(app.input().key("Escape"));
     EXPECT_TRUE(waitUntil([&] { return coloursNear(at(app.capture(), outline), trackListFillColour, 4); }, 30s))
         << "Escape did not close the menu";
     app.screenshot("song-page-menu-closed.png");

@@ -143,7 +143,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
     const auto& pointer = app.input();
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
     const auto pause = [] { waitUntil([] { return false; }, 700ms); };
     const auto tool = [&](int centreX) { return app.click({ toolbar.getX() + centreX, toolbar.getCentreY() }); };

@@ -152,7 +152,7 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     const int audioY = audioTop + 22;
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
     const auto pause = [] { waitUntil([] { return false; }, 500ms); };
     ASSERT_TRUE(waitUntil([&] {
@@ -165,7 +165,7 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     const auto rowCentre = [](juce::Point<int> click, int row) { return click + juce::Point<int>(40, 31 + 40 * row); };
     const auto openMenu = [&](juce::Point<int> click) {
         const auto probe = click + juce::Point<int>(8, 12);
-        if (!app.moveTo(click) || !app.xdotool({ "click", "3" }))
+        if (!app.moveTo(click) || !app.input().clickHere(3))
             return false;
         return waitUntil([&] { return coloursNear(app.capture().getPixelAt(probe.x, probe.y), menuFill, 3); }, 30s);
     };

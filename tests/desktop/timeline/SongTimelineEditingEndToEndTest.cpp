@@ -120,7 +120,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
     const auto xOfTick = [&](int tick) { return canvasLeft + tick * 88 / 384; };
     const auto& pointer = app.input();
     const auto key = [&](const char* keys) {
-        return app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }) && app.xdotool({ "key", keys });
+        return app.pressInMainWindow(keys);
     };
     const auto pause = [] { waitUntil([] { return false; }, 700ms); };
     const auto background = colour(Role::timelineBackground);

@@ -184,8 +184,7 @@ TEST(McpPadSourceEndToEndTest, AnAgentLoadsAudioAndAScannedInstrumentOntoPadsAsU
     };
 
     // Ctrl+Z empties A2 again.
-    ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+z" }));
+    ASSERT_TRUE(app.pressInMainWindow("ctrl+z"));
     EXPECT_TRUE(waitUntil([&] { return ! a2HasInstrument(); }, 60s)) << "Ctrl+Z left Test Synth on A2";
 
     // Edit > Redo puts it back.
