@@ -76,9 +76,9 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), cellA1Before); }, 60s))
         << "pad A1 never showed its sample";
-    // A moment for the last repaints after the load.
-    waitUntil([] { return false; }, 500ms);
-    auto shot = app.screenshot("pads-page-loaded.png");
+    // Once the last repaints after the load are done.
+    auto shot = app.settledCapture(layout.bounds);
+    saveTestArtifact(shot, "pads-page-loaded.png");
 
     // Tabs A..H, each with its letter; a 3 px accent bar under A only.
     const auto tabFill = role(Role::groupSelectorBackground);

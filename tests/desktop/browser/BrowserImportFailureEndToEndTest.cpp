@@ -79,16 +79,7 @@ TEST(BrowserImportFailureEndToEndTest, FilesThatAreNoAudioShowTheProblemCardWhen
         const auto shot = app.screenshot(index == 1 ? "browser-cut-wav-card.png" : "browser-text-wav-card.png");
         EXPECT_GT(countNear(shot, card, role(nolk::ui::ThemeColourRole::primaryText), 40), 60) << "the card's texts";
 
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                if (!cardShows())
-                    return true;
-                app.click(ok.getCentre());
-                pauseBetweenGestures(400ms);
-                return !cardShows();
-            },
-            30s))
-            << "OK left the card";
+        ASSERT_TRUE(app.clickUntil(ok.getCentre(), [&] { return !cardShows(); })) << "OK left the card";
     }
 }
 

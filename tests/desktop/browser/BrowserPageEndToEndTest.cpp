@@ -138,12 +138,13 @@ protected:
     // Saves with Ctrl+S until the package read back satisfies `holds`.
     bool saveUntil(const std::function<bool(const SavedBrowserDrops&)>& holds) const
     {
-        const auto projectFile = package.getChildFile("project.json");
         return waitUntil(
             [&] {
-                const auto before = projectFile.getLastModificationTime();
-                app.saveWithCtrlS([&] { return projectFile.getLastModificationTime() != before; });
-                pauseBetweenGestures(300ms);
+                const auto before = ApplicationUnderTest::saveMark(package);
+                app.saveWithCtrlS([&] {
+                    const auto mark = ApplicationUnderTest::saveMark(package);
+                    return mark != 0 && mark != before;
+                });
                 const auto saved = SavedBrowserDrops::read(package);
                 return saved && holds(*saved);
             },
@@ -191,8 +192,7 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
         << "the pad grid at the left";
 
     // "kick" leaves one audio row; dragged onto pad 5 it becomes its sample.
-    ASSERT_TRUE(app.click(layout.searchBox.getCentre()));
-    pauseBetweenGestures(300ms);
+    ASSERT_TRUE(app.clickAndWaitForChange(layout.searchBox.getCentre(), layout.searchBox)) << "the search box took no focus";
     ASSERT_TRUE(app.input().type("kick", 80ms));
     ASSERT_TRUE(waitUntil([&] { return listShows(2); }, 30s)) << "the search left more than the kick";
     app.screenshot("browser-search-kick.png");
@@ -207,10 +207,16 @@ TEST_F(BrowserPageEndToEndTest, SamplesAndAnInstrumentReachPadsAndTheSong)
     app.screenshot("browser-kick-on-pad-5.png");
 
     // Snare.wav below the timeline's last row: a new audio track.
+    // The search cleared (again, while the keys have not reached its box) until both files show.
     ASSERT_TRUE(app.click(layout.searchBox.getCentre()));
-    pauseBetweenGestures(300ms);
-    ASSERT_TRUE(app.xdotool({ "key", "ctrl+a", "BackSpace" }));
-    ASSERT_TRUE(waitUntil([&] { return listShows(3); }, 30s)) << "clearing the search did not list both files";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.input().key("ctrl+a");
+            app.input().key("BackSpace");
+            return waitUntil([&] { return listShows(3); }, 2s);
+        },
+        30s))
+        << "clearing the search did not list both files";
     const auto listX = timelineBody.getX() + 60;
     const auto listBefore = app.capture().getPixelAt(listX, canvasTop + 10);
     ASSERT_TRUE(dragAndDrop(row(2).getCentre(), { canvasLeft + 100, canvasTop + 60 }, [&] {

@@ -200,6 +200,7 @@ TEST(SongCommandsEndToEndTest, BounceGridStepsAndListenFromTheKeysAreSavedAndUnd
     // (A save empties the history, so the undone state is checked on screen before it.) The history
     // holds those three steps alone, so each key is pressed twice as often as needed: a press the
     // loaded machine loses costs nothing, and the surplus ones find an empty undo or redo list.
+    // Real time between the presses, as a hand leaves: a surplus press shows nothing to wait for.
     const auto pause = [] { juce::Thread::sleep(150); };
     for (int i = 0; i < 6; ++i)
     {

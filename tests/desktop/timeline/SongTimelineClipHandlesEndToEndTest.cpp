@@ -145,8 +145,13 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     const auto key = [&](const char* keys) {
         return app.pressInMainWindow(keys);
     };
-    const auto pause = [] { waitUntil([] { return false; }, 700ms); };
-    const auto tool = [&](int centreX) { return app.click({ toolbar.getX() + centreX, toolbar.getCentreY() }); };
+    // Until the timeline has painted what the last step changed.
+    const auto settle = [&] { app.settledCapture(body); };
+    // A tool of the toolbar, clicked until its button shows it chosen.
+    const auto tool = [&](int centreX) {
+        const juce::Point<int> button { toolbar.getX() + centreX, toolbar.getCentreY() };
+        return app.clickAndWaitForChange(button, { button.x - 12, toolbar.getY(), 24, toolbar.getHeight() });
+    };
     const auto clipShownAt = [&](const juce::Image& shot, int tick) {
         return !coloursNear(shot.getPixelAt(xOfTick(tick) + 3, audioY), background, 4);
     };
@@ -167,35 +172,29 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
 
     // Gain 10 px up, the fade-in corner 22 px right (96 ticks), the end edge one bar left.
     ASSERT_TRUE(pointer.drag({ xOfTick(300), clipTop + 2 }, { xOfTick(300), clipTop - 8 }, 6, 0ms));
-    pause();
+    settle();
     ASSERT_TRUE(pointer.drag({ xOfTick(0) + 1, clipTop + 1 }, { xOfTick(0) + 23, clipTop + 1 }, 6, 0ms));
-    pause();
+    settle();
     ASSERT_TRUE(pointer.drag({ xOfTick(768) - 1, audioY + 6 }, { xOfTick(768) - 89, audioY + 6 }, 8, 0ms));
     ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 600); }, 30s)) << "the first clip was not shortened";
     app.screenshot("clip-handles-gain-fade-resize.png");
 
     // DRAW over bar 3 of the instrument row.
-    ASSERT_TRUE(tool(381));
-    pause();
+    ASSERT_TRUE(tool(381)) << "DRAW";
     ASSERT_TRUE(pointer.drag({ xOfTick(768) + 2, instrumentY }, { xOfTick(1152), instrumentY }, 8, 0ms));
-    pause();
-    app.screenshot("clip-handles-drawn.png");
+    saveTestArtifact(app.settledCapture(body), "clip-handles-drawn.png");
 
     // BEND on the second clip from its beat 2 to its beat 3; the veil shows until the job ends.
     const auto bend = [&](bool look) {
         // The clip selected first, as the bend leaves it: how it looks without the pending veil.
         ASSERT_TRUE(app.click({ xOfTick(2100), audioY + 6 }));
-        pause();
-        const auto unveiled = app.capture().getPixelAt(veilProbe.x, veilProbe.y);
-        ASSERT_TRUE(tool(317));
-        pause();
+        const auto selected = app.settledCapture(body);
+        const auto unveiled = selected.getPixelAt(veilProbe.x, veilProbe.y);
+        ASSERT_TRUE(tool(317)) << "BEND";
         ASSERT_TRUE(pointer.pressAt({ xOfTick(1632), audioY + 6 }));
         ASSERT_TRUE(pointer.moveTo({ xOfTick(1680), audioY + 6 }) && pointer.moveTo({ xOfTick(1728), audioY + 6 }));
         if (look)
-        {
-            waitUntil([] { return false; }, 700ms);
-            app.screenshot("clip-handles-bend-dragging.png");
-        }
+            saveTestArtifact(app.settledCapture(body), "clip-handles-bend-dragging.png");
         ASSERT_TRUE(pointer.release());
         // The bent clip ends 96 ticks later (bar 7 and a quarter) once drawn at its new range.
         ASSERT_TRUE(waitUntil([&] { return clipShownAt(app.capture(), 2360); }, 30s)) << "no bend preview";
@@ -205,8 +204,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
         if (look && veilSeen)
             app.screenshot("clip-handles-bend-pending.png");
         ASSERT_TRUE(waitUntil([&] { return !veiled(); }, 60s)) << "the stretch never finished";
-        ASSERT_TRUE(tool(47));
-        pause();
+        ASSERT_TRUE(tool(47)) << "SELECT";
     };
     bend(true);
     if (HasFatalFailure())
@@ -215,7 +213,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
 
     // Ctrl+Z undoes the bend; saved, the other edits and the old asset.
     ASSERT_TRUE(app.click({ xOfTick(1200), audioY + 80 })); // the canvas takes the keys
-    pause();
+    settle();
     ASSERT_TRUE(key("ctrl+z"));
     ASSERT_TRUE(waitUntil([&] { return !clipShownAt(app.capture(), 2360); }, 30s)) << "the bend was not undone";
     const auto undoneAndEdited = [&] {

@@ -9,6 +9,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/ImageComparison.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -154,7 +155,8 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     const auto key = [&](const char* keys) {
         return app.pressInMainWindow(keys);
     };
-    const auto pause = [] { waitUntil([] { return false; }, 500ms); };
+    // Until the timeline has painted what the last step changed.
+    const auto settle = [&] { app.settledCapture(body); };
     ASSERT_TRUE(waitUntil([&] {
         const auto shot = app.capture();
         return !coloursNear(shot.getPixelAt(xOfTick(40), audioY), background, 4)
@@ -221,17 +223,17 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
         if (look)
             app.screenshot("clip-menu-audio-clip.png");
         ASSERT_TRUE(choose(firstClip, 5)) << "REVERSE";
-        pause();
+        settle();
         ASSERT_TRUE(openMenu(secondClip));
         ASSERT_TRUE(choose(secondClip, 2)) << "MUTE";
-        pause();
+        settle();
         extractMelody(look);
         if (HasFatalFailure())
             return;
-        pause();
+        settle();
         ASSERT_TRUE(openMenu(firstClip));
         ASSERT_TRUE(choose(firstClip, 7)) << "SEPARATE L/R";
-        pause();
+        settle();
         if (look)
             app.screenshot("clip-menu-done.png");
     };
@@ -248,11 +250,15 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(app.click({ xOfTick(1500), audioY + 90 })); // the canvas takes the keys
-    pause();
+    settle();
+    // Each undo changes the timeline; a step that shows too little to tell is waited for only
+    // as long as a slow repaint takes.
     for (int step = 0; step < 4; ++step)
     {
+        const auto before = app.capture().getClippedImage(body).createCopy();
         ASSERT_TRUE(key("ctrl+z"));
-        pause();
+        waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), before); }, 10s);
+        settle();
     }
     app.screenshot("clip-menu-undone.png");
     ASSERT_TRUE(app.saveWithCtrlS(original)) << "undone and saved: " << describeClipMenuEdits(savedClipMenuEdits(package));

@@ -10,6 +10,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/ImageComparison.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -32,6 +33,7 @@ namespace
 {
 using namespace std::chrono_literals;
 using namespace nolk::test;
+using Box = juce::Rectangle<int>;
 using Role = nolk::ui::ThemeColourRole;
 
 struct EditingSong
@@ -122,7 +124,10 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
     const auto key = [&](const char* keys) {
         return app.pressInMainWindow(keys);
     };
-    const auto pause = [] { waitUntil([] { return false; }, 700ms); };
+    // A tool button of the toolbar, as an area that changes when the tool is chosen.
+    const auto toolButton = [&](juce::Point<int> centre) { return Box(centre.x - 12, toolbar.getY(), 24, toolbar.getHeight()); };
+    // Around a point of the canvas, where a click's selection shows.
+    const auto around = [](juce::Point<int> at) { return Box(at.x - 16, at.y - 10, 32, 20); };
     const auto background = colour(Role::timelineBackground);
     const auto clipShownAt = [&](const juce::Image& shot, int tick) {
         return !coloursNear(shot.getPixelAt(xOfTick(tick) + 3, audioY), background, 4);
@@ -157,7 +162,9 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
                                << ", edge " << shot.getPixelAt(boxFrom.x + 70, boxFrom.y).toDisplayString(false);
         }
         ASSERT_TRUE(pointer.release());
-        pause();
+        ASSERT_TRUE(waitUntil([&] {
+            return !coloursNear(app.capture().getPixelAt(boxFrom.x + 70, boxFrom.y + 40), over(Role::accent, 0.14f), 4);
+        }, 30s)) << "the select box stayed";
 
         // The audio clip dragged 88 px right: one bar.
         ASSERT_TRUE(pointer.drag({ xOfTick(192), audioY }, { xOfTick(192) + 88, audioY }, 8, 0ms));
@@ -167,8 +174,7 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
             app.screenshot("song-editing-moved.png");
 
         // CUT over the clip at tick 576: the 1 px line in the accent; a click splits there.
-        ASSERT_TRUE(app.click(cutTool));
-        pause();
+        ASSERT_TRUE(app.clickAndWaitForChange(cutTool, toolButton(cutTool))) << "CUT";
         const int cutX = xOfTick(576);
         ASSERT_TRUE(pointer.moveTo({ cutX - 20, audioY }) && pointer.moveTo({ cutX, audioY }));
         if (look)
@@ -188,19 +194,19 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
             EXPECT_TRUE(shown) << "no cut line at " << cutX << ": " << shot.getPixelAt(cutX, lineY).toDisplayString(false)
                                << " beside " << shot.getPixelAt(cutX + 6, lineY).toDisplayString(false);
         }
+        // The application takes the pointer's events in order: once SELECT shows chosen, the
+        // split's click has been taken too.
         ASSERT_TRUE(pointer.clickHere());
-        pause();
-        ASSERT_TRUE(app.click(selectTool));
-        pause();
+        ASSERT_TRUE(app.clickAndWaitForChange(selectTool, toolButton(selectTool))) << "SELECT";
 
         // The left part selected, Ctrl+C, the playhead to bar 9 from the ruler, Ctrl+V.
-        ASSERT_TRUE(app.click({ xOfTick(384) + 20, audioY }));
-        pause();
+        const juce::Point<int> leftPart { xOfTick(384) + 20, audioY };
+        ASSERT_TRUE(app.clickAndWaitForChange(leftPart, around(leftPart))) << "the left part was not selected";
         ASSERT_TRUE(key("ctrl+c"));
-        ASSERT_TRUE(app.click({ xOfTick(8 * 384), ruler.getCentreY() }));
-        pause();
+        const juce::Point<int> barNine { xOfTick(8 * 384), ruler.getCentreY() };
+        ASSERT_TRUE(app.clickAndWaitForChange(barNine, Box(barNine.x - 8, ruler.getY(), 16, ruler.getHeight())))
+            << "the playhead did not go to bar 9";
         ASSERT_TRUE(app.click({ xOfTick(384) + 20, audioY + 60 })); // the canvas takes the keys again
-        pause();
         ASSERT_TRUE(key("ctrl+v"));
         const bool pasted = waitUntil([&] { return clipShownAt(app.capture(), 8 * 384); }, 30s);
         if (look)
@@ -208,8 +214,9 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         ASSERT_TRUE(pasted) << "nothing pasted at bar 9";
 
         // The pattern instance on group A's row, Delete.
-        ASSERT_TRUE(app.click({ xOfTick(96), groupY }));
-        pause();
+        const juce::Point<int> patternInstance { xOfTick(96), groupY };
+        ASSERT_TRUE(app.clickAndWaitForChange(patternInstance, around(patternInstance)))
+            << "the pattern instance was not selected";
         ASSERT_TRUE(key("Delete"));
         ASSERT_TRUE(waitUntil([&] {
             return coloursNear(app.capture().getPixelAt(xOfTick(96), groupY), app.capture().getPixelAt(xOfTick(3000), groupY), 3);
@@ -229,10 +236,13 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         << "HISTORY does not list four steps";
     saveTestArtifact(history.shot, "song-editing-history.png");
     ASSERT_TRUE(history.close());
+    // Each undo changes the timeline; a step that shows too little to tell is waited for only
+    // as long as a slow repaint takes.
     for (int i = 0; i < 4; ++i)
     {
+        const auto before = app.capture().getClippedImage(body).createCopy();
         ASSERT_TRUE(key("ctrl+z"));
-        pause();
+        waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), before); }, 10s);
     }
     ASSERT_TRUE(app.saveWithCtrlS([&] { return savedClips(package) == original; }))
         << "undone and saved: " << describeClips(savedClips(package));

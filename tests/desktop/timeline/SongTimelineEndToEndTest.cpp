@@ -7,6 +7,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/ImageComparison.h"
 #include "tests/support/JackProbeClient.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -73,14 +74,16 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
     ASSERT_TRUE(app.seedPackage(std::move(song.model), "SONG SET", { song.wav }).isDirectory());
 
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
-    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
-    waitUntil([] { return false; }, 3s);
-
     const auto content = app.content();
     const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
     const auto body = metrics.timelineBody + content.getPosition();
     const int trackList = metrics.trackList.getWidth();
-    auto shot = app.screenshot("song-timeline-loaded.png");
+    const auto empty = app.capture().getClippedImage(body).createCopy();
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+    ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), empty); }, 60s))
+        << "the timeline never showed the loaded song";
+    auto shot = app.settledCapture(body, 200ms);
+    saveTestArtifact(shot, "song-timeline-loaded.png");
 
     // Track list from the top of the area (the corner of the header band at 0.94 of its own
     // colour, its rows from 42 px down, each in its row fill), canvas right of it below the 42 px

@@ -143,6 +143,7 @@ TEST(SongTimelineWaveformEndToEndTest, TheClipShowsItsWaveformAndTheSidebarMeter
     for (int step = 0; step < 2; ++step)
     {
         ASSERT_TRUE(app.click(zoomIn.getCentre()));
+        // The 50 ms are what is looked at: the picture a moment after the click.
         juce::Thread::sleep(50);
         shot = app.capture();
         EXPECT_GT(litColumns(shot), 20) << "zoom step " << step;

@@ -7,6 +7,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/support/ImageComparison.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -191,7 +192,7 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
 
         // Rename: a double click on the title, "Lead", Return.
         const juce::Point<int> title { listLeft + 40, rowTop + 11 };
-        ASSERT_TRUE(app.moveTo(title) && app.input().clickRepeatedly(2, 80ms));
+        ASSERT_TRUE(app.input().doubleClick(title));
         const auto editorFill = theme.colour(nolk::ui::ThemeColourRole::inactiveControlBackground);
         ASSERT_TRUE(waitUntil([&] {
             const auto shot = app.capture();
@@ -241,10 +242,13 @@ TEST(SongTrackListEndToEndTest, ColourRenameMuteArmAndAPointAreSavedAndUndone)
     ASSERT_NO_FATAL_FAILURE(edit(true));
 
     // Every edit undone, saved: the loaded values.
+    // Each undo changes the timeline; a step that shows too little to tell is waited for only
+    // as long as a slow repaint takes.
     for (int i = 0; i < 5; ++i)
     {
+        const auto before = app.capture().getClippedImage(body).createCopy();
         ASSERT_TRUE(key("ctrl+z"));
-        waitUntil([] { return false; }, 300ms);
+        waitUntil([&] { return !sameImage(app.capture().getClippedImage(body), before); }, 10s);
     }
     const auto original = [&] {
         const auto saved = savedTrack(package);
