@@ -201,7 +201,7 @@ TEST_F(ExternalPluginEditorWindowsTest, ShiftWithAMouseButtonHeldClosesNothing)
     ASSERT_TRUE(InProcessGuiTest::screenInput().keyDown("shift"));
     ASSERT_TRUE(InProcessGuiTest::passPointerOver(windowOf("fx-1")->getScreenBounds().getCentre().withY(windowOf("fx-1")->getScreenY() + 20)));
     // Away from every window, so that the press lands on none of them.
-    ASSERT_TRUE(InProcessGuiTest::xdotool({ "mousemove", "1", "1" }));
+    ASSERT_TRUE(InProcessGuiTest::screenInput().moveTo({ 1, 1 }));
     ASSERT_TRUE(InProcessGuiTest::screenInput().press());
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([] {
         const auto held = juce::ModifierKeys::getCurrentModifiersRealtime();

@@ -10,6 +10,7 @@
 #include "tests/desktop/DesktopPlayerComponentTestAccess.h"
 #include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/desktop/render/BeatSong.h"
+#include "tests/desktop/render/RenderSongPackage.h"
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "audio/engine/PadAuditionEngineOptions.h"
@@ -23,6 +24,7 @@
 #include "tests/runtime/SessionPadFixtures.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/ui/DropdownMenuDriver.h"
 #include "tests/support/IsolatedEnvironment.h"
 #include "tests/support/WavFileCheck.h"
 
@@ -38,59 +40,6 @@ using namespace nolk;
 using desktop::DesktopPlayerComponentTestAccess;
 using runtime::test::padId;
 
-class RenderCommandControllerParts final : public test::DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::makeController;
-};
-
-constexpr double toneRate = 48000.0;
-
-test::GeneratedAudio toneOf(double frequency, double seconds)
-{
-    test::GeneratedAudio tone;
-    tone.sampleRate = toneRate;
-    tone.numFrames = static_cast<int>(seconds * toneRate);
-    tone.bitsPerSample = 32;
-    tone.sample = test::GeneratedAudioFiles::sine(frequency, toneRate, 0.5f);
-    return tone;
-}
-
-void writePackage(const juce::File& library, const test::TemporaryFolder& work)
-{
-    project::ProjectLibraryOptions options;
-    options.libraryDirectory = library;
-    options.operationsDirectory = work.file("operations");
-    auto engine = std::make_unique<audio::PadAuditionEngine>(audio::PadAuditionEngineOptions {});
-    runtime::EngineSessionSequencer sequencer { *engine };
-    auto model = domain::createDefaultDesktopProject();
-    model.setName("RENDER SONG");
-    auto& first = model.groups()[0];
-    first = domain::GroupModel(first.id(), first.groupIndex(), "DRUMS", first.padTracks(), first.mixState(),
-                               first.insertChain(), first.trackColour());
-    runtime::ProjectSession writer { std::move(model), project::ProjectLibraryService { options } };
-    for (const auto& [slot, name, frequency] : { std::tuple { 1, "Kick", 60.0 }, std::tuple { 2, "Snare", 200.0 } })
-    {
-        const auto file = work.file(juce::String(name) + ".wav");
-        ASSERT_TRUE(test::GeneratedAudioFiles::writeWav(file, toneOf(frequency, 0.3)));
-        const auto pad = padId(1, static_cast<std::uint16_t>(slot));
-        const auto placed = writer.replacePadSampleFromDroppedFile(pad, file, engine.get(), name, false);
-        ASSERT_TRUE(placed.ok) << placed.message;
-        ASSERT_TRUE(writer.renamePadTrack(pad, name));
-    }
-    const auto bassFile = work.file("bass.wav");
-    ASSERT_TRUE(test::GeneratedAudioFiles::writeWav(bassFile, toneOf(55.0, 2.0)));
-    const auto bass = writer.importAudioFileToSongTimeline(bassFile, 0, sequencer, 0, 0, "BASS");
-    ASSERT_TRUE(bass.ok) << bass.message;
-    ASSERT_TRUE(writer.renameAudioTrack(bass.audioTrackId, "BASS"));
-    writer.setActivePlaybackTarget(domain::PlaybackTarget::song());
-    writer.markSequencerStateDirty(sequencer, false);
-    const auto saved = writer.saveCurrentProjectAs("RENDER SONG", &sequencer);
-    ASSERT_TRUE(saved.ok) << saved.message;
-}
-
 class RenderCommandEndToEndTest : public test::InProcessGuiTest
 {
 protected:
@@ -99,7 +48,7 @@ protected:
         InProcessGuiTest::SetUp();
         library = project::ProjectLibraryPaths::projectLibraryDirectory();
         ASSERT_TRUE(library.createDirectory());
-        ASSERT_NO_FATAL_FAILURE(writePackage(library, work));
+        ASSERT_NO_FATAL_FAILURE(test::writeRenderSongPackage(library, work, 32));
         ASSERT_NO_FATAL_FAILURE(test::writeBeatPackage(library, work));
         previousPath = juce::SystemStats::getEnvironmentVariable("PATH", {});
         test::writeXdgOpenStub(work.file("bin"), revealRecord);
@@ -143,21 +92,13 @@ protected:
     void click(juce::Component& target)
     {
         ASSERT_TRUE(target.isShowing()) << target.getName() << " " << target.getTitle();
-        input.click(window.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat());
+        input.click(target);
         pumpPendingMessages();
     }
 
     void chooseFromMenu(desktop::SettingsDropdownButton& field, const juce::String& text)
     {
-        click(field);
-        ASSERT_TRUE(pumpUntil([this] { return menus().isMenuOpen(); })) << field.label();
-        juce::Component* row = nullptr;
-        for (auto* child : menus().activeMenuComponent()->getChildren())
-            if (child->getTitle() == text)
-                row = child;
-        ASSERT_NE(row, nullptr) << text;
-        click(*row);
-        ASSERT_TRUE(pumpUntil([this] { return ! menus().isMenuOpen(); }));
+        ASSERT_TRUE(test::DropdownMenuDriver(menus()).choose(input, field, text)) << field.label();
     }
 
     void loadSong(const juce::String& name = "RENDER SONG")
@@ -211,7 +152,7 @@ protected:
     juce::File library;
     juce::File revealRecord = work.file("revealed.txt");
     juce::String previousPath;
-    std::unique_ptr<RenderCommandControllerParts> parts = std::make_unique<RenderCommandControllerParts>();
+    std::unique_ptr<test::DesktopControllerParts> parts = std::make_unique<test::DesktopControllerParts>();
     test::TestWindow window { { 0, 0, 1280, 720 } };
     test::PeerInput input { window };
     std::unique_ptr<desktop::DesktopPlayerComponent> controller;
@@ -281,11 +222,11 @@ TEST_F(RenderCommandEndToEndTest, StemsGoToTheChosenFolderWhichIsShownWithItsNam
     ASSERT_TRUE(wav.readable);
     EXPECT_TRUE(wav.floatingPoint);
     EXPECT_EQ(wav.bitsPerSample, 32);
-    EXPECT_EQ(wav.sampleRate, toneRate);
+    EXPECT_EQ(wav.sampleRate, test::renderSongSampleRate);
     ASSERT_GE(wav.numFrames, 96000);
     EXPECT_LE(wav.numFrames, 96000 + 2 * 48000) << "the tail of a clip that ends dead is short";
     // The track's own samples: the render ran at the file's rate, nothing was converted.
-    const auto tone = toneOf(55.0, 2.0);
+    const auto tone = test::renderSongTone(55.0, 2.0, 32);
     for (int channel = 0; channel < 2; ++channel)
         for (int frame = 0; frame < 96000; frame += 11)
             ASSERT_NEAR(wav.audio.getSample(channel, frame), tone.sample(channel, frame), 1.0e-6f) << frame;

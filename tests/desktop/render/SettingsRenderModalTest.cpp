@@ -5,6 +5,7 @@
 #include "desktop/settings/SettingsRenderStemRows.h"
 #include "tests/runtime/SessionPadFixtures.h"
 #include "tests/support/InProcessGuiTest.h"
+#include "tests/ui/DropdownMenuDriver.h"
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -63,22 +64,10 @@ protected:
     // Shows STEMS the way a user does, through the TYPE menu.
     void chooseFromMenu(desktop::SettingsDropdownButton& field, const juce::String& text)
     {
-        input.click(window.getLocalPoint(&field, field.getLocalBounds().getCentre()).toFloat());
-        ASSERT_TRUE(pumpUntil([this] { return menuOverlay.isMenuOpen(); }));
-        auto* item = findMenuRow(text);
-        ASSERT_NE(item, nullptr) << text;
-        input.click(window.getLocalPoint(item, item->getLocalBounds().getCentre()).toFloat());
-        ASSERT_TRUE(pumpUntil([this] { return !menuOverlay.isMenuOpen(); }));
+        ASSERT_TRUE(test::DropdownMenuDriver(menuOverlay).choose(input, field, text));
     }
 
-    juce::Component* findMenuRow(const juce::String& text)
-    {
-        if (auto* menu = menuOverlay.activeMenuComponent())
-            for (auto* row : menu->getChildren())
-                if (row->getTitle() == text)
-                    return row;
-        return nullptr;
-    }
+    juce::Component* findMenuRow(const juce::String& text) { return test::DropdownMenuDriver(menuOverlay).row(text); }
 
     ui::ThemeSettings theme;
     test::TestWindow window { { 0, 0, 900, 800 } };

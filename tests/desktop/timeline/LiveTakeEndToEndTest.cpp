@@ -26,15 +26,6 @@ using namespace nolk::desktop;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-class LiveTakeControllerParts final : public DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::log;
-    using DesktopControllerFixture::makeControllerWithSystemDevices;
-};
-
 class LiveTakeEndToEndTest : public InProcessGuiTest
 {
 protected:
@@ -85,12 +76,6 @@ protected:
         jack.reset();
     }
 
-    static void clickCentre(juce::Component& component, juce::Rectangle<int> area)
-    {
-        const auto screen = component.localPointToGlobal(area.getCentre());
-        ASSERT_TRUE(xdotool({ "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1" }));
-    }
-
     std::optional<juce::Rectangle<int>> rowOf(std::uint64_t id)
     {
         for (int y = 0; y < area().getHeight(); y += 2)
@@ -135,7 +120,7 @@ protected:
 
     // Before the controller, which asks for a sound server when it is made.
     ScopedSoundServerEnvironment noSoundServer;
-    std::unique_ptr<LiveTakeControllerParts> parts = std::make_unique<LiveTakeControllerParts>();
+    std::unique_ptr<DesktopControllerParts> parts = std::make_unique<DesktopControllerParts>();
     std::unique_ptr<JackTestServer> jack;
     std::unique_ptr<ScopedEnvironmentVariable> jackServer;
     std::unique_ptr<ScopedEnvironmentVariable> freshHome;
@@ -149,7 +134,7 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
 {
     const auto row = rowOf(trackId);
     ASSERT_TRUE(row.has_value());
-    clickCentre(area(), area().trackArmCellBounds(*row));
+    ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*row)));
     ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(trackId) == 1; })) << "not armed";
     ASSERT_TRUE(pumpUntil([&] { return applicationInputs().size() == 2; }, 120s))
         << jack->portsWithConnections().joinIntoString("\n");
@@ -165,8 +150,8 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     EXPECT_EQ(takeColumns(before, rowInWindow, canvasInWindow), 0);
 
     auto& footer = ui().transportFooter;
-    clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
-    clickCentre(footer.playButton, footer.playButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(footer.recordButton));
+    ASSERT_TRUE(clickOn(footer.playButton));
     ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && impl().inputRecorder.isRecording(); }, 120s))
         << "recording did not start";
 
@@ -193,7 +178,7 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     ASSERT_FALSE(loud.empty());
     EXPECT_GT(loud.back().max, 0.5f);
 
-    clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(footer.stopButton));
     ASSERT_TRUE(pumpUntil([&] { return !impl().inputRecorder.isRecording(); }, 120s));
     const auto& arrangement = impl().core->engine->getSequencerArrangement();
     ASSERT_TRUE(pumpUntil([&] {
@@ -202,7 +187,7 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
                 return lane->audioClipIds.size() == 2;
         return false;
     }, 120s)) << "the take was not imported";
-    clickCentre(area(), area().trackArmCellBounds(*row));
+    ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*row)));
     const auto after = screenshot("live-take-imported.png");
     EXPECT_EQ(takeColumns(after, rowInWindow, canvasInWindow), 0) << "the imported clip took the take's place";
 }
@@ -213,12 +198,12 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     ASSERT_TRUE(row.has_value());
     // A track that kept the input from a session where a sound server ran.
     ui().timelineWorkspace.setAudioTrackInputSourceId(trackId, "system:audio");
-    clickCentre(area(), area().trackArmCellBounds(*row));
+    ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*row)));
     ASSERT_TRUE(pumpUntil([&] { return ui().armedAudioTrackIds().count(trackId) == 1; })) << "not armed";
 
     auto& footer = ui().transportFooter;
-    clickCentre(footer.recordButton, footer.recordButton.getLocalBounds());
-    clickCentre(footer.playButton, footer.playButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(footer.recordButton));
+    ASSERT_TRUE(clickOn(footer.playButton));
     auto& card = impl().pluginProblemOverlay;
     ASSERT_TRUE(pumpUntil([&] { return card.isShowing(); }, 120s)) << "the failed recording showed nothing";
     EXPECT_FALSE(impl().inputRecorder.isRecording());
@@ -229,9 +214,9 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     const auto cardInWindow = window.getLocalArea(&card, DesktopExternalPluginProblemOverlay::cardBounds(card.getLocalBounds()));
     EXPECT_GT(countNear(shot, cardInWindow, role(Role::primaryText), 40), 60) << "the card's texts";
 
-    clickCentre(card, DesktopExternalPluginProblemOverlay::okBounds(card.getLocalBounds()));
+    ASSERT_TRUE(clickOn(card, DesktopExternalPluginProblemOverlay::okBounds(card.getLocalBounds())));
     ASSERT_TRUE(pumpUntil([&] { return !card.isShowing(); })) << "OK left the card";
-    clickCentre(footer.stopButton, footer.stopButton.getLocalBounds());
+    ASSERT_TRUE(clickOn(footer.stopButton));
     const auto& arrangement = impl().core->engine->getSequencerArrangement();
     for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
     {

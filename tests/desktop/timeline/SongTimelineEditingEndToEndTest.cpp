@@ -203,9 +203,19 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
         const juce::Point<int> leftPart { xOfTick(384) + 20, audioY };
         ASSERT_TRUE(app.clickAndWaitForChange(leftPart, around(leftPart))) << "the left part was not selected";
         ASSERT_TRUE(key("ctrl+c"));
+        // The seek reaches the playhead through the audio thread: the paste goes where the line
+        // shows, bright in every channel, over the empty canvas below the rows.
         const juce::Point<int> barNine { xOfTick(8 * 384), ruler.getCentreY() };
-        ASSERT_TRUE(app.clickAndWaitForChange(barNine, Box(barNine.x - 8, ruler.getY(), 16, ruler.getHeight())))
-            << "the playhead did not go to bar 9";
+        const auto playheadAtBarNine = [&] {
+            const auto now = app.capture();
+            for (int x = barNine.x - 3; x <= barNine.x + 3; ++x)
+                if (const auto pixel = now.getPixelAt(x, audioY + 60);
+                    pixel.getRed() > 160 && pixel.getGreen() > 160 && pixel.getBlue() > 160)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(app.click(barNine));
+        ASSERT_TRUE(waitUntil(playheadAtBarNine, 30s)) << "the playhead did not go to bar 9";
         ASSERT_TRUE(app.click({ xOfTick(384) + 20, audioY + 60 })); // the canvas takes the keys again
         ASSERT_TRUE(key("ctrl+v"));
         const bool pasted = waitUntil([&] { return clipShownAt(app.capture(), 8 * 384); }, 30s);
