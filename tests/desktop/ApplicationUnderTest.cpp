@@ -7,6 +7,7 @@
 #include "project/ProjectDocument.h"
 #include "project/ProjectLibraryService.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+#include "ui/pads/PadGridLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,17 @@ ui::DesktopPadsWorkspaceLayoutMetrics ApplicationUnderTest::padsPageLayout() con
                         &metrics.sideBottom })
         *area += offset;
     return metrics;
+}
+
+std::array<juce::Rectangle<int>, 16> ApplicationUnderTest::padCells() const
+{
+    const auto grid = padsPageLayout().padGrid;
+    // The grid's own gap for its width.
+    const auto gap = grid.getWidth() >= 260 ? 8 : 6;
+    auto cells = ui::calculatePadGridCellBounds(grid.withZeroOrigin(), gap, false);
+    for (auto& cell : cells)
+        cell += grid.getPosition();
+    return cells;
 }
 
 juce::Image ApplicationUnderTest::screenshot(const juce::String& artifactName) const

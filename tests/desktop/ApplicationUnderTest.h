@@ -15,6 +15,7 @@
 #include "domain/ProjectModel.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -123,6 +124,8 @@ public:
     juce::Rectangle<int> content() const noexcept { return contentArea; }
     // The PADS page's layout in window coordinates, as the page computes it.
     ui::DesktopPadsWorkspaceLayoutMetrics padsPageLayout() const;
+    // The sixteen cells of its pad grid in window coordinates, pad 1 at the top left.
+    std::array<juce::Rectangle<int>, 16> padCells() const;
 
     juce::Image capture() const { return x.capture(window); }
     // A capture once `area` (the whole window when empty) has stopped changing.

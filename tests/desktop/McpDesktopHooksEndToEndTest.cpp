@@ -132,8 +132,8 @@ TEST(McpDesktopHooksEndToEndTest, AnAgentsPaletteToolMutesAndImportFormatShowAnd
 
     // View > History: three steps (palette, mutes, import format; the tool is no step).
     // The header in DARK 2's colour while the modal is closed.
-    const auto header = app.capture().getPixelAt(content.getCentreX(), content.getY() + 1).getARGB();
-    ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), content, header);
+    const auto headerFill = app.capture().getPixelAt(content.getCentreX(), content.getY() + 1).getARGB();
+    ApplicationHistoryModal history(app.connection(), app.displayName(), app.mainWindow(), content, headerFill);
     EXPECT_TRUE(history.open([](const ApplicationHistoryModal::Lines& lines) { return lines.size() == 3; }))
         << "HISTORY lists the import format, the mutes and Change UI palette to DARK 2";
     saveTestArtifact(history.shot, "mcp-hooks-history.png");

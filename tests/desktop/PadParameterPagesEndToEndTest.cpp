@@ -127,10 +127,7 @@ TEST_F(PadParameterPagesEndToEndTest, PitchStepsResetUndoSourceTypeAndZoom)
     const auto upArrow = Box(value.getRight(), value.getY(), probe.controlBounds().getRight() - probe.valueBounds().getRight(),
                              value.getHeight());
 
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
+    const auto cells = app.padCells();
 
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     const auto accent = nolk::ui::ThemePalette::modernDefaults().colour(nolk::ui::ThemeColourRole::accent);

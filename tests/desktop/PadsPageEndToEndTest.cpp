@@ -65,10 +65,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
 
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
+    const auto cells = app.padCells();
     const auto tabs = groupTabBoxes(layout.padTopBar);
     const auto modes = modeButtonBoxes(layout.padBottomBar);
 

@@ -82,10 +82,7 @@ protected:
         ASSERT_TRUE(package.isDirectory());
         ASSERT_TRUE(app.start()) << "the main window or its header never showed";
         const auto layout = app.padsPageLayout();
-        const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-        cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-        for (auto& cell : cells)
-            cell += layout.padGrid.getPosition();
+        cells = app.padCells();
         tabs = groupTabBoxes(layout.padTopBar);
 
         const auto before = app.capture().getClippedImage(cells[0]).createCopy();

@@ -63,10 +63,7 @@ protected:
     // Pad 1's cell: the grid's top-left one, or with INVERT PADS the bottom-left one.
     Box padOneCell(bool inverted) const
     {
-        const auto layout = app.padsPageLayout();
-        const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-        const auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-        return cells[inverted ? nolk::ui::padRowFlip(0) : 0] + layout.padGrid.getPosition();
+        return app.padCells()[inverted ? nolk::ui::padRowFlip(0) : 0];
     }
 
     // Whether the first cell's picture (its "01" and the selected fill) stands where pad 1

@@ -41,16 +41,6 @@ int warningPixels(const juce::Image& shot, Box area)
     return countNear(shot, area, warningColour(), 40);
 }
 
-std::array<Box, 16> padCells(const ApplicationUnderTest& app)
-{
-    const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
-    return cells;
-}
-
 ApplicationUnderTest::SeededWav tone(const char* assetId, double hz)
 {
     return { assetId, { 48000.0, 2, 24000, 16, GeneratedAudioFiles::sine(hz, 48000.0, 0.8f) } };
@@ -77,7 +67,7 @@ TEST(SilentFailuresEndToEndTest, AMissingSampleIsSaidOnceOnLoadAndTheCellShowsIt
     app.screenshot("missing-sample-card.png");
     ASSERT_TRUE(card.dismiss());
 
-    const auto cells = padCells(app);
+    const auto cells = app.padCells();
     ASSERT_TRUE(waitUntil([&] { return warningPixels(app.capture(), cells[1]) > 20; }, 30s))
         << "pad A2 does not look missing";
     const auto shot = app.screenshot("missing-sample-grid.png");
@@ -113,7 +103,7 @@ TEST(SilentFailuresEndToEndTest, AFileThatIsNotAudioOrIsCutShortDroppedOnAPadIsR
     const BrokenFiles files { app.home().getChildFile("Samples/Broken") };
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
-    const auto cells = padCells(app);
+    const auto cells = app.padCells();
     const ApplicationProblemCard card(app);
     const auto screen = app.connection().windowBounds(app.mainWindow()).getPosition();
     for (const auto& [file, cell] : { std::pair { files.notes, 4 }, std::pair { files.cut, 5 } })

@@ -18,16 +18,6 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
 
-std::array<Box, 16> textTestPadCells(const ApplicationUnderTest& app)
-{
-    const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
-    return cells;
-}
-
 // The band of a cell where its name is drawn, centred, clear of the number above and the mark
 // below.
 Box nameBand(Box cell)
@@ -49,7 +39,7 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
     pads[4].setCustomName(juce::String::fromUTF8("BÄSS_Ñ_STRASSE").toStdString());
     ASSERT_TRUE(app.seedPackage(std::move(model), "NAMES", {}).isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
-    const auto cells = textTestPadCells(app);
+    const auto cells = app.padCells();
     const auto before = app.capture().getClippedImage(cells[0]).createCopy();
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), before); }, 60s))

@@ -93,11 +93,7 @@ protected:
         lowerPane = page.lowerPane;
         browserButton = page.browserButton;
         layout = page.layout;
-        const auto pads = app.padsPageLayout();
-        const auto gap = pads.padGrid.getWidth() >= 260 ? 8 : 6;
-        cells = nolk::ui::calculatePadGridCellBounds(pads.padGrid.withZeroOrigin(), gap, false);
-        for (auto& cell : cells)
-            cell += pads.padGrid.getPosition();
+        cells = app.padCells();
         timelineBody = metrics.timelineBody + content.getPosition();
         canvasLeft = timelineBody.getX() + metrics.trackList.getWidth();
         canvasTop = timelineBody.getY() + 42;

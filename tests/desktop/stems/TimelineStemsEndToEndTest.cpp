@@ -35,29 +35,14 @@ using nolk::audio::test::ScriptedAnswer;
 
 constexpr const char* typedKey = "e2e-key-5150";
 
-struct StemsSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
-StemsSong buildStemsSong(const juce::File& scratch)
+// A second of 440 Hz on the track "Beat" at bar 1, under pattern "BEAT".
+SeededSong buildStemsSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio tone { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(440.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("tone.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "TONE");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    EXPECT_TRUE(seed.session.renameAudioTrack(imported.audioTrackId, "Beat"));
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, tone) };
+    seed.addBeatPattern({ { 0, 0 } }, SeedingSession::Placement::sequenceBlock);
+    const auto tone = seed.importTone(scratch, "tone.wav", 440.0, 1.0);
+    EXPECT_TRUE(seed.session.renameAudioTrack(tone.imported.audioTrackId, "Beat"));
+    return seed.song({ tone.wav });
 }
 
 // What the saved package holds of the separation.
@@ -136,7 +121,7 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
                                { "NOLKSTUDIO_LALAL_API_BASE_URL=" + server.baseUrl().toStdString() } });
     ASSERT_EQ(app.problem(), "");
     auto song = buildStemsSong(app.home());
-    const auto package = app.seedPackage(std::move(song.model), "STEMS", { song.wav });
+    const auto package = app.seedPackage(std::move(song.model), "STEMS", song.wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";

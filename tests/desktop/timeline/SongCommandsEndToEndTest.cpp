@@ -27,34 +27,16 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct TwoToneSong
-{
-    nolk::domain::ProjectModel model;
-    std::vector<ApplicationUnderTest::SeededWav> wavs;
-};
-
-TwoToneSong buildTwoToneSong(const juce::File& scratch)
+// Two seconds of 440 Hz on the track "Beat" from tick 0, a second of 220 Hz after it on the same
+// track, the grid in bars.
+SeededSong buildTwoToneSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    std::vector<ApplicationUnderTest::SeededWav> wavs;
-    std::uint64_t laneId = 0;
-    for (const auto& [hz, seconds, tick] : { std::tuple<double, int, int> { 440.0, 2, 0 }, { 220.0, 1, 384 } })
-    {
-        const GeneratedAudio tone { 48000.0, 2, 48000 * seconds, 16, GeneratedAudioFiles::sine(hz, 48000.0, 0.5f) };
-        const auto file = scratch.getChildFile("tone-" + juce::String(static_cast<int>(hz)) + ".wav");
-        EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-        const auto imported = seed.session.importAudioFileToSongTimeline(file, tick, seed.sequencer, laneId, 0, "TONE");
-        EXPECT_TRUE(imported.ok) << imported.message;
-        laneId = imported.audioLaneId;
-        if (tick == 0)
-        {
-            EXPECT_TRUE(seed.session.renameAudioTrack(imported.audioTrackId, "Beat"));
-        }
-        wavs.push_back(seed.seededWav(imported.audioAssetId, tone));
-    }
+    const auto first = seed.importTone(scratch, "tone-440.wav", 440.0, 2.0, 0);
+    const auto second = seed.importTone(scratch, "tone-220.wav", 220.0, 1.0, 384, first.imported.audioLaneId);
+    EXPECT_TRUE(seed.session.renameAudioTrack(first.imported.audioTrackId, "Beat"));
     EXPECT_TRUE(seed.arrangement().setSongTimelineGrid(nolk::sequencer::SongTimelineGrid::Bar));
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), std::move(wavs) };
+    return seed.song({ first.wav, second.wav });
 }
 
 // What the saved package holds of the edits.

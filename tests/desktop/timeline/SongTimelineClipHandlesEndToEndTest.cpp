@@ -33,37 +33,15 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct LoopTwiceSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
 // Four seconds of sine at 120 BPM: 768 ticks, two bars; the same asset at bar 1 and at bar 5.
-LoopTwiceSong buildLoopTwiceSong(const juce::File& scratch)
+SeededSong buildLoopTwiceSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio loop { 48000.0, 2, 4 * 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("loop.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "LOOP");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    auto& arrangement = seed.arrangement();
-    const auto* first = arrangement.findAudioClip(imported.audioClipId);
-    EXPECT_NE(first, nullptr);
-    EXPECT_NE(arrangement.createAudioClip(first->audioLaneId, first->audioAssetId, 1536, first->timelineLengthTicks,
-                                          first->sourceStartSample, first->sourceLengthSamples),
-              0u);
-    std::uint64_t track = 0;
-    EXPECT_TRUE(seed.session.createInstrumentTrackForSongTimeline(seed.sequencer, track));
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, loop) };
+    seed.addBeatPattern({ { 0, 0 } }, SeedingSession::Placement::sequenceBlock);
+    const auto loop = seed.importTone(scratch, "loop.wav", 220.0, 4.0, 0, 0, "LOOP");
+    seed.repeatClip(loop.imported, 1536);
+    seed.addInstrumentTrack();
+    return seed.song({ loop.wav });
 }
 
 // What the saved song holds of the edited clips.
@@ -117,7 +95,7 @@ TEST(SongTimelineClipHandlesEndToEndTest, GainFadeResizeDrawAndBendOnTheSongPage
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
     auto song = buildLoopTwiceSong(app.home());
-    const auto package = app.seedPackage(std::move(song.model), "CLIP HANDLES", { song.wav });
+    const auto package = app.seedPackage(std::move(song.model), "CLIP HANDLES", song.wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";

@@ -34,35 +34,14 @@ using namespace std::chrono_literals;
 using namespace nolk::test;
 using Role = nolk::ui::ThemeColourRole;
 
-struct ToneTwiceSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
 // Two seconds of 440 Hz at 120 BPM: 384 ticks, one bar; the same asset again at bar 3.
-ToneTwiceSong buildToneTwiceSong(const juce::File& scratch)
+SeededSong buildToneTwiceSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createSequenceBlockFromPattern(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio tone { 48000.0, 2, 2 * 48000, 16, GeneratedAudioFiles::sine(440.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("tone.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "TONE");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    auto& arrangement = seed.arrangement();
-    const auto* first = arrangement.findAudioClip(imported.audioClipId);
-    EXPECT_NE(first, nullptr);
-    EXPECT_NE(arrangement.createAudioClip(first->audioLaneId, first->audioAssetId, 768, first->timelineLengthTicks,
-                                          first->sourceStartSample, first->sourceLengthSamples),
-              0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, tone) };
+    seed.addBeatPattern({ { 0, 0 } }, SeedingSession::Placement::sequenceBlock);
+    const auto tone = seed.importTone(scratch, "tone.wav", 440.0, 2.0);
+    seed.repeatClip(tone.imported, 768);
+    return seed.song({ tone.wav });
 }
 
 // What the saved package holds of the edits.
@@ -136,7 +115,7 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
     ApplicationUnderTest app({ "1280x720x24", true });
     ASSERT_EQ(app.problem(), "");
     auto song = buildToneTwiceSong(app.home());
-    const auto package = app.seedPackage(std::move(song.model), "CLIP MENU", { song.wav });
+    const auto package = app.seedPackage(std::move(song.model), "CLIP MENU", song.wavs);
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";

@@ -273,11 +273,7 @@ TEST_F(SongTimelineDropsEndToEndTest, ASamplePadShiftDraggedOntoTheSongLandsRend
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     findTimeline();
-    const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& c : cells)
-        c += layout.padGrid.getPosition();
+    const auto cells = app.padCells();
     const auto before = app.capture().getClippedImage(cells[0]).createCopy();
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] {

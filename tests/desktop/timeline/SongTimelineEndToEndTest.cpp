@@ -38,30 +38,13 @@ constexpr juce::uint32 divider = 0xFF243138u;
 
 // The project: a pattern on pads A1 and A2 placed at tick 0, a stereo track playing a one-second
 // loop from tick 0 and an empty instrument track; the playback target is the song.
-struct SeededSong
-{
-    nolk::domain::ProjectModel model;
-    ApplicationUnderTest::SeededWav wav;
-};
-
 SeededSong buildSong(const juce::File& scratch)
 {
     SeedingSession seed;
-    auto& patterns = seed.patterns();
-    const auto pattern = patterns.createPattern(0, "BEAT");
-    patterns.addEvent(pattern, 0, 0, nolk::sequencer::PadEventDefaults {});
-    patterns.addEvent(pattern, 1, 192, nolk::sequencer::PadEventDefaults {});
-    EXPECT_NE(seed.arrangement().createDetachedPatternClips(patterns, pattern, 0), 0u);
-    seed.session.markSequencerStateDirty(seed.sequencer, false);
-
-    const GeneratedAudio loop { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.5f) };
-    const auto file = scratch.getChildFile("loop.wav");
-    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, loop));
-    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, 0, 0, "LOOP");
-    EXPECT_TRUE(imported.ok) << imported.message;
-    std::uint64_t instrument = 0;
-    EXPECT_TRUE(seed.session.createInstrumentTrackForSongTimeline(seed.sequencer, instrument));
-    return { seed.project(nolk::domain::PlaybackTarget::song()), seed.seededWav(imported.audioAssetId, loop) };
+    seed.addBeatPattern({ { 0, 0 }, { 1, 192 } }, SeedingSession::Placement::padClips);
+    const auto loop = seed.importTone(scratch, "loop.wav", 220.0, 1.0, 0, 0, "LOOP");
+    seed.addInstrumentTrack();
+    return seed.song({ loop.wav });
 }
 
 TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFollowsSongPlayback)
@@ -71,7 +54,7 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
     auto song = buildSong(app.home());
     ASSERT_EQ(song.model.audioTracks().size(), 2u);
     ASSERT_FALSE(song.model.sequencerStateJson().empty());
-    ASSERT_TRUE(app.seedPackage(std::move(song.model), "SONG SET", { song.wav }).isDirectory());
+    ASSERT_TRUE(app.seedPackage(std::move(song.model), "SONG SET", song.wavs).isDirectory());
 
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     const auto content = app.content();

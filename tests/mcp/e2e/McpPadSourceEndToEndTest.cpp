@@ -110,10 +110,7 @@ TEST(McpPadSourceEndToEndTest, AnAgentLoadsAudioAndAScannedInstrumentOntoPadsAsU
 
     // A real click on A1 opens its editor: "PAD 01 - Floor Tom", SOURCE "Audio Sample" in the
     // accent colour.
-    const auto pads = app.padsPageLayout();
-    const auto gap = pads.padGrid.getWidth() >= 260 ? 8 : 6;
-    const auto firstCell =
-        nolk::ui::calculatePadGridCellBounds(pads.padGrid.withZeroOrigin(), gap, false)[0] + pads.padGrid.getPosition();
+    const auto firstCell = app.padCells()[0];
     ASSERT_TRUE(app.click(firstCell.getCentre()));
     juce::Image editorShot;
     EXPECT_TRUE(waitUntil(
