@@ -6,8 +6,7 @@
 // Snare, and an audio track BASS with a 2 s clip of a 55 Hz tone at 48000 Hz from tick 0, and
 // "BEAT" (BeatSong.h).
 // Screenshots go to $NOLK_RENDER_COMMAND_SHOTS when it is set.
-#include "tests/desktop/DesktopControllerFixture.h"
-#include "tests/desktop/DesktopPlayerComponentTestAccess.h"
+#include "tests/desktop/render/RenderControllerTest.h"
 #include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/desktop/render/BeatSong.h"
 #include "tests/desktop/render/RenderSongPackage.h"
@@ -40,14 +39,12 @@ using namespace nolk;
 using desktop::DesktopPlayerComponentTestAccess;
 using runtime::test::padId;
 
-class RenderCommandEndToEndTest : public test::InProcessGuiTest
+class RenderCommandEndToEndTest : public test::RenderControllerTest
 {
 protected:
     void SetUp() override
     {
-        InProcessGuiTest::SetUp();
-        library = project::ProjectLibraryPaths::projectLibraryDirectory();
-        ASSERT_TRUE(library.createDirectory());
+        RenderControllerTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(test::writeRenderSongPackage(library, work, 32));
         ASSERT_NO_FATAL_FAILURE(test::writeBeatPackage(library, work));
         previousPath = juce::SystemStats::getEnvironmentVariable("PATH", {});
@@ -58,8 +55,7 @@ protected:
 
     void TearDown() override
     {
-        controller.reset();
-        parts.reset();
+        RenderControllerTest::TearDown();
         ::setenv("PATH", previousPath.toRawUTF8(), 1);
     }
 
@@ -74,43 +70,15 @@ protected:
                 chooserAnswers.erase(chooserAnswers.begin());
         };
         services.renderExportShutdownLimit = std::chrono::seconds(60);
-        controller = parts->makeController({}, std::move(services));
-        window.addAndMakeVisible(*controller);
-        controller->setBounds(window.getLocalBounds());
-        window.setVisible(true);
-        ASSERT_TRUE(focusWindow(window));
+        ASSERT_NO_FATAL_FAILURE(RenderControllerTest::startController(std::move(services)));
     }
 
-    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    desktop::SettingsModal& settings() { return *DesktopPlayerComponentTestAccess::ui(*controller).settingsModal; }
-    desktop::SettingsRenderModal& dialog() { return settings().renderModal; }
-    runtime::ProjectSession& session() { return DesktopPlayerComponentTestAccess::core(*controller).session; }
-    ui::DropdownMenuOverlay& menus() { return DesktopPlayerComponentTestAccess::ui(*controller).menuOverlay; }
     desktop::DesktopExternalPluginProblemOverlay& problem() { return impl().pluginProblemOverlay; }
     bool rendering() { return impl().settingsRender->isRendering(); }
 
-    void click(juce::Component& target)
-    {
-        ASSERT_TRUE(target.isShowing()) << target.getName() << " " << target.getTitle();
-        input.click(target);
-        pumpPendingMessages();
-    }
-
-    void chooseFromMenu(desktop::SettingsDropdownButton& field, const juce::String& text)
-    {
-        ASSERT_TRUE(test::DropdownMenuDriver(menus()).choose(input, field, text)) << field.label();
-    }
-
     void loadSong(const juce::String& name = "RENDER SONG")
     {
-        impl().openSettingsModal();
-        ASSERT_TRUE(pumpUntil([this] { return settings().isShowing(); }));
-        desktop::ProjectListRow* found = nullptr;
-        for (auto& row : settings().projectRows)
-            if (row->name() == name)
-                found = row.get();
-        ASSERT_NE(found, nullptr);
-        click(found->loadButton);
+        ASSERT_NO_FATAL_FAILURE(clickLoadInProjectList(name));
         ASSERT_TRUE(pumpUntil([this, name] {
             return session().getCurrentProjectDisplayName() == name.toStdString()
                    && ! session().isProjectOperationInProgress();
@@ -125,18 +93,7 @@ protected:
         ASSERT_TRUE(pumpUntil([this] { return dialog().isShowing(); })) << "the render dialog did not open";
     }
 
-    void shoot(const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable("NOLK_RENDER_COMMAND_SHOTS", {});
-        if (folder.isEmpty())
-            return;
-        const juce::File target = juce::File(folder).getChildFile(name + ".png");
-        target.getParentDirectory().createDirectory();
-        juce::FileOutputStream out(target);
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(window.createComponentSnapshot(window.getLocalBounds()), out);
-    }
+    void shoot(const juce::String& name) { RenderControllerTest::shoot("NOLK_RENDER_COMMAND_SHOTS", name); }
 
     juce::StringArray revealedArguments()
     {
@@ -146,16 +103,8 @@ protected:
         return lines;
     }
 
-    test::TemporaryFolder home;
-    test::IsolatedEnvironment environment { home };
-    test::TemporaryFolder work;
-    juce::File library;
     juce::File revealRecord = work.file("revealed.txt");
     juce::String previousPath;
-    std::unique_ptr<test::DesktopControllerParts> parts = std::make_unique<test::DesktopControllerParts>();
-    test::TestWindow window { { 0, 0, 1280, 720 } };
-    test::PeerInput input { window };
-    std::unique_ptr<desktop::DesktopPlayerComponent> controller;
     std::vector<desktop::DesktopFileChooserRequest> chooserRequests;
     std::vector<juce::File> chooserAnswers;
 };
@@ -191,8 +140,7 @@ TEST_F(RenderCommandEndToEndTest, StemsGoToTheChosenFolderWhichIsShownWithItsNam
     // RENDER: the card shows at once, before the render thread reports anything.
     auto& progress = settings().renderProgress;
     ASSERT_TRUE(dialog().renderButton.isShowing());
-    input.click(window.getLocalPoint(&dialog().renderButton, dialog().renderButton.getLocalBounds().getCentre())
-                    .toFloat());
+    input.click(dialog().renderButton);
     ASSERT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.statusText, "Preparing render");
     EXPECT_EQ(progress.totalFiles, 1) << "Kick and Snare have no clips; only BASS renders";

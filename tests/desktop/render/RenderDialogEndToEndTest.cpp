@@ -4,8 +4,7 @@
 // track BASS with a clip on the song timeline, song loop off) and "BROKEN" with a corrupt
 // project.json. Both are opened from the PROJECT page's recent list. Screenshots go to
 // $NOLK_RENDER_DIALOG_SHOTS when it is set.
-#include "tests/desktop/DesktopControllerFixture.h"
-#include "tests/desktop/DesktopPlayerComponentTestAccess.h"
+#include "tests/desktop/render/RenderControllerTest.h"
 #include "tests/desktop/render/RenderSongPackage.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -40,75 +39,21 @@ void writePackages(const juce::File& library, const test::TemporaryFolder& work)
     ASSERT_TRUE(broken.getChildFile("project.json").replaceWithText("{ \"groups\": [ unfinished"));
 }
 
-class RenderDialogEndToEndTest : public test::InProcessGuiTest
+class RenderDialogEndToEndTest : public test::RenderControllerTest
 {
 protected:
     void SetUp() override
     {
-        InProcessGuiTest::SetUp();
-        library = project::ProjectLibraryPaths::projectLibraryDirectory();
-        ASSERT_TRUE(library.createDirectory());
+        RenderControllerTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(writePackages(library, work));
-
-        desktop::DesktopControllerServices services;
-        controller = parts->makeController({}, std::move(services));
-        window.addAndMakeVisible(*controller);
-        controller->setBounds(window.getLocalBounds());
-        window.setVisible(true);
-        ASSERT_TRUE(focusWindow(window));
-        DesktopPlayerComponentTestAccess::controllerImpl(*controller).renderSettingsProject = [this](ui::SettingsRenderRequest request) {
-            requests.push_back(std::move(request));
-        };
+        ASSERT_NO_FATAL_FAILURE(startController());
+        impl().renderSettingsProject = [this](ui::SettingsRenderRequest request) { requests.push_back(std::move(request)); };
     }
 
-    void TearDown() override
-    {
-        controller.reset();
-        parts.reset();
-    }
+    // Opens a package from the PROJECT page's recent list with the row's LOAD.
+    void loadRecent(const juce::String& name) { clickLoadInProjectList(name); }
 
-    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    desktop::SettingsModal& settings() { return *DesktopPlayerComponentTestAccess::ui(*controller).settingsModal; }
-    desktop::SettingsRenderModal& dialog() { return settings().renderModal; }
-    runtime::ProjectSession& session() { return DesktopPlayerComponentTestAccess::core(*controller).session; }
-    ui::DropdownMenuOverlay& menus() { return DesktopPlayerComponentTestAccess::ui(*controller).menuOverlay; }
-
-    void click(juce::Component& target)
-    {
-        ASSERT_TRUE(target.isShowing()) << target.getName() << " " << target.getTitle();
-        input.click(target);
-        pumpPendingMessages();
-    }
-
-    void chooseFromMenu(desktop::SettingsDropdownButton& field, const juce::String& text)
-    {
-        ASSERT_TRUE(test::DropdownMenuDriver(menus()).choose(input, field, text)) << field.label();
-    }
-
-    void loadRecent(const juce::String& name)
-    {
-        impl().openSettingsModal();
-        ASSERT_TRUE(pumpUntil([this] { return settings().isShowing(); }));
-        desktop::ProjectListRow* found = nullptr;
-        for (auto& row : settings().projectRows)
-            if (row->name() == name)
-                found = row.get();
-        ASSERT_NE(found, nullptr) << name;
-        click(found->loadButton);
-    }
-
-    void shoot(const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable("NOLK_RENDER_DIALOG_SHOTS", {});
-        if (folder.isEmpty())
-            return;
-        const juce::File target = juce::File(folder).getChildFile(name + ".png");
-        target.getParentDirectory().createDirectory();
-        juce::FileOutputStream out(target);
-        out.setPosition(0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream(window.createComponentSnapshot(window.getLocalBounds()), out);
-    }
+    void shoot(const juce::String& name) { RenderControllerTest::shoot("NOLK_RENDER_DIALOG_SHOTS", name); }
 
     std::vector<juce::String> rowTitles()
     {
@@ -127,14 +72,6 @@ protected:
         return *dialog().rows().front().row;
     }
 
-    test::TemporaryFolder home;
-    test::IsolatedEnvironment environment { home };
-    test::TemporaryFolder work;
-    juce::File library;
-    std::unique_ptr<test::DesktopControllerParts> parts = std::make_unique<test::DesktopControllerParts>();
-    test::TestWindow window { { 0, 0, 1280, 720 } };
-    test::PeerInput input { window };
-    std::unique_ptr<desktop::DesktopPlayerComponent> controller;
     std::vector<ui::SettingsRenderRequest> requests;
 };
 

@@ -114,7 +114,7 @@ TEST_F(SettingsRenderModalTest, RowClicksFlipTheRequestAndGroupsFollowTheirPads)
     ASSERT_TRUE(dialog.stemViewport.isVisible());
     const auto clickRow = [this](int index) {
         auto& toggle = row(index);
-        input.click(window.getLocalPoint(&toggle, toggle.getLocalBounds().getCentre()).toFloat());
+        input.click(toggle);
         pumpPendingMessages();
     };
     const auto pads = [this] {
@@ -344,15 +344,14 @@ TEST_F(SettingsRenderModalTest, KeysCloseButtonsAndRenderClicks)
     for (auto* button : std::initializer_list<juce::Button*> { &dialog.cancelButton, &dialog.closeButton })
     {
         dialog.open(sources());
-        input.click(window.getLocalPoint(button, button->getLocalBounds().getCentre()).toFloat());
+        input.click(*button);
         EXPECT_FALSE(dialog.isVisible()) << button->getName();
     }
 
     dialog.open(sources());
     for (int click = 1; click <= 3; ++click)
     {
-        input.click(window.getLocalPoint(&dialog.renderButton, dialog.renderButton.getLocalBounds().getCentre())
-                        .toFloat());
+        input.click(dialog.renderButton);
         EXPECT_EQ(renders.size(), static_cast<std::size_t>(click));
     }
     EXPECT_EQ(renders.back().name, "Song");
@@ -370,8 +369,7 @@ TEST_F(SettingsRenderModalTest, TheChosenDestinationReplacesTheFolderAndLabel)
     std::function<void(juce::File, juce::String, juce::String)> pending;
     dialog.onChooseDestination = [&](auto done) { pending = std::move(done); };
     dialog.open(sources());
-    input.click(window.getLocalPoint(&dialog.destinationButton, dialog.destinationButton.getLocalBounds().getCentre())
-                    .toFloat());
+    input.click(dialog.destinationButton);
     ASSERT_TRUE(pending);
     pending(juce::File("/renders/out"), "", "detail");
     EXPECT_EQ(dialog.destinationButton.value(), "/renders/out");
