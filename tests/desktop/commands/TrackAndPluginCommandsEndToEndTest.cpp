@@ -8,9 +8,7 @@
 // window maps); AUDIO 1's clip (the take, which punched out what it covered) Shift-dragged
 // onto Test Gain's window leaves "<clip label>.wav" in the drag folder, equal to the clip's
 // render. Ctrl+S: the package holds all of it.
-#include "../DesktopControllerFixture.h"
-#include "../DesktopPlayerComponentTestAccess.h"
-#include "../JackTestServer.h"
+#include "../ControllerOnJackTest.h"
 #include "../SavedSequencerState.h"
 #include "../TestPluginBundles.h"
 
@@ -37,26 +35,12 @@ using namespace nolk::desktop;
 using namespace nolk::test;
 using nolk::runtime::MixerInsertTarget;
 
-class TrackAndPluginCommandsEndToEndTest : public InProcessGuiTest
+class TrackAndPluginCommandsEndToEndTest : public ControllerOnJackTest
 {
 protected:
-    decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopControllerUi& ui() { return *impl().ui; }
-    nolk::runtime::ProjectSession& session() { return impl().core->session; }
-    TimelineTrackArea& area() { return ui().timelineWorkspace.trackArea(); }
-
     void SetUp() override
     {
         InProcessGuiTest::SetUp();
-        if (displayName().empty())
-            GTEST_SKIP() << "no virtual display";
-        jack = std::make_unique<JackTestServer>(256);
-        ASSERT_TRUE(jack->isRunning()) << jack->problem();
-        jackServer = std::make_unique<ScopedEnvironmentVariable>("JACK_DEFAULT_SERVER", jack->name());
-        const auto home = parts->folder.file("home");
-        ASSERT_TRUE(home.createDirectory());
-        freshHome = std::make_unique<ScopedEnvironmentVariable>("HOME", home.getFullPathName().toStdString());
-
         juce::KnownPluginList known;
         known.addType(readDescription(juce::File(NOLK_TEST_GAIN_VST3)));
         known.addType(readDescription(juce::File(NOLK_TEST_SYNTH_VST3)));
@@ -66,47 +50,21 @@ protected:
 
         DesktopControllerServices services;
         services.dragExportsParentFolder = parts->folder.file("private");
-        controller = parts->makeControllerWithSystemDevices(std::move(services));
         // A plug-in is probed by a child run of the executable, which here is the test binary: it
         // would run the test suite instead of the probe, time out and quarantine the plug-in.
-        auto* host = impl().externalPluginHost();
-        ASSERT_NE(host, nullptr);
-        auto& hostImpl = DesktopExternalPluginHostTestAccess::impl(*host);
-        hostImpl.probeWorker.executable = [] { return juce::File(NOLK_STUDIO_EXECUTABLE); };
-        hostImpl.scanWorkerExecutable = juce::File(NOLK_STUDIO_EXECUTABLE);
-        window.addAndMakeVisible(*controller);
-        controller->setBounds(window.getLocalBounds());
-        ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
-        ASSERT_TRUE(focusWindow(window));
-        ASSERT_NE(impl().core->deviceManager.getCurrentAudioDevice(), nullptr) << "JACK's dummy device did not open";
-
+        const auto probeWithTheApplication = [this] {
+            auto* host = impl().externalPluginHost();
+            ASSERT_NE(host, nullptr);
+            auto& hostImpl = DesktopExternalPluginHostTestAccess::impl(*host);
+            hostImpl.probeWorker.executable = [] { return juce::File(NOLK_STUDIO_EXECUTABLE); };
+            hostImpl.scanWorkerExecutable = juce::File(NOLK_STUDIO_EXECUTABLE);
+        };
         // The stereo track "AUDIO 1" with one clip of a second of tone.
         GeneratedAudio tone;
         tone.sampleRate = 48000.0;
         tone.numFrames = 48000;
         tone.sample = GeneratedAudioFiles::sine(330.0, 48000.0, 0.5f);
-        const auto toneFile = parts->folder.file("Kick Loop.wav");
-        ASSERT_TRUE(GeneratedAudioFiles::writeWav(toneFile, tone));
-        const auto imported = session().importAudioFileToSongTimeline(toneFile, 0, impl().core->sessionSequencer, 0, 0, "");
-        ASSERT_TRUE(imported.ok) << imported.message;
-        clipId = imported.audioClipId;
-        const auto* clip = impl().core->engine->getSequencerArrangement().findAudioClip(clipId);
-        ASSERT_NE(clip, nullptr);
-        const auto* lane = impl().core->engine->getSequencerArrangement().findAudioLane(clip->audioLaneId);
-        ASSERT_NE(lane, nullptr);
-        audioTrackId = lane->outputRouteId;
-        ASSERT_TRUE(session().renameAudioTrack(audioTrackId, "AUDIO 1"));
-        ui().timelineWorkspace.repaint();
-    }
-
-    void TearDown() override
-    {
-        screenInput().keyUp("shift");
-        screenInput().release();
-        controller.reset();
-        freshHome.reset();
-        jackServer.reset();
-        jack.reset();
+        ASSERT_NO_FATAL_FAILURE(startController(std::move(services), probeWithTheApplication, "Kick Loop.wav", tone));
     }
 
     // The open menu's row with that title, clicked; a click (with that button) the loaded machine
@@ -116,16 +74,6 @@ protected:
     {
         ASSERT_TRUE(DropdownMenuDriver(ui().menuOverlay).choose(
             [&] { clickOn(opener, openerArea, button); }, title, [](juce::Component& row) { clickOn(row); }));
-    }
-
-    // The track list row of a track, in the track area's coordinates.
-    std::optional<juce::Rectangle<int>> rowOf(std::uint64_t trackId)
-    {
-        for (int y = 0; y < area().getHeight(); y += 2)
-            if (const auto hit = area().trackListRowAt({ 4, y }))
-                if (area().getRows()[hit->first].audioTrackId == trackId)
-                    return hit->second;
-        return std::nullopt;
     }
 
     // The log's lines with that prefix (the host's probes, loads and windows, or the recording's
@@ -157,14 +105,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<DesktopControllerParts> parts = std::make_unique<DesktopControllerParts>();
-    std::unique_ptr<JackTestServer> jack;
-    std::unique_ptr<ScopedEnvironmentVariable> jackServer;
-    std::unique_ptr<ScopedEnvironmentVariable> freshHome;
-    TestWindow window { { 0, 0, 1280, 720 } };
-    std::unique_ptr<DesktopPlayerComponent> controller;
-    std::uint64_t clipId = 0;
-    std::uint64_t audioTrackId = 0;
 };
 
 TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInTheSavedProject)
