@@ -38,6 +38,7 @@
 #include "audio/engine/SequencerPlayback.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "audio/engine/SequencerStateDocument.h"
+#include "domain/SharedText.h"
 #include "audio/engine/TimelineClipPlayback.h"
 #include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/TransportTiming.h"
@@ -61,6 +62,7 @@
 namespace nolk::audio
 {
 
+class SequencerStateTextWriter;
 class ExternalPluginInsertProcessor;
 class PadAuditionEngineTestAccess;
 
@@ -317,6 +319,8 @@ public:
     // document before it changes anything: false leaves the engine exactly as it was.
     juce::var saveSequencerState() const;
     std::string saveSequencerStateJson() const;
+    // The same text through a writer that reuses what it wrote last (see SequencerStateTextWriter).
+    domain::SharedText saveSequencerStateText(SequencerStateTextWriter& writer) const;
     bool loadSequencerState(const juce::var& state);
     bool loadSequencerStateJson(const std::string& text); // empty text clears
     void clearSequencerState();

@@ -47,7 +47,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
       projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
-                           [this](std::string sequencerStateJson) {
+                           [this](domain::SharedText sequencerStateJson) {
                                refreshPadUndoSnapshots();
                                sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
                            },
@@ -990,6 +990,9 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     syncTimelineHardwareInputState();
     routingPublisher.publish(true, true);
     publishTimelineAudioClipsToAuditionEngine();
+    // A loaded project leaves the transport at its stored playhead, where PLAY starts: the line
+    // stands there too, not at the start a STOP before the load had drawn.
+    view().setPlayheadVisualReset(false);
     // A load, an undo or a learn may have changed the mappings.
     refreshMidiMappingSettingsList();
     updateHeaderProjectTitle();

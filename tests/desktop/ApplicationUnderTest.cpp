@@ -176,16 +176,36 @@ std::optional<int> ApplicationUnderTest::stop()
     return endWith(SIGTERM, 120s);
 }
 
+std::optional<int> ApplicationUnderTest::interrupt(std::chrono::milliseconds limit)
+{
+    return endWith(SIGINT, limit);
+}
+
+bool ApplicationUnderTest::resizeWindow(int width, int height)
+{
+    const auto id = std::to_string(window);
+    if (!xdotool({ "windowmove", id, "0", "0" }) || !xdotool({ "windowsize", id, std::to_string(width), std::to_string(height) }))
+        return false;
+    return waitUntil(
+        [&] {
+            const auto shot = capture();
+            const auto found = findApplicationContent(shot);
+            if (shot.getWidth() != width || !found)
+                return false;
+            contentArea = *found;
+            return true;
+        },
+        60s);
+}
+
 std::optional<int> ApplicationUnderTest::waitForExit(std::chrono::milliseconds limit)
 {
     if (application == nullptr)
         return std::nullopt;
-    return application->waitForExit(limit);
-}
-
-std::optional<int> ApplicationUnderTest::interrupt(std::chrono::milliseconds limit)
-{
-    return endWith(SIGINT, limit);
+    const auto code = application->waitForExit(limit);
+    if (code.has_value())
+        application.reset();
+    return code;
 }
 
 std::optional<int> ApplicationUnderTest::endWith(int signal, std::chrono::milliseconds limit)
@@ -242,14 +262,13 @@ ui::DesktopPadsWorkspaceLayoutMetrics ApplicationUnderTest::padsPageLayout() con
     return metrics;
 }
 
-std::array<juce::Rectangle<int>, 16> ApplicationUnderTest::padCells() const
+std::array<juce::Rectangle<int>, 16> ApplicationUnderTest::padGridCells() const
 {
-    const auto grid = padsPageLayout().padGrid;
-    // The grid's own gap for its width.
-    const auto gap = grid.getWidth() >= 260 ? 8 : 6;
-    auto cells = ui::calculatePadGridCellBounds(grid.withZeroOrigin(), gap, false);
+    const auto layout = padsPageLayout();
+    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
+    auto cells = ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
     for (auto& cell : cells)
-        cell += grid.getPosition();
+        cell += layout.padGrid.getPosition();
     return cells;
 }
 

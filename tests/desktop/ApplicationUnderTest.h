@@ -85,12 +85,12 @@ public:
     bool kill();
     // Ends the application with SIGTERM; its exit code.
     std::optional<int> stop();
-    // Waits at most `limit` for the application to end by itself (File > Exit, say); its exit
-    // code, none while it still runs.
-    std::optional<int> waitForExit(std::chrono::milliseconds limit);
     // Sends SIGINT and waits at most `limit` for the exit; its exit code, none when it did not
     // end in time (it is then killed).
     std::optional<int> interrupt(std::chrono::milliseconds limit);
+    // Waits at most `limit` for the application to end by itself; its exit code, none while it
+    // still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
     // The main window's menu bar, once the window shows.
     ApplicationMenuDriver menuBar() const { return { x, display.name, window }; }
@@ -120,12 +120,16 @@ public:
     // change a moment later. Whether it held.
     bool pressReturnUntil(const std::function<bool()>& done) const;
 
+    // Moves the window to the screen's top-left corner and gives it this size; whether it took
+    // the size, its content found again there (`content()` and `padsPageLayout()` follow).
+    bool resizeWindow(int width, int height);
+
     // The controller's area inside the window, found from the header's colour.
     juce::Rectangle<int> content() const noexcept { return contentArea; }
     // The PADS page's layout in window coordinates, as the page computes it.
     ui::DesktopPadsWorkspaceLayoutMetrics padsPageLayout() const;
-    // The sixteen cells of its pad grid in window coordinates, pad 1 at the top left.
-    std::array<juce::Rectangle<int>, 16> padCells() const;
+    // Its pad grid's sixteen cells in window coordinates, as the grid places them.
+    std::array<juce::Rectangle<int>, 16> padGridCells() const;
 
     juce::Image capture() const { return x.capture(window); }
     // A capture once `area` (the whole window when empty) has stopped changing.

@@ -101,7 +101,7 @@ TEST(PadModesEndToEndTest, NotesSlicesSplitAndChordsKeyInTheRealApplication)
 
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     const auto layout = app.padsPageLayout();
-    const auto cells = app.padCells();
+    const auto cells = app.padGridCells();
     const auto modes = modeButtonBoxes(layout.padBottomBar);
     const auto controls = controlButtonBoxes(layout.padTopBar);
 

@@ -127,7 +127,7 @@ TEST_F(PadParameterPagesEndToEndTest, PitchStepsResetUndoSourceTypeAndZoom)
     const auto upArrow = Box(value.getRight(), value.getY(), probe.controlBounds().getRight() - probe.valueBounds().getRight(),
                              value.getHeight());
 
-    const auto cells = app.padCells();
+    const auto cells = app.padGridCells();
 
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     const auto accent = nolk::ui::ThemePalette::modernDefaults().colour(nolk::ui::ThemeColourRole::accent);

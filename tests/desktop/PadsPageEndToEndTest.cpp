@@ -65,7 +65,7 @@ TEST(PadsPageEndToEndTest, TabsGridAndModeRowShowAndALoadedPadPlaysWhereAnEmptyO
 
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     const auto layout = app.padsPageLayout();
-    const auto cells = app.padCells();
+    const auto cells = app.padGridCells();
     const auto tabs = groupTabBoxes(layout.padTopBar);
     const auto modes = modeButtonBoxes(layout.padBottomBar);
 

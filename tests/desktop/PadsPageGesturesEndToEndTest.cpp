@@ -82,7 +82,7 @@ protected:
         ASSERT_TRUE(package.isDirectory());
         ASSERT_TRUE(app.start()) << "the main window or its header never showed";
         const auto layout = app.padsPageLayout();
-        cells = app.padCells();
+        cells = app.padGridCells();
         tabs = groupTabBoxes(layout.padTopBar);
 
         const auto before = app.capture().getClippedImage(cells[0]).createCopy();

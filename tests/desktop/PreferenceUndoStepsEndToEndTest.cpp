@@ -63,7 +63,7 @@ protected:
     // Pad 1's cell: the grid's top-left one, or with INVERT PADS the bottom-left one.
     Box padOneCell(bool inverted) const
     {
-        return app.padCells()[inverted ? nolk::ui::padRowFlip(0) : 0];
+        return app.padGridCells()[inverted ? nolk::ui::padRowFlip(0) : 0];
     }
 
     // Whether the first cell's picture (its "01" and the selected fill) stands where pad 1

@@ -17,7 +17,6 @@
 
 #include "domain/ProjectModel.h"
 #include "ui/layout/DesktopAppLayoutMetrics.h"
-#include "ui/pads/PadGridLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +66,7 @@ TEST(SilentFailuresEndToEndTest, AMissingSampleIsSaidOnceOnLoadAndTheCellShowsIt
     app.screenshot("missing-sample-card.png");
     ASSERT_TRUE(card.dismiss());
 
-    const auto cells = app.padCells();
+    const auto cells = app.padGridCells();
     ASSERT_TRUE(waitUntil([&] { return warningPixels(app.capture(), cells[1]) > 20; }, 30s))
         << "pad A2 does not look missing";
     const auto shot = app.screenshot("missing-sample-grid.png");
@@ -103,7 +102,7 @@ TEST(SilentFailuresEndToEndTest, AFileThatIsNotAudioOrIsCutShortDroppedOnAPadIsR
     const BrokenFiles files { app.home().getChildFile("Samples/Broken") };
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
-    const auto cells = app.padCells();
+    const auto cells = app.padGridCells();
     const ApplicationProblemCard card(app);
     const auto screen = app.connection().windowBounds(app.mainWindow()).getPosition();
     for (const auto& [file, cell] : { std::pair { files.notes, 4 }, std::pair { files.cut, 5 } })

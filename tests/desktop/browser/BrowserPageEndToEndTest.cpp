@@ -93,7 +93,7 @@ protected:
         lowerPane = page.lowerPane;
         browserButton = page.browserButton;
         layout = page.layout;
-        cells = app.padCells();
+        cells = app.padGridCells();
         timelineBody = metrics.timelineBody + content.getPosition();
         canvasLeft = timelineBody.getX() + metrics.trackList.getWidth();
         canvasTop = timelineBody.getY() + 42;

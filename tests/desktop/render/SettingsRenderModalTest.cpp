@@ -213,7 +213,7 @@ TEST_F(SettingsRenderModalTest, OpeningShowsTheDefaultsAndTheRangeFollowsTheSong
     };
     for (const auto& f : std::vector<Field> { { dialog.rangeButton, "RANGE", "ALL" },
                                               { dialog.typeButton, "TYPE", "MASTER" },
-                                              { dialog.destinationButton, "DESTINATION", "/library/Projects" },
+                                              { dialog.destinationButton, "DESTINATION", "/library/Projects/Renders" },
                                               { dialog.fileTypeButton, "FILE TYPE", "WAV" },
                                               { dialog.sampleRateButton, "SAMPLE RATE", "44100 HZ" },
                                               { dialog.bitRateButton, "BIT RATE", "24 BIT" } })
@@ -371,6 +371,9 @@ TEST_F(SettingsRenderModalTest, TheChosenDestinationReplacesTheFolderAndLabel)
     dialog.open(sources());
     input.click(dialog.destinationButton);
     ASSERT_TRUE(pending);
+    // The library chosen: its files go into its Renders folder, which the field shows.
+    pending(juce::File("/library/Projects"), "/library/Projects", "");
+    EXPECT_EQ(dialog.destinationButton.value(), "/library/Projects/Renders");
     pending(juce::File("/renders/out"), "", "detail");
     EXPECT_EQ(dialog.destinationButton.value(), "/renders/out");
     EXPECT_EQ(dialog.makeRequest().destinationDetail, "detail");

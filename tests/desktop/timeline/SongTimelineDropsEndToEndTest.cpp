@@ -273,7 +273,7 @@ TEST_F(SongTimelineDropsEndToEndTest, ASamplePadShiftDraggedOntoTheSongLandsRend
     ASSERT_TRUE(package.isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
     findTimeline();
-    const auto cells = app.padCells();
+    const auto cells = app.padGridCells();
     const auto before = app.capture().getClippedImage(cells[0]).createCopy();
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] {

@@ -110,7 +110,7 @@ TEST(McpPadSourceEndToEndTest, AnAgentLoadsAudioAndAScannedInstrumentOntoPadsAsU
 
     // A real click on A1 opens its editor: "PAD 01 - Floor Tom", SOURCE "Audio Sample" in the
     // accent colour.
-    const auto firstCell = app.padCells()[0];
+    const auto firstCell = app.padGridCells()[0];
     ASSERT_TRUE(app.click(firstCell.getCentre()));
     juce::Image editorShot;
     EXPECT_TRUE(waitUntil(
