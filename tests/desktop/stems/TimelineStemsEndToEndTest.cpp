@@ -13,6 +13,7 @@
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 #include "tests/desktop/stems/StemServiceStandIn.h"
+#include "tests/desktop/timeline/SongClipMenuOnScreen.h"
 #include "tests/support/ImageComparison.h"
 
 #include "project/ProjectLibraryService.h"
@@ -174,7 +175,6 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     // --- SONG page: the clip's SEPARATE STEMS > VOCAL -------------------------------------------
     const nolk::ui::ThemeSettings theme;
     const auto background = theme.colour(Role::timelineBackground);
-    const auto menuFill = juce::Colour(0xFF10161Au);
     const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(local, 0.5f, false);
     const auto body = metrics.timelineBody + content.getPosition();
     const int canvasLeft = body.getX() + metrics.trackList.getWidth();
@@ -188,34 +188,22 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
 
     // The menu of a right-click opens below the point: 4 px margin, 40 px rows; SEPARATE STEMS is
     // its ninth row, and its submenu opens to the right of it.
-    const auto stemsRow = clip + juce::Point<int>(40, 31 + 40 * 8);
+    const auto stemsRow = songClipMenuRowCentre(clip, 8);
     const int vocalY = stemsRow.y + 4 + 40;
     int submenuLeft = -1;
     const auto submenuShown = [&] {
-        const auto shot = app.capture();
-        bool leftMenu = false;
-        for (int x = clip.x + 170; x < clip.x + 520; ++x)
-        {
-            const bool fill = coloursNear(shot.getPixelAt(x, vocalY - 14), menuFill, 3);
-            if (!fill)
-                leftMenu = true;
-            else if (leftMenu)
-            {
-                submenuLeft = x;
-                return true;
-            }
-        }
-        return false;
+        const auto left = songClipSubmenuLeft(app.capture(), clip, vocalY - 14);
+        submenuLeft = left.value_or(-1);
+        return left.has_value();
     };
     const auto before = app.capture().getPixelAt(emptySpot.x, emptySpot.y);
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) // a click may go unanswered under load
     {
-        const auto probe = clip + juce::Point<int>(8, 12);
-        ASSERT_TRUE(app.moveTo(clip) && app.input().clickHere(3));
-        if (!waitUntil([&] { return coloursNear(app.capture().getPixelAt(probe.x, probe.y), menuFill, 3); }, 20s))
+        ASSERT_TRUE(app.click(clip, 3));
+        if (!waitUntil([&] { return songClipMenuShown(app.capture(), clip); }, 20s))
             continue;
-        ASSERT_TRUE(app.moveTo(stemsRow) && app.click(stemsRow));
+        ASSERT_TRUE(app.click(stemsRow));
         opened = waitUntil(submenuShown, 30s);
     }
     ASSERT_TRUE(opened) << "no SEPARATE STEMS submenu";
@@ -223,10 +211,10 @@ TEST(TimelineStemsEndToEndTest, AClipIsSeparatedIntoTwoTracksFromItsMenuAndSaved
     // A submenu that would leave the window moves up: VOCAL is the first row under its top edge,
     // found up its left margin from the SEPARATE STEMS row.
     int submenuTop = vocalY - 14;
-    while (submenuTop > 0 && coloursNear(submenuShot.getPixelAt(submenuLeft + 5, submenuTop - 1), menuFill, 3))
+    while (submenuTop > 0 && nearSongClipMenuFill(submenuShot.getPixelAt(submenuLeft + 5, submenuTop - 1)))
         --submenuTop;
     const juce::Point<int> vocal { submenuLeft + 40, submenuTop + 4 + 20 };
-    ASSERT_TRUE(app.moveTo(vocal) && app.click(vocal));
+    ASSERT_TRUE(app.click(vocal));
 
     // The card darkens the window while the service works (its check is held until now).
     ASSERT_TRUE(waitUntil([&] { return !coloursNear(app.capture().getPixelAt(emptySpot.x, emptySpot.y), before, 4); },

@@ -6,6 +6,7 @@
 // lists both steps, Escape brings the lower workspace back, and the save holds the note.
 #include "tests/desktop/ApplicationHistoryModal.h"
 #include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/timeline/SongRulerAddMenu.h"
 #include "tests/desktop/SavedSequencerState.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
 
@@ -71,26 +72,13 @@ TEST(MidiClipEditorEndToEndTest, ANoteDrawnInTheClipEditorKeepsItsDraggedVelocit
     const auto at = [](const juce::Image& shot, juce::Point<int> p) { return shot.getPixelAt(p.x, p.y); };
 
     // The ruler's "+" and its third row, "ADD MIDI TRACK": a row appears under the 42 px band.
-    const Box plus { ruler.getX() + 12, ruler.getY() + 4, 30, ruler.getHeight() - 8 };
+    const auto plus = songRulerAddButton(ruler);
     const int listX = body.getX() + 60;
     const auto emptyList = app.capture();
     ASSERT_TRUE(app.click(plus.getCentre()));
     std::vector<int> lines;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = app.capture();
-        lines.clear();
-        bool inLine = false;
-        for (int y = plus.getBottom() + 6; y < plus.getBottom() + 140; ++y)
-        {
-            bool bright = false;
-            for (int x = plus.getX() + 8; x < plus.getX() + 140 && !bright; ++x)
-                bright = now.getPixelAt(x, y).getBrightness() > 0.55f;
-            if (bright && !inLine)
-                lines.push_back(y);
-            inLine = bright;
-        }
-        return lines.size() >= 3;
-    }, 30s)) << "the add menu shows no three rows";
+    ASSERT_TRUE(waitUntil([&] { return (lines = songRulerAddMenuLines(app.capture(), plus)).size() >= 3; }, 30s))
+        << "the add menu shows no three rows";
     ASSERT_TRUE(app.click({ plus.getX() + 40, lines[2] + 4 }));
     std::optional<int> rowTop;
     ASSERT_TRUE(waitUntil([&] {

@@ -9,6 +9,7 @@
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
 #include "tests/desktop/patterns/PatternPageTestSupport.h"
+#include "tests/desktop/timeline/SongClipMenuOnScreen.h"
 #include "tests/support/ImageComparison.h"
 
 #include "audio/engine/PadAuditionEngine.h"
@@ -122,7 +123,6 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
 
     const nolk::ui::ThemeSettings theme;
     const auto background = theme.colour(Role::timelineBackground);
-    const auto menuFill = juce::Colour(0xFF10161Au);
     const auto content = app.content();
     const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
     const auto body = metrics.timelineBody + content.getPosition();
@@ -142,19 +142,14 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
                && !coloursNear(shot.getPixelAt(xOfTick(808), audioY), background, 4);
     }, 30s)) << "the two audio clips are not drawn";
 
-    // The menu of a right-click opens below the point: 4 px margin, 40 px rows, left-aligned.
-    const auto rowCentre = [](juce::Point<int> click, int row) { return click + juce::Point<int>(40, 31 + 40 * row); };
     const auto openMenu = [&](juce::Point<int> click) {
-        const auto probe = click + juce::Point<int>(8, 12);
         if (!app.moveTo(click) || !app.input().clickHere(3))
             return false;
-        return waitUntil([&] { return coloursNear(app.capture().getPixelAt(probe.x, probe.y), menuFill, 3); }, 30s);
+        return waitUntil([&] { return songClipMenuShown(app.capture(), click); }, 30s);
     };
     const auto choose = [&](juce::Point<int> click, int row) {
-        const auto at = rowCentre(click, row);
-        return app.moveTo(at) && app.click(at)
-               && waitUntil([&] { return !coloursNear(app.capture().getPixelAt(click.x + 8, click.y + 12), menuFill, 3); },
-                            30s);
+        return app.click(songClipMenuRowCentre(click, row))
+               && waitUntil([&] { return !songClipMenuShown(app.capture(), click); }, 30s);
     };
     const juce::Point<int> firstClip { xOfTick(60), audioY + 4 };
     const juce::Point<int> secondClip { xOfTick(828), audioY + 4 };
@@ -163,31 +158,20 @@ TEST(SongTimelineClipMenuEndToEndTest, ReverseMuteExtractAndSeparateFromTheClipM
 
     const auto extractMelody = [&](bool look) {
         ASSERT_TRUE(openMenu(firstClip)) << "no menu for EXTRACT";
-        const auto extractRow = rowCentre(firstClip, 9);
-        ASSERT_TRUE(app.moveTo(extractRow) && app.click(extractRow));
+        const auto extractRow = songClipMenuRowCentre(firstClip, 9);
+        ASSERT_TRUE(app.click(extractRow));
         // The submenu opens to the right of the menu, its first row level with EXTRACT.
         const int melodyY = extractRow.y + 4 + 40;
         int submenuLeft = -1;
         ASSERT_TRUE(waitUntil([&] {
-            const auto shot = app.capture();
-            bool leftMenu = false;
-            for (int x = firstClip.x + 170; x < firstClip.x + 520; ++x)
-            {
-                const bool fill = coloursNear(shot.getPixelAt(x, melodyY - 14), menuFill, 3);
-                if (!fill)
-                    leftMenu = true;
-                else if (leftMenu)
-                {
-                    submenuLeft = x;
-                    return true;
-                }
-            }
-            return false;
+            const auto left = songClipSubmenuLeft(app.capture(), firstClip, melodyY - 14);
+            submenuLeft = left.value_or(-1);
+            return left.has_value();
         }, 30s)) << "no EXTRACT submenu";
         if (look)
             app.screenshot("clip-menu-extract-submenu.png");
         const auto before = app.capture().getPixelAt(emptySpot.x, emptySpot.y);
-        ASSERT_TRUE(app.moveTo({ submenuLeft + 40, melodyY }) && app.click({ submenuLeft + 40, melodyY }));
+        ASSERT_TRUE(app.click({ submenuLeft + 40, melodyY }));
         const bool cardSeen = waitUntil(
             [&] { return !coloursNear(app.capture().getPixelAt(emptySpot.x, emptySpot.y), before, 4); }, 30s);
         if (look && cardSeen)
