@@ -115,6 +115,9 @@ public:
     // The device rate the last audioDeviceAboutToStart recorded (44100 before any). Read on the
     // thread that starts and stops the device.
     double currentSampleRate() const noexcept { return deviceFormat.sampleRate(); }
+    // How many times a device started calling the engine: what it played before a start (its
+    // voices, the clips' play states) is gone after it. Any thread.
+    std::uint64_t deviceStartCount() const noexcept { return deviceStarts.load(); }
 
     // Sizes every bus to numChannels x numSamples; only while no block renders.
     void prepareMixerBuses(int numChannels, int numSamples);
@@ -442,6 +445,7 @@ private:
     // only keeps the reference until the engine is whole.
     std::shared_ptr<const AudioClock> clock; // times callbacks and stamps playheads
     AudioDeviceFormat deviceFormat;
+    std::atomic<std::uint64_t> deviceStarts { 0 };
     PadVoicePool voicePool;
     TransportTiming transportTiming;
     AudioRenderGate renderGate;

@@ -161,6 +161,16 @@ bool ApplicationUnderTest::restartUnderACard()
     return startUntilMapped() && !contentArea.isEmpty();
 }
 
+juce::StringArray ApplicationUnderTest::audioDeviceLogLines() const
+{
+    juce::StringArray audio;
+    for (const auto& line : juce::StringArray::fromLines(
+             homeFolder.getChildFile(".config/Nolk Studio/nolkstudio-current.log").loadFileAsString()))
+        if (line.startsWith("Nolk Studio desktop audio: "))
+            audio.add(line);
+    return audio;
+}
+
 bool ApplicationUnderTest::kill()
 {
     if (application == nullptr)

@@ -66,6 +66,10 @@ public:
     const std::string& displayName() const noexcept { return display.name; }
     const XConnection& connection() const noexcept { return x; }
     Window mainWindow() const noexcept { return window; }
+    // The lines the application wrote about its audio device to its current log.
+    juce::StringArray audioDeviceLogLines() const;
+    // The running application's process id; -1 when it does not run.
+    pid_t pid() const noexcept { return application != nullptr ? application->pid() : -1; }
 
     // The sample source a pad needs to play a seeded WAV (48 kHz stereo of `frames`).
     static domain::AudioSampleSource sampleFor(const SeededWav& wav);
