@@ -26,9 +26,10 @@ namespace nolk::test
 class ControllerOnJackTest : public InProcessGuiTest
 {
 protected:
-    decltype(auto) impl() { return desktop::DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    desktop::DesktopControllerUi& ui() { return *impl().ui; }
-    runtime::ProjectSession& session() { return impl().core->session; }
+    using Access = desktop::DesktopPlayerComponentTestAccess;
+    decltype(auto) impl() { return Access::controllerImpl(*controller); }
+    desktop::DesktopControllerUi& ui() { return Access::ui(impl()); }
+    runtime::ProjectSession& session() { return Access::core(impl()).session; }
     desktop::TimelineTrackArea& area() { return ui().timelineWorkspace.trackArea(); }
 
     // Starts the server and the controller with these services (`prepare` runs just after the
@@ -49,14 +50,14 @@ protected:
         controller->setBounds(window.getLocalBounds());
         ASSERT_TRUE(pumpUntil([this] { return window.isShowing() && controller->isShowing(); }));
         ASSERT_TRUE(focusWindow(window));
-        ASSERT_NE(impl().core->deviceManager.getCurrentAudioDevice(), nullptr) << "JACK's dummy device did not open";
+        ASSERT_NE(Access::core(impl()).deviceManager.getCurrentAudioDevice(), nullptr) << "JACK's dummy device did not open";
 
         const auto file = parts->folder.file(clipFileName);
         ASSERT_TRUE(GeneratedAudioFiles::writeWav(file, clip));
-        const auto imported = session().importAudioFileToSongTimeline(file, 0, impl().core->sessionSequencer, 0, 0, "");
+        const auto imported = session().importAudioFileToSongTimeline(file, 0, Access::core(impl()).sessionSequencer, 0, 0, "");
         ASSERT_TRUE(imported.ok) << imported.message;
         clipId = imported.audioClipId;
-        const auto& arrangement = impl().core->engine->getSequencerArrangement();
+        const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
         const auto* placed = arrangement.findAudioClip(clipId);
         ASSERT_NE(placed, nullptr);
         const auto* lane = arrangement.findAudioLane(placed->audioLaneId);

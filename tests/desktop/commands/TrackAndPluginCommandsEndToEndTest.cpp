@@ -87,7 +87,7 @@ protected:
     }
     std::string pluginHostTrail() const { return logTrail("Nolk Studio VST "); }
 
-    std::vector<juce::String> undoNames() { return impl().core->undoService.undoNamesNewestFirst(); }
+    std::vector<juce::String> undoNames() { return Access::core(impl()).undoService.undoNamesNewestFirst(); }
 
     void screenshot(const char* name)
     {
@@ -159,25 +159,25 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     auto& footer = ui().transportFooter;
     ASSERT_TRUE(clickOn(footer.recordButton));
     ASSERT_TRUE(clickOn(footer.playButton));
-    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && impl().inputRecorder.isRecording(); }, 120s))
+    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && Access::inputRecorder(impl()).isRecording(); }, 120s))
         << "recording did not start";
     const auto recordingFrom = juce::Time::getMillisecondCounterHiRes();
     // About two seconds of input on the engine's own clock, whatever the machine's load.
     ASSERT_TRUE(pumpUntil([&] {
-        return impl().core->engine->getSequencerPlayheadTick() >= 400
+        return Access::core(impl()).engine->getSequencerPlayheadTick() >= 400
                && juce::Time::getMillisecondCounterHiRes() - recordingFrom >= 2000.0;
     }, 120s));
     ASSERT_TRUE(clickOn(footer.stopButton));
     std::uint64_t takeId = 0;
     ASSERT_TRUE(pumpUntil([&] {
-        const auto& arrangement = impl().core->engine->getSequencerArrangement();
+        const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
         for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
             if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
                 for (const auto id : lane->audioClipIds)
                     if (id != clipId)
                         takeId = id;
-        return takeId != 0 && !impl().inputRecorder.isRecording();
-    }, 120s)) << "no take, recording=" << impl().inputRecorder.isRecording()
+        return takeId != 0 && !Access::inputRecorder(impl()).isRecording();
+    }, 120s)) << "no take, recording=" << Access::inputRecorder(impl()).isRecording()
                 << logTrail("Nolk Studio timeline recording: ");
     ASSERT_TRUE(clickOn(area(), area().trackArmCellBounds(*audioRow)));
     screenshot("track-commands-take.png");
@@ -249,7 +249,7 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
         }
     ASSERT_TRUE(clipPoint.has_value()) << "no clip on AUDIO 1's row";
     const auto expected =
-        session().renderTimelineAudioClipToTemporaryFile(impl().core->sessionSequencer, draggedClipId);
+        session().renderTimelineAudioClipToTemporaryFile(Access::core(impl()).sessionSequencer, draggedClipId);
     ASSERT_TRUE(expected.ok) << expected.message;
     const auto dragged = parts->folder.file("private")
                              .getChildFile(DesktopDragFileLeases::folderName)

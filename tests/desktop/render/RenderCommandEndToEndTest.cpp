@@ -73,8 +73,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RenderControllerTest::startController(std::move(services)));
     }
 
-    desktop::DesktopExternalPluginProblemOverlay& problem() { return impl().pluginProblemOverlay; }
-    bool rendering() { return impl().settingsRender->isRendering(); }
+    desktop::DesktopExternalPluginProblemOverlay& problem() { return Access::pluginProblemOverlay(impl()); }
+    bool rendering() { return Access::settingsRender(impl())->isRendering(); }
 
     void loadSong(const juce::String& name = "RENDER SONG")
     {
@@ -150,7 +150,7 @@ TEST_F(RenderCommandEndToEndTest, StemsGoToTheChosenFolderWhichIsShownWithItsNam
     if (rendering())
     {
         const auto status = progress.statusText;
-        impl().renderSettingsProject(dialog().currentRequest());
+        Access::renderSettingsProject(impl())(dialog().currentRequest());
         EXPECT_EQ(progress.statusText, status);
     }
 
@@ -199,7 +199,7 @@ TEST_F(RenderCommandEndToEndTest, MasterMp3AndRendersThatCannotStart)
             pad.selected = false;
     for (auto& track : request.audioTracks)
         track.selected = false;
-    impl().renderSettingsProject(request);
+    Access::renderSettingsProject(impl())(request);
     ASSERT_TRUE(pumpUntil([&] { return problem().isShowing(); }));
     EXPECT_EQ(problem().shownKicker(), "NOLK STUDIO");
     EXPECT_EQ(problem().shownTitle(), "Render failed");
@@ -219,7 +219,7 @@ TEST_F(RenderCommandEndToEndTest, MasterMp3AndRendersThatCannotStart)
     request.sampleRate = ui::SettingsRenderSampleRate::hz44100;
     for (const char* name : { "Bass Song.mp3", "Bass Song(2).mp3" })
     {
-        impl().renderSettingsProject(request);
+        Access::renderSettingsProject(impl())(request);
         ASSERT_TRUE(pumpUntil([&] { return ! rendering(); }));
         const auto file = library.getChildFile("Renders").getChildFile(name);
         EXPECT_EQ(problem().shownTitle(), "Render finished");
@@ -246,7 +246,7 @@ TEST_F(RenderCommandEndToEndTest, TheControllerGoingMidRenderStopsItAndLeavesNoP
     request.type = ui::SettingsRenderType::master;
     request.name = "Long";
     request.bitDepth = ui::SettingsRenderBitDepth::bits16;
-    impl().renderSettingsProject(request);
+    Access::renderSettingsProject(impl())(request);
     ASSERT_TRUE(rendering());
     ASSERT_TRUE(pumpUntil([&] { return settings().renderProgress.statusText == "Rendering master"; }));
 
@@ -341,7 +341,7 @@ TEST_F(RenderCommandEndToEndTest, TheBeatRendersAsItsOwnMixAndAsMp3)
     request.fileType = ui::SettingsRenderFileType::mp3;
     request.mp3BitRate = ui::SettingsRenderMp3BitRate::kbps192;
     request.sampleRate = ui::SettingsRenderSampleRate::hz44100;
-    impl().renderSettingsProject(request);
+    Access::renderSettingsProject(impl())(request);
     ASSERT_TRUE(pumpUntil([&] { return ! rendering(); }));
     EXPECT_EQ(problem().message, "Saved to " + renders.getChildFile("Beat.mp3").getFullPathName());
     const auto reader = audio::sharedAudioFormatRegistry().createReaderFor(renders.getChildFile("Beat.mp3"));

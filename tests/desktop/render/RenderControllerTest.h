@@ -47,11 +47,12 @@ protected:
         ASSERT_TRUE(focusWindow(window));
     }
 
-    decltype(auto) impl() { return desktop::DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    desktop::SettingsModal& settings() { return *desktop::DesktopPlayerComponentTestAccess::ui(*controller).settingsModal; }
+    using Access = desktop::DesktopPlayerComponentTestAccess;
+    decltype(auto) impl() { return Access::controllerImpl(*controller); }
+    desktop::SettingsModal& settings() { return *Access::ui(*controller).settingsModal; }
     desktop::SettingsRenderModal& dialog() { return settings().renderModal; }
-    runtime::ProjectSession& session() { return desktop::DesktopPlayerComponentTestAccess::core(*controller).session; }
-    ui::DropdownMenuOverlay& menus() { return desktop::DesktopPlayerComponentTestAccess::ui(*controller).menuOverlay; }
+    runtime::ProjectSession& session() { return Access::core(*controller).session; }
+    ui::DropdownMenuOverlay& menus() { return Access::ui(*controller).menuOverlay; }
 
     void click(juce::Component& target)
     {

@@ -47,7 +47,7 @@ protected:
         RenderControllerTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(writePackages(library, work));
         ASSERT_NO_FATAL_FAILURE(startController());
-        impl().renderSettingsProject = [this](ui::SettingsRenderRequest request) { requests.push_back(std::move(request)); };
+        Access::renderSettingsProject(impl()) = [this](ui::SettingsRenderRequest request) { requests.push_back(std::move(request)); };
     }
 
     // Opens a package from the PROJECT page's recent list with the row's LOAD.
@@ -152,7 +152,7 @@ TEST_F(RenderDialogEndToEndTest, RenderStemsOfALoadedSongAndWatchTheProgress)
 TEST_F(RenderDialogEndToEndTest, ACorruptPackageShowsTheLoadFailureOnTheProblemCard)
 {
     ASSERT_NO_FATAL_FAILURE(loadRecent("BROKEN"));
-    auto& problem = impl().pluginProblemOverlay;
+    auto& problem = Access::pluginProblemOverlay(impl());
     ASSERT_TRUE(pumpUntil([&] { return problem.isShowing(); })) << "no problem card";
     EXPECT_EQ(problem.shownKicker(), "NOLK STUDIO");
     EXPECT_FALSE(problem.shownTitle().isEmpty());

@@ -104,19 +104,19 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     auto& footer = ui().transportFooter;
     ASSERT_TRUE(clickOn(footer.recordButton));
     ASSERT_TRUE(clickOn(footer.playButton));
-    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && impl().inputRecorder.isRecording(); }, 120s))
+    ASSERT_TRUE(pumpUntil([&] { return session().getTransportSnapshot() == 3 && Access::inputRecorder(impl()).isRecording(); }, 120s))
         << "recording did not start";
 
     // About a second, then about three, on the recorder's own count, whatever the machine's load.
     const auto recordedSeconds = [&] {
-        const auto& takes = impl().inputRecorder.liveTakes();
+        const auto& takes = Access::inputRecorder(impl()).liveTakes();
         return takes.sampleRate > 0.0 ? static_cast<double>(takes.totalSamples) / takes.sampleRate : 0.0;
     };
     ASSERT_TRUE(pumpUntil([&] { return recordedSeconds() >= 1.0; }, 120s));
     const auto early = screenshot("live-take-one-second.png");
     ASSERT_TRUE(pumpUntil([&] { return recordedSeconds() >= 3.0; }, 120s));
     const auto later = screenshot("live-take-three-seconds.png");
-    const auto loud = impl().inputRecorder.liveTakes().takes.at(0).peaks;
+    const auto loud = Access::inputRecorder(impl()).liveTakes().takes.at(0).peaks;
 
     const int earlyColumns = takeColumns(early, rowInWindow, canvasInWindow);
     const int laterColumns = takeColumns(later, rowInWindow, canvasInWindow);
@@ -131,8 +131,8 @@ TEST_F(LiveTakeEndToEndTest, TheTakeIsDrawnWhileItGrowsAndTheImportedClipTakesIt
     EXPECT_GT(loud.back().max, 0.5f);
 
     ASSERT_TRUE(clickOn(footer.stopButton));
-    ASSERT_TRUE(pumpUntil([&] { return !impl().inputRecorder.isRecording(); }, 120s));
-    const auto& arrangement = impl().core->engine->getSequencerArrangement();
+    ASSERT_TRUE(pumpUntil([&] { return !Access::inputRecorder(impl()).isRecording(); }, 120s));
+    const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
     ASSERT_TRUE(pumpUntil([&] {
         for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
             if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
@@ -156,9 +156,9 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     auto& footer = ui().transportFooter;
     ASSERT_TRUE(clickOn(footer.recordButton));
     ASSERT_TRUE(clickOn(footer.playButton));
-    auto& card = impl().pluginProblemOverlay;
+    auto& card = Access::pluginProblemOverlay(impl());
     ASSERT_TRUE(pumpUntil([&] { return card.isShowing(); }, 120s)) << "the failed recording showed nothing";
-    EXPECT_FALSE(impl().inputRecorder.isRecording());
+    EXPECT_FALSE(Access::inputRecorder(impl()).isRecording());
     EXPECT_EQ(card.shownTitle(), "Recording failed");
     EXPECT_TRUE(card.message.contains("sound server")) << card.message;
 
@@ -169,7 +169,7 @@ TEST_F(LiveTakeEndToEndTest, ASystemAudioTrackThatCannotRecordShowsRecordingFail
     ASSERT_TRUE(clickOn(card, DesktopExternalPluginProblemOverlay::okBounds(card.getLocalBounds())));
     ASSERT_TRUE(pumpUntil([&] { return !card.isShowing(); })) << "OK left the card";
     ASSERT_TRUE(clickOn(footer.stopButton));
-    const auto& arrangement = impl().core->engine->getSequencerArrangement();
+    const auto& arrangement = Access::core(impl()).engine->getSequencerArrangement();
     for (int i = 0; i < arrangement.getAudioLaneCount(); ++i)
     {
         if (const auto* lane = arrangement.getAudioLaneAt(i); lane->outputRouteId == audioTrackId)
