@@ -196,9 +196,11 @@ bool ApplicationUnderTest::resizeWindow(int width, int height)
     const auto id = std::to_string(window);
     if (!xdotool({ "windowmove", id, "0", "0" }) || !xdotool({ "windowsize", id, std::to_string(width), std::to_string(height) }))
         return false;
+    // The content is read from a frame that has settled at the new size: a frame the application
+    // is still laying out can show its header elsewhere, and the content found there would be off.
     return waitUntil(
         [&] {
-            const auto shot = capture();
+            const auto shot = settledCapture({}, 100ms);
             const auto found = findApplicationContent(shot);
             if (shot.getWidth() != width || !found)
                 return false;
