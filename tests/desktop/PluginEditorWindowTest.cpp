@@ -362,7 +362,7 @@ TEST_F(PluginEditorWindowTest, APinStepOfADestroyedWindowChangesNothingAndKeepsT
                                         return true;
                                     },
                                     [] { return true; }),
-                                "Earlier step", true);
+                                "Earlier step", DesktopUndoRedoService::asNewStep);
     ASSERT_TRUE(prepareInsert("fx-other", gainState, 0, 1));
     auto other = openWindow("fx-other", {});
     other->showFromHost();

@@ -242,7 +242,7 @@ TEST_F(TrackAndPluginCommandsEndToEndTest, InstrumentInputsInsertsAndADragEndInT
     const auto row = *rowOf(audioTrackId);
     for (int x0 = area().getWidth() - 1; x0 > 0 && !clipPoint; x0 -= 3)
         if (const auto item = area().timelineItemAt({ x0, row.getY() + row.getHeight() / 2 });
-            item && item->kind == 4 && item->audioClipId != 0)
+            item && item->isAudioClip() && item->audioClipId != 0)
         {
             clipPoint = juce::Point<int>(x0 - 6, row.getY() + row.getHeight() / 2);
             draggedClipId = item->audioClipId;
