@@ -86,6 +86,21 @@ struct DeviceRig
         return nolk::test::waitUntil([&] { return callback.blocks.load() > before + 4; }, 30s);
     }
 
+    // One recovery from the stored settings as the iteration's time (and `longest` kept); false,
+    // with the benchmark skipped, when it failed or the device does not play after it.
+    bool timedRecovery(benchmark::State& state, double& longest)
+    {
+        const auto start = Clock::now();
+        const auto error = coordinator.recoverFromStoredSettings("bench", true);
+        const double took = millisecondsSince(start);
+        state.SetIterationTime(took / 1000.0);
+        longest = std::max(longest, took);
+        if (error.isEmpty() && plays())
+            return true;
+        state.SkipWithError(error.isNotEmpty() ? error.toRawUTF8() : "the recovered device does not play");
+        return false;
+    }
+
     nolk::test::TemporaryFolder folder;
     juce::ApplicationProperties properties;
     nolk::audio::SystemAudioDeviceManager deviceManager;
@@ -212,16 +227,8 @@ void recoveryOnJackDummy(benchmark::State& state)
             state.SkipWithError("the server did not come back");
             return;
         }
-        const auto start = Clock::now();
-        const auto error = rig.devices.coordinator.recoverFromStoredSettings("bench", true);
-        const double took = millisecondsSince(start);
-        state.SetIterationTime(took / 1000.0);
-        longest = std::max(longest, took);
-        if (error.isNotEmpty() || !rig.devices.plays())
-        {
-            state.SkipWithError(error.isNotEmpty() ? error.toRawUTF8() : "the recovered device does not play");
+        if (!rig.devices.timedRecovery(state, longest))
             return;
-        }
     }
     state.counters["longestMs"] = longest;
 }
@@ -250,16 +257,8 @@ void recoveryOnSoundServer(benchmark::State& state)
             return;
         }
         longestLook = std::max(longestLook, *look);
-        const auto start = Clock::now();
-        const auto error = rig.devices.coordinator.recoverFromStoredSettings("bench", true);
-        const double took = millisecondsSince(start);
-        state.SetIterationTime(took / 1000.0);
-        longest = std::max(longest, took);
-        if (error.isNotEmpty() || !rig.devices.plays())
-        {
-            state.SkipWithError(error.isNotEmpty() ? error.toRawUTF8() : "the recovered device does not play");
+        if (!rig.devices.timedRecovery(state, longest))
             return;
-        }
     }
     state.counters["longestMs"] = longest;
     state.counters["longestLookMs"] = longestLook;
