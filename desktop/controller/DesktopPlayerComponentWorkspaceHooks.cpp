@@ -52,13 +52,13 @@ DesktopWorkspaceHostCallbacks DesktopPlayerComponent::Impl::makeWorkspaceHostCal
     hooks.onFinishProjectUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
     hooks.onCancelProjectUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };
     hooks.onRecordUndoableAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
-        core->undoService.recordAlreadyPerformed(std::move(action), name, true);
+        core->undoService.recordAlreadyPerformed(std::move(action), name, DesktopUndoRedoService::asNewStep);
     };
     hooks.onFocusAutomationLane = [this](DesktopAutomationFocusRequest request) {
         focusTimelineAutomationLane(request);
     };
     hooks.onMidiLearnRequested = [this](domain::MidiMappedParameter parameter) {
-        beginMidiMapLearn(std::move(parameter), false);
+        beginMidiMapLearn(std::move(parameter), learnFromWorkspace);
     };
     return hooks;
 }
@@ -72,13 +72,15 @@ void DesktopPlayerComponent::Impl::wireInsertEffectEditor()
     editor.onFinishUndoGesture = [this] { finishProjectSnapshotUndoGesture({}); };
     editor.onCancelUndoGesture = [this] { cancelProjectSnapshotUndoGesture(); };
     editor.onRecordUndoAction = [this](std::unique_ptr<juce::UndoableAction> action, juce::String name) {
-        core->undoService.recordAlreadyPerformed(std::move(action), name, true);
+        core->undoService.recordAlreadyPerformed(std::move(action), name, DesktopUndoRedoService::asNewStep);
     };
     editor.onShortcutKey = [this](const juce::KeyPress& key) { return handleDesktopShortcut(key); };
     editor.onFocusAutomation = [this](const DesktopAutomationFocusRequest& request) {
         focusTimelineAutomationLane(request);
     };
-    editor.onMidiLearn = [this](const domain::MidiMappedParameter& parameter) { beginMidiMapLearn(parameter, false); };
+    editor.onMidiLearn = [this](const domain::MidiMappedParameter& parameter) {
+        beginMidiMapLearn(parameter, learnFromWorkspace);
+    };
 }
 
 void DesktopPlayerComponent::Impl::configureWorkspaceHost(DesktopLowerWorkspaceHost& host,

@@ -25,9 +25,9 @@ juce::String importRateText(double rate)
 
 juce::String importFormatLabel(int format)
 {
-    if (format == 1)
+    if (format == audio::AudioAssetImportOptions::integer16)
         return "16 BIT";
-    if (format == 3)
+    if (format == audio::AudioAssetImportOptions::float32)
         return "32 BIT FLOAT";
     return "24 BIT";
 }
@@ -65,7 +65,8 @@ void DesktopPreferenceChanges::recordBooleanChange(bool current, bool enabled, B
     (this->*apply)(enabled);
     auto step = std::make_unique<DesktopBooleanSettingUndoAction>(
         [this, apply](const bool& value) { return (this->*apply)(value); }, current, enabled);
-    ports.undoService.recordAlreadyPerformed(std::move(step), (enabled ? "Enable " : "Disable ") + subject, true);
+    ports.undoService.recordAlreadyPerformed(std::move(step), (enabled ? "Enable " : "Disable ") + subject,
+                                             DesktopUndoRedoService::asNewStep);
 }
 
 void DesktopPreferenceChanges::recordDiagnosticProjectPathsChange(bool enabled)
@@ -200,7 +201,8 @@ void DesktopPreferenceChanges::recordThemePalettePresetChange(ui::ThemePalettePr
     auto step = std::make_unique<DesktopThemePaletteUndoAction>(
         [this](const ui::ThemePalette& palette) { return applyThemePalette(palette); }, before, after);
     ports.undoService.recordAlreadyPerformed(
-        std::move(step), juce::String("Change UI palette to ") + ui::themePalettePresetLabel(preset), true);
+        std::move(step), juce::String("Change UI palette to ") + ui::themePalettePresetLabel(preset),
+        DesktopUndoRedoService::asNewStep);
 }
 
 // --- Audio import format ----------------------------------------------------------------------
@@ -209,8 +211,9 @@ audio::AudioAssetImportOptions DesktopPreferenceChanges::normalisedAudioImportOp
     audio::AudioAssetImportOptions options)
 {
     options.sampleRate = audioImportSampleRateFromSetting(options.sampleRate);
-    if (options.bitDepth != 1 && options.bitDepth != 3)
-        options.bitDepth = 2;
+    using Format = audio::AudioAssetImportOptions;
+    if (options.bitDepth != Format::integer16 && options.bitDepth != Format::float32)
+        options.bitDepth = Format::integer24;
     return options;
 }
 
@@ -233,8 +236,10 @@ void DesktopPreferenceChanges::persistAudioImportSettings()
     if (settings == nullptr)
         return;
     settings->setValue(audioImportSampleRateKey, audioImportSampleRateFromSetting(ports.audioImportOptions.sampleRate));
+    using Format = audio::AudioAssetImportOptions;
+    const auto format = ports.audioImportOptions.bitDepth;
     settings->setValue(audioImportBitRateKey,
-                       ports.audioImportOptions.bitDepth == 1 ? "16" : (ports.audioImportOptions.bitDepth == 3 ? "32f" : "24"));
+                       format == Format::integer16 ? "16" : (format == Format::float32 ? "32f" : "24"));
     settings->saveIfNeeded();
 }
 
@@ -259,7 +264,8 @@ void DesktopPreferenceChanges::recordAudioImportSettingsChange(audio::AudioAsset
     auto step = std::make_unique<DesktopAudioImportSettingsUndoAction>(
         [this](const audio::AudioAssetImportOptions& value) { return applyAudioImportOptions(value); }, before,
         after);
-    ports.undoService.recordAlreadyPerformed(std::move(step), audioImportSettingsUndoName(before, after), true);
+    ports.undoService.recordAlreadyPerformed(std::move(step), audioImportSettingsUndoName(before, after),
+                                             DesktopUndoRedoService::asNewStep);
 }
 
 // --- Devices ----------------------------------------------------------------------------------
@@ -358,7 +364,8 @@ juce::String DesktopPreferenceChanges::recordAudioInputChannelChange(const juce:
             deviceStepApply([this](const juce::String& id) { return applyAudioInputChannelSourceId(id, true); }),
             before, after);
         ports.undoService.recordAlreadyPerformed(std::move(step),
-                                                 "Change INPUT CHANNELS to " + audioInputChannelLabel(after), true);
+                                                 "Change INPUT CHANNELS to " + audioInputChannelLabel(after),
+                                                 DesktopUndoRedoService::asNewStep);
     }
     return {};
 }
@@ -394,7 +401,8 @@ juce::String DesktopPreferenceChanges::recordAudioBlockSizeChange(int size)
         auto step = std::make_unique<DesktopIntSettingUndoAction>(
             deviceStepApply([this](int value) { return applyAudioBlockSize(value, true); }), before, after);
         ports.undoService.recordAlreadyPerformed(std::move(step),
-                                                 "Change BLOCK SIZE to " + juce::String(after) + " SAMPLES", true);
+                                                 "Change BLOCK SIZE to " + juce::String(after) + " SAMPLES",
+                                                 DesktopUndoRedoService::asNewStep);
     }
     return {};
 }
@@ -425,7 +433,8 @@ juce::String DesktopPreferenceChanges::recordAudioProcessBlockSizeChange(int siz
         auto step = std::make_unique<DesktopIntSettingUndoAction>(
             deviceStepApply([this](int value) { return applyAudioProcessBlockSize(value, true); }), before, after);
         ports.undoService.recordAlreadyPerformed(
-            std::move(step), "Change PROCESS BLOCK SIZE to " + audioProcessBlockSizeLabel(after), true);
+            std::move(step), "Change PROCESS BLOCK SIZE to " + audioProcessBlockSizeLabel(after),
+            DesktopUndoRedoService::asNewStep);
     }
     return {};
 }

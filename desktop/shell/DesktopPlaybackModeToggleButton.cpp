@@ -56,8 +56,8 @@ std::vector<ui::DropdownMenuItem> DesktopPlaybackModeToggleButton::playbackTarge
         row.spacedText = true;
         return row;
     };
-    return { item(1, "PATTERN", target.isPattern()), item(2, "SEQUENCE", target.isSequence()),
-             item(3, "SONG", target.isSong()) };
+    return { item(patternItemId, "PATTERN", target.isPattern()), item(sequenceItemId, "SEQUENCE", target.isSequence()),
+             item(songItemId, "SONG", target.isSong()) };
 }
 
 void DesktopPlaybackModeToggleButton::showPlaybackModeMenu()
@@ -65,8 +65,8 @@ void DesktopPlaybackModeToggleButton::showPlaybackModeMenu()
     if (menuOverlay == nullptr)
         return;
     ui::DropdownPlacementOptions placement;
-    placement.verticalPlacement = 1;
-    placement.horizontalAlignment = 1;
+    placement.verticalPlacement = ui::DropdownPlacementOptions::aboveUnlessOnlyBelowFits;
+    placement.horizontalAlignment = ui::DropdownPlacementOptions::rightEdgesAligned;
     placement.fixedWidth = 132;
     placement.minWidth = 118;
     placement.maxWidth = 180;
@@ -81,14 +81,14 @@ void DesktopPlaybackModeToggleButton::selectPlaybackTarget(int id)
 {
     switch (id)
     {
-    case 1:
+    case patternItemId:
         session.setActivePlaybackTarget(domain::PlaybackTarget::pattern());
         break;
-    case 2:
+    case sequenceItemId:
         if (const auto first = domain::SequenceNumber::from(1))
             session.setActivePlaybackTarget(domain::PlaybackTarget::sequence(*first));
         break;
-    case 3:
+    case songItemId:
         session.setActivePlaybackTarget(domain::PlaybackTarget::song());
         break;
     default:

@@ -97,8 +97,8 @@ TEST(ApplicationJackServerChangesEndToEndTest, AKilledServerAndOneBackAtAnotherR
     ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(dialog.panel.getX() + 40, dialog.panel.getBottom() - 4).getARGB()
                                        == settingsPanelFill; },
                           60s));
-    ASSERT_TRUE(app.click(dialog.tab(1).getCentre()));
-    juce::Thread::sleep(500);
+    ASSERT_TRUE(app.clickAndWaitForChange(dialog.tab(1).getCentre(), dialog.pageArea));
+    app.settledCapture(dialog.pageArea);
     const auto before = app.screenshot("server-changes-audio-page-48000.png");
 
     expectSoundBack(serverGoesAndComesBack(playing, true, 0ms, 44100), "killed, back at 44100 Hz", playing);

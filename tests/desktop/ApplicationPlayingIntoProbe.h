@@ -6,7 +6,7 @@
 // probe can leave before the server goes and come back after it, and tells how soon it hears the
 // song again and at which pitch.
 #include "tests/desktop/ApplicationUnderTest.h"
-#include "tests/desktop/SteadyToneSong.h"
+#include "tests/desktop/SeedingSession.h"
 #include "tests/support/JackProbeClient.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,19 @@
 
 namespace nolk::test
 {
+
+// Ten minutes of one steady tone from the top, as twenty-four 25 s clips of it back to back.
+inline SeededSong buildSteadyToneSong(const juce::File& scratch, double toneHz)
+{
+    SeedingSession seed;
+    constexpr int clipSeconds = 25;
+    constexpr int ticksPerSecond = 192; // 120 BPM at 96 ticks a beat
+    const auto tone = seed.importTone(scratch, "tone-" + juce::String(static_cast<int>(toneHz)) + ".wav", toneHz,
+                                      clipSeconds);
+    for (int clip = 1; clip < 24; ++clip)
+        seed.repeatClip(tone.imported, clip * clipSeconds * ticksPerSecond);
+    return seed.song({ tone.wav });
+}
 
 class ApplicationPlayingIntoProbe
 {
@@ -58,8 +71,7 @@ public:
             return connected;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            if (!app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
-                || !app.xdotool({ "key", "space" }))
+            if (!app.pressInMainWindow("space"))
                 return ::testing::AssertionFailure() << "space did not reach the window";
             if (waitUntil([&] { return probe->peak() > 0.05f; }, 30s))
                 return ::testing::AssertionSuccess();

@@ -53,16 +53,17 @@ protected:
         window.setVisible(true);
     }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopCrashRecoveryOverlay& card() { return impl().ui->crashRecoveryOverlay; }
-    SettingsModal& dialog() { return *impl().ui->settingsModal; }
-    const DesktopMcpServiceCallbacks& hooks() { return impl().mcpService->getCallbacks(); }
+    DesktopCrashRecoveryOverlay& card() { return Access::ui(impl()).crashRecoveryOverlay; }
+    SettingsModal& dialog() { return *Access::ui(impl()).settingsModal; }
+    const DesktopMcpServiceCallbacks& hooks() { return Access::mcpService(impl())->getCallbacks(); }
 
     void click(juce::Component& target)
     {
         ASSERT_TRUE(target.isShowing()) << target.getName();
         input.advanceTime(5000);
-        input.click(window.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat());
+        input.click(target);
         InProcessGuiTest::pumpPendingMessages();
     }
 
@@ -121,6 +122,7 @@ TEST_F(DesktopControllerDiagnosticsTest, AfterAKillTheCardsButtonsCopyExportOpen
     for (auto* button : { &card().exportSupportBundleButton, &card().openLogsButton, &card().copyReportIdButton,
                           &card().startSafeModeButton })
         button->triggerClick();
+    // Real time for the work the buttons must not start: nothing shows that none started.
     InProcessGuiTest::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(revealed.size(), 2);
     EXPECT_EQ(diagnostics.supportBundleFiles().size(), 1);
@@ -137,6 +139,7 @@ TEST_F(DesktopControllerDiagnosticsTest, AfterACleanExitTheCardNeverOpens)
     }
     diagnostics.start(startupInfo);
     startController();
+    // Real time in which a card that opened would show: nothing shows that none will.
     InProcessGuiTest::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
 
     EXPECT_FALSE(card().isVisible());
@@ -152,7 +155,7 @@ TEST_F(DesktopControllerDiagnosticsTest, TheDiagPageReportsExportsAndClearsOnIts
     diagnostics.start(startupInfo);
     startController();
     impl().openSettingsModal();
-    impl().settingsRefreshers.setPage(8);
+    Access::settingsRefreshers(impl()).setPage(8);
     ASSERT_TRUE(InProcessGuiTest::pumpUntil([&] { return dialog().exportSupportBundleButton.isShowing(); }));
 
     click(dialog().exportSupportBundleButton);

@@ -130,10 +130,10 @@ TEST_F(TimelineListenAndShortcutsTest, AListenThatFindsNothingPlaysNothingAndASt
     EXPECT_EQ(normalPublications, 0);
     EXPECT_EQ(visualResets, 0);
 
-    for (const auto& request : { desktop::TimelineListenRequest { 2, 0, {}, 0, 0 },
-                                 desktop::TimelineListenRequest { 3, 0, {}, 0, 0 },
-                                 desktop::TimelineListenRequest { 1, 0, {}, 0, 0 },
-                                 desktop::TimelineListenRequest { 7, 0, {}, 0, 0 } })
+    using Request = desktop::TimelineListenRequest;
+    const auto unknownKind = static_cast<Request::Kind>(7);
+    for (const auto& request : { Request { .kind = Request::audioClip }, Request { .kind = Request::midiClip },
+                                 Request { .kind = Request::padClips }, Request { .kind = unknownKind } })
     {
         listen.startTimelineListen(request);
         EXPECT_FALSE(listen.isListening()) << request.kind;
@@ -142,7 +142,7 @@ TEST_F(TimelineListenAndShortcutsTest, AListenThatFindsNothingPlaysNothingAndASt
     EXPECT_FALSE(engine().isSequencerTransportPlaying());
 
     const auto clip = placeClip(tone("a", 440.0, 0.25), 0);
-    listen.startTimelineListen({ 2, -96, {}, clip.audioClipId, 0 });
+    listen.startTimelineListen({ .kind = Request::audioClip, .startTick = -96, .audioClipId = clip.audioClipId });
     EXPECT_TRUE(listen.isListening());
     listen.stopTimelineListen();
     EXPECT_FALSE(listen.isListening());
@@ -157,9 +157,9 @@ TEST_F(TimelineListenAndShortcutsTest, GridStepsAreUndoStepsAndStopAtBothEnds)
     EXPECT_EQ(grid(), sequencer::SongTimelineGrid::HalfBar);
     ASSERT_EQ(undoNames().size(), steps + 1);
     EXPECT_EQ(undoNames().back(), "Change SONG GRID to 1/2");
-    EXPECT_EQ(impl().ui->timelineWorkspace.toolbarStrip().gridLabelText(), "1/2");
+    EXPECT_EQ(Access::ui(impl()).timelineWorkspace.toolbarStrip().gridLabelText(), "1/2");
 
-    auto& stepper = impl().songGridStepper;
+    auto& stepper = Access::songGridStepper(impl());
     struct Case
     {
         sequencer::SongTimelineGrid at;
@@ -190,7 +190,7 @@ TEST_F(TimelineListenAndShortcutsTest, GridStepsAreUndoStepsAndStopAtBothEnds)
 
 TEST_F(TimelineListenAndShortcutsTest, ToolsUndoAndAChangedKeyAsTheControllerRunsThem)
 {
-    auto& workspace = impl().ui->timelineWorkspace;
+    auto& workspace = Access::ui(impl()).timelineWorkspace;
     int toolChanges = 0;
     auto previous = workspace.toolbarStrip().onToolChanged;
     workspace.toolbarStrip().onToolChanged = [&](desktop::TimelineEditTool tool) {
@@ -207,7 +207,7 @@ TEST_F(TimelineListenAndShortcutsTest, ToolsUndoAndAChangedKeyAsTheControllerRun
 
     // An effect editor window hands its other keys to the same dispatch.
     workspace.setEditTool(desktop::TimelineEditTool::SELECT);
-    auto& effectEditors = impl().ui->insertEffectEditor;
+    auto& effectEditors = Access::ui(impl()).insertEffectEditor;
     ASSERT_TRUE(effectEditors.onShortcutKey);
     EXPECT_TRUE(effectEditors.onShortcutKey(juce::KeyPress('4')));
     EXPECT_EQ(workspace.viewState().tool, desktop::TimelineEditTool::LISTEN);
@@ -218,7 +218,7 @@ TEST_F(TimelineListenAndShortcutsTest, ToolsUndoAndAChangedKeyAsTheControllerRun
 
     int menuRefreshes = 0;
     controller->onMenuStateChanged = [&] { ++menuRefreshes; };
-    auto& dialog = *impl().ui->settingsModal;
+    auto& dialog = *Access::ui(impl()).settingsModal;
     ASSERT_TRUE(dialog.onShortcutChanged);
     dialog.onShortcutChanged(Action::listenTimelineTool, "CMND/CTRL+SHIFT+L");
     EXPECT_EQ(menuRefreshes, 1);

@@ -19,14 +19,6 @@ namespace
 using namespace nolk;
 using namespace nolk::desktop;
 
-class PhonePanelControllerParts final : public test::DesktopControllerFixture
-{
-public:
-    void TestBody() override {}
-    using DesktopControllerFixture::folder;
-    using DesktopControllerFixture::makeController;
-};
-
 class PhonePanelAndPadModalControllerTest : public test::InProcessGuiTest
 {
 protected:
@@ -43,8 +35,9 @@ protected:
     }
     void TearDown() override { controller.reset(); }
 
+    using Access = DesktopPlayerComponentTestAccess;
     decltype(auto) impl() { return DesktopPlayerComponentTestAccess::controllerImpl(*controller); }
-    DesktopControllerUi& ui() { return *impl().ui; }
+    DesktopControllerUi& ui() { return Access::ui(impl()); }
 
     // A project saved by another session into a library of the test's own.
     juce::File savedProject(const juce::String& name)
@@ -60,7 +53,7 @@ protected:
 
     test::TemporaryFolder environmentRoot;
     test::IsolatedEnvironment environment { environmentRoot };
-    std::unique_ptr<PhonePanelControllerParts> parts = std::make_unique<PhonePanelControllerParts>();
+    std::unique_ptr<test::DesktopControllerParts> parts = std::make_unique<test::DesktopControllerParts>();
     test::TestWindow window { { 0, 0, 1280, 720 } };
     std::unique_ptr<DesktopPlayerComponent> controller;
 };
@@ -77,7 +70,7 @@ TEST_F(PhonePanelAndPadModalControllerTest, TheStandalonePhonePanelClosesOnlyAft
 
     const auto package = savedProject("From Phone");
     panel.onProjectReceived(package);
-    EXPECT_EQ(impl().core->session.getCurrentProjectLocation(), package);
+    EXPECT_EQ(Access::core(impl()).session.getCurrentProjectLocation(), package);
     EXPECT_FALSE(panel.isVisible());
     EXPECT_TRUE(pumpUntil([&panel] { return !panel.server.state().running; }));
 }
@@ -89,7 +82,7 @@ TEST_F(PhonePanelAndPadModalControllerTest, TheSettingsPagePhoneImportLoadsWitho
     ASSERT_NE(ui().settingsModal, nullptr);
     const auto package = savedProject("From Settings");
     ui().settingsModal->onPhoneProjectImported(package);
-    EXPECT_EQ(impl().core->session.getCurrentProjectLocation(), package);
+    EXPECT_EQ(Access::core(impl()).session.getCurrentProjectLocation(), package);
     EXPECT_TRUE(panel.server.state().running) << "the stand-alone panel is not the settings page's";
     panel.close();
 }
