@@ -129,16 +129,6 @@ struct JackRig
     DeviceRig devices { server.isRunning() ? std::string() : server.problem() };
 };
 
-// ALSA with nothing but the sound server's plug-in as its default device.
-constexpr const char* alsaDefaultToSoundServer = R"alsa(pcm.!default {
-    type pulse
-    hint.description "Default ALSA Output (sound server)"
-}
-ctl.!default {
-    type pulse
-}
-)alsa";
-
 // ALSA's default device through a sound server of the rig's own; no JACK server answers.
 struct SoundServerRig
 {
@@ -176,7 +166,7 @@ struct SoundServerRig
     nolk::test::TemporaryFolder folder;
     nolk::test::PrivateSoundServer server;
     nolk::test::ScopedSoundServerEnvironment soundServer { server };
-    const bool configured = folder.file("alsa.conf").replaceWithText(alsaDefaultToSoundServer);
+    const bool configured = folder.file("alsa.conf").replaceWithText(nolk::test::alsaDefaultToSoundServer);
     nolk::test::ScopedEnvironmentVariable alsaConfiguration { "ALSA_CONFIG_PATH",
                                                               folder.file("alsa.conf").getFullPathName().toStdString() };
     nolk::test::ScopedEnvironmentVariable noJackServer { "JACK_DEFAULT_SERVER", "nolk-bench-no-such-server" };

@@ -38,10 +38,7 @@ TEST_F(RenderAheadEngineTest, EngagesWhileAPatternPlaysAndTheCallbackPlaysTheWor
     EXPECT_LE(engine->renderAheadReadyFrames(), 2048 + 512);
 
     EXPECT_GT(expected.getMagnitude(0, expected.getNumSamples()), 0.1f); // the pattern is heard
-    for (int channel = 0; channel < 2; ++channel)
-        for (int frame = 0; frame < heard.getNumSamples(); ++frame)
-            ASSERT_EQ(heard.getSample(channel, frame), expected.getSample(channel, frame))
-                << "channel " << channel << ", frame " << frame;
+    EXPECT_TRUE(sameStream(heard, expected));
 }
 
 // A worker that falls behind (it has not woken yet): the block with nothing ready is rendered
@@ -261,10 +258,7 @@ TEST_F(RenderAheadEngineTest, TheStreamGoesOnWithoutASilentBlockWhenTheBlockSize
             heard.copyFrom(channel, block * 256, driver->output(), channel, 0, 256);
     }
     EXPECT_EQ(underruns(), 0u);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int frame = 0; frame < heard.getNumSamples(); ++frame)
-            ASSERT_EQ(heard.getSample(channel, frame), expected.getSample(channel, frame))
-                << "channel " << channel << ", frame " << frame;
+    EXPECT_TRUE(sameStream(heard, expected));
 }
 
 TEST_F(RenderAheadEngineTest, BlockSizesAreClampedAndZeroOutsideRenderAheadMode)
