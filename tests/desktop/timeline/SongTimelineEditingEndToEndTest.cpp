@@ -261,8 +261,10 @@ TEST(SongTimelineEditingEndToEndTest, SelectMoveCutCopyPasteAndDeleteOnTheSongPa
     if (HasFatalFailure())
         return;
     const SavedClips expected { { { 384, 192 }, { 576, 576 }, { 3072, 192 } }, 0 };
-    ASSERT_TRUE(app.saveWithCtrlS([&] { return savedClips(package) == expected; }))
-        << "edited and saved: " << describeClips(savedClips(package));
+    const bool savedEdits = app.saveWithCtrlS([&] { return savedClips(package) == expected; });
+    if (!savedEdits)
+        app.screenshot("song-editing-not-saved.png");
+    ASSERT_TRUE(savedEdits) << "edited and saved: " << describeClips(savedClips(package));
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 
