@@ -1,0 +1,390 @@
+#include "audio/engine/ResampledAddWithPeak.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace nolk::audio
+{
+
+namespace
+{
+// Frames from `from` to the end of the run, one at a time; peaks[j] is raised by output j's |s|.
+void addResampledFramesOneByOne(const ResampledRun& run, const ResampledOutputs& outputs, int from,
+                                std::array<float, 2>& peaks) noexcept
+{
+    const int sources = run.sourceCount == 2 && outputs.count == 2 ? 2 : 1;
+    for (int i = from; i < run.frames; ++i)
+    {
+        const std::uint64_t phase = run.firstPhase + static_cast<std::uint64_t>(i) * run.phaseStep;
+        const int k = resampledIndex(phase);
+        const float fraction = resampledFraction(phase);
+        std::array<float, 2> values {};
+        for (int source = 0; source < sources; ++source)
+        {
+            const auto& reading = run.sources[static_cast<std::size_t>(source)];
+            values[static_cast<std::size_t>(source)] =
+                resampledInterpolation(resampledTapAt(reading, run.tap, run.tapScale, run.reverse, k),
+                                       resampledTapAt(reading, run.tap, run.tapScale, run.reverse, k + 1), fraction);
+        }
+        for (int output = 0; output < outputs.count; ++output)
+        {
+            const auto j = static_cast<std::size_t>(output);
+            const float value = values[sources == 2 ? j : 0];
+            outputs.destinations[j][i] += value * outputs.gains[j];
+            peaks[j] = std::max(peaks[j], std::abs(value));
+        }
+    }
+}
+
+// The run's shape as template arguments, so the wide loops carry no branch on it.
+template <ResampledTap tapKind, bool reversed, int sourceCount, int outputCount>
+struct ResampleShape
+{
+    static constexpr ResampledTap tap = tapKind;
+    static constexpr bool reverse = reversed;
+    static constexpr int sources = sourceCount;
+    static constexpr int outputs = outputCount;
+};
+
+template <ResampledTap tap, bool reverse, int sources, typename Visit>
+auto visitResampleOutputCount(int outputs, Visit&& visit)
+{
+    if constexpr (sources == 2)
+        return visit(ResampleShape<tap, reverse, 2, 2> {});
+    else if (outputs == 2)
+        return visit(ResampleShape<tap, reverse, 1, 2> {});
+    else
+        return visit(ResampleShape<tap, reverse, 1, 1> {});
+}
+
+template <ResampledTap tap, bool reverse, typename Visit>
+auto visitResampleSourceCount(const ResampledRun& run, const ResampledOutputs& outputs, Visit&& visit)
+{
+    if (run.sourceCount == 2 && outputs.count == 2)
+        return visitResampleOutputCount<tap, reverse, 2>(2, visit);
+    return visitResampleOutputCount<tap, reverse, 1>(outputs.count, visit);
+}
+
+template <ResampledTap tap, typename Visit>
+auto visitResampleDirection(const ResampledRun& run, const ResampledOutputs& outputs, Visit&& visit)
+{
+    if (run.reverse)
+        return visitResampleSourceCount<tap, true>(run, outputs, visit);
+    return visitResampleSourceCount<tap, false>(run, outputs, visit);
+}
+
+template <typename Visit>
+auto visitResampleShape(const ResampledRun& run, const ResampledOutputs& outputs, Visit&& visit)
+{
+    switch (run.tap)
+    {
+        case ResampledTap::scaled:
+            return visitResampleDirection<ResampledTap::scaled>(run, outputs, visit);
+        case ResampledTap::summed:
+            return visitResampleDirection<ResampledTap::summed>(run, outputs, visit);
+        case ResampledTap::plain:
+        default:
+            return visitResampleDirection<ResampledTap::plain>(run, outputs, visit);
+    }
+}
+
+#if defined(__SSE2__)
+// The phases of frames {0, 1} and {2, 3} of four (SSE2) or {0, 1, 4, 5} and {2, 3, 6, 7} of
+// eight (AVX2), so that picking the odd (whole) and even (fraction) halves of both puts the
+// frames in order.
+constexpr int wholeHalves = _MM_SHUFFLE(3, 1, 3, 1);
+constexpr int fractionHalves = _MM_SHUFFLE(2, 0, 2, 0);
+
+inline __m128 resampledFractionsFourWide(__m128i fractionBits) noexcept
+{
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractionBits, 8)), _mm_set1_ps(0x1p-24f));
+}
+
+// Four frames at a time: the phases, indices and fractions four-wide, the samples read one
+// by one through the same tap as the frame-at-a-time loop.
+template <typename Shape>
+int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& outputs, std::array<float, 2>& peaks) noexcept
+{
+    const std::uint64_t step = run.phaseStep;
+    const __m128i fourSteps = _mm_set1_epi64x(static_cast<long long>(step * 4));
+    __m128i lowPhases = _mm_set_epi64x(static_cast<long long>(run.firstPhase + step), static_cast<long long>(run.firstPhase));
+    __m128i highPhases = _mm_set_epi64x(static_cast<long long>(run.firstPhase + 3 * step),
+                                        static_cast<long long>(run.firstPhase + 2 * step));
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 sourcePeaks[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+    const __m128 gains[2] = { _mm_set1_ps(outputs.gains[0]), _mm_set1_ps(outputs.gains[1]) };
+
+    int i = 0;
+    for (; i + 4 <= run.frames; i += 4)
+    {
+        const __m128 low = _mm_castsi128_ps(lowPhases);
+        const __m128 high = _mm_castsi128_ps(highPhases);
+        const __m128i index = _mm_castps_si128(_mm_shuffle_ps(low, high, wholeHalves));
+        const __m128 fraction = resampledFractionsFourWide(_mm_castps_si128(_mm_shuffle_ps(low, high, fractionHalves)));
+        alignas(16) int k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), index);
+
+        __m128 values[Shape::sources];
+        for (int source = 0; source < Shape::sources; ++source)
+        {
+            const auto& from = run.sources[static_cast<std::size_t>(source)];
+            const auto tapAt = [&](int at) { return resampledTapAt(from, Shape::tap, run.tapScale, Shape::reverse, at); };
+            const __m128 current = _mm_setr_ps(tapAt(k[0]), tapAt(k[1]), tapAt(k[2]), tapAt(k[3]));
+            const __m128 next = _mm_setr_ps(tapAt(k[0] + 1), tapAt(k[1] + 1), tapAt(k[2] + 1), tapAt(k[3] + 1));
+            values[source] = _mm_add_ps(current, _mm_mul_ps(_mm_sub_ps(next, current), fraction));
+            sourcePeaks[source] = _mm_max_ps(sourcePeaks[source], _mm_and_ps(values[source], magnitudeMask));
+        }
+        for (int output = 0; output < Shape::outputs; ++output)
+        {
+            float* destination = outputs.destinations[static_cast<std::size_t>(output)] + i;
+            const __m128 value = values[Shape::sources == 2 ? output : 0];
+            _mm_storeu_ps(destination, _mm_add_ps(_mm_loadu_ps(destination), _mm_mul_ps(value, gains[output])));
+        }
+        lowPhases = _mm_add_epi64(lowPhases, fourSteps);
+        highPhases = _mm_add_epi64(highPhases, fourSteps);
+    }
+    for (int output = 0; output < Shape::outputs; ++output)
+    {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, sourcePeaks[Shape::sources == 2 ? output : 0]);
+        auto& peak = peaks[static_cast<std::size_t>(output)];
+        peak = std::max({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+    }
+    return i;
+}
+
+// How the eight-wide loop reads a source's two taps for eight frames.
+enum class ResampleReads
+{
+    // A step of at most one sample: four frames lie within four samples, and their next
+    // neighbours within the four after the first, so each half of the eight picks its taps
+    // out of two overlapping windows of four by an in-lane permutation.
+    oneWindow,
+    // A step below two samples: four frames and their neighbours lie within eight samples, so
+    // each half of the eight picks both taps out of a window of its own.
+    twoWindows,
+    // Larger steps gather their samples.
+    gathered
+};
+
+ResampleReads readsFor(std::uint64_t phaseStep) noexcept
+{
+    constexpr std::uint64_t oneSample = std::uint64_t { 1 } << 32;
+    if (phaseStep <= oneSample)
+        return ResampleReads::oneWindow;
+    if (phaseStep < 2 * oneSample)
+        return ResampleReads::twoWindows;
+    return ResampleReads::gathered;
+}
+
+// Four samples from `first` in the lower half and four from `second` in the upper.
+__attribute__((target("avx2"))) inline __m256 resampledHalves(const float* first, const float* second) noexcept
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(first)), _mm_loadu_ps(second), 1);
+}
+
+// Four samples of a source from region index `first` on in the lower half and four from
+// `second` on in the upper, through the tap; reversed runs read them from memory backwards, so
+// a half's lane 3 - d holds index base + d.
+template <typename Shape>
+__attribute__((target("avx2"))) inline __m256 resampledHalfWindows(const ResampledSource& source, float scale, int first,
+                                                                   int second) noexcept
+{
+    const int firstStart = Shape::reverse ? -first - 3 : first;
+    const int secondStart = Shape::reverse ? -second - 3 : second;
+    const __m256 samples = resampledHalves(source.channel + firstStart, source.channel + secondStart);
+    if constexpr (Shape::tap == ResampledTap::scaled)
+        return _mm256_mul_ps(samples, _mm256_set1_ps(scale));
+    else if constexpr (Shape::tap == ResampledTap::summed)
+        return _mm256_mul_ps(
+            _mm256_add_ps(samples, resampledHalves(source.addedChannel + firstStart, source.addedChannel + secondStart)),
+            _mm256_set1_ps(0.5f));
+    else
+        return samples;
+}
+
+// Eight samples of a source from region index `base` on, through the tap; reversed runs read
+// them from memory backwards, so the window's lane 7 - d holds index base + d.
+template <typename Shape>
+__attribute__((target("avx2"))) inline __m256 resampledWindow(const ResampledSource& source, float scale, int base) noexcept
+{
+    const int start = Shape::reverse ? -base - 7 : base;
+    const __m256 samples = _mm256_loadu_ps(source.channel + start);
+    if constexpr (Shape::tap == ResampledTap::scaled)
+        return _mm256_mul_ps(samples, _mm256_set1_ps(scale));
+    else if constexpr (Shape::tap == ResampledTap::summed)
+        return _mm256_mul_ps(_mm256_add_ps(samples, _mm256_loadu_ps(source.addedChannel + start)), _mm256_set1_ps(0.5f));
+    else
+        return samples;
+}
+
+// A source's samples at region indices `index` (eight of them), through the tap.
+template <typename Shape>
+__attribute__((target("avx2"))) inline __m256 resampledGather(const ResampledSource& source, float scale,
+                                                              __m256i index) noexcept
+{
+    const __m256i at = Shape::reverse ? _mm256_sub_epi32(_mm256_setzero_si256(), index) : index;
+    const __m256 samples = _mm256_i32gather_ps(source.channel, at, 4);
+    if constexpr (Shape::tap == ResampledTap::scaled)
+        return _mm256_mul_ps(samples, _mm256_set1_ps(scale));
+    else if constexpr (Shape::tap == ResampledTap::summed)
+        return _mm256_mul_ps(_mm256_add_ps(samples, _mm256_i32gather_ps(source.addedChannel, at, 4)),
+                             _mm256_set1_ps(0.5f));
+    else
+        return samples;
+}
+
+// Eight frames at a time, reading the taps as `reads` says; the windowed reads stop where a
+// window would leave the readable frames.
+template <typename Shape, ResampleReads reads>
+__attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& run, const ResampledOutputs& outputs,
+                                                          std::array<float, 2>& peaks) noexcept
+{
+    const std::uint64_t step = run.phaseStep;
+    const auto phaseOf = [&run, step](std::uint64_t frame) { return static_cast<long long>(run.firstPhase + frame * step); };
+    __m256i lowPhases = _mm256_setr_epi64x(phaseOf(0), phaseOf(1), phaseOf(4), phaseOf(5));
+    __m256i highPhases = _mm256_setr_epi64x(phaseOf(2), phaseOf(3), phaseOf(6), phaseOf(7));
+    const __m256i eightSteps = _mm256_set1_epi64x(static_cast<long long>(step * 8));
+    const __m256 fractionUnit = _mm256_set1_ps(0x1p-24f);
+    const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i seven = _mm256_set1_epi32(7);
+    __m256 sourcePeaks[2] = { _mm256_setzero_ps(), _mm256_setzero_ps() };
+    const __m256 gains[2] = { _mm256_set1_ps(outputs.gains[0]), _mm256_set1_ps(outputs.gains[1]) };
+    // The windows read from the first frame's index (and the fifth's) up to this far on.
+    constexpr int windowReach = reads == ResampleReads::oneWindow ? 5 : 8;
+
+    int i = 0;
+    for (; i + 8 <= run.frames; i += 8)
+    {
+        const __m256 low = _mm256_castsi256_ps(lowPhases);
+        const __m256 high = _mm256_castsi256_ps(highPhases);
+        const __m256i index = _mm256_castps_si256(_mm256_shuffle_ps(low, high, wholeHalves));
+        const __m256 fraction = _mm256_mul_ps(
+            _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(low, high, fractionHalves)), 8)),
+            fractionUnit);
+        // The windows' first indices in scalar registers: moving them out of the vectors would
+        // hold up the loads.
+        const std::uint64_t phase = run.firstPhase + static_cast<std::uint64_t>(i) * step;
+        const int firstBase = resampledIndex(phase);
+        const int secondBase = resampledIndex(phase + 4 * step);
+        if (reads != ResampleReads::gathered && secondBase + windowReach > run.readableFrames)
+            break;
+        // Lane d of a window holds index base + d (the last lane - d reversed).
+        const __m256i offset = _mm256_sub_epi32(index, _mm256_shuffle_epi32(index, 0));
+        const __m256i currentLane = Shape::reverse ? _mm256_sub_epi32(reads == ResampleReads::oneWindow ? three : seven, offset)
+                                                   : offset;
+        const __m256i nextLane = reads == ResampleReads::oneWindow ? currentLane
+                                 : Shape::reverse                  ? _mm256_sub_epi32(currentLane, one)
+                                                                   : _mm256_add_epi32(offset, one);
+
+        __m256 values[Shape::sources];
+        for (int source = 0; source < Shape::sources; ++source)
+        {
+            const auto& from = run.sources[static_cast<std::size_t>(source)];
+            __m256 current;
+            __m256 next;
+            if constexpr (reads == ResampleReads::oneWindow)
+            {
+                current = _mm256_permutevar_ps(resampledHalfWindows<Shape>(from, run.tapScale, firstBase, secondBase),
+                                               currentLane);
+                next = _mm256_permutevar_ps(resampledHalfWindows<Shape>(from, run.tapScale, firstBase + 1, secondBase + 1),
+                                            nextLane);
+            }
+            else if constexpr (reads == ResampleReads::twoWindows)
+            {
+                const __m256 firstWindow = resampledWindow<Shape>(from, run.tapScale, firstBase);
+                const __m256 secondWindow = resampledWindow<Shape>(from, run.tapScale, secondBase);
+                current = _mm256_blend_ps(_mm256_permutevar8x32_ps(firstWindow, currentLane),
+                                          _mm256_permutevar8x32_ps(secondWindow, currentLane), 0xf0);
+                next = _mm256_blend_ps(_mm256_permutevar8x32_ps(firstWindow, nextLane),
+                                       _mm256_permutevar8x32_ps(secondWindow, nextLane), 0xf0);
+            }
+            else
+            {
+                current = resampledGather<Shape>(from, run.tapScale, index);
+                next = resampledGather<Shape>(from, run.tapScale, _mm256_add_epi32(index, one));
+            }
+            values[source] = _mm256_add_ps(current, _mm256_mul_ps(_mm256_sub_ps(next, current), fraction));
+            sourcePeaks[source] = _mm256_max_ps(sourcePeaks[source], _mm256_and_ps(values[source], magnitudeMask));
+        }
+        // Both outputs are read before either is written: a bus's channels often lie a multiple
+        // of 4 KiB apart, and a read just after a write to an address that alike waits for it.
+        __m256 sums[Shape::outputs];
+        for (int output = 0; output < Shape::outputs; ++output)
+            sums[output] = _mm256_add_ps(_mm256_loadu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i),
+                                         _mm256_mul_ps(values[Shape::sources == 2 ? output : 0], gains[output]));
+        for (int output = 0; output < Shape::outputs; ++output)
+            _mm256_storeu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i, sums[output]);
+        lowPhases = _mm256_add_epi64(lowPhases, eightSteps);
+        highPhases = _mm256_add_epi64(highPhases, eightSteps);
+    }
+    for (int output = 0; output < Shape::outputs; ++output)
+    {
+        alignas(32) float lanes[8];
+        _mm256_store_ps(lanes, sourcePeaks[Shape::sources == 2 ? output : 0]);
+        auto& peak = peaks[static_cast<std::size_t>(output)];
+        for (const float lane : lanes)
+            peak = std::max(peak, lane);
+    }
+    return i;
+}
+
+// Asked once as the program loads, so that the audio thread's first block only reads it.
+const bool resampleRunsEightWide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+} // namespace
+
+std::array<float, 2> addResampledReturningPeaksOneByOne(const ResampledRun& run, const ResampledOutputs& outputs) noexcept
+{
+    std::array<float, 2> peaks {};
+    addResampledFramesOneByOne(run, outputs, 0, peaks);
+    return peaks;
+}
+
+std::array<float, 2> addResampledReturningPeaksFourWide(const ResampledRun& run, const ResampledOutputs& outputs) noexcept
+{
+    std::array<float, 2> peaks {};
+    int done = 0;
+#if defined(__SSE2__)
+    done = visitResampleShape(run, outputs, [&](auto shape) {
+        return addResampledFourWide<decltype(shape)>(run, outputs, peaks);
+    });
+#endif
+    addResampledFramesOneByOne(run, outputs, done, peaks);
+    return peaks;
+}
+
+std::array<float, 2> addResampledReturningPeaks(const ResampledRun& run, const ResampledOutputs& outputs) noexcept
+{
+#if defined(__SSE2__)
+    if (! resampleRunsEightWide)
+        return addResampledReturningPeaksFourWide(run, outputs);
+    std::array<float, 2> peaks {};
+    const int done = visitResampleShape(run, outputs, [&](auto shape) {
+        using Shape = decltype(shape);
+        switch (readsFor(run.phaseStep))
+        {
+            case ResampleReads::oneWindow:
+                return addResampledEightWide<Shape, ResampleReads::oneWindow>(run, outputs, peaks);
+            case ResampleReads::twoWindows:
+                return addResampledEightWide<Shape, ResampleReads::twoWindows>(run, outputs, peaks);
+            case ResampleReads::gathered:
+            default:
+                return addResampledEightWide<Shape, ResampleReads::gathered>(run, outputs, peaks);
+        }
+    });
+    addResampledFramesOneByOne(run, outputs, done, peaks);
+    return peaks;
+#else
+    return addResampledReturningPeaksFourWide(run, outputs);
+#endif
+}
+
+} // namespace nolk::audio

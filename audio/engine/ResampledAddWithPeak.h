@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace nolk::audio
+{
+
+// How an output reads a sample's channels at one region index: one channel as it is, one
+// channel at -3 dB, or the half-sum of two channels.
+enum class ResampledTap
+{
+    plain,
+    scaled,
+    summed
+};
+
+// One output's source: the channel (and for a summed tap the second channel) at region index
+// 0, which is the region's last frame when it plays reversed.
+struct ResampledSource
+{
+    const float* channel { nullptr };
+    const float* addedChannel { nullptr };
+};
+
+// A run of output frames read from a region at a fixed rate with linear interpolation. Read
+// positions are fixed-point region samples with 32 fraction bits ("phases"): frame i of the
+// run reads at phase firstPhase + i x phaseStep, the samples at k = phase >> 32 and k + 1,
+// weighted by the fraction (phase mod 2^32) / 2^32 to 24 bits. Integer steps are exact, so a
+// run split anywhere reads exactly the same positions. The caller keeps k + 1 inside the
+// region (and inside readableFrames) for every frame of the run.
+struct ResampledRun
+{
+    std::array<ResampledSource, 2> sources;
+    // 1: every output reads sources[0]; 2: output j reads sources[j].
+    int sourceCount { 1 };
+    ResampledTap tap { ResampledTap::plain };
+    float tapScale { 1.0f }; // the scaled tap's gain
+    bool reverse { false };
+    // Region indices that may be read from the source pointers in the reading direction: the
+    // wide loops read whole windows of frames, which must stay inside the buffer.
+    int readableFrames { 0 };
+    std::uint64_t firstPhase { 0 };
+    std::uint64_t phaseStep { std::uint64_t { 1 } << 32 };
+    int frames { 0 };
+};
+
+// Where a run goes: one or two outputs, each destination[j][i] += s_j(i) * gains[j].
+struct ResampledOutputs
+{
+    std::array<float*, 2> destinations { nullptr, nullptr };
+    std::array<float, 2> gains { 0.0f, 0.0f };
+    int count { 1 };
+};
+
+constexpr double resampledPhaseUnit = 4294967296.0; // 2^32: one region sample
+
+// The region index a phase reads first, and its fraction, as every path works them out.
+inline int resampledIndex(std::uint64_t phase) noexcept
+{
+    return static_cast<int>(phase >> 32);
+}
+
+inline float resampledFraction(std::uint64_t phase) noexcept
+{
+    return static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(phase) >> 8)) * 0x1p-24f;
+}
+
+// One sample of a source at region index `index`, as every path reads it.
+inline float resampledTapAt(const ResampledSource& source, ResampledTap tap, float scale, bool reverse, int index) noexcept
+{
+    const int at = reverse ? -index : index;
+    switch (tap)
+    {
+        case ResampledTap::scaled:
+            return source.channel[at] * scale;
+        case ResampledTap::summed:
+            return (source.channel[at] + source.addedChannel[at]) * 0.5f;
+        case ResampledTap::plain:
+        default:
+            return source.channel[at];
+    }
+}
+
+// Linear interpolation between two neighbouring samples, as every path rounds it.
+inline float resampledInterpolation(float current, float next, float fraction) noexcept
+{
+    return current + (next - current) * fraction;
+}
+
+// Adds the run into the outputs, returning for each output the largest |s_j(i)| (the peak of
+// the added values is that times |gains[j]|, as rounding keeps the order). Four frames at a
+// time, and eight with windowed reads where the processor offers it; every width gives the
+// same samples, bit for bit, as one frame at a time would.
+std::array<float, 2> addResampledReturningPeaks(const ResampledRun& run, const ResampledOutputs& outputs) noexcept;
+std::array<float, 2> addResampledReturningPeaksFourWide(const ResampledRun& run, const ResampledOutputs& outputs) noexcept;
+// One frame at a time: the reference the wide loops keep to.
+std::array<float, 2> addResampledReturningPeaksOneByOne(const ResampledRun& run, const ResampledOutputs& outputs) noexcept;
+
+} // namespace nolk::audio
