@@ -1,5 +1,4 @@
 #include "audio/engine/PadAuditionVoice.h"
-#include "audio/engine/ResampledAddWithPeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,10 +51,19 @@ double sanePitchRatio(double ratio) noexcept
 
 // The read step in fixed point. A step past the longest region ends any voice after one frame,
 // so larger ones are held there, where whole blocks of steps stay far from overflowing.
-std::uint64_t phaseStepFor(double increment) noexcept
+ResampledStep readStepFor(double increment) noexcept
 {
     constexpr double longestStep = 2147483648.0; // 2^31 region samples
-    return static_cast<std::uint64_t>(std::llround(std::min(increment, longestStep) * resampledPhaseUnit));
+    const double scaled = std::min(increment, longestStep) * resampledPhaseUnit;
+    const double whole = std::floor(scaled);
+    const double fraction = std::round((scaled - whole) * resampledPhaseUnit);
+    ResampledStep step;
+    step.whole = static_cast<std::uint64_t>(whole);
+    if (fraction >= resampledPhaseUnit)
+        step.whole += 1;
+    else
+        step.fraction = static_cast<std::uint32_t>(fraction);
+    return step;
 }
 
 bool isTessik(domain::CharacterEngine engine) noexcept
@@ -96,7 +104,8 @@ bool PadAuditionVoice::prepare(const domain::PadTrackId& padTrackId, const Share
 
     const int bufferLength = audio->getNumSamples();
     regionStartSample = std::clamp(start.regionStartSample, 0, bufferLength - 1);
-    readPhase = 0;
+    readOrigin = 0;
+    readFrames = 0;
     elapsedFrames = 0;
 
     sourceSampleRate = start.sourceSampleRate;
@@ -104,7 +113,7 @@ bool PadAuditionVoice::prepare(const domain::PadTrackId& padTrackId, const Share
     // A ratio of 0, below 0 or not a number would freeze the voice or read before the region.
     pitchRatio = sanePitchRatio(start.pitchRatio);
     increment = sourceSampleRate / hostSampleRate * pitchRatio;
-    phaseStep = phaseStepFor(increment);
+    readStep = readStepFor(increment);
     pitchKey = std::clamp(roundedCount(12.0 * std::log2(pitchRatio)) + 60, 0, 127);
 
     regionLength = start.regionLength > 0 ? std::min(bufferLength - regionStartSample, start.regionLength) : 1;

@@ -8,6 +8,7 @@
 #include "audio/engine/PadTriggerSource.h"
 #include "audio/engine/PadVoiceStart.h"
 #include "audio/engine/PreparedPadPlayback.h"
+#include "audio/engine/ResampledAddWithPeak.h"
 #include "domain/CharacterEngineState.h"
 #include "domain/LoopSettings.h"
 #include "domain/PadTrackId.h"
@@ -62,6 +63,10 @@ public:
     // The path for every voice; render takes the fast path instead whenever it can.
     void renderGeneralPath(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                            const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept;
+    // The general path one frame at a time, without its block-wise runs: the output those runs
+    // must give, sample for sample.
+    void renderFrameByFrame(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                            const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept;
 
     // The sample through the character engine of output channel `channel` (0 left, 1 and up
     // right); the clean engine returns it unchanged.
@@ -119,8 +124,9 @@ private:
     // Whether the read head wraps between the loop points (a loop of more than one sample
     // inside the region).
     bool wrapsInLoop(int length) const noexcept;
-    // The read position `ahead` output frames from now, from the read head's phase (region
-    // samples in fixed point, which whole steps move exactly however the frames are split).
+    // The read position `ahead` output frames from now: the read head's origin plus the frames
+    // read since times the step, in fixed point, so the same however the frames are split.
+    std::uint64_t phaseAt(int ahead) const noexcept;
     double readAt(int ahead) const noexcept;
     void moveReadHeadTo(double regionPosition) noexcept;
     void advanceReadHead(int frames) noexcept;
@@ -131,6 +137,8 @@ private:
     // Frames from now, up to maxFrames, through which a general-path voice plays at one gain
     // with one read head and no character engine: 0 at a fade, ramp, blend or end.
     int steadyFrames(int maxFrames, int length, int endPosition, int releasePointFade, int exitLength) const noexcept;
+    void renderGeneral(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const MixerChannelRoute& route,
+                       bool anySoloActive, MixerStereoPeak& peak, bool steadyRunsBlockWise) noexcept;
     void setUpEnvelope(const domain::AdsrEnvelope& adsr) noexcept;
     void setUpChopSliceFades() noexcept;
 
@@ -143,8 +151,9 @@ private:
     std::int32_t pan { 0 };
     SharedSampleBuffer audio;
     std::int32_t regionStartSample { 0 };
-    std::uint64_t readPhase { 0 };                          // region samples x 2^32
-    std::uint64_t phaseStep { std::uint64_t { 1 } << 32 }; // the increment x 2^32
+    std::uint64_t readOrigin { 0 }; // region samples x 2^32 where the head started or last wrapped to
+    std::uint64_t readFrames { 0 }; // output frames read since
+    ResampledStep readStep;         // the increment in fixed point
     double increment { 1.0 };
     double sourceSampleRate { 0.0 };
     double hostSampleRate { 0.0 };

@@ -1,5 +1,4 @@
 #include "audio/engine/PadAuditionVoice.h"
-#include "audio/engine/ResampledAddWithPeak.h"
 #include "audio/engine/ScaledAddWithPeak.h"
 
 #include <algorithm>
@@ -87,11 +86,12 @@ public:
                                       resampledTapAt(source, tap, minusThreeDecibels, reverse, nextIndex), fraction);
     }
 
-    // Adds `frames` frames read from phase firstPhase + i x phaseStep into every output
+    // Adds `frames` frames read from origin + (firstFrame + i) x step into every output
     // channel of `output` from `outputStart`, at channel gains[channel] (gains[2] past the second);
     // raises the peak. Every frame's next sample must lie inside the region.
-    void addRun(juce::AudioBuffer<float>& output, int outputStart, std::uint64_t firstPhase, std::uint64_t phaseStep,
-                int frames, const std::array<float, 3>& gains, MixerStereoPeak& peak) const noexcept
+    void addRun(juce::AudioBuffer<float>& output, int outputStart, std::uint64_t origin, ResampledStep step,
+                std::uint64_t firstFrame, int frames, const std::array<float, 3>& gains,
+                MixerStereoPeak& peak) const noexcept
     {
         if (frames <= 0)
             return;
@@ -100,8 +100,9 @@ public:
         run.tapScale = minusThreeDecibels;
         run.reverse = reverse;
         run.readableFrames = reverse ? start + length : buffer.getNumSamples() - start;
-        run.firstPhase = firstPhase;
-        run.phaseStep = phaseStep;
+        run.origin = origin;
+        run.step = step;
+        run.firstFrame = firstFrame;
         run.frames = frames;
 
         const int outputChannels = output.getNumChannels();
@@ -155,11 +156,11 @@ void addToPeak(MixerStereoPeak& peak, int channel, int outputChannels, float val
 
 // Whether a one-shot reads whole frames straight from its buffer: rate 1 from a whole position,
 // forwards, each output channel fed by one channel of the file.
-bool readsWholeFramesForward(std::uint64_t phase, std::uint64_t phaseStep, bool reverse, int fileChannels,
+bool readsWholeFramesForward(std::uint64_t phase, ResampledStep step, bool reverse, int fileChannels,
                              domain::AudioChannelMode mode) noexcept
 {
     constexpr std::uint64_t oneSample = std::uint64_t { 1 } << 32;
-    return phaseStep == oneSample && phase % oneSample == 0 && ! reverse && fileChannels > 0
+    return step.whole == oneSample && step.fraction == 0 && phase % oneSample == 0 && ! reverse && fileChannels > 0
            && (fileChannels == 1 || mode == domain::AudioChannelMode::stereo);
 }
 } // namespace
@@ -216,19 +217,25 @@ bool PadAuditionVoice::wrapsInLoop(int length) const noexcept
     return loopEnabled && loopEnd - loopStart > 1.0 && length >= loopEnd;
 }
 
+std::uint64_t PadAuditionVoice::phaseAt(int ahead) const noexcept
+{
+    return resampledPhase(readOrigin, readStep, readFrames + static_cast<std::uint64_t>(ahead));
+}
+
 double PadAuditionVoice::readAt(int ahead) const noexcept
 {
-    return static_cast<double>(readPhase + static_cast<std::uint64_t>(ahead) * phaseStep) / resampledPhaseUnit;
+    return static_cast<double>(phaseAt(ahead)) / resampledPhaseUnit;
 }
 
 void PadAuditionVoice::moveReadHeadTo(double regionPosition) noexcept
 {
-    readPhase = static_cast<std::uint64_t>(std::llround(std::max(regionPosition, 0.0) * resampledPhaseUnit));
+    readOrigin = static_cast<std::uint64_t>(std::llround(std::max(regionPosition, 0.0) * resampledPhaseUnit));
+    readFrames = 0;
 }
 
 void PadAuditionVoice::advanceReadHead(int frames) noexcept
 {
-    readPhase += static_cast<std::uint64_t>(frames) * phaseStep;
+    readFrames += static_cast<std::uint64_t>(frames);
     elapsedFrames += frames;
 }
 
@@ -298,11 +305,12 @@ bool PadAuditionVoice::renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer,
                                                MixerStereoPeak& peak) noexcept
 {
     const int fileChannels = audio->getNumChannels();
-    if (! readsWholeFramesForward(readPhase, phaseStep, reverse, fileChannels, channelMode))
+    const std::uint64_t phase = phaseAt(0);
+    if (! readsWholeFramesForward(phase, readStep, reverse, fileChannels, channelMode))
         return false;
 
     const int length = playableLength();
-    const int k = resampledIndex(readPhase);
+    const int k = resampledIndex(phase);
     const int count = std::clamp(length - k, 0, numSamples);
     const int outputChannels = buffer.getNumChannels();
     const PanGains gains(route, anySoloActive, pan);
@@ -344,7 +352,7 @@ void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int s
     if (! reader.isSilent())
     {
         const int run = framesReadingBefore(static_cast<double>(length - 1), numSamples);
-        reader.addRun(buffer, startSample, readPhase, phaseStep, run, channelGains, peak);
+        reader.addRun(buffer, startSample, readOrigin, readStep, readFrames, run, channelGains, peak);
         advanceReadHead(run);
         i = run;
     }
@@ -356,9 +364,10 @@ void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int s
             active = false;
             return;
         }
-        const int k = resampledIndex(readPhase);
+        const std::uint64_t phase = phaseAt(0);
+        const int k = resampledIndex(phase);
         const int next = std::min(k + 1, length - 1);
-        const float fraction = resampledFraction(readPhase);
+        const float fraction = resampledFraction(phase);
         for (int channel = 0; channel < outputChannels; ++channel)
         {
             const float s = reader.isSilent() ? 0.0f : reader.interpolated(channel, k, next, fraction);
@@ -376,6 +385,20 @@ void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int s
 void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                          const MixerChannelRoute& route, bool anySoloActive,
                                          MixerStereoPeak& peak) noexcept
+{
+    renderGeneral(buffer, startSample, numSamples, route, anySoloActive, peak, true);
+}
+
+void PadAuditionVoice::renderFrameByFrame(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                          const MixerChannelRoute& route, bool anySoloActive,
+                                          MixerStereoPeak& peak) noexcept
+{
+    renderGeneral(buffer, startSample, numSamples, route, anySoloActive, peak, false);
+}
+
+void PadAuditionVoice::renderGeneral(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                     const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak,
+                                     bool steadyRunsBlockWise) noexcept
 {
     if (! active || audio == nullptr)
         return;
@@ -416,22 +439,25 @@ void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int s
         }
 
         // Between fades, ramps, blends and loop points the voice plays at one gain: block-wise.
-        const int run = reader.isSilent() ? 0 : steadyFrames(numSamples - i, length, endPosition, releasePointFade, exitLength);
+        const int run = ! steadyRunsBlockWise || reader.isSilent()
+                            ? 0
+                            : steadyFrames(numSamples - i, length, endPosition, releasePointFade, exitLength);
         if (run > 0)
         {
             const float g = envelopeLevel() * velocityGain;
             const std::array<float, 3> channelGains { gains.forChannel(0, outputChannels, g),
                                                       gains.forChannel(1, outputChannels, g),
                                                       gains.forChannel(2, outputChannels, g) };
-            reader.addRun(buffer, startSample + i, readPhase, phaseStep, run, channelGains, peak);
+            reader.addRun(buffer, startSample + i, readOrigin, readStep, readFrames, run, channelGains, peak);
             advanceReadHead(run);
             i += run;
             continue;
         }
 
-        const int k = resampledIndex(readPhase);
+        const std::uint64_t phase = phaseAt(0);
+        const int k = resampledIndex(phase);
         const int next = std::min(k + 1, length - 1);
-        const float fraction = resampledFraction(readPhase);
+        const float fraction = resampledFraction(phase);
         const double elapsed = elapsedSamples();
 
         float g = envelopeLevel() * velocityGain;

@@ -20,7 +20,7 @@ void addResampledFramesOneByOne(const ResampledRun& run, const ResampledOutputs&
     const int sources = run.sourceCount == 2 && outputs.count == 2 ? 2 : 1;
     for (int i = from; i < run.frames; ++i)
     {
-        const std::uint64_t phase = run.firstPhase + static_cast<std::uint64_t>(i) * run.phaseStep;
+        const std::uint64_t phase = resampledPhase(run.origin, run.step, run.firstFrame + static_cast<std::uint64_t>(i));
         const int k = resampledIndex(phase);
         const float fraction = resampledFraction(phase);
         std::array<float, 2> values {};
@@ -39,6 +39,13 @@ void addResampledFramesOneByOne(const ResampledRun& run, const ResampledOutputs&
             peaks[j] = std::max(peaks[j], std::abs(value));
         }
     }
+}
+
+// The wide loops multiply 32-bit frame counts by the step's fraction: a head that has read
+// 2^32 frames without wrapping (a day of playing) goes one frame at a time.
+bool framesFitWideLoops(const ResampledRun& run) noexcept
+{
+    return run.firstFrame + static_cast<std::uint64_t>(std::max(run.frames, 0)) <= std::uint64_t { 0xffffffffu };
 }
 
 // The run's shape as template arguments, so the wide loops carry no branch on it.
@@ -110,11 +117,20 @@ inline __m128 resampledFractionsFourWide(__m128i fractionBits) noexcept
 template <typename Shape>
 int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& outputs, std::array<float, 2>& peaks) noexcept
 {
-    const std::uint64_t step = run.phaseStep;
-    const __m128i fourSteps = _mm_set1_epi64x(static_cast<long long>(step * 4));
-    __m128i lowPhases = _mm_set_epi64x(static_cast<long long>(run.firstPhase + step), static_cast<long long>(run.firstPhase));
-    __m128i highPhases = _mm_set_epi64x(static_cast<long long>(run.firstPhase + 3 * step),
-                                        static_cast<long long>(run.firstPhase + 2 * step));
+    // Per lane the origin plus frame x whole steps, summed exactly, and the frame, whose
+    // product with the step's fraction adds the rest.
+    const auto wholeAt = [&run](std::uint64_t frame) {
+        return static_cast<long long>(run.origin + (run.firstFrame + frame) * run.step.whole);
+    };
+    const auto frameAt = [&run](std::uint64_t frame) { return static_cast<long long>(run.firstFrame + frame); };
+    const __m128i fourWholeSteps = _mm_set1_epi64x(static_cast<long long>(run.step.whole * 4));
+    const __m128i four = _mm_set1_epi64x(4);
+    const __m128i stepFraction = _mm_set1_epi64x(run.step.fraction);
+    const __m128i half = _mm_set1_epi64x(0x80000000LL);
+    __m128i lowWholes = _mm_set_epi64x(wholeAt(1), wholeAt(0));
+    __m128i highWholes = _mm_set_epi64x(wholeAt(3), wholeAt(2));
+    __m128i lowFrames = _mm_set_epi64x(frameAt(1), frameAt(0));
+    __m128i highFrames = _mm_set_epi64x(frameAt(3), frameAt(2));
     const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 sourcePeaks[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
     const __m128 gains[2] = { _mm_set1_ps(outputs.gains[0]), _mm_set1_ps(outputs.gains[1]) };
@@ -122,8 +138,10 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
     int i = 0;
     for (; i + 4 <= run.frames; i += 4)
     {
-        const __m128 low = _mm_castsi128_ps(lowPhases);
-        const __m128 high = _mm_castsi128_ps(highPhases);
+        const __m128 low = _mm_castsi128_ps(_mm_add_epi64(
+            lowWholes, _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(lowFrames, stepFraction), half), 32)));
+        const __m128 high = _mm_castsi128_ps(_mm_add_epi64(
+            highWholes, _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(highFrames, stepFraction), half), 32)));
         const __m128i index = _mm_castps_si128(_mm_shuffle_ps(low, high, wholeHalves));
         const __m128 fraction = resampledFractionsFourWide(_mm_castps_si128(_mm_shuffle_ps(low, high, fractionHalves)));
         alignas(16) int k[4];
@@ -145,8 +163,10 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
             const __m128 value = values[Shape::sources == 2 ? output : 0];
             _mm_storeu_ps(destination, _mm_add_ps(_mm_loadu_ps(destination), _mm_mul_ps(value, gains[output])));
         }
-        lowPhases = _mm_add_epi64(lowPhases, fourSteps);
-        highPhases = _mm_add_epi64(highPhases, fourSteps);
+        lowWholes = _mm_add_epi64(lowWholes, fourWholeSteps);
+        highWholes = _mm_add_epi64(highWholes, fourWholeSteps);
+        lowFrames = _mm_add_epi64(lowFrames, four);
+        highFrames = _mm_add_epi64(highFrames, four);
     }
     for (int output = 0; output < Shape::outputs; ++output)
     {
@@ -172,12 +192,12 @@ enum class ResampleReads
     gathered
 };
 
-ResampleReads readsFor(std::uint64_t phaseStep) noexcept
+ResampleReads readsFor(ResampledStep step) noexcept
 {
     constexpr std::uint64_t oneSample = std::uint64_t { 1 } << 32;
-    if (phaseStep <= oneSample)
+    if (step.whole < oneSample || (step.whole == oneSample && step.fraction == 0))
         return ResampleReads::oneWindow;
-    if (phaseStep < 2 * oneSample)
+    if (step.whole < 2 * oneSample)
         return ResampleReads::twoWindows;
     return ResampleReads::gathered;
 }
@@ -245,11 +265,20 @@ template <typename Shape, ResampleReads reads>
 __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& run, const ResampledOutputs& outputs,
                                                           std::array<float, 2>& peaks) noexcept
 {
-    const std::uint64_t step = run.phaseStep;
-    const auto phaseOf = [&run, step](std::uint64_t frame) { return static_cast<long long>(run.firstPhase + frame * step); };
-    __m256i lowPhases = _mm256_setr_epi64x(phaseOf(0), phaseOf(1), phaseOf(4), phaseOf(5));
-    __m256i highPhases = _mm256_setr_epi64x(phaseOf(2), phaseOf(3), phaseOf(6), phaseOf(7));
-    const __m256i eightSteps = _mm256_set1_epi64x(static_cast<long long>(step * 8));
+    // Per lane the origin plus frame x whole steps, summed exactly, and the frame, whose
+    // product with the step's fraction adds the rest.
+    const auto wholeAt = [&run](std::uint64_t frame) {
+        return static_cast<long long>(run.origin + (run.firstFrame + frame) * run.step.whole);
+    };
+    const auto frameAt = [&run](std::uint64_t frame) { return static_cast<long long>(run.firstFrame + frame); };
+    __m256i lowWholes = _mm256_setr_epi64x(wholeAt(0), wholeAt(1), wholeAt(4), wholeAt(5));
+    __m256i highWholes = _mm256_setr_epi64x(wholeAt(2), wholeAt(3), wholeAt(6), wholeAt(7));
+    __m256i lowFrames = _mm256_setr_epi64x(frameAt(0), frameAt(1), frameAt(4), frameAt(5));
+    __m256i highFrames = _mm256_setr_epi64x(frameAt(2), frameAt(3), frameAt(6), frameAt(7));
+    const __m256i eightWholeSteps = _mm256_set1_epi64x(static_cast<long long>(run.step.whole * 8));
+    const __m256i eight = _mm256_set1_epi64x(8);
+    const __m256i stepFraction = _mm256_set1_epi64x(run.step.fraction);
+    const __m256i half = _mm256_set1_epi64x(0x80000000LL);
     const __m256 fractionUnit = _mm256_set1_ps(0x1p-24f);
     const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256i one = _mm256_set1_epi32(1);
@@ -263,17 +292,19 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
     int i = 0;
     for (; i + 8 <= run.frames; i += 8)
     {
-        const __m256 low = _mm256_castsi256_ps(lowPhases);
-        const __m256 high = _mm256_castsi256_ps(highPhases);
+        const __m256 low = _mm256_castsi256_ps(_mm256_add_epi64(
+            lowWholes, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(lowFrames, stepFraction), half), 32)));
+        const __m256 high = _mm256_castsi256_ps(_mm256_add_epi64(
+            highWholes, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(highFrames, stepFraction), half), 32)));
         const __m256i index = _mm256_castps_si256(_mm256_shuffle_ps(low, high, wholeHalves));
         const __m256 fraction = _mm256_mul_ps(
             _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(low, high, fractionHalves)), 8)),
             fractionUnit);
         // The windows' first indices in scalar registers: moving them out of the vectors would
         // hold up the loads.
-        const std::uint64_t phase = run.firstPhase + static_cast<std::uint64_t>(i) * step;
-        const int firstBase = resampledIndex(phase);
-        const int secondBase = resampledIndex(phase + 4 * step);
+        const std::uint64_t frame = run.firstFrame + static_cast<std::uint64_t>(i);
+        const int firstBase = resampledIndex(resampledPhase(run.origin, run.step, frame));
+        const int secondBase = resampledIndex(resampledPhase(run.origin, run.step, frame + 4));
         if (reads != ResampleReads::gathered && secondBase + windowReach > run.readableFrames)
             break;
         // Lane d of a window holds index base + d (the last lane - d reversed).
@@ -322,8 +353,10 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
                                          _mm256_mul_ps(values[Shape::sources == 2 ? output : 0], gains[output]));
         for (int output = 0; output < Shape::outputs; ++output)
             _mm256_storeu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i, sums[output]);
-        lowPhases = _mm256_add_epi64(lowPhases, eightSteps);
-        highPhases = _mm256_add_epi64(highPhases, eightSteps);
+        lowWholes = _mm256_add_epi64(lowWholes, eightWholeSteps);
+        highWholes = _mm256_add_epi64(highWholes, eightWholeSteps);
+        lowFrames = _mm256_add_epi64(lowFrames, eight);
+        highFrames = _mm256_add_epi64(highFrames, eight);
     }
     for (int output = 0; output < Shape::outputs; ++output)
     {
@@ -353,9 +386,10 @@ std::array<float, 2> addResampledReturningPeaksFourWide(const ResampledRun& run,
     std::array<float, 2> peaks {};
     int done = 0;
 #if defined(__SSE2__)
-    done = visitResampleShape(run, outputs, [&](auto shape) {
-        return addResampledFourWide<decltype(shape)>(run, outputs, peaks);
-    });
+    if (framesFitWideLoops(run))
+        done = visitResampleShape(run, outputs, [&](auto shape) {
+            return addResampledFourWide<decltype(shape)>(run, outputs, peaks);
+        });
 #endif
     addResampledFramesOneByOne(run, outputs, done, peaks);
     return peaks;
@@ -364,12 +398,12 @@ std::array<float, 2> addResampledReturningPeaksFourWide(const ResampledRun& run,
 std::array<float, 2> addResampledReturningPeaks(const ResampledRun& run, const ResampledOutputs& outputs) noexcept
 {
 #if defined(__SSE2__)
-    if (! resampleRunsEightWide)
+    if (! resampleRunsEightWide || ! framesFitWideLoops(run))
         return addResampledReturningPeaksFourWide(run, outputs);
     std::array<float, 2> peaks {};
     const int done = visitResampleShape(run, outputs, [&](auto shape) {
         using Shape = decltype(shape);
-        switch (readsFor(run.phaseStep))
+        switch (readsFor(run.step))
         {
             case ResampleReads::oneWindow:
                 return addResampledEightWide<Shape, ResampleReads::oneWindow>(run, outputs, peaks);

@@ -23,12 +23,21 @@ struct ResampledSource
     const float* addedChannel { nullptr };
 };
 
+// A read step in fixed point: `whole` holds region samples x 2^32, `fraction` the next 32
+// bits, so a step carries the increment to 2^-64 of a sample.
+struct ResampledStep
+{
+    std::uint64_t whole { std::uint64_t { 1 } << 32 };
+    std::uint32_t fraction { 0 };
+};
+
 // A run of output frames read from a region at a fixed rate with linear interpolation. Read
-// positions are fixed-point region samples with 32 fraction bits ("phases"): frame i of the
-// run reads at phase firstPhase + i x phaseStep, the samples at k = phase >> 32 and k + 1,
-// weighted by the fraction (phase mod 2^32) / 2^32 to 24 bits. Integer steps are exact, so a
-// run split anywhere reads exactly the same positions. The caller keeps k + 1 inside the
-// region (and inside readableFrames) for every frame of the run.
+// positions are "phases", region samples x 2^32: frame f counted from the read head's origin
+// reads at resampledPhase(origin, step, f), the samples at k = phase >> 32 and k + 1, weighted
+// by the fraction (phase mod 2^32) / 2^32 to 24 bits. The phase is worked out from the frame
+// count in integers, never summed step by step, so it stays within 2^-32 of a sample of the
+// exact position and a run split anywhere reads exactly the same positions. The caller keeps
+// k + 1 inside the region (and inside readableFrames) for every frame of the run.
 struct ResampledRun
 {
     std::array<ResampledSource, 2> sources;
@@ -40,8 +49,9 @@ struct ResampledRun
     // Region indices that may be read from the source pointers in the reading direction: the
     // wide loops read whole windows of frames, which must stay inside the buffer.
     int readableFrames { 0 };
-    std::uint64_t firstPhase { 0 };
-    std::uint64_t phaseStep { std::uint64_t { 1 } << 32 };
+    std::uint64_t origin { 0 };
+    ResampledStep step;
+    std::uint64_t firstFrame { 0 }; // the run's first frame, counted from the origin
     int frames { 0 };
 };
 
@@ -54,6 +64,14 @@ struct ResampledOutputs
 };
 
 constexpr double resampledPhaseUnit = 4294967296.0; // 2^32: one region sample
+
+// The phase of frame `frame` from the origin: origin + frame x step, to the nearest 2^-32.
+inline std::uint64_t resampledPhase(std::uint64_t origin, ResampledStep step, std::uint64_t frame) noexcept
+{
+    const std::uint64_t high = frame >> 32;
+    const std::uint64_t low = frame & 0xffffffffu;
+    return origin + frame * step.whole + high * step.fraction + ((low * step.fraction + 0x80000000u) >> 32);
+}
 
 // The region index a phase reads first, and its fraction, as every path works them out.
 inline int resampledIndex(std::uint64_t phase) noexcept

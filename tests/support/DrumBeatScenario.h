@@ -6,6 +6,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -61,13 +62,25 @@ public:
         return beat;
     }
 
-    // The heavy beat with pad n tuned (n x 8 / 5) - 12 semitones, rounded: -12 to +12.
     static DrumBeatScenario heavyPitched(const juce::File& folder, double sampleRate, double fileSampleRate = 0.0)
     {
         auto beat = heavy(folder, sampleRate, fileSampleRate);
-        for (auto& pad : beat.pads)
-            pad.pitchSemitones = static_cast<int>(std::lround(pad.globalPadIndex * 8.0 / 5.0)) - 12;
+        beat.tuneAcrossTwoOctaves();
         return beat;
+    }
+
+    // Tunes the pads evenly from 12 semitones down (the first) to 12 up (the last), rounded.
+    void tuneAcrossTwoOctaves()
+    {
+        const auto last = static_cast<double>(std::max<std::size_t>(pads.size(), 2) - 1);
+        for (auto& pad : pads)
+            pad.pitchSemitones = static_cast<int>(std::lround(pad.globalPadIndex * 24.0 / last)) - 12;
+    }
+
+    // Region samples a voice of the pad reads per output frame.
+    double readStep(const Pad& pad) const
+    {
+        return fileSampleRate / sampleRate * std::pow(2.0, pad.pitchSemitones / 12.0);
     }
 
     // The output frames one hit of the pad plays: its one-shot read at its step.
@@ -158,11 +171,6 @@ private:
     {
     }
 
-    // Region samples a voice of the pad reads per output frame.
-    double readStep(const Pad& pad) const
-    {
-        return fileSampleRate / sampleRate * std::pow(2.0, pad.pitchSemitones / 12.0);
-    }
 
     void addPad(double seconds, std::vector<int> steps)
     {
