@@ -10,8 +10,10 @@ namespace nolk::audio
 
 namespace
 {
-constexpr auto workerIdleSleep = std::chrono::milliseconds(2);
-constexpr auto workerAheadSleep = std::chrono::milliseconds(1);
+// How long the worker sleeps at most: a callback that wants a block wakes it at once, so these
+// only bound how late it notices what nothing woke it for (a wake-up lost in a race).
+constexpr auto workerIdleWait = std::chrono::milliseconds(20);
+constexpr auto workerAheadWait = std::chrono::milliseconds(5);
 } // namespace
 
 RenderAheadWorker::RenderAheadWorker(bool renderAhead, bool ownThread, AudioRenderGate& gate,
@@ -94,6 +96,7 @@ void RenderAheadWorker::stop()
 {
     active.store(false);
     stopRequested.store(true);
+    wakeWorker();
     if (thread.joinable())
         thread.join();
     workerRendering.store(false);
@@ -140,9 +143,13 @@ RenderAheadWorker::Answer RenderAheadWorker::answerCallback(bool inputsWanted, j
         {
             fifo.discardReady();
             fadeInSamples = numSamples;
+            wakeWorker();
             return Answer::silence;
         }
-        if (fifo.read(output, numSamples, fadeInSamples))
+        const bool played = fifo.read(output, numSamples, fadeInSamples);
+        if (fifoWantsBlock(processBlockSize.load()))
+            wakeWorker();
+        if (played)
         {
             engineHealth.countRenderAheadBlockConsumed();
             return Answer::played;
@@ -195,12 +202,17 @@ bool RenderAheadWorker::shouldRun() const
 
 void RenderAheadWorker::threadMain()
 {
+    // Named, so that profilers and the playback benchmark can tell its time from the rest.
+    juce::Thread::setCurrentThreadName("render-ahead");
+    // The graph renders here as it does in the device callback: subnormal numbers flushed to
+    // zero, where a decaying filter would otherwise crawl through them.
+    const juce::ScopedNoDenormals noDenormals;
     while (! stopRequested.load())
     {
         switch (runStep())
         {
-            case Step::waiting: std::this_thread::sleep_for(workerIdleSleep); break;
-            case Step::ahead: std::this_thread::sleep_for(workerAheadSleep); break;
+            case Step::waiting: sleepUntilWoken(workerIdleWait); break;
+            case Step::ahead: sleepUntilWoken(workerAheadWait); break;
             case Step::rendered:
             case Step::discarded: break;
         }
@@ -208,12 +220,38 @@ void RenderAheadWorker::threadMain()
     workerRendering.store(false);
 }
 
+bool RenderAheadWorker::fifoWantsBlock(int blockSize) const noexcept
+{
+    return fifo.readyFrames() < std::min(blockSize, RenderAheadFifo::capacity - 1) && fifo.freeFrames() >= blockSize;
+}
+
+void RenderAheadWorker::sleepUntilWoken(std::chrono::milliseconds timeout)
+{
+    workerSleeping.store(true);
+    // The mark before the look at the FIFO, as the callback moves the FIFO before it looks at
+    // the mark: one of them sees the other, so a block wanted meanwhile is never slept through.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (stopRequested.load() || (shouldRun() && fifoWantsBlock(processBlockSize.load())))
+        (void) wakeUp.try_acquire();
+    else
+        (void) wakeUp.try_acquire_for(timeout);
+    workerSleeping.store(false);
+}
+
+void RenderAheadWorker::wakeWorker() noexcept
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // At most one wake-up per sleep, so the semaphore never holds more than one.
+    if (workerSleeping.load() && workerSleeping.exchange(false))
+        wakeUp.release();
+}
+
 RenderAheadWorker::Step RenderAheadWorker::runStep()
 {
     if (! shouldRun())
         return Step::waiting;
     const int blockSize = processBlockSize.load();
-    if (fifo.readyFrames() >= std::min(blockSize, RenderAheadFifo::capacity - 1) || fifo.freeFrames() < blockSize)
+    if (! fifoWantsBlock(blockSize))
         return Step::ahead;
     return cycle(blockSize);
 }

@@ -60,11 +60,12 @@ void describeMissingWindow(ChildProcess& application, const juce::File& home)
 
 ApplicationUnderTest::ApplicationUnderTest(Options options)
     : display(options.screen), x(display.name), homeFolder(folder.file("home")),
-      extraEnvironment(options.environment)
+      extraEnvironment(options.environment),
+      executable(options.executable.empty() ? std::string(NOLK_STUDIO_EXECUTABLE) : options.executable)
 {
     homeFolder.createDirectory();
     if (options.withJack)
-        jackServer = std::make_unique<JackTestServer>(options.jackPeriodFrames);
+        jackServer = std::make_unique<JackTestServer>(options.jackPeriodFrames, options.jackSampleRate);
 }
 
 ApplicationUnderTest::~ApplicationUnderTest()
@@ -139,7 +140,7 @@ bool ApplicationUnderTest::start()
     if (jackServer != nullptr)
         environment.push_back(jackServer->environmentEntry());
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
+    application = std::make_unique<ChildProcess>(std::vector<std::string> { executable }, environment);
     if (!application->isStarted())
         return false;
     window = x.waitForViewableWindow("Nolk Studio", 120s);
@@ -157,7 +158,7 @@ bool ApplicationUnderTest::restartUnderACard()
     if (jackServer != nullptr)
         environment.push_back(jackServer->environmentEntry());
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    application = std::make_unique<ChildProcess>(std::vector<std::string> { NOLK_STUDIO_EXECUTABLE }, environment);
+    application = std::make_unique<ChildProcess>(std::vector<std::string> { executable }, environment);
     if (!application->isStarted())
         return false;
     window = x.waitForViewableWindow("Nolk Studio", 120s);

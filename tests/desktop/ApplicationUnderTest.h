@@ -42,6 +42,9 @@ public:
         int jackPeriodFrames { 128 };
         // Entries added to the application's environment ("NAME=value").
         std::vector<std::string> environment {};
+        int jackSampleRate { JackTestServer::sampleRate };
+        // The executable to start; empty: this tree's application.
+        std::string executable {};
     };
 
     // An asset file to write into a seeded package: "assets/<assetId>.wav".
@@ -61,6 +64,8 @@ public:
     // Where the application lists its projects: ~/Documents/Nolk Studio Projects.
     juce::File library() const;
     JackTestServer* jack() noexcept { return jackServer.get(); }
+    // The running application's process id, -1 before start.
+    pid_t pid() const noexcept { return application != nullptr ? application->pid() : -1; }
     const std::string& displayName() const noexcept { return display.name; }
     const XConnection& connection() const noexcept { return x; }
     Window mainWindow() const noexcept { return window; }
@@ -119,6 +124,7 @@ private:
     juce::File homeFolder;
     std::unique_ptr<JackTestServer> jackServer;
     std::vector<std::string> extraEnvironment;
+    std::string executable;
     std::unique_ptr<ChildProcess> application;
     Window window = 0;
     juce::Rectangle<int> contentArea;

@@ -28,7 +28,8 @@ std::string uniqueServerName()
 }
 } // namespace
 
-JackTestServer::JackTestServer(int periodFrames) : serverName(uniqueServerName()), period(periodFrames)
+JackTestServer::JackTestServer(int periodFrames, int rate)
+    : serverName(uniqueServerName()), period(periodFrames), serverRate(rate)
 {
     if (!jackd.existsAsFile() || !jackLsp.existsAsFile())
     {
@@ -65,7 +66,7 @@ std::optional<int> JackTestServer::start(int periodFrames)
     server = std::make_unique<ChildProcess>(
         std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "--timeout",
                                    std::to_string(clientTimeoutMilliseconds), "-d", "dummy", "-r",
-                                   std::to_string(sampleRate), "-p", std::to_string(periodFrames) },
+                                   std::to_string(serverRate), "-p", std::to_string(periodFrames) },
         std::vector<std::string> { environmentEntry() });
     if (!server->isStarted())
         return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A JACK server of the test's own, so that sound really flows on a machine without a sound
-// card: the dummy back end at 48 kHz in blocks of 128 frames (or the period given), paced at
-// real time, under a server name no other test run shares.
+// card: the dummy back end at 48 kHz (or the rate given) in blocks of 128 frames (or the period
+// given), paced at real time, under a server name no other test run shares.
 #include "tests/support/TestProcesses.h"
 
 #include <juce_core/juce_core.h>
@@ -17,13 +17,13 @@ namespace nolk::test
 class JackTestServer
 {
 public:
-    // The rate the server runs at: what its clock counts in a second.
+    // The rate a server runs at unless told another: what its clock counts in a second.
     static constexpr int sampleRate = 48000;
     // How long the server waits for a client's cycle before dropping the client.
     static constexpr int clientTimeoutMilliseconds = 5000;
 
     // Starts the server and waits (with a generous guard) until its playback ports exist.
-    explicit JackTestServer(int periodFrames = 128);
+    explicit JackTestServer(int periodFrames = 128, int rate = sampleRate);
     // Stops it with SIGTERM, and with SIGKILL when it does not end.
     ~JackTestServer();
 
@@ -55,6 +55,7 @@ private:
 
     std::string serverName;
     int period = 128;
+    int serverRate = sampleRate;
     std::unique_ptr<ChildProcess> server;
     bool running = false;
     std::string failure;

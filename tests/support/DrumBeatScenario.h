@@ -103,9 +103,8 @@ public:
     // reason on failure.
     bool build(audio::PadAuditionEngine& engine, std::string& error)
     {
-        for (const auto& pad : pads)
-            if (! writeOneShot(pad))
-                return fail(error, "could not write one-shot " + std::to_string(pad.globalPadIndex));
+        if (! writeOneShots(error))
+            return false;
 
         engine.setSequencerTempoBpm(tempoBpm);
         auto routing = std::make_unique<audio::MixerRoutingSnapshot>();
@@ -132,6 +131,15 @@ public:
         if (! engine.setSequencerPlaybackPatternId(patternId))
             return fail(error, "could not play the pattern");
         engine.playSequencerTransportFromTick(0);
+        return true;
+    }
+
+    // Writes each pad's one-shot into its file. False with a reason on failure.
+    bool writeOneShots(std::string& error) const
+    {
+        for (const auto& pad : pads)
+            if (! writeOneShot(pad))
+                return fail(error, "could not write one-shot " + std::to_string(pad.globalPadIndex));
         return true;
     }
 
