@@ -4,7 +4,8 @@
 // resampled). Each run starts a server of its own and the application on a private display,
 // opens the beat through File > Load Recent, plays it with Space, lets it settle for 5 s and
 // then reads the application's CPU time from /proc over the measured seconds (60 unless
-// NOLK_PLAYBACK_CPU_SECONDS says otherwise). Reported per run, as percent of one core: the
+// NOLK_PLAYBACK_CPU_SECONDS says otherwise). NOLK_PLAYBACK_STUDIO names another build of the
+// application to measure instead (an earlier commit's, to compare). Reported per run, as percent of one core: the
 // whole process, its render-ahead worker and its busiest other thread. Run it on cores of its
 // own, the server and display included: scripts/measure-playback-cpu.sh. No figure is a
 // pass/fail threshold.
@@ -144,7 +145,8 @@ void playHeavyBeat(benchmark::State& state)
     const int bars = static_cast<int>(std::ceil((seconds + 60.0) / 2.0)); // two seconds a bar at 120 BPM
     for (auto _ : state)
     {
-        test::ApplicationUnderTest app({ "1280x720x24", true, 256, {}, rate });
+        const char* studio = std::getenv("NOLK_PLAYBACK_STUDIO");
+        test::ApplicationUnderTest app({ "1280x720x24", true, 256, {}, rate, studio != nullptr ? studio : "" });
         if (! app.problem().empty())
         {
             state.SkipWithError(app.problem().c_str());
