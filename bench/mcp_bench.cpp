@@ -4,8 +4,9 @@
 // half-open sockets. Reports the median and the 99th percentile of the call latency in
 // milliseconds.
 // Also: constructing the service with its tool catalogue, "tools/list" of the whole catalogue,
-// silence analysis of a 10-minute clip, transient analysis of a 1-minute pad and the conversion
-// of a 10-minute song render to WAV and MP3.
+// silence analysis of a 10-minute clip, transient analysis of a 1-minute pad, the conversion
+// of a 1- and a 10-minute song render to WAV and MP3, and the song render tool of a 10-minute
+// song with the message thread's longest block.
 #include "bench/PeakResidentMemory.h"
 #include "audio/engine/PadAuditionEngine.h"
 #include "domain/ProjectModel.h"
@@ -484,27 +485,32 @@ void BM_McpPadTransientAnalysisOneMinute(benchmark::State& state)
 BENCHMARK(BM_McpPadTransientAnalysisOneMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
-// The conversion that ends a song render: a 10-minute stereo 48 kHz float render resampled to
-// 44.1 kHz and written as 24-bit WAV (argument 0) or 320 kb/s MP3 (argument 1). It runs on the
-// message thread inside the tool call, so its wall time is the message thread's block time.
-// Reports that time and the peak resident memory.
+// The conversion that ends a song render: a stereo 48 kHz float render of 1 or 10 minutes
+// (first argument) resampled to 44.1 kHz and written as 24-bit WAV (second argument 0) or
+// 320 kb/s MP3 (1). It streams block by block on the worker that waits for the tool call.
+// Reports its wall time and the peak resident memory of the process while it runs, which
+// does not grow with the render's length.
 
 namespace
 {
-void BM_McpRenderConversionTenMinutes(benchmark::State& state)
+void BM_McpRenderConversion(benchmark::State& state)
 {
-    const bool mp3 = state.range(0) == 1;
+    const auto minutes = static_cast<double>(state.range(0));
+    const bool mp3 = state.range(1) == 1;
     nolk::test::TemporaryFolder folder;
-    auto audio = speechLike(600.0);
-    audio.bitsPerSample = 32;
     const auto source = folder.file("render.wav");
-    if (! nolk::test::GeneratedAudioFiles::writeWav(source, audio))
     {
-        state.SkipWithError("could not write the render");
-        return;
+        auto audio = speechLike(minutes * 60.0);
+        audio.bitsPerSample = 32;
+        if (! nolk::test::GeneratedAudioFiles::writeWav(source, audio))
+        {
+            state.SkipWithError("could not write the render");
+            return;
+        }
     }
 
-    double blockMs = 0.0;
+    double conversionMs = 0.0;
+    double peakMiB = 0.0;
     for (auto _ : state)
     {
         const auto destination = folder.file(mp3 ? "out.mp3" : "out.wav");
@@ -514,17 +520,97 @@ void BM_McpRenderConversionTenMinutes(benchmark::State& state)
         const auto started = std::chrono::steady_clock::now();
         const bool written = nolk::mcp::writeRenderedFile(source, destination, mp3 ? "mp3" : "wav", 44100.0, 24, 320,
                                                           error);
-        blockMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        conversionMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        peakMiB = nolk::bench::peakResidentMiB();
         if (! written)
         {
             state.SkipWithError(error.toRawUTF8());
             return;
         }
     }
-    state.counters["message_thread_block_ms"] = blockMs;
+    state.counters["conversion_ms"] = conversionMs;
+    state.counters["peakRssMiB"] = peakMiB;
+}
+BENCHMARK(BM_McpRenderConversion)
+    ->Args({ 1, 0 })
+    ->Args({ 10, 0 })
+    ->Args({ 1, 1 })
+    ->Args({ 10, 1 })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// "nolk_render_song_master" of a ten-minute song (one stereo clip) to a 320 kb/s MP3, called
+// through the server as an agent calls it. The message thread runs the application's loop;
+// each message it handles is timed, and the longest is what the window was blocked for: the
+// render and its conversion run on the worker that waits for the call. Reports that block, the
+// call's wall time and the peak resident memory.
+void BM_McpRenderSongMasterTenMinutesMp3(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::test::TemporaryFolder environmentRoot;
+    nolk::test::IsolatedEnvironment environment { environmentRoot };
+    nolk::test::TemporaryFolder folder;
+    const auto clip = folder.file("song.wav");
+    if (! nolk::test::GeneratedAudioFiles::writeWav(clip, speechLike(600.0)))
+    {
+        state.SkipWithError("could not write the clip");
+        return;
+    }
+    nolk::mcp::test::HeadlessMcpHost host;
+    if (! host.session().importAudioFileToSongTimeline(clip, 0, host.sequencer(), 0, 0, "SONG").ok)
+    {
+        state.SkipWithError("could not place the clip");
+        return;
+    }
+    if (! host.service().start())
+    {
+        state.SkipWithError("no free port");
+        return;
+    }
+    const auto port = host.service().port();
+    const auto token = host.service().token().toStdString();
+
+    double longestBlockMs = 0.0;
+    double callMs = 0.0;
+    for (auto _ : state)
+    {
+        nolk::bench::resetPeakResidentMemory();
+        std::atomic<bool> finished { false };
+        std::atomic<bool> failed { false };
+        std::thread client([&] {
+            nolk::mcp::test::McpRawConnection connection(port);
+            const auto began = std::chrono::steady_clock::now();
+            connection.send(sdkShapedToolCall(port, token, 1, "nolk_render_song_master",
+                                              "{\"name\":\"Bench\",\"range\":\"all\",\"fileType\":\"mp3\"}"));
+            const auto reply = connection.readReply(std::chrono::minutes(5));
+            callMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            failed = ! reply || reply->status != 200 || reply->body.find("\"isError\": false") == std::string::npos;
+            finished = true;
+        });
+
+        while (! finished)
+        {
+            const auto began = std::chrono::steady_clock::now();
+            if (juce::dispatchNextMessageOnSystemQueue(true))
+                longestBlockMs = std::max(
+                    longestBlockMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        client.join();
+        if (failed)
+        {
+            state.SkipWithError("the render call failed");
+            return;
+        }
+    }
+    host.service().stop();
+    state.counters["message_thread_longest_block_ms"] = longestBlockMs;
+    state.counters["call_ms"] = callMs;
     state.counters["peakRssMiB"] = nolk::bench::peakResidentMiB();
 }
-BENCHMARK(BM_McpRenderConversionTenMinutes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_McpRenderSongMasterTenMinutesMp3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 // A silence removal job over a track of 20 clips of 30 s each (1.5 s of tone, 0.5 s of zeros,

@@ -253,6 +253,11 @@ public:
     std::uint64_t firstTimelineAudioLaneIdForTrack(std::uint64_t audioTrackId) const;
 
     // --- Song and stem renders to files (message thread; throw mcp::ToolError) ----------------
+    // The render tools run in two parts: these read the arguments and copy what the render needs
+    // on the message thread; the stage they return renders and converts on the calling worker.
+    mcp::ToolWorkerStage prepareSongMasterRender(const juce::var& arguments) const;
+    mcp::ToolWorkerStage prepareSongStemsRender(const juce::var& arguments) const;
+
     using McpRenderOptions = mcp::McpRenderOptions;
 
     // Creates the destination folder.

@@ -48,6 +48,16 @@ void DesktopMcpService::addClipsForRenderStem(runtime::TimelineExportRenderReque
     mcp::addClipsForRenderStem(engine.getSequencerArrangement(), request, globalPadIndices, audioTrackIds);
 }
 
+mcp::ToolWorkerStage DesktopMcpService::prepareSongMasterRender(const juce::var& arguments) const
+{
+    return songRender().prepareMaster(arguments);
+}
+
+mcp::ToolWorkerStage DesktopMcpService::prepareSongStemsRender(const juce::var& arguments) const
+{
+    return songRender().prepareStem(arguments);
+}
+
 juce::var DesktopMcpService::renderSongMasterFromArgs(const juce::var& arguments) const
 {
     return songRender().renderMaster(arguments);

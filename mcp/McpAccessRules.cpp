@@ -54,13 +54,33 @@ bool isAllowedOrigin(const std::string& origin)
 
 bool isAllowedHost(const std::string& host, int port)
 {
-    const auto colon = host.rfind(':');
+    return hostRefusal(host, port).isEmpty();
+}
 
-    if (colon == std::string::npos || port <= 0 || host.substr(colon + 1) != std::to_string(port))
-        return false;
+juce::String hostRefusal(const std::string& host, int port)
+{
+    const std::string_view text(host);
+    // An IPv6 address holds colons of its own: the port follows its closing bracket.
+    const auto bracketEnd = text.starts_with('[') ? text.find(']') : std::string_view::npos;
+    const auto colon = text.rfind(':');
+    const bool hasPort = colon != std::string_view::npos && (bracketEnd == std::string_view::npos || colon > bracketEnd);
+    const auto name = hasPort ? text.substr(0, colon) : text;
 
-    const std::string_view name = std::string_view(host).substr(0, colon);
-    return name == "127.0.0.1" || name == "[::1]" || equalsIgnoringCase(name, "localhost");
+    if (name != "127.0.0.1" && name != "[::1]" && ! equalsIgnoringCase(name, "localhost"))
+        return "Forbidden host";
+
+    const auto listening = std::to_string(port);
+
+    if (hasPort && port > 0 && text.substr(colon + 1) == listening)
+        return {};
+
+    const auto named = hasPort ? text.substr(colon + 1) : std::string_view();
+    const bool namedIsNumber = ! named.empty() && named.size() <= 5
+                               && std::all_of(named.begin(), named.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto what = namedIsNumber ? "names port " + juce::String(std::string(named))
+                                    : juce::String(hasPort ? "names no valid port" : "names no port");
+
+    return "Forbidden host: the Host header " + what + ", but this server listens on port " + juce::String(listening);
 }
 
 bool isLoopbackPeer(const std::string& remoteAddress)

@@ -17,6 +17,12 @@ bool isAllowedOrigin(const std::string& origin);
 // site whose name was made to point here (DNS rebinding).
 bool isAllowedHost(const std::string& host, int port);
 
+// Why a Host header is refused, for the 403 answer: "Forbidden host" for a name that is not
+// this machine's, and for a local name with another port (a client configured for an earlier
+// port, or a tunnel that forwards another one) which port was named and which one listens.
+// Empty when the header is allowed.
+juce::String hostRefusal(const std::string& host, int port);
+
 // Only this machine may talk to the server: the listening socket is bound to 127.0.0.1, and
 // a peer address outside 127.0.0.0/8 is refused all the same.
 bool isLoopbackPeer(const std::string& remoteAddress);

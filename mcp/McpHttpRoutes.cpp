@@ -45,8 +45,11 @@ std::optional<McpHttpResponse> McpHttpRoutes::answerHead(const McpHttpRequest& h
     if (! isLoopbackPeer(head.remoteAddress))
         return errorAnswer(403, -32000, "Forbidden peer");
 
-    if (head.headerCount("host") != 1 || ! isAllowedHost(head.header("host"), listeningPort.load()))
+    if (head.headerCount("host") != 1)
         return errorAnswer(403, -32000, "Forbidden host");
+
+    if (const auto refusal = hostRefusal(head.header("host"), listeningPort.load()); refusal.isNotEmpty())
+        return errorAnswer(403, -32000, refusal);
 
     const bool knownMethod = head.method == "POST" || head.method == "GET" || head.method == "OPTIONS";
 

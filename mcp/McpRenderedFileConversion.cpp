@@ -4,99 +4,183 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 namespace nolk::mcp
 {
 namespace
 {
-constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t monoFrameLimit = std::int64_t { 1 } << 27;
-constexpr std::int64_t stereoFrameLimit = std::int64_t { 1 } << 26;
 constexpr int outputBufferBytes = 32768;
+// Output frames converted at a time: what the conversion holds does not grow with the song.
+constexpr int framesPerBlock = 8192;
 
-juce::String formatMcpRenderMemoryLimitMessage(std::int64_t bytes)
+// The output frames of one block, made by linear interpolation between the two neighbouring
+// source frames of each; equal rates copy. Positions are those of the whole file, so the blocks
+// join without a seam.
+class StreamingResampler
 {
-    return "MCP render is too large to post-process in memory (needs about "
-           + juce::String(static_cast<double>(bytes) / 1048576.0, 1) + " MiB, limit " + "512"
-           + " MiB). Render a shorter range or use WAV export until chunked writing is implemented.";
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
-{
-    return a > largest - b ? largest : a + b;
-}
-
-// Linear interpolation between the two neighbouring source frames; equal rates copy.
-void resample(const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, double sourceRate,
-              double targetRate)
-{
-    const int m = input.getNumSamples();
-    const int w = output.getNumSamples();
-    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+public:
+    StreamingResampler(juce::AudioFormatReader& readerToUse, int channelsToUse, double sourceRateToUse,
+                       double targetRateToUse)
+        : reader(readerToUse), channels(channelsToUse), sourceRate(sourceRateToUse), targetRate(targetRateToUse),
+          lastFrame(reader.lengthInSamples - 1),
+          input(channels, static_cast<int>(std::ceil(framesPerBlock * sourceRate / targetRate)) + 4),
+          output(channels, framesPerBlock)
     {
-        const float* in = input.getReadPointer(channel);
-        float* out = output.getWritePointer(channel);
-        for (int j = 0; j < w; ++j)
+    }
+
+    // Frames `first` to `first + count - 1` of the output into `block()`; false when the source
+    // could not be read.
+    bool convert(std::int64_t first, int count)
+    {
+        const auto inputStart = sourceIndex(first);
+        const auto inputEnd = std::min(sourceIndex(first + count - 1) + 1, lastFrame);
+        const auto inputFrames = static_cast<int>(inputEnd - inputStart + 1);
+
+        if (inputFrames > input.getNumSamples()
+            || ! reader.read(input.getArrayOfWritePointers(), channels, inputStart, inputFrames))
+            return false;
+
+        for (int channel = 0; channel < channels; ++channel)
         {
-            const double x = static_cast<double>(j) * sourceRate / targetRate;
-            const int i0 = static_cast<int>(std::clamp(std::floor(x), 0.0, static_cast<double>(m - 1)));
-            const int i1 = std::min(i0 + 1, m - 1);
-            const auto fraction = static_cast<float>(x - i0);
-            out[j] = in[i0] + (in[i1] - in[i0]) * fraction;
+            const float* in = input.getReadPointer(channel);
+            float* out = output.getWritePointer(channel);
+
+            for (int j = 0; j < count; ++j)
+            {
+                const double x = position(first + j);
+                const auto i0 = sourceIndex(first + j);
+                const auto i1 = std::min(i0 + 1, lastFrame);
+                const auto fraction = static_cast<float>(x - static_cast<double>(i0));
+                const float a = in[i0 - inputStart];
+                out[j] = a + (in[i1 - inputStart] - a) * fraction;
+            }
         }
-    }
-}
 
-bool writeWav(const juce::File& destination, const juce::AudioBuffer<float>& audio, double sampleRate, int bitDepth,
-              juce::String& errorMessage)
+        return true;
+    }
+
+    const juce::AudioBuffer<float>& block() const noexcept { return output; }
+
+private:
+    double position(std::int64_t outputFrame) const noexcept
+    {
+        return static_cast<double>(outputFrame) * sourceRate / targetRate;
+    }
+
+    std::int64_t sourceIndex(std::int64_t outputFrame) const noexcept
+    {
+        return static_cast<std::int64_t>(
+            std::clamp(std::floor(position(outputFrame)), 0.0, static_cast<double>(lastFrame)));
+    }
+
+    juce::AudioFormatReader& reader;
+    const int channels;
+    const double sourceRate;
+    const double targetRate;
+    const std::int64_t lastFrame;
+    juce::AudioBuffer<float> input;
+    juce::AudioBuffer<float> output;
+};
+
+// Where converted blocks go: a WAV or an MP3 file.
+class RenderedFileSink
 {
-    auto stream = std::make_unique<juce::FileOutputStream>(destination, outputBufferBytes);
-    // The stream appends to an existing file; the file is written whole.
-    if (! stream->openedOk() || ! stream->setPosition(0) || stream->truncate().failed())
+public:
+    virtual ~RenderedFileSink() = default;
+    virtual bool write(const juce::AudioBuffer<float>& block, int frames) = 0;
+    // Completes the file; false with the message set, and then no file is left.
+    virtual bool finish(juce::String& errorMessage) = 0;
+};
+
+class WavSink final : public RenderedFileSink
+{
+public:
+    WavSink(const juce::File& destinationToWrite, double sampleRate, int channels, int bitDepth)
+        : destination(destinationToWrite)
     {
-        errorMessage = "Could not create the render file.";
-        return false;
+        auto stream = std::make_unique<juce::FileOutputStream>(destination, outputBufferBytes);
+        // The stream appends to an existing file; the file is written whole.
+        if (! stream->openedOk() || ! stream->setPosition(0) || stream->truncate().failed())
+            return;
+
+        opened = true;
+        juce::WavAudioFormat wav;
+        writer.reset(wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(channels), bitDepth, {}, 0));
+        if (writer != nullptr)
+            stream.release(); // the writer owns it now
     }
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), bitDepth, {}, 0));
-    bool written = false;
-    if (writer != nullptr)
+    ~WavSink() override
     {
-        stream.release(); // the writer owns it now
-        written = writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) && writer->flush();
-        writer.reset();
-    }
-    else
-    {
-        stream.reset();
+        if (opened && ! finished)
+            discard();
     }
 
-    if (! written)
+    // The destination could be opened for writing.
+    bool isOpen() const noexcept { return opened; }
+
+    bool write(const juce::AudioBuffer<float>& block, int frames) override
     {
-        destination.deleteFile();
+        failed = failed || writer == nullptr || ! writer->writeFromAudioSampleBuffer(block, 0, frames);
+        return ! failed;
+    }
+
+    bool finish(juce::String& errorMessage) override
+    {
+        finished = true;
+        failed = failed || writer == nullptr || ! writer->flush();
+        writer.reset(); // completes the header
+        if (! failed)
+            return true;
+        discard();
         errorMessage = "Could not write the render file.";
         return false;
     }
-    return true;
-}
-} // namespace
 
-std::optional<juce::String> mcpRenderMemoryLimitError(std::int64_t sourceFrames, std::int64_t outputFrames,
-                                                      int channels)
+private:
+    void discard()
+    {
+        writer.reset();
+        destination.deleteFile();
+    }
+
+    juce::File destination;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool opened { false };
+    bool failed { false };
+    bool finished { false };
+};
+
+class Mp3Sink final : public RenderedFileSink
 {
-    const std::int64_t total = saturatingAdd(sourceFrames, outputFrames);
-    const std::int64_t limit = channels == 1 ? monoFrameLimit : stereoFrameLimit;
-    if (outputFrames <= std::numeric_limits<int>::max() && sourceFrames < (std::int64_t { 1 } << 31) && total <= limit)
-        return std::nullopt;
+public:
+    Mp3Sink(const juce::File& destination, double sampleRate, int channels, int bitRateKbps,
+            const audio::Mp3EncoderFactory& makeEncoder)
+        : writer(destination, channels, sampleRate, bitRateKbps, makeEncoder)
+    {
+    }
 
-    const std::int64_t bytesPerFrame = 4 * static_cast<std::int64_t>(channels);
-    const std::int64_t bytes = total > largest / bytesPerFrame ? largest : total * bytesPerFrame;
-    return formatMcpRenderMemoryLimitMessage(bytes);
-}
+    bool write(const juce::AudioBuffer<float>& block, int frames) override
+    {
+        return writer.write(block.getReadPointer(0), block.getNumChannels() > 1 ? block.getReadPointer(1) : nullptr,
+                            frames);
+    }
+
+    bool finish(juce::String& errorMessage) override
+    {
+        const auto outcome = writer.finish();
+        if (outcome == audio::Mp3WriteOutcome::written)
+            return true;
+        errorMessage = outcome == audio::Mp3WriteOutcome::fileNotCreated ? "Could not create the MP3 render file."
+                                                                          : "Could not write the MP3 render file.";
+        return false;
+    }
+
+private:
+    audio::Mp3StreamWriter writer;
+};
+} // namespace
 
 bool writeRenderedFile(const juce::File& source, const juce::File& destination, const juce::String& fileType,
                        double sampleRate, int bitDepth, int mp3BitRateKbps, juce::String& errorMessage,
@@ -110,51 +194,54 @@ bool writeRenderedFile(const juce::File& source, const juce::File& destination, 
         errorMessage = "Rendered audio could not be decoded.";
         return false;
     }
-    if (! (sampleRate > 0.0))
+    if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
     {
         errorMessage = "Render target sample rate is invalid.";
         return false;
     }
 
     const double sourceRate = reader->sampleRate > 0.0 ? reader->sampleRate : sampleRate;
-    const std::int64_t m = reader->lengthInSamples;
-    const double outputLength = static_cast<double>(m) * sampleRate / sourceRate;
-    if (! std::isfinite(outputLength) || outputLength >= 9223372036854775808.0)
+    const double outputLength = static_cast<double>(reader->lengthInSamples) * sampleRate / sourceRate;
+    // A render is at most hours long; a length beyond that comes from no real source.
+    if (! std::isfinite(outputLength) || outputLength >= 9.0e15)
     {
-        errorMessage = formatMcpRenderMemoryLimitMessage(largest);
+        errorMessage = "Rendered audio could not be decoded.";
         return false;
     }
-    const std::int64_t w = std::max<std::int64_t>(std::llround(outputLength), 1);
+    const std::int64_t outputFrames = std::max<std::int64_t>(std::llround(outputLength), 1);
     const int channels = reader->numChannels >= 2 ? 2 : 1;
-    if (const auto tooLarge = mcpRenderMemoryLimitError(m, w, channels))
-    {
-        errorMessage = *tooLarge;
-        return false;
-    }
 
-    juce::AudioBuffer<float> input(channels, static_cast<int>(m));
-    if (! reader->read(input.getArrayOfWritePointers(), channels, 0, static_cast<int>(m)))
-    {
-        errorMessage = "Rendered audio could not be read.";
-        return false;
-    }
-
-    juce::AudioBuffer<float> output(channels, static_cast<int>(w));
-    resample(input, output, sourceRate, sampleRate);
-    input.setSize(0, 0);
-
+    std::unique_ptr<RenderedFileSink> sink;
     if (fileType == "mp3")
     {
-        const auto outcome =
-            audio::writeMp3File(destination, output, output.getNumSamples(), sampleRate, mp3BitRateKbps, makeEncoder);
-        if (outcome == audio::Mp3WriteOutcome::written)
-            return true;
-        errorMessage = outcome == audio::Mp3WriteOutcome::fileNotCreated ? "Could not create the MP3 render file."
-                                                                          : "Could not write the MP3 render file.";
-        return false;
+        sink = std::make_unique<Mp3Sink>(destination, sampleRate, channels, mp3BitRateKbps, makeEncoder);
+    }
+    else
+    {
+        auto wav = std::make_unique<WavSink>(destination, sampleRate, channels, bitDepth);
+        if (! wav->isOpen())
+        {
+            errorMessage = "Could not create the render file.";
+            return false;
+        }
+        sink = std::move(wav);
     }
 
-    return writeWav(destination, output, sampleRate, bitDepth, errorMessage);
+    StreamingResampler resampler(*reader, channels, sourceRate, sampleRate);
+
+    for (std::int64_t first = 0; first < outputFrames; first += framesPerBlock)
+    {
+        const auto count = static_cast<int>(std::min<std::int64_t>(framesPerBlock, outputFrames - first));
+        if (! resampler.convert(first, count))
+        {
+            errorMessage = "Rendered audio could not be read.";
+            return false; // the sink goes with the file it began
+        }
+        if (! sink->write(resampler.block(), count))
+            break; // finish says why
+    }
+
+    return sink->finish(errorMessage);
 }
 
 } // namespace nolk::mcp

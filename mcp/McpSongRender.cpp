@@ -11,6 +11,10 @@
 #include "platform/FolderCreation.h"
 #include "project/library/FileNameText.h"
 #include "runtime/ProjectSession.h"
+#include "runtime/TimelineExportRenderJob.h"
+
+#include <memory>
+#include <mutex>
 
 namespace nolk::mcp
 {
@@ -30,6 +34,17 @@ juce::String cleanFileName(const juce::String& name)
 {
     const auto cleaned = project::fileNameStemFromText(name);
     return cleaned.isEmpty() ? juce::String("render") : cleaned;
+}
+
+// The first free "<prefix>.ext" or "<prefix> (n).ext" of the folder, made empty at once: renders
+// run side by side on the server's workers, and none may take another's name.
+juce::File reserveRenderFile(const juce::File& folder, const juce::String& prefix, const char* extension)
+{
+    static std::mutex choosing;
+    const std::lock_guard lock(choosing);
+    auto file = folder.getNonexistentChildFile(prefix, extension, true);
+    file.create();
+    return file;
 }
 } // namespace
 
@@ -85,58 +100,62 @@ runtime::TimelineExportRenderRequest McpSongRender::baseRequest(const McpRenderO
     return request;
 }
 
-juce::var McpSongRender::renderToFile(const runtime::TimelineExportRenderRequest& request,
-                                      const McpRenderOptions& options, const juce::String& prefix,
-                                      const juce::String& stemName, const char* renderFailed,
-                                      const char* writeFailed) const
+ToolWorkerStage McpSongRender::renderStage(const char* type, const runtime::TimelineExportRenderRequest& request,
+                                           const McpRenderOptions& options, const juce::String& prefix,
+                                           const juce::String& stemName, const char* renderFailed,
+                                           const char* writeFailed) const
 {
-    const auto rendered = session.renderTimelineExportToTemporaryFile(request);
-    const TempFileCleanup temporary(rendered.file); // gone on every path below
-    if (! rendered.ok)
-        throw ToolError(rendered.message.isNotEmpty() ? rendered.message.toStdString() : std::string(renderFailed));
+    // Everything the stage reads is copied here, on the message thread.
+    auto job = std::make_shared<runtime::TimelineExportRenderJob>(session.prepareTimelineExportRender(request));
+    auto summary = json::object({ { "ok", true },
+                                  { "modelGeneration", static_cast<int>(session.getModelGeneration()) },
+                                  { "type", type },
+                                  { "range", options.range },
+                                  { "detectEffectTail", request.detectEffectTail },
+                                  { "startTick", static_cast<juce::int64>(request.startTick) },
+                                  { "endTick", static_cast<juce::int64>(request.endTick) },
+                                  { "directory", options.destinationDirectory.getFullPathName() } });
 
-    platform::FoldersMadeForWrite destination(options.destinationDirectory);
-    if (! destination.made())
-        throw ToolError("Could not create the render destination folder");
+    return [job, summary, options, prefix, stemName, renderFailed, writeFailed, write = writer] {
+        const auto rendered = job->render();
+        const TempFileCleanup temporary(rendered.file); // gone on every path below
+        if (! rendered.ok)
+            throw ToolError(rendered.message.isNotEmpty() ? rendered.message.toStdString() : std::string(renderFailed));
 
-    const bool mp3 = options.fileType == "mp3";
-    const auto file =
-        options.destinationDirectory.getNonexistentChildFile(prefix, mp3 ? ".mp3" : ".wav", true);
-    juce::String error;
-    if (! writer(rendered.file, file, options.fileType, options.sampleRate, options.bitDepth, options.mp3BitRateKbps,
-                 error))
-        throw ToolError(error.isNotEmpty() ? error.toStdString() : std::string(writeFailed));
-    destination.keep();
+        platform::FoldersMadeForWrite destination(options.destinationDirectory);
+        if (! destination.made())
+            throw ToolError("Could not create the render destination folder");
 
-    auto object = json::object({ { "path", file.getFullPathName() }, { "name", file.getFileName() } });
-    auto* members = object.getDynamicObject();
-    if (stemName.isNotEmpty())
-        members->setProperty("stemName", stemName);
-    members->setProperty("fileType", options.fileType);
-    members->setProperty("sampleRate", options.sampleRate);
-    members->setProperty("bitDepth", mp3 ? 16 : options.bitDepth);
-    members->setProperty("mp3BitRateKbps", mp3 ? options.mp3BitRateKbps : 0);
-    members->setProperty("peak", static_cast<double>(rendered.peak));
-    members->setProperty("writtenPeak", static_cast<double>(rendered.writtenPeak));
-    members->setProperty("limited", rendered.wasLimited());
-    return object;
+        const bool mp3 = options.fileType == "mp3";
+        const auto file = reserveRenderFile(options.destinationDirectory, prefix, mp3 ? ".mp3" : ".wav");
+        juce::String error;
+        if (! write(rendered.file, file, options.fileType, options.sampleRate, options.bitDepth, options.mp3BitRateKbps,
+                    error))
+        {
+            file.deleteFile();
+            throw ToolError(error.isNotEmpty() ? error.toStdString() : std::string(writeFailed));
+        }
+        destination.keep();
+
+        auto object = json::object({ { "path", file.getFullPathName() }, { "name", file.getFileName() } });
+        auto* members = object.getDynamicObject();
+        if (stemName.isNotEmpty())
+            members->setProperty("stemName", stemName);
+        members->setProperty("fileType", options.fileType);
+        members->setProperty("sampleRate", options.sampleRate);
+        members->setProperty("bitDepth", mp3 ? 16 : options.bitDepth);
+        members->setProperty("mp3BitRateKbps", mp3 ? options.mp3BitRateKbps : 0);
+        members->setProperty("peak", static_cast<double>(rendered.peak));
+        members->setProperty("writtenPeak", static_cast<double>(rendered.writtenPeak));
+        members->setProperty("limited", rendered.wasLimited());
+
+        auto result = summary.clone();
+        result.getDynamicObject()->setProperty("files", juce::var(juce::Array<juce::var> { std::move(object) }));
+        return result;
+    };
 }
 
-juce::var McpSongRender::result(const char* type, const McpRenderOptions& options,
-                                const runtime::TimelineExportRenderRequest& request, juce::var file) const
-{
-    return json::object({ { "ok", true },
-                          { "modelGeneration", static_cast<int>(session.getModelGeneration()) },
-                          { "type", type },
-                          { "range", options.range },
-                          { "detectEffectTail", request.detectEffectTail },
-                          { "startTick", static_cast<juce::int64>(request.startTick) },
-                          { "endTick", static_cast<juce::int64>(request.endTick) },
-                          { "directory", options.destinationDirectory.getFullPathName() },
-                          { "files", juce::var(juce::Array<juce::var> { std::move(file) }) } });
-}
-
-juce::var McpSongRender::renderMaster(const juce::var& arguments) const
+ToolWorkerStage McpSongRender::prepareMaster(const juce::var& arguments) const
 {
     const auto name = baseName(arguments);
     const auto chosen = options(arguments, rendersFolder());
@@ -149,11 +168,10 @@ juce::var McpSongRender::renderMaster(const juce::var& arguments) const
     // As the render dialog's master: a fixed-point file sounds like playback.
     request.masterOutputSafety = chosen.fileType == "mp3" || chosen.bitDepth != 32;
 
-    auto file = renderToFile(request, chosen, name, {}, "Render failed", "Could not write the render file");
-    return result("master", chosen, request, std::move(file));
+    return renderStage("master", request, chosen, name, {}, "Render failed", "Could not write the render file");
 }
 
-juce::var McpSongRender::renderStem(const juce::var& arguments) const
+ToolWorkerStage McpSongRender::prepareStem(const juce::var& arguments) const
 {
     const auto name = baseName(arguments);
     const auto chosen = options(arguments, rendersFolder().getChildFile(name));
@@ -184,9 +202,8 @@ juce::var McpSongRender::renderStem(const juce::var& arguments) const
     if (request.sequenceBlockIds.empty() && request.padClipIds.empty() && request.audioClipIds.empty())
         throw ToolError("Selected stems do not contain clips in the selected range");
 
-    auto file = renderToFile(request, chosen, cleanFileName(name + " - " + stemName), stemName,
-                             "Stem render failed", "Could not write the stem render file");
-    return result("stems", chosen, request, std::move(file));
+    return renderStage("stems", request, chosen, cleanFileName(name + " - " + stemName), stemName, "Stem render failed",
+                       "Could not write the stem render file");
 }
 
 } // namespace nolk::mcp

@@ -2,8 +2,12 @@
 
 // The song render tools' work: a master file of the whole mix or one stem of chosen pads and
 // audio tracks, rendered offline by the session into a temporary float WAV and converted into
-// "<library>/Renders". Never changes the project. Message thread; throws ToolError.
+// "<library>/Renders". Never changes the project. Throws ToolError.
+// Each render comes in two parts: `prepare...` runs on the message thread, checks the arguments
+// and copies what the render reads; the stage it returns renders and converts on any thread,
+// touching nothing of the session, and answers the result.
 #include "mcp/McpRenderOptions.h"
+#include "mcp/ToolDefinition.h"
 #include "runtime/TimelineExportRenderRequest.h"
 
 #include <juce_core/juce_core.h>
@@ -38,20 +42,23 @@ public:
     // A request over the loop ("loop") or the whole song with its effect tail (anything else).
     runtime::TimelineExportRenderRequest requestForRange(const juce::String& range) const;
 
-    juce::var renderMaster(const juce::var& arguments) const;
-    juce::var renderStem(const juce::var& arguments) const;
+    ToolWorkerStage prepareMaster(const juce::var& arguments) const;
+    ToolWorkerStage prepareStem(const juce::var& arguments) const;
+
+    // Both parts on the calling thread.
+    juce::var renderMaster(const juce::var& arguments) const { return prepareMaster(arguments)(); }
+    juce::var renderStem(const juce::var& arguments) const { return prepareStem(arguments)(); }
 
 private:
     juce::String baseName(const juce::var& arguments) const;
     juce::File rendersFolder() const;
     runtime::TimelineExportRenderRequest baseRequest(const McpRenderOptions& options) const;
-    // Renders the request and writes it into the folder as prefix + extension; the file object
-    // (with the stem's name unless that is empty).
-    juce::var renderToFile(const runtime::TimelineExportRenderRequest& request, const McpRenderOptions& options,
-                           const juce::String& prefix, const juce::String& stemName, const char* renderFailed,
-                           const char* writeFailed) const;
-    juce::var result(const char* type, const McpRenderOptions& options,
-                     const runtime::TimelineExportRenderRequest& request, juce::var file) const;
+    // The render job of the request, and the stage that renders it, writes it into the folder as
+    // prefix + extension and answers the result of `type` with its file object (with the stem's
+    // name unless that is empty).
+    ToolWorkerStage renderStage(const char* type, const runtime::TimelineExportRenderRequest& request,
+                                const McpRenderOptions& options, const juce::String& prefix,
+                                const juce::String& stemName, const char* renderFailed, const char* writeFailed) const;
 
     const runtime::ProjectSession& session;
     const audio::PadAuditionEngine& engine;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace nolk::mcp
 {
@@ -58,6 +59,44 @@ juce::var MessageThreadCaller::invoke(const ToolHandler& handler, const juce::va
         manager != nullptr && manager->isThisTheMessageThread())
         return handler(arguments);
 
+    if (const auto* staged = handler.target<StagedToolHandler>())
+        return invokeStaged(*staged, arguments);
+
+    return invokeOnMessageThread(handler, arguments);
+}
+
+juce::var MessageThreadCaller::invokeStaged(const StagedToolHandler& staged, const juce::var& arguments)
+{
+    // Shared with the posted part, which may outlive this wait after a stop.
+    auto stage = std::make_shared<ToolWorkerStage>();
+    invokeOnMessageThread(
+        [prepare = staged.prepare, stage](const juce::var& callArguments) {
+            *stage = prepare(callArguments);
+            return juce::var();
+        },
+        arguments);
+
+    // As on the message thread: a refusal stays one, another exception says what failed.
+    try
+    {
+        return (*stage)();
+    }
+    catch (const ToolError&)
+    {
+        throw;
+    }
+    catch (const std::exception& failure)
+    {
+        throw ToolError("Tool failed: " + std::string(failure.what()));
+    }
+    catch (...)
+    {
+        throw TransportAbort { "Internal error: the tool failed unexpectedly" };
+    }
+}
+
+juce::var MessageThreadCaller::invokeOnMessageThread(const ToolHandler& handler, const juce::var& arguments)
+{
     auto call = std::make_shared<PendingCall>();
 
     const bool posted = juce::MessageManager::callAsync([call, liveness = alive, handler, arguments] {
@@ -122,13 +161,15 @@ juce::var MessageThreadCaller::invoke(const ToolHandler& handler, const juce::va
 
     while (! call->done)
     {
+        // A handler that has begun makes its edit whatever this worker does; giving up now would
+        // tell a retrying agent that nothing happened.
         if (stopping.load())
         {
             call->abandoned = true;
-            throw TransportAbort { shuttingDownMessage };
+            throw TransportAbort { call->started ? stillRunningMessage : shuttingDownMessage };
         }
 
-        if (std::chrono::steady_clock::now() - began >= limit)
+        if (! call->started && std::chrono::steady_clock::now() - began >= limit)
         {
             call->abandoned = true;
             throw TransportAbort { "Timed out waiting for the Nolk Studio message thread" };

@@ -11,9 +11,12 @@ namespace nolk::mcp
 {
 
 // Runs tool handlers on the message thread for the HTTP worker threads and waits for them,
-// in 50 ms slices, until the result arrives, the server stops or the wait limit passes.
-// A call the worker gave up on before its handler began never runs, so an agent that was
-// told its call failed cannot find the edit made after all.
+// in 50 ms slices. Until its handler begins, a call is given up when the server stops or the
+// wait limit passes, and then never runs, so an agent that was told its call failed cannot
+// find the edit made after all. Once the handler has begun, the worker waits for its result
+// however long it takes; only a stop that comes while it runs (from inside the handler, since
+// a stop runs on the message thread too) releases the worker, with an answer that says the
+// outcome is unknown.
 class MessageThreadCaller
 {
 public:
@@ -26,14 +29,22 @@ public:
 
     // The handler's result. Throws ToolError for a refusal (or a handler's standard exception,
     // as "Tool failed: ..."), TransportAbort when the call could not be delivered or awaited, or
-    // when the handler threw anything else.
+    // when the handler threw anything else. A StagedToolHandler's worker stage runs on the
+    // calling thread once its first part has returned on the message thread.
     juce::var invoke(const ToolHandler& handler, const juce::var& arguments);
 
     // Workers waiting for the message thread now.
     int waitingCalls() const noexcept { return waiting.load(); }
 
+    // The abort of a call whose handler was running when the server stopped.
+    static constexpr const char* stillRunningMessage =
+        "Nolk Studio MCP server is shutting down while the tool call still runs; its result is unknown";
+
 private:
     struct PendingCall;
+
+    juce::var invokeOnMessageThread(const ToolHandler& handler, const juce::var& arguments);
+    juce::var invokeStaged(const StagedToolHandler& staged, const juce::var& arguments);
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> stopping { false };

@@ -11,6 +11,22 @@ namespace nolk::mcp
 // result value; it may throw ToolError.
 using ToolHandler = std::function<juce::var(const juce::var& arguments)>;
 
+// The part of a tool call that needs nothing of the model (a render, a file conversion): it
+// runs on the worker that waits for the call, so the message thread is free meanwhile, and
+// returns the result; it may throw ToolError.
+using ToolWorkerStage = std::function<juce::var()>;
+
+// A tool body in two parts, stored as its ToolHandler: `prepare` runs on the message thread,
+// reads what the call needs and returns the stage that finishes it. Called as a handler, it runs
+// both parts on the calling thread; the message-thread caller recognises it and runs the stage
+// on the waiting worker.
+struct StagedToolHandler
+{
+    std::function<ToolWorkerStage(const juce::var& arguments)> prepare;
+
+    juce::var operator()(const juce::var& arguments) const { return prepare(arguments)(); }
+};
+
 struct ToolDefinition
 {
     juce::String name;

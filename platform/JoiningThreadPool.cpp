@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <utility>
 
 namespace nolk::platform
@@ -25,6 +26,29 @@ public:
 private:
     std::function<void()> body;
 };
+
+// A job that throws has finished: the exception would otherwise leave the worker's thread and
+// end the process. It is logged with the job's name, and the job goes as a finished one does.
+juce::ThreadPoolJob::JobStatus runJobCatchingExceptions(juce::ThreadPoolJob& job)
+{
+    const auto logFailure = [&job](const juce::String& what) {
+        juce::Logger::writeToLog("worker job failed job=\"" + job.getJobName() + "\" error=" + what);
+    };
+
+    try
+    {
+        return job.runJob();
+    }
+    catch (const std::exception& failure)
+    {
+        logFailure(juce::String::fromUTF8(failure.what()));
+    }
+    catch (...)
+    {
+        logFailure("unknown exception");
+    }
+    return juce::ThreadPoolJob::jobHasFinished;
+}
 } // namespace
 
 JoiningThreadPool::JoiningThreadPool(int numberOfThreads, const juce::String& threadName) : name(threadName)
@@ -152,7 +176,7 @@ void JoiningThreadPool::runWorker()
         guard.unlock();
 
         runningOnThisThread = entry.job;
-        const auto status = entry.job->runJob();
+        const auto status = runJobCatchingExceptions(*entry.job);
         runningOnThisThread = nullptr;
 
         guard.lock();

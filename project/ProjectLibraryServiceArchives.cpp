@@ -5,6 +5,7 @@
 #include "project/library/FolderEntries.h"
 #include "project/library/PackageMove.h"
 #include "project/library/PortableArchiveExtraction.h"
+#include "project/library/PortableArchiveLayout.h"
 #include "project/library/PortableArchiveWriter.h"
 #include "project/library/TemporaryNames.h"
 #include "project/library/WorkFolder.h"
@@ -37,6 +38,8 @@ const ProjectFailure& failureOf(ArchiveExtraction outcome)
             return projectFailures::archiveNoSpace;
         case ArchiveExtraction::damaged:
             return projectFailures::archiveDamaged;
+        case ArchiveExtraction::overCompressed:
+            return projectFailures::archiveOverCompressed;
         case ArchiveExtraction::folderFailed:
             return projectFailures::archiveExtractDirectoryFailed;
         case ArchiveExtraction::extracted:
@@ -47,24 +50,36 @@ const ProjectFailure& failureOf(ArchiveExtraction outcome)
     return projectFailures::archiveExtractFailed;
 }
 
-// A damaged archive names the entry at fault, so that the user can tell which file broke.
+// A damaged archive names the entry at fault, so that the user can tell which file broke; an
+// entry compressed too far is named with the limit it passed, which is no damage: another
+// tool may pack long digital silence that tightly.
 ProjectOperationResult extractionFailure(const std::string& operation, const ArchiveExtractionResult& extraction)
 {
     const auto& kind = failureOf(extraction.outcome);
+    const auto entry = extraction.entry.toStdString();
 
-    if (extraction.outcome != ArchiveExtraction::damaged || extraction.entry.isEmpty())
+    if (extraction.entry.isEmpty())
         return failure(operation, kind);
 
-    return failure(operation, std::string(kind.code),
-                   "Portable project archive is damaged: " + extraction.entry.toStdString()
-                       + " does not match the archive's record of it.");
+    if (extraction.outcome == ArchiveExtraction::damaged)
+        return failure(operation, std::string(kind.code),
+                       "Portable project archive is damaged: " + entry + " does not match the archive's record of it.");
+
+    if (extraction.outcome == ArchiveExtraction::overCompressed)
+        return failure(operation, std::string(kind.code),
+                       "Portable project archive cannot be imported: " + entry + " is compressed more than "
+                           + std::to_string(largestCompressionRatio) + ":1, the most this import accepts for a file over "
+                           + std::to_string(ratioCheckedEntryBytes >> 20)
+                           + " MiB. Store that file uncompressed in the archive to import it.");
+
+    return failure(operation, kind);
 }
 
 // One warning naming the first few entries an import left out.
 std::string leftOutWarning(const std::vector<juce::String>& leftOut)
 {
     constexpr std::size_t namedAtMost = 8;
-    std::string text(projectWarnings::unusedFilesLeftOut);
+    std::string text(projectWarnings::oversizedFilesLeftOut);
 
     for (std::size_t i = 0; i < leftOut.size() && i < namedAtMost; ++i)
         text += (i > 0 ? ", " : "") + leftOut[i].toStdString();

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <exception>
+#include <functional>
 
 namespace nolk::project
 {
@@ -60,6 +62,68 @@ void syncPackageFolders(const juce::File& package)
 
     syncFolder(package);
 }
+
+// The bytes of the regular files below a folder that a copy of it takes along.
+std::int64_t bytesToCopy(const juce::File& folder, const std::function<bool(const juce::File&)>& isLeftOut)
+{
+    std::int64_t bytes = 0;
+
+    for (const auto& entry : folderEntries(folder))
+    {
+        if (isLeftOut(entry))
+            continue;
+
+        if (const auto kind = entryKindOf(entry); kind == EntryKind::folder)
+            bytes += bytesToCopy(entry, isLeftOut);
+        else if (kind == EntryKind::regularFile)
+            bytes += entry.getSize();
+    }
+
+    return bytes;
+}
+
+// The bytes the new package takes: the carried folders of the old package (none when
+// `sourcePackage` is empty) without what is dropped, the staged assets it has no file of their
+// name for yet, the manifest and the project text.
+std::int64_t newPackageBytes(const juce::File& sourcePackage, const std::function<bool(const juce::File&)>& isDropped,
+                             const juce::File& stagingRoot, std::size_t projectTextBytes)
+{
+    const bool hasSource = sourcePackage.getFullPathName().isNotEmpty();
+    auto bytes = static_cast<std::int64_t>(projectTextBytes + PackageManifest::text().size());
+
+    if (hasSource)
+        for (const auto* name : carriedFolders)
+            bytes += bytesToCopy(sourcePackage.getChildFile(name), isDropped);
+
+    if (stagingRoot.getFullPathName().isEmpty())
+        return bytes;
+
+    for (const auto& staged : folderEntries(stagingRoot.getChildFile("assets")))
+    {
+        const auto carried = hasSource ? sourcePackage.getChildFile("assets").getChildFile(staged.getFileName()) : juce::File();
+        if (entryKindOf(staged) == EntryKind::regularFile
+            && (! hasSource || entryKindOf(carried) == EntryKind::missing || isDropped(carried)))
+            bytes += staged.getSize();
+    }
+
+    return bytes;
+}
+
+bool isOutOfSpaceError(int error)
+{
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+// Runs one write step of a save with errno cleared, so that a failure is known to be the
+// volume's being full only when the step itself said so.
+template <typename Step>
+bool writeStep(Step&& step, bool& outOfSpace)
+{
+    errno = 0;
+    const bool written = step();
+    outOfSpace = ! written && isOutOfSpaceError(errno);
+    return written;
+}
 } // namespace
 
 ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument& document, const juce::File& target,
@@ -87,6 +151,26 @@ ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument&
         if (target.getFullPathName().isEmpty() || ! createSharedFolder(parent))
             return failure(operation, projectFailures::libraryUnavailable);
 
+        // Files nothing names any more are not carried over: the old package goes with them
+        // only once the new one stands in its place.
+        const auto dropped = namedAssetFiles(sourcePackage, droppedAssetPaths);
+        const auto isDropped = [&dropped](const juce::File& entry) {
+            return std::find(dropped.begin(), dropped.end(), entry) != dropped.end();
+        };
+        const bool hasSource = sourcePackage.getFullPathName().isNotEmpty() && sourcePackage.isDirectory();
+        const auto projectText = withCrLfLineEnds(JsonProjectSerializer().serialize(document));
+        const auto diskFull = [&] {
+            return failure(operation, hasSource || entryKindOf(target) == EntryKind::folder
+                                          ? projectFailures::diskFullPackageKept
+                                          : projectFailures::diskFullNothingSaved);
+        };
+
+        // The new package is written whole beside the old one, which stays until the swap: a
+        // disk without room for it is said so before anything is written.
+        if (newPackageBytes(hasSource ? sourcePackage : juce::File(), isDropped, stagingRoot, projectText.size())
+            > files.freeBytesOnVolume(parent))
+            return diskFull();
+
         // Beside the target, so that the final step is a rename within one volume.
         const auto staging = newStagingFolderFor(target);
 
@@ -97,43 +181,42 @@ ProjectOperationResult ProjectLibraryService::savePackage(const ProjectDocument&
         // leaves it alone; declared first so that a failed save removes it while still marked.
         FolderOwnerLock stagingLock;
         FolderRemover stagingRemover(staging);
+        bool outOfSpace = false;
+        const auto stepFailed = [&](const ProjectFailure& kind) {
+            return outOfSpace ? diskFull() : failure(operation, kind);
+        };
 
-        if (! staging.createDirectory().wasOk())
-            return failure(operation, projectFailures::packageCreateFailed);
+        if (! writeStep([&] { return staging.createDirectory().wasOk(); }, outOfSpace))
+            return stepFailed(projectFailures::packageCreateFailed);
 
         stagingLock = FolderOwnerLock::forSave(staging);
 
-        if (! stagingLock.isOn(staging) || ! ensureRequiredPackageDirectories(staging))
-            return failure(operation, projectFailures::packageCreateFailed);
+        if (! stagingLock.isOn(staging) || ! writeStep([&] { return ensureRequiredPackageDirectories(staging); }, outOfSpace))
+            return stepFailed(projectFailures::packageCreateFailed);
 
-        // Files nothing names any more are not carried over: the old package goes with them
-        // only once the new one stands in its place.
-        const auto dropped = namedAssetFiles(sourcePackage, droppedAssetPaths);
-        const auto isDropped = [&dropped](const juce::File& entry) {
-            return std::find(dropped.begin(), dropped.end(), entry) != dropped.end();
-        };
-        if (sourcePackage.getFullPathName().isNotEmpty() && sourcePackage.isDirectory())
+        if (hasSource)
             for (const auto* name : carriedFolders)
             {
                 const auto carried = sourcePackage.getChildFile(name);
 
                 if (entryKindOf(carried) == EntryKind::folder
-                    && ! copyDirectoryContents(carried, staging.getChildFile(name), files, isDropped))
-                    return failure(operation, projectFailures::assetPreserveFailed);
+                    && ! writeStep([&] { return copyDirectoryContents(carried, staging.getChildFile(name), files, isDropped); },
+                                   outOfSpace))
+                    return stepFailed(projectFailures::assetPreserveFailed);
             }
 
-        if (! ProjectAssetStore(stagingRoot, juce::File()).copyStagedAssetsToPackage(staging))
-            return failure(operation, projectFailures::assetCopyFailed);
+        if (! writeStep([&] { return ProjectAssetStore(stagingRoot, juce::File()).copyStagedAssetsToPackage(staging); },
+                        outOfSpace))
+            return stepFailed(projectFailures::assetCopyFailed);
 
         dropAssetFiles(staging, droppedAssetPaths);
 
-        if (! files.writeFile(staging.getChildFile("manifest.json"), PackageManifest::text()))
-            return failure(operation, projectFailures::manifestWriteFailed);
+        if (! writeStep([&] { return files.writeFile(staging.getChildFile("manifest.json"), PackageManifest::text()); },
+                        outOfSpace))
+            return stepFailed(projectFailures::manifestWriteFailed);
 
-        const auto projectText = withCrLfLineEnds(JsonProjectSerializer().serialize(document));
-
-        if (! files.writeFile(staging.getChildFile("project.json"), projectText))
-            return failure(operation, projectFailures::projectWriteFailed);
+        if (! writeStep([&] { return files.writeFile(staging.getChildFile("project.json"), projectText); }, outOfSpace))
+            return stepFailed(projectFailures::projectWriteFailed);
 
         // What was written is read back: the result carries the project as it is on disk.
         auto result = validatePackage(staging, operation);

@@ -32,7 +32,8 @@ namespace projectWarnings
 // Followed by the package-relative path of a file an export did not pack.
 inline constexpr std::string_view fileLeftOutOfArchive = "File left out of the archive: ";
 // Followed by the archive paths, comma-separated, of entries an import did not write.
-inline constexpr std::string_view unusedFilesLeftOut = "Files the project does not use were left out of the import: ";
+inline constexpr std::string_view oversizedFilesLeftOut =
+    "Files the project does not use were left out of the import, as they unpack to far more than the archive's size: ";
 // Followed by the path where a save that could not swap its package in kept the old one.
 inline constexpr std::string_view previousPackageKept = "The previous project package was kept at: ";
 // A pad whose sample is a symbolic link out of the package, emptied on load.
@@ -81,6 +82,16 @@ inline constexpr ProjectFailure archiveUnpacksTooLarge { "archive-too-large",
                                                          "Portable project archive unpacks to far more than its own size." };
 inline constexpr ProjectFailure archiveNoSpace { "archive-no-space",
                                                  "Not enough free disk space to import the portable project archive." };
+// An intact entry compressed beyond the ratio the import takes for a forgery; the sentence
+// with the entry's name and the limit is built where the entry is known.
+inline constexpr ProjectFailure archiveOverCompressed { "archive-too-large",
+                                                        "Portable project archive holds a file compressed further than "
+                                                        "the import accepts." };
+// A save that ran out of room (or met a file the volume cannot hold) before the new package
+// was in place: the old one, when there is one, is untouched.
+inline constexpr ProjectFailure diskFullPackageKept { "disk-full", "The disk is full: the project was not saved, and the "
+                                                                   "project on disk was left as it was." };
+inline constexpr ProjectFailure diskFullNothingSaved { "disk-full", "The disk is full: the project was not saved." };
 
 // The sentence of a package the validator refused without naming an error (the code of a
 // validation failure stays empty).
@@ -89,13 +100,14 @@ inline constexpr std::string_view packageInvalidMessage = "Project package is in
 // Its sentence is the text of the error raised while project.json was read.
 inline constexpr std::string_view projectReadFailedCode = "project-read-failed";
 
-inline constexpr std::array<ProjectFailure, 28> all {
+inline constexpr std::array<ProjectFailure, 31> all {
     libraryUnavailable, packageCreateFailed, assetPreserveFailed, assetCopyFailed, manifestWriteFailed,
     projectWriteFailed, packagePromoteFailed, notPackageDirectory, missingManifest, missingProjectJson,
     missingAssets, missingProject, unsupportedProject, importCopyFailed, importPromoteFailed,
     extractDirectoryFailed, archiveEmpty, archiveUnsafePath, archiveExtractDirectoryFailed, archiveExtractFailed,
     exportDirectoryFailed, archiveWriteFailed, archiveReplaceFailed, archivePromoteFailed, archiveTooLarge,
-    archiveDamaged, archiveUnpacksTooLarge, archiveNoSpace,
+    archiveDamaged, archiveUnpacksTooLarge, archiveNoSpace, archiveOverCompressed, diskFullPackageKept,
+    diskFullNothingSaved,
 };
 } // namespace projectFailures
 

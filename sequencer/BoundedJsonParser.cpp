@@ -1,9 +1,11 @@
 #include "sequencer/BoundedJsonParser.h"
 
 #include "sequencer/SequencerJsonReaders.h"
+#include "sequencer/Utf8Sequence.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <string_view>
@@ -13,7 +15,9 @@ namespace nolk::sequencer
 {
 namespace
 {
-constexpr std::uint64_t largestIntegerMagnitude = static_cast<std::uint64_t>(INT64_MAX);
+// The magnitudes of INT64_MAX and of INT64_MIN.
+constexpr std::uint64_t largestPositiveMagnitude = static_cast<std::uint64_t>(INT64_MAX);
+constexpr std::uint64_t largestNegativeMagnitude = largestPositiveMagnitude + 1;
 constexpr int maximumExponentDigits = 4;
 
 bool isJsonDigit(char c) noexcept
@@ -36,34 +40,6 @@ int hexDigitValue(char c) noexcept
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0 when it is not one.
-std::size_t utf8SequenceLength(const unsigned char* at, const unsigned char* end) noexcept
-{
-    const auto lead = at[0];
-    const auto available = static_cast<std::size_t>(end - at);
-    const auto continues = [&](std::size_t index, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return index < available && at[index] >= low && at[index] <= high;
-    };
-
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continues(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return continues(1, low, high) && continues(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continues(1, low, high) && continues(2) && continues(3) ? 4 : 0;
-    }
-    return 0;
 }
 
 void appendUtf8(std::string& out, std::uint32_t code)
@@ -90,15 +66,14 @@ void appendUtf8(std::string& out, std::uint32_t code)
     }
 }
 
-constexpr std::uint32_t replacementCharacter = 0xFFFD;
-
 // One pass over the text with an explicit stack of the open containers. Containers deeper than
 // the limit are still read for their syntax but no longer built: each comes out as null.
 class BoundedJsonTextParser
 {
 public:
-    BoundedJsonTextParser(std::string_view text, int maximumNestingToUse)
-        : position(text.data()), end(text.data() + text.size()), maximumNesting(maximumNestingToUse)
+    BoundedJsonTextParser(std::string_view text, const JsonParseLimits& limits)
+        : start(text.data()), position(text.data()), end(text.data() + text.size()),
+          maximumNesting(limits.maximumNesting), outOfRangeNumbers(limits.outOfRangeNumbers)
     {
     }
 
@@ -117,6 +92,9 @@ public:
     }
 
     JsonTextRefusal limitRefusal = JsonTextRefusal::none;
+
+    // Where the parse stopped: after a syntax error, the byte it could not take.
+    std::size_t offset() const noexcept { return static_cast<std::size_t>(position - start); }
 
 private:
     struct OpenContainer
@@ -364,7 +342,7 @@ private:
 
         if (length == 0)
         {
-            appendUtf8(text, replacementCharacter);
+            appendUtf8(text, utf8ReplacementCharacter);
             ++position;
             return;
         }
@@ -419,13 +397,13 @@ private:
         return true;
     }
 
-    // "\uXXXX", a surrogate pair as one character; a lone surrogate reads as U+FFFD. A text
-    // cannot hold U+0000, so its escape is refused, as the framework refuses it.
+    // "\uXXXX", a surrogate pair as one character. What a text cannot hold reads as U+FFFD: a
+    // lone surrogate, and U+0000, which would end it.
     bool readUnicodeEscape()
     {
         std::uint32_t code = 0;
 
-        if (! readHexQuad(code) || code == 0)
+        if (! readHexQuad(code))
             return false;
 
         if (code >= 0xD800 && code <= 0xDBFF && end - position >= 6 && position[0] == '\\' && position[1] == 'u')
@@ -440,7 +418,7 @@ private:
                 position = pairStart;
         }
 
-        appendUtf8(text, code >= 0xD800 && code <= 0xDFFF ? replacementCharacter : code);
+        appendUtf8(text, code == 0 || (code >= 0xD800 && code <= 0xDFFF) ? utf8ReplacementCharacter : code);
         return true;
     }
 
@@ -459,6 +437,7 @@ private:
             return false;
 
         const char* digits = position;
+        const auto largestMagnitude = negative ? largestNegativeMagnitude : largestPositiveMagnitude;
         std::uint64_t magnitude = 0;
         bool tooLarge = false;
 
@@ -466,7 +445,7 @@ private:
         {
             const auto digit = static_cast<std::uint64_t>(*position - '0');
 
-            if (magnitude > (largestIntegerMagnitude - digit) / 10)
+            if (magnitude > (largestMagnitude - digit) / 10)
                 tooLarge = true;
             else if (! tooLarge)
                 magnitude = magnitude * 10 + digit;
@@ -480,13 +459,27 @@ private:
 
         if (tooLarge)
         {
-            noteLimit(JsonTextRefusal::numberOutOfRange);
-            return true;
+            double nearest = 0.0;
+            const auto converted = std::from_chars(digits, position, nearest);
+            return outOfRange(value, negative, converted.ec == std::errc() ? nearest : HUGE_VAL);
         }
 
-        const auto signedValue = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+        // Modulo 2^64, which is exact for INT64_MIN too.
+        const auto signedValue = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
         value = (magnitude >> 31) != 0 ? juce::var(static_cast<juce::int64>(signedValue))
                                        : juce::var(static_cast<int>(signedValue));
+        return true;
+    }
+
+    // A number beyond what its kind holds: refused, or read as the nearest double (`magnitude`
+    // without its sign).
+    bool outOfRange(juce::var& value, bool negative, double magnitude) noexcept
+    {
+        if (outOfRangeNumbers == JsonOutOfRangeNumbers::refused)
+            noteLimit(JsonTextRefusal::numberOutOfRange);
+        else
+            value = negative ? -magnitude : magnitude;
+
         return true;
     }
 
@@ -528,10 +521,12 @@ private:
             exponent = negativeExponent ? -exponent : exponent;
         }
 
+        // Ten thousand powers of ten or more: beyond a double either way, unless every digit is 0.
         if (exponentTooLong)
         {
-            noteLimit(JsonTextRefusal::numberOutOfRange);
-            return true;
+            const auto* exponentStart = std::find_if(digits, position, [](char c) { return c == 'e' || c == 'E'; });
+            const bool zero = std::all_of(digits, exponentStart, [](char c) { return c == '0' || c == '.'; });
+            return outOfRange(value, negative, zero || exponent < 0 ? 0.0 : HUGE_VAL);
         }
 
         double magnitude = 0.0;
@@ -543,10 +538,7 @@ private:
         if (converted.ec == std::errc::result_out_of_range)
         {
             if (decimalOrderOfMagnitude(digits, position, exponent) > 0)
-            {
-                noteLimit(JsonTextRefusal::numberOutOfRange);
-                return true;
-            }
+                return outOfRange(value, negative, HUGE_VAL);
 
             magnitude = 0.0;
         }
@@ -580,9 +572,11 @@ private:
         return exponent - fractionZeros - 1;
     }
 
+    const char* start;
     const char* position;
     const char* end;
     int maximumNesting;
+    JsonOutOfRangeNumbers outOfRangeNumbers;
     std::vector<OpenContainer> open;
     std::vector<bool> skipped;
     std::string text;
@@ -595,11 +589,11 @@ BoundedJsonDocument parseChecked(const std::string& text, const JsonParseLimits&
 
     // A text ends at its first NUL, as it does for the framework.
     const std::string_view content(text.data(), std::min(text.size(), text.find('\0')));
-    BoundedJsonTextParser parser(content, limits.maximumNesting);
+    BoundedJsonTextParser parser(content, limits);
     juce::var value;
 
     if (! parser.parse(root, value))
-        return { JsonTextRefusal::malformed, {} };
+        return { JsonTextRefusal::malformed, {}, parser.offset() };
 
     return { parser.limitRefusal, std::move(value) };
 }

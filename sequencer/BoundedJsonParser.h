@@ -13,15 +13,26 @@ namespace nolk::sequencer
 // answers, MCP requests). It reads the bytes itself, in one pass and without recursion, so
 // nothing it is given can exhaust the stack, and what it checks is exactly what it builds: a
 // text is refused when it is too large, nests too deeply, or holds a number out of range (an
-// integer whose magnitude exceeds 9223372036854775807, an exponent of more than four digits,
-// or a value beyond the range of a double). Values come out as the framework's parser gives
-// them: an integer of 31 bits or less as int, a larger one as int64, a number with a point or
-// exponent as double; strings of either quote kind, trailing commas and text after the root
-// are accepted as the framework accepts them. Invalid UTF-8 in a string reads as U+FFFD.
+// integer outside the 64-bit range, an exponent of more than four digits, or a value beyond
+// the range of a double). Values come out as the framework's parser gives them: an integer of
+// 31 bits or less as int, a larger one as int64, a number with a point or exponent as double;
+// strings of either quote kind, trailing commas and text after the root are accepted as the
+// framework accepts them. What a string cannot hold reads as U+FFFD: invalid UTF-8, a lone
+// surrogate, and U+0000.
+enum class JsonOutOfRangeNumbers
+{
+    refused,
+    // Another application's document is read whole, its readers' bounds judging what they
+    // take: an integer outside the 64-bit range reads as the nearest double, a value beyond
+    // a double's range as +-infinity, one too small for it as zero.
+    readAsNearestDouble,
+};
+
 struct JsonParseLimits
 {
     std::size_t maximumBytes { 256u * 1024u * 1024u };
     int maximumNesting { 256 };
+    JsonOutOfRangeNumbers outOfRangeNumbers { JsonOutOfRangeNumbers::refused };
 };
 
 enum class JsonTextRefusal
@@ -55,6 +66,8 @@ struct BoundedJsonDocument
 {
     JsonTextRefusal refusal = JsonTextRefusal::none;
     juce::var value;
+    // For a malformed text, the offset of the byte the parse could not take.
+    std::size_t malformedAt = 0;
 };
 BoundedJsonDocument parseBoundedJsonKeepingShape(const std::string& text, const JsonParseLimits& limits,
                                                  JsonRoot root);

@@ -1,236 +1,72 @@
 #include "sequencer/JsonTextWriter.h"
 
+#include "sequencer/Utf8Sequence.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace nolk::sequencer
 {
 namespace
 {
-constexpr int writerMaximumDecimalPlaces = 15;
 constexpr int writerIndentSize = 2;
 
-// The framework's shortening of a formatted double: trailing zeros of the fraction go (one
-// digit after the point stays), and so do an exponent's plus sign and leading zeros, or the
-// whole exponent when it is zero. A port of its own routine, branch for branch.
-void appendShortenedFloat(std::string& out, const char* start, const char* end)
+// Drops an exponent's plus sign and leading zeros: "e+07" -> "e7", "e-05" -> "e-5".
+void appendShortenedExponent(std::string& out, const char* exponent, const char* end)
 {
-    auto trimStart = end;
-    auto trimEnd = trimStart;
-    auto exponentTrimStart = end;
-    auto exponentTrimEnd = exponentTrimStart;
-    char currentChar = '\0';
+    out += 'e';
+    ++exponent;
 
-    for (auto c = end - 1; c > start; --c)
+    if (*exponent == '-')
+        out += *exponent++;
+    else if (*exponent == '+')
+        ++exponent;
+
+    while (exponent + 1 < end && *exponent == '0')
+        ++exponent;
+
+    out.append(exponent, end);
+}
+
+// A finite double as the shortest text that reads back to the same double, in the framework's
+// layout: the exponent form from 1e6 up and from 1e-5 down, else the fixed form, and always
+// with a fraction part or an exponent, so that the reader takes it as a double again ("3.0",
+// "1.0e21", "0.30000000000000004", "5.0e-324", "-0.0").
+void appendShortestDouble(std::string& out, double value)
+{
+    std::array<char, 64> buffer {};
+    char* const first = buffer.data();
+    char* const last = first + buffer.size();
+    const auto magnitude = std::abs(value);
+
+    if (magnitude == 0.0)
     {
-        currentChar = *c;
-
-        if (currentChar == '0' && c + 1 == trimStart)
-        {
-            --trimStart;
-        }
-        else if (currentChar == '.')
-        {
-            if (trimStart == c + 1 && trimStart != end && *trimStart == '0')
-                ++trimStart;
-
-            break;
-        }
-        else if (currentChar == 'e' || currentChar == 'E')
-        {
-            auto cNext = c + 1;
-
-            if (cNext != end)
-            {
-                if (*cNext == '-')
-                    ++cNext;
-
-                exponentTrimStart = cNext;
-
-                if (cNext != end && *cNext == '+')
-                    ++cNext;
-
-                exponentTrimEnd = cNext;
-            }
-
-            while (cNext != end && *cNext++ == '0')
-                exponentTrimEnd = cNext;
-
-            if (exponentTrimEnd == end)
-                exponentTrimStart = c;
-
-            trimStart = c;
-            trimEnd = trimStart;
-        }
-    }
-
-    if ((trimStart != trimEnd && currentChar == '.') || exponentTrimStart != exponentTrimEnd)
-    {
-        if (trimStart == trimEnd)
-        {
-            out.append(start, exponentTrimStart);
-            out.append(exponentTrimEnd, end);
-        }
-        else if (exponentTrimStart == exponentTrimEnd)
-        {
-            out.append(start, trimStart);
-            out.append(trimEnd, end);
-        }
-        else if (trimEnd == exponentTrimStart)
-        {
-            out.append(start, trimStart);
-            out.append(exponentTrimEnd, end);
-        }
-        else
-        {
-            out.append(start, trimStart);
-            out.append(trimEnd, exponentTrimStart);
-            out.append(exponentTrimEnd, end);
-        }
+        out += std::signbit(value) ? "-0.0" : "0.0";
         return;
     }
 
-    out.append(start, end);
-}
-
-// The framework's number of decimal places for a double of this magnitude in fixed form.
-int frameworkDecimalPlaces(double magnitude)
-{
-    if (magnitude < 1.0)
-    {
-        if (magnitude >= 1.0e-3)
-        {
-            if (magnitude >= 1.0e-1)
-                return 16;
-            if (magnitude >= 1.0e-2)
-                return 17;
-            return 18;
-        }
-
-        if (magnitude >= 1.0e-4)
-            return 19;
-        return 20;
-    }
-
-    if (magnitude < 1.0e3)
-    {
-        if (magnitude < 1.0e1)
-            return 15;
-        if (magnitude < 1.0e2)
-            return 14;
-        return 13;
-    }
-
-    if (magnitude < 1.0e4)
-        return 12;
-    if (magnitude < 1.0e5)
-        return 11;
-    return 10;
-}
-
-// A finite double as the framework writes it. `std::to_chars` with a precision gives the
-// digits printf gives, which is what the framework's stream writes.
-void appendFrameworkDouble(std::string& out, double value)
-{
-    std::array<char, 64> buffer {};
-    const auto magnitude = std::abs(value);
-    std::to_chars_result written;
-
     if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
     {
-        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific, 15);
-    }
-    else
-    {
-        const auto whole = static_cast<int>(value);
+        const auto written = std::to_chars(first, last, value, std::chars_format::scientific);
+        char* const exponent = std::find(first, written.ptr, 'e');
+        out.append(first, exponent);
 
-        if (static_cast<double>(whole) == value)
-        {
-            written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 1);
-            out.append(buffer.data(), written.ptr);
-            return;
-        }
+        if (std::find(first, exponent, '.') == exponent)
+            out += ".0";
 
-        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-                                frameworkDecimalPlaces(magnitude));
+        appendShortenedExponent(out, exponent, written.ptr);
+        return;
     }
 
-    appendShortenedFloat(out, buffer.data(), written.ptr);
-}
+    const auto written = std::to_chars(first, last, value, std::chars_format::fixed);
+    out.append(first, written.ptr);
 
-// Trailing zeros of the fraction go, but one digit after the point always stays.
-std::string trimmedFraction(std::string_view mantissa)
-{
-    std::string result(mantissa);
-    const auto point = result.find('.');
-
-    if (point == std::string::npos)
-        return result + ".0";
-
-    while (result.size() > point + 2 && result.back() == '0')
-        result.pop_back();
-
-    return result;
-}
-
-// "-05" -> "-5", "+07" -> "7", "00" -> "0", as the framework writes exponents.
-std::string shortenedExponent(std::string_view exponent)
-{
-    std::string result;
-    std::size_t position = 0;
-
-    if (position < exponent.size() && (exponent[position] == '-' || exponent[position] == '+'))
-    {
-        if (exponent[position] == '-')
-            result += '-';
-        ++position;
-    }
-
-    while (position + 1 < exponent.size() && exponent[position] == '0')
-        ++position;
-
-    result += exponent.substr(position);
-    return result;
-}
-
-std::string roundedNumberToken(std::string_view token, bool exponentForm)
-{
-    double value = 0.0;
-    const auto parsed = std::from_chars(token.data(), token.data() + token.size(), value);
-
-    if (parsed.ec != std::errc() || parsed.ptr != token.data() + token.size())
-        return std::string(token);
-
-    std::array<char, 64> buffer {};
-    const auto format = exponentForm ? std::chars_format::scientific : std::chars_format::fixed;
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format,
-                                       writerMaximumDecimalPlaces);
-
-    if (written.ec != std::errc())
-        return std::string(token);
-
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
-
-    if (! exponentForm)
-        return trimmedFraction(text);
-
-    const auto e = text.find('e');
-    return trimmedFraction(text.substr(0, e)) + "e" + shortenedExponent(text.substr(e + 1));
-}
-
-bool hasTooManyDecimals(std::string_view token, std::size_t& exponentAt)
-{
-    exponentAt = token.find_first_of("eE");
-    const auto point = token.find('.');
-
-    if (point == std::string_view::npos || (exponentAt != std::string_view::npos && exponentAt < point))
-        return false;
-
-    const auto fractionEnd = exponentAt == std::string_view::npos ? token.size() : exponentAt;
-    return fractionEnd - point - 1 > static_cast<std::size_t>(writerMaximumDecimalPlaces);
+    if (std::find(first, written.ptr, '.') == written.ptr)
+        out += ".0";
 }
 
 void appendEscapedUnit(std::string& out, std::uint32_t unit)
@@ -241,35 +77,21 @@ void appendEscapedUnit(std::string& out, std::uint32_t unit)
     out.append(escaped, sizeof escaped);
 }
 
-// The code point at `at`, decoded as the framework's UTF-8 pointer decodes it; `at` moves past it.
-std::uint32_t frameworkCodePoint(const unsigned char*& at)
+// The character at `at`, which moves past it; a byte that starts no well-formed UTF-8 sequence
+// is U+FFFD, as the reader takes it.
+std::uint32_t nextCodePoint(const unsigned char*& at, const unsigned char* end) noexcept
 {
-    std::uint32_t n = *at++;
-    std::uint32_t mask = 0x7f;
-    std::uint32_t bit = 0x40;
-    int extra = 0;
+    const auto length = utf8SequenceLength(at, end);
 
-    while ((n & bit) != 0 && bit > 0x8)
+    if (length == 0)
     {
-        mask >>= 1;
-        ++extra;
-        bit >>= 1;
-    }
-
-    n &= mask;
-
-    while (--extra >= 0)
-    {
-        const std::uint32_t next = *at;
-
-        if ((next & 0xc0) != 0x80)
-            break;
-
         ++at;
-        n = (n << 6) | (next & 0x3f);
+        return utf8ReplacementCharacter;
     }
 
-    return n;
+    const auto code = utf8CodePoint(at, length);
+    at += length;
+    return code;
 }
 
 // Which bytes leave a run of plain printable ASCII: controls, the quote, the backslash, DEL and
@@ -281,45 +103,43 @@ constexpr std::array<bool, 256> endsPlainRun = [] {
     return ends;
 }();
 
-// The characters of a NUL-terminated UTF-8 text, escaped as the framework escapes them, without
-// the quotes.
-void appendEscapedCharacters(std::string& out, const char* text)
+// The characters of a UTF-8 text, escaped as RFC 8259 allows, without the quotes: the short
+// escapes JSON has, every other control character (U+0000 included) and everything beyond
+// ASCII as "\uXXXX", so the text is plain ASCII.
+void appendEscapedCharacters(std::string& out, const char* text, const char* end)
 {
     auto at = reinterpret_cast<const unsigned char*>(text);
+    const auto stop = reinterpret_cast<const unsigned char*>(end);
 
-    for (;;)
+    while (at != stop)
     {
         // Runs of plain printable ASCII go in one append.
         auto runEnd = at;
-        while (! endsPlainRun[*runEnd])
+        while (runEnd != stop && ! endsPlainRun[*runEnd])
             ++runEnd;
 
         if (runEnd != at)
         {
             out.append(reinterpret_cast<const char*>(at), static_cast<std::size_t>(runEnd - at));
             at = runEnd;
+
+            if (at == stop)
+                return;
         }
 
-        if (*at == 0)
-            return;
-
-        const auto c = *at < 0x80 ? static_cast<std::uint32_t>(*at++) : frameworkCodePoint(at);
+        const auto c = *at < 0x80 ? static_cast<std::uint32_t>(*at++) : nextCodePoint(at, stop);
 
         switch (c)
         {
-            case 0: return;
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
-            case '\a': out += "\\a"; break;
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
             case '\t': out += "\\t"; break;
             case '\r': out += "\\r"; break;
             case '\n': out += "\\n"; break;
             default:
-                if (c >= 32 && c < 127)
-                    out += static_cast<char>(c);
-                else if (c >= 0x10000)
+                if (c >= 0x10000)
                 {
                     appendEscapedUnit(out, 0xD800 + ((c - 0x10000) >> 10));
                     appendEscapedUnit(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -333,23 +153,12 @@ void appendEscapedCharacters(std::string& out, const char* text)
 class Writer
 {
 public:
-    Writer(std::string& outToUse, JsonLayout layout, JsonDecimals decimalsToUse)
-        : out(outToUse), oneLine(layout == JsonLayout::oneLine), decimals(decimalsToUse)
-    {
-    }
+    Writer(std::string& outToUse, JsonLayout layout) : out(outToUse), oneLine(layout == JsonLayout::oneLine) {}
 
     void write(const juce::var& value, int indent)
     {
         if (value.isString())
-        {
-            out += '"';
-            appendEscapedCharacters(out, value.toString().toRawUTF8());
-            out += '"';
-        }
-        else if (value.isVoid())
-            out += "null";
-        else if (value.isUndefined())
-            out += "undefined";
+            appendQuoted(value.toString().toRawUTF8());
         else if (value.isBool())
             out += static_cast<bool>(value) ? "true" : "false";
         else if (value.isInt())
@@ -360,16 +169,21 @@ public:
             writeDouble(static_cast<double>(value));
         else if (const auto* elements = value.getArray())
             writeArray(*elements, indent);
-        else if (value.isObject())
-        {
-            if (auto* object = value.getDynamicObject())
-                writeObject(object->getProperties(), indent);
-        }
+        else if (auto* object = value.getDynamicObject())
+            writeObject(object->getProperties(), indent);
         else
-            out += value.toString().toStdString();
+            // Void, undefined, and what JSON cannot hold (binary data, methods, other objects).
+            out += "null";
     }
 
 private:
+    void appendQuoted(const char* text)
+    {
+        out += '"';
+        appendEscapedCharacters(out, text, text + std::strlen(text));
+        out += '"';
+    }
+
     template <typename Integer>
     void appendInteger(Integer number)
     {
@@ -378,29 +192,14 @@ private:
         out.append(buffer.data(), written.ptr);
     }
 
+    // JSON holds no infinity or NaN: such a value is written as null, which every reader of
+    // a number takes as missing.
     void writeDouble(double value)
     {
-        if (! std::isfinite(value))
-        {
+        if (std::isfinite(value))
+            appendShortestDouble(out, value);
+        else
             out += "null";
-            return;
-        }
-
-        const auto start = out.size();
-        appendFrameworkDouble(out, value);
-
-        if (decimals != JsonDecimals::atMostFifteen)
-            return;
-
-        const std::string_view token(out.data() + start, out.size() - start);
-        std::size_t exponentAt = 0;
-
-        if (hasTooManyDecimals(token, exponentAt))
-        {
-            auto rounded = roundedNumberToken(token, exponentAt != std::string_view::npos);
-            out.resize(start);
-            out += rounded;
-        }
     }
 
     // A line break and the next line's indentation, in one append for the usual depths.
@@ -455,9 +254,8 @@ private:
             if (! oneLine)
                 breakLine(indent + writerIndentSize);
 
-            out += '"';
-            appendEscapedCharacters(out, member->name.getCharPointer().getAddress());
-            out += "\": ";
+            appendQuoted(member->name.getCharPointer().getAddress());
+            out += ": ";
             write(member->value, indent + writerIndentSize);
         }
 
@@ -470,21 +268,20 @@ private:
 
     std::string& out;
     bool oneLine;
-    JsonDecimals decimals;
 };
 } // namespace
 
-void appendJsonText(std::string& out, const juce::var& value, JsonLayout layout, JsonDecimals decimals)
+void appendJsonText(std::string& out, const juce::var& value, JsonLayout layout)
 {
-    Writer(out, layout, decimals).write(value, 0);
+    Writer(out, layout).write(value, 0);
 }
 
 void appendMultiLineJsonTextAt(std::string& out, const juce::var& value, int indent)
 {
-    Writer(out, JsonLayout::multiLine, JsonDecimals::asFramework).write(value, indent);
+    Writer(out, JsonLayout::multiLine).write(value, indent);
 }
 
-std::string writeJsonText(const juce::var& value, JsonLayout layout, JsonDecimals decimals)
+std::string writeJsonText(const juce::var& value, JsonLayout layout)
 {
     // The same documents are written again and again (the sequencer state after every edit, a
     // project's state for every read): room for the last text of this layout on this thread
@@ -494,7 +291,7 @@ std::string writeJsonText(const juce::var& value, JsonLayout layout, JsonDecimal
 
     std::string out;
     out.reserve(std::max<std::size_t>(256, last + last / 8));
-    appendJsonText(out, value, layout, decimals);
+    appendJsonText(out, value, layout);
     last = out.size();
     return out;
 }
@@ -502,18 +299,8 @@ std::string writeJsonText(const juce::var& value, JsonLayout layout, JsonDecimal
 void appendJsonStringLiteral(std::string& out, const std::string& utf8)
 {
     out += '"';
-    appendEscapedCharacters(out, utf8.c_str());
+    appendEscapedCharacters(out, utf8.data(), utf8.data() + utf8.size());
     out += '"';
-}
-
-std::string limitedJsonNumberToken(std::string_view token)
-{
-    std::size_t exponentAt = 0;
-
-    if (! hasTooManyDecimals(token, exponentAt))
-        return std::string(token);
-
-    return roundedNumberToken(token, exponentAt != std::string_view::npos);
 }
 
 } // namespace nolk::sequencer

@@ -40,7 +40,8 @@ void AudioEngineDiagnostics::resetPerformance() noexcept
     for (auto* counter : { &callbackCount, &silentBlockCount, &deadlineMissCount, &totalCallbackMicros,
                            &timedCallbackCount, &lastCallbackMicros, &maxCallbackMicros, &lastBlockDeadlineMicros,
                            &droppedAudioCommandCount, &voiceExhaustionCount, &externalInsertLockSkipCount,
-                           &renderAheadUnderruns, &renderAheadBlocksRendered, &renderAheadBlocksConsumed })
+                           &renderAheadUnderruns, &renderAheadBlocksRendered, &renderAheadBlocksConsumed,
+                           &nonFiniteSampleCount, &nonFiniteEffectResetCount })
         counter->store(0, std::memory_order_relaxed);
     maxScheduledEventsSeen.store(0, std::memory_order_relaxed);
 }

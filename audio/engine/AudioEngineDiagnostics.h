@@ -26,6 +26,10 @@ struct AudioEngineDiagnostics
     std::atomic<std::uint64_t> renderAheadBlocksRendered { 0 };
     std::atomic<std::uint64_t> renderAheadBlocksConsumed { 0 };
     std::atomic<std::int32_t> maxScheduledEventsSeen { 0 };
+    // Samples that were not numbers or infinite, replaced by silence before the live effects and
+    // at the output stage, and built-in effects that reset themselves after holding one.
+    std::atomic<std::uint64_t> nonFiniteSampleCount { 0 };
+    std::atomic<std::uint64_t> nonFiniteEffectResetCount { 0 };
 
     // One callback took elapsedMicros for a block lasting deadlineMicros (0: unknown).
     void recordCallbackTiming(std::uint64_t elapsedMicros, std::uint64_t deadlineMicros, int numSamples) noexcept;

@@ -51,8 +51,11 @@ AudioEngineHealthSnapshot AudioEngineHealth::snapshot(const Sources& sources) co
         health.externalPluginProcessMaximumEffectId = std::move(metrics.maximumEffectId);
         health.externalPluginProcessMaximumPluginName = std::move(metrics.maximumPluginName);
         health.externalPlugins = std::move(metrics.entries);
+        health.externalPluginNonFiniteSamples = metrics.nonFiniteSamples;
     }
     health.maxEventsSeen = counters.maxScheduledEventsSeen.load(relaxed);
+    health.nonFiniteSamplesReplaced = counters.nonFiniteSampleCount.load(relaxed);
+    health.nonFiniteEffectResets = counters.nonFiniteEffectResetCount.load(relaxed);
     return health;
 }
 

@@ -56,6 +56,14 @@ public:
         counters.recordCallbackTiming(elapsedMicros, deadlineMicros, numSamples);
     }
     void noteScheduledEvents(int count) noexcept { counters.updateMaxScheduledEventsSeen(count); }
+    // A block's replaced non-finite samples and the effects that reset after holding one.
+    void countNonFinite(std::uint64_t samplesReplaced, std::uint64_t effectResets) noexcept
+    {
+        if (samplesReplaced != 0)
+            counters.nonFiniteSampleCount.fetch_add(samplesReplaced, relaxed);
+        if (effectResets != 0)
+            counters.nonFiniteEffectResetCount.fetch_add(effectResets, relaxed);
+    }
 
     const AudioEngineDiagnostics& diagnostics() const noexcept { return counters; }
 

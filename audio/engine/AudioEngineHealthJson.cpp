@@ -24,6 +24,7 @@ juce::var pluginEntry(const ExternalPluginProcessMetricEntry& entry)
     object->setProperty("maximumProcessBlockSize", entry.maximumProcessBlockSize);
     object->setProperty("effectId", juce::String(entry.effectId));
     object->setProperty("pluginName", juce::String(entry.pluginName));
+    object->setProperty("nonFiniteSamples", counter(entry.nonFiniteSamples));
     return juce::var(object);
 }
 } // namespace
@@ -63,6 +64,9 @@ juce::var audioEngineHealthToJson(const AudioEngineHealthSnapshot& health)
         plugins.add(pluginEntry(entry));
     object->setProperty("externalPlugins", plugins);
     object->setProperty("maxEventsSeen", health.maxEventsSeen);
+    object->setProperty("nonFiniteSamplesReplaced", counter(health.nonFiniteSamplesReplaced));
+    object->setProperty("nonFiniteEffectResets", counter(health.nonFiniteEffectResets));
+    object->setProperty("externalPluginNonFiniteSamples", counter(health.externalPluginNonFiniteSamples));
     return result;
 }
 

@@ -43,6 +43,13 @@ struct AudioEngineHealthSnapshot
     std::string externalPluginProcessMaximumPluginName;
     std::vector<ExternalPluginProcessMetricEntry> externalPlugins;
     std::int32_t maxEventsSeen { 0 }; // the most scheduled events in one block
+    // Samples that were not numbers or infinite: replaced by silence in the engine (before the
+    // live effects and at the output stage) and at the hosted plug-ins' outputs, and the
+    // built-in effects that reset themselves after one reached their state. The meters cannot
+    // show such a fault; these do.
+    std::uint64_t nonFiniteSamplesReplaced { 0 };
+    std::uint64_t nonFiniteEffectResets { 0 };
+    std::uint64_t externalPluginNonFiniteSamples { 0 };
 
     bool operator==(const AudioEngineHealthSnapshot&) const = default;
 };

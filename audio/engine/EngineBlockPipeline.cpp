@@ -57,6 +57,10 @@ void EngineBlockPipeline::renderDeviceCallback(const float* const* inputs, int n
                                                int numOutputs, int numSamples)
 {
     const ScopedAudioRenderingThread rendering;
+    // Denormal numbers flushed to zero for the whole block (voices, gain glides, delay lines,
+    // the output stage's blockers, hosted plug-ins): a decaying tail near zero would otherwise
+    // cost a hundred times its normal time. An offline render runs through here as well.
+    const juce::ScopedNoDenormals noDenormals;
     const double startSeconds = parts.clock.nowSeconds();
     const int samples = std::max(numSamples, 0);
     const int outputCount = std::max(numOutputs, 0);
@@ -377,6 +381,16 @@ void EngineBlockPipeline::renderWholeBlockStages(const float* const* inputs, int
     parts.metronome.renderClicks(output, 0, numSamples);
     parts.mixer.applyOutputSafety(output, numSamples);
     parts.mixer.publishBlockMeters();
+    countNonFiniteFaults();
+}
+
+// What the block's inserts, live effects and output stage met of samples that are not
+// numbers or infinite. The meters cannot show them: the diagnostics do.
+void EngineBlockPipeline::countNonFiniteFaults() noexcept
+{
+    const auto live = parts.liveEffects.takeNonFiniteCounts();
+    parts.health.countNonFinite(live.samplesReplaced + parts.mixer.takeOutputNonFiniteSamples(),
+                                live.slotResets + parts.inserts.takeNonFiniteResets());
 }
 
 // Sequencer events -----------------------------------------------------------------------------
@@ -533,6 +547,7 @@ bool EngineBlockPipeline::canRenderAhead(int blockSize) const
 void EngineBlockPipeline::renderBlockAhead(juce::AudioBuffer<float>& block, int blockSize)
 {
     const ScopedAudioRenderingThread rendering;
+    const juce::ScopedNoDenormals noDenormals; // as for a device block
     renderBlock(nullptr, 0, block, blockSize, false);
 }
 

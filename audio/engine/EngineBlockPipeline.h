@@ -135,6 +135,7 @@ private:
     void renderWholeBlockStages(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                 int numSamples, const sequencer::TransportBlockInfo& block);
     void noteDirectBlockForBypass();
+    void countNonFiniteFaults() noexcept;
     bool hasActiveLowLatencyLiveWork() const;
     bool routingHasActiveInsertChain() const noexcept;
     bool routingKeepsMixerAwake(const float* const* inputs, int numInputs) const;

@@ -15,7 +15,8 @@ struct ExternalPluginProcessMetricEntry
     double maximumProcessMs { 0.0 };
     std::int32_t maximumProcessBlockSize { 0 }; // block size of the longest call
     std::string effectId;
-    std::string pluginName; // the plug-in's display name
+    std::string pluginName;               // the plug-in's display name
+    std::uint64_t nonFiniteSamples { 0 }; // of its output that were not finite, replaced by silence
 
     bool operator==(const ExternalPluginProcessMetricEntry&) const = default;
 };
@@ -30,6 +31,7 @@ struct ExternalPluginProcessMetrics
     std::string maximumEffectId;
     std::string maximumPluginName;
     std::vector<ExternalPluginProcessMetricEntry> entries;
+    std::uint64_t nonFiniteSamples { 0 }; // the entries' total
 
     bool operator==(const ExternalPluginProcessMetrics&) const = default;
 };

@@ -46,6 +46,8 @@ public:
                  const sequencer::TransportBlockInfo& block, double sampleRate);
 
     const live::LiveFxProcessor& processor() const noexcept { return rack; }
+    // Rendering thread: what the rack met of non-finite samples since the last take.
+    live::LiveFxProcessor::NonFiniteCounts takeNonFiniteCounts() noexcept { return rack.takeNonFiniteCounts(); }
 
 private:
     live::LiveFxProcessor rack;

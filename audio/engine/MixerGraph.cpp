@@ -524,7 +524,7 @@ void MixerGraph::mixMasterIntoOutput(const MixerRoutingSnapshot& routing, MixerS
 void MixerGraph::applyOutputSafety(juce::AudioBuffer<float>& output, int numSamples) noexcept
 {
     blockMeters.master = protectsOutput ? outputSafetyStage.process(output, numSamples)
-                                        : OutputSafetyStage::passThrough(output, numSamples);
+                                        : outputSafetyStage.passThrough(output, numSamples);
 }
 
 void MixerGraph::primeSmoothing(const MixerRoutingSnapshot& routing) noexcept

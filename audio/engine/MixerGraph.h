@@ -73,6 +73,11 @@ public:
     // Every strip's glide settled at the routing's gains, as after a jump or an idle block.
     void primeSmoothing(const MixerRoutingSnapshot& routing) noexcept;
     void resetDcBlockers() noexcept { outputSafetyStage.resetDcBlockers(); }
+    // The samples the output stage silenced for not being finite since the last take.
+    std::uint64_t takeOutputNonFiniteSamples() noexcept
+    {
+        return static_cast<std::uint64_t>(outputSafetyStage.takeNonFiniteSamples());
+    }
     // How far a strip's gain glides toward its target each sample.
     static float smoothingCoefficient(double sampleRate) noexcept;
 

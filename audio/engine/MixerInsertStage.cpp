@@ -35,15 +35,16 @@ int insertLatencyAt(const Latencies& latencies, std::size_t index) noexcept
 
 // Runs the first 32 inserts of the chain in order, in place, over the first 8 channels of the
 // range. A built-in insert whose control sits where it does nothing is skipped once its
-// parameters have settled.
-void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcessor* host, int hostBankIndex,
-                    const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
-                    int numSamples, double tempo) noexcept
+// parameters have settled. Returns how many built-in inserts reset themselves because the
+// block left them holding a non-finite value.
+int runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcessor* host, int hostBankIndex,
+                   const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
+                   int numSamples, double tempo) noexcept
 {
     if (! bank.prepared || numSamples <= 0 || chain.count <= 0 || buffer.getNumChannels() <= 0)
-        return;
+        return 0;
     if (startSample < 0 || startSample >= buffer.getNumSamples())
-        return;
+        return 0;
     numSamples = std::min(numSamples, buffer.getNumSamples() - startSample);
 
     // Refers to the buffer's own memory: no copy, no allocation below 32 channels.
@@ -53,6 +54,7 @@ void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcesso
     // A silent bus stays silent through every built-in insert whose tails have rung out: those
     // only move their clocks on, exactly as processing the silence would, and cost nothing more.
     bool silent = kvist::dsp::isSilent(view.getArrayOfReadPointers(), channels, numSamples);
+    int nonFiniteResets = 0;
     const int count = chain.readableCount();
     for (int position = 0; position < count; ++position)
     {
@@ -80,10 +82,12 @@ void runInsertChain(MixerInsertProcessorBank& bank, ExternalPluginInsertProcesso
                 processor->skipSilence(numSamples);
                 continue;
             }
-            processor->process(view);
+            if (! processor->process(view))
+                ++nonFiniteResets;
             silent = false;
         }
     }
+    return nonFiniteResets;
 }
 
 juce::String pluginLabel(const domain::ExternalPluginInsertState& plugin)
@@ -300,8 +304,9 @@ void MixerInsertStage::processChain(const MixerInsertChainSnapshot& chain, juce:
                                     int startSample, int numSamples) noexcept
 {
     if (blockBank != nullptr)
-        runInsertChain(*blockBank, currentHost(), blockBank->bankIndex, chain, buffer, startSample, numSamples,
-                       transport.getTempoBpm());
+        nonFiniteResetCount += static_cast<std::uint64_t>(runInsertChain(
+            *blockBank, currentHost(), blockBank->bankIndex, chain, buffer, startSample, numSamples,
+            transport.getTempoBpm()));
 }
 
 int MixerInsertStage::sourceDelay(std::size_t index, bool isAudioTrack) const noexcept

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace juce
 {
@@ -89,6 +90,8 @@ public:
     // Runs the chain in place through this block's bank, if there is one.
     void processChain(const MixerInsertChainSnapshot& chain, juce::AudioBuffer<float>& buffer, int startSample,
                       int numSamples) noexcept override;
+    // How many built-in inserts reset themselves after a non-finite block since the last take.
+    std::uint64_t takeNonFiniteResets() noexcept { return std::exchange(nonFiniteResetCount, 0); }
     // The compensation delays of this block's bank (0 without one or without a valid map).
     int sourceDelay(std::size_t index, bool isAudioTrack) const noexcept override;
     int groupSendDelay(std::size_t index, bool isSend) const noexcept override;
@@ -143,6 +146,7 @@ private:
     MixerInsertProcessorBank* blockBank { nullptr }; // this block's, audio thread
     std::atomic<ExternalPluginInsertProcessor*> host { nullptr };
     std::atomic<std::int32_t> pdcTotal { 0 }; // of the map built last
+    std::uint64_t nonFiniteResetCount { 0 };  // audio thread
     MixerDelayCompensation delayLines;
 };
 

@@ -139,6 +139,7 @@ float OutputSafetyStage::processChannelChecked(float* data, int channel, int num
         if (! std::isfinite(x))
         {
             x = 0.0f;
+            ++nonFiniteSampleCount;
             if (blocker != nullptr)
                 *blocker = {};
         }
@@ -154,6 +155,7 @@ float OutputSafetyStage::processChannelChecked(float* data, int channel, int num
         if (! std::isfinite(trimmed)) // a finite input can still overflow in the blocker
         {
             trimmed = 0.0f;
+            ++nonFiniteSampleCount;
             if (blocker != nullptr)
                 *blocker = {};
         }
@@ -229,6 +231,7 @@ MixerStereoPeak OutputSafetyStage::passThrough(juce::AudioBuffer<float>& output,
         const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
         __m128 peaks = _mm_setzero_ps();
+        __m128i silenced = _mm_setzero_si128(); // per lane, how many samples it silenced
         for (; index + 4 <= samples; index += 4)
         {
             const __m128 x = _mm_loadu_ps(data + index);
@@ -236,15 +239,23 @@ MixerStereoPeak OutputSafetyStage::passThrough(juce::AudioBuffer<float>& output,
             const __m128 finite = _mm_cmple_ps(magnitude, largest);
             _mm_storeu_ps(data + index, _mm_and_ps(x, finite));
             peaks = _mm_max_ps(peaks, _mm_and_ps(magnitude, finite));
+            // The mask of a sample that is not finite is -1: subtracted, it counts one.
+            silenced = _mm_sub_epi32(silenced, _mm_xor_si128(_mm_castps_si128(finite), _mm_set1_epi32(-1)));
         }
         alignas(16) float lanes[4];
         _mm_store_ps(lanes, peaks);
         channelPeak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+        alignas(16) std::int32_t counts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(counts), silenced);
+        nonFiniteSampleCount += counts[0] + counts[1] + counts[2] + counts[3];
 #endif
         for (; index < samples; ++index)
         {
             if (! std::isfinite(data[index]))
+            {
                 data[index] = 0.0f;
+                ++nonFiniteSampleCount;
+            }
             channelPeak = std::max(channelPeak, std::abs(data[index]));
         }
         if (channel == 0)

@@ -6,14 +6,16 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace nolk::audio
 {
 
 // The fixed last stage before the device: a DC blocker per channel, a trim to 0.9 and a soft
 // clip that never lets a sample above 0.98 in magnitude, so nothing the mix does can reach
-// the speakers at full scale. Non-finite samples are silenced before they can reach the DC
-// blocker, whose state would otherwise keep them and silence the channel for good.
+// the speakers at full scale. Non-finite samples are silenced (each on its own, the rest of
+// the block plays) before they can reach the DC blocker, whose state would otherwise keep them
+// and silence the channel for good; they are counted, since the meters cannot show them.
 class OutputSafetyStage
 {
 public:
@@ -29,7 +31,7 @@ public:
 
     // What an engine rendering into a file does instead: only non-finite samples are silenced.
     // Returns the output's peaks as process does.
-    static MixerStereoPeak passThrough(juce::AudioBuffer<float>& output, int numSamples) noexcept;
+    MixerStereoPeak passThrough(juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
     // Forgets the blockers' previous samples (device start and stop, the idle path).
     void resetDcBlockers() noexcept;
@@ -37,6 +39,9 @@ public:
     // How many samples process has shaped above the soft clip's threshold since this stage was
     // made: a render reports from it whether its master was limited.
     std::int64_t softClippedSamples() const noexcept { return softClippedSampleCount; }
+    // How many samples process or passThrough has silenced for not being finite (or, in the
+    // blocker, for overflowing) since the last take.
+    std::int64_t takeNonFiniteSamples() noexcept { return std::exchange(nonFiniteSampleCount, 0); }
 
     // The clip curve on its own: trimmed values up to the threshold pass unchanged.
     static float softClip(float trimmed) noexcept;
@@ -60,6 +65,7 @@ private:
 
     std::array<DcBlockerState, dcBlockedChannelCount> dcBlockers {};
     std::int64_t softClippedSampleCount { 0 };
+    std::int64_t nonFiniteSampleCount { 0 };
 };
 
 } // namespace nolk::audio

@@ -202,6 +202,8 @@ PadResampleRenderResult PadResampleRenderer::render(const PadResampleRenderReque
     if (! voice->prepare(playback->padTrackId, playback->audio, start))
         return failure("Selected pad could not be rendered.");
 
+    // As the device callback does: a decaying tail near zero costs no more than sound.
+    const juce::ScopedNoDenormals noDenormals;
     for (int position = 0; position < totalFrames;)
     {
         const int frames = std::min(totalFrames - position, blockSize);

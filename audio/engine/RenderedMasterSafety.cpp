@@ -8,6 +8,8 @@ namespace nolk::audio
 
 void RenderedMasterSafety::process(juce::AudioBuffer<float>& block, int frames) noexcept
 {
+    // Flushed as for a device block, so the blockers give the samples they give when playing.
+    const juce::ScopedNoDenormals noDenormals;
     const int samples = std::min(frames, block.getNumSamples());
     for (int channel = 0; channel < block.getNumChannels() && samples > 0; ++channel)
     {

@@ -1,5 +1,6 @@
 #include "audio/engine/SampleFileDecoder.h"
 
+#include "audio/effects/NonFiniteSamples.h"
 #include "audio/samples/AudioFormatRegistry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -58,6 +59,10 @@ DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t max
     buffer->clear();
     if (! reader->read(buffer->getArrayOfWritePointers(), channels, 0, static_cast<int>(frames)))
         return {};
+    // A float file can hold values that are not numbers; played, one would stay in every
+    // filter and line after the pad. They decode as silence.
+    for (int channel = 0; channel < channels; ++channel)
+        replaceNonFiniteSamples(buffer->getWritePointer(channel), static_cast<int>(frames));
 
     return { std::move(buffer), reader->sampleRate };
 }

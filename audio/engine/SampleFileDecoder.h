@@ -34,7 +34,8 @@ std::int64_t largestFrameCountFileCanHold(const juce::AudioFormatReader& reader,
 // Decodes the whole file through the shared format registry into a buffer of its first 8
 // channels. Null when no format reads it, when it is empty or claims more than 64 channels,
 // when its declared length exceeds
-// maximumFrames or what its size can hold, or when reading fails. An allocation failure
+// maximumFrames or what its size can hold, or when reading fails. Samples that are not
+// numbers or infinite (a float file can hold them) decode as silence. An allocation failure
 // propagates as std::bad_alloc; callers catch it where their operation ends.
 DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t maximumFrames);
 

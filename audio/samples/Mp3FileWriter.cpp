@@ -47,40 +47,6 @@ bool decodes(const juce::File& file)
     return reader != nullptr && reader->lengthInSamples > 0;
 }
 
-enum class Encoding
-{
-    done,
-    failed,
-    stopped
-};
-
-Encoding encodeInto(juce::FileOutputStream& stream, Mp3EncoderSession& encoder, const juce::AudioBuffer<float>& audio,
-                    int numFrames, const std::function<bool()>& stopRequested)
-{
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max(outputCapacityFor(framesPerBlock),
-                                                                       outputBufferBytes)));
-    const int capacity = static_cast<int>(bytes.size());
-    const float* left = audio.getReadPointer(0);
-    const float* right = audio.getNumChannels() > 1 ? audio.getReadPointer(1) : nullptr;
-
-    for (int start = 0; start < numFrames; start += framesPerBlock)
-    {
-        if (stopRequested && stopRequested())
-            return Encoding::stopped;
-        const int frames = std::min(framesPerBlock, numFrames - start);
-        const int written = encoder.encode(left + start, right != nullptr ? right + start : nullptr, frames,
-                                           bytes.data(), capacity);
-        if (written < 0 || (written > 0 && ! stream.write(bytes.data(), static_cast<std::size_t>(written))))
-            return Encoding::failed;
-    }
-
-    const int flushed = encoder.flush(bytes.data(), capacity);
-    if (flushed < 0 || (flushed > 0 && ! stream.write(bytes.data(), static_cast<std::size_t>(flushed))))
-        return Encoding::failed;
-
-    stream.flush();
-    return stream.getStatus().wasOk() ? Encoding::done : Encoding::failed;
-}
 } // namespace
 
 std::unique_ptr<Mp3EncoderSession> makeLameMp3Encoder(int channels, double sampleRate, int bitRateKbps)
@@ -107,6 +73,85 @@ std::unique_ptr<Mp3EncoderSession> makeLameMp3Encoder(int channels, double sampl
     return std::make_unique<LameEncoderSession>(flags);
 }
 
+Mp3StreamWriter::Mp3StreamWriter(const juce::File& destinationToWrite, int channels, double sampleRate,
+                                 int bitRateKbps, const Mp3EncoderFactory& makeEncoder)
+    : destination(destinationToWrite), stream(std::make_unique<juce::FileOutputStream>(destination, outputBufferBytes)),
+      bytes(static_cast<std::size_t>(std::max(outputCapacityFor(framesPerBlock), outputBufferBytes)))
+{
+    // The stream appends to an existing file; the file is written whole.
+    if (! stream->openedOk() || ! stream->setPosition(0) || stream->truncate().failed())
+    {
+        failure = Mp3WriteOutcome::fileNotCreated;
+        stream.reset();
+        return;
+    }
+
+    if (makeEncoder)
+        encoder = makeEncoder(std::clamp(channels, 1, 2), sampleRate, bitRateKbps);
+    if (encoder == nullptr)
+        failure = Mp3WriteOutcome::writeFailed;
+}
+
+Mp3StreamWriter::~Mp3StreamWriter()
+{
+    if (! closed)
+        abandon();
+}
+
+bool Mp3StreamWriter::write(const float* left, const float* right, int frames)
+{
+    const int capacity = static_cast<int>(bytes.size());
+
+    for (int start = 0; start < frames && failure == Mp3WriteOutcome::written; start += framesPerBlock)
+    {
+        const int count = std::min(framesPerBlock, frames - start);
+        const int written = encoder->encode(left + start, right != nullptr ? right + start : nullptr, count,
+                                            bytes.data(), capacity);
+        if (written < 0 || (written > 0 && ! stream->write(bytes.data(), static_cast<std::size_t>(written))))
+            failure = Mp3WriteOutcome::writeFailed;
+    }
+
+    return failure == Mp3WriteOutcome::written;
+}
+
+Mp3WriteOutcome Mp3StreamWriter::finish()
+{
+    if (failure == Mp3WriteOutcome::written)
+    {
+        const int flushed = encoder->flush(bytes.data(), static_cast<int>(bytes.size()));
+        if (flushed < 0 || (flushed > 0 && ! stream->write(bytes.data(), static_cast<std::size_t>(flushed))))
+            failure = Mp3WriteOutcome::writeFailed;
+    }
+
+    if (stream != nullptr)
+    {
+        stream->flush();
+        if (! stream->getStatus().wasOk() && failure == Mp3WriteOutcome::written)
+            failure = Mp3WriteOutcome::writeFailed;
+        stream.reset();
+    }
+    closed = true;
+
+    if (failure == Mp3WriteOutcome::fileNotCreated)
+        return failure;
+
+    const bool empty = destination.getSize() == 0;
+    if (failure == Mp3WriteOutcome::written && ! empty && decodes(destination))
+        return Mp3WriteOutcome::written;
+
+    destination.deleteFile();
+    return failure == Mp3WriteOutcome::written && empty ? Mp3WriteOutcome::nothingWritten : Mp3WriteOutcome::writeFailed;
+}
+
+void Mp3StreamWriter::abandon()
+{
+    const bool created = stream != nullptr || failure != Mp3WriteOutcome::fileNotCreated;
+    stream.reset();
+    closed = true;
+    if (created)
+        destination.deleteFile();
+}
+
 Mp3WriteOutcome writeMp3File(const juce::File& destination, const juce::AudioBuffer<float>& audio, int numFrames,
                              double sampleRate, int bitRateKbps, const Mp3EncoderFactory& makeEncoder,
                              const std::function<bool()>& stopRequested)
@@ -114,27 +159,23 @@ Mp3WriteOutcome writeMp3File(const juce::File& destination, const juce::AudioBuf
     if (audio.getNumChannels() < 1 || numFrames < 0 || numFrames > audio.getNumSamples())
         return Mp3WriteOutcome::writeFailed;
 
-    auto encoding = Encoding::failed;
-    {
-        juce::FileOutputStream stream(destination, outputBufferBytes);
-        // The stream appends to an existing file; the file is written whole.
-        if (! stream.openedOk() || ! stream.setPosition(0) || stream.truncate().failed())
-            return Mp3WriteOutcome::fileNotCreated;
+    Mp3StreamWriter writer(destination, audio.getNumChannels(), sampleRate, bitRateKbps, makeEncoder);
+    const float* left = audio.getReadPointer(0);
+    const float* right = audio.getNumChannels() > 1 ? audio.getReadPointer(1) : nullptr;
 
-        const auto encoder = makeEncoder ? makeEncoder(std::min(audio.getNumChannels(), 2), sampleRate, bitRateKbps)
-                                         : nullptr;
-        if (encoder != nullptr)
-            encoding = encodeInto(stream, *encoder, audio, numFrames, stopRequested);
+    for (int start = 0; start < numFrames; start += framesPerBlock)
+    {
+        if (stopRequested && stopRequested())
+        {
+            writer.abandon();
+            return Mp3WriteOutcome::stopped;
+        }
+        const int frames = std::min(framesPerBlock, numFrames - start);
+        if (! writer.write(left + start, right != nullptr ? right + start : nullptr, frames))
+            break;
     }
 
-    if (encoding == Encoding::done && destination.getSize() > 0 && decodes(destination))
-        return Mp3WriteOutcome::written;
-
-    const bool empty = destination.getSize() == 0;
-    destination.deleteFile();
-    if (encoding == Encoding::stopped)
-        return Mp3WriteOutcome::stopped;
-    return encoding == Encoding::done && empty ? Mp3WriteOutcome::nothingWritten : Mp3WriteOutcome::writeFailed;
+    return writer.finish();
 }
 
 } // namespace nolk::audio

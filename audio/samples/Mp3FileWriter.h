@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace nolk::audio
 {
@@ -39,6 +40,36 @@ enum class Mp3WriteOutcome
     writeFailed,    // the encoder or the file failed, or the result does not decode
     nothingWritten, // the encoder ran without complaint but gave no bytes
     stopped         // the stop request came between two blocks
+};
+
+// One MP3 file written block by block, so that audio of any length is encoded in the memory of
+// one block. Every encoder call and write is checked; the file is deleted unless `finish`
+// finds it complete (bytes that decode through the shared format registry).
+class Mp3StreamWriter
+{
+public:
+    // Opens the destination (replacing what it holds) and the encoder for 1 or 2 channels.
+    Mp3StreamWriter(const juce::File& destination, int channels, double sampleRate, int bitRateKbps,
+                    const Mp3EncoderFactory& makeEncoder = makeLameMp3Encoder);
+    ~Mp3StreamWriter();
+
+    Mp3StreamWriter(const Mp3StreamWriter&) = delete;
+    Mp3StreamWriter& operator=(const Mp3StreamWriter&) = delete;
+
+    // Encodes the frames (right is null for mono); false once anything failed.
+    bool write(const float* left, const float* right, int frames);
+    // Flushes the encoder, closes the file and judges it; anything but `written` leaves no file.
+    Mp3WriteOutcome finish();
+    // Leaves no file, as after a stop request.
+    void abandon();
+
+private:
+    juce::File destination;
+    std::unique_ptr<juce::FileOutputStream> stream;
+    std::unique_ptr<Mp3EncoderSession> encoder;
+    std::vector<unsigned char> bytes;
+    Mp3WriteOutcome failure { Mp3WriteOutcome::written };
+    bool closed { false };
 };
 
 // Encodes the first numFrames frames of the first one or two channels of the audio into a new

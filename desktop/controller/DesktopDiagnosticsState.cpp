@@ -51,6 +51,13 @@ juce::StringArray diagnosticsMidiDeviceSummaries(const juce::Array<juce::MidiDev
 
 juce::String diagnosticsPerformanceSummary(const audio::AudioEngineHealthSnapshot& health)
 {
+    // Samples that were not finite leave the meters at what remained, so once any came, the
+    // line says how many were replaced and how many effects reset after one.
+    const auto replaced = health.nonFiniteSamplesReplaced + health.externalPluginNonFiniteSamples;
+    const auto nonFinite = replaced == 0 && health.nonFiniteEffectResets == 0
+                               ? juce::String()
+                               : " nonFinite=" + juce::String(count(replaced)) + "/"
+                                     + juce::String(count(health.nonFiniteEffectResets));
     return "cbMs=" + milliseconds(health.callbackLastMs) + "/" + milliseconds(health.callbackDeadlineMs)
            + " max=" + milliseconds(health.callbackMaximumMs)
            + " fifo=" + juce::String(health.renderAheadFifoSamples) + "/"
@@ -59,7 +66,7 @@ juce::String diagnosticsPerformanceSummary(const audio::AudioEngineHealthSnapsho
            + " xruns=" + juce::String(count(health.callbackDeadlineMisses))
            + " dropouts=" + juce::String(count(health.renderAheadUnderruns))
            + " pluginAvgMaxMs=" + milliseconds(health.externalPluginProcessAverageMs) + "/"
-           + milliseconds(health.externalPluginProcessMaximumMs);
+           + milliseconds(health.externalPluginProcessMaximumMs) + nonFinite;
 }
 
 juce::var externalPluginProcessMetricsVar(const std::vector<audio::ExternalPluginProcessMetricEntry>& entries)
@@ -107,6 +114,9 @@ DesktopDiagnosticsService::SessionRuntimeState buildDiagnosticsSessionState(cons
     state.externalPluginProcessMaximumPluginName = trimmedOr(juce::String(health.externalPluginProcessMaximumPluginName), "none");
     state.externalPluginProcessMaximumEffectId = trimmedOr(juce::String(health.externalPluginProcessMaximumEffectId), "none");
     state.externalPlugins = externalPluginProcessMetricsVar(health.externalPlugins);
+    state.nonFiniteSamplesReplaced = count(health.nonFiniteSamplesReplaced);
+    state.nonFiniteEffectResets = count(health.nonFiniteEffectResets);
+    state.externalPluginNonFiniteSamples = count(health.externalPluginNonFiniteSamples);
     state.performanceSummary = diagnosticsPerformanceSummary(health);
     return state;
 }

@@ -204,6 +204,9 @@ juce::var buildAudioMidiStatusForSupportBundle(const SupportBundleAudioMidiInput
                     juce::String(health.externalPluginProcessMaximumPluginName))
               .with("externalPluginProcessMaximumEffectId", juce::String(health.externalPluginProcessMaximumEffectId))
               .with("externalPlugins", externalPluginProcessMetricsVar(health.externalPlugins))
+              .with("nonFiniteSamplesReplaced", count(health.nonFiniteSamplesReplaced))
+              .with("nonFiniteEffectResets", count(health.nonFiniteEffectResets))
+              .with("externalPluginNonFiniteSamples", count(health.externalPluginNonFiniteSamples))
               .build();
 
     return versionedDocument()

@@ -175,6 +175,8 @@ public:
     void unpublishFromAudioThread(Slot& slot) noexcept;
     // While an editor is being built the slot is left alone; its first skip is reported.
     bool pausedForEditor(Slot& slot, bool instrument) noexcept;
+    // Counts the non-finite samples replaced in the slot's output, and reports the first block.
+    void noteNonFiniteOutput(Slot& slot, int replaced, bool instrument) noexcept;
     // Runs a call into the plug-in; when it throws, the slot leaves the audio path and the
     // failure goes into its report. Returns whether the call returned.
     template <typename Call>

@@ -5,6 +5,8 @@
 
 #include "desktop/pluginhost/ExternalPluginEffectIdHash.h"
 
+#include "audio/effects/NonFiniteSamples.h"
+
 #include <algorithm>
 
 namespace nolk::desktop
@@ -62,9 +64,16 @@ bool DesktopExternalPluginHost::Impl::processExternalInstrument(const std::strin
         updateLatencyFromAudioThread(slot, *call.processor);
         if (! rendered.hasBeenCleared())
         {
+            // What is not a number or infinite never reaches the track: it would stay in every
+            // filter and line after the instrument.
             const int channels = std::min(buffer.getNumChannels(), rendered.getNumChannels());
+            int replaced = 0;
             for (int channel = 0; channel < channels; ++channel)
+            {
+                replaced += audio::replaceNonFiniteSamples(rendered.getWritePointer(channel), samples);
                 buffer.addFrom(channel, startSample, rendered, channel, 0, samples);
+            }
+            noteNonFiniteOutput(slot, replaced, true);
         }
     }
     slot.instrumentMidi.clear();

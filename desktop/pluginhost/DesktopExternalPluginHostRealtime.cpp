@@ -8,6 +8,8 @@
 #include "desktop/pluginhost/ExternalPluginEffectIdHash.h"
 #include "desktop/pluginhost/ExternalPluginLog.h"
 
+#include "audio/effects/NonFiniteSamples.h"
+
 #include <algorithm>
 
 namespace nolk::desktop
@@ -88,6 +90,14 @@ void DesktopExternalPluginHost::Impl::unpublishFromAudioThread(Slot& slot) noexc
     slot.realtimeProcessor.store(nullptr);
 }
 
+void DesktopExternalPluginHost::Impl::noteNonFiniteOutput(Slot& slot, int replaced, bool instrument) noexcept
+{
+    if (replaced <= 0)
+        return;
+    slot.nonFiniteSamples.fetch_add(static_cast<std::uint64_t>(replaced), std::memory_order_relaxed);
+    slot.realtimeReport.nonFiniteOutput(instrument, replaced);
+}
+
 void DesktopExternalPluginHost::Impl::updateLatencyFromAudioThread(Slot& slot, juce::AudioProcessor& processor) noexcept
 {
     if (! slot.prepared.load())
@@ -152,10 +162,14 @@ bool DesktopExternalPluginHost::Impl::processExternalPluginInsert(int bank, int 
 
     if (processed)
     {
-        // A failed block keeps its dry input.
+        // A failed block keeps its dry input. What is not a number or infinite never reaches
+        // the strip: it would stay in every filter and line after the plug-in.
         const int outputs = std::min({ view.getNumChannels(), buffer.getNumChannels(), slot.preparedOutputChannels });
+        int replaced = 0;
         for (int channel = 0; channel < outputs; ++channel)
-            copyChannel(buffer, channel, view, channel, samples);
+            replaced += audio::copyReplacingNonFiniteSamples(buffer.getWritePointer(channel),
+                                                             view.getReadPointer(channel), samples);
+        noteNonFiniteOutput(slot, replaced, false);
         if (! buffer.hasBeenCleared())
             for (int channel = outputs; channel < buffer.getNumChannels(); ++channel)
                 buffer.clear(channel, 0, samples);
@@ -216,6 +230,8 @@ audio::ExternalPluginProcessMetrics DesktopExternalPluginHost::Impl::externalPlu
         entry.maximumProcessBlockSize = slot.maximumProcessBlockSize.load(std::memory_order_relaxed);
         entry.effectId = slot.effectId;
         entry.pluginName = pluginDisplayName(slot.state).toStdString();
+        entry.nonFiniteSamples = slot.nonFiniteSamples.load(std::memory_order_relaxed);
+        summary.nonFiniteSamples += entry.nonFiniteSamples;
 
         summary.processCalls += calls;
         totalMicros += micros;
@@ -249,6 +265,8 @@ void DesktopExternalPluginHost::Impl::reportRealtimeFailures(Slot& slot)
     const auto effectId = juce::String::fromUTF8(slot.effectId.c_str());
     if (const auto skip = slot.realtimeReport.takeEditorSkip(effectId); skip.isNotEmpty())
         logPluginRuntime(skip);
+    if (const auto nonFinite = slot.realtimeReport.takeNonFiniteOutput(effectId); nonFinite.isNotEmpty())
+        logPluginRuntime(nonFinite);
     for (const auto& line : slot.processLog.takeLines(effectId))
         logPluginRuntime(line);
     if (const auto failure = slot.realtimeReport.takeFailure(effectId))

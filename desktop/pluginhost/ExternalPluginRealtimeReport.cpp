@@ -30,6 +30,14 @@ void ExternalPluginRealtimeReport::editorSkip(bool instrument) noexcept
     editorSkipPending.store(instrument ? 2 : 1, std::memory_order_release);
 }
 
+void ExternalPluginRealtimeReport::nonFiniteOutput(bool instrument, int samples) noexcept
+{
+    if (nonFiniteOutputSeen.exchange(true, std::memory_order_relaxed))
+        return;
+    nonFiniteOutputSamples = samples;
+    nonFiniteOutputPending.store(instrument ? 2 : 1, std::memory_order_release);
+}
+
 std::optional<ExternalPluginRealtimeReport::Taken> ExternalPluginRealtimeReport::takeFailure(const juce::String& effectId)
 {
     if (! pending.exchange(false, std::memory_order_acq_rel))
@@ -74,10 +82,21 @@ juce::String ExternalPluginRealtimeReport::takeEditorSkip(const juce::String& ef
     }
 }
 
+juce::String ExternalPluginRealtimeReport::takeNonFiniteOutput(const juce::String& effectId)
+{
+    const auto pendingKind = nonFiniteOutputPending.exchange(0, std::memory_order_acq_rel);
+    if (pendingKind == 0)
+        return {};
+    return juce::String(pendingKind == 2 ? "instrument process" : "process")
+           + " replaced non-finite output effect=" + effectId + " samples=" + juce::String(nonFiniteOutputSamples);
+}
+
 void ExternalPluginRealtimeReport::clear() noexcept
 {
     pending.store(false, std::memory_order_release);
     editorSkipPending.store(0, std::memory_order_release);
+    nonFiniteOutputPending.store(0, std::memory_order_release);
+    nonFiniteOutputSeen.store(false, std::memory_order_release);
     hasText = false;
 }
 

@@ -35,6 +35,10 @@ public:
     void failure(Kind kind, const char* exceptionText) noexcept;
     // Audio thread: the first skip of an editor pause.
     void editorSkip(bool instrument) noexcept;
+    // Audio thread: the plug-in's output held samples that were not finite, which the host
+    // replaced by silence. Only the first such block since the last clear is reported; the
+    // slot's statistics count every sample.
+    void nonFiniteOutput(bool instrument, int samples) noexcept;
 
     // Message thread. The failure written since the last take, if any: its result and the log
     // line that goes with it.
@@ -46,6 +50,8 @@ public:
     std::optional<Taken> takeFailure(const juce::String& effectId);
     // The log line of a pending editor skip, empty when none.
     juce::String takeEditorSkip(const juce::String& effectId);
+    // The log line of a pending first non-finite output, empty when none.
+    juce::String takeNonFiniteOutput(const juce::String& effectId);
 
     // Message thread, with the slot off the audio path: forget everything.
     void clear() noexcept;
@@ -60,6 +66,10 @@ private:
     std::array<char, messageCapacity> text {};
 
     std::atomic<int> editorSkipPending { 0 }; // 0 none, 1 insert, 2 instrument
+
+    std::atomic<bool> nonFiniteOutputSeen { false };
+    std::atomic<int> nonFiniteOutputPending { 0 }; // as editorSkipPending
+    int nonFiniteOutputSamples { 0 };              // published by the pending flag
 };
 
 } // namespace nolk::desktop

@@ -83,6 +83,7 @@ void ExternalPluginSlot::resetProcessMetrics() noexcept
     totalProcessMicros = 0;
     maximumProcessMicros = 0;
     maximumProcessBlockSize = 0;
+    nonFiniteSamples = 0;
 }
 
 } // namespace nolk::desktop

@@ -68,6 +68,8 @@ struct ExternalPluginSlot
     std::atomic<std::uint64_t> maximumProcessMicros { 0 };
     // Sample count of the call that set the maximum.
     std::atomic<std::int32_t> maximumProcessBlockSize { 0 };
+    // Samples of the output that were not finite, replaced by silence before the engine saw them.
+    std::atomic<std::uint64_t> nonFiniteSamples { 0 };
 
     // MIDI queued for the next instrument render: room for instrumentMidiCapacity events is
     // reserved at preparation, and events beyond it are dropped and counted rather than grow

@@ -6,6 +6,7 @@
 #include "desktop/shell/DesktopSessionMarker.h"
 #include "desktop/shell/DesktopSupportBundleWriter.h"
 #include "platform/ExclusiveFileLock.h"
+#include "sequencer/JsonTextWriter.h"
 
 namespace nolk::desktop
 {
@@ -252,8 +253,8 @@ private:
         const auto addJson = [this, &entries](const juce::String& name, const juce::var& value) {
             if (value.isVoid() || value.isUndefined())
                 return;
-            const auto text = juce::JSON::toString(value, true, 15);
-            entries.push_back({ name, juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()), environment.now() });
+            const auto text = sequencer::writeJsonText(value, sequencer::JsonLayout::oneLine);
+            entries.push_back({ name, juce::MemoryBlock(text.data(), text.size()), environment.now() });
         };
 
         addFile("logs/nolkstudio-current.log", locations.currentLog);

@@ -61,6 +61,9 @@ public:
         juce::String externalPluginProcessMaximumPluginName { "none" };
         juce::String externalPluginProcessMaximumEffectId { "none" };
         juce::var externalPlugins;
+        juce::int64 nonFiniteSamplesReplaced = 0;
+        juce::int64 nonFiniteEffectResets = 0;
+        juce::int64 externalPluginNonFiniteSamples = 0;
         juce::String lastProjectName { "unknown" };
         juce::String lastProjectFingerprint { "unknown" };
         juce::String lastProjectPath { "not-recorded" };

@@ -2,6 +2,7 @@
 
 #include "platform/CheckedInputFile.h"
 #include "sequencer/BoundedJsonParser.h"
+#include "sequencer/JsonTextWriter.h"
 
 namespace nolk::desktop
 {
@@ -46,6 +47,9 @@ juce::var performanceMetrics(const DesktopDiagnosticsService::SessionRuntimeStat
     metrics->setProperty("externalPluginProcessMaximumPluginName", state.externalPluginProcessMaximumPluginName);
     metrics->setProperty("externalPluginProcessMaximumEffectId", state.externalPluginProcessMaximumEffectId);
     metrics->setProperty("externalPlugins", state.externalPlugins);
+    metrics->setProperty("nonFiniteSamplesReplaced", state.nonFiniteSamplesReplaced);
+    metrics->setProperty("nonFiniteEffectResets", state.nonFiniteEffectResets);
+    metrics->setProperty("externalPluginNonFiniteSamples", state.externalPluginNonFiniteSamples);
     return metrics;
 }
 } // namespace
@@ -100,7 +104,7 @@ juce::String sessionMarkerText(const DesktopSessionMarkerContent& content,
     operations->setProperty("recordingActive", state.recordingActive);
     marker->setProperty("operations", operations);
 
-    return juce::JSON::toString(root, false, 15);
+    return juce::String::fromUTF8(sequencer::writeJsonText(root, sequencer::JsonLayout::multiLine).c_str());
 }
 
 bool writeSessionMarkerFile(const juce::File& marker, const juce::String& text)

@@ -36,7 +36,7 @@ void registerInsertPlacementEdits(McpToolCatalogue& catalogue)
 {
     catalogue.add("nolk_add_insert", "Add Insert",
                   "Add an internal insert effect to a pad/group/audio_track/send/master target. Returns the new "
-                  "effectId. Undoable as 'Add INSERT'.",
+                  "insert as addedEffect, whose effectId names it in the other insert tools. Undoable as 'Add INSERT'.",
                   objectSchema(json::object({ { "target", mixerTargetSchema() },
                                               { "effectType", assignableInsertEffectTypeSchema() },
                                               { "expectedGeneration", expectedGenerationSchema() } }),

@@ -1,6 +1,7 @@
 #include "mcp/tools/McpInsertChainEditHandlers.h"
 
 #include "domain/InsertEffectType.h"
+#include "domain/ProjectModel.h"
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpIdBounds.h"
 #include "mcp/McpInsertEffectDescription.h"
@@ -16,6 +17,7 @@
 #include "runtime/ProjectSession.h"
 
 #include <functional>
+#include <string>
 
 namespace nolk::mcp::handlers
 {
@@ -49,6 +51,17 @@ std::string requireEffectId(const juce::var& arguments)
     return requireString(arguments, "effectId").toStdString();
 }
 
+// The refusal of an edit that would make one more insert active names the project's limit when
+// the project already holds as many active inserts as it may: the session refuses it for that.
+std::string rejectionOf(const DesktopMcpService& service, const char* rejection, bool activatesAnInsert)
+{
+    constexpr int limit = runtime::ProjectSession::maximumActiveInsertEffects;
+    if (! activatesAnInsert || domain::activeInsertEffectCount(service.projectSession().getProject()) < limit)
+        return rejection;
+    return std::string(rejection) + ": the project already holds " + std::to_string(limit)
+           + " active inserts, the most it may have; bypass or remove one first";
+}
+
 // The insert now at `position`, or the read-back failure.
 juce::var insertAt(const DesktopMcpService& service, const runtime::MixerInsertTarget& target, int position,
                    const char* failure)
@@ -67,10 +80,12 @@ juce::var replaceAtSamePosition(DesktopMcpService& service, const runtime::Mixer
 {
     const auto& chain = requireInsertChain(service, target);
     const auto position = requireInsertPosition(chain, effectId);
-    const auto stepName = "Change " + insertLabel(chain.effects[static_cast<std::size_t>(position)]) + " insert to "
-                          + newLabel + " on " + targetLabel(target);
+    const auto& replaced = chain.effects[static_cast<std::size_t>(position)];
+    const auto stepName = "Change " + insertLabel(replaced) + " insert to " + newLabel + " on " + targetLabel(target);
+    // The replacement is active: one more than before when the replaced entry was bypassed.
     return runRefusableProjectEdit(
-        service, stepName, rejection, [&] { return replace(service.projectSession()); },
+        service, stepName, rejectionOf(service, rejection, ! replaced.isActive()),
+        [&] { return replace(service.projectSession()); },
         [&] {
             const auto replacement = insertAt(service, target, position, readBackFailure);
             return insertChainResultWith(service, target,
@@ -91,7 +106,8 @@ ToolHandler addInsert(DesktopMcpService& service)
         const auto countBefore = chain != nullptr ? static_cast<int>(chain->effects.size()) : 0;
 
         return runRefusableProjectEdit(
-            service, "Add " + typeLabel(type) + " insert to " + targetLabel(target), "Insert add was rejected",
+            service, "Add " + typeLabel(type) + " insert to " + targetLabel(target),
+            rejectionOf(service, "Insert add was rejected", true),
             [&] { return service.projectSession().addInsertEffect(target, type); },
             [&] {
                 const auto& after = requireInsertChain(service, target);
@@ -152,11 +168,11 @@ ToolHandler duplicateInsert(DesktopMcpService& service)
         if (position < 0)
             throw ToolError("Unknown effectId for sourceTarget");
 
-        const auto stepName = "Duplicate " + insertLabel(sourceChain->effects[static_cast<std::size_t>(position)])
-                              + " insert from " + targetLabel(source) + " to " + targetLabel(destination)
-                              + " at position " + juce::String(slot + 1);
+        const auto& duplicated = sourceChain->effects[static_cast<std::size_t>(position)];
+        const auto stepName = "Duplicate " + insertLabel(duplicated) + " insert from " + targetLabel(source) + " to "
+                              + targetLabel(destination) + " at position " + juce::String(slot + 1);
         return runRefusableProjectEdit(
-            service, stepName, "Insert duplicate was rejected",
+            service, stepName, rejectionOf(service, "Insert duplicate was rejected", duplicated.isActive()),
             [&] { return service.projectSession().duplicateInsertEffect(source, effectId, destination, slot); },
             [&] {
                 auto result = insertChainResultWith(service, destination,
@@ -195,7 +211,7 @@ ToolHandler setInsertBypass(DesktopMcpService& service)
         const auto stepName =
             juce::String(bypassed ? "Bypass " : "Enable ") + insertLabel(entry) + " insert on " + targetLabel(target);
         return runRefusableProjectEdit(
-            service, stepName, "Insert bypass change was rejected",
+            service, stepName, rejectionOf(service, "Insert bypass change was rejected", ! bypassed),
             [&] { return service.projectSession().setInsertEffectBypassed(target, effectId, bypassed); },
             [&] { return answer(true); });
     };

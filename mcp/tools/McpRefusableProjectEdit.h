@@ -9,12 +9,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 namespace nolk::mcp
 {
 
 template <typename Operation, typename Answer>
 juce::var runRefusableProjectEdit(desktop::DesktopMcpService& service, const juce::String& stepName,
-                                  const char* rejection, Operation&& operation, Answer&& answer)
+                                  const std::string& rejection, Operation&& operation, Answer&& answer)
 {
     auto gesture = service.beginProjectEdit(stepName);
     bool accepted = false;

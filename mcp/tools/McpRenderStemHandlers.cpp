@@ -48,12 +48,12 @@ juce::String optionalJobId(const juce::var& arguments)
 
 ToolHandler renderSongMaster(DesktopMcpService& service)
 {
-    return [&service](const juce::var& arguments) { return service.renderSongMasterFromArgs(arguments); };
+    return StagedToolHandler { [&service](const juce::var& arguments) { return service.prepareSongMasterRender(arguments); } };
 }
 
 ToolHandler renderSongStems(DesktopMcpService& service)
 {
-    return [&service](const juce::var& arguments) { return service.renderSongStemsFromArgs(arguments); };
+    return StagedToolHandler { [&service](const juce::var& arguments) { return service.prepareSongStemsRender(arguments); } };
 }
 
 juce::var SeparateTimelineStemHandler::operator()(const juce::var& arguments) const

@@ -16,9 +16,10 @@ class DesktopMcpService;
 namespace nolk::mcp::handlers
 {
 
-// Every argument goes to DesktopMcpService::renderSongMasterFromArgs, every message comes back.
+// Every argument goes to DesktopMcpService::prepareSongMasterRender, every message comes back;
+// staged, so that the render and its conversion run on the worker that waits for the call.
 ToolHandler renderSongMaster(desktop::DesktopMcpService& service);
-// The same with DesktopMcpService::renderSongStemsFromArgs.
+// The same with DesktopMcpService::prepareSongStemsRender.
 ToolHandler renderSongStems(desktop::DesktopMcpService& service);
 
 // One type bound under "nolk_separate_timeline_stem" and its alias

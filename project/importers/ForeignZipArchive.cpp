@@ -6,7 +6,9 @@
 #include "project/library/CheckedZipArchive.h"
 #include "sequencer/BoundedJsonParser.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
 #include <stdexcept>
 
 namespace nolk::project
@@ -28,11 +30,42 @@ std::string damaged(const juce::String& entryPath, const std::string& sourceLabe
     return sourceLabel + " is damaged: " + entryText(entryPath) + " does not match the archive's record of it.";
 }
 
-bool isCleanUtf8(const std::string& text)
+bool isUtf8(const std::string& text)
 {
-    return text.find('\0') == std::string::npos
-           && text.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())
+    return text.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())
            && juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()));
+}
+
+// "line 3, column 14" of the byte at `offset`, counting from 1.
+std::string linePosition(const std::string& text, std::size_t offset)
+{
+    const auto before = std::string_view(text).substr(0, offset);
+    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+    const auto lineStart = before.rfind('\n');
+    const auto column = offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What keeps a document from being read, or empty when it reads.
+std::string whyNotReadable(const std::string& text, const sequencer::BoundedJsonDocument& document,
+                           const sequencer::JsonParseLimits& limits)
+{
+    if (text.find_first_not_of(" \t\n\v\f\r") == std::string::npos)
+        return "it holds no value";
+
+    switch (document.refusal)
+    {
+        case sequencer::JsonTextRefusal::none:
+            return document.value.isVoid() ? "it holds only null" : std::string();
+        case sequencer::JsonTextRefusal::nestedTooDeeply:
+            return "it nests deeper than " + std::to_string(limits.maximumNesting) + " levels";
+        case sequencer::JsonTextRefusal::malformed:
+            return "it is not valid JSON at " + linePosition(text, document.malformedAt);
+        case sequencer::JsonTextRefusal::tooLarge:
+        case sequencer::JsonTextRefusal::numberOutOfRange:
+            break;
+    }
+    return "it is not valid JSON";
 }
 } // namespace
 
@@ -105,16 +138,27 @@ std::string readZipEntry(ForeignZipArchive& zip, const juce::String& entryPath, 
 juce::var readJsonEntry(ForeignZipArchive& zip, const juce::String& entryPath, const std::string& sourceLabel)
 {
     const auto text = zip.read(entryPath, sourceLabel, zip.limits().maximumJsonDocumentBytes);
+    const auto refuse = [&](const std::string& why) {
+        throw std::runtime_error("Could not parse " + entryText(entryPath) + " from the " + sourceLabel + ": " + why + ".");
+    };
+
+    if (const auto zero = text.find('\0'); zero != std::string::npos)
+        refuse("it holds a zero byte at " + linePosition(text, zero));
+
+    if (! isUtf8(text))
+        refuse("it is not UTF-8 text");
+
+    // Another application's numbers may lie beyond what a double holds, also in keys nobody
+    // reads: they are read as the nearest double, and the readers' bounds judge them.
     sequencer::JsonParseLimits parseLimits;
     parseLimits.maximumBytes = text.size();
-    juce::var value;
+    parseLimits.outOfRangeNumbers = sequencer::JsonOutOfRangeNumbers::readAsNearestDouble;
+    auto document = sequencer::parseBoundedJsonKeepingShape(text, parseLimits, sequencer::JsonRoot::anyValue);
 
-    if (! isCleanUtf8(text)
-        || sequencer::parseBoundedJson(text, value, parseLimits, sequencer::JsonRoot::anyValue)
-               != sequencer::JsonTextRefusal::none)
-        throw std::runtime_error("Could not parse " + entryText(entryPath) + " from the " + sourceLabel + ".");
+    if (const auto why = whyNotReadable(text, document, parseLimits); ! why.empty())
+        refuse(why);
 
-    return value;
+    return std::move(document.value);
 }
 
 } // namespace nolk::project

@@ -61,9 +61,11 @@ private:
 std::string readZipEntry(ForeignZipArchive& zip, const juce::String& entryPath, const std::string& sourceLabel);
 
 // The entry's JSON value: read within the JSON document cap, and parsed only when it is UTF-8
-// without a zero byte and nested within the parser's limit. Throws what readZipEntry throws,
-// and "Could not parse " + entryPath + " from the " + sourceLabel + "." when it is no JSON or
-// the literal null. A value of any other kind is returned for the caller to judge.
+// without a zero byte and nested within the parser's limit; a number beyond a double's range
+// reads as +-infinity, an integer beyond the 64-bit range as a double. Throws what
+// readZipEntry throws, and "Could not parse " + entryPath + " from the " + sourceLabel + ": "
+// + why + "." when it is no JSON or the literal null ("it is not valid JSON at line 3, column
+// 14"). A value of any other kind is returned for the caller to judge.
 juce::var readJsonEntry(ForeignZipArchive& zip, const juce::String& entryPath, const std::string& sourceLabel);
 
 } // namespace nolk::project

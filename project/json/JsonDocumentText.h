@@ -13,15 +13,11 @@ namespace nolk::project
 using sequencer::JsonParseLimits;
 using sequencer::parseJsonObjectText;
 
-// The framework's single-line form ("{"a": 1, "b": [2.5]}"), with no line break.
+// The framework's single-line form ("{"a": 1, "b": [2.5]}"), with no line break. Both forms
+// read back to the same values (see sequencer/JsonTextWriter.h).
 std::string writeSingleLineJson(const juce::var& value);
 
 // The framework's multi-line form (line breaks and two-space indentation).
 std::string writeMultiLineJson(const juce::var& value);
-
-// Both writers keep at most 15 decimal places in every floating-point number: a number the
-// framework wrote with more is rounded to 15 (fixed form) or given a 15-decimal mantissa
-// (exponent form). Integers, strings and everything else pass unchanged.
-std::string limitJsonDecimalPlaces(const std::string& jsonText);
 
 } // namespace nolk::project

@@ -135,8 +135,12 @@ bool copyRegularFile(const juce::File& source, const juce::File& destination, Co
     if (copyBytes(input, output.get(), maximumCopiedFileBytes) && ::fsync(output.get()) == 0 && output.close())
         return true;
 
+    // The caller learns from errno why the copy failed (a full disk is said as such), so the
+    // clean-up keeps it.
+    const int failure = errno;
     output.close();
     ::unlink(destinationPath.toRawUTF8());
+    errno = failure;
     return false;
 }
 

@@ -18,7 +18,8 @@ enum class CopySource
 };
 
 // Copies one regular file's bytes and flushes them to the disk. After a failure nothing is
-// left at the destination.
+// left at the destination, and errno holds the error of the step that failed (ENOSPC for a
+// full disk), as it does after a failed writeWholeFile.
 bool copyRegularFile(const juce::File& source, const juce::File& destination, CopyDestination destinationMode,
                      CopySource sourceMode);
 

@@ -8,6 +8,7 @@
 #include "project/library/PortableArchivePaths.h"
 #include "sequencer/BoundedJsonParser.h"
 
+#include <algorithm>
 #include <set>
 
 namespace nolk::project
@@ -70,11 +71,16 @@ ArchiveExtractionResult referencedFiles(CheckedZipArchive& zip, const juce::File
     return {};
 }
 
-// Every entry to write, by index; the others are left out.
-std::vector<int> entriesToWrite(const CheckedZipArchive& zip, const juce::File& package, const std::set<juce::String>& referenced,
-                                std::vector<juce::String>& leftOut)
+// Every entry to write, by index, within `budget` bytes: the two documents and the assets the
+// project names first, then the package's other files (unused assets, previews, renders) in the
+// archive's order while they fit; the others are left out. False when the documents and the
+// named assets alone exceed the budget.
+bool chooseEntriesToWrite(const CheckedZipArchive& zip, const juce::File& package, const std::set<juce::String>& referenced,
+                          std::int64_t budget, std::vector<int>& written, std::int64_t& writtenBytes,
+                          std::vector<juce::String>& leftOut)
 {
-    std::vector<int> written;
+    std::vector<int> others;
+    writtenBytes = 0;
 
     for (int i = 0; i < zip.entryCount(); ++i)
     {
@@ -84,12 +90,35 @@ std::vector<int> entriesToWrite(const CheckedZipArchive& zip, const juce::File& 
             continue;
 
         if (name == "manifest.json" || name == "project.json" || referenced.count(package.getChildFile(name).getFullPathName()) > 0)
+        {
             written.push_back(i);
+            writtenBytes += zip.declaredSize(i);
+        }
         else
-            leftOut.push_back(name);
+        {
+            others.push_back(i);
+        }
     }
 
-    return written;
+    if (writtenBytes > budget)
+        return false;
+
+    for (const auto i : others)
+    {
+        if (zip.declaredSize(i) <= budget - writtenBytes)
+        {
+            written.push_back(i);
+            writtenBytes += zip.declaredSize(i);
+        }
+        else
+        {
+            leftOut.push_back(zip.entryName(i));
+        }
+    }
+
+    // Written in the archive's order, so that the file is read front to back.
+    std::sort(written.begin(), written.end());
+    return true;
 }
 
 bool fitsFreeSpace(std::int64_t bytes, const PackageFileSystem& files, const juce::File& package,
@@ -180,7 +209,9 @@ ArchiveExtractionResult extractPortableArchive(const juce::File& archive, const 
     // content, would write many times the archive's size; duplicate names would let one entry
     // silently replace another.
     if (const auto fault = findArchiveLayoutFault(archive, zip->directory()))
-        return failedAt(ArchiveExtraction::damaged, fault->entry);
+        return failedAt(fault->kind == ArchiveLayoutFault::Kind::overCompressed ? ArchiveExtraction::overCompressed
+                                                                                : ArchiveExtraction::damaged,
+                        fault->entry);
 
     std::set<juce::String> referenced;
 
@@ -188,13 +219,11 @@ ArchiveExtractionResult extractPortableArchive(const juce::File& archive, const 
         return refused;
 
     ArchiveExtractionResult result;
-    const auto entries = entriesToWrite(*zip, package, referenced, result.leftOut);
+    std::vector<int> entries;
     std::int64_t writtenBytes = 0;
 
-    for (const auto i : entries)
-        writtenBytes += zip->declaredSize(i);
-
-    if (writtenBytes > largestUnpackedBytes(archive.getSize(), limits))
+    if (! chooseEntriesToWrite(*zip, package, referenced, largestUnpackedBytes(archive.getSize(), limits), entries,
+                               writtenBytes, result.leftOut))
         return failedAt(ArchiveExtraction::unpacksTooLarge);
 
     if (! fitsFreeSpace(writtenBytes, files, package, alsoNeedsRoomIn))

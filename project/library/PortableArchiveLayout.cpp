@@ -78,13 +78,20 @@ std::optional<ArchiveLayoutFault> findArchiveLayoutFault(const juce::File& archi
 
     std::vector<Range> ranges { { directory.offset, input.getTotalLength(), nullptr } };
     std::set<juce::String> names;
+    // Named only once the layout is known to be honest: forged entries sharing one stream
+    // decompress beyond the ratio too, and are damaged first.
+    juce::String overCompressed;
 
     for (const auto& record : directory.records)
     {
         const auto range = zipEntryRange(input, record);
+        const auto name = record.name.replaceCharacter('\\', '/');
 
-        if (! range || isAmplified(record) || ! names.insert(record.name.replaceCharacter('\\', '/')).second)
-            return ArchiveLayoutFault { record.name.replaceCharacter('\\', '/') };
+        if (! range || ! names.insert(name).second)
+            return ArchiveLayoutFault { name, ArchiveLayoutFault::Kind::damaged };
+
+        if (isAmplified(record) && overCompressed.isEmpty())
+            overCompressed = name;
 
         ranges.push_back({ range->first, range->second, &record });
     }
@@ -104,6 +111,9 @@ std::optional<ArchiveLayoutFault> findArchiveLayoutFault(const juce::File& archi
     for (const auto& range : ranges)
         if (range.end > input.getTotalLength())
             return faultOf(range, range);
+
+    if (overCompressed.isNotEmpty())
+        return ArchiveLayoutFault { overCompressed, ArchiveLayoutFault::Kind::overCompressed };
 
     return std::nullopt;
 }

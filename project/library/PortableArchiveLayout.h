@@ -31,11 +31,19 @@ ArchiveTail inspectArchiveTail(const juce::File& archive, std::int64_t maximumDi
 inline constexpr std::int64_t largestCompressionRatio = 1000;
 inline constexpr std::int64_t ratioCheckedEntryBytes = std::int64_t { 1 } << 20;
 
-// Where an archive's bytes are not laid out as an honest writer lays them out.
+// Where an archive's bytes are not laid out as an honest writer lays them out, or an entry
+// decompresses further than the import accepts.
 struct ArchiveLayoutFault
 {
+    enum class Kind
+    {
+        damaged,      // overlapping or misplaced data, or a name given twice
+        overCompressed // an intact entry above `largestCompressionRatio`, which another tool may write
+    };
+
     // The entry at fault; empty when the fault lies in the directory itself.
     juce::String entry;
+    Kind kind { Kind::damaged };
 };
 
 // Judged from the archive's directory and the local header of every entry, before anything

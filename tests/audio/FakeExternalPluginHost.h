@@ -73,6 +73,9 @@ public:
         processCount.fetch_add(1);
         lastProcessThread.store(std::this_thread::get_id());
         lastProcessBank.store(bank);
+        lastProcessFlushedDenormals.store(juce::FloatVectorOperations::areDenormalsDisabled());
+        if (parent != nullptr)
+            parent->lastProcessFlushedDenormals.store(lastProcessFlushedDenormals.load());
         widestProcessedChannels.store(std::max(widestProcessedChannels.load(), buffer.getNumChannels()));
         if (expectedProcessThread.load() != std::thread::id() && expectedProcessThread.load() != std::this_thread::get_id())
             processCallsOnOtherThreads.fetch_add(1);
@@ -160,6 +163,9 @@ public:
     std::atomic<int> processCount { 0 };
     std::atomic<std::thread::id> lastProcessThread {};
     std::atomic<int> lastProcessBank { -2 };
+    // Whether denormals were flushed to zero (and read as zero) during the last process call,
+    // of this host or of an offline host made from it.
+    std::atomic<bool> lastProcessFlushedDenormals { false };
     std::atomic<int> widestProcessedChannels { 0 };
     std::atomic<std::thread::id> latencyQueryThread {};
     std::atomic<int> metricsResets { 0 };

@@ -3,6 +3,7 @@
 #include "audio/effects/live/LiveFxProcessor.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace nolk::audio::live
@@ -47,6 +48,12 @@ public:
     static float isolatorHighPassCutoff(const LiveFxProcessor& rack, int slot)
     {
         return rack.isolatorHighPass.at(static_cast<std::size_t>(slot)).getCutoffFrequency();
+    }
+
+    // Leaves a NaN in the phaser's feedback of the slot, as an effect gone wrong would.
+    static void poisonPhaserFeedback(LiveFxProcessor& rack, int slot)
+    {
+        rack.builtIn.at(static_cast<std::size_t>(slot)).phaserFeedback.fill(std::numeric_limits<float>::quiet_NaN());
     }
 
     // One slot's effect on its own, without the slot gain, the dry/wet mix or the output stage.

@@ -15,7 +15,7 @@ namespace
 
 constexpr int latencyPosition = 6;
 constexpr int secondLatencyPosition = 7;
-constexpr int trackId = 7;
+constexpr int compensatedTrackId = 7;
 
 enum class Strip
 {
@@ -69,7 +69,7 @@ protected:
     DelayCompensation()
     {
         routing->audioTrackRouteCount = 1;
-        routing->audioTrackRoutes[0].trackId = trackId;
+        routing->audioTrackRoutes[0].trackId = compensatedTrackId;
     }
 
     void addLatency(Strip strip, int position, int samples)

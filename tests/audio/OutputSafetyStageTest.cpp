@@ -55,7 +55,8 @@ TEST(OutputSafetyStage, PassingThroughLeavesFiniteSamplesAsTheyAre)
     buffer.copyFrom(0, 0, left, 4);
     buffer.copyFrom(1, 0, right, 4);
 
-    const auto peak = OutputSafetyStage::passThrough(buffer, 4);
+    OutputSafetyStage stage;
+    const auto peak = stage.passThrough(buffer, 4);
 
     EXPECT_EQ(buffer.getSample(0, 1), -1.75f);
     EXPECT_EQ(buffer.getSample(0, 2), 0.0f);
@@ -63,6 +64,8 @@ TEST(OutputSafetyStage, PassingThroughLeavesFiniteSamplesAsTheyAre)
     EXPECT_EQ(buffer.getSample(1, 3), 3.0f);
     EXPECT_EQ(peak.left, 1.75f);
     EXPECT_EQ(peak.right, 3.0f);
+    EXPECT_EQ(stage.takeNonFiniteSamples(), 2);
+    EXPECT_EQ(stage.takeNonFiniteSamples(), 0);
 }
 
 // Sines of any level and a range of frequencies never leave above 0.98, and the returned

@@ -90,9 +90,9 @@ TEST_F(EngineHealth, TheSnapshotPrintsAsJsonUnderItsFieldNames)
            "renderAheadFifoFillPercent", "renderAheadProcessBlockSize", "externalPluginProcessCalls",
            "externalPluginProcessAverageMs", "externalPluginProcessMaximumMs", "externalPluginProcessMaximumBlockSize",
            "externalPluginProcessMaximumEffectId", "externalPluginProcessMaximumPluginName", "externalPlugins",
-           "maxEventsSeen" })
+           "maxEventsSeen", "nonFiniteSamplesReplaced", "nonFiniteEffectResets", "externalPluginNonFiniteSamples" })
         EXPECT_TRUE(parsed.hasProperty(key)) << key;
-    EXPECT_EQ(parsed.getDynamicObject()->getProperties().size(), 27);
+    EXPECT_EQ(parsed.getDynamicObject()->getProperties().size(), 30);
     EXPECT_EQ(static_cast<juce::int64>(parsed["callbackBlocks"]), 100);
     EXPECT_EQ(static_cast<int>(parsed["renderAheadFifoCapacitySamples"]), 32768);
     EXPECT_DOUBLE_EQ(static_cast<double>(parsed["callbackDeadlineMs"]), 10.667);

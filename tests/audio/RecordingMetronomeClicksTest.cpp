@@ -9,10 +9,10 @@ namespace nolk::audio
 namespace
 {
 
-constexpr double rate = 48000.0;
-constexpr double ticksPerSampleAt120 = 120.0 * 96.0 / (rate * 60.0);
+constexpr double clickRate = 48000.0;
+constexpr double clickTicksPerSampleAt120 = 120.0 * 96.0 / (clickRate * 60.0);
 
-sequencer::TransportBlockInfo playingBlock(double startTick, int numSamples, double ticksPerSample = ticksPerSampleAt120)
+sequencer::TransportBlockInfo playingBlock(double startTick, int numSamples, double ticksPerSample = clickTicksPerSampleAt120)
 {
     sequencer::TransportBlockInfo block;
     block.playing = true;
@@ -74,7 +74,7 @@ TEST(RecordingMetronomeClicks, QueuesEveryTwentyFourTicksAtTheirSampleOffsets)
     settings.division = 16;
     MetronomeClickVoices voices;
     // Ticks 20..40.48 at 0.004 ticks a sample: the click at 24 lands 1000 samples in.
-    RecordingMetronomeClicks::queue(playingBlock(20.0, 5120), settings, 384, rate, voices);
+    RecordingMetronomeClicks::queue(playingBlock(20.0, 5120), settings, 384, clickRate, voices);
     EXPECT_TRUE(voices.voice(0).active);
     EXPECT_EQ(voices.voice(0).startDelay, 1000);
     EXPECT_EQ(voices.voice(0).lengthSamples, 1248); // a sixteenth click
@@ -82,7 +82,7 @@ TEST(RecordingMetronomeClicks, QueuesEveryTwentyFourTicksAtTheirSampleOffsets)
 
     // A block that starts on a click clicks at its first sample.
     MetronomeClickVoices onTheBeat;
-    RecordingMetronomeClicks::queue(playingBlock(96.0, 512), settings, 384, rate, onTheBeat);
+    RecordingMetronomeClicks::queue(playingBlock(96.0, 512), settings, 384, clickRate, onTheBeat);
     EXPECT_EQ(onTheBeat.voice(0).startDelay, 0);
     EXPECT_EQ(onTheBeat.voice(0).lengthSamples, 1680);
 }
@@ -93,12 +93,12 @@ TEST(RecordingMetronomeClicks, QuietWhenNotPlayingOrAtLevelZero)
     MetronomeClickVoices voices;
     auto stopped = playingBlock(0.0, 512);
     stopped.playing = false;
-    RecordingMetronomeClicks::queue(stopped, settings, 384, rate, voices);
-    RecordingMetronomeClicks::queue(playingBlock(0.0, 512, 0.0), settings, 384, rate, voices);
+    RecordingMetronomeClicks::queue(stopped, settings, 384, clickRate, voices);
+    RecordingMetronomeClicks::queue(playingBlock(0.0, 512, 0.0), settings, 384, clickRate, voices);
     EXPECT_FALSE(voices.anyActive());
 
     settings.barAccent = 0.0f;
-    RecordingMetronomeClicks::queue(playingBlock(0.0, 512), settings, 384, rate, voices);
+    RecordingMetronomeClicks::queue(playingBlock(0.0, 512), settings, 384, clickRate, voices);
     EXPECT_FALSE(voices.anyActive());
 }
 

@@ -111,6 +111,9 @@ TEST_F(DesktopDiagnosticsServiceTest, HeartbeatStateUpdatesAndShutdownRewriteThe
     state.midiInputSummaries = { "Keys", "Pads" };
     state.callbackDeadlineMisses = 7;
     state.renderAheadUnderruns = 3;
+    state.nonFiniteSamplesReplaced = 5;
+    state.nonFiniteEffectResets = 1;
+    state.externalPluginNonFiniteSamples = 2;
     state.lastProjectName = "Beat";
     state.recordingActive = true;
     service->updateSessionRuntimeState(state);
@@ -119,6 +122,9 @@ TEST_F(DesktopDiagnosticsServiceTest, HeartbeatStateUpdatesAndShutdownRewriteThe
     EXPECT_EQ(static_cast<int>(json["audio"]["performanceMetrics"]["xruns"]), 7);
     EXPECT_EQ(static_cast<int>(json["audio"]["performanceMetrics"]["callbackDeadlineMisses"]), 7);
     EXPECT_EQ(static_cast<int>(json["audio"]["performanceMetrics"]["dropouts"]), 3);
+    EXPECT_EQ(static_cast<int>(json["audio"]["performanceMetrics"]["nonFiniteSamplesReplaced"]), 5);
+    EXPECT_EQ(static_cast<int>(json["audio"]["performanceMetrics"]["nonFiniteEffectResets"]), 1);
+    EXPECT_EQ(static_cast<int>(json["audio"]["performanceMetrics"]["externalPluginNonFiniteSamples"]), 2);
     EXPECT_EQ(json["midi"]["inputs"].size(), 2);
     EXPECT_EQ(json["midi"]["inputs"][1].toString(), "Pads");
     EXPECT_EQ(json["lastProject"]["name"].toString(), "Beat");

@@ -105,7 +105,7 @@ TEST(DesktopDiagnosticsStateTest, EveryHostedInsertIsListedInOrderWithItsMetrics
     inputs.health.externalPluginProcessMaximumPluginName = " Slow Verb ";
     inputs.health.externalPluginProcessMaximumEffectId = "insert-2";
     inputs.health.externalPlugins = { { 10, 0.25, 1.5, 512, "insert-1", "Quick EQ" },
-                                      { 5000000000ULL, 0.75, 3.0, 1024, "insert-2", "Slow Verb" } };
+                                      { 5000000000ULL, 0.75, 3.0, 1024, "insert-2", "Slow Verb", 9 } };
     const auto state = buildDiagnosticsSessionState(inputs);
     EXPECT_EQ(state.externalPluginProcessMaximumPluginName, "Slow Verb");
     EXPECT_EQ(state.externalPluginProcessMaximumEffectId, "insert-2");
@@ -117,6 +117,7 @@ TEST(DesktopDiagnosticsStateTest, EveryHostedInsertIsListedInOrderWithItsMetrics
     EXPECT_EQ(static_cast<int>(second["maximumProcessBlockSize"]), 1024);
     EXPECT_EQ(second["effectId"].toString(), "insert-2");
     EXPECT_EQ(second["pluginName"].toString(), "Slow Verb");
+    EXPECT_EQ(static_cast<juce::int64>(second["nonFiniteSamples"]), 9);
     EXPECT_EQ(state.externalPlugins[0]["pluginName"].toString(), "Quick EQ");
     auto* object = second.getDynamicObject();
     ASSERT_NE(object, nullptr);
@@ -124,7 +125,8 @@ TEST(DesktopDiagnosticsStateTest, EveryHostedInsertIsListedInOrderWithItsMetrics
     for (const auto& property : object->getProperties())
         keys.add(property.name.toString());
     EXPECT_EQ(keys.joinIntoString(","),
-              "processCalls,averageProcessMs,maximumProcessMs,maximumProcessBlockSize,effectId,pluginName");
+              "processCalls,averageProcessMs,maximumProcessMs,maximumProcessBlockSize,effectId,pluginName,"
+              "nonFiniteSamples");
 }
 
 TEST(DesktopDiagnosticsStateTest, ThePerformanceBlockIsCopiedAndTheSummaryCountsXrunsAndDropouts)
@@ -152,6 +154,24 @@ TEST(DesktopDiagnosticsStateTest, ThePerformanceBlockIsCopiedAndTheSummaryCounts
     EXPECT_EQ(state.actualCallbackBlockSize, 128);
     EXPECT_EQ(state.renderAheadUnderruns, 3);
     EXPECT_EQ(state.renderAheadFifoCapacitySamples, 32768);
+}
+
+// Samples that were not finite leave the meters at what remained: once any came, the summary
+// says how many were replaced (in the engine and at the plug-ins) and how many effects reset.
+TEST(DesktopDiagnosticsStateTest, NonFiniteSamplesAreCountedInTheStateAndTheSummaryOnceAnyCame)
+{
+    DiagnosticsSessionInputs inputs;
+    const auto quiet = buildDiagnosticsSessionState(inputs);
+    EXPECT_EQ(quiet.performanceSummary.indexOf("nonFinite"), -1);
+
+    inputs.health.nonFiniteSamplesReplaced = 3;
+    inputs.health.externalPluginNonFiniteSamples = 4;
+    inputs.health.nonFiniteEffectResets = 2;
+    const auto state = buildDiagnosticsSessionState(inputs);
+    EXPECT_TRUE(state.performanceSummary.endsWith(" pluginAvgMaxMs=0.00/0.00 nonFinite=7/2")) << state.performanceSummary;
+    EXPECT_EQ(state.nonFiniteSamplesReplaced, 3);
+    EXPECT_EQ(state.externalPluginNonFiniteSamples, 4);
+    EXPECT_EQ(state.nonFiniteEffectResets, 2);
 }
 
 TEST(DesktopDiagnosticsStateTest, WorkspaceModeAndOperationFlags)

@@ -198,7 +198,8 @@ TEST(DesktopSupportBundleHashTest, PerformanceCountsXrunsAsDeadlineMissesAndDrop
     EXPECT_EQ(static_cast<juce::int64>(performance["dropouts"]), 3);
     EXPECT_EQ(static_cast<juce::int64>(performance["renderAheadUnderruns"]), 3);
     EXPECT_EQ(static_cast<double>(performance["renderAheadFifoFillPercent"]), 62.5);
-    EXPECT_EQ(keysOf(performance).size(), 25);
+    EXPECT_EQ(keysOf(performance).size(), 28);
+    EXPECT_EQ(keysOf(performance)[25], "nonFiniteSamplesReplaced");
     EXPECT_EQ(keysOf(performance)[3], "xruns");
     EXPECT_EQ(keysOf(performance)[10], "dropouts");
     EXPECT_EQ(json(status["midiInputs"]), json(juce::Array<juce::var> { "Keys [id-1]", "Pads [id-2]" }));

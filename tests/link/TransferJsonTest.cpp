@@ -21,11 +21,12 @@ TEST(TransferJson, PayloadIsIndentedTextThatParsesBack)
     const auto payload = jsonPayload(value);
     const std::string text(payload.begin(), payload.end());
     EXPECT_NE(text.find('\n'), std::string::npos);
-    EXPECT_NE(text.find("0.123456789012346"), std::string::npos);
+    EXPECT_NE(text.find("0.12345678901234568"), std::string::npos) << "the shortest text of the double";
     EXPECT_EQ(text.back(), '}');
 
     const auto back = parseJsonPayload(payload);
     EXPECT_EQ(back["name"].toString(), juce::String::fromUTF8("Caf\xc3\xa9"));
+    EXPECT_EQ(static_cast<double>(back["ratio"]), 0.1234567890123456789);
 }
 
 TEST(TransferJson, OnlyAJsonObjectWithinTheLimitsParses)

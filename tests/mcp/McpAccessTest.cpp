@@ -194,15 +194,30 @@ TEST_F(McpAccessTest, RequestsMustNameTheServerInTheirHostHeader)
     };
     const auto atPort = [port](const std::string& name) { return name + ":" + std::to_string(port); };
 
-    for (const auto& refused : { hostHeader(atPort("evil.example.com")), hostHeader("127.0.0.1"),
-                                 hostHeader("localhost:" + std::to_string(port + 1)), hostHeader(atPort("127.0.0.2")),
-                                 std::string(), hostHeader(atPort("localhost")) + hostHeader("evil.example.com") })
+    const auto listening = ", but this server listens on port " + std::to_string(port);
+    const struct
     {
-        SCOPED_TRACE(refused);
-        const auto reply = send(refused, refusedEdit());
+        std::string headers;
+        std::string message;
+    } refusals[] = {
+        { hostHeader(atPort("evil.example.com")), "Forbidden host" },
+        { hostHeader(atPort("127.0.0.2")), "Forbidden host" },
+        { std::string(), "Forbidden host" },
+        { hostHeader(atPort("localhost")) + hostHeader("evil.example.com"), "Forbidden host" },
+        // A local name with another port is told which one listens.
+        { hostHeader("localhost:" + std::to_string(port + 1)),
+          "Forbidden host: the Host header names port " + std::to_string(port + 1) + listening },
+        { hostHeader("127.0.0.1"), "Forbidden host: the Host header names no port" + listening },
+        { hostHeader("[::1]:x"), "Forbidden host: the Host header names no valid port" + listening },
+    };
+
+    for (const auto& refused : refusals)
+    {
+        SCOPED_TRACE(refused.headers);
+        const auto reply = send(refused.headers, refusedEdit());
         EXPECT_EQ(reply.status, 403);
-        EXPECT_EQ(reply.body,
-                  "{\"jsonrpc\": \"2.0\", \"id\": null, \"error\": {\"code\": -32000, \"message\": \"Forbidden host\"}}");
+        EXPECT_EQ(reply.body, "{\"jsonrpc\": \"2.0\", \"id\": null, \"error\": {\"code\": -32000, \"message\": \""
+                                  + refused.message + "\"}}");
     }
 
     expectProjectUntouched(before);
@@ -267,7 +282,7 @@ TEST(McpAccessRulesTest, OriginsAndHostsAreMatchedWhole)
     EXPECT_TRUE(isAllowedHost("LOCALHOST:55124", 55124));
     EXPECT_TRUE(isAllowedHost("[::1]:55124", 55124));
     for (const char* hostName : { "127.0.0.1", "127.0.0.1:55125", "evil.example.com:55124", "127.0.0.1:55124 ",
-                                  ":55124", "localhost:055124", "localhost.:55124" })
+                                  ":55124", "localhost:055124", "localhost.:55124", "[::1]", "[::1]:", "evil:[::1]:55124" })
         EXPECT_FALSE(isAllowedHost(hostName, 55124)) << hostName;
 }
 

@@ -366,17 +366,40 @@ TEST_F(McpInsertHandlersTest, TheThirtyThirdActiveInsertIsRefusedWhileBypassingS
     EXPECT_EQ(undoNames().back(), "Bypass DELAY insert on GROUP A PAD 1");
     ASSERT_TRUE(sessionAdd(groupTarget(2)));
 
+    // Every edit that would make one more insert active says that the limit is the reason.
+    const std::string limit = ": the project already holds 32 active inserts, the most it may have; bypass or "
+                              "remove one first";
+    const auto stillActive = juce::String(chainOf(padOne).effects[1].id);
     expectRefusalsChangeNothing(
         { { [&] {
                call(handlers::addInsert(host.service()),
                     { { "target", target("master") }, { "effectType", "reverb" } });
            },
-            "Insert add was rejected" },
+            "Insert add was rejected" + limit },
           { [&] {
                call(bypass, { { "target", padOne }, { "effectId", active }, { "bypassed", false } });
            },
-            "Insert bypass change was rejected" } },
-        { "begin Add REVERB insert to MASTER", "cancel", "begin Enable DELAY insert on GROUP A PAD 1", "cancel" });
+            "Insert bypass change was rejected" + limit },
+          { [&] {
+               call(handlers::duplicateInsert(host.service()), { { "sourceTarget", padOne },
+                                                                 { "destinationTarget", target("master") },
+                                                                 { "effectId", stillActive },
+                                                                 { "insertIndex", 0 } });
+           },
+            "Insert duplicate was rejected" + limit },
+          { [&] {
+               call(handlers::replaceInsert(host.service()),
+                    { { "target", padOne }, { "effectId", active }, { "effectType", "reverb" } });
+           },
+            "Insert replace was rejected" + limit } },
+        { "begin Add REVERB insert to MASTER", "cancel", "begin Enable DELAY insert on GROUP A PAD 1", "cancel",
+          "begin Duplicate DELAY insert from GROUP A PAD 1 to MASTER at position 1", "cancel",
+          "begin Change DELAY insert to REVERB on GROUP A PAD 1", "cancel" });
+
+    // Replacing an active insert keeps the count, so the limit does not stand in its way.
+    call(handlers::replaceInsert(host.service()),
+         { { "target", padOne }, { "effectId", stillActive }, { "effectType", "reverb" } });
+    EXPECT_EQ(chainOf(padOne).effects[1].type, domain::InsertEffectType::reverb);
 }
 
 TEST_F(McpInsertHandlersTest, ExternalPluginsComeFromTheDesktopListOnly)

@@ -8,6 +8,7 @@
 #include "mcp/McpJson.h"
 #include "runtime/EngineSessionSequencer.h"
 #include "runtime/ProjectSession.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TestProcesses.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,95 @@ TEST_F(McpMessageThreadWaitTest, ACallThatTimedOutBeforeItsHandlerBeganNeverRuns
     EXPECT_EQ(host.session().getModelGeneration(), before);
     EXPECT_NE(host.sequencer().getSequencerTempoBpm(), 77.0);
     EXPECT_TRUE(listenedCalls().empty());
+}
+
+// A handler that has begun makes its edit: the worker waits for it past the limit, which only
+// bounds the wait for the message thread to take the call, so a retrying agent never repeats it.
+TEST_F(McpMessageThreadWaitTest, AHandlerThatBeganIsAwaitedPastTheWaitLimit)
+{
+    options.messageThreadWaitLimitMilliseconds = 100;
+    registry.push_back({ "test_slow_edit", "Slow edit", "Runs for longer than the wait limit.", {}, false,
+                         [](const juce::var& arguments) {
+                             std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the edit's own work
+                             return arguments["bpm"];
+                         } });
+    McpHttpRoutes routes(registry, options);
+
+    postFromWorker(routes, toolCall(3, "test_slow_edit", json::object({ { "bpm", 91.0 } })));
+    nolk::test::dispatchMessagesUntil([&] { return replied.load(); }, std::chrono::seconds(60));
+    const auto answered = join();
+
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_FALSE(answered.json.getDynamicObject()->hasProperty("error")) << answered.errorMessage();
+    EXPECT_EQ(answered.json["result"]["structuredContent"], juce::var(91.0));
+    ASSERT_EQ(listenedCalls().size(), 1u);
+    EXPECT_TRUE(listenedCalls().front().succeeded);
+}
+
+// A stop can reach a running handler only from inside it (a nested message loop); the worker
+// is released then, with an answer that does not claim the edit was not made.
+TEST_F(McpMessageThreadWaitTest, AStopWhileTheHandlerRunsSaysTheOutcomeIsUnknown)
+{
+    std::atomic<bool> handlerFinished { false };
+    McpHttpRoutes* routesInUse = nullptr;
+    registry.push_back({ "test_stops_server", "Stops server", "Stops the server while it runs.", {}, false,
+                         [&](const juce::var&) {
+                             routesInUse->messageThreadCaller().shutDown();
+                             nolk::test::waitUntil([&] { return replied.load(); }, std::chrono::seconds(20));
+                             handlerFinished = true;
+                             return juce::var("edited");
+                         } });
+    McpHttpRoutes routes(registry, options);
+    routesInUse = &routes;
+
+    postFromWorker(routes, toolCall(4, "test_stops_server", json::object({})));
+    nolk::test::dispatchMessagesUntil([&] { return handlerFinished.load(); }, std::chrono::seconds(60));
+    const auto stopped = join();
+
+    EXPECT_EQ(stopped.status, 200);
+    EXPECT_EQ(stopped.errorCode(), -32603);
+    EXPECT_EQ(stopped.errorMessage(),
+              "Nolk Studio MCP server is shutting down while the tool call still runs; its result is unknown");
+    EXPECT_EQ(stopped.json["id"], juce::var(4));
+}
+
+// A staged tool prepares on the message thread and finishes on the worker that waits for it:
+// while its long part runs, the message thread serves other calls.
+TEST_F(McpMessageThreadWaitTest, AStagedToolFinishesOnItsWorkerWhileTheMessageThreadServesOthers)
+{
+    std::atomic<bool> preparedOnMessageThread { false };
+    std::atomic<bool> stageRunning { false };
+    std::atomic<bool> release { false };
+    registry.push_back({ "test_staged", "Staged", "Prepares, then works on the worker.", {}, true,
+                         StagedToolHandler { [&](const juce::var&) -> ToolWorkerStage {
+                             preparedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                             return [&] {
+                                 stageRunning = true;
+                                 nolk::test::waitUntil([&] { return release.load(); }, std::chrono::seconds(20));
+                                 return juce::var("finished on the worker");
+                             };
+                         } } });
+    McpHttpRoutes routes(registry, options);
+
+    postFromWorker(routes, toolCall(5, "test_staged", json::object({})));
+    ASSERT_TRUE(nolk::test::dispatchMessagesUntil([&] { return stageRunning.load(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(preparedOnMessageThread);
+
+    std::atomic<bool> edited { false };
+    McpHttpReply editReply;
+    std::thread edit([&] {
+        editReply = replyOf(routes.answer(routedRequest("POST", tempoCall(), "secret")));
+        edited = true;
+    });
+    EXPECT_TRUE(nolk::test::dispatchMessagesUntil([&] { return edited.load(); }, std::chrono::seconds(20)));
+    release = true;
+    edit.join();
+    const auto staged = join();
+
+    EXPECT_EQ(editReply.status, 200);
+    EXPECT_EQ(host.sequencer().getSequencerTempoBpm(), 77.0);
+    EXPECT_EQ(staged.json["id"], juce::var(5));
+    EXPECT_EQ(staged.json["result"]["structuredContent"].toString(), "finished on the worker");
 }
 
 TEST_F(McpMessageThreadWaitTest, EveryAnsweredToolCallIsToldToTheListener)

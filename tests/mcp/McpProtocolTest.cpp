@@ -2,6 +2,10 @@
 #include "McpHostFixture.h"
 #include "tests/support/McpCatalogueGolden.h"
 #include "mcp/McpJson.h"
+#include "sequencer/BoundedJsonParser.h"
+#include "tests/support/StrictJsonCheck.h"
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -100,6 +104,89 @@ TEST_F(McpProtocolTest, MalformedAndUnsupportedMessagesGetTheirErrors)
     }
 
     EXPECT_EQ(postDispatching(rpcRequest(9, "ping")).status, 200) << "the server still serves";
+}
+
+// JSON-RPC answers with the id as sent: the same number, to the last bit of a double and the
+// last digit of a 64-bit integer, or the same string, control characters and all.
+TEST_F(McpProtocolTest, RequestIdsComeBackAsTheSameValues)
+{
+    const struct
+    {
+        const char* sent;
+        const char* echoed;
+    } ids[] = {
+        { "0.30000000000000004", "0.30000000000000004" },
+        { "9007199254740993", "9007199254740993" },
+        { "-9223372036854775808", "-9223372036854775808" },
+        { "9223372036854775807", "9223372036854775807" },
+        { "1.7976931348623157e308", "1.7976931348623157e308" },
+        { "5e-324", "5.0e-324" },
+        { "-0.0", "-0.0" },
+        { "133.33333333333334", "133.33333333333334" },
+        { R"("a\u0007b\u001f")", R"("a\u0007b\u001f")" },
+    };
+
+    for (const auto& id : ids)
+    {
+        SCOPED_TRACE(id.sent);
+        const auto prefix = std::string("{\"jsonrpc\": \"2.0\", \"id\": ") + id.echoed + ", ";
+        const auto ping = postDispatching(std::string("{\"jsonrpc\": \"2.0\", \"id\": ") + id.sent
+                                          + ", \"method\": \"ping\"}");
+        EXPECT_EQ(ping.body.substr(0, prefix.size()), prefix);
+        const auto call = postDispatching(std::string("{\"jsonrpc\": \"2.0\", \"id\": ") + id.sent
+                                          + R"(, "method": "tools/call", "params": {"name": "test_echo"}})");
+        EXPECT_EQ(call.body.substr(0, prefix.size()), prefix);
+        const auto unknown = postDispatching(std::string("{\"jsonrpc\": \"2.0\", \"id\": ") + id.sent
+                                             + ", \"method\": \"nope\"}");
+        EXPECT_EQ(unknown.body.substr(0, prefix.size()), prefix);
+    }
+}
+
+// An answer carries the request's values as they came: the numbers at the limits of their
+// types and texts with control characters come back in JSON a strict client reads.
+TEST_F(McpProtocolTest, AnswersAreStrictJsonThatReadsBackToTheValuesSent)
+{
+    const std::string arguments =
+        R"({"numbers": [0.30000000000000004, 1.7976931348623157e308, -1.7976931348623157e308, 5e-324, -0.0,)"
+        R"( -9223372036854775808, 9223372036854775807, -2147483648], "name": "Kick\u0007\u0000\u001b[0m\"\\"})";
+    const auto reply = postDispatching(R"({"jsonrpc": "2.0", "id": 1, "method": "tools/call", "params": {"name": "test_echo", "arguments": )"
+                                       + arguments + "}}");
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(nolk::test::strictJsonError(reply.body), "") << reply.body;
+
+    juce::var answer;
+    ASSERT_EQ(sequencer::parseBoundedJson(reply.body, answer), sequencer::JsonTextRefusal::none);
+    juce::var sent;
+    ASSERT_EQ(sequencer::parseBoundedJson(arguments, sent), sequencer::JsonTextRefusal::none);
+    const auto structured = answer["result"]["structuredContent"]["arguments"];
+    juce::var fromText;
+    ASSERT_EQ(sequencer::parseBoundedJson(answer["result"]["content"][0]["text"].toString().toStdString(), fromText),
+              sequencer::JsonTextRefusal::none);
+
+    for (const auto& echoed : { structured, fromText["arguments"] })
+    {
+        EXPECT_EQ(echoed["name"].toString(), sent["name"].toString());
+        ASSERT_EQ(echoed["numbers"].size(), sent["numbers"].size());
+        for (int index = 0; index < sent["numbers"].size(); ++index)
+        {
+            const auto& value = echoed["numbers"][index];
+            const auto& wanted = sent["numbers"][index];
+            EXPECT_EQ(value.isDouble(), wanted.isDouble()) << index;
+            if (wanted.isDouble())
+            {
+                EXPECT_EQ(static_cast<double>(value), static_cast<double>(wanted)) << index;
+                EXPECT_EQ(std::signbit(static_cast<double>(value)), std::signbit(static_cast<double>(wanted))) << index;
+            }
+            else
+                EXPECT_EQ(static_cast<juce::int64>(value), static_cast<juce::int64>(wanted)) << index;
+        }
+    }
+
+    // A tempo whose shortest text has 17 digits reads back from the project's state as set.
+    const auto tempo = postDispatching(R"({"jsonrpc": "2.0", "id": 2, "method": "tools/call", "params": {"name": "test_set_tempo", "arguments": {"bpm": 133.33333333333334}}})");
+    ASSERT_EQ(tempo.status, 200);
+    EXPECT_NE(tempo.body.find("\"tempoBpm\": 133.33333333333334"), std::string::npos) << tempo.body;
+    EXPECT_EQ(this->tempo(), 400.0 / 3.0);
 }
 
 TEST_F(McpProtocolTest, InitializeNegotiatesTheProtocolVersion)

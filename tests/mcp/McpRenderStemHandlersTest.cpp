@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nolk::mcp::test
@@ -228,6 +229,58 @@ TEST_F(McpRenderStemHandlersTest, AMasterRenderWritesTheSongIntoTheLibraryRender
     EXPECT_EQ(wav.bitsPerSample, 24);
     EXPECT_GT(wav.peak, 0.1f) << "the tone is in the file";
     expectUntouched(before, "after the render");
+}
+
+// The render tools come in two parts: on the message thread they only read the arguments and
+// copy what the render needs; the stage renders and converts wherever it is called. Here the
+// message thread itself waits for the worker, so a stage that needed it would never end.
+TEST_F(McpRenderStemHandlersTest, TheRendersRenderAndConvertOffTheMessageThread)
+{
+    const auto tone = importTone(0);
+    const auto before = generation();
+    const auto rendersFolder = host.session().libraryService().libraryDirectory().getChildFile("Renders");
+    const auto stem = json::object({ { "name", "Tone" }, { "audioTrackIds", ids({ (juce::int64) tone.audioTrackId }) } });
+
+    const struct
+    {
+        const char* tool;
+        juce::var arguments;
+        const char* fileName;
+    } cases[] = {
+        { "nolk_render_song_master", json::object({ { "name", "Apart" }, { "fileType", "mp3" } }), "Apart.mp3" },
+        { "nolk_render_song_stems", json::object({ { "name", "Apart" }, { "stems", juce::Array<juce::var> { stem } } }),
+          "Apart - Tone.wav" },
+    };
+    for (const auto& [tool, arguments, fileName] : cases)
+    {
+        const StagedToolHandler* staged = nullptr;
+        for (const auto& definition : *registry)
+            if (definition.name == tool)
+                staged = definition.handler.target<StagedToolHandler>();
+        ASSERT_NE(staged, nullptr) << tool;
+
+        const auto stage = staged->prepare(arguments);
+        EXPECT_EQ(rendersFolder.findChildFiles(juce::File::findFiles, true).size(), 0)
+            << tool << ": nothing is rendered on the message thread";
+
+        juce::var answer;
+        bool ranOnMessageThread = true;
+        std::thread worker([&] {
+            ranOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            answer = stage();
+        });
+        worker.join();
+
+        EXPECT_FALSE(ranOnMessageThread);
+        ASSERT_EQ(answer["files"].size(), 1) << tool;
+        const juce::File written(answer["files"][0]["path"].toString());
+        EXPECT_EQ(written.getFileName(), fileName);
+        EXPECT_GT(written.getSize(), 1000) << tool;
+        EXPECT_GT(static_cast<double>(answer["files"][0]["peak"]), 0.1) << tool;
+        EXPECT_EQ(static_cast<int>(answer["modelGeneration"]), before);
+        rendersFolder.deleteRecursively();
+    }
+    expectUntouched(before, "after the renders");
 }
 
 // --- Stem separation --------------------------------------------------------------------------

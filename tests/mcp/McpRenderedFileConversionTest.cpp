@@ -1,5 +1,5 @@
 // The conversion of a temporary song render into the file an agent asked for: rate, channels,
-// sample format, MP3 encoding, the in-memory limit and what is left behind on failure.
+// sample format, MP3 encoding, the memory it holds and what is left behind on failure.
 #include "audio/samples/AudioFormatRegistry.h"
 #include "mcp/McpRenderedFileConversion.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <malloc.h>
 
 namespace nolk::mcp::test
 {
@@ -74,6 +75,10 @@ TEST_F(RenderedFileConversionTest, WavOutputHasTheRequestedRateLengthChannelsAnd
         { "mono stays mono", 44100.0, 1, 2000, 48000.0, 16, 1, std::llround(2000.0 * 48000.0 / 44100.0) },
         { "four channels keep the first two", 48000.0, 4, 1000, 48000.0, 32, 2, 1000 },
         { "one frame", 48000.0, 2, 1, 44100.0, 24, 2, 1 },
+        // Many blocks of output: the blocks join without a seam, up and down.
+        { "192000 down to 44100 over many blocks", 192000.0, 2, 100001, 44100.0, 32, 2,
+          std::llround(100001.0 * 44100.0 / 192000.0) },
+        { "8000 up to 48000 over many blocks", 8000.0, 1, 9001, 48000.0, 32, 1, 54006 },
     };
 
     for (const auto& c : cases)
@@ -211,36 +216,41 @@ TEST_F(RenderedFileConversionTest, UnreadableSourcesBadRatesAndMissingFoldersFai
     }
 }
 
-TEST(McpRenderMemoryLimitTest, InputAndOutputTogetherMayHold512MiBOfFloatSamples)
+// The conversion holds one block of audio at a time, however long the render: a minute of stereo
+// at 48 kHz (22 MiB of float samples in and out) is encoded while the heap holds well under
+// that. (Where a sanitizer replaces the allocator the figures read zero.)
+class HeapWatchingEncoder final : public audio::Mp3EncoderSession
 {
-    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
-    const auto message = [](const char* mebibytes) {
-        return juce::String("MCP render is too large to post-process in memory (needs about ") + mebibytes
-               + " MiB, limit 512 MiB). Render a shorter range or use WAV export until chunked writing is "
-                 "implemented.";
-    };
-
-    const struct
+public:
+    explicit HeapWatchingEncoder(std::size_t& largestToUse) : largest(largestToUse) {}
+    int encode(const float*, const float*, int, unsigned char*, int) override
     {
-        const char* description;
-        std::int64_t m;
-        std::int64_t w;
-        int channels;
-        juce::String expected; // empty: allowed
-    } cases[] = {
-        { "stereo at the limit", 33554432, 33554432, 2, {} },
-        { "stereo one frame past", 33554432, 33554433, 2, message("512.0") },
-        { "ten minutes at 48 kHz to 44.1 kHz", 28800000, 26460000, 2, {} },
-        { "stereo well past", 100000000, 91875000, 2, message("1463.9") },
-        { "mono at the limit", 67108864, 67108864, 1, {} },
-        { "mono one frame past", 67108864, 67108865, 1, message("512.0") },
-        { "an output beyond an int", 1, 2147483648LL, 1, message("8192.0") },
-        { "an input of 2^31 frames", 2147483648LL, 1, 1, message("8192.0") },
-        { "totals that overflow saturate", largest, largest, 2, message("8796093022208.0") },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(mcpRenderMemoryLimitError(c.m, c.w, c.channels).value_or(juce::String()), c.expected)
-            << c.description;
+        largest = std::max(largest, heapInUse());
+        return 0;
+    }
+    int flush(unsigned char*, int) override { return 0; }
+
+    static std::size_t heapInUse()
+    {
+        const auto info = ::mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+
+private:
+    std::size_t& largest;
+};
+
+TEST_F(RenderedFileConversionTest, TheMemoryHeldDoesNotGrowWithTheRender)
+{
+    const auto from = source(48000.0, 2, 48000 * 60);
+    std::size_t largest = 0;
+    const auto heapBefore = HeapWatchingEncoder::heapInUse();
+
+    convert(from, folder.file("long.mp3"), "mp3", 44100.0, 24, 320,
+            [&](int, double, int) { return std::make_unique<HeapWatchingEncoder>(largest); });
+
+    const auto grown = largest > heapBefore ? largest - heapBefore : 0;
+    EXPECT_LT(grown, std::size_t { 4 } << 20) << "the heap held " << (grown >> 20) << " MiB more while encoding";
 }
 
 } // namespace

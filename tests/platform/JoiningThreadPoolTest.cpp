@@ -2,12 +2,14 @@
 // request and, when it goes, waits for a running job however long it takes instead of killing
 // its thread (the framework's pool kills after half a second).
 #include "platform/JoiningThreadPool.h"
+#include "tests/support/CapturingLogger.h"
 #include "tests/support/TestGate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -127,6 +129,47 @@ TEST(JoiningThreadPoolTest, RemovingAllJobsDropsTheQueuedOnesAndNeverRunsTheRemo
     EXPECT_TRUE(running.sawExitRequest);
     EXPECT_TRUE(running.deleted);
     EXPECT_EQ(pool.getNumJobs(), 0);
+}
+
+// A job that throws (a failed allocation, a library's exception) has finished: it is logged and
+// deleted like any finished job, a waiter sees it gone, and the pool's thread runs the next job
+// instead of taking the process down.
+class ThrowingJob final : public juce::ThreadPoolJob
+{
+public:
+    explicit ThrowingJob(JobRecord& recordToFill) : juce::ThreadPoolJob("throwing"), record(recordToFill) {}
+    ~ThrowingJob() override { record.deleted = true; }
+
+    JobStatus runJob() override
+    {
+        ++record.runs;
+        record.started.open();
+        throw std::runtime_error("disk gone");
+    }
+
+private:
+    JobRecord& record;
+};
+
+TEST(JoiningThreadPoolTest, AJobThatThrowsIsLoggedAndFinishedAndTheNextJobsStillRun)
+{
+    nolk::test::CapturingLogger log;
+    JobRecord throwing;
+    Gate afterwards;
+    JoiningThreadPool pool(1);
+    auto* job = new ThrowingJob(throwing);
+    pool.addJob(job, true);
+    pool.addJob([] { throw 42; });
+    pool.addJob([&] { afterwards.open(); });
+
+    EXPECT_TRUE(pool.waitForJobToFinish(job, 10000));
+    afterwards.wait();
+    EXPECT_TRUE(pool.removeAllJobs(false, -1));
+    EXPECT_EQ(throwing.runs, 1) << "a job that threw is never run again";
+    EXPECT_TRUE(throwing.deleted);
+    EXPECT_EQ(pool.getNumJobs(), 0);
+    EXPECT_EQ(log.linesStartingWith("worker job failed job=\"throwing\" error=disk gone").size(), 1u);
+    EXPECT_EQ(log.linesStartingWith("worker job failed job=\"function job\" error=unknown exception").size(), 1u);
 }
 
 } // namespace

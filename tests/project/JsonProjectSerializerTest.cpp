@@ -20,6 +20,8 @@ using nolk::project::test::bareProject;
 using nolk::project::test::chainOf;
 using nolk::project::test::documentWith;
 using nolk::project::test::emptyGroup;
+using nolk::project::test::sendALevelMapping;
+using nolk::project::test::everyKindProject;
 using nolk::project::test::hasKey;
 using nolk::project::test::keysOf;
 using nolk::project::test::parseJsonValue;
@@ -42,17 +44,6 @@ std::optional<std::string> readError(const std::string& text)
     }
 }
 
-MidiMapping sendAMapping()
-{
-    MidiMapping mapping;
-    mapping.source = MidiControlSource { MidiControlSourceKind::controller, 1, 20 };
-    mapping.parameter.targetKind = MidiMappedTargetKind::sendA;
-    mapping.parameter.parameterId = "mix.levelDecibels";
-    mapping.parameter.targetLabel = "SEND A";
-    mapping.parameter.parameterLabel = "LEVEL";
-    return mapping;
-}
-
 // ---- writing the top level
 
 TEST(JsonProjectSerializerWriteTest, WritesEveryTopLevelKeyInOrderOnOneLine)
@@ -60,7 +51,7 @@ TEST(JsonProjectSerializerWriteTest, WritesEveryTopLevelKeyInOrderOnOneLine)
     auto project = bareProject();
     project.addGroup(emptyGroup(1));
     project.addAudioTrack(audioTrack(4));
-    project.setMidiMappings({ sendAMapping() });
+    project.setMidiMappings({ sendALevelMapping() });
     project.setSequencerStateJson("{\n  \"patterns\": [1, 2],\n  \"note\": \"a\\nb\"\n}");
     project.setName("TWO\nLINES");
 
@@ -255,8 +246,8 @@ TEST(JsonProjectSerializerReadTest, ReadsTempoWithoutClampingAndDefaultsTheRest)
 
 TEST(JsonProjectSerializerReadTest, KeepsOneMappingPerParameterAndPerSource)
 {
-    auto first = sendAMapping();
-    auto sameSource = sendAMapping();
+    auto first = sendALevelMapping();
+    auto sameSource = sendALevelMapping();
     sameSource.parameter.targetKind = MidiMappedTargetKind::sendB;
     sameSource.parameter.targetLabel = "SEND B";
 
@@ -475,91 +466,6 @@ TEST(JsonProjectRoundTripTest, DefaultDesktopProjectReadsBackTheSame)
     EXPECT_EQ(read.activePlaybackTarget(), PlaybackTarget::defaultTarget());
 }
 
-ExternalPluginInsertState plugin(std::string name, std::string sharedInstanceId)
-{
-    return ExternalPluginInsertState { name, name + " Deluxe", "VST3", "VST3-" + name, "/plugins/" + name + ".vst3", "Maker",
-                                       "Instrument", "2.0", "QUJD", std::move(sharedInstanceId), 48, 7, -3 };
-}
-
-AudioSampleSource sample()
-{
-    AudioSampleSource source;
-    source.asset = AudioAssetReference { "asset-1", "assets/asset-1.wav", "KICK", "wav", "hash-1" };
-    source.metadata = AudioSampleMetadata { 48000.0, 2, 96000, 2.0 };
-    source.playback.pitchSemitones = -5;
-    source.playback.reverse = true;
-    source.analysis = AudioSampleAnalysis { 128.0, 0.75f, 9, AudioSampleKeyMode::minor, 0.5f, 1, "hash-1" };
-    source.chop.cuePositionsNormalized[1] = 0.5;
-    source.chop.cueCount = 2;
-    return source;
-}
-
-ProjectModel everyKindProject()
-{
-    auto project = bareProject();
-    project.setName("EVERY KIND");
-    project.setTempo(87.333333333333);
-    project.setActivePlaybackTarget(PlaybackTarget::song());
-    project.setMasterMixState(MixerChannelState { -3.5, 0.25, 0.0, 1.0, true, false });
-    project.setSequencerStateJson(R"({"patterns": [], "bars": 4})");
-
-    auto hosted = activeInsert("fx-hosted");
-    hosted.kind = InsertEffectKind::externalPlugin;
-    hosted.plugin = plugin("Verb", "0123456789abcdef0123456789abcdef");
-    auto bypassedInsert = activeInsert("fx-bypassed");
-    bypassedInsert.type = InsertEffectType::filterLowPass;
-    bypassedInsert.params = defaultInsertEffectParams(InsertEffectType::filterLowPass);
-    bypassedInsert.bypassed = true;
-
-    project.setSendAInsertChain(InsertEffectChain { { hosted, bypassedInsert } });
-    project.setSendBInsertChain(chainOf({ "fx-b" }));
-    project.setMasterInsertChain(chainOf({ "fx-m" }));
-
-    auto group = emptyGroup(1, 5);
-    group.setMixState(MixerChannelState { 6.0, -1.0, 0.5, 0.25, false, true });
-    group.setTrackColour(TrackColour { true, 255, 0, 12 });
-    group.setInsertChain(chainOf({ "fx-g" }));
-    group.setAutomationLane(AutomationLane { "mix.pan", AutomationCurve::step, false, { { 0.0, -1.0 }, { 4.0, 1.0 } } });
-
-    auto& pads = group.padTracks();
-    pads[0].setAudioSampleSource(sample());
-    pads[0].setCustomName("MY KICK");
-    pads[0].setMixState(PadTrackMixState { -12.0, 0.5, 0.1, 0.2, true, true, PadTrackOutputRoute::parentGroup });
-    pads[0].setTrackColour(TrackColour { true, 1, 2, 3 });
-    pads[0].setInsertChain(chainOf({ "fx-p" }));
-    pads[0].setAutomationLane(AutomationLane { "pad.pitch", AutomationCurve::linear, true, { { 2.0, 12.0 } } });
-    pads[0].setAutomationLane(AutomationLane { "insert:fx-p:bypass", AutomationCurve::step, true, { { 1.0, 1.0 } } });
-    pads[1].setInstrumentPluginSource(plugin("Synth", "fedcba9876543210fedcba9876543210"));
-    pads[2].setInstrumentPluginSource(ExternalPluginInsertState {}); // an empty plug-in slot
-    pads[3].setMidiInstrumentSource(MidiInstrumentSource { "port-1", "Hardware Synth", 48, 2, "Input 3/4", 12 });
-    project.addGroup(std::move(group));
-    project.addGroup(emptyGroup(2));
-    project.addGroup(emptyGroup(3));
-    project.addGroup(emptyGroup(4));
-
-    auto instrument = AudioTrackModel(18446744073709551615ull, "LEAD", MixerChannelState { 1.0, 0.0, 0.0, 0.0, false, false },
-                                      chainOf({ "fx-t" }), TrackColour { true, 10, 20, 30 }, AudioTrackChannelMode::stereo,
-                                      AudioTrackKind::instrument, plugin("Keys", "00112233445566778899aabbccddeeff"),
-                                      "midi-in-1");
-    instrument.setAutomationLane(AutomationLane { "insert:fx-t:param:1", AutomationCurve::linear, true, { { 0.0, 0.25 } } });
-    project.addAudioTrack(std::move(instrument));
-
-    auto monoTrack = audioTrack(2);
-    monoTrack.setChannelMode(AudioTrackChannelMode::mono);
-    project.addAudioTrack(std::move(monoTrack));
-
-    auto padMapping = sendAMapping();
-    padMapping.source.number = 21;
-    padMapping.parameter.targetKind = MidiMappedTargetKind::pad;
-    padMapping.parameter.padTrackId = PadTrackId(GroupId { 1 }, 1);
-    auto trackMapping = sendAMapping();
-    trackMapping.source.number = 22;
-    trackMapping.parameter.targetKind = MidiMappedTargetKind::audioTrack;
-    trackMapping.parameter.audioTrackId = 18446744073709551615ull;
-    project.setMidiMappings({ sendAMapping(), padMapping, trackMapping });
-    return project;
-}
-
 TEST(JsonProjectRoundTripTest, EveryKindOfContentReadsBackTheSame)
 {
     const auto project = everyKindProject();
@@ -612,7 +518,7 @@ TEST(JsonProjectRoundTripTest, EveryKindOfContentReadsBackTheSame)
 TEST(JsonProjectSerializerPresetTest, PresetMembersReadBackTheirMappings)
 {
     const JsonProjectSerializer serializer;
-    const std::vector<MidiMapping> mappings { sendAMapping() };
+    const std::vector<MidiMapping> mappings { sendALevelMapping() };
     EXPECT_EQ(serializer.deserializeMidiMappingPreset(serializer.serializeMidiMappingPreset(mappings)), mappings);
     EXPECT_THROW(serializer.deserializeMidiMappingPreset("[]"), std::runtime_error);
 }

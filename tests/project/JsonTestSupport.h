@@ -12,10 +12,12 @@
 namespace nolk::project::test
 {
 
-// Any JSON value (scalars included) as the framework's parser builds it.
+// Any JSON value (scalars included) as the project's reader builds it; void when it refuses.
 inline juce::var parseJsonValue(const std::string& text)
 {
-    return juce::JSON::fromString(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+    juce::var parsed;
+    sequencer::parseBoundedJson(text, parsed, {}, sequencer::JsonRoot::anyValue);
+    return parsed;
 }
 
 // Through text and back, as a saved and loaded file goes.

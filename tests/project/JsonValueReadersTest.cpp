@@ -114,21 +114,12 @@ void PrintTo(const DoubleCase& c, std::ostream* out) { *out << c.value; }
 
 class JsonDoubleWritingTest : public testing::TestWithParam<DoubleCase> {};
 
-int decimalPlacesOf(const std::string& number)
-{
-    const auto point = number.find('.');
-    const auto exponent = number.find_first_of("eE");
-    const auto end = exponent == std::string::npos ? number.size() : exponent;
-    return point == std::string::npos ? 0 : static_cast<int>(end - point - 1);
-}
-
-TEST_P(JsonDoubleWritingTest, HasAFractionOrExponentAndAtMostFifteenDecimals)
+TEST_P(JsonDoubleWritingTest, HasAFractionOrExponentAndReadsBackToTheSameDouble)
 {
     const auto value = GetParam().value;
     const auto text = writeSingleLineJson(jsonDouble(value));
 
     EXPECT_NE(text.find_first_of(".eE"), std::string::npos) << text;
-    EXPECT_LE(decimalPlacesOf(text), 15) << text;
 
     if (! GetParam().expectedText.empty())
     {
@@ -137,8 +128,7 @@ TEST_P(JsonDoubleWritingTest, HasAFractionOrExponentAndAtMostFifteenDecimals)
 
     const auto back = parseJsonValue(text);
     ASSERT_TRUE(back.isDouble()) << text;
-    // Fixed-form numbers keep 15 decimals; the exponent form 16 significant digits.
-    EXPECT_NEAR(static_cast<double>(back), value, std::max(1e-15, std::abs(value) * 1e-14)) << text;
+    EXPECT_EQ(static_cast<double>(back), value) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,31 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                     DoubleCase { 3.0, "3.0" },
                     DoubleCase { -2.0, "-2.0" },
                     DoubleCase { 0.5, "0.5" },
-                    DoubleCase { 1.0 / 3.0, "0.333333333333333" },
-                    DoubleCase { 2.0 / 3.0, "0.666666666666667" },
+                    DoubleCase { 1.0 / 3.0, "0.3333333333333333" },
+                    DoubleCase { 2.0 / 3.0, "0.6666666666666666" },
                     DoubleCase { -0.7, "-0.7" },
                     DoubleCase { static_cast<double>(0.123f), "" },
-                    DoubleCase { 0.0123456789012345678, "0.012345678901235" },
+                    DoubleCase { 0.0123456789012345678, "0.012345678901234568" },
                     DoubleCase { 1.23456789012345678e-5, "" },
                     DoubleCase { 1.5e-7, "" },
                     DoubleCase { 123456.789, "123456.789" },
                     DoubleCase { 1.0e7, "1.0e7" },
                     DoubleCase { 5.0e9, "" },
                     DoubleCase { 1.0e20, "1.0e20" },
-                    DoubleCase { -1.0e300, "" }));
+                    DoubleCase { -1.0e300, "" },
+                    DoubleCase { 0.1 + 0.2, "0.30000000000000004" },
+                    DoubleCase { std::numeric_limits<double>::max(), "1.7976931348623157e308" },
+                    DoubleCase { std::numeric_limits<double>::denorm_min(), "5.0e-324" }));
 
 TEST(JsonDoubleWritingTest, NonFiniteValuesAreWrittenAsNull)
 {
     EXPECT_EQ(writeSingleLineJson(jsonDouble(std::numeric_limits<double>::quiet_NaN())), "null");
     EXPECT_EQ(writeSingleLineJson(jsonDouble(std::numeric_limits<double>::infinity())), "null");
-}
-
-TEST(JsonDecimalLimitTest, TouchesOnlyNumbersWithTooManyDecimals)
-{
-    EXPECT_EQ(limitJsonDecimalPlaces("{\"a\": \"0.12345678901234567\", \"b\": 0.12345678901234567, \"c\": 12345678901234567890}"),
-              "{\"a\": \"0.12345678901234567\", \"b\": 0.123456789012346, \"c\": 12345678901234567890}");
-    EXPECT_EQ(limitJsonDecimalPlaces("[1.2345678901234567e-8, \"say \\\"0.12345678901234567\\\"\", true, null]"),
-              "[1.234567890123457e-8, \"say \\\"0.12345678901234567\\\"\", true, null]");
 }
 
 struct IdCase
@@ -297,10 +282,10 @@ TEST(JsonTextWritingTest, SingleLineHasNoLineBreakAndMultiLineHas)
     setJsonProperty(object, "a", jsonInteger(1));
     setJsonProperty(object, "b", jsonDouble(0.1234567890123456789));
 
-    EXPECT_EQ(writeSingleLineJson(object), "{\"a\": 1, \"b\": 0.123456789012346}");
+    EXPECT_EQ(writeSingleLineJson(object), "{\"a\": 1, \"b\": 0.12345678901234568}");
     const auto multiLine = writeMultiLineJson(object);
     EXPECT_NE(multiLine.find('\n'), std::string::npos);
-    EXPECT_NE(multiLine.find("0.123456789012346"), std::string::npos);
+    EXPECT_NE(multiLine.find("0.12345678901234568"), std::string::npos);
 }
 
 } // namespace

@@ -396,4 +396,35 @@ TEST_F(KoalaArchiveReaderTest, SequencesOfMoreNotesThanTheLimitAreRefused)
         EXPECT_STREQ(error.what(), "Koala project is too large to import.");
     }
 }
+// Valid JSON with numbers beyond what a double or a 64-bit integer holds is read, in keys the
+// reader never looks at and in keys it bounds: each such number comes out as +-infinity (which
+// the readers take as missing) or as the nearest double (which they clamp).
+TEST_F(KoalaArchiveReaderTest, NumbersOutOfRangeAreReadAndBoundedInsteadOfRefusingTheDocument)
+{
+    const std::string outOfRange = "[18446744073709551615, 1e999, -1e999, -9223372036854775808, 1e99999, -1e-99999]";
+    file.song().setProperty("name", "Live Set");
+    file.mixer().setProperty("master", juce::JSON::parse("{\"volume\": -4.5}"));
+    // After the members already there, so that a later key of the same name wins.
+    const auto withKeys = [&](const std::string& name, const std::string& keys) {
+        for (const auto& [entryName, text] : file.entries())
+            if (entryName == name)
+                file.setEntry(name, text.substr(0, text.rfind('}')) + ", " + keys + "}");
+    };
+    withKeys("sampler/sampler.json", "\"unread\": " + outOfRange);
+    withKeys("song.json", "\"unread\": " + outOfRange);
+    withKeys("mixer.json", "\"unread\": {\"n\": " + outOfRange + "}");
+    withKeys("sequence.json", "\"unread\": " + outOfRange
+                                   + ", \"bpm\": 1e999, \"beatsPerBar\": 18446744073709551615,"
+                                     " \"currSequenceId\": -18446744073709551615, \"swing\": -1e999");
+
+    const auto decoded = decode();
+
+    EXPECT_EQ(decoded.name, "Live Set");
+    EXPECT_DOUBLE_EQ(decoded.masterVolume, -4.5);
+    EXPECT_EQ(decoded.pads.size(), 1u);
+    EXPECT_DOUBLE_EQ(decoded.bpm, 120.0) << "an infinite tempo counts as missing";
+    EXPECT_EQ(decoded.beatsPerBar, 16) << "clamped";
+    EXPECT_EQ(decoded.activeSequenceNumber, 1) << "clamped";
+    EXPECT_EQ(decoded.swingPercent, 50);
+}
 } // namespace

@@ -93,27 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return zipWith([](auto& f) { f.setEntry("sampler/sampler.json", "12"); }); }, notKoala },
         HostileCase { "brokenJson",
                       [] { return zipWith([](auto& f) { f.setEntry("sequence.json", "{\"bpm\": 120,"); }); },
-                      "Could not parse sequence.json from the Koala project." },
+                      "Could not parse sequence.json from the Koala project: it is not valid JSON at line 1, column 13." },
         HostileCase { "nullJson", [] { return zipWith([](auto& f) { f.setEntry("sequence.json", "null"); }); },
-                      "Could not parse sequence.json from the Koala project." },
-        HostileCase { "brokenSong", [] { return zipWith([](auto& f) { f.setEntry("song.json", "{name"); }); },
-                      "Could not parse song.json from the Koala project." },
-        HostileCase { "hugeExponent",
-                      [] { return zipWith([](auto& f) { f.setEntry("sequence.json", nolk::test::hostileJsonTexts()[0].second); }); },
-                      "Could not parse sequence.json from the Koala project." },
+                      "Could not parse sequence.json from the Koala project: it holds only null." },
+        HostileCase { "blankJson", [] { return zipWith([](auto& f) { f.setEntry("sequence.json", " \r\n "); }); },
+                      "Could not parse sequence.json from the Koala project: it holds no value." },
+        HostileCase { "brokenSong", [] { return zipWith([](auto& f) { f.setEntry("song.json", "{\n  \"a\": 1,\n  name"); }); },
+                      "Could not parse song.json from the Koala project: it is not valid JSON at line 3, column 3." },
         HostileCase { "strayByteBeforeAMillionBrackets",
                       [] { return zipWith([](auto& f) { f.setEntry("sequence.json", nolk::test::hostileJsonTexts()[1].second); }); },
-                      "Could not parse sequence.json from the Koala project." },
+                      "Could not parse sequence.json from the Koala project: it is not UTF-8 text." },
         HostileCase { "invalidUtf8",
                       [] { return zipWith([](auto& f) { f.setEntry("mixer.json", "{\"name\": \"\xC3\x28\"}"); }); },
-                      "Could not parse mixer.json from the Koala project." },
+                      "Could not parse mixer.json from the Koala project: it is not UTF-8 text." },
         HostileCase { "zeroByte",
                       []
                       {
                           return zipWith([](auto& f)
                                          { f.setEntry("sequence.json", std::string("{\"bpm\": 90}\0{", 14)); });
                       },
-                      "Could not parse sequence.json from the Koala project." },
+                      "Could not parse sequence.json from the Koala project: it holds a zero byte at line 1, column 12." },
         HostileCase { "instrumentPadsOnly",
                       []
                       {
@@ -192,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Koala project is missing sampler/0.wav" },
         HostileCase { "nestedHundredThousandDeep",
                       [] { return zipWith([](auto& f) { f.setEntry("sequence.json", nestedArrays(100000)); }); },
-                      "Could not parse sequence.json from the Koala project." },
+                      "Could not parse sequence.json from the Koala project: it nests deeper than 256 levels." },
         HostileCase { "directoryOverTheArchiveLimit", [] { return zipOf(validKoalaProject()); }, unreadable,
                       [](ProjectLibraryOptions& o) { o.archiveLimits.maximumCentralDirectoryBytes = 100; } },
         HostileCase { "moreEntriesThanTheLimit", [] { return zipOf(validKoalaProject()); }, unreadable,
@@ -235,6 +234,20 @@ INSTANTIATE_TEST_SUITE_P(
     DamagedEntries, KoalaHostileInputTest,
     testing::ValuesIn(damagedEntryCases("Koala project", "sampler/0.wav", [](const auto& change) { return forgedWith(change); })),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// Valid JSON is read whole, whatever its numbers: one beyond a double's range no longer
+// refuses the document it stands in.
+TEST_F(KoalaHostileInputTest, DocumentsWithNumbersBeyondADoublesRangeImport)
+{
+    const auto bytes = zipWith([](auto& f) {
+        f.setEntry("song.json", nolk::test::hostileJsonTexts()[0].second);
+        f.setEntry("mixer.json", "{\"master\": {\"volume\": -1e999}, \"n\": [18446744073709551615, -9223372036854775808]}");
+    });
+
+    const auto result = importBytes(bytes, options());
+
+    ASSERT_TRUE(result.ok) << result.message;
+}
 
 TEST_F(KoalaHostileInputTest, EntryNamesWithBackslashesAreFound)
 {

@@ -3,6 +3,7 @@
 #include "project/JsonProjectSerializer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <unistd.h>
 
 namespace nolk::project::test
@@ -59,7 +60,10 @@ bool ScriptedFileSystem::writeFile(const juce::File& file, const std::string& by
     step("write", file);
 
     if (refuseWrite && refuseWrite(file))
+    {
+        errno = refusalError;
         return false;
+    }
 
     return PackageFileSystem::writeFile(file, bytes);
 }
@@ -69,9 +73,17 @@ bool ScriptedFileSystem::copyFile(const juce::File& source, const juce::File& de
     step("copy", source, destination);
 
     if (refuseCopy && refuseCopy(source))
+    {
+        errno = refusalError;
         return false;
+    }
 
     return PackageFileSystem::copyFile(source, destination);
+}
+
+std::int64_t ScriptedFileSystem::freeBytesOnVolume(const juce::File& location) const
+{
+    return reportedFreeBytes.value_or(PackageFileSystem::freeBytesOnVolume(location));
 }
 
 bool ScriptedFileSystem::removeTree(const juce::File& folder) const

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
     std::function<void()> afterExchange;
     std::function<bool(const juce::File& file)> refuseWrite;
     std::function<bool(const juce::File& source)> refuseCopy;
+    // The errno a refused write or copy leaves, as the real step leaves it (0: none).
+    int refusalError { 0 };
+    // What every volume reports as free; unset, the real figure.
+    std::optional<std::int64_t> reportedFreeBytes;
     std::function<bool(const juce::File& from, const juce::File& to)> refuseReplacingMove;
 
     mutable int steps { 0 };
@@ -52,6 +57,7 @@ public:
     bool writeFile(const juce::File& file, const std::string& bytes) const override;
     bool copyFile(const juce::File& source, const juce::File& destination) const override;
     bool removeTree(const juce::File& folder) const override;
+    std::int64_t freeBytesOnVolume(const juce::File& location) const override;
 
 private:
     void step(const char* kind, const juce::File& from, const juce::File& to = {}) const;

@@ -19,7 +19,6 @@ constexpr const char* unreadableOstra = "Selected OSTRA project is empty or unre
 constexpr const char* notOstra = "Selected file is not an OSTRA project.";
 constexpr const char* missingUiState = "OSTRA project is missing uiState.";
 constexpr const char* noSamplePadsOstra = "OSTRA project does not contain sample pads.";
-constexpr const char* unparsable = "Could not parse config.json from the OSTRA project.";
 constexpr const char* tooLarge = "OSTRA project is too large to import.";
 
 const std::string ostraSampleBytes = pcmWavBytes(2, 44100, 16, 441);
@@ -105,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                       notOstra },
         HostileCase { "brokenJson",
                       [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "{\"uiState\": {"); }); },
-                      unparsable },
+                      "Could not parse config.json from the OSTRA project: it is not valid JSON at line 1, column 14." },
         HostileCase { "nullJson", [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "null"); }); },
-                      unparsable },
+                      "Could not parse config.json from the OSTRA project: it holds only null." },
         HostileCase { "noUiState", [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", "{\"pads\": []}"); }); },
                       missingUiState },
         HostileCase { "uiStateAnArray",
@@ -115,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       missingUiState },
         HostileCase { "nestedHundredThousandDeep",
                       [] { return ostraZipWith([](auto& f) { f.setEntry("config.json", nestedOstraArrays(100000)); }); },
-                      unparsable },
+                      "Could not parse config.json from the OSTRA project: it nests deeper than 256 levels." },
         HostileCase { "noPads",
                       [] { return ostraZipWith([](auto& f) { f.uiState().setProperty("pads", juce::var()); }); },
                       noSamplePadsOstra },
@@ -261,6 +260,20 @@ TEST_F(OstraHostileInputTest, EntryNamesWithBackslashesAreFound)
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(entryNames(result.packageLocation.getChildFile("assets")),
               (std::vector<std::string> { "Kick.wav", "Snare.wav" }));
+}
+
+// Valid JSON is read whole: numbers beyond a double's or a 64-bit integer's range, in a key
+// nobody reads, leave the project importable.
+TEST_F(OstraHostileInputTest, AConfigWithNumbersOutOfRangeImports)
+{
+    const auto bytes = ostraForgedWith([](auto& entries) {
+        auto& config = entryNamed(entries, "config.json").content;
+        config = "{\"unread\": [18446744073709551615, 1e999, -9223372036854775808], " + config.substr(config.find('{') + 1);
+    });
+
+    const auto result = importBytes(bytes, options());
+
+    ASSERT_TRUE(result.ok) << result.message;
 }
 
 TEST_F(OstraHostileInputTest, TheFramesOwnFailuresNameOstra)

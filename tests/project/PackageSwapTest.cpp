@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -107,6 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
                               files.refuseWrite = [](const juce::File& file) { return file.getFileName() == "project.json"; };
                           },
                           "project-write-failed", "Could not write project state." },
+        // A full disk (or a file the volume cannot hold) is said as such, whichever step meets it.
+        StepFailureCase { "the old assets meet a full disk",
+                          [](ScriptedFileSystem& files, const juce::File& target) {
+                              files.refuseCopy = [target](const juce::File& source) { return isInside(source, target); };
+                              files.refusalError = ENOSPC;
+                          },
+                          "disk-full", "The disk is full: the project was not saved, and the project on disk was left as it was." },
+        StepFailureCase { "project.json is too large for the volume",
+                          [](ScriptedFileSystem& files, const juce::File&) {
+                              files.refuseWrite = [](const juce::File& file) { return file.getFileName() == "project.json"; };
+                              files.refusalError = EFBIG;
+                          },
+                          "disk-full", "The disk is full: the project was not saved, and the project on disk was left as it was." },
+        StepFailureCase { "the volume has less room than the new package takes",
+                          [](ScriptedFileSystem& files, const juce::File&) { files.reportedFreeBytes = 100; },
+                          "disk-full", "The disk is full: the project was not saved, and the project on disk was left as it was." },
         StepFailureCase { "without a swap, the old package cannot be moved aside",
                           [](ScriptedFileSystem& files, const juce::File&) {
                               files.exchangeSupported = false;
@@ -120,6 +138,67 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           "package-promote-failed", "Could not promote the saved project package." }),
     [](const testing::TestParamInfo<StepFailureCase>& info) { return "case" + std::to_string(info.index); });
+
+// The first save of a project on a volume without room for it writes nothing at all.
+TEST_F(PackageSwapTest, AFirstSaveWithoutRoomWritesNothing)
+{
+    auto files = std::make_shared<ScriptedFileSystem>();
+    files->reportedFreeBytes = 100;
+
+    const auto result = saveNewProject(serviceWith(files));
+
+    EXPECT_EQ(result.code, "disk-full");
+    EXPECT_EQ(result.message, "The disk is full: the project was not saved.");
+    EXPECT_TRUE(entryNames(library()).empty());
+    EXPECT_EQ(files->steps, 0) << "the free space is judged before anything is written";
+}
+
+// On a real volume of 4 MiB: a save whose new package does not fit is refused before it writes,
+// and one that meets the full disk half way (another program filled it) hears ENOSPC from the
+// kernel. Either way the old package stays byte for byte. Needs the right to mount a tmpfs.
+TEST_F(PackageSwapTest, ASaveOnAFullVolumeLeavesTheOldPackageAsItWas)
+{
+    ASSERT_TRUE(library().createDirectory().wasOk());
+    if (::geteuid() != 0
+        || ::mount("tmpfs", library().getFullPathName().toRawUTF8(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+        GTEST_SKIP() << "no small volume can be mounted here";
+    struct Unmount
+    {
+        juce::File folder;
+        ~Unmount() { ::umount2(folder.getFullPathName().toRawUTF8(), MNT_DETACH); }
+    } unmount { library() };
+
+    saveOldPackage();
+    ASSERT_TRUE(writeBytes(target().getChildFile("assets/take.wav"), std::string(1800 * 1024, 't')));
+    const auto before = snapshotTree(library());
+    const std::string diskFull = "The disk is full: the project was not saved, and the project on disk was left as it was.";
+
+    // The new package would need another 1.8 MiB beside the old one, with 2.2 MiB free.
+    ASSERT_TRUE(writeBytes(library().getChildFile("filler"), std::string(1024 * 1024, 'f')));
+    const auto refused = saveNewProject(service());
+    EXPECT_EQ(refused.code, "disk-full");
+    EXPECT_EQ(refused.message, diskFull);
+    ASSERT_TRUE(library().getChildFile("filler").deleteFile());
+    EXPECT_EQ(snapshotTree(library()), before);
+
+    // With room at the check, a filler takes it all once the copy has begun.
+    auto files = std::make_shared<ScriptedFileSystem>();
+    files->atStep = [&](const ScriptedFileSystem::Step& step) {
+        if (step.kind == "copy" && ! library().getChildFile("filler").exists())
+        {
+            juce::FileOutputStream filler(library().getChildFile("filler"));
+            const std::string block(65536, 'f');
+            while (filler.write(block.data(), block.size()) && filler.getStatus().wasOk())
+                filler.flush();
+        }
+    };
+    const auto interrupted = saveNewProject(serviceWith(files));
+    EXPECT_EQ(interrupted.code, "disk-full");
+    EXPECT_EQ(interrupted.message, diskFull);
+    ASSERT_TRUE(library().getChildFile("filler").deleteFile());
+    EXPECT_EQ(snapshotTree(library()), before);
+    EXPECT_EQ(loadedName(), "Old");
+}
 
 TEST_F(PackageSwapTest, AFailingSwapIsReportedAndChangesNothing)
 {

@@ -100,8 +100,9 @@ TEST_F(PortableArchiveExportTest, WritesATemporaryFileBesideTheDestinationFirst)
     EXPECT_TRUE(name.starts_with(prefix) && isLowerCaseHex(name.substr(prefix.size()))) << name;
 }
 
-// The import takes in what the project uses; the package's other files stay behind, named.
-TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWithTheFilesItUses)
+// A package exported and imported again is the same package, file for file: its unused
+// assets, hidden files, previews and renders travel with it.
+TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectHoldingEveryFile)
 {
     const auto package = packageWithContent();
     const auto archive = exports().getChildFile("Anything.nolkstudio");
@@ -117,15 +118,12 @@ TEST_F(PortableArchiveExportTest, ReimportingGivesAPackageNamedAfterTheProjectWi
     EXPECT_EQ(first.packageLocation, packageNamed("Demo Song (2)")) << "the saved package already holds the name";
     EXPECT_EQ(second.packageLocation, packageNamed("Demo Song (3)"));
 
-    auto used = snapshotTree(package);
-
-    for (const auto* unused : { "assets/.hidden", "assets/takes/", "assets/takes/b.wav", "previews/cover.png", "renders/mix.wav" })
-        EXPECT_EQ(used.erase(unused), 1u) << unused;
-
-    EXPECT_EQ(snapshotTree(first.packageLocation), used);
-    EXPECT_EQ(snapshotTree(second.packageLocation), used);
-    EXPECT_EQ(first.warnings, std::vector<std::string> { "Files the project does not use were left out of the import: "
-                                                         "assets/.hidden, assets/takes/b.wav, previews/cover.png, renders/mix.wav" });
+    const auto whole = snapshotTree(package);
+    for (const auto* kept : { "assets/.hidden", "assets/takes/b.wav", "previews/cover.png", "renders/mix.wav" })
+        EXPECT_EQ(whole.count(kept), 1u) << kept;
+    EXPECT_EQ(snapshotTree(first.packageLocation), whole);
+    EXPECT_EQ(snapshotTree(second.packageLocation), whole);
+    EXPECT_TRUE(first.warnings.empty());
     EXPECT_EQ(first.document.model().name(), "Demo Song");
     EXPECT_TRUE(leftWorkFolders().empty());
 }

@@ -248,9 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DamagedArchiveCase { "entries sharing one deflate stream", withSharedStream(),
                                          { "assets/take.wav", "assets/take-2.wav", "assets/take-3.wav" } },
                     DamagedArchiveCase { "an entry nested in another's data", withNestedEntry(), { "assets/outer.wav", "assets/inner.wav" } },
-                    DamagedArchiveCase { "an entry decompressing above 1,000:1",
-                                         with(packageEntries(), { "assets/silence.wav", std::string(2u << 20, '\0') }),
-                                         { "assets/silence.wav" } },
                     DamagedArchiveCase { "project.json twice",
                                          with(packageEntries("Beat"), { "project.json", projectText(projectNamed("Other")) }),
                                          { "project.json" } },
@@ -289,29 +286,47 @@ TEST_F(PortableArchiveImportTest, AnArchiveSharingOneStreamAmongManyEntriesWrite
     expectNothingLeft(result);
 }
 
-// An archive can bring only what its project uses: every other file stays out of the library,
-// named in one warning.
-TEST_F(PortableArchiveImportTest, FilesTheProjectDoesNotUseAreLeftOut)
+// An intact entry that deflate packed beyond the ratio taken for a forgery (another tool's
+// archive of long digital silence) is no damage: the refusal names the file and the limit.
+TEST_F(PortableArchiveImportTest, AnEntryCompressedBeyondTheRatioIsRefusedNamingTheLimit)
+{
+    ASSERT_TRUE(writeForgedZip(archive(), with(packageEntries(), { "assets/silence.wav", std::string(2u << 20, '\0') })));
+
+    for (const auto& result : { service().importArchiveFile(archive()), service().inspectProject(archive()) })
+    {
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.code, "archive-too-large");
+        EXPECT_EQ(result.message, "Portable project archive cannot be imported: assets/silence.wav is compressed more "
+                                  "than 1000:1, the most this import accepts for a file over 1 MiB. Store that file "
+                                  "uncompressed in the archive to import it.");
+        expectNothingLeft(result);
+    }
+}
+
+// A package travels whole: the assets its project does not use yet, its previews and renders,
+// hidden files and nested folders all come in.
+TEST_F(PortableArchiveImportTest, EveryFileOfThePackageIsKept)
 {
     auto entries = packageUsing({ { "assets/take.wav", "TAKE" } });
     entries.push_back({ "assets/unused.wav", "UNUSED" });
+    entries.push_back({ "assets/takes/.hidden", "HIDDEN" });
     entries.push_back({ "renders/mix.wav", "MIX" });
+    entries.push_back({ "renders/stems/drums.wav", "DRUMS" });
     entries.push_back({ "previews/cover.png", "PNG" });
     ASSERT_TRUE(writeForgedZip(archive(), entries));
 
     const auto result = service().importArchiveFile(archive());
 
     ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(entryNames(result.packageLocation.getChildFile("assets")), (std::vector<std::string> { "kick.wav", "take.wav" }));
-    EXPECT_TRUE(entryNames(result.packageLocation.getChildFile("renders")).empty());
-    EXPECT_TRUE(entryNames(result.packageLocation.getChildFile("previews")).empty());
-    EXPECT_EQ(result.warnings, std::vector<std::string> { "Files the project does not use were left out of the import: "
-                                                          "assets/unused.wav, renders/mix.wav, previews/cover.png" });
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+    for (const auto& entry : entries)
+        EXPECT_EQ(readBytes(result.packageLocation.getChildFile(entry.name)), entry.content) << entry.name;
 }
 
 // A package that inflates far beyond its size (an asset of silence with a little noise, well
-// under the ratio one entry may have) writes nothing it does not use, and is refused whole
-// when its project uses the asset: whoever accepted the archive's size did not accept that.
+// under the ratio one entry may have) leaves out what its project does not use, named in a
+// warning, and keeps what still fits; it is refused whole when its project uses the asset:
+// whoever accepted the archive's size did not accept that.
 TEST_F(PortableArchiveImportTest, WhatAnImportWritesIsHeldToTheArchivesSize)
 {
     std::string quiet(24u << 20, '\0');
@@ -323,7 +338,8 @@ TEST_F(PortableArchiveImportTest, WhatAnImportWritesIsHeldToTheArchivesSize)
     for (const bool used : { false, true })
     {
         const ForgedZipEntry amplified("assets/quiet.wav", quiet);
-        ASSERT_TRUE(writeForgedZip(archive(), used ? packageUsing({ amplified }) : with(packageEntries(), amplified)));
+        ASSERT_TRUE(writeForgedZip(archive(), with(used ? packageUsing({ amplified }) : with(packageEntries(), amplified),
+                                                   { "renders/mix.wav", "MIX" })));
         ASSERT_LT(archive().getSize() * 100, static_cast<juce::int64>(quiet.size())) << "the entry inflates above 100:1";
         auto limits = PortableArchiveLimits {};
         limits.expansionMarginBytes = 1 << 20;
@@ -340,6 +356,10 @@ TEST_F(PortableArchiveImportTest, WhatAnImportWritesIsHeldToTheArchivesSize)
         {
             ASSERT_TRUE(result.ok) << result.message;
             EXPECT_FALSE(result.packageLocation.getChildFile("assets/quiet.wav").exists());
+            EXPECT_EQ(readBytes(result.packageLocation.getChildFile("renders/mix.wav")), "MIX");
+            EXPECT_EQ(result.warnings, std::vector<std::string> { "Files the project does not use were left out of the "
+                                                                  "import, as they unpack to far more than the "
+                                                                  "archive's size: assets/quiet.wav" });
             result.packageLocation.deleteRecursively();
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -52,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoundedParseCase { "a 20-digit tempo", R"({"tempo": 18446744073709551716})", JsonTextRefusal::numberOutOfRange },
         BoundedParseCase { "a 30-digit id", R"({"id": 123456789012345678901234567890})", JsonTextRefusal::numberOutOfRange },
         BoundedParseCase { "one past the largest", R"({"n": 9223372036854775808})", JsonTextRefusal::numberOutOfRange },
-        BoundedParseCase { "the smallest 64-bit value, whose magnitude the parser overflows",
-                           R"({"n": -9223372036854775808})", JsonTextRefusal::numberOutOfRange },
+        BoundedParseCase { "the smallest 64-bit value", R"({"n": -9223372036854775808})", JsonTextRefusal::none },
+        BoundedParseCase { "one below the smallest", R"({"n": -9223372036854775809})", JsonTextRefusal::numberOutOfRange },
         BoundedParseCase { "a huge whole part before a fraction is a double", R"({"n": 123456789012345678901234.5})",
                            JsonTextRefusal::none },
         BoundedParseCase { "a huge number at the root", "[1, 99999999999999999999]", JsonTextRefusal::numberOutOfRange },
@@ -83,7 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         BoundedParseCase { "a stray byte in a key, then deep nesting", "{\"id\xA2\": " + nestedArrays(20000) + "}",
                            JsonTextRefusal::nestedTooDeeply },
         BoundedParseCase { "a lead byte at the end of a string", "[\"\xF0\"]", JsonTextRefusal::none },
-        BoundedParseCase { "an escaped NUL", R"(["a\u0000b"])", JsonTextRefusal::malformed },
         BoundedParseCase { "a text cut inside an escape", "[\"\\", JsonTextRefusal::malformed },
         BoundedParseCase { "a text cut inside a unicode escape", "[\"\\u12", JsonTextRefusal::malformed }),
     [](const testing::TestParamInfo<BoundedParseCase>& info) { return "case" + std::to_string(info.index); });
@@ -174,6 +174,85 @@ TEST(BoundedJsonParserLimitsTest, TextsAreReadAsUnicode)
     EXPECT_EQ(parsed[0].toString(), juce::String(juce::CharPointer_UTF8("\xf0\x9f\xa5\x81")));
     EXPECT_EQ(parsed[1].toString(), juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd")));
     EXPECT_EQ(parsed[2].toString(), juce::String(juce::CharPointer_UTF8("bad\xef\xbf\xbd(byte")));
+
+    // A text ends at U+0000, so an escaped one would cut it: the rest is kept after a U+FFFD.
+    ASSERT_EQ(parseBoundedJson(R"({"name": "Kick\u0000Snare"})", parsed), JsonTextRefusal::none);
+    EXPECT_EQ(parsed["name"].toString(), juce::String(juce::CharPointer_UTF8("Kick\xef\xbf\xbdSnare")));
+}
+
+// Every value of the 64-bit range reads back as written; a magnitude of 31 bits is an int.
+TEST(BoundedJsonParserLimitsTest, IntegersOfTheWholeSixtyFourBitRangeAreRead)
+{
+    juce::var parsed;
+    ASSERT_EQ(parseBoundedJson("[-9223372036854775808, 9223372036854775807, -2147483648, 2147483647, -2147483649, "
+                               "2147483648, -0]",
+                               parsed),
+              JsonTextRefusal::none);
+    EXPECT_TRUE(parsed[0].isInt64());
+    EXPECT_EQ(static_cast<juce::int64>(parsed[0]), INT64_MIN);
+    EXPECT_EQ(static_cast<juce::int64>(parsed[1]), INT64_MAX);
+    EXPECT_TRUE(parsed[2].isInt64()) << "as the framework reads it";
+    EXPECT_EQ(static_cast<juce::int64>(parsed[2]), INT32_MIN);
+    EXPECT_TRUE(parsed[3].isInt());
+    EXPECT_EQ(static_cast<int>(parsed[3]), INT32_MAX);
+    EXPECT_TRUE(parsed[4].isInt64());
+    EXPECT_EQ(static_cast<juce::int64>(parsed[4]), -2147483649LL);
+    EXPECT_TRUE(parsed[5].isInt64());
+    EXPECT_TRUE(parsed[6].isInt());
+    EXPECT_EQ(static_cast<int>(parsed[6]), 0);
+}
+
+struct NearestNumberCase
+{
+    const char* text;
+    double value;
+};
+
+// Another application's document is read whole: a number out of range comes out as the
+// nearest double, for the readers' own bounds to judge.
+TEST(BoundedJsonParserLimitsTest, NumbersOutOfRangeReadAsTheNearestDoubleWhenAsked)
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const NearestNumberCase cases[] = {
+        { "18446744073709551615", 18446744073709551615.0 },
+        { "-18446744073709551615", -18446744073709551615.0 },
+        { "9223372036854775808", 9223372036854775808.0 },
+        { "-9223372036854775809", -9223372036854775808.0 },
+        { "1e999", infinity },
+        { "-1e999", -infinity },
+        { "1e99999", infinity },
+        { "-2.5E+000099999", -infinity },
+        { "1e-99999", 0.0 },
+        { "0e99999", 0.0 },
+        { "0.000e123456", 0.0 },
+        { "1e-400", 0.0 },
+    };
+    JsonParseLimits limits;
+    limits.outOfRangeNumbers = JsonOutOfRangeNumbers::readAsNearestDouble;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        juce::var parsed;
+        ASSERT_EQ(parseBoundedJson(std::string("{\"n\": ") + c.text + ", \"after\": 1}", parsed, limits),
+                  JsonTextRefusal::none);
+        ASSERT_TRUE(parsed["n"].isDouble());
+        EXPECT_EQ(static_cast<double>(parsed["n"]), c.value);
+        EXPECT_EQ(static_cast<int>(parsed["after"]), 1);
+    }
+
+    juce::var parsed;
+    ASSERT_EQ(parseBoundedJson("[" + std::string(400, '9') + "]", parsed, limits), JsonTextRefusal::none);
+    EXPECT_EQ(static_cast<double>(parsed[0]), infinity);
+    ASSERT_EQ(parseBoundedJson("[-9223372036854775808]", parsed, limits), JsonTextRefusal::none);
+    EXPECT_EQ(static_cast<juce::int64>(parsed[0]), INT64_MIN) << "a number in range keeps its kind";
+}
+
+TEST(BoundedJsonParserLimitsTest, AMalformedTextTellsWhereItBroke)
+{
+    const auto broken = parseBoundedJsonKeepingShape("{\"a\": 1,\n \"b\": tru}", {}, JsonRoot::anyValue);
+    EXPECT_EQ(broken.refusal, JsonTextRefusal::malformed);
+    EXPECT_EQ(broken.malformedAt, std::string("{\"a\": 1,\n \"b\": ").size());
 }
 
 // A request refused for its depth or a number still shows its id; a broken one shows nothing.

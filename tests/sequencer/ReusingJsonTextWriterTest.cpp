@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -20,13 +21,20 @@ juce::var parsed(const char* text)
     return juce::JSON::parse(juce::String(text));
 }
 
-// A document of the sequencer state's shape: a few small members and a large nested one.
+// A document of the sequencer state's shape: a few small members and a large nested one, with
+// values whose text is at the limits of the writer's forms.
 juce::var stateDocument()
 {
-    return parsed(R"({"version": 3, "songName": "SONG", "transport": {"bpm": 120.5, "playheadTick": 0},
+    auto document = parsed(R"({"version": 3, "songName": "SONG", "transport": {"bpm": 120.5, "playheadTick": 0},
                       "patterns": {"items": [{"id": 1, "name": "A", "events": [{"tick": 0, "velocity": 0.5}]},
                                              {"id": 2, "name": "B\"quoted\"", "events": []}]},
                       "song": {"blocks": [], "loop": false}})");
+    document.getDynamicObject()->setProperty(
+        "extremes", juce::Array<juce::var> { 0.1 + 0.2, std::numeric_limits<double>::max(),
+                                             std::numeric_limits<double>::denorm_min(), -0.0,
+                                             static_cast<juce::int64>(std::numeric_limits<juce::int64>::min()),
+                                             juce::String("bell") + juce::String::charToString(7), juce::var::undefined() });
+    return document;
 }
 
 // The object a member names, to change it in place (members read as const).
@@ -69,6 +77,10 @@ TEST(ReusingJsonTextWriterTest, EachTextIsThePlainWritersTextOfTheSameDocument)
           } },
         { "all members gone", [](juce::var& d) { objectOf(d).clear(); } },
         { "members back", [](juce::var& d) { d = stateDocument(); } },
+        { "the next double after an extreme",
+          [](juce::var& d) { d["extremes"].getArray()->set(0, std::nextafter(0.1 + 0.2, 1.0)); } },
+        { "a control character for another",
+          [](juce::var& d) { d["extremes"].getArray()->set(5, juce::String("bell") + juce::String::charToString(8)); } },
     };
 
     ReusingJsonTextWriter writer;
@@ -77,7 +89,7 @@ TEST(ReusingJsonTextWriterTest, EachTextIsThePlainWritersTextOfTheSameDocument)
     {
         SCOPED_TRACE(change.what);
         // A fresh tree each time, as the writer asks: the last one stays as it was written.
-        document = juce::JSON::parse(juce::JSON::toString(document));
+        document = document.clone();
         change.apply(document);
         ASSERT_EQ(writer.write(document), writeJsonText(document, JsonLayout::multiLine));
     }
@@ -136,12 +148,12 @@ TEST(ReusingJsonTextWriterTest, PartsChangedInPlaceAfterTheLastWriteAreWrittenAn
           [](const juce::var& last) {
               objectOf(last).setProperty("extra", 1);
               objectOf(last).setProperty("more", "text");
-              return juce::JSON::parse(juce::JSON::toString(last));
+              return last.clone();
           } },
         { "the last document loses members after it was written, then an equal one",
           [](const juce::var& last) {
               objectOf(last).removeProperty("version");
-              return juce::JSON::parse(juce::JSON::toString(last));
+              return last.clone();
           } },
         { "an object the last document holds has a member renamed after it was written, whose value the next "
           "document holds under the name it was written as",
@@ -207,7 +219,7 @@ TEST(ReusingJsonTextWriterTest, OnlyTheChangedMembersOfTheTopObjectAndOfTheObjec
     for (const auto& change : changes)
     {
         SCOPED_TRACE(change.what);
-        document = juce::JSON::parse(juce::JSON::toString(document));
+        document = document.clone();
         change.apply(document);
         ASSERT_EQ(writer.write(document), writeJsonText(document, JsonLayout::multiLine));
         EXPECT_EQ(writer.partsWrittenAnew(), change.writtenAnew);

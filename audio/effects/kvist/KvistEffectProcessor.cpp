@@ -1,5 +1,6 @@
 #include "audio/effects/kvist/KvistEffectProcessor.h"
 
+#include "audio/effects/NonFiniteSamples.h"
 #include "audio/effects/kvist/KvistDsp.h"
 
 #include <algorithm>
@@ -315,11 +316,11 @@ float KvistEffectProcessor::belowNyquist(float frequencyHz) const noexcept
     return std::min(frequencyHz, static_cast<float>(0.49 * sampleRate));
 }
 
-void KvistEffectProcessor::process(juce::AudioBuffer<float>& buffer)
+bool KvistEffectProcessor::process(juce::AudioBuffer<float>& buffer)
 {
     // Without `prepare` nothing is sized; growing memory here would allocate on the audio thread.
     if (! isPrepared() || ! hasMemoryFor(type))
-        return;
+        return true;
 
     juce::ScopedNoDenormals noDenormals;
     smoothParamsForBlock(buffer.getNumSamples());
@@ -348,6 +349,59 @@ void KvistEffectProcessor::process(juce::AudioBuffer<float>& buffer)
         case InsertEffectType::stutter:
         default: break;
     }
+
+    if (blockLeftStateFinite(buffer))
+        return true;
+    recoverFromNonFiniteBlock(buffer);
+    return false;
+}
+
+namespace
+{
+bool stateVariablesFinite(const std::array<StateVariableState, 2>& pair) noexcept
+{
+    return std::all_of(pair.begin(), pair.end(),
+                       [](const auto& state) { return std::isfinite(state.s1) && std::isfinite(state.s2); });
+}
+} // namespace
+
+bool KvistEffectProcessor::blockLeftStateFinite(const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    const auto outputFinite = [&buffer] {
+        return allSamplesFinite(buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
+    };
+    switch (type)
+    {
+        case InsertEffectType::reverb: return ! reverb->lastBlockHadNonFiniteInput();
+        case InsertEffectType::delay: return ! delayWroteNonFinite;
+        case InsertEffectType::tapeDelay:
+            return ! delayWroteNonFinite && std::isfinite(channelStates[0].toneState)
+                   && std::isfinite(channelStates[1].toneState);
+        case InsertEffectType::flanger:
+        case InsertEffectType::phaser:
+        case InsertEffectType::vinylSim: return outputFinite();
+        case InsertEffectType::filterLowPass: return stateVariablesFinite(filterLowPass) && stateVariablesFinite(filterBody);
+        case InsertEffectType::filterBandPass: return stateVariablesFinite(filterBandPass);
+        case InsertEffectType::filterHighPass: return stateVariablesFinite(highPassFilter);
+        case InsertEffectType::eqLow:
+        case InsertEffectType::eqMid:
+        case InsertEffectType::eqHigh: return eqFilter[0].isFinite() && eqFilter[1].isFinite();
+        case InsertEffectType::comp: return std::isfinite(compressorGain[0]) && std::isfinite(compressorGain[1]);
+        case InsertEffectType::limit: return std::isfinite(limiterGain[0]) && std::isfinite(limiterGain[1]);
+        case InsertEffectType::drumCompressor: return std::isfinite(drumGain) && std::isfinite(drumMeanSquare);
+        default: return true; // the ring modulator keeps only its phase
+    }
+}
+
+void KvistEffectProcessor::recoverFromNonFiniteBlock(juce::AudioBuffer<float>& buffer) noexcept
+{
+    // A reset leaves the histories' samples behind its fill counts; after a fault they may not
+    // be numbers, and a wobbling read can reach past those counts.
+    for (auto& state : channelStates)
+        std::fill(state.history.begin(), state.history.end(), 0.0f);
+    delayHistoryHoldsSignal = false;
+    reset();
+    buffer.clear();
 }
 
 bool KvistEffectProcessor::paramsAtRest() const noexcept

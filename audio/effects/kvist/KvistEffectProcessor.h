@@ -39,7 +39,8 @@ enum class KvistEffectMemory : std::uint8_t
 // Every algorithm runs a block at a time with its state in locals: no per-sample divisions or
 // library calls. Once a type's input has been silent long enough for its tails to decay below
 // -180 dBFS, it clears them; from then on `isRungOut` holds while the input stays silent, and
-// `skipSilence` advances it exactly as processing that silence would.
+// `skipSilence` advances it exactly as processing that silence would. A processor never holds
+// a non-finite state after `process`, so `isRungOut` never answers for one.
 class KvistEffectProcessor
 {
 public:
@@ -107,8 +108,10 @@ public:
     // null for the other types.
     const SmoothedDynamicsParams* getDynamicsSettings(domain::InsertEffectType effectType) const noexcept;
 
-    // One block in place.
-    void process(juce::AudioBuffer<float>& buffer);
+    // One block in place. False when the block left the processor holding a value that is not
+    // finite (a NaN or an infinity came in, or arose): it has then reset itself and silenced the
+    // block, so such a fault costs that one block and never stays in a filter or a line.
+    bool process(juce::AudioBuffer<float>& buffer);
 
     // A silent block of numSamples now would come out silent and change nothing `skipSilence`
     // does not advance: the parameters rest, and the current type's tails have rung out.
@@ -184,6 +187,14 @@ private:
                          float attackMs, float releaseMs, float makeupDb);
     bool dynamicsRungOut(int numSamples) const noexcept;
 
+    // Whether the block left the current type finite: the few state variables of the filters,
+    // equalisers and dynamics, what the reverb and the delays wrote into their lines (noted as
+    // they write), and the output of the framework's modulation effects, whose lines a sample
+    // reaches as it comes out on their dry path.
+    bool blockLeftStateFinite(const juce::AudioBuffer<float>& buffer) const noexcept;
+    // Every state back to the start (the delay histories cleared too) and the block silenced.
+    void recoverFromNonFiniteBlock(juce::AudioBuffer<float>& buffer) noexcept;
+
     // Ring-out of the types whose state decays: on a silent block, state below the ring-out
     // level is cleared.
     void ringOutDelays(bool silentInput, bool quietWrites, int numSamples) noexcept;
@@ -236,6 +247,7 @@ private:
     std::int32_t delayQuietSamples { 0 };   // written into the histories below the ring-out level
     bool delaysRungOut { true };            // the histories and the tone smoothers are clear
     bool delayHistoryHoldsSignal { false }; // written at or above the ring-out level since last cleared
+    bool delayWroteNonFinite { false };     // in the last block: a NaN or an infinity went into a history
 
     ModulationParameterCache chorusCache, phaserCache;
 

@@ -1,10 +1,12 @@
 // Reverb, delay and tape delay of the Kvist insert processor.
 
+#include "audio/effects/NonFiniteSamples.h"
 #include "audio/effects/kvist/KvistDsp.h"
 #include "audio/effects/kvist/KvistEffectProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace nolk::audio::kvist
 {
@@ -150,8 +152,10 @@ public:
         if (writeIndex + count <= length)
         {
             const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
             const __m128 feedback = _mm_set1_ps(feedbackGain), wet = _mm_set1_ps(wetGain);
             __m128 loudest = _mm_set1_ps(loudestWrite);
+            __m128 outside = _mm_setzero_ps();
             float* in = samples + start;
             float* written = history + writeIndex;
             for (; i + 4 <= count; i += 4)
@@ -159,13 +163,16 @@ public:
                 const __m128 input = _mm_loadu_ps(in + i), echo = _mm_loadu_ps(echoes + i);
                 const __m128 fedBack = _mm_add_ps(input, _mm_mul_ps(echo, feedback));
                 _mm_storeu_ps(written + i, fedBack);
-                // A NaN written leaves the loudest as it was, as std::max does.
-                loudest = _mm_max_ps(_mm_and_ps(fedBack, magnitudeMask), loudest);
+                // A NaN written leaves the loudest as it was, as std::max does; it is noted apart.
+                const __m128 magnitude = _mm_and_ps(fedBack, magnitudeMask);
+                loudest = _mm_max_ps(magnitude, loudest);
+                outside = _mm_or_ps(outside, _mm_cmpnle_ps(magnitude, largest));
                 _mm_storeu_ps(in + i, _mm_add_ps(input, _mm_mul_ps(echo, wet)));
             }
             alignas(16) float lanes[4];
             _mm_store_ps(lanes, loudest);
             loudestWrite = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+            wroteNonFinite = wroteNonFinite || _mm_movemask_ps(outside) != 0;
             writeIndex += i;
             if (writeIndex == length)
                 writeIndex = 0;
@@ -174,6 +181,9 @@ public:
         for (; i < count; ++i)
             write(start + i, echoes[i], feedbackGain, wetGain);
     }
+
+    // A NaN or an infinity went into the history (it holds the input, which the output holds too).
+    bool wroteNonFiniteSample() const noexcept { return wroteNonFinite; }
 
     bool wroteQuietly() const noexcept
     {
@@ -194,6 +204,7 @@ private:
         const float written = input + echo * feedbackGain;
         history[writeIndex] = written;
         loudestWrite = std::max(loudestWrite, std::fabs(written));
+        wroteNonFinite = wroteNonFinite || ! std::isfinite(written);
         samples[i] = input + echo * wetGain;
         writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
     }
@@ -293,6 +304,7 @@ private:
     std::int32_t writeIndex;
     float tone;
     float loudestWrite { 0.0f };
+    bool wroteNonFinite { false };
 };
 } // namespace
 
@@ -376,6 +388,7 @@ void KvistEffectProcessor::ringOutDelays(bool silentInput, bool quietWrites, int
 void KvistEffectProcessor::processDelay(juce::AudioBuffer<float>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
+    delayWroteNonFinite = false;
     const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
     if (silent && isRungOut(numSamples))
     {
@@ -404,6 +417,7 @@ void KvistEffectProcessor::processDelay(juce::AudioBuffer<float>& buffer)
             }
             lane.finish(state, numSamples);
             quiet = quiet && lane.wroteQuietly();
+            delayWroteNonFinite = delayWroteNonFinite || lane.wroteNonFiniteSample();
         }
         delaySamplesReadFirst += numSamples;
         ringOutDelays(silent, quiet, numSamples);
@@ -447,6 +461,9 @@ void KvistEffectProcessor::processDelay(juce::AudioBuffer<float>& buffer)
         state.writeIndex = writeIndex;
         state.filledSamples = filled;
         quiet = quiet && loudestWrite < ringOutLevel;
+        // What was written holds the input, as the output does: one pass over the output finds a
+        // NaN or an infinity written, without a test in the loop.
+        delayWroteNonFinite = delayWroteNonFinite || ! allSamplesFinite(samples, numSamples);
     }
     ringOutDelays(silent, quiet, numSamples);
 }
@@ -454,6 +471,7 @@ void KvistEffectProcessor::processDelay(juce::AudioBuffer<float>& buffer)
 void KvistEffectProcessor::processTapeDelay(juce::AudioBuffer<float>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
+    delayWroteNonFinite = false;
     const bool silent = dsp::isSilent(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
     if (silent && isRungOut(numSamples))
     {
@@ -504,10 +522,12 @@ void KvistEffectProcessor::processTapeDelay(juce::AudioBuffer<float>& buffer)
         }
         left.finish(channelStates[0], numSamples);
         quiet = left.wroteQuietly();
+        delayWroteNonFinite = left.wroteNonFiniteSample();
         if (channels == 2)
         {
             right.finish(channelStates[1], numSamples);
             quiet = quiet && right.wroteQuietly();
+            delayWroteNonFinite = delayWroteNonFinite || right.wroteNonFiniteSample();
         }
         advanceFlutter(flutterStep, numSamples);
         delaySamplesReadFirst += numSamples;
@@ -563,6 +583,7 @@ void KvistEffectProcessor::processTapeDelay(juce::AudioBuffer<float>& buffer)
         state.filledSamples = filled;
         state.toneState = tone;
         quiet = quiet && loudestWrite < ringOutLevel && std::fabs(tone) < ringOutLevel;
+        delayWroteNonFinite = delayWroteNonFinite || ! allSamplesFinite(samples, numSamples);
     }
 
     advanceFlutter(flutterStep, numSamples);

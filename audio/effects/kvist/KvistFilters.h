@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,8 +53,15 @@ struct BiquadState
     bool secondOfPair { false };
     int restartSteps { 0 };
 
-    bool isInaudible() const noexcept { return largest() < inaudibleLevel; }
-    bool isClear() const noexcept { return largest() == 0.0; }
+    // A history holding a NaN is neither.
+    bool isInaudible() const noexcept { return holdsOnlyBelow(inaudibleLevel); }
+    bool isClear() const noexcept
+    {
+        const auto& h = history;
+        return h.x1 == 0.0 && h.x2 == 0.0 && h.y1 == 0.0 && h.y2 == 0.0 && h.y3 == 0.0 && h.f1 == 0.0 && h.s1 == 0.0
+               && h.s2 == 0.0;
+    }
+    bool isFinite() const noexcept { return holdsOnlyBelow(std::numeric_limits<double>::infinity()); }
     // Silence from here on: the history cleared, the count of samples kept.
     void clear() noexcept { history = {}; }
 
@@ -87,11 +95,14 @@ struct BiquadState
     }
 
 private:
-    double largest() const noexcept
+    // Every value of the history below the level in magnitude (a NaN never is).
+    bool holdsOnlyBelow(double level) const noexcept
     {
         const auto& h = history;
-        return std::max({ std::fabs(h.x1), std::fabs(h.x2), std::fabs(h.y1), std::fabs(h.y2), std::fabs(h.y3),
-                          std::fabs(h.f1), std::fabs(h.s1), std::fabs(h.s2) });
+        for (const double value : { h.x1, h.x2, h.y1, h.y2, h.y3, h.f1, h.s1, h.s2 })
+            if (! (std::fabs(value) < level))
+                return false;
+        return true;
     }
 };
 

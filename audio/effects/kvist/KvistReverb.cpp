@@ -1,10 +1,12 @@
 #include "audio/effects/kvist/KvistReverb.h"
 
+#include "audio/effects/NonFiniteSamples.h"
 #include "audio/effects/kvist/KvistDsp.h"
 #include "audio/effects/kvist/KvistReverbKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -171,17 +173,32 @@ void KvistReverb::runAllPasses(Channel& channel, float* wet, int numSamples) noe
 
 namespace
 {
-// The reverb's input: the channels' sum times the input gain.
-void sumIntoInput(const float* left, const float* right, float* input, int count) noexcept
+// The reverb's input: the channels' sum times the input gain. Returns whether all of it is
+// finite: every line is fed from it and the dry signal is in it, so a NaN or an infinity in
+// either channel shows here.
+bool sumIntoInput(const float* left, const float* right, float* input, int count) noexcept
 {
     int i = 0;
+    bool finite = true;
 #if defined(__SSE2__)
     const __m128 gain = _mm_set1_ps(inputGain);
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    __m128 outside = _mm_setzero_ps();
     for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps(input + i, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(left + i), _mm_loadu_ps(right + i)), gain));
+    {
+        const __m128 sum = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(left + i), _mm_loadu_ps(right + i)), gain);
+        _mm_storeu_ps(input + i, sum);
+        outside = _mm_or_ps(outside, _mm_cmpnle_ps(_mm_and_ps(sum, magnitudeMask), largest));
+    }
+    finite = _mm_movemask_ps(outside) == 0;
 #endif
     for (; i < count; ++i)
+    {
         input[i] = (left[i] + right[i]) * inputGain;
+        finite = finite && std::isfinite(input[i]);
+    }
+    return finite;
 }
 
 // The wet channels (each with the other crossed in by wet2) over the dry ones, in place, at
@@ -227,6 +244,7 @@ void KvistReverb::noteInput(bool silent) noexcept
 
 void KvistReverb::processStereo(float* left, float* right, int numSamples) noexcept
 {
+    nonFiniteInput = false;
     if (memory.empty() || numSamples <= 0)
         return;
     float* const pair[2] = { left, right };
@@ -242,7 +260,8 @@ void KvistReverb::processStereo(float* left, float* right, int numSamples) noexc
         const int length = std::min(pieceLength, numSamples - start);
         float* l = left + start;
         float* r = right + start;
-        sumIntoInput(l, r, input, length);
+        if (! sumIntoInput(l, r, input, length))
+            nonFiniteInput = true;
 
         const bool ramping = isRamping();
         if (ramping)
@@ -280,6 +299,7 @@ void KvistReverb::processStereo(float* left, float* right, int numSamples) noexc
 
 void KvistReverb::processMono(float* samples, int numSamples) noexcept
 {
+    nonFiniteInput = false;
     if (memory.empty() || numSamples <= 0)
         return;
     float* const single[1] = { samples };
@@ -295,6 +315,8 @@ void KvistReverb::processMono(float* samples, int numSamples) noexcept
         float* s = samples + start;
         for (int i = 0; i < length; ++i)
             input[i] = s[i] * inputGain;
+        if (! allSamplesFinite(input, length))
+            nonFiniteInput = true;
 
         const bool ramping = isRamping();
         if (ramping)

@@ -43,6 +43,9 @@ public:
 
     void processStereo(float* left, float* right, int numSamples) noexcept;
     void processMono(float* samples, int numSamples) noexcept;
+    // Whether the last block processed had a sample that is not finite (or a sum of the two
+    // channels that overflowed): the lines and the output then hold it.
+    bool lastBlockHadNonFiniteInput() const noexcept { return nonFiniteInput; }
 
     // Every line is clear and no ramp runs: a silent block would come out silent and change nothing.
     bool isRungOut() const noexcept { return rungOut && ! isRamping(); }
@@ -90,6 +93,7 @@ private:
     Ramp damping, feedback, dryGain, wetGain1, wetGain2;
     std::int32_t rampSteps { 0 };
     bool rungOut { true };
+    bool nonFiniteInput { false };
 };
 
 } // namespace nolk::audio::kvist

@@ -1,5 +1,7 @@
 #include "audio/effects/live/LiveFxProcessor.h"
 
+#include "audio/effects/NonFiniteSamples.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -199,6 +201,18 @@ void LiveFxProcessor::fastResetSlotDspState(std::size_t slot) noexcept
     builtIn[slot].resetKeepingRamps();
 }
 
+// A slot whose effect came out with a NaN or an infinity starts again from silence, its lines
+// cleared (the fast reset only gates their samples), and gives silence for the chunk.
+void LiveFxProcessor::recoverSlotFromNonFiniteChunk(std::size_t slot, int numSamples) noexcept
+{
+    fastResetSlotDspState(slot);
+    for (auto* memory : { &dubDelayLines[slot], &freezeLines[slot] })
+        if (auto* line = memory->get())
+            line->clear();
+    workBuffer.clear(0, numSamples);
+    ++nonFiniteCounts.slotResets;
+}
+
 void LiveFxProcessor::process(juce::AudioBuffer<float>& buffer, int numSamples, int channelsToProcess,
                               const LiveTransportInfo& info)
 {
@@ -208,6 +222,13 @@ void LiveFxProcessor::process(juce::AudioBuffer<float>& buffer, int numSamples, 
     // Unprepared, the chunk buffers have no room: nothing may be processed.
     if (channels < 1 || samples < 1 || dryBuffer.getNumSamples() < maxBlockSize)
         return;
+
+    // What the rack is given is the mix: a sample that is not a number there would stay in every
+    // slot's lines, so it enters as silence.
+    if (! buffer.hasBeenCleared())
+        for (int channel = 0; channel < channels; ++channel)
+            nonFiniteCounts.samplesReplaced += static_cast<std::uint64_t>(
+                replaceNonFiniteSamples(buffer.getWritePointer(channel), samples));
 
     for (int offset = 0; offset < samples; offset += maxBlockSize)
     {
@@ -290,6 +311,8 @@ void LiveFxProcessor::processChunk(juce::AudioBuffer<float>& buffer, int start, 
                 grains->captureInput(workBuffer, channels, n);
 
         applySlotEffect(slot, running, workBuffer, channels, n, ramp, info, builtIn[s].rhythmicSync, active);
+        if (! allSamplesFinite(workBuffer.getArrayOfReadPointers(), channels, n))
+            recoverSlotFromNonFiniteChunk(s, n);
 
         std::array<float*, 2> out {};
         for (int c = 0; c < channels; ++c)

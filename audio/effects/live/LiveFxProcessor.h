@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace nolk::audio::live
 {
@@ -77,6 +78,16 @@ public:
     // Nothing can be heard: every slot off, faded out and reset, no delay tail.
     bool isIdle() const noexcept;
 
+    // Audio thread: what process has met of samples that are not numbers or infinite since the
+    // last take (the input's replaced by silence, and the slots that came out with one and
+    // started again from silence).
+    struct NonFiniteCounts
+    {
+        std::uint64_t samplesReplaced { 0 };
+        std::uint64_t slotResets { 0 };
+    };
+    NonFiniteCounts takeNonFiniteCounts() noexcept { return std::exchange(nonFiniteCounts, {}); }
+
     // Controls. A slot outside 0..7 is ignored; X, Y and dry/wet are clamped to 0..1; a type that
     // names no effect becomes NO EFFECT.
     void setSlotType(int slot, LiveEffectType type) noexcept;
@@ -103,6 +114,7 @@ private:
                          int numSamples, const SlotControlRamp& ramp, const LiveTransportInfo& info,
                          RhythmicSyncState& sync, bool active);
     void fastResetSlotDspState(std::size_t slot) noexcept;
+    void recoverSlotFromNonFiniteChunk(std::size_t slot, int numSamples) noexcept;
     void hardInitializeForPrepare();
     void releaseSlotMemory(std::size_t slot) noexcept;
     bool isPrepared() const noexcept { return dryBuffer.getNumSamples() >= maxBlockSize; }
@@ -161,6 +173,7 @@ private:
     PerSlot<bool> pendingSwitch {};
     PerSlot<bool> dspClean {};
     OutputSafetyProcessor outputSafety;
+    NonFiniteCounts nonFiniteCounts;
 };
 
 } // namespace nolk::audio::live

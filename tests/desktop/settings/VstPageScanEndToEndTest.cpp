@@ -26,7 +26,7 @@ using namespace nolk::desktop;
 using namespace nolk::test;
 using namespace std::chrono_literals;
 
-class ControllerParts final : public DesktopControllerFixture
+class VstPageControllerParts final : public DesktopControllerFixture
 {
 public:
     void TestBody() override {}
@@ -164,7 +164,7 @@ protected:
     IsolatedEnvironment environment { environmentRoot };
     juce::File pluginFolder { environmentRoot.file("plugins") };
     std::vector<juce::String> chooserTitles;
-    std::unique_ptr<ControllerParts> parts = std::make_unique<ControllerParts>();
+    std::unique_ptr<VstPageControllerParts> parts = std::make_unique<VstPageControllerParts>();
     TestWindow window { { 0, 0, 1280, 720 } };
     std::unique_ptr<DesktopPlayerComponent> controller;
 };

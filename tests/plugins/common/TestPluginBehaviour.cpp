@@ -31,6 +31,7 @@ const Variant variants[] = {
     { "Slow Process", [](TestPluginBehaviour& b) { b.processDelayMs = 300; } },
     { "Throw On Sound", [](TestPluginBehaviour& b) { b.onSoundProcess = TestPluginFault::throwError; } },
     { "Throw On Note 69", [](TestPluginBehaviour& b) { b.throwOnNote = 69; } },
+    { "Non Finite On Note", [](TestPluginBehaviour& b) { b.nonFiniteOnNote = true; } },
     { "Abort On Concurrent Process",
       [](TestPluginBehaviour& b) {
           b.abortOnConcurrentProcess = true;

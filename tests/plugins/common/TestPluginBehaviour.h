@@ -27,6 +27,9 @@ struct TestPluginBehaviour
     TestPluginFault onSoundProcess { TestPluginFault::none };
     // Throws for a block whose MIDI starts this note (the probe plays note 60); -1 for none.
     int throwOnNote { -1 };
+    // The block that starts a note (for an effect: the first with sound after silence) comes
+    // out with a NaN as its first sample and an infinity as its second.
+    bool nonFiniteOnNote { false };
     // Aborts the process when two threads are inside processBlock of one instance at once.
     bool abortOnConcurrentProcess { false };
     TestPluginFault onSetState { TestPluginFault::none };

@@ -1,6 +1,7 @@
 #include "TestPluginProcessor.h"
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace nolk::testplugin
@@ -35,18 +36,36 @@ void TestPluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 {
     const auto& behaviour = testPluginBehaviour();
     act(behaviour.onProcess, "processBlock");
+    bool noteStarts = false;
     for (const auto event : midi)
+    {
+        noteStarts = noteStarts || event.getMessage().isNoteOn();
         if (event.getMessage().isNoteOn() && event.getMessage().getNoteNumber() == behaviour.throwOnNote)
             act(TestPluginFault::throwError, "processBlock with note");
+    }
     const int inside = callsInside.fetch_add(1) + 1;
     if (behaviour.abortOnConcurrentProcess && inside > 1)
         std::abort();
     if (behaviour.processDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.processDelayMs));
     processPlugin(buffer, midi);
+    if (behaviour.nonFiniteOnNote)
+        emitNonFiniteOnNote(buffer, noteStarts);
     callsInside.fetch_sub(1);
     if (behaviour.onSoundProcess != TestPluginFault::none && buffer.getMagnitude(0, buffer.getNumSamples()) > 0.0f)
         act(behaviour.onSoundProcess, "processBlock with sound");
+}
+
+void TestPluginProcessor::emitNonFiniteOnNote(juce::AudioBuffer<float>& buffer, bool noteStarts)
+{
+    const int samples = buffer.getNumSamples();
+    const bool sounding = samples > 0 && buffer.getMagnitude(0, samples) > 0.0f;
+    if ((noteStarts || (sounding && ! soundedLastBlock)) && samples >= 2 && buffer.getNumChannels() > 0)
+    {
+        buffer.setSample(0, 0, std::numeric_limits<float>::quiet_NaN());
+        buffer.setSample(buffer.getNumChannels() - 1, 1, std::numeric_limits<float>::infinity());
+    }
+    soundedLastBlock = sounding;
 }
 
 bool TestPluginProcessor::hasEditor() const

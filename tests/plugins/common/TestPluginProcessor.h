@@ -41,8 +41,12 @@ protected:
     virtual void processPlugin(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
 
 private:
+    // Puts out the NaN and the infinity when a note starts (see nonFiniteOnNote).
+    void emitNonFiniteOnNote(juce::AudioBuffer<float>& buffer, bool noteStarts);
+
     std::atomic<bool> prepared { false };
     std::atomic<int> callsInside { 0 };
+    bool soundedLastBlock { false };
 };
 
 } // namespace nolk::testplugin
