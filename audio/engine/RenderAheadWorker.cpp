@@ -204,9 +204,6 @@ void RenderAheadWorker::threadMain()
 {
     // Named, so that profilers and the playback benchmark can tell its time from the rest.
     juce::Thread::setCurrentThreadName("render-ahead");
-    // The graph renders here as it does in the device callback: subnormal numbers flushed to
-    // zero, where a decaying filter would otherwise crawl through them.
-    const juce::ScopedNoDenormals noDenormals;
     while (! stopRequested.load())
     {
         switch (runStep())
