@@ -2,7 +2,7 @@
 // pads of 44.1 kHz stereo one-shots on every step, 16 voices each, about 110 at once) through
 // a JACK dummy server, at a server rate of 44.1 kHz and of 48 kHz (where every voice is
 // resampled). Each run starts a server of its own and the application on a private display,
-// opens the beat through File > Load Recent, plays it with Space, lets it settle for 5 s and
+// opens the beat through File > Load Recent, plays its pattern with Space, lets it settle for 5 s and
 // then reads the application's CPU time from /proc over the measured seconds (60 unless
 // NOLK_PLAYBACK_CPU_SECONDS says otherwise). NOLK_PLAYBACK_STUDIO names another build of the
 // application to measure instead (an earlier commit's, to compare). Reported per run, as percent of one core: the
@@ -54,9 +54,9 @@ int measuredSeconds()
     return seconds > 0 ? seconds : 60;
 }
 
-// Saves the heavy beat as the package "HEAVY BEAT" in `library`, the song timeline holding its
-// pattern bar after bar for `bars` bars; the reason when it cannot.
-std::string writeHeavyBeatPackage(const juce::File& library, const juce::File& work, int bars)
+// Saves the heavy beat as the package "HEAVY BEAT" in `library`, its one-bar pattern what plays
+// (round and round); the reason when it cannot.
+std::string writeHeavyBeatPackage(const juce::File& library, const juce::File& work)
 {
     auto beat = Beat::heavy(work, kitRate, kitRate);
     std::string error;
@@ -99,11 +99,7 @@ std::string writeHeavyBeatPackage(const juce::File& library, const juce::File& w
                 return "could not add a hit";
         }
     }
-    constexpr std::int64_t ticksPerBar = Beat::ticksPerStep * Beat::stepsPerBar;
-    for (int bar = 0; bar < bars; ++bar)
-        if (engine->createSequencerPatternClips(patternId, bar * ticksPerBar, ticksPerBar) == 0)
-            return "could not place the pattern on the song timeline";
-    writer.setActivePlaybackTarget(domain::PlaybackTarget::song());
+    writer.setActivePlaybackTarget(domain::PlaybackTarget::pattern());
     writer.markSequencerStateDirty(sequencer, false);
     const auto saved = writer.saveCurrentProjectAs("HEAVY BEAT", &sequencer);
     return saved.ok ? std::string() : saved.message;
@@ -142,7 +138,6 @@ void playHeavyBeat(benchmark::State& state)
 {
     const int rate = static_cast<int>(state.range(0));
     const int seconds = measuredSeconds();
-    const int bars = static_cast<int>(std::ceil((seconds + 60.0) / 2.0)); // two seconds a bar at 120 BPM
     for (auto _ : state)
     {
         const char* studio = std::getenv("NOLK_PLAYBACK_STUDIO");
@@ -153,7 +148,7 @@ void playHeavyBeat(benchmark::State& state)
             break;
         }
         test::TemporaryFolder work;
-        if (const auto error = writeHeavyBeatPackage(app.library(), work.folder(), bars); ! error.empty())
+        if (const auto error = writeHeavyBeatPackage(app.library(), work.folder()); ! error.empty())
         {
             state.SkipWithError(error.c_str());
             break;

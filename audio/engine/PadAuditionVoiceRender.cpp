@@ -50,6 +50,12 @@ struct PanGains
             return voiceLeft * g * routeGain * routeLeft;
         return voiceRight * g * routeGain * routeRight;
     }
+
+    // The gains of the first two output channels and of those past them.
+    std::array<float, 3> forChannels(int outputChannels, float g) const noexcept
+    {
+        return { forChannel(0, outputChannels, g), forChannel(1, outputChannels, g), forChannel(2, outputChannels, g) };
+    }
 };
 
 // Reads the region by the channel mode: a mono sample feeds every output, the mono modes mix
@@ -342,10 +348,7 @@ void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int s
     const int outputChannels = buffer.getNumChannels();
     const PanGains gains(route, anySoloActive, pan);
     const RegionReader reader(*audio, regionStartSample, length, reverse, channelMode);
-    const float g = velocityGain * sustainLevel;
-    const std::array<float, 3> channelGains { gains.forChannel(0, outputChannels, g),
-                                              gains.forChannel(1, outputChannels, g),
-                                              gains.forChannel(2, outputChannels, g) };
+    const auto channelGains = gains.forChannels(outputChannels, velocityGain * sustainLevel);
 
     int i = 0;
     // Block-wise up to the last sample, whose next neighbour is itself.
@@ -444,10 +447,7 @@ void PadAuditionVoice::renderGeneral(juce::AudioBuffer<float>& buffer, int start
                             : steadyFrames(numSamples - i, length, endPosition, releasePointFade, exitLength);
         if (run > 0)
         {
-            const float g = envelopeLevel() * velocityGain;
-            const std::array<float, 3> channelGains { gains.forChannel(0, outputChannels, g),
-                                                      gains.forChannel(1, outputChannels, g),
-                                                      gains.forChannel(2, outputChannels, g) };
+            const auto channelGains = gains.forChannels(outputChannels, envelopeLevel() * velocityGain);
             reader.addRun(buffer, startSample + i, readOrigin, readStep, readFrames, run, channelGains, peak);
             advanceReadHead(run);
             i += run;
