@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace nolk::audio
 {
@@ -157,12 +156,13 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
             values[source] = _mm_add_ps(current, _mm_mul_ps(_mm_sub_ps(next, current), fraction));
             sourcePeaks[source] = _mm_max_ps(sourcePeaks[source], _mm_and_ps(values[source], magnitudeMask));
         }
+        // Both outputs read before either is written, as in the eight-wide loop.
+        __m128 sums[Shape::outputs];
         for (int output = 0; output < Shape::outputs; ++output)
-        {
-            float* destination = outputs.destinations[static_cast<std::size_t>(output)] + i;
-            const __m128 value = values[Shape::sources == 2 ? output : 0];
-            _mm_storeu_ps(destination, _mm_add_ps(_mm_loadu_ps(destination), _mm_mul_ps(value, gains[output])));
-        }
+            sums[output] = _mm_add_ps(_mm_loadu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i),
+                                      _mm_mul_ps(values[Shape::sources == 2 ? output : 0], gains[output]));
+        for (int output = 0; output < Shape::outputs; ++output)
+            _mm_storeu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i, sums[output]);
         lowWholes = _mm_add_epi64(lowWholes, fourWholeSteps);
         highWholes = _mm_add_epi64(highWholes, fourWholeSteps);
         lowFrames = _mm_add_epi64(lowFrames, four);
