@@ -50,11 +50,14 @@ double sanePitchRatio(double ratio) noexcept
 }
 
 // The read step in fixed point. A step past the longest region ends any voice after one frame,
-// so larger ones are held there, where whole blocks of steps stay far from overflowing.
+// so larger ones are held there, where whole blocks of steps stay far from overflowing; one of
+// less than 2^-20 of a sample (a voice standing still) is raised to it, so that positions grow
+// from frame to frame across the anchors, whose rounding moves them by less.
 ResampledStep readStepFor(double increment) noexcept
 {
     constexpr double longestStep = 2147483648.0; // 2^31 region samples
-    const double scaled = std::min(increment, longestStep) * resampledPhaseUnit;
+    constexpr double shortestStep = 0x1p-20;
+    const double scaled = std::clamp(increment, shortestStep, longestStep) * resampledPhaseUnit;
     const double whole = std::floor(scaled);
     const double fraction = std::round((scaled - whole) * resampledPhaseUnit);
     ResampledStep step;

@@ -12,12 +12,12 @@ namespace nolk::audio
 
 namespace
 {
-// Frames from `from` to the end of the run, one at a time; peaks[j] is raised by output j's |s|.
-void addResampledFramesOneByOne(const ResampledRun& run, const ResampledOutputs& outputs, int from,
+// Frames [from, to) of the run, one at a time; peaks[j] is raised by output j's |s|.
+void addResampledFramesOneByOne(const ResampledRun& run, const ResampledOutputs& outputs, int from, int to,
                                 std::array<float, 2>& peaks) noexcept
 {
     const int sources = run.sourceCount == 2 && outputs.count == 2 ? 2 : 1;
-    for (int i = from; i < run.frames; ++i)
+    for (int i = from; i < to; ++i)
     {
         const std::uint64_t phase = resampledPhase(run.origin, run.step, run.firstFrame + static_cast<std::uint64_t>(i));
         const int k = resampledIndex(phase);
@@ -40,11 +40,19 @@ void addResampledFramesOneByOne(const ResampledRun& run, const ResampledOutputs&
     }
 }
 
-// The wide loops multiply 32-bit frame counts by the step's fraction: a head that has read
-// 2^32 frames without wrapping (a day of playing) goes one frame at a time.
-bool framesFitWideLoops(const ResampledRun& run) noexcept
+// The run through a wide loop: `wide(from, count)` takes whole groups of frames from an anchor
+// on (up to where its windows would leave the readable frames); the frames before the first
+// anchor and those it leaves go one at a time.
+template <typename Wide>
+void addResampledFromAnchors(const ResampledRun& run, const ResampledOutputs& outputs, Wide&& wide,
+                             std::array<float, 2>& peaks) noexcept
 {
-    return run.firstFrame + static_cast<std::uint64_t>(std::max(run.frames, 0)) <= std::uint64_t { 0xffffffffu };
+    const auto intoGroup = static_cast<int>(run.firstFrame % resampledAnchorFrames);
+    const int head = std::min(run.frames, intoGroup == 0 ? 0 : static_cast<int>(resampledAnchorFrames) - intoGroup);
+    addResampledFramesOneByOne(run, outputs, 0, head, peaks);
+    const int groups = (run.frames - head) / static_cast<int>(resampledAnchorFrames);
+    const int done = groups > 0 ? wide(head, groups * static_cast<int>(resampledAnchorFrames)) : 0;
+    addResampledFramesOneByOne(run, outputs, head + done, run.frames, peaks);
 }
 
 // The run's shape as template arguments, so the wide loops carry no branch on it.
@@ -111,36 +119,29 @@ inline __m128 resampledFractionsFourWide(__m128i fractionBits) noexcept
     return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractionBits, 8)), _mm_set1_ps(0x1p-24f));
 }
 
-// Four frames at a time: the phases, indices and fractions four-wide, the samples read one
-// by one through the same tap as the frame-at-a-time loop.
+// Frames [from, from + count) of the run, from an anchor on, four at a time: the phases,
+// indices and fractions four-wide, the samples read one by one through the same tap as the
+// frame-at-a-time loop. Returns the frames done (a multiple of four).
 template <typename Shape>
-int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& outputs, std::array<float, 2>& peaks) noexcept
+int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& outputs, int from, int count,
+                         std::array<float, 2>& peaks) noexcept
 {
-    // Per lane the origin plus frame x whole steps, summed exactly, and the frame, whose
-    // product with the step's fraction adds the rest.
-    const auto wholeAt = [&run](std::uint64_t frame) {
-        return static_cast<long long>(run.origin + (run.firstFrame + frame) * run.step.whole);
-    };
-    const auto frameAt = [&run](std::uint64_t frame) { return static_cast<long long>(run.firstFrame + frame); };
-    const __m128i fourWholeSteps = _mm_set1_epi64x(static_cast<long long>(run.step.whole * 4));
-    const __m128i four = _mm_set1_epi64x(4);
-    const __m128i stepFraction = _mm_set1_epi64x(run.step.fraction);
-    const __m128i half = _mm_set1_epi64x(0x80000000LL);
-    __m128i lowWholes = _mm_set_epi64x(wholeAt(1), wholeAt(0));
-    __m128i highWholes = _mm_set_epi64x(wholeAt(3), wholeAt(2));
-    __m128i lowFrames = _mm_set_epi64x(frameAt(1), frameAt(0));
-    __m128i highFrames = _mm_set_epi64x(frameAt(3), frameAt(2));
+    const auto step = static_cast<long long>(run.step.roundedUp());
+    const __m128i lowSteps = _mm_set_epi64x(step, 0);
+    const __m128i highSteps = _mm_set_epi64x(3 * step, 2 * step);
     const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 sourcePeaks[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
     const __m128 gains[2] = { _mm_set1_ps(outputs.gains[0]), _mm_set1_ps(outputs.gains[1]) };
 
-    int i = 0;
-    for (; i + 4 <= run.frames; i += 4)
+    int done = 0;
+    for (; done + 4 <= count; done += 4)
     {
-        const __m128 low = _mm_castsi128_ps(_mm_add_epi64(
-            lowWholes, _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(lowFrames, stepFraction), half), 32)));
-        const __m128 high = _mm_castsi128_ps(_mm_add_epi64(
-            highWholes, _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(highFrames, stepFraction), half), 32)));
+        const int i = from + done;
+        // The group's first phase worked out in scalar registers, the others a step apart.
+        const __m128i first = _mm_set1_epi64x(
+            static_cast<long long>(resampledPhase(run.origin, run.step, run.firstFrame + static_cast<std::uint64_t>(i))));
+        const __m128 low = _mm_castsi128_ps(_mm_add_epi64(first, lowSteps));
+        const __m128 high = _mm_castsi128_ps(_mm_add_epi64(first, highSteps));
         const __m128i index = _mm_castps_si128(_mm_shuffle_ps(low, high, wholeHalves));
         const __m128 fraction = resampledFractionsFourWide(_mm_castps_si128(_mm_shuffle_ps(low, high, fractionHalves)));
         alignas(16) int k[4];
@@ -149,8 +150,8 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
         __m128 values[Shape::sources];
         for (int source = 0; source < Shape::sources; ++source)
         {
-            const auto& from = run.sources[static_cast<std::size_t>(source)];
-            const auto tapAt = [&](int at) { return resampledTapAt(from, Shape::tap, run.tapScale, Shape::reverse, at); };
+            const auto& reading = run.sources[static_cast<std::size_t>(source)];
+            const auto tapAt = [&](int at) { return resampledTapAt(reading, Shape::tap, run.tapScale, Shape::reverse, at); };
             const __m128 current = _mm_setr_ps(tapAt(k[0]), tapAt(k[1]), tapAt(k[2]), tapAt(k[3]));
             const __m128 next = _mm_setr_ps(tapAt(k[0] + 1), tapAt(k[1] + 1), tapAt(k[2] + 1), tapAt(k[3] + 1));
             values[source] = _mm_add_ps(current, _mm_mul_ps(_mm_sub_ps(next, current), fraction));
@@ -163,10 +164,6 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
                                       _mm_mul_ps(values[Shape::sources == 2 ? output : 0], gains[output]));
         for (int output = 0; output < Shape::outputs; ++output)
             _mm_storeu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i, sums[output]);
-        lowWholes = _mm_add_epi64(lowWholes, fourWholeSteps);
-        highWholes = _mm_add_epi64(highWholes, fourWholeSteps);
-        lowFrames = _mm_add_epi64(lowFrames, four);
-        highFrames = _mm_add_epi64(highFrames, four);
     }
     for (int output = 0; output < Shape::outputs; ++output)
     {
@@ -175,7 +172,7 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
         auto& peak = peaks[static_cast<std::size_t>(output)];
         peak = std::max({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
     }
-    return i;
+    return done;
 }
 
 // How the eight-wide loop reads a source's two taps for eight frames.
@@ -185,19 +182,20 @@ enum class ResampleReads
     // neighbours within the four after the first, so each half of the eight picks its taps
     // out of two overlapping windows of four by an in-lane permutation.
     oneWindow,
-    // A step below two samples: four frames and their neighbours lie within eight samples, so
-    // each half of the eight picks both taps out of a window of its own.
+    // A step of at most two samples: four frames and their neighbours lie within eight
+    // samples, so each half of the eight picks both taps out of a window of its own.
     twoWindows,
     // Larger steps gather their samples.
     gathered
 };
 
+// By the step the wide loops add from frame to frame.
 ResampleReads readsFor(ResampledStep step) noexcept
 {
     constexpr std::uint64_t oneSample = std::uint64_t { 1 } << 32;
-    if (step.whole < oneSample || (step.whole == oneSample && step.fraction == 0))
+    if (step.roundedUp() <= oneSample)
         return ResampleReads::oneWindow;
-    if (step.whole < 2 * oneSample)
+    if (step.roundedUp() <= 2 * oneSample)
         return ResampleReads::twoWindows;
     return ResampleReads::gathered;
 }
@@ -259,26 +257,17 @@ __attribute__((target("avx2"))) inline __m256 resampledGather(const ResampledSou
         return samples;
 }
 
-// Eight frames at a time, reading the taps as `reads` says; the windowed reads stop where a
-// window would leave the readable frames.
+// Frames [from, from + count) of the run, from an anchor on, eight at a time, reading the taps
+// as `reads` says; the windowed reads stop where a window would leave the readable frames.
+// Returns the frames done (a multiple of eight).
 template <typename Shape, ResampleReads reads>
 __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& run, const ResampledOutputs& outputs,
-                                                          std::array<float, 2>& peaks) noexcept
+                                                          int from, int count, std::array<float, 2>& peaks) noexcept
 {
-    // Per lane the origin plus frame x whole steps, summed exactly, and the frame, whose
-    // product with the step's fraction adds the rest.
-    const auto wholeAt = [&run](std::uint64_t frame) {
-        return static_cast<long long>(run.origin + (run.firstFrame + frame) * run.step.whole);
-    };
-    const auto frameAt = [&run](std::uint64_t frame) { return static_cast<long long>(run.firstFrame + frame); };
-    __m256i lowWholes = _mm256_setr_epi64x(wholeAt(0), wholeAt(1), wholeAt(4), wholeAt(5));
-    __m256i highWholes = _mm256_setr_epi64x(wholeAt(2), wholeAt(3), wholeAt(6), wholeAt(7));
-    __m256i lowFrames = _mm256_setr_epi64x(frameAt(0), frameAt(1), frameAt(4), frameAt(5));
-    __m256i highFrames = _mm256_setr_epi64x(frameAt(2), frameAt(3), frameAt(6), frameAt(7));
-    const __m256i eightWholeSteps = _mm256_set1_epi64x(static_cast<long long>(run.step.whole * 8));
-    const __m256i eight = _mm256_set1_epi64x(8);
-    const __m256i stepFraction = _mm256_set1_epi64x(run.step.fraction);
-    const __m256i half = _mm256_set1_epi64x(0x80000000LL);
+    const std::uint64_t step = run.step.roundedUp();
+    const auto steps = [step](long long count) { return static_cast<long long>(step) * count; };
+    const __m256i lowSteps = _mm256_setr_epi64x(0, steps(1), steps(4), steps(5));
+    const __m256i highSteps = _mm256_setr_epi64x(steps(2), steps(3), steps(6), steps(7));
     const __m256 fractionUnit = _mm256_set1_ps(0x1p-24f);
     const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256i one = _mm256_set1_epi32(1);
@@ -289,24 +278,39 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
     // The windows read from the first frame's index (and the fifth's) up to this far on.
     constexpr int windowReach = reads == ResampleReads::oneWindow ? 5 : 8;
 
-    int i = 0;
-    for (; i + 8 <= run.frames; i += 8)
+    // The anchors' phases in scalar registers, from one anchor to the next as resampledPhase
+    // works them out: the origin plus whole steps, and the fraction's product split into its
+    // carried samples and its remainder (rounded up when not 0).
+    static_assert(resampledAnchorFrames == 8, "a group of eight frames starts at each anchor");
+    const std::uint64_t firstAnchor = run.firstFrame + static_cast<std::uint64_t>(from);
+    const std::uint64_t lowProduct = (firstAnchor & 0xffffffffu) * run.step.fraction;
+    std::uint64_t carried =
+        run.origin + firstAnchor * run.step.whole + (firstAnchor >> 32) * run.step.fraction + (lowProduct >> 32);
+    std::uint64_t remainder = lowProduct & 0xffffffffu;
+    const std::uint64_t anchorWholes = resampledAnchorFrames * run.step.whole;
+    const std::uint64_t anchorFraction = resampledAnchorFrames * run.step.fraction;
+
+    int done = 0;
+    for (; done + 8 <= count; done += 8)
     {
-        const __m256 low = _mm256_castsi256_ps(_mm256_add_epi64(
-            lowWholes, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(lowFrames, stepFraction), half), 32)));
-        const __m256 high = _mm256_castsi256_ps(_mm256_add_epi64(
-            highWholes, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epu32(highFrames, stepFraction), half), 32)));
+        const int i = from + done;
+        // The group's first phase, at an anchor; the others a step apart. The windows' first
+        // indices come from it too: moving them out of the vectors would hold up the loads.
+        const std::uint64_t phase = carried + (remainder != 0 ? 1 : 0);
+        const std::uint64_t sum = remainder + anchorFraction;
+        carried += anchorWholes + (sum >> 32);
+        remainder = sum & 0xffffffffu;
+        const int firstBase = resampledIndex(phase);
+        const int secondBase = resampledIndex(phase + 4 * step);
+        if (reads != ResampleReads::gathered && secondBase + windowReach > run.readableFrames)
+            break;
+        const __m256i first = _mm256_set1_epi64x(static_cast<long long>(phase));
+        const __m256 low = _mm256_castsi256_ps(_mm256_add_epi64(first, lowSteps));
+        const __m256 high = _mm256_castsi256_ps(_mm256_add_epi64(first, highSteps));
         const __m256i index = _mm256_castps_si256(_mm256_shuffle_ps(low, high, wholeHalves));
         const __m256 fraction = _mm256_mul_ps(
             _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(low, high, fractionHalves)), 8)),
             fractionUnit);
-        // The windows' first indices in scalar registers: moving them out of the vectors would
-        // hold up the loads.
-        const std::uint64_t frame = run.firstFrame + static_cast<std::uint64_t>(i);
-        const int firstBase = resampledIndex(resampledPhase(run.origin, run.step, frame));
-        const int secondBase = resampledIndex(resampledPhase(run.origin, run.step, frame + 4));
-        if (reads != ResampleReads::gathered && secondBase + windowReach > run.readableFrames)
-            break;
         // Lane d of a window holds index base + d (the last lane - d reversed).
         const __m256i offset = _mm256_sub_epi32(index, _mm256_shuffle_epi32(index, 0));
         const __m256i currentLane = Shape::reverse ? _mm256_sub_epi32(reads == ResampleReads::oneWindow ? three : seven, offset)
@@ -318,20 +322,20 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
         __m256 values[Shape::sources];
         for (int source = 0; source < Shape::sources; ++source)
         {
-            const auto& from = run.sources[static_cast<std::size_t>(source)];
+            const auto& reading = run.sources[static_cast<std::size_t>(source)];
             __m256 current;
             __m256 next;
             if constexpr (reads == ResampleReads::oneWindow)
             {
-                current = _mm256_permutevar_ps(resampledHalfWindows<Shape>(from, run.tapScale, firstBase, secondBase),
+                current = _mm256_permutevar_ps(resampledHalfWindows<Shape>(reading, run.tapScale, firstBase, secondBase),
                                                currentLane);
-                next = _mm256_permutevar_ps(resampledHalfWindows<Shape>(from, run.tapScale, firstBase + 1, secondBase + 1),
+                next = _mm256_permutevar_ps(resampledHalfWindows<Shape>(reading, run.tapScale, firstBase + 1, secondBase + 1),
                                             nextLane);
             }
             else if constexpr (reads == ResampleReads::twoWindows)
             {
-                const __m256 firstWindow = resampledWindow<Shape>(from, run.tapScale, firstBase);
-                const __m256 secondWindow = resampledWindow<Shape>(from, run.tapScale, secondBase);
+                const __m256 firstWindow = resampledWindow<Shape>(reading, run.tapScale, firstBase);
+                const __m256 secondWindow = resampledWindow<Shape>(reading, run.tapScale, secondBase);
                 current = _mm256_blend_ps(_mm256_permutevar8x32_ps(firstWindow, currentLane),
                                           _mm256_permutevar8x32_ps(secondWindow, currentLane), 0xf0);
                 next = _mm256_blend_ps(_mm256_permutevar8x32_ps(firstWindow, nextLane),
@@ -339,8 +343,8 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
             }
             else
             {
-                current = resampledGather<Shape>(from, run.tapScale, index);
-                next = resampledGather<Shape>(from, run.tapScale, _mm256_add_epi32(index, one));
+                current = resampledGather<Shape>(reading, run.tapScale, index);
+                next = resampledGather<Shape>(reading, run.tapScale, _mm256_add_epi32(index, one));
             }
             values[source] = _mm256_add_ps(current, _mm256_mul_ps(_mm256_sub_ps(next, current), fraction));
             sourcePeaks[source] = _mm256_max_ps(sourcePeaks[source], _mm256_and_ps(values[source], magnitudeMask));
@@ -353,10 +357,6 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
                                          _mm256_mul_ps(values[Shape::sources == 2 ? output : 0], gains[output]));
         for (int output = 0; output < Shape::outputs; ++output)
             _mm256_storeu_ps(outputs.destinations[static_cast<std::size_t>(output)] + i, sums[output]);
-        lowWholes = _mm256_add_epi64(lowWholes, eightWholeSteps);
-        highWholes = _mm256_add_epi64(highWholes, eightWholeSteps);
-        lowFrames = _mm256_add_epi64(lowFrames, eight);
-        highFrames = _mm256_add_epi64(highFrames, eight);
     }
     for (int output = 0; output < Shape::outputs; ++output)
     {
@@ -366,7 +366,7 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
         for (const float lane : lanes)
             peak = std::max(peak, lane);
     }
-    return i;
+    return done;
 }
 
 // Asked once as the program loads, so that the audio thread's first block only reads it.
@@ -377,44 +377,49 @@ const bool resampleRunsEightWide = (__builtin_cpu_init(), __builtin_cpu_supports
 std::array<float, 2> addResampledReturningPeaksOneByOne(const ResampledRun& run, const ResampledOutputs& outputs) noexcept
 {
     std::array<float, 2> peaks {};
-    addResampledFramesOneByOne(run, outputs, 0, peaks);
+    addResampledFramesOneByOne(run, outputs, 0, run.frames, peaks);
     return peaks;
 }
 
 std::array<float, 2> addResampledReturningPeaksFourWide(const ResampledRun& run, const ResampledOutputs& outputs) noexcept
 {
     std::array<float, 2> peaks {};
-    int done = 0;
 #if defined(__SSE2__)
-    if (framesFitWideLoops(run))
-        done = visitResampleShape(run, outputs, [&](auto shape) {
-            return addResampledFourWide<decltype(shape)>(run, outputs, peaks);
+    const auto wide = [&](int from, int count) {
+        return visitResampleShape(run, outputs, [&](auto shape) {
+            return addResampledFourWide<decltype(shape)>(run, outputs, from, count, peaks);
         });
+    };
+    addResampledFromAnchors(run, outputs, wide, peaks);
+#else
+    addResampledFramesOneByOne(run, outputs, 0, run.frames, peaks);
 #endif
-    addResampledFramesOneByOne(run, outputs, done, peaks);
     return peaks;
 }
 
 std::array<float, 2> addResampledReturningPeaks(const ResampledRun& run, const ResampledOutputs& outputs) noexcept
 {
 #if defined(__SSE2__)
-    if (! resampleRunsEightWide || ! framesFitWideLoops(run))
+    if (! resampleRunsEightWide)
         return addResampledReturningPeaksFourWide(run, outputs);
     std::array<float, 2> peaks {};
-    const int done = visitResampleShape(run, outputs, [&](auto shape) {
-        using Shape = decltype(shape);
-        switch (readsFor(run.step))
-        {
-            case ResampleReads::oneWindow:
-                return addResampledEightWide<Shape, ResampleReads::oneWindow>(run, outputs, peaks);
-            case ResampleReads::twoWindows:
-                return addResampledEightWide<Shape, ResampleReads::twoWindows>(run, outputs, peaks);
-            case ResampleReads::gathered:
-            default:
-                return addResampledEightWide<Shape, ResampleReads::gathered>(run, outputs, peaks);
-        }
-    });
-    addResampledFramesOneByOne(run, outputs, done, peaks);
+    const auto reads = readsFor(run.step);
+    const auto wide = [&](int from, int count) {
+        return visitResampleShape(run, outputs, [&](auto shape) {
+            using Shape = decltype(shape);
+            switch (reads)
+            {
+                case ResampleReads::oneWindow:
+                    return addResampledEightWide<Shape, ResampleReads::oneWindow>(run, outputs, from, count, peaks);
+                case ResampleReads::twoWindows:
+                    return addResampledEightWide<Shape, ResampleReads::twoWindows>(run, outputs, from, count, peaks);
+                case ResampleReads::gathered:
+                default:
+                    return addResampledEightWide<Shape, ResampleReads::gathered>(run, outputs, from, count, peaks);
+            }
+        });
+    };
+    addResampledFromAnchors(run, outputs, wide, peaks);
     return peaks;
 #else
     return addResampledReturningPeaksFourWide(run, outputs);

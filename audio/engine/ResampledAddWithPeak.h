@@ -29,15 +29,20 @@ struct ResampledStep
 {
     std::uint64_t whole { std::uint64_t { 1 } << 32 };
     std::uint32_t fraction { 0 };
+
+    // The step rounded up to 2^-32 of a sample: what frames between two anchors add.
+    std::uint64_t roundedUp() const noexcept { return whole + (fraction != 0 ? 1 : 0); }
 };
 
 // A run of output frames read from a region at a fixed rate with linear interpolation. Read
 // positions are "phases", region samples x 2^32: frame f counted from the read head's origin
 // reads at resampledPhase(origin, step, f), the samples at k = phase >> 32 and k + 1, weighted
-// by the fraction (phase mod 2^32) / 2^32 to 24 bits. The phase is worked out from the frame
-// count in integers, never summed step by step, so it stays within 2^-32 of a sample of the
-// exact position and a run split anywhere reads exactly the same positions. The caller keeps
-// k + 1 inside the region (and inside readableFrames) for every frame of the run.
+// by the fraction (phase mod 2^32) / 2^32 to 24 bits. The phase is a function of the frame
+// count in integers, never a sum carried from frame to frame, so a run split anywhere reads
+// exactly the same positions; it is never below the exact position and at most 2^-29 of a
+// sample above it (see resampledPhase), so a hit whose last position falls exactly on the end
+// of its sample ends there. The caller keeps k + 1 inside the region (and inside
+// readableFrames) for every frame of the run.
 struct ResampledRun
 {
     std::array<ResampledSource, 2> sources;
@@ -64,13 +69,21 @@ struct ResampledOutputs
 };
 
 constexpr double resampledPhaseUnit = 4294967296.0; // 2^32: one region sample
+// Every this many frames from the origin (an anchor) the phase is worked out from the exact
+// step; the frames between add the step rounded up, which gains less than 2^-32 of a sample a
+// frame. The wide loops work out one phase in scalar registers per group of frames.
+constexpr std::uint64_t resampledAnchorFrames = 8;
 
-// The phase of frame `frame` from the origin: origin + frame x step, to the nearest 2^-32.
+// The phase of frame `frame` from the origin: origin + frame x step rounded up to 2^-32 at the
+// anchor before it, plus the step rounded up for each frame since.
 inline std::uint64_t resampledPhase(std::uint64_t origin, ResampledStep step, std::uint64_t frame) noexcept
 {
-    const std::uint64_t high = frame >> 32;
-    const std::uint64_t low = frame & 0xffffffffu;
-    return origin + frame * step.whole + high * step.fraction + ((low * step.fraction + 0x80000000u) >> 32);
+    const std::uint64_t anchor = frame - frame % resampledAnchorFrames;
+    const std::uint64_t high = anchor >> 32;
+    const std::uint64_t low = anchor & 0xffffffffu;
+    const std::uint64_t atAnchor =
+        origin + anchor * step.whole + high * step.fraction + ((low * step.fraction + 0xffffffffu) >> 32);
+    return atAnchor + (frame - anchor) * step.roundedUp();
 }
 
 // The region index a phase reads first, and its fraction, as every path works them out.
