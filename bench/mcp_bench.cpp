@@ -13,6 +13,7 @@
 #include "mcp/DesktopMcpService.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpJsonRpcMessages.h"
 #include "mcp/McpPadTransientAnalysis.h"
 #include "mcp/McpRenderedFileConversion.h"
 #include "runtime/EngineSessionSequencer.h"
@@ -181,15 +182,16 @@ void BM_McpToolsCallKeepAlive(benchmark::State& state)
 }
 BENCHMARK(BM_McpToolsCallKeepAlive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The project state of a large project (128 sampled pads with inserts, 64 patterns, 200 timeline
-// items) through "tools/call", where it is written both as text and as structured content; also
-// the size of the result on its own.
+// The project state of the default project (`range(0)` 0) or of a large project (1: 128 sampled
+// pads with inserts, 64 patterns, 200 timeline items) through "tools/call", where it stands both
+// as text and as structured content; also the size of the result on its own.
 void BM_McpProjectStateRoundTrip(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
     nolk::mcp::test::HeadlessMcpHost host;
 
-    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    if (const auto error = state.range(0) != 0 ? nolk::mcp::test::buildMcpLargeProject(host) : std::string();
+        ! error.empty())
     {
         state.SkipWithError(error.c_str());
         return;
@@ -217,7 +219,7 @@ void BM_McpProjectStateRoundTrip(benchmark::State& state)
 
     host.service().stop();
 }
-BENCHMARK(BM_McpProjectStateRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_McpProjectStateRoundTrip)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A tiny edit: the tempo, set back and forth, each call one undo step, of the default project
 // (`range(0)` 0) or of the same large project (1).
@@ -311,8 +313,8 @@ void BM_McpCallBesideHalfOpenConnections(benchmark::State& state)
 }
 BENCHMARK(BM_McpCallBesideHalfOpenConnections)->Arg(0)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The parts of that round trip on the message thread alone: building the result of the same
-// project, and writing it as text.
+// The parts of that round trip without the connection: building the result of the same
+// project (`range(0)` 0), and also writing the response text as the endpoint does (1).
 void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
@@ -328,7 +330,13 @@ void BM_McpProjectStateBuildAndWrite(benchmark::State& state)
     {
         const auto result = host.service().projectStateResult();
         if (write)
-            benchmark::DoNotOptimize(nolk::mcp::json::toOneLineText(result).length());
+        {
+            const auto* written = nolk::mcp::writtenObjectOf(result);
+            benchmark::DoNotOptimize(
+                written != nullptr
+                    ? nolk::mcp::toolCallResponseText("1", written->textPieces(), written->textInStringPieces(), false).size()
+                    : nolk::mcp::toolCallResponseText("1", nolk::mcp::json::oneLineJson(result), false).size());
+        }
     }
 }
 BENCHMARK(BM_McpProjectStateBuildAndWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -957,4 +965,157 @@ BENCHMARK(BM_McpExtractAudioClipToMidiOneMinute)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+} // namespace
+
+// The undo history of the large project as the application keeps it (the desktop's undo
+// service, project gesture and sequencer recorder behind the hooks), loaded from its package
+// after its build, so that its history starts empty: 1,000 edits through "tools/call", each one
+// undo step, of the
+// tempo alone (`range(0)` 0) or of the tempo, a step, a pad's mixer level and an audio clip's
+// place in turn (1). Reports the growth of the resident memory over the edits in MiB, with
+// 100 steps kept, the steps the history holds, and the growth per step kept in KiB.
+#include "bench/McpUndoHistoryHost.h"
+#include "mcp/tools/McpTempoSignatureHandlers.h"
+#include "sequencer/SequencerArrangementEngine.h"
+
+namespace
+{
+constexpr int undoHistoryEdits = 1000;
+
+// The arguments of mixed edit `call`: tempo, step, mixer level, clip move in turn.
+struct MixedEdit
+{
+    std::string tool;
+    std::string arguments;
+};
+
+MixedEdit mixedEdit(int call, std::uint64_t patternId, std::uint64_t audioClipId)
+{
+    const auto round = call / 4;
+    switch (call % 4)
+    {
+        case 0: return { "nolk_set_tempo", round % 2 == 0 ? "{\"bpm\":121}" : "{\"bpm\":122}" };
+        case 1:
+            return { "nolk_set_step", "{\"patternId\": " + std::to_string(patternId)
+                                          + ", \"groupIndex\": 1, \"padIndex\": 2, \"stepIndex\": "
+                                          + std::to_string((round / 2) % 16)
+                                          + ", \"enabled\": " + (round % 2 == 0 ? "true" : "false") + "}" };
+        case 2:
+            return { "nolk_set_mixer_channel", "{\"target\": {\"kind\": \"pad\", \"groupIndex\": "
+                                                   + std::to_string(1 + round % 8) + ", \"padIndex\": "
+                                                   + std::to_string(1 + round % 16) + "}, \"levelDecibels\": "
+                                                   + std::to_string(-1 - round % 20) + "}" };
+        default:
+            return { "nolk_timeline_move_item", "{\"kind\": \"audio_clip\", \"itemId\": " + std::to_string(audioClipId)
+                                                    + ", \"timelineStartTick\": "
+                                                    + std::to_string(96000 + (round % 8) * 96) + "}" };
+    }
+}
+
+// Builds the large project, saves it and loads it back from its package, as a user opens it.
+std::string loadMcpLargeProjectFromItsPackage(nolk::mcp::test::HeadlessMcpHost& host)
+{
+    if (auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+        return error;
+    auto& session = host.session();
+    if (const auto saved = session.saveCurrentProjectAs("Large", &host.sequencer()); ! saved.ok)
+        return "could not save the large project: " + saved.message;
+    const auto package = session.getCurrentProjectLocation();
+    if (const auto loaded = session.loadProjectFromLocation(package, &host.sequencer()); ! loaded.ok)
+        return "could not load the large project: " + loaded.message;
+    return {};
+}
+
+void BM_McpUndoHistoryMemory(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::bench::McpUndoHistoryHost history;
+    auto& host = history.mcpHost();
+    if (const auto error = loadMcpLargeProjectFromItsPackage(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto patternId = host.sequencer().sequencerPatternEngine().getPatternIdAt(0);
+    const auto* clip = host.sequencer().sequencerArrangement().getAudioClipAt(0);
+    if (patternId == 0 || clip == nullptr || ! host.service().start())
+    {
+        state.SkipWithError("no pattern, clip or free port");
+        return;
+    }
+    const auto audioClipId = clip->audioClipId;
+    const bool mixed = state.range(0) != 0;
+
+    for (auto _ : state)
+    {
+        history.startHistory();
+        // One edit of each kind first, so that what every edit's path sets up once is not
+        // counted as history.
+        for (int warmUp = 0; warmUp < 4; ++warmUp)
+        {
+            const auto edit = mixedEdit(warmUp, patternId, audioClipId);
+            if (callKeepAliveWithArguments(host, edit.tool, [&](int) { return edit.arguments; }, 1).failed)
+            {
+                state.SkipWithError(("a warm-up call failed: " + edit.tool).c_str());
+                return;
+            }
+        }
+        history.startHistory();
+        const auto before = nolk::bench::residentMiBAfterTrim();
+
+        for (int call = 0; call < undoHistoryEdits; ++call)
+        {
+            const auto edit = mixed ? mixedEdit(call, patternId, audioClipId) : mixedEdit(call * 4, patternId, 0);
+            if (callKeepAliveWithArguments(host, edit.tool, [&](int) { return edit.arguments; }, 1).failed)
+            {
+                state.SkipWithError(("a call failed: " + edit.tool).c_str());
+                return;
+            }
+        }
+
+        const auto growth = nolk::bench::residentMiBAfterTrim() - before;
+        const auto steps = history.undo().undoManager.getUndoDescriptions().size();
+        state.counters["rss_growth_MiB"] = growth;
+        state.counters["steps_kept"] = steps;
+        state.counters["KiB_per_step"] = steps > 0 ? growth * 1024.0 / steps : 0.0;
+    }
+    host.service().stop();
+}
+BENCHMARK(BM_McpUndoHistoryMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The message thread's block by one tempo edit of the large project with the application's undo
+// history behind it: the tool's handler as the message thread runs it for the call, from the
+// gesture's begin to its step, 2,000 times. Reports the median, the 99th percentile and the
+// longest block in milliseconds.
+void BM_McpTempoEditMessageThreadBlock(benchmark::State& state)
+{
+    juce::MessageManager::getInstance();
+    nolk::bench::McpUndoHistoryHost history;
+    auto& host = history.mcpHost();
+    if (const auto error = nolk::mcp::test::buildMcpLargeProject(host); ! error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    history.startHistory();
+    const auto setTempo = nolk::mcp::handlers::setTempo(host.service());
+
+    for (auto _ : state)
+    {
+        KeepAliveCalls blocks;
+        blocks.milliseconds.reserve(2000);
+        for (int call = 0; call < 2000; ++call)
+        {
+            const auto arguments = nolk::mcp::json::object({ { "bpm", call % 2 == 0 ? 121.0 : 122.0 } });
+            const auto began = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(setTempo(arguments));
+            blocks.milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        }
+        std::sort(blocks.milliseconds.begin(), blocks.milliseconds.end());
+        reportLatencies(state, blocks);
+        state.counters["message_thread_longest_block_ms"] = blocks.milliseconds.back();
+    }
+}
+BENCHMARK(BM_McpTempoEditMessageThreadBlock)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -28,38 +28,62 @@ AudioTrackModel::AudioTrackModel(std::uint64_t id,
 {
     if (! isInstrumentTrack())
     {
-        instrumentPlugin.reset();
+        instrumentPlugin = std::nullopt;
         midiInputSourceId.clear();
         return;
     }
 
-    if (instrumentPlugin.has_value() && ! instrumentPlugin->isValid())
-        instrumentPlugin.reset();
+    if (instrumentPlugin.get().has_value() && ! instrumentPlugin.get()->isValid())
+        instrumentPlugin = std::nullopt;
 
     nameUnnamedInstrumentTrack();
 }
 
+AudioTrackModel AudioTrackModel::copySharingWith(const AudioTrackModel* earlier) const
+{
+    return AudioTrackModel(*this, earlier);
+}
+
+AudioTrackModel::AudioTrackModel(const AudioTrackModel& track, const AudioTrackModel* earlier)
+    : trackId(track.trackId),
+      trackName(track.trackName),
+      trackMixState(track.trackMixState),
+      trackInsertChain(track.trackInsertChain.copySharingWith(earlier != nullptr ? &earlier->trackInsertChain : nullptr)),
+      trackAutomation(track.trackAutomation.copySharingWith(earlier != nullptr ? &earlier->trackAutomation : nullptr)),
+      trackColourValue(track.trackColourValue),
+      trackChannelMode(track.trackChannelMode),
+      trackKind(track.trackKind),
+      instrumentPlugin(track.instrumentPlugin.copySharingWith(earlier != nullptr ? &earlier->instrumentPlugin : nullptr)),
+      midiInputSourceId(track.midiInputSourceId),
+      revision(track.revision)
+{
+}
+
 void AudioTrackModel::nameUnnamedInstrumentTrack()
 {
+    revision.touch();
     if (trackName.empty())
         trackName = "INSTRUMENT " + std::to_string(trackId);
 }
 
 const ExternalPluginInsertState* AudioTrackModel::instrumentPluginSource() const noexcept
 {
-    if (! isInstrumentTrack() || ! instrumentPlugin.has_value() || ! instrumentPlugin->isValid())
+    const auto& plugin = instrumentPlugin.get();
+    if (! isInstrumentTrack() || ! plugin.has_value() || ! plugin->isValid())
         return nullptr;
 
-    return &*instrumentPlugin;
+    return &*plugin;
 }
 
 void AudioTrackModel::setName(std::string name)
 {
+    revision.touch();
     trackName = std::move(name);
 }
 
 bool AudioTrackModel::setMixState(MixerChannelState mixState)
 {
+    revision.touch();
     if (! mixState.isValid())
         return false;
 
@@ -69,56 +93,64 @@ bool AudioTrackModel::setMixState(MixerChannelState mixState)
 
 bool AudioTrackModel::setTrackColour(TrackColour colour)
 {
+    revision.touch();
     trackColourValue = colour;
     return true;
 }
 
 bool AudioTrackModel::setInsertChain(InsertEffectChain chain)
 {
+    revision.touch();
     if (! chain.isValid())
         return false;
 
     trackInsertChain = std::move(chain);
-    pruneAutomationLanesForInsertChain(trackAutomation, trackInsertChain);
+    pruneAutomationLanesForInsertChain(trackAutomation.mutate(), trackInsertChain.get());
     return true;
 }
 
 bool AudioTrackModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return trackInsertChain.setEffectParam(effectId, index, value);
+    revision.touch();
+    return trackInsertChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool AudioTrackModel::setAutomationState(AutomationState automation)
 {
+    revision.touch();
     if (! automation.isValid())
         return false;
 
     trackAutomation = std::move(automation);
-    pruneAutomationLanesForInsertChain(trackAutomation, trackInsertChain);
+    pruneAutomationLanesForInsertChain(trackAutomation.mutate(), trackInsertChain.get());
     return true;
 }
 
 bool AudioTrackModel::setAutomationLane(AutomationLane lane)
 {
-    if (! normalizeAutomationLaneForInsertChain(lane, trackInsertChain))
+    revision.touch();
+    if (! normalizeAutomationLaneForInsertChain(lane, trackInsertChain.get()))
         return false;
 
-    return trackAutomation.setLane(std::move(lane));
+    return trackAutomation.mutate().setLane(std::move(lane));
 }
 
 bool AudioTrackModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
-    return trackAutomation.removeLaneForParameter(parameterId);
+    revision.touch();
+    return trackAutomation.mutate().removeLaneForParameter(parameterId);
 }
 
 bool AudioTrackModel::setChannelMode(AudioTrackChannelMode channelMode)
 {
+    revision.touch();
     trackChannelMode = channelMode;
     return true;
 }
 
 bool AudioTrackModel::setInstrumentPluginSource(ExternalPluginInsertState plugin)
 {
+    revision.touch();
     if (! isInstrumentTrack() || ! plugin.isValid())
         return false;
 
@@ -129,16 +161,18 @@ bool AudioTrackModel::setInstrumentPluginSource(ExternalPluginInsertState plugin
 
 bool AudioTrackModel::clearInstrumentPluginSource()
 {
-    if (! isInstrumentTrack() || ! instrumentPlugin.has_value())
+    revision.touch();
+    if (! isInstrumentTrack() || ! instrumentPlugin.get().has_value())
         return false;
 
-    instrumentPlugin.reset();
+    instrumentPlugin = std::nullopt;
     nameUnnamedInstrumentTrack();
     return true;
 }
 
 bool AudioTrackModel::setInstrumentMidiInputSourceId(std::string sourceId)
 {
+    revision.touch();
     if (! isInstrumentTrack() || sourceId == midiInputSourceId)
         return false;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "domain/AutomationState.h"
+#include "domain/ContentRevision.h"
+#include "domain/CopyOnWrite.h"
 #include "domain/ExternalPluginInsertState.h"
 #include "domain/InsertEffectChain.h"
 #include "domain/MixerChannelState.h"
@@ -28,7 +30,8 @@ enum class AudioTrackKind : std::uint32_t
 // A track of the song timeline: an audio track playing clips, or an instrument track playing
 // MIDI through a hosted instrument, optionally fed live from a MIDI input. An audio track
 // never holds a plug-in or a MIDI input; an instrument track holds no plug-in or a valid one.
-// Automation follows the channel parameters of its chain.
+// Automation follows the channel parameters of its chain. Copies are deep; a copy kept for long
+// (an undo step) shares what an earlier kept copy holds unchanged.
 class AudioTrackModel
 {
 public:
@@ -47,8 +50,8 @@ public:
     std::uint64_t id() const noexcept { return trackId; }
     const std::string& name() const noexcept { return trackName; }
     const MixerChannelState& mixState() const noexcept { return trackMixState; }
-    const InsertEffectChain& insertChain() const noexcept { return trackInsertChain; }
-    const AutomationState& automationState() const noexcept { return trackAutomation; }
+    const InsertEffectChain& insertChain() const noexcept { return trackInsertChain.get(); }
+    const AutomationState& automationState() const noexcept { return trackAutomation.get(); }
     const TrackColour& trackColour() const noexcept { return trackColourValue; }
     AudioTrackChannelMode channelMode() const noexcept { return trackChannelMode; }
     AudioTrackKind kind() const noexcept { return trackKind; }
@@ -73,19 +76,30 @@ public:
     // An empty id clears the input; false when nothing would change.
     bool setInstrumentMidiInputSourceId(std::string sourceId);
 
+    // Changes with every change to the track: equal revisions mean the same track exactly.
+    const ContentRevision& contentRevision() const noexcept { return revision; }
+    bool hasSameContentAs(const AudioTrackModel& other) const noexcept { return revision == other.revision; }
+    // A copy to keep that shares the storage of each larger part `earlier` (a kept copy, or
+    // null) holds with the same content.
+    AudioTrackModel copySharingWith(const AudioTrackModel* earlier) const;
+
 private:
+    AudioTrackModel(const AudioTrackModel& track, const AudioTrackModel* earlier);
+
     void nameUnnamedInstrumentTrack();
 
     std::uint64_t trackId;
     std::string trackName;
     MixerChannelState trackMixState;
-    InsertEffectChain trackInsertChain;
-    AutomationState trackAutomation;
+    // The larger parts, for kept copies to share.
+    CopyOnWrite<InsertEffectChain> trackInsertChain;
+    CopyOnWrite<AutomationState> trackAutomation;
     TrackColour trackColourValue;
     AudioTrackChannelMode trackChannelMode;
     AudioTrackKind trackKind;
-    std::optional<ExternalPluginInsertState> instrumentPlugin;
+    CopyOnWrite<std::optional<ExternalPluginInsertState>> instrumentPlugin;
     std::string midiInputSourceId;
+    ContentRevision revision;
 };
 
 } // namespace nolk::domain

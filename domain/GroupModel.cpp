@@ -2,6 +2,7 @@
 
 #include "domain/AutomationLaneFitting.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace nolk::domain
@@ -26,6 +27,7 @@ GroupModel::GroupModel(GroupId id,
 
 bool GroupModel::setMixState(MixerChannelState mixState)
 {
+    revision.touch();
     if (! mixState.isValid())
         return false;
 
@@ -35,46 +37,77 @@ bool GroupModel::setMixState(MixerChannelState mixState)
 
 bool GroupModel::setTrackColour(TrackColour colour)
 {
+    revision.touch();
     groupColour = colour;
     return true;
 }
 
 bool GroupModel::setInsertChain(InsertEffectChain chain)
 {
+    revision.touch();
     if (! chain.isValid())
         return false;
 
     groupInsertChain = std::move(chain);
-    pruneAutomationLanesForInsertChain(groupAutomation, groupInsertChain);
+    pruneAutomationLanesForInsertChain(groupAutomation.mutate(), groupInsertChain.get());
     return true;
 }
 
 bool GroupModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return groupInsertChain.setEffectParam(effectId, index, value);
+    revision.touch();
+    return groupInsertChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool GroupModel::setAutomationState(AutomationState automation)
 {
+    revision.touch();
     if (! automation.isValid())
         return false;
 
     groupAutomation = std::move(automation);
-    pruneAutomationLanesForInsertChain(groupAutomation, groupInsertChain);
+    pruneAutomationLanesForInsertChain(groupAutomation.mutate(), groupInsertChain.get());
     return true;
 }
 
 bool GroupModel::setAutomationLane(AutomationLane lane)
 {
-    if (! normalizeAutomationLaneForInsertChain(lane, groupInsertChain))
+    revision.touch();
+    if (! normalizeAutomationLaneForInsertChain(lane, groupInsertChain.get()))
         return false;
 
-    return groupAutomation.setLane(std::move(lane));
+    return groupAutomation.mutate().setLane(std::move(lane));
+}
+
+bool GroupModel::hasSameContentAs(const GroupModel& other) const noexcept
+{
+    return revision == other.revision
+           && std::equal(padTracks().begin(), padTracks().end(), other.padTracks().begin(), other.padTracks().end(),
+                         [](const PadTrackModel& a, const PadTrackModel& b) { return a.hasSameContentAs(b); });
+}
+
+GroupModel GroupModel::copySharingWith(const GroupModel* earlier) const
+{
+    return GroupModel(*this, earlier);
+}
+
+GroupModel::GroupModel(const GroupModel& group, const GroupModel* earlier)
+    : groupId(group.groupId),
+      index(group.index),
+      groupName(group.groupName),
+      groupMixState(group.groupMixState),
+      groupInsertChain(group.groupInsertChain.copySharingWith(earlier != nullptr ? &earlier->groupInsertChain : nullptr)),
+      groupAutomation(group.groupAutomation.copySharingWith(earlier != nullptr ? &earlier->groupAutomation : nullptr)),
+      groupColour(group.groupColour),
+      pads(copySharingModelsWith(group.pads, earlier != nullptr ? &earlier->pads : nullptr)),
+      revision(group.revision)
+{
 }
 
 bool GroupModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
-    return groupAutomation.removeLaneForParameter(parameterId);
+    revision.touch();
+    return groupAutomation.mutate().removeLaneForParameter(parameterId);
 }
 
 } // namespace nolk::domain

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "domain/AutomationState.h"
+#include "domain/ContentRevision.h"
+#include "domain/CopyOnWrite.h"
 #include "domain/GroupId.h"
 #include "domain/InsertEffectChain.h"
 #include "domain/MixerChannelState.h"
@@ -16,7 +18,8 @@ namespace nolk::domain
 
 // One pad group: a named bus with its own mix, inserts, automation and colour, owning its
 // pads in slot order. The group does not enforce how many pads it holds or their slots; the
-// code that builds groups does. Automation follows the channel parameters of its chain.
+// code that builds groups does. Automation follows the channel parameters of its chain. Copies
+// are deep; a copy kept for long (an undo step) shares what an earlier kept copy holds unchanged.
 class GroupModel
 {
 public:
@@ -33,12 +36,12 @@ public:
     std::uint16_t groupIndex() const noexcept { return index; }
     const std::string& name() const noexcept { return groupName; }
     const MixerChannelState& mixState() const noexcept { return groupMixState; }
-    const InsertEffectChain& insertChain() const noexcept { return groupInsertChain; }
-    const AutomationState& automationState() const noexcept { return groupAutomation; }
+    const InsertEffectChain& insertChain() const noexcept { return groupInsertChain.get(); }
+    const AutomationState& automationState() const noexcept { return groupAutomation.get(); }
     const TrackColour& trackColour() const noexcept { return groupColour; }
-    const std::vector<PadTrackModel>& padTracks() const noexcept { return pads; }
+    const std::vector<PadTrackModel>& padTracks() const noexcept { return pads.get(); }
     // Pads are edited in place through their own setters.
-    std::vector<PadTrackModel>& padTracks() noexcept { return pads; }
+    std::vector<PadTrackModel>& padTracks() { return pads.mutate(); }
 
     bool setMixState(MixerChannelState mixState);
     bool setTrackColour(TrackColour colour);
@@ -48,15 +51,28 @@ public:
     bool setAutomationLane(AutomationLane lane);
     bool removeAutomationLaneForParameter(const std::string& parameterId);
 
+    // Changes with every change to the group's own settings, chain and automation; its pads,
+    // which are changed through references to them, have revisions of their own.
+    const ContentRevision& contentRevision() const noexcept { return revision; }
+    // The same settings and the same pads, exactly.
+    bool hasSameContentAs(const GroupModel& other) const noexcept;
+    // A copy to keep that shares the storage of each larger part `earlier` (a kept copy, or
+    // null) holds with the same content, down to the parts of each pad.
+    GroupModel copySharingWith(const GroupModel* earlier) const;
+
 private:
+    GroupModel(const GroupModel& group, const GroupModel* earlier);
+
     GroupId groupId;
     std::uint16_t index;
     std::string groupName;
     MixerChannelState groupMixState;
-    InsertEffectChain groupInsertChain;
-    AutomationState groupAutomation;
+    // The larger parts are shared with copies until changed.
+    CopyOnWrite<InsertEffectChain> groupInsertChain;
+    CopyOnWrite<AutomationState> groupAutomation;
     TrackColour groupColour;
-    std::vector<PadTrackModel> pads;
+    CopyOnWrite<std::vector<PadTrackModel>> pads;
+    ContentRevision revision;
 };
 
 } // namespace nolk::domain

@@ -88,18 +88,20 @@ PadTrackModel::PadTrackModel(PadTrackId id, std::uint16_t slotIndex, std::string
 
 const AudioSampleSource* PadTrackModel::audioSampleSource() const noexcept
 {
-    return padSource.audioSample.has_value() ? &*padSource.audioSample : nullptr;
+    const auto& source = padSource.get();
+    return source.audioSample.has_value() ? &*source.audioSample : nullptr;
 }
 
 const ExternalPluginInsertState* PadTrackModel::instrumentPluginSource() const noexcept
 {
-    const auto& plugin = padSource.instrumentPlugin;
+    const auto& plugin = padSource.get().instrumentPlugin;
     return plugin.has_value() && plugin->isValid() ? &*plugin : nullptr;
 }
 
 const MidiInstrumentSource* PadTrackModel::midiInstrumentSource() const noexcept
 {
-    return padSource.midiInstrument.has_value() ? &*padSource.midiInstrument : nullptr;
+    const auto& source = padSource.get();
+    return source.midiInstrument.has_value() ? &*source.midiInstrument : nullptr;
 }
 
 PitchSemitones PadTrackModel::pitch() const noexcept
@@ -108,24 +110,30 @@ PitchSemitones PadTrackModel::pitch() const noexcept
     return PitchSemitones { sample != nullptr ? sample->playback.pitchSemitones : 0 };
 }
 
-AudioSampleSource* PadTrackModel::heldSample() noexcept
+AudioSampleSource* PadTrackModel::heldSample()
 {
-    return padSource.audioSample.has_value() ? &*padSource.audioSample : nullptr;
+    if (! padSource.get().audioSample.has_value())
+        return nullptr;
+    revision.touch();
+    return &*padSource.mutate().audioSample;
 }
 
 void PadTrackModel::renameAutomatically(std::string name)
 {
+    revision.touch();
     if (padMetadata.nameMode == PadNameMode::automatic)
         padMetadata.name = std::move(name);
 }
 
 void PadTrackModel::setSource(PadSource source)
 {
+    revision.touch();
     padSource = normalised(std::move(source), true);
 }
 
 void PadTrackModel::setAudioSampleSource(AudioSampleSource sample)
 {
+    revision.touch();
     auto name = sample.asset.displayName.empty() ? std::string("AUDIO SAMPLE") : sample.asset.displayName;
     padSource = PadSource::audioSampleSource(std::move(sample));
     renameAutomatically(std::move(name));
@@ -133,6 +141,7 @@ void PadTrackModel::setAudioSampleSource(AudioSampleSource sample)
 
 void PadTrackModel::setInstrumentPluginSource(ExternalPluginInsertState plugin)
 {
+    revision.touch();
     const bool usable = plugin.isValid();
     auto name = plugin.descriptiveName.empty() ? plugin.name : plugin.descriptiveName;
     padSource = PadSource::instrumentPluginSource(std::move(plugin));
@@ -143,6 +152,7 @@ void PadTrackModel::setInstrumentPluginSource(ExternalPluginInsertState plugin)
 
 void PadTrackModel::setMidiInstrumentSource(MidiInstrumentSource instrument)
 {
+    revision.touch();
     instrument.rootNoteMidi = std::clamp(instrument.rootNoteMidi, lowestMidiRootNote, highestMidiRootNote);
     const bool hasOutput = instrument.hasMidiOutput();
     padSource = PadSource::midiInstrumentSource(std::move(instrument));
@@ -151,18 +161,21 @@ void PadTrackModel::setMidiInstrumentSource(MidiInstrumentSource instrument)
 
 void PadTrackModel::clearSource()
 {
+    revision.touch();
     padSource = PadSource::empty();
     renameAutomatically("EMPTY");
 }
 
 void PadTrackModel::setCustomName(std::string name)
 {
+    revision.touch();
     padMetadata.name = std::move(name);
     padMetadata.nameMode = PadNameMode::custom;
 }
 
 bool PadTrackModel::setMixState(PadTrackMixState mixState)
 {
+    revision.touch();
     if (! mixState.isValid())
         return false;
 
@@ -172,46 +185,71 @@ bool PadTrackModel::setMixState(PadTrackMixState mixState)
 
 bool PadTrackModel::setTrackColour(TrackColour colour)
 {
+    revision.touch();
     padColour = colour;
     return true;
 }
 
 bool PadTrackModel::setInsertChain(InsertEffectChain chain)
 {
+    revision.touch();
     if (! chain.isValid())
         return false;
 
     padInsertChain = std::move(chain);
-    prunePadAutomationLanesForInsertChain(padAutomation, padInsertChain);
+    prunePadAutomationLanesForInsertChain(padAutomation.mutate(), padInsertChain.get());
     return true;
 }
 
 bool PadTrackModel::setInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return padInsertChain.setEffectParam(effectId, index, value);
+    revision.touch();
+    return padInsertChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool PadTrackModel::setAutomationState(AutomationState automation)
 {
+    revision.touch();
     if (! automation.isValid())
         return false;
 
     padAutomation = std::move(automation);
-    prunePadAutomationLanesForInsertChain(padAutomation, padInsertChain);
+    prunePadAutomationLanesForInsertChain(padAutomation.mutate(), padInsertChain.get());
     return true;
 }
 
 bool PadTrackModel::setAutomationLane(AutomationLane lane)
 {
-    if (! normalizePadAutomationLaneForInsertChain(lane, padInsertChain))
+    revision.touch();
+    if (! normalizePadAutomationLaneForInsertChain(lane, padInsertChain.get()))
         return false;
 
-    return padAutomation.setLane(std::move(lane));
+    return padAutomation.mutate().setLane(std::move(lane));
+}
+
+PadTrackModel PadTrackModel::copySharingWith(const PadTrackModel* earlier) const
+{
+    return PadTrackModel(*this, earlier);
+}
+
+PadTrackModel::PadTrackModel(const PadTrackModel& pad, const PadTrackModel* earlier)
+    : padId(pad.padId),
+      slot(pad.slot),
+      padMetadata(pad.padMetadata),
+      padSource(pad.padSource.copySharingWith(earlier != nullptr ? &earlier->padSource : nullptr)),
+      padMixState(pad.padMixState),
+      padInsertChain(pad.padInsertChain.copySharingWith(earlier != nullptr ? &earlier->padInsertChain : nullptr)),
+      padAutomation(pad.padAutomation.copySharingWith(earlier != nullptr ? &earlier->padAutomation : nullptr)),
+      padRuntimeFlags(pad.padRuntimeFlags),
+      padColour(pad.padColour),
+      revision(pad.revision)
+{
 }
 
 bool PadTrackModel::removeAutomationLaneForParameter(const std::string& parameterId)
 {
-    return padAutomation.removeLaneForParameter(parameterId);
+    revision.touch();
+    return padAutomation.mutate().removeLaneForParameter(parameterId);
 }
 
 } // namespace nolk::domain

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "domain/AutomationState.h"
+#include "domain/ContentRevision.h"
+#include "domain/CopyOnWrite.h"
 #include "domain/InsertEffectChain.h"
 #include "domain/PadSlotIndex.h"
 #include "domain/PadSource.h"
@@ -19,7 +21,9 @@ namespace nolk::domain
 
 // One pad of a group. Its setters hold the pad's rules: a refusing setter returns false and
 // leaves the pad exactly as it was; a setter that does not apply (a sample setting on a pad
-// without a sample) does nothing. Copies are deep and share nothing.
+// without a sample) does nothing. Copies are deep and share nothing; a copy kept for long (an
+// undo step) shares the storage of the parts an earlier kept copy holds unchanged
+// (`copySharingWith`). Every change takes a new content revision.
 class PadTrackModel
 {
 public:
@@ -46,8 +50,8 @@ public:
     std::uint16_t slotIndex() const noexcept { return slot.value; }
     const PadTrackMetadata& metadata() const noexcept { return padMetadata; }
     const std::string& name() const noexcept { return padMetadata.name; }
-    PadSourceKind state() const noexcept { return padSource.kind; }
-    const PadSource& source() const noexcept { return padSource; }
+    PadSourceKind state() const noexcept { return padSource.get().kind; }
+    const PadSource& source() const noexcept { return padSource.get(); }
 
     const AudioSampleSource* audioSampleSource() const noexcept;
     // Only a plug-in that can be found again; null otherwise.
@@ -57,8 +61,8 @@ public:
     PitchSemitones pitch() const noexcept;
 
     const PadTrackMixState& mixState() const noexcept { return padMixState; }
-    const InsertEffectChain& insertChain() const noexcept { return padInsertChain; }
-    const AutomationState& automationState() const noexcept { return padAutomation; }
+    const InsertEffectChain& insertChain() const noexcept { return padInsertChain.get(); }
+    const AutomationState& automationState() const noexcept { return padAutomation.get(); }
     PadTrackRuntimeFlags runtimeFlags() const noexcept { return padRuntimeFlags; }
     const TrackColour& trackColour() const noexcept { return padColour; }
 
@@ -94,19 +98,31 @@ public:
     bool setAutomationLane(AutomationLane lane);
     bool removeAutomationLaneForParameter(const std::string& parameterId);
 
+    // Changes with every change to the pad: equal revisions mean the same pad exactly.
+    const ContentRevision& contentRevision() const noexcept { return revision; }
+    bool hasSameContentAs(const PadTrackModel& other) const noexcept { return revision == other.revision; }
+    // A copy to keep that shares the storage of each larger part `earlier` (a kept copy, or
+    // null) holds with the same content.
+    PadTrackModel copySharingWith(const PadTrackModel* earlier) const;
+
 private:
-    AudioSampleSource* heldSample() noexcept;
+    PadTrackModel(const PadTrackModel& pad, const PadTrackModel* earlier);
+
+    // The held sample to change, or null; a shared source is copied first.
+    AudioSampleSource* heldSample();
     void renameAutomatically(std::string name);
 
     PadTrackId padId;
     PadSlotIndex slot;
     PadTrackMetadata padMetadata;
-    PadSource padSource;
+    // The larger parts are shared with copies until changed.
+    CopyOnWrite<PadSource> padSource;
     PadTrackMixState padMixState;
-    InsertEffectChain padInsertChain;
-    AutomationState padAutomation;
+    CopyOnWrite<InsertEffectChain> padInsertChain;
+    CopyOnWrite<AutomationState> padAutomation;
     PadTrackRuntimeFlags padRuntimeFlags;
     TrackColour padColour;
+    ContentRevision revision;
 };
 
 } // namespace nolk::domain

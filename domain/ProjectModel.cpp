@@ -20,7 +20,7 @@ void insertReplacingConflicts(std::vector<MidiMapping>& list, MidiMapping mappin
     list.push_back(std::move(mapping));
 }
 
-bool replaceChainIfValid(InsertEffectChain& target, InsertEffectChain chain)
+bool replaceChainIfValid(CopyOnWrite<InsertEffectChain>& target, InsertEffectChain chain)
 {
     if (! chain.isValid())
         return false;
@@ -105,22 +105,27 @@ bool ProjectModel::setMasterInsertChain(InsertEffectChain chain)
 
 bool ProjectModel::setSendAInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return sendAChain.setEffectParam(effectId, index, value);
+    return sendAChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool ProjectModel::setSendBInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return sendBChain.setEffectParam(effectId, index, value);
+    return sendBChain.mutate().setEffectParam(effectId, index, value);
 }
 
 bool ProjectModel::setMasterInsertEffectParam(const std::string& effectId, int index, float value)
 {
-    return masterChain.setEffectParam(effectId, index, value);
+    return masterChain.mutate().setEffectParam(effectId, index, value);
 }
 
 void ProjectModel::setSequencerStateJson(std::string json)
 {
-    sequencerState = std::move(json);
+    sequencerState = SharedText(std::move(json));
+}
+
+void ProjectModel::setSequencerStateText(SharedText text)
+{
+    sequencerState = std::move(text);
 }
 
 bool ProjectModel::setMidiMappings(std::vector<MidiMapping> newMappings)
@@ -141,13 +146,17 @@ bool ProjectModel::setMidiMapping(MidiMapping mapping)
     if (! mapping.isValid())
         return false;
 
-    insertReplacingConflicts(mappings, std::move(mapping));
+    insertReplacingConflicts(mappings.mutate(), std::move(mapping));
     return true;
 }
 
 bool ProjectModel::removeMidiMappingForParameter(const MidiMappedParameter& parameter)
 {
-    const auto removed = std::erase_if(mappings, [&parameter] (const MidiMapping& mapping) {
+    if (std::none_of(mappings.get().begin(), mappings.get().end(), [&parameter] (const MidiMapping& mapping) {
+            return midiMappedParametersEqual(mapping.parameter, parameter);
+        }))
+        return false;
+    const auto removed = std::erase_if(mappings.mutate(), [&parameter] (const MidiMapping& mapping) {
         return midiMappedParametersEqual(mapping.parameter, parameter);
     });
     return removed > 0;
@@ -155,12 +164,34 @@ bool ProjectModel::removeMidiMappingForParameter(const MidiMappedParameter& para
 
 void ProjectModel::addAudioTrack(AudioTrackModel track)
 {
-    tracks.push_back(std::move(track));
+    tracks.mutate().push_back(std::move(track));
 }
 
 void ProjectModel::addGroup(GroupModel group)
 {
-    projectGroups.push_back(std::move(group));
+    projectGroups.mutate().push_back(std::move(group));
+}
+
+ProjectModel ProjectModel::copySharingWith(const ProjectModel* earlier) const
+{
+    return ProjectModel(*this, earlier);
+}
+
+ProjectModel::ProjectModel(const ProjectModel& project, const ProjectModel* earlier)
+    : projectId(project.projectId),
+      projectName(project.projectName),
+      projectTempo(project.projectTempo),
+      projectFormatVersion(project.projectFormatVersion),
+      playbackTarget(project.playbackTarget),
+      masterMix(project.masterMix),
+      sendAChain(project.sendAChain.copySharingWith(earlier != nullptr ? &earlier->sendAChain : nullptr)),
+      sendBChain(project.sendBChain.copySharingWith(earlier != nullptr ? &earlier->sendBChain : nullptr)),
+      masterChain(project.masterChain.copySharingWith(earlier != nullptr ? &earlier->masterChain : nullptr)),
+      sequencerState(project.sequencerState),
+      tracks(copySharingModelsWith(project.tracks, earlier != nullptr ? &earlier->tracks : nullptr)),
+      projectGroups(copySharingModelsWith(project.projectGroups, earlier != nullptr ? &earlier->projectGroups : nullptr)),
+      mappings(project.mappings.copySharingWith(earlier != nullptr ? &earlier->mappings : nullptr))
+{
 }
 
 int activeInsertEffectCount(const ProjectModel& project)

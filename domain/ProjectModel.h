@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/AudioTrackModel.h"
+#include "domain/CopyOnWrite.h"
 #include "domain/GroupModel.h"
 #include "domain/InsertEffectChain.h"
 #include "domain/MidiMapping.h"
@@ -8,6 +9,7 @@
 #include "domain/PlaybackTarget.h"
 #include "domain/ProjectFormatVersion.h"
 #include "domain/ProjectId.h"
+#include "domain/SharedText.h"
 #include "domain/Tempo.h"
 
 #include <string>
@@ -16,8 +18,13 @@
 namespace nolk::domain
 {
 
-// The whole editable project as one value. Copies are deep and share nothing; the session
-// replaces its project whole by move-assignment. The project guards only its tempo, master
+// The whole editable project as one value. Copies are deep and share nothing, except the pieces
+// of the sequencer text, which nobody changes; assignments change the parts in place, as plain
+// members would, so references into the live project stay valid across a save. A copy kept for
+// long (an undo step) shares the storage of every larger part an earlier kept copy holds with
+// the same content (chains, tracks, groups and their pads, mappings: `copySharingWith`), so
+// that a step costs what it changed, not the size of the project; it gets storage of its own
+// for a part before it changes it. The session replaces its project whole by move-assignment. The project guards only its tempo, master
 // mix, project-level insert chains and MIDI mappings; tracks, groups and pads keep their own
 // rules and are edited in place through the mutable vectors.
 class ProjectModel
@@ -46,16 +53,23 @@ public:
     ProjectFormatVersion formatVersion() const noexcept { return projectFormatVersion; }
     const PlaybackTarget& activePlaybackTarget() const noexcept { return playbackTarget; }
     const MixerChannelState& masterMixState() const noexcept { return masterMix; }
-    const InsertEffectChain& sendAInsertChain() const noexcept { return sendAChain; }
-    const InsertEffectChain& sendBInsertChain() const noexcept { return sendBChain; }
-    const InsertEffectChain& masterInsertChain() const noexcept { return masterChain; }
+    const InsertEffectChain& sendAInsertChain() const noexcept { return sendAChain.get(); }
+    const InsertEffectChain& sendBInsertChain() const noexcept { return sendBChain.get(); }
+    const InsertEffectChain& masterInsertChain() const noexcept { return masterChain.get(); }
     // The sequencer's own JSON, kept verbatim; the model never reads it.
-    const std::string& sequencerStateJson() const noexcept { return sequencerState; }
-    const std::vector<MidiMapping>& midiMappings() const noexcept { return mappings; }
-    const std::vector<AudioTrackModel>& audioTracks() const noexcept { return tracks; }
-    std::vector<AudioTrackModel>& audioTracks() noexcept { return tracks; }
-    const std::vector<GroupModel>& groups() const noexcept { return projectGroups; }
-    std::vector<GroupModel>& groups() noexcept { return projectGroups; }
+    const std::string& sequencerStateJson() const { return sequencerState.str(); }
+    // The same text in the pieces it was stored as.
+    const SharedText& sequencerStateText() const noexcept { return sequencerState; }
+    const std::vector<MidiMapping>& midiMappings() const noexcept { return mappings.get(); }
+    const std::vector<AudioTrackModel>& audioTracks() const noexcept { return tracks.get(); }
+    const std::vector<GroupModel>& groups() const noexcept { return projectGroups.get(); }
+    std::vector<AudioTrackModel>& audioTracks() { return tracks.mutate(); }
+    std::vector<GroupModel>& groups() { return projectGroups.mutate(); }
+
+    // A copy to keep that shares the storage of each larger part `earlier` (a kept copy, or
+    // null) holds with the same content, by content revision, down to the parts of each track,
+    // group and pad. `copySharingWith(this)` of a kept copy shares all of it.
+    ProjectModel copySharingWith(const ProjectModel* earlier) const;
 
     void setId(ProjectId id);
     void setName(std::string name);
@@ -75,6 +89,7 @@ public:
     bool setMasterInsertEffectParam(const std::string& effectId, int index, float value);
 
     void setSequencerStateJson(std::string json);
+    void setSequencerStateText(SharedText text);
 
     // At most one mapping per parameter and one per MIDI source; the newest wins both.
     // Rebuilds the list from the valid entries in order; always true.
@@ -89,19 +104,21 @@ public:
     void addGroup(GroupModel group);
 
 private:
+    ProjectModel(const ProjectModel& project, const ProjectModel* earlier);
+
     ProjectId projectId;
     std::string projectName;
     Tempo projectTempo;
     ProjectFormatVersion projectFormatVersion;
     PlaybackTarget playbackTarget;
     MixerChannelState masterMix;
-    InsertEffectChain sendAChain;
-    InsertEffectChain sendBChain;
-    InsertEffectChain masterChain;
-    std::string sequencerState;
-    std::vector<AudioTrackModel> tracks;
-    std::vector<GroupModel> projectGroups;
-    std::vector<MidiMapping> mappings;
+    CopyOnWrite<InsertEffectChain> sendAChain;
+    CopyOnWrite<InsertEffectChain> sendBChain;
+    CopyOnWrite<InsertEffectChain> masterChain;
+    SharedText sequencerState;
+    CopyOnWrite<std::vector<AudioTrackModel>> tracks;
+    CopyOnWrite<std::vector<GroupModel>> projectGroups;
+    CopyOnWrite<std::vector<MidiMapping>> mappings;
 };
 
 // Inserts that are not bypassed across the whole project: sends, master, every group, every

@@ -224,7 +224,8 @@ McpUndoGesture DesktopMcpService::beginSequencerEdit(const juce::String& stepNam
 
 juce::var DesktopMcpService::projectStateResult() const
 {
-    return desktop::projectStateResult(session, engine, callbacks, juce::MidiInput::getAvailableDevices());
+    return desktop::projectStateResult(session, engine, callbacks, juce::MidiInput::getAvailableDevices(),
+                                       projectStateParts);
 }
 
 juce::var DesktopMcpService::transportStateVar() const

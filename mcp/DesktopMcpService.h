@@ -3,6 +3,7 @@
 #include "mcp/DesktopMcpServiceCallbacks.h"
 #include "mcp/McpClipSilenceAnalysis.h"
 #include "mcp/McpAsyncJobTable.h"
+#include "mcp/McpProjectStateParts.h"
 #include "mcp/McpRenderOptions.h"
 #include "mcp/McpToolCallHistory.h"
 #include "mcp/McpUndoGesture.h"
@@ -291,6 +292,8 @@ private:
     std::unique_ptr<mcp::McpDiscoveryFile> discoveryFile;
     McpToolCallHistory recentToolCalls;
     McpAsyncJobTable asyncJobs;
+    // What the last project state read built, for the next read to reuse.
+    mutable McpProjectStateParts projectStateParts;
     // Last, so that its thread has stopped before anything a job reaches goes.
     std::unique_ptr<platform::JoiningThreadPool> analysisPool;
 

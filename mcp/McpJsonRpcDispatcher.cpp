@@ -177,6 +177,8 @@ std::string McpJsonRpcDispatcher::handleToolsCall(const juce::var& id, const juc
         toolResult = json::object({ { "ok", false }, { "error", errorMessage } });
 
     report(name, ! isError, errorMessage, juce::Time::currentTimeMillis() - began);
+    if (const auto* written = writtenObjectOf(toolResult))
+        return toolCallResponseText(textOf(id), written->textPieces(), written->textInStringPieces(), isError);
     return toolCallResponseText(textOf(id), textOf(toolResult), isError);
 }
 

@@ -73,20 +73,56 @@ juce::var errorResponse(const juce::var& id, int code, const juce::String& messa
         { { "jsonrpc", "2.0" }, { "id", id }, { "error", json::object({ { "code", code }, { "message", message } }) } });
 }
 
+namespace
+{
+// The response around the result: `appendTextInString` writes the result as it stands inside
+// the text content's string, `appendText` as the structured content.
+template <typename AppendTextInString, typename AppendText>
+std::string toolCallResponse(const std::string& idText, std::size_t resultBytes, AppendTextInString appendTextInString,
+                             AppendText appendText, bool isError)
+{
+    std::string response;
+    response.reserve(resultBytes + idText.size() + 128);
+    response += "{\"jsonrpc\": \"2.0\", \"id\": ";
+    response += idText;
+    response += ", \"result\": {\"content\": [{\"type\": \"text\", \"text\": ";
+    appendTextInString(response);
+    response += "}], \"structuredContent\": ";
+    appendText(response);
+    response += isError ? ", \"isError\": true}}" : ", \"isError\": false}}";
+    return response;
+}
+} // namespace
+
 std::string toolCallResponseText(const std::string& idText, const std::string& resultText, bool isError)
 {
     // The result is written once; the text content carries it as a string literal and the
     // structured content as itself. Room for both, and for escaped quotes, up front.
-    std::string response;
-    response.reserve(resultText.size() * 2 + resultText.size() / 4 + idText.size() + 128);
-    response += "{\"jsonrpc\": \"2.0\", \"id\": ";
-    response += idText;
-    response += ", \"result\": {\"content\": [{\"type\": \"text\", \"text\": ";
-    sequencer::appendJsonStringLiteral(response, resultText);
-    response += "}], \"structuredContent\": ";
-    response += resultText;
-    response += isError ? ", \"isError\": true}}" : ", \"isError\": false}}";
-    return response;
+    return toolCallResponse(
+        idText, resultText.size() * 2 + resultText.size() / 4,
+        [&](std::string& out) { sequencer::appendJsonStringLiteral(out, resultText); },
+        [&](std::string& out) { out += resultText; }, isError);
+}
+
+std::string toolCallResponseText(const std::string& idText, const std::vector<TextPiece>& resultText,
+                                 const std::vector<TextPiece>& resultTextInString, bool isError)
+{
+    std::size_t bytes = 0;
+    for (const auto* pieces : { &resultText, &resultTextInString })
+        for (const auto& piece : *pieces)
+            bytes += piece->size();
+    const auto appendAll = [](std::string& out, const std::vector<TextPiece>& pieces) {
+        for (const auto& piece : pieces)
+            out += *piece;
+    };
+    return toolCallResponse(
+        idText, bytes + 2,
+        [&](std::string& out) {
+            out += '"';
+            appendAll(out, resultTextInString);
+            out += '"';
+        },
+        [&](std::string& out) { appendAll(out, resultText); }, isError);
 }
 
 McpRequestBody classifyRequestBody(const std::string& body)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mcp/McpWrittenJson.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -17,6 +19,10 @@ juce::var errorResponse(const juce::var& id, int code, const juce::String& messa
 // The "tools/call" response as text: the tool's result, written once, stands both as its text
 // content (quoted) and as its structured content.
 std::string toolCallResponseText(const std::string& idText, const std::string& resultText, bool isError);
+// The same of a result written in pieces (`WrittenJsonObject`): its text, and the same text as
+// it stands inside a JSON string.
+std::string toolCallResponseText(const std::string& idText, const std::vector<TextPiece>& resultText,
+                                 const std::vector<TextPiece>& resultTextInString, bool isError);
 
 // The JSON-RPC error codes the endpoint answers with.
 namespace rpcError

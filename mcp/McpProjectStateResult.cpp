@@ -4,8 +4,10 @@
 #include "domain/PadTrackModel.h"
 #include "mcp/DesktopMcpServiceCallbacks.h"
 #include "mcp/McpJson.h"
+#include "mcp/McpProjectStateParts.h"
 #include "mcp/McpResultFragments.h"
 #include "mcp/McpTimelineItemsResult.h"
+#include "mcp/McpWrittenJson.h"
 #include "runtime/ProjectSession.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
@@ -209,66 +211,67 @@ juce::var midiInputSourcesVar(const juce::Array<juce::MidiDeviceInfo>& devices)
 
 juce::var projectStateResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,
                              const DesktopMcpServiceCallbacks& callbacks,
-                             const juce::Array<juce::MidiDeviceInfo>& midiInputDevices)
+                             const juce::Array<juce::MidiDeviceInfo>& midiInputDevices, McpProjectStateParts& parts)
 {
     const auto& project = session.getProject();
     const auto& selection = session.getSelection();
     const auto& arrangement = engine.getSequencerArrangement();
-
-    const auto groups = groupsVar(project);
-    const auto patterns = patternsVar(engine.sequencerPatternEngine());
-    const auto sequences = sequencesVar(engine.sequencerSequenceEngine());
-    const auto audioTracks = audioTracksVar(project);
-    const auto loadedInstruments = loadedInstrumentsVar(session);
-    const auto blocks = sequenceBlocksVar(arrangement);
-    const auto padClips = padClipsVar(arrangement);
-    const auto audioClips = entriesVar<sequencer::AudioClip>(
-        [&] { return arrangement.getAudioClipCount(); }, [&](int i) { return arrangement.getAudioClipAt(i); },
-        [&](const auto& clip) { return audioClipVar(arrangement, clip); });
-    const auto midiClips = entriesVar<sequencer::MidiClip>(
-        [&] { return arrangement.getMidiClipCount(); }, [&](int i) { return arrangement.getMidiClipAt(i); },
-        [](const auto& clip) { return midiClipVar(clip); });
-    const auto songLayout = songLayoutAnalysisVar(engine.analyseSequencerSongLayout());
-
+    const auto& patternEngine = engine.sequencerPatternEngine();
+    const auto& sequenceEngine = engine.sequencerSequenceEngine();
+    const auto arrangementStamp = arrangement.contentStamp();
     const int numerator = engine.getSequencerSignatureNumerator();
     const int denominator = engine.getSequencerSignatureDenominator();
+    const auto songLayout = mcp::WrittenJsonValue::of(songLayoutAnalysisVar(engine.analyseSequencerSongLayout()));
 
-    auto result = object(
-        { { "ok", true },
-          { "modelGeneration", static_cast<int>(session.getModelGeneration()) },
-          { "projectName", utf8Text(session.getCurrentProjectDisplayName()) },
-          { "dirty", session.isDirty() },
-          { "tempoBpm", engine.getSequencerTempoBpm() },
-          { "signatureNumerator", numerator },
-          { "signatureDenominator", denominator },
-          { "signature", signatureText(numerator, denominator) },
-          { "transport", transportStateVar(session, engine) },
-          { "selection", object({ { "groupIndex", static_cast<int>(selection.groupId.value) },
-                                  { "padIndex", static_cast<int>(selection.padTrackId.padNumber()) } }) },
-          { "groups", groups },
-          { "patterns", patterns },
-          { "sequences", sequences },
-          { "timelineItems", timelineItemsVar(arrangement) },
-          { "sequenceBlocks", blocks },
-          { "padClips", padClips },
-          { "sequenceSongLayout", songLayout },
-          { "songLayout", songLayout },
-          { "audioTracks", audioTracks },
-          { "loadedInstruments", loadedInstruments },
-          { "midiInputSources", midiInputSourcesVar(midiInputDevices) },
-          { "audioClips", audioClips },
-          { "midiClips", midiClips },
-          { "ticksPerBar", static_cast<juce::int64>(sequencer::ticksPerBar(numerator, denominator)) } });
+    // Written member by member, the parts that did not change since the last read taken as
+    // they were written then.
+    auto* result = new mcp::WrittenJsonObject();
+    const juce::var resultVar(result);
+    result->add("ok", true);
+    result->add("modelGeneration", static_cast<int>(session.getModelGeneration()));
+    result->add("projectName", utf8Text(session.getCurrentProjectDisplayName()));
+    result->add("dirty", session.isDirty());
+    result->add("tempoBpm", engine.getSequencerTempoBpm());
+    result->add("signatureNumerator", numerator);
+    result->add("signatureDenominator", denominator);
+    result->add("signature", signatureText(numerator, denominator));
+    result->add("transport", transportStateVar(session, engine));
+    result->add("selection", object({ { "groupIndex", static_cast<int>(selection.groupId.value) },
+                                      { "padIndex", static_cast<int>(selection.padTrackId.padNumber()) } }));
+    result->add("groups", parts.groups(project, [&] { return groupsVar(project); }));
+    result->add("patterns", parts.patterns.get(patternEngine.contentStamp(), [&] { return patternsVar(patternEngine); }));
+    result->add("sequences",
+                parts.sequences.get(sequenceEngine.contentStamp(), [&] { return sequencesVar(sequenceEngine); }));
+    result->add("timelineItems", parts.timelineItems.get(arrangementStamp, [&] { return timelineItemsVar(arrangement); }));
+    result->add("sequenceBlocks",
+                parts.sequenceBlocks.get(arrangementStamp, [&] { return sequenceBlocksVar(arrangement); }));
+    result->add("padClips", parts.padClips.get(arrangementStamp, [&] { return padClipsVar(arrangement); }));
+    result->add("sequenceSongLayout", songLayout);
+    result->add("songLayout", songLayout);
+    result->add("audioTracks", parts.audioTracks(project, [&] { return audioTracksVar(project); }));
+    result->add("loadedInstruments", loadedInstrumentsVar(session));
+    result->add("midiInputSources",
+                parts.midiInputSources(midiInputDevices, [&] { return midiInputSourcesVar(midiInputDevices); }));
+    result->add("audioClips", parts.audioClips.get(arrangementStamp, [&] {
+        return entriesVar<sequencer::AudioClip>(
+            [&] { return arrangement.getAudioClipCount(); }, [&](int i) { return arrangement.getAudioClipAt(i); },
+            [&](const auto& clip) { return audioClipVar(arrangement, clip); });
+    }));
+    result->add("midiClips", parts.midiClips.get(arrangementStamp, [&] {
+        return entriesVar<sequencer::MidiClip>(
+            [&] { return arrangement.getMidiClipCount(); }, [&](int i) { return arrangement.getMidiClipAt(i); },
+            [](const auto& clip) { return midiClipVar(clip); });
+    }));
+    result->add("ticksPerBar", static_cast<juce::int64>(sequencer::ticksPerBar(numerator, denominator)));
 
-    auto* members = result.getDynamicObject();
     if (callbacks.metronomeState)
-        members->setProperty("metronome", callbacks.metronomeState());
+        result->add("metronome", callbacks.metronomeState());
     if (callbacks.audioDeviceSettingsState)
-        members->setProperty("audioDeviceSettings", callbacks.audioDeviceSettingsState());
+        result->add("audioDeviceSettings", callbacks.audioDeviceSettingsState());
     if (callbacks.audioImportSettingsState)
-        members->setProperty("audioImportSettings", callbacks.audioImportSettingsState());
+        result->add("audioImportSettings", callbacks.audioImportSettingsState());
 
-    return result;
+    return resultVar;
 }
 
 } // namespace nolk::desktop

@@ -20,6 +20,7 @@ class ProjectSession;
 namespace nolk::desktop
 {
 struct DesktopMcpServiceCallbacks;
+class McpProjectStateParts;
 
 // The session's transport state 1..3 as "playing", "recording_armed", "recording"; anything
 // else "stopped".
@@ -34,8 +35,9 @@ juce::var midiInputSourcesVar(const juce::Array<juce::MidiDeviceInfo>& devices);
 
 // Groups with their pads, patterns, sequences, the song timeline, tracks, instruments, MIDI
 // inputs (the devices given) and then the settings of whichever of the three hooks are set.
+// The larger parts are taken from `parts` where their sources did not change since it built them.
 juce::var projectStateResult(const runtime::ProjectSession& session, const audio::PadAuditionEngine& engine,
                              const DesktopMcpServiceCallbacks& callbacks,
-                             const juce::Array<juce::MidiDeviceInfo>& midiInputDevices);
+                             const juce::Array<juce::MidiDeviceInfo>& midiInputDevices, McpProjectStateParts& parts);
 
 } // namespace nolk::desktop

@@ -8,9 +8,10 @@ namespace nolk::platform
 
 // Starts a program that outlives nothing of ours: no shell reads the arguments,
 // and the program is handed to the system so it never waits to be reaped.
-// Returns false when the process could not be started; whether the program
-// itself runs well is its own business. The first argument is the program,
-// looked up on PATH.
+// Returns false when the program could not be started (no process, or the
+// program missing or not executable, which the exec reports back before this
+// returns); whether the program itself runs well is its own business. The
+// first argument is the program, looked up on PATH.
 bool launchDetachedProcess(const std::vector<std::string>& arguments);
 
 // Shows a folder in the user's file manager through xdg-open; the path is one argument.

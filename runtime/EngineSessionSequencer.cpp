@@ -1,7 +1,7 @@
 #include "runtime/EngineSessionSequencer.h"
 
 #include "audio/engine/PadAuditionEngine.h"
-#include "sequencer/ReusingJsonTextWriter.h"
+#include "audio/engine/SequencerStateTextWriter.h"
 
 namespace nolk::runtime
 {
@@ -10,16 +10,21 @@ EngineSessionSequencer::EngineSessionSequencer(audio::PadAuditionEngine& audioEn
 
 std::string EngineSessionSequencer::saveSequencerStateJson()
 {
+    return saveSequencerStateText().str();
+}
+
+domain::SharedText EngineSessionSequencer::saveSequencerStateText()
+{
     // The engine's own text, but an edit changes a small part of the state, and the unchanged
-    // parts (the patterns, the song) are copied from the last text rather than written again.
-    // The last text is kept for the thread rather than by this view: most views of the engine
-    // are made for one edit (a tool call, a timeline edit) and would each start without one.
-    // The thread is the message thread, where the session and its views live (a thread that
-    // wrote too would keep a text of its own, never share one). Its engines share the text,
-    // which is safe: a part is copied only when it equals the part last written, whichever
-    // engine that came from.
-    thread_local sequencer::ReusingJsonTextWriter stateText;
-    return stateText.write(engine.saveSequencerState());
+    // parts (the patterns, the song) are taken from the last text rather than built and written
+    // again. The last text is kept for the thread rather than by this view: most views of the
+    // engine are made for one edit (a tool call, a timeline edit) and would each start without
+    // one. The thread is the message thread, where the session and its views live (a thread
+    // that wrote too would keep a text of its own, never share one). Its engines share the
+    // text, which is safe: a part is reused only when it equals the part last written, or when
+    // its engine's content stamp, which no other engine has, is the one last written.
+    thread_local audio::SequencerStateTextWriter stateText;
+    return engine.saveSequencerStateText(stateText);
 }
 
 bool EngineSessionSequencer::loadSequencerStateJson(const std::string& json)

@@ -18,6 +18,7 @@ public:
     explicit EngineSessionSequencer(audio::PadAuditionEngine& engine) noexcept;
 
     std::string saveSequencerStateJson() override;
+    domain::SharedText saveSequencerStateText() override;
     bool loadSequencerStateJson(const std::string& json) override;
     void clearSequencerState() override;
 

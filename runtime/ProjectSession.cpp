@@ -69,19 +69,38 @@ domain::GroupId ProjectSession::findGroupIdForPad(const domain::PadTrackId& id) 
     return group != nullptr ? group->id() : domain::GroupId {};
 }
 
+// The mutable finds look up the part first and only then take the mutable path to it, so that
+// every change goes through the holders' mutable paths, which give a part storage of its own
+// before it changes, never through a const_cast of storage another copy may read.
 domain::PadTrackModel* ProjectSession::findMutablePadTrack(const domain::PadTrackId& id)
 {
-    return const_cast<domain::PadTrackModel*>(std::as_const(*this).findPadTrack(id));
+    const auto& groups = std::as_const(project).groups();
+    for (std::size_t groupIndex = 0; groupIndex < groups.size(); ++groupIndex)
+    {
+        const auto& pads = groups[groupIndex].padTracks();
+        for (std::size_t padIndex = 0; padIndex < pads.size(); ++padIndex)
+            if (pads[padIndex].id() == id)
+                return &project.groups()[groupIndex].padTracks()[padIndex];
+    }
+    return nullptr;
 }
 
 domain::GroupModel* ProjectSession::findMutableGroup(domain::GroupId id)
 {
-    return const_cast<domain::GroupModel*>(std::as_const(*this).findGroup(id));
+    const auto& groups = std::as_const(project).groups();
+    for (std::size_t index = 0; index < groups.size(); ++index)
+        if (groups[index].id() == id)
+            return &project.groups()[index];
+    return nullptr;
 }
 
 domain::AudioTrackModel* ProjectSession::findMutableAudioTrack(std::uint64_t id)
 {
-    return const_cast<domain::AudioTrackModel*>(std::as_const(*this).findAudioTrack(id));
+    const auto* found = findAudioTrack(id);
+    if (found == nullptr)
+        return nullptr;
+    const auto index = static_cast<std::size_t>(found - std::as_const(project).audioTracks().data());
+    return &project.audioTracks()[index];
 }
 
 // --- Mutators ---------------------------------------------------------------------------------

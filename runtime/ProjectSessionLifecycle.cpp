@@ -234,7 +234,7 @@ bool ProjectSession::restoreProjectUndoSnapshot(domain::ProjectModel model, cons
     {
         if (! engine.loadSequencerStateJson(sequencerStateJson))
             return false;
-        model.setSequencerStateJson(engine.saveSequencerStateJson());
+        model.setSequencerStateText(engine.saveSequencerStateText());
     }
     else
     {

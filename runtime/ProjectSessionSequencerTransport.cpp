@@ -14,20 +14,14 @@ namespace nolk::runtime
 namespace
 {
 constexpr double sameTempoWithin = 0.001;
-
-struct ClipLengthUpdate
-{
-    std::uint64_t audioClipId { 0 };
-    std::int64_t lengthTicks { 0 };
-};
 } // namespace
 
 void ProjectSession::retimeTimelineAudioClipsForTempo(SessionSequencerEngine& engine, double tempoBpm)
 {
     auto& arrangement = engine.sequencerArrangement();
 
-    // Collected first: a length change may reorder the engine's clip list.
-    std::vector<ClipLengthUpdate> updates;
+    // Collected first, then set with one sort of the song.
+    std::vector<sequencer::SequencerArrangementEngine::AudioClipTimelineLength> updates;
     for (int i = 0; i < arrangement.getAudioClipCount(); ++i)
     {
         const auto* clip = arrangement.getAudioClipAt(i);
@@ -48,8 +42,7 @@ void ProjectSession::retimeTimelineAudioClipsForTempo(SessionSequencerEngine& en
             updates.push_back({ clip->audioClipId, ticks });
     }
 
-    for (const auto& update : updates)
-        arrangement.setAudioClipTimelineLength(update.audioClipId, update.lengthTicks);
+    arrangement.setAudioClipTimelineLengths(updates);
 }
 
 bool ProjectSession::setSequencerTempoBpm(SessionSequencerEngine& engine, double bpm)

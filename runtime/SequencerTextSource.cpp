@@ -8,7 +8,7 @@ namespace nolk::runtime
 
 void SequencerTextSource::storeEngineState(domain::ProjectModel& project, SessionSequencerEngine& engine)
 {
-    project.setSequencerStateJson(engine.saveSequencerStateJson());
+    project.setSequencerStateText(engine.saveSequencerStateText());
     keptFromLoad = false;
 }
 

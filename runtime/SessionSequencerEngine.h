@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/SharedText.h"
+
 #include <cstdint>
 #include <string>
 
@@ -24,6 +26,9 @@ public:
 
     // The whole sequencer state as the text stored in the project.
     virtual std::string saveSequencerStateJson() = 0;
+    // The same text in pieces that the texts before and after an edit share where it changed
+    // nothing.
+    virtual domain::SharedText saveSequencerStateText() { return domain::SharedText(saveSequencerStateJson()); }
     // Loads the text as the whole sequencer state; empty text clears it. False when the text
     // cannot be used.
     virtual bool loadSequencerStateJson(const std::string& json) = 0;

@@ -66,118 +66,197 @@ bool writtenAlike(const juce::var& a, const juce::var& b)
     return false;
 }
 
-// Objects held this many levels below the top-level object are written member by member too;
-// deeper ones are compared and copied whole.
-constexpr int nestedObjectLevels = 1;
+// Objects and arrays fewer than this many levels below the top-level object are written part by
+// part; deeper values are compared and reused whole.
+constexpr int levelsWrittenByParts = 3;
 
-// The object a value holds, if it is an object with members (an array is none).
-juce::DynamicObject* objectWithMembers(const juce::var& value)
+// The multi-line layout's line break with the next line's indentation.
+std::string lineBreakAt(int indent)
 {
-    return value.isObject() && ! value.isArray() ? value.getDynamicObject() : nullptr;
+    std::string text = "\r\n";
+    text.append(static_cast<std::size_t>(indent), ' ');
+    return text;
 }
 
-template <typename Members>
-bool sameMemberNames(const juce::NamedValueSet& values, const Members& written)
+// Whether the value is written part by part at this depth: an object, or an array with elements
+// (an empty array is written "[]" on its line, whole).
+bool writtenByPartsAt(const juce::var& value, int depth)
 {
-    if (static_cast<std::size_t>(values.size()) != written.size())
+    if (depth >= levelsWrittenByParts)
         return false;
-    const auto* value = values.begin();
-    for (const auto& member : written)
-        if ((value++)->name != member.name)
-            return false;
-    return true;
-}
-
-void appendLineBreakTo(std::string& out, int indent)
-{
-    out += "\r\n";
-    out.append(static_cast<std::size_t>(indent), ' ');
+    if (const auto* elements = value.getArray())
+        return ! elements->isEmpty();
+    return value.isObject() && value.getDynamicObject() != nullptr;
 }
 } // namespace
 
 std::string ReusingJsonTextWriter::write(const juce::var& document)
 {
-    writtenAnew.clear();
-    auto* object = objectWithMembers(document);
+    return writeText(document).str();
+}
+
+domain::SharedText ReusingJsonTextWriter::writeText(const juce::var& document)
+{
+    auto* object = document.isObject() && ! document.isArray() ? document.getDynamicObject() : nullptr;
     // The same object again may have been changed in place since: nothing of it is reused.
     if (object == nullptr || object == lastDocument.getDynamicObject())
     {
         forget();
-        writtenAnew.emplace_back();
-        return writeJsonText(document, JsonLayout::multiLine);
+        writtenAnew.assign(1, {});
+        return domain::SharedText(writeJsonText(document, JsonLayout::multiLine));
     }
 
-    std::string out;
-    out.reserve(std::max<std::size_t>(256, lastText.size() + lastText.size() / 8));
-    std::vector<WrittenMember> members;
-    writeObject(out, *object, { lastDocument.getDynamicObject(), &lastMembers }, 0, nestedObjectLevels, {}, members);
-
+    std::vector<Member> members;
+    members.reserve(static_cast<std::size_t>(object->getProperties().size()));
+    for (const auto& property : object->getProperties())
+        members.push_back({ property.name, property.value, false });
+    auto text = writeMembers(members);
     lastDocument = document;
-    lastText = out;
-    lastMembers = std::move(members);
-    return out;
+    return text;
 }
 
-// The framework's layout of an object in a multi-line document: each member on a line of its
-// own, two spaces further in, and the closing brace on a line of its own, also when it is empty.
-void ReusingJsonTextWriter::writeObject(std::string& out, juce::DynamicObject& object, LastObject last,
-                                        int indent, int nestedLevels, const std::string& path,
-                                        std::vector<WrittenMember>& written)
+bool ReusingJsonTextWriter::canReuse(const juce::Identifier& name, std::size_t position) const noexcept
 {
-    // Members added, removed or renamed since the last write leave nothing of its text to trust.
-    const juce::NamedValueSet* lastValues = last.object != nullptr && last.members != nullptr
-                                                    && sameMemberNames(last.object->getProperties(), *last.members)
-                                                ? &last.object->getProperties()
-                                                : nullptr;
+    return position < lastParts.size() && lastParts[position].name == name;
+}
 
-    const auto& properties = object.getProperties();
-    written.reserve(static_cast<std::size_t>(properties.size()));
-    out += '{';
-    int index = 0;
-    for (const auto& member : properties)
+domain::SharedText ReusingJsonTextWriter::writeMembers(const std::vector<Member>& members)
+{
+    writtenAnew.clear();
+    pieces.clear();
+    pieces.reserve(std::max<std::size_t>(16, lastPieces.size() + 8));
+
+    // The framework's layout of an object in a multi-line document: each member on a line of its
+    // own, two spaces further in, and the closing brace on a line of its own, also when empty.
+    pieces.push_back(structuralPiece("{"));
+    std::vector<WrittenPart> parts(members.size());
+    for (std::size_t position = 0; position < members.size(); ++position)
     {
-        if (index > 0)
-            out += ',';
-        appendLineBreakTo(out, indent + 2);
-        appendJsonStringLiteral(out, member.name.toString().toStdString());
-        out += ": ";
-
-        const auto position = static_cast<std::size_t>(index);
-        const bool hasLast = lastValues != nullptr && position < last.members->size()
-                             && (*last.members)[position].name == member.name;
-        const auto* lastMember = hasLast ? &(*last.members)[position] : nullptr;
-        const auto* lastValue = hasLast ? &(lastValues->begin() + index)->value : nullptr;
-
-        WrittenMember writtenMember { member.name, out.size(), 0, {} };
-        if (auto* nested = nestedLevels > 0 ? objectWithMembers(member.value) : nullptr)
+        const auto& member = members[position];
+        auto& written = parts[position];
+        written.name = member.name;
+        const auto* last = canReuse(member.name, position) ? &lastParts[position] : nullptr;
+        if (member.unchangedSinceLastWrite && last != nullptr)
         {
-            // An object both documents hold may have been changed in place since the last write.
-            auto* lastNested = lastValue != nullptr ? objectWithMembers(*lastValue) : nullptr;
-            const auto reusable = lastNested != nullptr && lastNested != nested ? LastObject { lastNested, &lastMember->members }
-                                                                               : LastObject {};
-            writeObject(out, *nested, reusable, indent + 2, nestedLevels - 1, path + member.name.toString().toStdString() + "/",
-                        writtenMember.members);
+            reuse(*last, written);
+            continue;
         }
-        else if (lastValue != nullptr && writtenAlike(*lastValue, member.value))
-            out.append(lastText, lastMember->start, lastMember->length);
-        else
-        {
-            appendMultiLineJsonTextAt(out, member.value, indent + 2);
-            writtenAnew.push_back(path + member.name.toString().toStdString());
-        }
-        writtenMember.length = out.size() - writtenMember.start;
-        written.push_back(std::move(writtenMember));
-        ++index;
+        std::string prefix = position > 0 ? "," : "";
+        prefix += lineBreakAt(2);
+        appendJsonStringLiteral(prefix, member.name.toString().toStdString());
+        prefix += ": ";
+        writePart(prefix, member.value, last, 1, member.name.toString().toStdString(), written);
     }
-    appendLineBreakTo(out, indent);
-    out += '}';
+    pieces.push_back(structuralPiece("\r\n}"));
+
+    // A document written from members has no tree of its own to be given again.
+    lastDocument = juce::var();
+    lastParts = std::move(parts);
+    lastPieces = pieces;
+    return domain::SharedText(std::move(pieces));
+}
+
+void ReusingJsonTextWriter::reuse(const WrittenPart& last, WrittenPart& written)
+{
+    const auto name = written.name;
+    written = last;
+    written.name = name;
+    const auto first = pieces.size();
+    pieces.insert(pieces.end(), lastPieces.begin() + static_cast<std::ptrdiff_t>(last.firstPiece),
+                  lastPieces.begin() + static_cast<std::ptrdiff_t>(last.firstPiece + last.pieceCount));
+    // The same pieces stand elsewhere in the new text: so do the parts they hold.
+    const auto shift = [first, from = last.firstPiece](auto& self, WrittenPart& part) -> void {
+        part.firstPiece = part.firstPiece - from + first;
+        for (auto& inner : part.parts)
+            self(self, inner);
+    };
+    shift(shift, written);
+}
+
+void ReusingJsonTextWriter::writePart(const std::string& prefix, const juce::var& value, const WrittenPart* last,
+                                      int depth, const std::string& path, WrittenPart& written)
+{
+    if (writtenByPartsAt(value, depth))
+    {
+        writeContainer(prefix, value, last, depth, path, written);
+        return;
+    }
+
+    written.value = value;
+    written.firstPiece = pieces.size();
+    written.pieceCount = 1;
+    if (last != nullptr && ! last->writtenByParts && writtenAlike(last->value, value))
+    {
+        pieces.push_back(lastPieces[last->firstPiece]);
+        return;
+    }
+    std::string text = prefix;
+    appendMultiLineJsonTextAt(text, value, depth * 2);
+    pieces.push_back(std::make_shared<const std::string>(std::move(text)));
+    writtenAnew.push_back(path);
+}
+
+void ReusingJsonTextWriter::writeContainer(const std::string& prefix, const juce::var& value, const WrittenPart* last,
+                                           int depth, const std::string& path, WrittenPart& written)
+{
+    const auto* elements = value.getArray();
+    written.writtenByParts = true;
+    written.isArray = elements != nullptr;
+    written.firstPiece = pieces.size();
+    const bool lastAlike = last != nullptr && last->writtenByParts && last->isArray == written.isArray;
+    const auto indent = depth * 2;
+    const auto partBreak = lineBreakAt(indent + 2);
+
+    pieces.push_back(structuralPiece(prefix + (written.isArray ? "[" : "{")));
+    if (elements != nullptr)
+    {
+        written.parts.resize(static_cast<std::size_t>(elements->size()));
+        for (int index = 0; index < elements->size(); ++index)
+        {
+            const auto position = static_cast<std::size_t>(index);
+            const auto* lastPart = lastAlike && position < last->parts.size() ? &last->parts[position] : nullptr;
+            writePart((index > 0 ? "," : "") + partBreak, elements->getReference(index), lastPart, depth + 1,
+                      path + "/" + std::to_string(index), written.parts[position]);
+        }
+        pieces.push_back(structuralPiece(lineBreakAt(indent) + "]"));
+    }
+    else
+    {
+        const auto& properties = value.getDynamicObject()->getProperties();
+        written.parts.resize(static_cast<std::size_t>(properties.size()));
+        std::size_t position = 0;
+        for (const auto& member : properties)
+        {
+            auto& part = written.parts[position];
+            part.name = member.name;
+            const auto* lastPart = lastAlike && position < last->parts.size() && last->parts[position].name == member.name
+                                       ? &last->parts[position]
+                                       : nullptr;
+            std::string memberPrefix = (position > 0 ? "," : "") + partBreak;
+            const auto name = member.name.toString().toStdString();
+            appendJsonStringLiteral(memberPrefix, name);
+            memberPrefix += ": ";
+            writePart(memberPrefix, member.value, lastPart, depth + 1, path + "/" + name, part);
+            ++position;
+        }
+        pieces.push_back(structuralPiece(lineBreakAt(indent) + "}"));
+    }
+    written.pieceCount = pieces.size() - written.firstPiece;
+}
+
+domain::SharedText::Piece ReusingJsonTextWriter::structuralPiece(std::string text)
+{
+    auto& piece = structuralPieces[text];
+    if (piece == nullptr)
+        piece = std::make_shared<const std::string>(std::move(text));
+    return piece;
 }
 
 void ReusingJsonTextWriter::forget()
 {
     lastDocument = juce::var();
-    lastText.clear();
-    lastMembers.clear();
+    lastPieces.clear();
+    lastParts.clear();
 }
 
 } // namespace nolk::sequencer

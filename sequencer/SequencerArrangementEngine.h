@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/ContentIdentity.h"
 #include "sequencer/AudioAssetMetadata.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/AudioLane.h"
@@ -53,6 +54,8 @@ public:
     // record: audio assets whose file path does not stay inside the package, with their clips.
     const std::vector<std::string>& getLoadRepairs() const noexcept;
     std::uint64_t getRevision() const noexcept;
+    // Identity and revision: equal stamps mean equal content.
+    ContentStamp contentStamp() const noexcept { return { identity.value(), revision }; }
     void bumpRevision() noexcept;
 
     // Each returns the counter's current value and advances it; ids are never reused.
@@ -249,6 +252,14 @@ public:
     bool setAudioClipHoldTempo(std::uint64_t audioClipId, bool holdTempo);
     bool setAudioClipMuted(std::uint64_t audioClipId, bool muted);
     bool setAudioClipTimelineLength(std::uint64_t audioClipId, std::int64_t timelineLengthTicks);
+    // The same for several clips at once (a tempo change retiming the song's audio), with one
+    // sort and one revision step; the number of clips changed.
+    struct AudioClipTimelineLength
+    {
+        std::uint64_t audioClipId { 0 };
+        std::int64_t timelineLengthTicks { 0 };
+    };
+    int setAudioClipTimelineLengths(const std::vector<AudioClipTimelineLength>& lengths);
     bool replaceAudioClipSource(std::uint64_t audioClipId, std::uint64_t audioAssetId, std::int64_t timelineStartTick,
                                 std::int64_t timelineLengthTicks, std::int64_t sourceStartSample,
                                 std::int64_t sourceLengthSamples);
@@ -337,6 +348,8 @@ private:
     // sortAll, then one revision step: the end of every successful edit.
     void commitChange();
 
+    // A clip's new length without sort or revision step; false when it is refused or the same.
+    bool applyAudioClipTimelineLength(std::uint64_t audioClipId, std::int64_t timelineLengthTicks);
     // Clip edits without sort or revision step, shared by the public forms and the block split.
     bool splitPadClipFixedWindow(std::uint64_t clipId, std::int64_t tick, std::uint64_t& newClipId);
     bool splitPadClipLooping(const SequencerPatternEngine& patterns, std::uint64_t clipId, std::int64_t tick,
@@ -394,6 +407,7 @@ private:
     std::uint64_t midiClipIdCounter { 1 };
     std::uint64_t midiNoteIdCounter { 1 };
     std::uint64_t revision { 0 };
+    ContentIdentity identity;
     std::vector<std::string> loadRepairs;
 };
 

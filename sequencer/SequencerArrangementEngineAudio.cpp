@@ -685,7 +685,7 @@ bool SequencerArrangementEngine::setAudioClipMuted(std::uint64_t audioClipId, bo
     return true;
 }
 
-bool SequencerArrangementEngine::setAudioClipTimelineLength(std::uint64_t audioClipId, std::int64_t timelineLengthTicks)
+bool SequencerArrangementEngine::applyAudioClipTimelineLength(std::uint64_t audioClipId, std::int64_t timelineLengthTicks)
 {
     auto* clip = findAudioClipMutable(audioClipId);
     if (clip == nullptr || timelineLengthTicks <= 0 || timelineLengthTicks == clip->timelineLengthTicks)
@@ -700,9 +700,25 @@ bool SequencerArrangementEngine::setAudioClipTimelineLength(std::uint64_t audioC
         *clip = previous;
         return false;
     }
+    return true;
+}
 
+bool SequencerArrangementEngine::setAudioClipTimelineLength(std::uint64_t audioClipId, std::int64_t timelineLengthTicks)
+{
+    if (! applyAudioClipTimelineLength(audioClipId, timelineLengthTicks))
+        return false;
     commitChange();
     return true;
+}
+
+int SequencerArrangementEngine::setAudioClipTimelineLengths(const std::vector<AudioClipTimelineLength>& lengths)
+{
+    int changed = 0;
+    for (const auto& length : lengths)
+        changed += applyAudioClipTimelineLength(length.audioClipId, length.timelineLengthTicks) ? 1 : 0;
+    if (changed > 0)
+        commitChange();
+    return changed;
 }
 
 bool SequencerArrangementEngine::replaceAudioClipSource(std::uint64_t audioClipId, std::uint64_t audioAssetId,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/ContentIdentity.h"
 #include "sequencer/PadEventDefaults.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/PatternEventRef.h"
@@ -42,6 +43,8 @@ public:
     // Engine
     void setListener(Listener* newListener) noexcept;
     std::uint64_t getRevision() const noexcept;
+    // Identity and revision: equal stamps mean equal content.
+    ContentStamp contentStamp() const noexcept { return { identity.value(), revision }; }
     void clear();
     juce::var saveToVar() const;
     bool loadFromVar(const juce::var& value);
@@ -127,6 +130,7 @@ private:
     std::uint64_t phraseIdCounter { 1 };
     std::uint64_t eventIdCounter { 1 };
     std::uint64_t revision { 0 };
+    ContentIdentity identity;
     Listener* listener { nullptr };
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sequencer/ContentIdentity.h"
 #include "sequencer/Sequence.h"
 
 #include <juce_core/juce_core.h>
@@ -59,6 +60,8 @@ public:
     std::int64_t getSequenceLengthTicks(const SequencerPatternEngine& patterns, std::uint8_t number) const noexcept;
 
     std::uint64_t getRevision() const noexcept;
+    // Identity and revision: equal stamps mean equal content.
+    ContentStamp contentStamp() const noexcept { return { identity.value(), revision }; }
 
     juce::var saveToVar() const;
     // The pattern engine must be loaded first: placements are checked against it.
@@ -67,6 +70,7 @@ public:
 private:
     std::vector<Sequence> sequences;
     std::uint64_t revision { 0 };
+    ContentIdentity identity;
 };
 
 } // namespace nolk::sequencer

@@ -1,6 +1,5 @@
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 namespace nolk::audio
@@ -69,7 +68,6 @@ bool GlobalAudioMidiDeviceSettingsController::deviceRuns() const
 
 juce::StringArray GlobalAudioMidiDeviceSettingsController::availableAudioDeviceNames(bool input)
 {
-    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
         if (type != nullptr)
             type->scanForDevices();

@@ -1,7 +1,6 @@
 // Channel names, the channel menus and their order, and the stored input choice.
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/JackDeviceType.h"
 
 #include <algorithm>
@@ -63,7 +62,6 @@ juce::StringArray GlobalAudioMidiDeviceSettingsController::channelNamesForDevice
 {
     if (deviceName.isEmpty())
         return {};
-    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : deviceManager.getAvailableDeviceTypes())
     {
         if (type == nullptr)

@@ -2,7 +2,6 @@
 // stored keys or from whatever output device there is.
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 #include <algorithm>
@@ -220,7 +219,6 @@ juce::String GlobalAudioMidiDeviceSettingsController::applyFirstAvailableOutputD
 
     juce::String lastError;
     bool anyTried = false;
-    AudioDeviceStopsInFlight::waitUntilNoneRun();
     for (auto* type : types)
     {
         if (type == nullptr)

@@ -1,7 +1,6 @@
 // Buffer sizes (with those other device types offer for the same devices) and process block sizes.
 #include "audio/devices/GlobalAudioMidiDeviceSettingsController.h"
 
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 
 #include <algorithm>
 #include <array>
@@ -139,7 +138,6 @@ GlobalAudioMidiDeviceSettingsController::CompatibleAudioDeviceTypeChoice
 GlobalAudioMidiDeviceSettingsController::compatibleDeviceTypeChoice(
     juce::AudioIODeviceType& type, const juce::AudioDeviceManager::AudioDeviceSetup& setup) const
 {
-    AudioDeviceStopsInFlight::waitUntilNoneRun();
     type.scanForDevices();
     CompatibleAudioDeviceTypeChoice choice;
     if (setup.inputDeviceName.isNotEmpty())

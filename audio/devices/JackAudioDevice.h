@@ -1,10 +1,11 @@
 #pragma once
 
-#include "audio/devices/JackClientsOfProcess.h"
+#include "audio/devices/JackDeviceStream.h"
+#include "audio/devices/JackServerConnection.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace nolk::audio
@@ -12,31 +13,38 @@ namespace nolk::audio
 
 // The application as a client of a JACK server: one port per channel of the chosen devices (the
 // server's clients, "system" being its sound card), "in_1"… and "out_1"…, the chosen ones
-// connected to the device's ports. It owns its client alone: only the message thread opens,
-// activates, deactivates and closes it. The server's process thread hands the port buffers to
-// the callback without allocating or locking. When the server dies, its shutdown notice only
-// marks the device dead and stops the callback; the device then reports itself closed. The dead
-// client is closed once the library's notice thread of it has ended (JackLibraryThreads), by the
-// next open of this device or of any other client, which until then fail at once and are tried
-// again by their callers; the message thread never waits for it.
-class JackAudioDevice final : public juce::AudioIODevice, private JackClientsOfProcess::Owner
+// connected to the device's ports. It plays through the process's one connection to the server
+// (JackServerConnection): opening and closing only post the client's activation and deactivation
+// to the connection's worker, so the message thread never waits for the server. Its blocks and
+// the server's notices go to its stream (JackDeviceStream), which outlives the device for as long
+// as anything can still call it. When the server dies, or the client is never called, the device
+// reports itself closed; the device type then tells the device manager, and a recovery makes a new
+// device on the next connection.
+class JackAudioDevice final : public juce::AudioIODevice
 {
 public:
     static constexpr const char* typeName = "JACK";
-    static constexpr const char* clientName = "Nolk Studio";
+    static constexpr const char* clientName = JackServerConnection::clientName;
 
-    // Connects at once: the channels are the named clients' ports. getLastError() says why not.
-    JackAudioDevice(const juce::String& inputDeviceName, const juce::String& outputDeviceName);
+    // The channels are the named clients' ports on the connection's server; without a connection
+    // getLastError() says why.
+    JackAudioDevice(const juce::String& inputDeviceName, const juce::String& outputDeviceName,
+                    std::shared_ptr<JackServerConnection> connection);
     ~JackAudioDevice() override;
 
     // The channel names a device of `peerClient` shows, read through any client of its server: the
     // peer's ports that carry sound the given way, without the peer's name.
     static juce::StringArray channelNamesOfPeer(jack_client_t* client, const juce::String& peerClient, bool input);
 
+    // Message thread: the open device follows its server's new rate: the callback is started
+    // again so that it prepares for it (a new period needs nothing: the blocks come at that size,
+    // and the latencies are read from the server when asked).
+    static void followFormatChangeOfOpenDevice();
+
     const juce::String& inputDeviceName() const noexcept { return inputDevice; }
     const juce::String& outputDeviceName() const noexcept { return outputDevice; }
-    // Any thread: the server of the current client died.
-    bool serverIsGone() const noexcept { return serverGone.load(); }
+    // Any thread: the server of the device's client died.
+    bool serverIsGone() const noexcept { return stream->serverIsGone(); }
 
     juce::StringArray getOutputChannelNames() override { return outputChannelNames; }
     juce::StringArray getInputChannelNames() override { return inputChannelNames; }
@@ -44,7 +52,7 @@ public:
     juce::Array<int> getAvailableBufferSizes() override;
     int getDefaultBufferSize() override { return getCurrentBufferSizeSamples(); }
 
-    // The server sets rate and block size; a device whose server died connects anew first.
+    // The server sets rate and block size.
     juce::String open(const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                       double sampleRate, int bufferSizeSamples) override;
     void close() override;
@@ -61,61 +69,29 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeInputChannels; }
     int getOutputLatencyInSamples() override;
     int getInputLatencyInSamples() override;
-    int getXRunCount() const noexcept override { return xruns.load(std::memory_order_relaxed); }
+    int getXRunCount() const noexcept override;
 
 private:
-    struct Ports
-    {
-        std::vector<jack_port_t*> handles;
-        // The other client's ports they connect to, "system:playback_1".
-        std::vector<juce::String> peers;
-        std::vector<int> active;
-        // The buffers of the active ones, filled by each block.
-        std::vector<float*> buffers;
-    };
-
-    bool connect();
-    void registerPorts(Ports& ports, const juce::String& peerClient, bool input);
-    void activatePorts(Ports& ports, const juce::BigInteger& wanted, juce::BigInteger& active);
-    // Whether no client is left: one whose server died stays until the library is done with it.
-    bool releaseClient();
-    bool releaseClientIfServerGone() override;
-    bool serverConnectionLost() const noexcept;
-    int latencyOf(const Ports& ports, jack_latency_callback_mode_t mode) const;
-    bool hasLiveClient() const noexcept { return client != nullptr && !serverConnectionLost(); }
-
-    // Swaps the callback; the one swapped out is told it stopped once no block uses it any more.
-    void exchangeCallback(juce::AudioIODeviceCallback* next);
-    void waitUntilNoBlockUsesTheOldCallback() const noexcept;
-
-    static int processCallback(jack_nframes_t frames, void* self);
-    static int xrunCallback(void* self);
-    static void shutdownCallback(jack_status_t code, const char* reason, void* self);
-    void process(jack_nframes_t frames) noexcept;
-    void serverShutDown() noexcept;
+    static juce::String notConnectedError();
+    void useConnection(std::shared_ptr<JackServerConnection> next);
+    bool connectionIsUsable() const noexcept;
+    bool isOpenOnConnection() const noexcept;
+    void followFormatChange();
+    int latencyOfPeers(const juce::BigInteger& active, const std::vector<juce::String>& peers,
+                       jack_latency_callback_mode_t mode) const;
 
     const juce::String inputDevice, outputDevice;
+    std::shared_ptr<JackServerConnection> connection;
+    std::shared_ptr<JackDeviceStream> stream;
     juce::String lastError;
+    // The peers' ports the channels connect to, "system:playback_1".
+    std::vector<juce::String> inputPeers, outputPeers;
     juce::StringArray inputChannelNames, outputChannelNames;
-
-    jack_client_t* client = nullptr;
-    // The library's thread for the client's notices (JackLibraryThreads).
-    int noticeThread = -1;
-    bool activated = false;
     bool opened = false;
-    double sampleRate = 0.0;
-    int bufferSize = 0;
-    Ports inputs, outputs;
+    int xrunsAtOpen = 0;
+    // The rate the callback was started at.
+    double startedRate = 0.0;
     juce::BigInteger activeInputChannels, activeOutputChannels;
-
-    std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
-    // Odd while the process thread runs a block.
-    std::atomic<unsigned> blockSerial { 0 };
-    std::atomic<bool> serverGone { false };
-    std::atomic<int> noticesRunning { 0 };
-    // Set while the message thread closes the client: a notice arriving then does nothing.
-    std::atomic<bool> releasing { false };
-    std::atomic<int> xruns { 0 };
 };
 
 } // namespace nolk::audio

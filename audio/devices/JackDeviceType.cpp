@@ -1,18 +1,13 @@
 #include "audio/devices/JackDeviceType.h"
 
 #include "audio/devices/JackAudioDevice.h"
-#include "audio/devices/JackClientsOfProcess.h"
-#include "audio/devices/JackLibraryThreads.h"
-
-#include <chrono>
-#include <thread>
 
 namespace nolk::audio
 {
 
 namespace
 {
-// The clients owning audio ports with these flags, in the server's order; our own are no devices.
+// The clients owning audio ports with these flags, in the server's order; our own is no device.
 juce::StringArray clientsWithPorts(jack_client_t* client, unsigned long flags)
 {
     juce::StringArray names;
@@ -21,7 +16,7 @@ juce::StringArray clientsWithPorts(jack_client_t* client, unsigned long flags)
         for (auto** port = ports; *port != nullptr; ++port)
         {
             const auto owner = juce::String(juce::CharPointer_UTF8(*port)).upToFirstOccurrenceOf(":", false, false);
-            if (owner != JackAudioDevice::clientName && !owner.startsWith(JackDeviceType::scanClientName))
+            if (owner != JackServerConnection::clientName)
                 names.addIfNotAlreadyThere(owner);
         }
         jackLibrary().free(ports);
@@ -32,119 +27,109 @@ juce::StringArray clientsWithPorts(jack_client_t* client, unsigned long flags)
 
 JackDeviceType::JackDeviceType() : juce::AudioIODeviceType(JackAudioDevice::typeName)
 {
-    JackClientsOfProcess::add(*this);
-    startTimer(serverReturnPollMs);
+    JackServerConnection::addUser();
+    // The first look starts the background open.
+    JackServerConnection::ready();
+    startTimer(pollIntervalMs);
 }
 
 JackDeviceType::~JackDeviceType()
 {
     stopTimer();
-    // As for a device's client: a dead server's lister is closed once the library is done with
-    // it, and left open by design if that does not come.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!releaseLister() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    JackClientsOfProcess::remove(*this);
-}
-
-// Each lister has a name of its own: a loaded server removes a closed client's semaphore late,
-// and would take it from a new client of the same name opened meanwhile.
-bool JackDeviceType::scan(bool quietly)
-{
-    inputNames.clear();
-    outputNames.clear();
-    if (listerLostItsServer() && !releaseLister())
-        return false;
-    if (lister == nullptr)
-    {
-        const auto name = juce::String(scanClientName) + " " + juce::String(++scans);
-        serverLossesWhenListerOpened = JackClientsOfProcess::serverLosses();
-        const auto opened = JackClientsOfProcess::open(name.toRawUTF8(), quietly);
-        lister = opened.client;
-        listerNoticeThread = opened.noticeThread;
-        if (lister == nullptr)
-            return false;
-    }
-    // A device's inputs are a client's output ports.
-    inputNames = clientsWithPorts(lister, JackPortIsOutput);
-    outputNames = clientsWithPorts(lister, JackPortIsInput);
-    return true;
-}
-
-bool JackDeviceType::listerLostItsServer() const noexcept
-{
-    // Another client's notice of the death comes first; the lister, never activated, learns of it
-    // only when its own notice thread ends.
-    return lister != nullptr
-           && (JackClientsOfProcess::serverLosses() != serverLossesWhenListerOpened
-               || (listerNoticeThread != JackLibraryThreads::none && JackLibraryThreads::hasEnded(listerNoticeThread)));
-}
-
-bool JackDeviceType::releaseLister()
-{
-    if (lister == nullptr)
-        return true;
-    if (listerLostItsServer() && !JackLibraryThreads::hasEnded(listerNoticeThread))
-        return false;
-    jackLibrary().client_close(lister);
-    JackLibraryThreads::forget(listerNoticeThread);
-    listerNoticeThread = JackLibraryThreads::none;
-    lister = nullptr;
-    return true;
-}
-
-bool JackDeviceType::releaseClientIfServerGone()
-{
-    return !listerLostItsServer() || releaseLister();
+    JackServerConnection::removeUser();
 }
 
 void JackDeviceType::scanForDevices()
 {
-    scan(false);
+    inputNames.clear();
+    outputNames.clear();
+    // The first scan (as the device manager first opens a device) takes the first open's outcome:
+    // a running server answers within milliseconds, and is then the default device from the start.
+    const auto connection = firstScanDone ? JackServerConnection::ready()
+                                          : JackServerConnection::readyWithin(firstOpenLimit);
+    // What the first scan finds is no news to tell.
+    if (!firstScanDone && connection != nullptr)
+        readyCountSeen = JackServerConnection::readyCount();
+    firstScanDone = true;
+    if (connection == nullptr)
+        return;
+    // A device's inputs are a client's output ports.
+    inputNames = clientsWithPorts(connection->client(), JackPortIsOutput);
+    outputNames = clientsWithPorts(connection->client(), JackPortIsInput);
 }
 
-bool JackDeviceType::checkWhetherTheServerIsBack()
+bool JackDeviceType::poll()
 {
-    if (!JackClientsOfProcess::serverLost())
-        return false;
-    const int lossesBefore = JackClientsOfProcess::serverLosses();
-    // A server still starting may take a client and fail it half way; it is back once it lists
-    // its devices.
-    if (!scan(true) || (outputNames.isEmpty() && inputNames.isEmpty()))
-        return false;
-    JackClientsOfProcess::noteServerBack(lossesBefore);
-    tellListenersServerIsBack(serverBackRetries);
-    return true;
+    const auto connection = JackServerConnection::ready();
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (connection != nullptr && now - wakeUpWordsCheckedAt >= wakeUpWordsCheckMs)
+    {
+        wakeUpWordsCheckedAt = now;
+        connection->post([](JackServerConnection& checked) { checked.checkWakeUpWords(); });
+    }
+    if (connection == nullptr)
+    {
+        // The server went: a manager whose device the type listed learns that it is gone. A
+        // client that was never called keeps the listing while its successor opens.
+        if (JackServerConnection::serverWentAway() && !(inputNames.isEmpty() && outputNames.isEmpty()))
+        {
+            inputNames.clear();
+            outputNames.clear();
+            callDeviceChangeListeners();
+            return true;
+        }
+    }
+    else if (JackServerConnection::readyCount() != readyCountSeen)
+    {
+        // A server still starting may take a client before it has its ports: it is asked again.
+        scanForDevices();
+        if (!inputNames.isEmpty() || !outputNames.isEmpty())
+        {
+            readyCountSeen = JackServerConnection::readyCount();
+            tellListenersServerIsBack(serverBackRetries);
+            return true;
+        }
+    }
+    else if (connection->takeFormatChange())
+    {
+        JackAudioDevice::followFormatChangeOfOpenDevice();
+        callDeviceChangeListeners();
+        return true;
+    }
+
+    remindListenersUntilAClientIsActivated();
+    return false;
 }
 
 void JackDeviceType::tellListenersServerIsBack(int retriesLeft)
 {
-    activationsWhenTold = JackClientsOfProcess::activations();
+    activationsWhenTold = JackServerConnection::activations();
     toldAt = juce::Time::getMillisecondCounterHiRes();
-    retriesWhileNoDeviceOpens = retriesLeft;
+    retriesWhileNoneIsActivated = retriesLeft;
     callDeviceChangeListeners();
 }
 
 // A listener busy with a recovery of its own when told, or taking the news for the echo of one
-// that failed, lets it pass: it is told again while no device of the type has opened since.
-void JackDeviceType::remindListenersUntilADeviceOpens()
+// that failed, lets it pass: it is told again while no client has been activated since.
+void JackDeviceType::remindListenersUntilAClientIsActivated()
 {
-    if (retriesWhileNoDeviceOpens <= 0)
+    if (retriesWhileNoneIsActivated <= 0)
         return;
-    if (JackClientsOfProcess::activations() != activationsWhenTold)
+    if (JackServerConnection::activations() != activationsWhenTold)
     {
-        retriesWhileNoDeviceOpens = 0;
+        retriesWhileNoneIsActivated = 0;
         return;
     }
     if (juce::Time::getMillisecondCounterHiRes() - toldAt >= serverBackRetryMs)
-        tellListenersServerIsBack(retriesWhileNoDeviceOpens - 1);
+        tellListenersServerIsBack(retriesWhileNoneIsActivated - 1);
 }
 
 juce::StringArray JackDeviceType::channelNames(const juce::String& deviceName, bool input) const
 {
-    if (lister == nullptr || listerLostItsServer())
+    const auto connection = JackServerConnection::ready();
+    if (connection == nullptr)
         return {};
-    return JackAudioDevice::channelNamesOfPeer(lister, deviceName, input);
+    return JackAudioDevice::channelNamesOfPeer(connection->client(), deviceName, input);
 }
 
 juce::StringArray JackDeviceType::getDeviceNames(bool wantInputNames) const
@@ -169,7 +154,7 @@ juce::AudioIODevice* JackDeviceType::createDevice(const juce::String& outputDevi
 {
     if (!inputNames.contains(inputDeviceName) && !outputNames.contains(outputDeviceName))
         return nullptr;
-    return new JackAudioDevice(inputDeviceName, outputDeviceName);
+    return new JackAudioDevice(inputDeviceName, outputDeviceName, JackServerConnection::ready());
 }
 
 } // namespace nolk::audio

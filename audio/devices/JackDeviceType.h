@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/devices/JackClientsOfProcess.h"
+#include "audio/devices/JackServerConnection.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -8,21 +8,21 @@ namespace nolk::audio
 {
 
 // The JACK device type: the server's clients with audio ports are its devices ("system" is the
-// sound card), listed by a client of its own that it keeps while its server runs: each client
-// that closes sends every other one a notice, and the device's client closed while busy with
-// such a notice would lock the library (see JackLibraryThreads). After a server died it asks every
-// quarter second whether one runs again, and when it does it scans and tells its listeners
-// (the device manager), so a recovery reconnects without waiting for a watchdog; it tells them
-// again each second (a few times) while no device of its has opened since.
-class JackDeviceType final : public juce::AudioIODeviceType,
-                             private juce::Timer,
-                             private JackClientsOfProcess::Owner
+// sound card), listed through the process's one connection to the server (JackServerConnection),
+// which opens in the background. Ten times a second it looks at the connection: when one becomes
+// ready (a server came or came back, or a stalled client was replaced) it scans and tells its
+// listeners (the device manager), so a recovery reconnects without waiting for a watchdog, and it
+// tells them again four times a second (for two seconds) while no client has been activated since; when the
+// server is gone it tells them too; and when the server's period or rate changed, the open
+// device follows and they are told.
+class JackDeviceType final : public juce::AudioIODeviceType, private juce::Timer
 {
 public:
-    static constexpr const char* scanClientName = "Nolk Studio scan";
-    static constexpr int serverReturnPollMs = 250;
-    static constexpr double serverBackRetryMs = 1000.0;
-    static constexpr int serverBackRetries = 4;
+    static constexpr int pollIntervalMs = 100;
+    static constexpr double serverBackRetryMs = 250.0;
+    static constexpr int serverBackRetries = 8;
+    static constexpr std::chrono::milliseconds firstOpenLimit { 1000 };
+    static constexpr double wakeUpWordsCheckMs = 1000.0;
 
     JackDeviceType();
     ~JackDeviceType() override;
@@ -35,38 +35,26 @@ public:
     juce::AudioIODevice* createDevice(const juce::String& outputDeviceName,
                                       const juce::String& inputDeviceName) override;
 
-    // A device's channel names without a device: one made only to read them would be a second
-    // client of the server beside the application's own, with ports of its own. Read through the
-    // client of the last scan; none when that found no server.
+    // A device's channel names without a device, read through the connection; none while there
+    // is none.
     juce::StringArray channelNames(const juce::String& deviceName, bool input) const;
 
-    // The poll's steps: whether a server came back with devices (and the listeners were told),
-    // and else the reminder while no device opened since.
-    bool checkWhetherTheServerIsBack();
-    void remindListenersUntilADeviceOpens();
+    // One look at the connection, as the timer takes it (tests call it themselves): whether the
+    // listeners were told anything.
+    bool poll();
 
 private:
-    void timerCallback() override
-    {
-        if (!checkWhetherTheServerIsBack())
-            remindListenersUntilADeviceOpens();
-    }
-    // Lists the devices through the lister, opened first when needed; whether it could.
-    bool scan(bool quietly);
-    bool releaseClientIfServerGone() override;
-    // Whether no lister is left: one whose server died stays until the library is done with it.
-    bool releaseLister();
-    bool listerLostItsServer() const noexcept;
+    void timerCallback() override { poll(); }
     void tellListenersServerIsBack(int retriesLeft);
+    void remindListenersUntilAClientIsActivated();
 
     juce::StringArray inputNames, outputNames;
+    bool firstScanDone = false;
+    int readyCountSeen = 0;
     int activationsWhenTold = 0;
     double toldAt = 0.0;
-    int retriesWhileNoDeviceOpens = 0;
-    int scans = 0;
-    jack_client_t* lister = nullptr;
-    int listerNoticeThread = -1;
-    int serverLossesWhenListerOpened = 0;
+    double wakeUpWordsCheckedAt = 0.0;
+    int retriesWhileNoneIsActivated = 0;
 };
 
 } // namespace nolk::audio

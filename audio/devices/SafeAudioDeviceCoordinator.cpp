@@ -1,6 +1,5 @@
 #include "audio/devices/SafeAudioDeviceCoordinator.h"
 
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/devices/AudioDeviceSetupChanges.h"
 
 namespace nolk::audio
@@ -44,8 +43,11 @@ juce::String SafeAudioDeviceCoordinator::recoverFromStoredSettings(const juce::S
     currentStatus.reason = reason;
     currentStatus.error = {};
     currentStatus.recovering = true;
-    // The recovery opens new clients of the device's server: the old device's stop ends first.
-    AudioDeviceStopsInFlight::waitUntilDeviceSettles(deviceManager);
+    // A device that does not run is closed first: the framework keeps the device of an unchanged
+    // setup as it is, so the stored settings restored over it would leave it dead (a sound
+    // server's client whose server went, or that the server never calls).
+    if (deviceManager.getCurrentAudioDevice() != nullptr && !controller.deviceRuns())
+        deviceManager.closeAudioDevice();
 
     juce::String message = controller.restoreStoredSettings(false);
     if (controller.deviceRuns())

@@ -24,6 +24,7 @@
 #include "sequencer/realtime/ScheduledPadEvent.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -34,6 +35,10 @@ namespace
 {
 // Made before any block renders, so a release without a route allocates and locks nothing.
 const std::string noInstrumentId;
+
+// The most channels a block rendered in pieces may have on each side (their pointers are moved
+// along on the stack).
+constexpr int maximumPieceChannels = 128;
 
 std::uint64_t roundedMicros(double micros) noexcept
 {
@@ -92,7 +97,32 @@ void EngineBlockPipeline::renderDeviceCallback(const float* const* inputs, int n
     recordCallbackTiming(startSeconds, samples);
 }
 
+// A sound server may lengthen its period while it plays: until the graph is prepared for the new
+// length, each block is rendered in pieces the graph holds rather than answered with silence.
 void EngineBlockPipeline::renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs,
+                                            int numOutputs, int numSamples)
+{
+    const int piece = parts.mixer.blockSize();
+    if (piece <= 0 || numSamples <= piece || numInputs > maximumPieceChannels || numOutputs > maximumPieceChannels)
+    {
+        renderDevicePiece(inputs, numInputs, outputs, numOutputs, numSamples);
+        return;
+    }
+    const bool withInputs = inputs != nullptr && numInputs > 0;
+    std::array<const float*, maximumPieceChannels> pieceInputs {};
+    std::array<float*, maximumPieceChannels> pieceOutputs {};
+    for (int offset = 0; offset < numSamples; offset += piece)
+    {
+        for (int channel = 0; withInputs && channel < numInputs; ++channel)
+            pieceInputs[static_cast<size_t>(channel)] = inputs[channel] != nullptr ? inputs[channel] + offset : nullptr;
+        for (int channel = 0; channel < numOutputs; ++channel)
+            pieceOutputs[static_cast<size_t>(channel)] = outputs[channel] + offset;
+        renderDevicePiece(withInputs ? pieceInputs.data() : inputs, numInputs, pieceOutputs.data(), numOutputs,
+                          std::min(piece, numSamples - offset));
+    }
+}
+
+void EngineBlockPipeline::renderDevicePiece(const float* const* inputs, int numInputs, float* const* outputs,
                                             int numOutputs, int numSamples)
 {
     if (AudioDeviceFormat::wrapsWithoutAllocation(numOutputs))
@@ -100,7 +130,10 @@ void EngineBlockPipeline::renderDeviceBlock(const float* const* inputs, int numI
         juce::AudioBuffer<float> output(outputs, numOutputs, numSamples); // refers to the device's memory
         output.clear();
         if (! answerFromRenderAhead(inputs, numInputs, output, numSamples))
+        {
             renderBlock(inputs, numInputs, output, numSamples, true);
+            parts.renderAhead.directBlockRendered();
+        }
         return;
     }
 
@@ -113,7 +146,10 @@ void EngineBlockPipeline::renderDeviceBlock(const float* const* inputs, int numI
         return;
     }
     if (! answerFromRenderAhead(inputs, numInputs, *wideOutput, numSamples))
+    {
         renderBlock(inputs, numInputs, *wideOutput, numSamples, true);
+        parts.renderAhead.directBlockRendered();
+    }
     parts.deviceFormat.copyWideOutput(outputs, numOutputs, numSamples);
 }
 

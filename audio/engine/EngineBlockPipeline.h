@@ -112,6 +112,8 @@ public:
 private:
     void renderDeviceBlock(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                            int numSamples);
+    void renderDevicePiece(const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                           int numSamples);
     bool answerFromRenderAhead(const float* const* inputs, int numInputs, juce::AudioBuffer<float>& output,
                                int numSamples);
     void answerWithSilence();

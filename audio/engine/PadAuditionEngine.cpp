@@ -1,6 +1,5 @@
 #include "audio/engine/PadAuditionEngine.h"
 
-#include "audio/devices/AudioDeviceStopsInFlight.h"
 #include "audio/engine/GlobalPadIndex.h"
 #include "audio/engine/ExternalPluginInsertProcessor.h"
 
@@ -69,13 +68,11 @@ void PadAuditionEngine::audioDeviceAboutToStart(juce::AudioIODevice* device)
     blockPipeline.prepareGraph(outputChannels, blockSize);
     if (renderAhead.isRenderAheadMode())
         renderAhead.start();
+    deviceStarts.fetch_add(1);
 }
 
 void PadAuditionEngine::audioDeviceStopped()
 {
-    // A sound server's shutdown notice runs this on the server library's thread: scans and opens
-    // of new clients wait for it to end.
-    const AudioDeviceStopsInFlight::Scope stopping;
     renderAhead.stop();
     renderGate.forgetDeviceBlockSize();
     health.deviceStopped();

@@ -38,6 +38,7 @@
 #include "audio/engine/SequencerPlayback.h"
 #include "audio/engine/SequencerPlaybackSourceKind.h"
 #include "audio/engine/SequencerStateDocument.h"
+#include "domain/SharedText.h"
 #include "audio/engine/TimelineClipPlayback.h"
 #include "audio/engine/TimelineInputCapture.h"
 #include "audio/engine/TransportTiming.h"
@@ -61,6 +62,7 @@
 namespace nolk::audio
 {
 
+class SequencerStateTextWriter;
 class ExternalPluginInsertProcessor;
 class PadAuditionEngineTestAccess;
 
@@ -113,6 +115,9 @@ public:
     // The device rate the last audioDeviceAboutToStart recorded (44100 before any). Read on the
     // thread that starts and stops the device.
     double currentSampleRate() const noexcept { return deviceFormat.sampleRate(); }
+    // How many times a device started calling the engine: what it played before a start (its
+    // voices, the clips' play states) is gone after it. Any thread.
+    std::uint64_t deviceStartCount() const noexcept { return deviceStarts.load(); }
 
     // Sizes every bus to numChannels x numSamples; only while no block renders.
     void prepareMixerBuses(int numChannels, int numSamples);
@@ -317,6 +322,8 @@ public:
     // document before it changes anything: false leaves the engine exactly as it was.
     juce::var saveSequencerState() const;
     std::string saveSequencerStateJson() const;
+    // The same text through a writer that reuses what it wrote last (see SequencerStateTextWriter).
+    domain::SharedText saveSequencerStateText(SequencerStateTextWriter& writer) const;
     bool loadSequencerState(const juce::var& state);
     bool loadSequencerStateJson(const std::string& text); // empty text clears
     void clearSequencerState();
@@ -438,6 +445,7 @@ private:
     // only keeps the reference until the engine is whole.
     std::shared_ptr<const AudioClock> clock; // times callbacks and stamps playheads
     AudioDeviceFormat deviceFormat;
+    std::atomic<std::uint64_t> deviceStarts { 0 };
     PadVoicePool voicePool;
     TransportTiming transportTiming;
     AudioRenderGate renderGate;

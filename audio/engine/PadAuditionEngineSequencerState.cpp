@@ -4,6 +4,7 @@
 #include "audio/engine/PadAuditionEngine.h"
 
 #include "audio/engine/SequencerStateDocument.h"
+#include "audio/engine/SequencerStateTextWriter.h"
 #include "sequencer/JsonTextWriter.h"
 
 namespace nolk::audio
@@ -27,11 +28,23 @@ void stopPlaybackForStateChange(RenderAheadWorker& renderAhead, MetronomeAndCoun
 
 // Saving -------------------------------------------------------------------------------------
 
+namespace
+{
+SequencerStateDocument::Transport transportOf(const TransportTiming& timing)
+{
+    return { timing.transport().getTempoBpm(), timing.signatureNumerator(), timing.signatureDenominator(),
+             timing.transport().getPlayheadTick() };
+}
+} // namespace
+
 juce::var PadAuditionEngine::saveSequencerState() const
 {
-    return SequencerStateDocument::write(
-        sequencerPlayback, { transportTiming.transport().getTempoBpm(), transportTiming.signatureNumerator(),
-                             transportTiming.signatureDenominator(), transportTiming.transport().getPlayheadTick() });
+    return SequencerStateDocument::write(sequencerPlayback, transportOf(transportTiming));
+}
+
+domain::SharedText PadAuditionEngine::saveSequencerStateText(SequencerStateTextWriter& writer) const
+{
+    return writer.write(sequencerPlayback, transportOf(transportTiming));
 }
 
 std::string PadAuditionEngine::saveSequencerStateJson() const

@@ -37,6 +37,7 @@ void RenderAheadWorker::stopIfDeviceBlocksReach(int size) noexcept
 
 void RenderAheadWorker::withdraw() noexcept
 {
+    activateAfterDirectBlock.store(false);
     active.store(false);
     engaged.store(false);
 }
@@ -58,6 +59,7 @@ void RenderAheadWorker::requestLowLatencyBypass() noexcept
 
 void RenderAheadWorker::prepare(int numChannels)
 {
+    activateAfterDirectBlock.store(false);
     active.store(false);
     engaged.store(false);
     workerRendering.store(false);
@@ -94,6 +96,7 @@ void RenderAheadWorker::start()
 
 void RenderAheadWorker::stop()
 {
+    activateAfterDirectBlock.store(false);
     active.store(false);
     stopRequested.store(true);
     wakeWorker();
@@ -136,6 +139,13 @@ RenderAheadWorker::Answer RenderAheadWorker::answerCallback(bool inputsWanted, j
             fifo.discardReady();
             flushRequested.store(false);
             fadeInSamples = 0;
+            // Nothing is rendered ahead yet: this block is rendered directly, and the worker
+            // goes on from where it ends.
+            if (! workerRendering.load())
+            {
+                activateAfterDirectBlock.store(true);
+                return Answer::direct;
+            }
         }
         active.store(true);
 
@@ -153,6 +163,20 @@ RenderAheadWorker::Answer RenderAheadWorker::answerCallback(bool inputsWanted, j
         {
             engineHealth.countRenderAheadBlockConsumed();
             return Answer::played;
+        }
+        // Short of frames while the worker is outside the graph (it has not woken yet): the
+        // graph is free, so the block is rendered directly rather than missed, and the worker
+        // goes on after it. The worker is withdrawn before its mark is read, as below.
+        if (! workerRendering.load())
+        {
+            active.store(false);
+            if (! workerRendering.load())
+            {
+                fifo.discardReady();
+                activateAfterDirectBlock.store(true);
+                return Answer::direct;
+            }
+            active.store(true);
         }
         engineHealth.countRenderAheadUnderrun();
         return Answer::silence;
@@ -173,6 +197,15 @@ RenderAheadWorker::Answer RenderAheadWorker::answerCallback(bool inputsWanted, j
         return Answer::silence;
     }
     return Answer::direct;
+}
+
+void RenderAheadWorker::directBlockRendered() noexcept
+{
+    if (activateAfterDirectBlock.exchange(false))
+    {
+        active.store(true);
+        wakeWorker();
+    }
 }
 
 void RenderAheadWorker::noteDirectBlock(bool liveWork) noexcept
@@ -238,7 +271,7 @@ void RenderAheadWorker::sleepUntilWoken(std::chrono::milliseconds timeout)
 void RenderAheadWorker::wakeWorker() noexcept
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    // At most one wake-up per sleep, so the semaphore never holds more than one.
+    // At most one wake-up per sleep, so the semaphore never holds more than one or two.
     if (workerSleeping.load() && workerSleeping.exchange(false))
         wakeUp.release();
 }
@@ -250,6 +283,12 @@ RenderAheadWorker::Step RenderAheadWorker::runStep()
     const int blockSize = processBlockSize.load();
     if (! fifoWantsBlock(blockSize))
         return Step::ahead;
+    const int ready = fifo.readyFrames();
+    // Catching up (just engaged, or behind): one device block at a time until two are ready, so
+    // that a callback that comes while a whole block renders still finds one.
+    const int deviceBlock = renderGate.deviceBlockSize();
+    if (deviceBlock > 0 && ready < 2 * deviceBlock)
+        return cycle(std::min(blockSize, deviceBlock));
     return cycle(blockSize);
 }
 
@@ -268,16 +307,21 @@ RenderAheadWorker::Step RenderAheadWorker::cycle(int blockSize)
     }
 
     renderGraph.renderBlockAhead(scratch, blockSize);
-    workerRendering.store(false);
 
-    // A block rendered across a flush, a stop or a loss of permission is dropped.
+    // A block rendered across a flush, a stop or a loss of permission is dropped. The mark stays
+    // until the block is in the FIFO: a callback short of frames that finds it clear knows that
+    // no block is on its way.
+    const auto finished = [this](Step step) {
+        workerRendering.store(false);
+        return step;
+    };
     if (stopRequested.load() || flushCount.load() != generation || ! active.load())
-        return Step::discarded;
+        return finished(Step::discarded);
     const int channelCount = std::min(fifoChannels.load(), scratch.getNumChannels());
     if (! fifo.write(scratch, channelCount, blockSize))
-        return Step::ahead; // no room after all: tried again after a pause
+        return finished(Step::ahead); // no room after all: tried again after a pause
     engineHealth.countRenderAheadBlockRendered();
-    return Step::rendered;
+    return finished(Step::rendered);
 }
 
 } // namespace nolk::audio

@@ -125,6 +125,9 @@ public:
     // After every direct block: live work keeps the bypass for 24 more blocks; without it the
     // bypass runs down.
     void noteDirectBlock(bool liveWork) noexcept;
+    // Device callback, after a block it was told to render directly while engaged: the worker
+    // may render again, from where the block ended.
+    void directBlockRendered() noexcept;
 
     // Worker: one step, as the thread runs it.
     Step runStep();
@@ -163,6 +166,7 @@ private:
     std::atomic<bool> active { false };
     std::atomic<bool> engaged { false };
     std::atomic<bool> workerRendering { false };
+    std::atomic<bool> activateAfterDirectBlock { false };
     std::atomic<bool> flushRequested { false };
     std::atomic<std::uint64_t> flushCount { 0 };
     int fadeInSamples { 0 }; // device callback

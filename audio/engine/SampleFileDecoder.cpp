@@ -1,7 +1,8 @@
 #include "audio/engine/SampleFileDecoder.h"
 
-#include "audio/effects/NonFiniteSamples.h"
 #include "audio/samples/AudioFormatRegistry.h"
+#include "audio/samples/DecodableLength.h"
+#include "audio/samples/UnplayableSamples.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,29 +18,9 @@ constexpr int maximumDecodedChannels = 8;
 // More channels than any sample needs; a header claiming more is refused before JUCE reads it
 // (its WAV reader loops forever on frames wider than its read buffer).
 constexpr unsigned int maximumFileChannels = 64;
-// No encoder we read packs more frames into a byte (a FLAC frame of digital silence at the
-// largest block size comes closest).
-constexpr std::int64_t largestFramesPerCompressedByte = 65536;
-
-bool isUncompressedFormat(const juce::AudioFormatReader& reader)
-{
-    const auto& name = reader.getFormatName();
-    return name.containsIgnoreCase("WAV") || name.containsIgnoreCase("AIFF");
-}
+// Decoded a block at a time, so that a read failing part way keeps the blocks before it.
+constexpr int wholeFileDecodeBlockFrames = 1 << 16;
 } // namespace
-
-std::int64_t largestFrameCountFileCanHold(const juce::AudioFormatReader& reader, std::int64_t fileBytes) noexcept
-{
-    const auto bytes = std::max<std::int64_t>(fileBytes, 0);
-    if (! isUncompressedFormat(reader))
-        return bytes > std::numeric_limits<std::int64_t>::max() / largestFramesPerCompressedByte
-                   ? std::numeric_limits<std::int64_t>::max()
-                   : bytes * largestFramesPerCompressedByte;
-
-    const auto channels = std::max<std::int64_t>(reader.numChannels, 1);
-    const auto bytesPerSample = std::max<std::int64_t>(reader.bitsPerSample / 8, 1);
-    return bytes / (channels * bytesPerSample);
-}
 
 DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t maximumFrames)
 {
@@ -48,21 +29,40 @@ DecodedSampleFile decodeWholeSampleFile(const juce::File& file, std::int64_t max
         || reader->numChannels > maximumFileChannels)
         return {};
 
+    // The registry's length is what the file really holds, within what its size can hold.
     const std::int64_t frames = reader->lengthInSamples;
-    const std::int64_t cap = std::min({ maximumFrames, largestFrameCountFileCanHold(*reader, file.getSize()),
-                                        static_cast<std::int64_t>(std::numeric_limits<int>::max()) });
-    if (frames > cap)
+    if (frames > std::min<std::int64_t>(maximumFrames, std::numeric_limits<int>::max()))
         return {};
 
     const int channels = std::min(static_cast<int>(reader->numChannels), maximumDecodedChannels);
     auto buffer = std::make_shared<juce::AudioBuffer<float>>(channels, static_cast<int>(frames));
     buffer->clear();
-    if (! reader->read(buffer->getArrayOfWritePointers(), channels, 0, static_cast<int>(frames)))
+
+    std::int64_t decoded = 0;
+    while (decoded < frames)
+    {
+        const auto blockFrames = static_cast<int>(std::min<std::int64_t>(wholeFileDecodeBlockFrames, frames - decoded));
+        if (! reader->read(buffer.get(), static_cast<int>(decoded), blockFrames, decoded, true, true))
+        {
+            decoded = framesDecodedBeforeFailedRead(*reader, decoded, decoded + blockFrames);
+            juce::Logger::writeToLog("Nolk Studio sample decode: the file stops decoding after "
+                                     + juce::String(decoded) + " of " + juce::String(frames)
+                                     + " frames; the rest is left out name=" + file.getFileName());
+            break;
+        }
+        decoded += blockFrames;
+    }
+    if (decoded <= 0)
         return {};
-    // A float file can hold values that are not numbers; played, one would stay in every
-    // filter and line after the pad. They decode as silence.
-    for (int channel = 0; channel < channels; ++channel)
-        replaceNonFiniteSamples(buffer->getWritePointer(channel), static_cast<int>(frames));
+    // Shrinking keeps the memory: no copy.
+    buffer->setSize(channels, static_cast<int>(decoded), true, false, true);
+
+    const auto replaced = silenceUnplayableSamples(buffer->getArrayOfWritePointers(), channels, 0,
+                                                   buffer->getNumSamples());
+    if (replaced > 0)
+        juce::Logger::writeToLog("Nolk Studio sample decode: replaced " + juce::String(replaced)
+                                 + " damaged samples (not a number, infinite or beyond +96 dBFS) with silence name="
+                                 + file.getFileName());
 
     return { std::move(buffer), reader->sampleRate };
 }

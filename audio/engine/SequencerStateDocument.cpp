@@ -171,6 +171,17 @@ std::unique_ptr<SequencerStateDocument::Contents> readDocument(const juce::var& 
 
 juce::var SequencerStateDocument::write(const SequencerPlayback& playback, const Transport& transportState)
 {
+    auto document = std::make_unique<juce::DynamicObject>();
+    for (auto& member : writeMembers(playback, transportState, {}))
+        document->setProperty(member.name, std::move(member.value));
+    return juce::var(document.release());
+}
+
+std::vector<sequencer::ReusingJsonTextWriter::Member>
+SequencerStateDocument::writeMembers(const SequencerPlayback& playback, const Transport& transportState,
+                                     const std::function<bool(const juce::Identifier&, std::size_t position,
+                                                              sequencer::ContentStamp)>& unchanged)
+{
     auto transport = std::make_unique<juce::DynamicObject>();
     transport->setProperty(bpmKey, transportState.bpm);
     transport->setProperty(signatureNumeratorKey, transportState.signatureNumerator);
@@ -187,15 +198,23 @@ juce::var SequencerStateDocument::write(const SequencerPlayback& playback, const
     source->setProperty(activeSequenceKey, static_cast<int>(playback.sequenceNumber()));
     source->setProperty(activePatternKey, sequencer::jsonIdValue(playback.storedPatternId()));
 
-    auto document = std::make_unique<juce::DynamicObject>();
-    document->setProperty(versionKey, currentVersion);
-    document->setProperty(songNameKey, juce::String::fromUTF8(playback.songName().c_str()));
-    document->setProperty(transportKey, juce::var(transport.release()));
-    document->setProperty(playbackKey, juce::var(source.release()));
-    document->setProperty(patternEngineKey, playback.patterns().saveToVar());
-    document->setProperty(sequenceEngineKey, playback.sequences().saveToVar());
-    document->setProperty(arrangementKey, playback.arrangement().saveToVar());
-    return juce::var(document.release());
+    std::vector<sequencer::ReusingJsonTextWriter::Member> members;
+    members.reserve(7);
+    members.push_back({ versionKey, currentVersion });
+    members.push_back({ songNameKey, juce::String::fromUTF8(playback.songName().c_str()) });
+    members.push_back({ transportKey, juce::var(transport.release()) });
+    members.push_back({ playbackKey, juce::var(source.release()) });
+    // The engines' members are the large ones: one whose content the writer has is not built.
+    const auto addEngine = [&](const juce::Identifier& name, sequencer::ContentStamp stamp, const auto& engine) {
+        if (unchanged && unchanged(name, members.size(), stamp))
+            members.push_back({ name, {}, true });
+        else
+            members.push_back({ name, engine.saveToVar() });
+    };
+    addEngine(patternEngineKey, playback.patterns().contentStamp(), playback.patterns());
+    addEngine(sequenceEngineKey, playback.sequences().contentStamp(), playback.sequences());
+    addEngine(arrangementKey, playback.arrangement().contentStamp(), playback.arrangement());
+    return members;
 }
 
 bool SequencerStateDocument::parse(const std::string& text, juce::var& parsed)

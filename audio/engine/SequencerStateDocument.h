@@ -4,12 +4,15 @@
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "sequencer/ReusingJsonTextWriter.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace nolk::audio
 {
@@ -48,6 +51,13 @@ public:
     };
 
     static juce::var write(const SequencerPlayback& playback, const Transport& transport);
+    // The same document as its top-level members, in order. The member of a sequencer engine
+    // for which `unchanged(name, position, the engine's content stamp)` is true is marked
+    // unchanged and gets no value, so that a writer that has its last text need not build it.
+    static std::vector<sequencer::ReusingJsonTextWriter::Member>
+    writeMembers(const SequencerPlayback& playback, const Transport& transport,
+                 const std::function<bool(const juce::Identifier&, std::size_t position, sequencer::ContentStamp)>&
+                     unchanged);
     // Through the bounded parse: deep nesting would overflow the parser's stack and huge
     // integers come back wrapped. False for a refused text.
     static bool parse(const std::string& text, juce::var& parsed);

@@ -2,7 +2,6 @@
 
 #include "audio/samples/AudioFileProbe.h"
 #include "audio/samples/AudioFormatRegistry.h"
-#include "audio/samples/ReadableFrameWidth.h"
 #include "platform/CheckedInputFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -27,18 +26,17 @@ public:
         formats.registerFormat(new juce::OggVorbisAudioFormat(), false);
     }
 
-    std::unique_ptr<juce::AudioFormatReader> readerForContent(const juce::File& file)
+    AudioFormatRegistry::OpenedFile readerForContent(const juce::File& file)
     {
         for (auto* format : formats)
         {
             auto stream = platform::openCheckedFileStream(file, maximumAudioFileBytes);
             if (stream == nullptr)
-                return nullptr;
-            std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
-            if (reader != nullptr)
-                return hasReadableFrameWidth(*reader) ? std::move(reader) : nullptr;
+                return {};
+            if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor(stream.release(), true) })
+                return AudioFormatRegistry::checked(std::move(reader), file);
         }
-        return nullptr;
+        return {};
     }
 
 private:
@@ -56,17 +54,10 @@ std::optional<AudioFileProbeResult> AudioContentProbe::probe(const juce::File& f
 
     // Message thread only (drops), so one set of readers serves every call.
     static SignedFormats signedFormats;
-    const auto reader = signedFormats.readerForContent(file);
-    if (reader == nullptr)
+    const auto opened = signedFormats.readerForContent(file);
+    if (opened.reader == nullptr)
         return std::nullopt;
-    AudioFileProbeResult result;
-    result.sampleRate = reader->sampleRate;
-    result.numChannels = static_cast<std::uint16_t>(reader->numChannels);
-    result.lengthInSamples = reader->lengthInSamples;
-    result.durationSeconds
-        = result.sampleRate > 0.0 ? static_cast<double>(result.lengthInSamples) / result.sampleRate : 0.0;
-    result.fileExtension = AudioFileProbe::lowerCaseExtensionOf(file);
-    return result;
+    return AudioFileProbe::resultFor(opened, file);
 }
 
 } // namespace nolk::audio

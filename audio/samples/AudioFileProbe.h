@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/samples/AudioFileProbeResult.h"
+#include "audio/samples/AudioFormatRegistry.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,6 +27,9 @@ public:
 
     // The file's extension without leading dots, in lower case ("X.WAV" gives "wav").
     static juce::String lowerCaseExtensionOf(const juce::File& file);
+
+    // The record of a reader opened on `file`.
+    static AudioFileProbeResult resultFor(const AudioFormatRegistry::OpenedFile& opened, const juce::File& file);
 };
 
 } // namespace nolk::audio

@@ -15,8 +15,8 @@ struct AudioFileProbeResult
     std::int64_t lengthInSamples { 0 };
     double durationSeconds { 0.0 }; // lengthInSamples / sampleRate, or 0 without a rate
     juce::String fileExtension;     // lower case, without leading dots; empty without extension
-    // An uncompressed file whose header announces more audio than the file holds (a copy cut
-    // short): the missing frames would decode as silence.
+    // A file whose header announces more audio than the file holds (a copy cut short, or a
+    // header that lies); lengthInSamples is what it holds.
     bool truncated { false };
 };
 

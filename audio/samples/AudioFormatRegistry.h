@@ -23,11 +23,31 @@ public:
     AudioFormatRegistry(const AudioFormatRegistry&) = delete;
     AudioFormatRegistry& operator=(const AudioFormatRegistry&) = delete;
 
+    // A reader and the length its file's header declared.
+    struct OpenedFile
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        std::int64_t declaredLengthInSamples { 0 };
+
+        // The header announces more audio than the file holds (a copy cut short, or a lie).
+        bool holdsLessThanDeclared() const noexcept
+        {
+            return reader != nullptr && declaredLengthInSamples > reader->lengthInSamples;
+        }
+    };
+
     // A new reader for the file, or null. The formats are tried in registration order; a
     // format is asked only when it claims the file's extension, and the first whose decoder
     // opens the file wins. The file is opened through the checked opener: only a regular file
-    // of at most `maximumAudioFileBytes`, without blocking.
+    // of at most `maximumAudioFileBytes`, without blocking. The reader's lengthInSamples is what
+    // the file really decodes to (trimToDecodableLength), never merely what its header declares;
+    // our MP3 reader lowers it further should a read fail part way.
     std::unique_ptr<juce::AudioFormatReader> createReaderFor(const juce::File& file) const;
+    OpenedFile open(const juce::File& file) const;
+
+    // What the registry makes of a reader a format opened on `file`: refused when its frames
+    // are too wide to read, else trimmed to what the file decodes to.
+    static OpenedFile checked(std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& file);
 
     // Every declared extension of every format, in registration order, without duplicates,
     // each prefixed with "*" and joined with ";" (a file-chooser pattern).

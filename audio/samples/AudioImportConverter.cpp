@@ -3,6 +3,7 @@
 #include "audio/files/PrivateTemporaryFolder.h"
 #include "audio/files/WavFileWriter.h"
 #include "audio/samples/AudioFormatRegistry.h"
+#include "audio/samples/UnplayableSamples.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -22,6 +23,45 @@ AudioImportConversion conversionFailure(const char* message)
     result.errorMessage = message;
     return result;
 }
+
+// Feeds the resampler from the reader: the reader's frames and silence after them (the
+// resampler's tail), never silence in place of a read that failed. Damaged float samples become
+// silence and are counted.
+class CheckedReaderSource final : public juce::AudioSource
+{
+public:
+    CheckedReaderSource(juce::AudioFormatReader& readerToUse, int channelsToRead)
+        : reader(readerToUse), channels(channelsToRead)
+    {
+    }
+
+    void prepareToPlay(int, double) override {}
+    void releaseResources() override {}
+
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
+    {
+        info.clearActiveBufferRegion();
+        const auto frames = static_cast<int>(
+            std::clamp<std::int64_t>(reader.lengthInSamples - position, 0, info.numSamples));
+        if (frames > 0 && ! failed)
+        {
+            juce::AudioBuffer<float> region(info.buffer->getArrayOfWritePointers(), channels, info.startSample, frames);
+            failed = ! reader.read(&region, 0, frames, position, true, true);
+            replaced += silenceUnplayableSamples(region.getArrayOfWritePointers(), channels, 0, frames);
+        }
+        position += info.numSamples;
+    }
+
+    bool readFailed() const noexcept { return failed; }
+    std::int64_t replacedSamples() const noexcept { return replaced; }
+
+private:
+    juce::AudioFormatReader& reader;
+    int channels;
+    std::int64_t position { 0 };
+    std::int64_t replaced { 0 };
+    bool failed { false };
+};
 
 // Deletes the temporary file on every way out unless the conversion hands it over.
 class TemporaryFileOwner
@@ -62,10 +102,12 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source, co
                                                     const juce::File& outputFolder,
                                                     const std::function<bool(double)>& keepGoing) const
 {
+    // The registry's reader holds what the file really decodes to, within what its size can
+    // hold, whatever its header declares; the output is sized from that.
     auto reader = sharedAudioFormatRegistry().createReaderFor(source);
     if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0)
         || reader->numChannels == 0)
-        return conversionFailure("Source sample could not be read for conversion.");
+        return conversionFailure(unreadableSourceMessage);
 
     const double sourceRate = reader->sampleRate;
     const double targetRate = options.targetSampleRateFor(sourceRate);
@@ -90,7 +132,7 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source, co
     if (writer == nullptr)
         return conversionFailure("Could not create an audio writer for converted audio.");
 
-    juce::AudioFormatReaderSource readerSource(reader.release(), true);
+    CheckedReaderSource readerSource(*reader, outputChannels);
     juce::ResamplingAudioSource resampler(&readerSource, false, outputChannels);
     resampler.setResamplingRatio(sourceRate / targetRate);
     resampler.prepareToPlay(blockSizeFrames, targetRate);
@@ -104,6 +146,11 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source, co
         block.clear();
         juce::AudioSourceChannelInfo channelInfo(&block, 0, frames);
         resampler.getNextAudioBlock(channelInfo);
+        if (readerSource.readFailed())
+        {
+            writer.reset();
+            return conversionFailure(undecodableEndMessage);
+        }
 
         if (! writer->writeFromAudioSampleBuffer(block, 0, frames))
             break;
@@ -125,6 +172,10 @@ AudioImportConversion AudioImportConverter::convert(const juce::File& source, co
     }
 
     writer.reset(); // completes the WAV header
+    if (readerSource.replacedSamples() > 0)
+        juce::Logger::writeToLog("Nolk Studio audio import: replaced " + juce::String(readerSource.replacedSamples())
+                                 + " damaged samples (not a number, infinite or beyond +96 dBFS) with silence name="
+                                 + source.getFileName());
 
     AudioImportConversion result;
     result.succeeded = true;

@@ -25,8 +25,9 @@ struct AudioImportConversion
 };
 
 // Converts a decodable file to a WAV file at the rate and depth the import options name.
-// Streams in blocks, so a long file never sits in memory as a whole. Stateless; runs on the
-// calling thread.
+// Streams in blocks, so a long file never sits in memory as a whole. Writes the frames the file
+// really decodes to (resampled), never more, and fails rather than write silence for a read
+// that fails. Stateless; runs on the calling thread.
 class AudioImportConverter
 {
 public:
@@ -44,6 +45,9 @@ public:
                                   const juce::File& outputFolder, const std::function<bool(double)>& keepGoing) const;
 
     static constexpr const char* stoppedMessage = "The import was cancelled.";
+    static constexpr const char* unreadableSourceMessage = "Source sample could not be read for conversion.";
+    // A read of the source failed part way: its frames are not replaced by silence.
+    static constexpr const char* undecodableEndMessage = "The audio file could not be decoded to its end.";
 };
 
 } // namespace nolk::audio

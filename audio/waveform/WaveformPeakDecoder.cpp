@@ -1,6 +1,8 @@
 #include "audio/waveform/WaveformPeakDecoder.h"
 
 #include "audio/samples/AudioFormatRegistry.h"
+#include "audio/samples/DecodableLength.h"
+#include "audio/samples/UnplayableSamples.h"
 #include "audio/waveform/WaveformCancelCheck.h"
 #include "audio/waveform/WaveformPeakPyramid.h"
 
@@ -64,50 +66,64 @@ float clampedSample(float value)
     return std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
 }
 
-} // namespace
-
-PeakPyramidGenerationResult WaveformPeakDecoder::decode(const juce::File& file, int basePeakCount,
-                                                        const CancelTest& shouldCancel)
+// Peaks of the first `length` frames, or where a read failed: the frames before it.
+struct PeakScan
 {
-    const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
-        return peakDecodeFailure(readerFailedReason);
+    std::vector<WaveformPeak> peaks;
+    std::int64_t failedAt { -1 };
+    bool cancelled { false };
+};
 
-    const auto length = reader->lengthInSamples;
-    const auto channels = static_cast<int>(reader->numChannels);
+PeakScan scanPeaks(juce::AudioFormatReader& reader, std::int64_t length, int basePeakCount,
+                   const WaveformPeakDecoder::CancelTest& shouldCancel)
+{
+    const auto channels = static_cast<int>(reader.numChannels);
     const auto count = std::min<std::int64_t>(std::max(basePeakCount, 1), length);
     const PeakIndexMap indexMap(length, count);
 
     // Untouched peaks start inverted so the first sample sets both ends.
-    std::vector<WaveformPeak> peaks(static_cast<std::size_t>(count), WaveformPeak { 1.0f, -1.0f });
+    PeakScan scan;
+    scan.peaks.assign(static_cast<std::size_t>(count), WaveformPeak { 1.0f, -1.0f });
 
-    const auto blockFrames = static_cast<int>(
-        std::min<std::int64_t>({ maxBlockFrames, std::max(1, maxBlockSamples / channels), length }));
+    const auto blockFrames = static_cast<int>(std::min<std::int64_t>(
+        { WaveformPeakDecoder::maxBlockFrames, std::max(1, WaveformPeakDecoder::maxBlockSamples / channels), length }));
     juce::AudioBuffer<float> block(channels, blockFrames);
 
     for (std::int64_t blockStart = 0; blockStart < length; blockStart += blockFrames)
     {
         if (cancelRequested(shouldCancel))
-            return cancelledResult();
+        {
+            scan.cancelled = true;
+            return scan;
+        }
 
         const auto frames = static_cast<int>(std::min<std::int64_t>(blockFrames, length - blockStart));
-        if (! reader->read(block.getArrayOfWritePointers(), channels, blockStart, frames))
-            return peakDecodeFailure(readFailedReason);
+        if (! reader.read(block.getArrayOfWritePointers(), channels, blockStart, frames))
+        {
+            scan.failedAt = framesDecodedBeforeFailedRead(reader, blockStart, blockStart + frames);
+            return scan;
+        }
+        silenceUnplayableSamples(block.getArrayOfWritePointers(), channels, 0, frames);
 
         int frame = 0;
         while (frame < frames)
         {
-            if (frame > 0 && frame % framesBetweenCancelChecks == 0 && cancelRequested(shouldCancel))
-                return cancelledResult();
+            if (frame > 0 && frame % WaveformPeakDecoder::framesBetweenCancelChecks == 0
+                && cancelRequested(shouldCancel))
+            {
+                scan.cancelled = true;
+                return scan;
+            }
 
             // One run of frames that share a peak and lie before the next cancel check.
             const auto position = blockStart + frame;
-            const auto nextCheck = (frame / framesBetweenCancelChecks + 1) * framesBetweenCancelChecks;
+            const auto nextCheck = (frame / WaveformPeakDecoder::framesBetweenCancelChecks + 1)
+                                   * WaveformPeakDecoder::framesBetweenCancelChecks;
             const auto runEnd = static_cast<int>(std::min<std::int64_t>(
                 { indexMap.nextPeakStart(position) - blockStart, static_cast<std::int64_t>(frames),
                   static_cast<std::int64_t>(nextCheck) }));
 
-            auto& peak = peaks[static_cast<std::size_t>(indexMap.indexOf(position))];
+            auto& peak = scan.peaks[static_cast<std::size_t>(indexMap.indexOf(position))];
             for (int channel = 0; channel < channels; ++channel)
             {
                 const auto range = juce::FloatVectorOperations::findMinAndMax(block.getReadPointer(channel, frame),
@@ -118,8 +134,33 @@ PeakPyramidGenerationResult WaveformPeakDecoder::decode(const juce::File& file, 
             frame = runEnd;
         }
     }
+    return scan;
+}
 
-    for (auto& peak : peaks)
+} // namespace
+
+PeakPyramidGenerationResult WaveformPeakDecoder::decode(const juce::File& file, int basePeakCount,
+                                                        const CancelTest& shouldCancel)
+{
+    const auto reader = sharedAudioFormatRegistry().createReaderFor(file);
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
+        return peakDecodeFailure(readerFailedReason);
+
+    // The registry's length is what the file decodes to. Should a read still fail part way, the
+    // peaks are spread again over the frames before it, as the decode for playback keeps them.
+    auto length = reader->lengthInSamples;
+    auto scan = scanPeaks(*reader, length, basePeakCount, shouldCancel);
+    if (scan.failedAt > 0 && ! scan.cancelled)
+    {
+        length = scan.failedAt;
+        scan = scanPeaks(*reader, length, basePeakCount, shouldCancel);
+    }
+    if (scan.cancelled)
+        return cancelledResult();
+    if (scan.failedAt >= 0)
+        return peakDecodeFailure(readFailedReason);
+
+    for (auto& peak : scan.peaks)
     {
         if (peak.min > peak.max)
             peak = {};
@@ -128,10 +169,10 @@ PeakPyramidGenerationResult WaveformPeakDecoder::decode(const juce::File& file, 
     }
 
     PeakPyramidGenerationResult result;
-    result.levels = WaveformPeakPyramid::build(std::move(peaks));
+    result.levels = WaveformPeakPyramid::build(std::move(scan.peaks));
     result.sourceLengthSamples = length;
     result.sampleRate = reader->sampleRate;
-    result.numChannels = channels;
+    result.numChannels = static_cast<int>(reader->numChannels);
     return result;
 }
 

@@ -57,35 +57,45 @@ bool BrowserEntryListing::tagsPassFilters(const std::vector<juce::String>& fileT
     });
 }
 
-std::vector<BrowserEntry> BrowserEntryListing::listFolder(const juce::File& folder,
+BrowserFolderContent BrowserEntryListing::readFolder(const juce::File& folder, const std::function<bool()>& stop)
+{
+    BrowserFolderContent content;
+    for (const auto& child : juce::RangedDirectoryIterator(folder, false, "*",
+                                                           juce::File::findFilesAndDirectories
+                                                               | juce::File::ignoreHiddenFiles))
+    {
+        if (stop && stop())
+            break;
+        const auto file = child.getFile();
+        if (child.isDirectory())
+            content.folders.push_back(file);
+        else if (isSupportedAudioFile(file))
+            content.audioFiles.push_back(file);
+    }
+    sortByNameIgnoringCase(content.folders);
+    sortByNameIgnoringCase(content.audioFiles);
+    return content;
+}
+
+std::vector<BrowserEntry> BrowserEntryListing::entriesFor(const juce::File& folder, const BrowserFolderContent& content,
                                                           const std::function<bool(const juce::File&)>& audioFilePasses)
 {
     std::vector<BrowserEntry> entries;
     const auto parent = folder.getParentDirectory();
     if (parent.exists() && parent != folder)
         entries.push_back({ parent, {}, true, false });
-
-    std::vector<juce::File> folders;
-    std::vector<juce::File> audioFiles;
-    for (const auto& child : juce::RangedDirectoryIterator(folder, false, "*",
-                                                           juce::File::findFilesAndDirectories
-                                                               | juce::File::ignoreHiddenFiles))
-    {
-        const auto file = child.getFile();
-        if (child.isDirectory())
-            folders.push_back(file);
-        else if (isSupportedAudioFile(file))
-            audioFiles.push_back(file);
-    }
-    sortByNameIgnoringCase(folders);
-    sortByNameIgnoringCase(audioFiles);
-
-    for (const auto& file : folders)
+    for (const auto& file : content.folders)
         entries.push_back({ file, {}, false, false });
-    for (const auto& file : audioFiles)
+    for (const auto& file : content.audioFiles)
         if (!audioFilePasses || audioFilePasses(file))
             entries.push_back({ file, {}, false, false });
     return entries;
+}
+
+std::vector<BrowserEntry> BrowserEntryListing::listFolder(const juce::File& folder,
+                                                          const std::function<bool(const juce::File&)>& audioFilePasses)
+{
+    return entriesFor(folder, readFolder(folder), audioFilePasses);
 }
 
 int BrowserEntryListing::entryToRestore(const std::vector<BrowserEntry>& entries, const juce::String& rememberedPath,

@@ -8,6 +8,15 @@
 namespace nolk::desktop
 {
 
+// What one folder holds for the BROWSER page: its folders and its audio files, each A-Z.
+struct BrowserFolderContent
+{
+    std::vector<juce::File> folders;
+    std::vector<juce::File> audioFiles;
+
+    bool operator==(const BrowserFolderContent&) const = default;
+};
+
 // How the BROWSER page lists one folder: the ".." row (not at the root), every folder A-Z, then
 // the audio files that pass the filter A-Z. Names compare ignoring case; hidden files are skipped
 // and symbolic links followed. Folders are never filtered.
@@ -24,6 +33,14 @@ public:
     // Any of the active filter tags among the file's tags, ignoring case; no filters pass all.
     static bool tagsPassFilters(const std::vector<juce::String>& fileTags,
                                 const std::vector<juce::String>& activeFilters);
+
+    // Reads the folder (any thread): what a folder that cannot be read holds is nothing. A true
+    // `stop` ends the read early with what was found so far.
+    static BrowserFolderContent readFolder(const juce::File& folder, const std::function<bool()>& stop = {});
+
+    // The rows for a folder's content.
+    static std::vector<BrowserEntry> entriesFor(const juce::File& folder, const BrowserFolderContent& content,
+                                                const std::function<bool(const juce::File&)>& audioFilePasses);
 
     static std::vector<BrowserEntry> listFolder(const juce::File& folder,
                                                 const std::function<bool(const juce::File&)>& audioFilePasses);

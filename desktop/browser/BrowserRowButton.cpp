@@ -48,6 +48,16 @@ BrowserRowButton::~BrowserRowButton()
 void BrowserRowButton::mouseDown(const juce::MouseEvent& event)
 {
     clearDragFlags();
+    // A click that opened a folder put this row under the pointer: the rest of that double (or
+    // triple) click belongs to the row it opened, and clicks nothing here.
+    const bool continuesClicks = event.getNumberOfClicks() > 1;
+    if (!continuesClicks)
+        joinedClicksLate = false;
+    else if (!pressedBefore)
+        joinedClicksLate = true;
+    pressedBefore = true;
+    if (joinedClicksLate)
+        return;
     secondaryPress = isSecondaryClick(event);
     if (secondaryPress)
         return;
@@ -57,7 +67,7 @@ void BrowserRowButton::mouseDown(const juce::MouseEvent& event)
 
 void BrowserRowButton::mouseDrag(const juce::MouseEvent& event)
 {
-    if (secondaryPress)
+    if (secondaryPress || joinedClicksLate)
         return;
     juce::Button::mouseDrag(event);
     if (dragStarted)
@@ -86,6 +96,8 @@ void BrowserRowButton::startDragByKind(const juce::MouseEvent& event)
 
 void BrowserRowButton::mouseUp(const juce::MouseEvent& event)
 {
+    if (joinedClicksLate)
+        return;
     // The press decides: Ctrl let go before the button still makes a secondary click. The focus
     // the press gave the row may have lit it as pressed; it must not click.
     if (std::exchange(secondaryPress, false) || isSecondaryClick(event))

@@ -17,6 +17,7 @@ class DesktopBrowserWorkspace;
 // One row of the BROWSER page's list. A click runs the page's openEntry; a drag of 5 px or more
 // starts, by kind, an instrument drag, a folder drag or the operating system's drag of the audio
 // file; a secondary click (right button or Ctrl) opens the row's menu and never opens or plays.
+// The later clicks of a double click that the row did not get the first one of click nothing.
 class BrowserRowButton final : public juce::Button, private ui::ThemeListener
 {
 public:
@@ -58,6 +59,9 @@ private:
     bool dragStarted = false;
     bool dragged = false;
     bool secondaryPress = false;
+    bool pressedBefore = false;
+    // This row's first press came as the second (or later) of a multiple click.
+    bool joinedClicksLate = false;
 };
 
 } // namespace nolk::desktop

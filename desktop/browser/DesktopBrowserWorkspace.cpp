@@ -153,6 +153,7 @@ void DesktopBrowserWorkspace::applyActiveState()
 {
     const auto active = uiActive_ && isShowing();
     padsPage_.setUiActive(active);
+    folderWatch_.setActive(active);
     if (active == shownActive_)
         return;
     shownActive_ = active;

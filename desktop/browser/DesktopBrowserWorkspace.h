@@ -8,6 +8,7 @@
 #include "desktop/browser/AudioTagDropdownPanel.h"
 #include "desktop/browser/BrowserEntry.h"
 #include "desktop/browser/BrowserFileListContent.h"
+#include "desktop/browser/BrowserFolderWatch.h"
 #include "desktop/browser/BrowserRowButton.h"
 #include "desktop/browser/BrowserTagAnalysisWalk.h"
 #include "desktop/browser/BrowserTagState.h"
@@ -266,6 +267,18 @@ private:
     void createCategoryButtons();
     void configureViewport(juce::Viewport& viewport, juce::Component& content);
     void applyActiveState();
+    // The selected row as a refresh finds it again.
+    struct RememberedEntry
+    {
+        juce::String path;
+        bool parent = false;
+        juce::String pluginKey;
+    };
+    RememberedEntry rememberSelectedEntry() const;
+    // The list built from the current folder's content, the selection kept where it can be.
+    void showFolderContent(BrowserFolderContent content);
+    // What the folder watch found: the folder changed while shown.
+    void showChangedFolderContent(BrowserFolderContent content);
     void selectCategoryButtons(int selectedIndex);
     void scrollRowIntoView(int index);
     void scrollListToTop();
@@ -319,6 +332,10 @@ private:
     // can leave the walk's files and locks half-handled; this one waits for the walk to see its exit.
     platform::JoiningThreadPool tagAnalysisPool_ { 1, "Nolk Studio browser tag analysis" };
     std::function<void(const juce::File&, juce::Component&)> audioFileDragStarter_;
+    // Last, so that it goes first: a read it still runs reaches nothing of the page.
+    BrowserFolderWatch folderWatch_ { [this](BrowserFolderContent content) {
+        showChangedFolderContent(std::move(content));
+    } };
 };
 
 } // namespace nolk::desktop

@@ -22,29 +22,45 @@ juce::String DesktopBrowserWorkspace::entryDisplayName(const BrowserEntry& entry
 
 void DesktopBrowserWorkspace::refreshEntries()
 {
-    juce::String rememberedPath;
-    bool rememberedParent = false;
-    juce::String rememberedKey;
-    if (selectedEntryIndex_ >= 0 && selectedEntryIndex_ < static_cast<int>(entries_.size()))
-    {
-        const auto& selected = entries_[static_cast<std::size_t>(selectedEntryIndex_)];
-        rememberedPath = selected.file.getFullPathName();
-        rememberedParent = selected.isParent;
-        rememberedKey = instrumentKey(selected.plugin);
-    }
-    entries_.clear();
-
     if (category_ == instrumentsCategory)
-        return refreshInstrumentEntries(rememberedKey);
+    {
+        folderWatch_.watch({}, {});
+        const auto remembered = rememberSelectedEntry();
+        entries_.clear();
+        return refreshInstrumentEntries(remembered.pluginKey);
+    }
+    showFolderContent(BrowserEntryListing::readFolder(currentFolder_));
+}
 
+DesktopBrowserWorkspace::RememberedEntry DesktopBrowserWorkspace::rememberSelectedEntry() const
+{
+    if (selectedEntryIndex_ < 0 || selectedEntryIndex_ >= static_cast<int>(entries_.size()))
+        return {};
+    const auto& selected = entries_[static_cast<std::size_t>(selectedEntryIndex_)];
+    return { selected.file.getFullPathName(), selected.isParent, instrumentKey(selected.plugin) };
+}
+
+void DesktopBrowserWorkspace::showFolderContent(BrowserFolderContent content)
+{
+    const auto remembered = rememberSelectedEntry();
     pruneAudioTagAssignmentsToAvailableTags();
-    entries_ = BrowserEntryListing::listFolder(currentFolder_, [this](const juce::File& file) {
+    entries_ = BrowserEntryListing::entriesFor(currentFolder_, content, [this](const juce::File& file) {
         return audioFilePassesActiveTagFilters(file) && audioFilePassesSearch(file);
     });
-    restoreSelectedEntry(rememberedPath, rememberedParent);
+    restoreSelectedEntry(remembered.path, remembered.parent);
+    folderWatch_.watch(currentFolder_, std::move(content));
     fileListContent_.rebuildRows();
     resized();
     repaint();
+}
+
+void DesktopBrowserWorkspace::showChangedFolderContent(BrowserFolderContent content)
+{
+    // The rows are rebuilt: never under a press or a drag that one of them holds. The next look
+    // finds the change again.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || category_ != filesCategory)
+        return;
+    showFolderContent(std::move(content));
 }
 
 void DesktopBrowserWorkspace::restoreSelectedEntry(const juce::String& path, bool parentRow)

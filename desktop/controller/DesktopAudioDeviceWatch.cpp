@@ -18,6 +18,7 @@ void DesktopAudioDeviceWatch::handleDeviceChanged()
     {
         echoOfFailedRecoveryPending = false;
         ports.syncTimelineHardwareInputState();
+        ports.followDeviceBlockSize();
         ports.publishRoutingNow();
         ports.syncRecordingMetronomeState();
         ports.restorePlaybackTarget();
@@ -74,6 +75,8 @@ void DesktopAudioDeviceWatch::runWatchdog()
         return;
     watchdog.lastRecoveryMs = now;
 
+    if (ports.deviceIsUsable())
+        ports.closeStalledDevice();
     const auto error = ports.recoverFromStoredSettings("desktop-watchdog");
     ports.refreshSettingsAudioPage();
     reportRecovery(error, "watchdog recovery ", {}, "watchdog-recovered");

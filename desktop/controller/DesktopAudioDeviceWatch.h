@@ -37,9 +37,15 @@ public:
         std::function<bool()> audioIsNeeded;
         // The coordinator's recovery with its first-output fallback; empty on success.
         std::function<juce::String(const juce::String& reason)> recoverFromStoredSettings;
+        // Closes a device that is open but no longer calls back, so that the recovery opens a
+        // new one rather than keeping it (the framework keeps an unchanged setup's device).
+        std::function<void()> closeStalledDevice;
         std::function<audio::SafeAudioDeviceStatus()> coordinatorStatus;
         // What a usable device gets again after a change, in this order.
         std::function<void()> syncTimelineHardwareInputState;
+        // The render-ahead block size for the device's block size, which a sound server may
+        // have changed.
+        std::function<void()> followDeviceBlockSize;
         std::function<void()> publishRoutingNow;
         std::function<void()> syncRecordingMetronomeState;
         std::function<void()> restorePlaybackTarget;

@@ -42,29 +42,35 @@ void DesktopPlayerComponent::Impl::openInstrumentPluginChooser(const domain::Pad
 
 DesktopPadContentLoading::Ports DesktopPlayerComponent::Impl::padContentPorts()
 {
-    return { core->session,
-             projectUndoGesture,
-             [this] { return core->engine.get(); },
-             [this] { return core->audioAssetImporter.probe().wildcardForRegisteredFormats(); },
-             services.chooseAudioFile,
-             [this](const domain::PadTrackId& padTrackId) { publishSequencerPadById(padTrackId); },
-             [this](const juce::String& message) { showProblemOverlay("NOLK STUDIO", "Audio import failed", message); },
-             [this](const juce::String& caption, const juce::String& heading, const juce::String& text) {
-                 showProblemOverlay(caption, heading, text);
-             },
-             [this](const domain::PadTrackId& padTrackId, const juce::String& title) {
-                 auto& chooser = ui->instrumentPluginChooser;
-                 chooser.setBounds(getLocalBounds());
-                 chooser.targetKind = InstrumentChooserTarget::pad;
-                 chooser.padTrackId = padTrackId;
-                 chooser.instrumentTrackId = 0;
-                 chooser.openWithTitle(title);
-             },
-             [this] { return pluginEditorWindows(); },
-             [this] { return handleTransportPlayOverride(); },
-             [this](runtime::BackgroundAudioImport import) {
-                 return audioImports != nullptr && audioImports->start(std::move(import));
-             } };
+    return {
+        .session = core->session,
+        .projectGesture = projectUndoGesture,
+        .engine = [this] { return core->engine.get(); },
+        .audioFilePatterns = [this] { return core->audioAssetImporter.probe().wildcardForRegisteredFormats(); },
+        .chooser = fileChooserSlot,
+        .publishPad = [this](const domain::PadTrackId& padTrackId) { publishSequencerPadById(padTrackId); },
+        .showImportError =
+            [this](const juce::String& message) { showProblemOverlay("NOLK STUDIO", "Audio import failed", message); },
+        .showProblemOverlay =
+            [this](const juce::String& caption, const juce::String& heading, const juce::String& text) {
+                showProblemOverlay(caption, heading, text);
+            },
+        .openInstrumentChooser =
+            [this](const domain::PadTrackId& padTrackId, const juce::String& title) {
+                auto& chooser = ui->instrumentPluginChooser;
+                chooser.setBounds(getLocalBounds());
+                chooser.targetKind = InstrumentChooserTarget::pad;
+                chooser.padTrackId = padTrackId;
+                chooser.instrumentTrackId = 0;
+                chooser.openWithTitle(title);
+            },
+        .editorWindows = [this] { return pluginEditorWindows(); },
+        .togglePlayback = [this] { return handleTransportPlayOverride(); },
+        .startAudioImport =
+            [this](runtime::BackgroundAudioImport import) {
+                return audioImports != nullptr && audioImports->start(std::move(import));
+            },
+    };
 }
 
 DesktopInsertEditorOpening::Ports DesktopPlayerComponent::Impl::insertEditorPorts()

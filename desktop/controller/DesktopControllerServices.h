@@ -58,10 +58,9 @@ struct DesktopControllerServices
     juce::File stemServiceKeyFile = DesktopStemServiceKeyStore::defaultKeyFile();
     juce::String stemServiceApiBaseUrl = audio::LalalAiStemSeparationService::defaultApiBaseUrl;
     DesktopPluginEditorWindows* pluginEditorWindows = nullptr;
-    DesktopPadContentLoading::AudioFileChooser chooseAudioFile;
 
-    // Render and export: the choosers of EXPORT and DESTINATION (empty: the platform's own) and
-    // how a rendered folder is shown (empty: xdg-open).
+    // The choosers of a pad's BROWSE, of EXPORT, DESTINATION and the VST and MIDI pages (empty:
+    // the platform's own) and how a rendered folder is shown (empty: xdg-open).
     DesktopFileChooserLauncher chooseFile;
     std::function<void(const juce::File&)> revealFolder;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
-// The controller's one file chooser of the desktop commands: opening another replaces, and so
-// destroys, the one before. Tests script the choosers through the launcher.
+// The controller's one file chooser of the desktop commands and the pads: opening another
+// replaces, and so destroys, the one before. It remembers the folder of the last choice made in
+// it, where the next chooser that has no folder of its own starts. Tests script the choosers
+// through the launcher.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -31,9 +33,16 @@ public:
     void launch(const DesktopFileChooserRequest& request, std::function<void(juce::File)> onChosen);
     bool holdsChooser() const noexcept { return chooser != nullptr; }
 
+    // The folder of the last choice (a chosen folder itself, a chosen file's folder) while it
+    // still exists, else the user's home folder.
+    juce::File lastUsedFolder() const;
+
 private:
+    void remember(const juce::File& chosen);
+
     DesktopFileChooserLauncher scripted;
     std::unique_ptr<juce::FileChooser> chooser;
+    juce::File lastChosenFolder;
 };
 
 } // namespace nolk::desktop

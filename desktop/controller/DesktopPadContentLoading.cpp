@@ -1,5 +1,6 @@
 #include "desktop/controller/DesktopPadContentLoading.h"
 
+#include "desktop/controller/DesktopFileChooserSlot.h"
 #include "desktop/controller/DesktopPluginEditorWindows.h"
 #include "desktop/controller/undo/DesktopProjectUndoGesture.h"
 #include "desktop/controller/undo/DesktopUndoTargetLabels.h"
@@ -25,18 +26,15 @@ void DesktopPadContentLoading::beginBrowseForPad(const domain::PadTrackId& padTr
 
 void DesktopPadContentLoading::launchFileChooser(const domain::PadTrackId& padTrackId)
 {
-    auto completion = [this, padTrackId](juce::File result) {
+    DesktopFileChooserRequest request;
+    request.title = "Choose audio file";
+    request.initialLocation = ports.chooser.lastUsedFolder();
+    request.patterns = ports.audioFilePatterns();
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    ports.chooser.launch(request, [this, padTrackId](juce::File result) {
         if (result != juce::File())
             importFileForPad(padTrackId, result);
-    };
-    const juce::String title = "Choose audio file";
-    const auto patterns = ports.audioFilePatterns();
-    if (ports.chooseAudioFile)
-        return ports.chooseAudioFile(title, patterns, std::move(completion));
-
-    fileChooser = std::make_unique<juce::FileChooser>(title, juce::File(), patterns, true);
-    fileChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                             [completion](const juce::FileChooser& chooser) { completion(chooser.getResult()); });
+    });
 }
 
 void DesktopPadContentLoading::importFileForPad(const domain::PadTrackId& padTrackId, const juce::File& file)

@@ -23,6 +23,7 @@ class ProjectSession;
 namespace nolk::desktop
 {
 
+class DesktopFileChooserSlot;
 class DesktopPluginEditorWindows;
 class DesktopProjectUndoGesture;
 
@@ -32,10 +33,6 @@ class DesktopProjectUndoGesture;
 class DesktopPadContentLoading
 {
 public:
-    // Opens a dialog for one audio file; the completion gets an empty file when cancelled.
-    using AudioFileChooser = std::function<void(const juce::String& title, const juce::String& patterns,
-                                                std::function<void(juce::File)> completion)>;
-
     struct Ports
     {
         runtime::ProjectSession& session;
@@ -44,8 +41,8 @@ public:
         std::function<audio::PadAuditionEngine*()> engine;
         // The file types the importer reads ("*.wav;*.aif;...").
         std::function<juce::String()> audioFilePatterns;
-        // Empty: the platform's own dialog.
-        AudioFileChooser chooseAudioFile;
+        // The controller's chooser; the audio file dialog starts where it was last used.
+        DesktopFileChooserSlot& chooser;
         std::function<void(const domain::PadTrackId&)> publishPad;
         std::function<void(const juce::String&)> showImportError;
         std::function<void(const juce::String& caption, const juce::String& heading, const juce::String& text)>
@@ -85,8 +82,6 @@ public:
 
 private:
     Ports ports;
-    // The one dialog held; a new one replaces it.
-    std::unique_ptr<juce::FileChooser> fileChooser;
 };
 
 } // namespace nolk::desktop

@@ -7,7 +7,12 @@ DesktopPlaybackRecovery::DesktopPlaybackRecovery(Ports portsToUse) : ports(std::
 
 void DesktopPlaybackRecovery::restorePlaybackAfterAudioDeviceRecovery()
 {
-    applyActivePlaybackTargetToAuditionEngine(true);
+    const auto starts = ports.deviceStarts();
+    if (starts != deviceStartsWhenRestored)
+    {
+        deviceStartsWhenRestored = starts;
+        applyActivePlaybackTargetToAuditionEngine(true);
+    }
     ports.resetWatchdogBaseline();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace nolk::desktop
 {
@@ -39,12 +40,16 @@ public:
         std::function<void(std::int64_t tick)> playSequencerTransportFromTick;
         // The audio watchdog's last seen callback count := now, stalled checks := 0.
         std::function<void()> resetWatchdogBaseline;
+        // How many times the device started calling the engine (which then forgets what played).
+        std::function<std::uint64_t()> deviceStarts;
     };
 
     explicit DesktopPlaybackRecovery(Ports ports);
 
-    // After a device recovery or change: the target resumed at the engine's playhead, and the
-    // watchdog counting from now, so it does not take the reopening for a stall.
+    // After a device recovery or change: the target resumed at the engine's playhead when the
+    // device started again since the last time (one that went on calling back through the change,
+    // as through a new period, still plays it: resuming would jump back to the tick and cost a
+    // block), and the watchdog counting from now, so it does not take the reopening for a stall.
     void restorePlaybackAfterAudioDeviceRecovery();
     void applyActivePlaybackTargetToAuditionEngine(bool resumeAtPlayhead);
     // Nothing unless the project's transport runs. Without resumeAtPlayhead a sequencer already
@@ -55,6 +60,7 @@ private:
     void stopWithoutSource();
 
     Ports ports;
+    std::optional<std::uint64_t> deviceStartsWhenRestored;
 };
 
 } // namespace nolk::desktop

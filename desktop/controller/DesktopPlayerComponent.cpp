@@ -2,6 +2,7 @@
 
 #include "desktop/controller/DesktopPlayerComponentImpl.h"
 #include "desktop/controller/stems/DesktopStemServiceAddress.h"
+#include "platform/DetachedProcessLauncher.h"
 
 namespace nolk::desktop
 {
@@ -53,6 +54,22 @@ ui::ThemeSettings& DesktopPlayerComponent::themeSettings() noexcept
 void DesktopPlayerComponent::requestApplicationQuit()
 {
     impl->projectLifecycle->requestApplicationQuit();
+}
+
+void DesktopPlayerComponent::openUserGuide(const juce::File& guide)
+{
+    const auto path = guide.getFullPathName();
+    if (!guide.existsAsFile())
+    {
+        juce::Logger::writeToLog("Nolk Studio help: guide missing path=" + path);
+        impl->showProblemOverlay("NOLK STUDIO", "User guide missing", "The user guide is not installed at " + path + ".");
+        return;
+    }
+    if (platform::openWithDefaultApplication(path.toStdString()))
+        return;
+    juce::Logger::writeToLog("Nolk Studio help: xdg-open did not start path=" + path);
+    impl->showProblemOverlay("NOLK STUDIO", "Could not open the user guide",
+                             "No program could be started to show it (xdg-open). Open it in a web browser: " + path);
 }
 
 bool DesktopPlayerComponent::canPerformProjectMenuAction() const

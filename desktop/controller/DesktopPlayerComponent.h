@@ -48,6 +48,10 @@ public:
     // Every request to quit ends here, so the controller can decide first.
     void requestApplicationQuit();
 
+    // Hands the guide to the desktop's viewer for HTML; a guide that is missing, or no viewer
+    // that starts, is said on the problem card with the guide's path.
+    void openUserGuide(const juce::File& guide);
+
     bool canPerformProjectMenuAction() const override;
     std::vector<RecentProjectMenuItem> recentProjectMenuItems() const override;
     juce::String shortcutTextForMenuAction(SettingsShortcutAction action) const override;

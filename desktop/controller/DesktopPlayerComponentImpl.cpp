@@ -47,7 +47,7 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                           [this](bool reset) { view().setPlayheadVisualReset(reset); },
                           [this] { midiInstrumentOutput.silenceAllOutputs(); } }),
       projectUndoGesture({ core->session, core->sessionSequencer, core->undoService,
-                           [this](std::string sequencerStateJson) {
+                           [this](domain::SharedText sequencerStateJson) {
                                refreshPadUndoSnapshots();
                                sequencerUndoRecorder.refreshSequencerUndoSnapshots(std::move(sequencerStateJson));
                            },
@@ -77,42 +77,50 @@ DesktopPlayerComponent::Impl::Impl(juce::ApplicationProperties& properties,
                       [this](double nowMs, bool all) { cleanupExternalAudioDragFiles(nowMs, all); },
                       [this] { runDesktopAudioWatchdog(); } },
                     services.millisecondClock),
-      audioDeviceWatch({ [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
-                         [this] { return isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()); },
-                         [this] { return desktopAudioIsNeeded(); },
-                         [this](const juce::String& reason) {
-                             return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
-                         },
-                         [this] { return core->audioDeviceCoordinator.status(); },
-                         [this] { syncTimelineHardwareInputs(); },
-                         [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
-                         [this] { syncRecordingMetronomeState(); },
-                         [this] { restorePlaybackAfterAudioDeviceRecovery(); },
-                         [this] { refreshSettingsAudioPage(); },
-                         [this](const juce::String& reason) { logDesktopAudioDeviceState(reason); },
-                         [](const juce::String& line) { juce::Logger::writeToLog(line); },
-                         [this] { publishDiagnosticsSessionState(); },
-                         services.millisecondClock }),
-      playbackRecovery({ [this] { return core->session.getActivePlaybackTarget(); },
-                         [this] {
-                             const auto transport = core->session.getTransportSnapshot();
-                             return transport == 1 || transport == 3;
-                         },
-                         [this] { core->engine->setSequencerPlaybackArrangementSong(); },
-                         [this] { return activateSequencePlayback(false, false); },
-                         [this] { return core->engine->getSequencerPlaybackPatternId(); },
-                         [this](std::uint64_t patternId) {
-                             return core->session.setSequencerPlaybackPattern(core->sessionSequencer, patternId);
-                         },
-                         [this] { core->engine->clearSequencerPlaybackSource(); },
-                         [this] { core->engine->stopSequencerTransport(); },
-                         [this] { return core->engine->isSequencerTransportPlaying(); },
-                         [this] { return core->engine->getSequencerPlayheadTick(); },
-                         [this] { return routingPublisher.projectHasPlayableAutomation(); },
-                         [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, false); },
-                         [this] { clearAutomationSnapshotAndUi(true); },
-                         [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
-                         [this] { audioDeviceWatch.resetBaseline(); } }),
+      audioDeviceWatch({ .engineCallbackCount = [this] { return core->engine->getAudioEngineHealthSnapshot().callbackBlocks; },
+                         .deviceIsUsable = [this] { return isAudioDeviceUsable(core->deviceManager.getCurrentAudioDevice()); },
+                         .audioIsNeeded = [this] { return desktopAudioIsNeeded(); },
+                         .recoverFromStoredSettings =
+                             [this](const juce::String& reason) {
+                                 return core->audioDeviceCoordinator.recoverFromStoredSettings(reason, true);
+                             },
+                         .closeStalledDevice = [this] { core->deviceManager.closeAudioDevice(); },
+                         .coordinatorStatus = [this] { return core->audioDeviceCoordinator.status(); },
+                         .syncTimelineHardwareInputState = [this] { syncTimelineHardwareInputs(); },
+                         .followDeviceBlockSize = [this] { setRenderAheadBlockSize(); },
+                         .publishRoutingNow = [this] { publishMixerRoutingToAuditionEngineNow(true, true); },
+                         .syncRecordingMetronomeState = [this] { syncRecordingMetronomeState(); },
+                         .restorePlaybackTarget = [this] { restorePlaybackAfterAudioDeviceRecovery(); },
+                         .refreshSettingsAudioPage = [this] { refreshSettingsAudioPage(); },
+                         .logDeviceState = [this](const juce::String& reason) { logDesktopAudioDeviceState(reason); },
+                         .log = [](const juce::String& line) { juce::Logger::writeToLog(line); },
+                         .publishDiagnosticsSessionState = [this] { publishDiagnosticsSessionState(); },
+                         .millisecondClock = services.millisecondClock }),
+      playbackRecovery({ .activePlaybackTarget = [this] { return core->session.getActivePlaybackTarget(); },
+                         .projectTransportRunning =
+                             [this] {
+                                 const auto transport = core->session.getTransportSnapshot();
+                                 return transport == 1 || transport == 3;
+                             },
+                         .setArrangementSongSource = [this] { core->engine->setSequencerPlaybackArrangementSong(); },
+                         .activateSequenceSource = [this] { return activateSequencePlayback(false, false); },
+                         .playbackPatternId = [this] { return core->engine->getSequencerPlaybackPatternId(); },
+                         .setPatternSource =
+                             [this](std::uint64_t patternId) {
+                                 return core->session.setSequencerPlaybackPattern(core->sessionSequencer, patternId);
+                             },
+                         .clearPlaybackSource = [this] { core->engine->clearSequencerPlaybackSource(); },
+                         .stopSequencerTransport = [this] { core->engine->stopSequencerTransport(); },
+                         .sequencerTransportPlaying = [this] { return core->engine->isSequencerTransportPlaying(); },
+                         .sequencerPlayheadTick = [this] { return core->engine->getSequencerPlayheadTick(); },
+                         .projectHasPlayableAutomation = [this] { return routingPublisher.projectHasPlayableAutomation(); },
+                         .publishAutomationForTick =
+                             [this](std::int64_t tick) { publishAutomationRoutingSnapshotForTick(tick, false); },
+                         .clearAutomation = [this] { clearAutomationSnapshotAndUi(true); },
+                         .playSequencerTransportFromTick =
+                             [this](std::int64_t tick) { core->engine->playSequencerTransportFromTick(tick); },
+                         .resetWatchdogBaseline = [this] { audioDeviceWatch.resetBaseline(); },
+                         .deviceStarts = [this] { return core->engine->deviceStartCount(); } }),
       systemAudioCapture(core->systemAudioCapture),
       inputRecorder(core->inputRecorder),
       timelineInputRecording({ core->session, core->sessionSequencer, inputRecorder,
@@ -990,6 +998,9 @@ void DesktopPlayerComponent::Impl::projectModelChanged(runtime::ProjectSession&)
     syncTimelineHardwareInputState();
     routingPublisher.publish(true, true);
     publishTimelineAudioClipsToAuditionEngine();
+    // A loaded project leaves the transport at its stored playhead, where PLAY starts: the line
+    // stands there too, not at the start a STOP before the load had drawn.
+    view().setPlayheadVisualReset(false);
     // A load, an undo or a learn may have changed the mappings.
     refreshMidiMappingSettingsList();
     updateHeaderProjectTitle();

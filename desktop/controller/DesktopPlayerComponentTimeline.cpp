@@ -16,12 +16,13 @@ void DesktopPlayerComponent::Impl::wireTimelineWorkspace()
     workspace.onFinishSequencerUndoGesture = [this] { finishSequencerUndoGesture(); };
     // A background stretch or bend applied later: its own step, from the state it replaced.
     workspace.onRecordSequencerUndoStep = [this](const juce::String& name, const std::string& before) {
-        auto after = core->sessionSequencer.saveSequencerStateJson();
-        if (before.empty() || before == after || core->undoService.undoManager.isPerformingUndoRedo())
+        auto after = core->sessionSequencer.saveSequencerStateText();
+        domain::SharedText beforeText(before);
+        if (before.empty() || beforeText == after || core->undoService.undoManager.isPerformingUndoRedo())
             return;
         core->undoService.recordAlreadyPerformed(
             std::make_unique<SequencerStateSnapshotUndoAction>(core->session, *core->engine, core->sessionSequencer,
-                                                               before, std::move(after), true),
+                                                               std::move(beforeText), std::move(after), true),
             name, true);
     };
     workspace.onBeginProjectUndoGesture = [this](const juce::String& name) { beginProjectSnapshotUndoGesture(name); };

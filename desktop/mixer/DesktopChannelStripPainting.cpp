@@ -2,6 +2,7 @@
 #include "desktop/mixer/DesktopChannelStripComponent.h"
 #include "platform/UnicodeText.h"
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -174,9 +175,11 @@ void DesktopChannelStripComponent::drawInsertRows(juce::Graphics& g, juce::Recta
                 textWidth -= offWidth;
             }
             g.setColour(theme.colour(row.bypassed ? Role::secondaryText : Role::primaryText));
-            ui::drawLeftSpacedName(g, platform::upperCaseText(row.name),
+            // Fitted with its end kept: FILTER LOW, HIGH and BAND PASS stay apart in a narrow slot.
+            ui::drawFittedLine(g, platform::upperCaseText(row.name),
                                { rowBounds.getX() + textInset, rowBounds.getY(), std::max(0, textWidth), rowBounds.getHeight() },
-                               monoFont(pickSize(compact, 8.4f, 7.4f), juce::Font::plain), 1.0f);
+                               monoFont(pickSize(compact, 8.4f, 7.4f), juce::Font::plain), 1.0f,
+                               juce::Justification::centredLeft);
             if (!remove.isEmpty())
             {
                 g.setColour(theme.colour(Role::inactiveControlBackground).withAlpha(0.72f));
@@ -375,7 +378,8 @@ void DesktopChannelStripComponent::drawName(juce::Graphics& g) const
         text = { box.getX() + 17, box.getY(), std::max(8, box.getWidth()) - 21, box.getHeight() };
     }
     g.setColour(theme.colour(selected ? Role::selectedControlText : Role::primaryText));
-    ui::drawCentredSpacedName(g, platform::upperCaseText(name), text, boldFont(compact, 9.8f, 8.2f), 1.0f);
+    ui::drawFittedLine(g, platform::upperCaseText(name), text, boldFont(compact, 9.8f, 8.2f), 1.0f,
+                       juce::Justification::centred);
 }
 
 void DesktopChannelStripComponent::drawGroupChevron(juce::Graphics& g, juce::Rectangle<float> box) const

@@ -9,11 +9,13 @@
 #include "sequencer/Sequence.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace nolk::desktop
@@ -114,13 +116,32 @@ void DesktopSequenceWorkspace::drawPatternCard(juce::Graphics& g, juce::Rectangl
     g.drawRoundedRectangle(body, 3.0f, 0.9f);
 
     const auto layout = sequenceCardLayout(card, withTrash);
-    g.setColour(theme.colour(Role::primaryText).withAlpha(dragging ? 0.82f : 1.0f));
-    ui::drawLeftSpacedText(g, patternLabel(patternId), layout.title, boldMono(layout.titleFontHeight), 1.0f);
-
     const auto* pattern = engine != nullptr ? engine->sequencerPatternEngine().findPattern(patternId) : nullptr;
     const int bars = pattern != nullptr ? static_cast<int>(pattern->bars) : 1;
+    const auto title = patternLabel(patternId);
+    const auto subtitle = juce::String(bars) + " BARS";
+    const juce::StringArray subtitleForms { subtitle, juce::String(bars) };
+    const auto titleFont = boldMono(layout.titleFontHeight);
+    const auto subtitleFont = boldMono(layout.subtitleFontHeight);
+    auto titleArea = layout.title;
+    auto showSubtitle = true;
+    if (layout.oneLine)
+    {
+        // The name first: the length follows at the line's end only where the whole name, as
+        // small as it goes, still fits before it.
+        const auto subtitleWidth = static_cast<int>(std::ceil(spacedTextWidth(subtitleFont, subtitle, 1.0f))) + 6;
+        const auto rest = titleArea.withTrimmedRight(std::min(subtitleWidth, titleArea.getWidth()));
+        showSubtitle = ui::fitLine(titleFont, title, rest.getWidth(), 1.0f).text == title;
+        if (showSubtitle)
+            titleArea = rest;
+    }
+    g.setColour(theme.colour(Role::primaryText).withAlpha(dragging ? 0.82f : 1.0f));
+    ui::drawFittedLine(g, title, titleArea, titleFont, 1.0f, juce::Justification::centredLeft);
     g.setColour(theme.colour(Role::secondaryText).withAlpha(dragging ? 0.7f : 1.0f));
-    ui::drawLeftSpacedText(g, juce::String(bars) + " BARS", layout.subtitle, boldMono(layout.subtitleFontHeight), 1.0f);
+    if (showSubtitle)
+        ui::drawFittedLine(g, ui::fitFirstWhole(subtitleFont, subtitleForms, layout.subtitle.getWidth(), 1.0f),
+                           layout.subtitle, 1.0f,
+                           layout.oneLine ? juce::Justification::centredRight : juce::Justification::centredLeft);
 
     if (pattern != nullptr && layout.preview.has_value())
     {
@@ -187,10 +208,11 @@ void DesktopSequenceWorkspace::drawPatternPools(juce::Graphics& g) const
             g.setColour(colour.withAlpha(0.72f));
             g.drawRoundedRectangle(column.toFloat().reduced(0.5f), 7.0f, 0.9f);
             g.setColour(theme.colour(Role::desktopWorkspaceSecondaryText));
-            ui::drawLeftSpacedText(g, "GROUP " + juce::String::charToString(static_cast<juce::juce_wchar>(laneLetters[group])),
-                                   { column.getX() + 8, column.getY() + 8, column.getWidth() - 16,
-                                     std::min(column.getHeight() - 16, 18) },
-                                   boldMono(10.0f), 1.0f);
+            // Narrow columns keep the letter that tells them apart.
+            ui::drawFittedLine(g, "GROUP " + juce::String::charToString(static_cast<juce::juce_wchar>(laneLetters[group])),
+                               { column.getX() + 8, column.getY() + 8, column.getWidth() - 16,
+                                 std::min(column.getHeight() - 16, 18) },
+                               boldMono(10.0f), 1.0f, juce::Justification::centredLeft);
 
             const auto cards = sequencePoolCardArea(column);
             if (cards.getHeight() > 0 && column.getWidth() > 26)

@@ -259,6 +259,12 @@ SequenceCardLayout sequenceCardLayout(juce::Rectangle<int> card, bool withTrash)
     }
     const int subtitleHeight = std::min(h - 8, 13);
     layout.subtitle = { x + 8, y + h - 4 - subtitleHeight, subtitleWidth, subtitleHeight };
+    if (h - 8 < 14 + 13)
+    {
+        layout.oneLine = true;
+        layout.title = { x + 8, y + 4, std::max(subtitleWidth, 0), std::max(h - 8, 0) };
+        layout.subtitle = layout.title;
+    }
     if (h - 8 >= 40)
         layout.preview = juce::Rectangle<int> { x + 8, y + 21, w - 16, std::max(h - 8, 32) - 32 };
     return layout;

@@ -111,6 +111,9 @@ struct SequenceCardLayout
     float subtitleFontHeight = 9.5f;
     juce::Rectangle<int> title;
     juce::Rectangle<int> subtitle;
+    // A card too short for the title above the subtitle has them on one line: both rectangles
+    // are that line (the subtitle drawn at its right end, when the title leaves room).
+    bool oneLine = false;
     // Present only when the card is tall enough for the event miniature.
     std::optional<juce::Rectangle<int>> preview;
     // Present only on cards drawn with a trash icon.

@@ -7,6 +7,7 @@
 #include "sequencer/Pattern.h"
 #include "sequencer/SequencerPatternEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -98,9 +99,9 @@ void DesktopPoolWorkspace::drawColumn(juce::Graphics& g, int group) const
     g.drawRoundedRectangle(outlineBox(column), 7.0f, 0.9f);
     const int inner = poolColumnInnerHeight(column);
     g.setColour(theme.colour(Role::desktopWorkspaceSecondaryText));
-    drawLeftSpacedText(g, "GROUP " + groupLabel(group),
+    ui::drawFittedLine(g, "GROUP " + groupLabel(group),
                        { column.getX() + 8, column.getY() + 8, std::max(column.getWidth() - 16, 0), std::min(inner, 18) },
-                       monoFont(10.0f, juce::Font::bold), 1.0f);
+                       monoFont(10.0f, juce::Font::bold), 1.0f, juce::Justification::centredLeft);
 
     const auto viewport = groupViewportBounds(group);
     if (viewport.getHeight() > 0 && column.getWidth() >= 27)
@@ -145,12 +146,17 @@ void DesktopPoolWorkspace::drawPatternCard(juce::Graphics& g, juce::Rectangle<in
 
     const int textHeight = std::max(h - 8, 0);
     g.setColour(theme.colour(Role::primaryText).withAlpha(floating ? 0.82f : 1.0f));
-    drawLeftSpacedText(g, patternLabel(patternId), { x + 8, y + 4, std::max(w - 16, 0), std::min(textHeight, 14) },
-                       monoFont(compact ? 9.5f : 10.5f, juce::Font::bold), 1.0f);
+    // Fitted: narrow columns keep the names' ends (PATTERN 1, PATTERN 2) apart.
+    ui::drawFittedLine(g, patternLabel(patternId), { x + 8, y + 4, std::max(w - 16, 0), std::min(textHeight, 14) },
+                       monoFont(compact ? 9.5f : 10.5f, juce::Font::bold), 1.0f, juce::Justification::centredLeft);
     g.setColour(theme.colour(Role::secondaryText).withAlpha(floating ? 0.7f : 1.0f));
-    drawLeftSpacedText(g, juce::String(patternBars(patternId)) + " BARS",
-                       { x + 8, y + 4 + textHeight - std::min(textHeight, 13), std::max(w - 16, 0), std::min(textHeight, 13) },
-                       monoFont(compact ? 8.5f : 9.5f, juce::Font::bold), 1.0f);
+    const juce::Rectangle<int> lengthArea { x + 8, y + 4 + textHeight - std::min(textHeight, 13), std::max(w - 16, 0),
+                                            std::min(textHeight, 13) };
+    const juce::String bars(patternBars(patternId));
+    ui::drawFittedLine(g,
+                       ui::fitFirstWhole(monoFont(compact ? 8.5f : 9.5f, juce::Font::bold), { bars + " BARS", bars },
+                                         lengthArea.getWidth(), 1.0f),
+                       lengthArea, 1.0f, juce::Justification::centredLeft);
 
     const auto* pattern = patternById(patternId);
     if (pattern == nullptr || h - 8 < 40)
@@ -174,12 +180,14 @@ void DesktopPoolWorkspace::drawSequenceCard(juce::Graphics& g, juce::Rectangle<i
 
     const int textHeight = std::max(h - 10, 0);
     g.setColour(theme.colour(Role::primaryText).withAlpha(floating ? 0.82f : 1.0f));
-    drawLeftSpacedText(g, sequenceLabel(number), { x + 8, y + 5, std::max(w - 16, 0), std::min(textHeight, 16) },
-                       monoFont(11.0f, juce::Font::bold), 1.0f);
+    ui::drawFittedLine(g, sequenceLabel(number), { x + 8, y + 5, std::max(w - 16, 0), std::min(textHeight, 16) },
+                       monoFont(11.0f, juce::Font::bold), 1.0f, juce::Justification::centredLeft);
     g.setColour(theme.colour(Role::secondaryText).withAlpha(floating ? 0.7f : 1.0f));
-    drawLeftSpacedText(g, juce::String(sequenceBars(number)) + " BARS",
-                       { x + 8, y + 5 + textHeight - std::min(textHeight, 13), std::max(w - 16, 0), std::min(textHeight, 13) },
-                       monoFont(9.5f, juce::Font::bold), 1.0f);
+    const juce::Rectangle<int> lengthArea { x + 8, y + 5 + textHeight - std::min(textHeight, 13), std::max(w - 16, 0),
+                                            std::min(textHeight, 13) };
+    const juce::String bars(sequenceBars(number));
+    ui::drawFittedLine(g, ui::fitFirstWhole(monoFont(9.5f, juce::Font::bold), { bars + " BARS", bars }, lengthArea.getWidth(), 1.0f),
+                       lengthArea, 1.0f, juce::Justification::centredLeft);
     drawSequenceNotes(g, { x + 8, y + 26, std::max(w - 16, 0), std::max(h - 47, 0) }, number, floating);
 }
 

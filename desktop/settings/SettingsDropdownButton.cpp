@@ -1,5 +1,6 @@
 #include "desktop/settings/SettingsDropdownButton.h"
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -84,8 +85,11 @@ void SettingsDropdownButton::paintButton(juce::Graphics& g, bool highlighted, bo
 
     g.setColour(selectedText);
     const auto valueFont = monoFont(13.0f, juce::Font::bold);
-    drawLeftSpacedText(g, valueText, { 14, 7 + labelHeight, labelWidth, std::max(0, h - 14) - labelHeight },
-                       valueFont, tracking);
+    const juce::Rectangle<int> valueArea { 14, 7 + labelHeight, labelWidth, std::max(0, h - 14) - labelHeight };
+    if (valueKeepsItsEnd)
+        ui::drawFittedLine(g, valueText, valueArea, valueFont, tracking, juce::Justification::centredLeft);
+    else
+        drawLeftSpacedText(g, valueText, valueArea, valueFont, tracking);
     drawCentredSpacedText(g, menuOpen ? "v" : "^", { w - c + 1, 0, c - 1, h }, valueFont, tracking);
 }
 

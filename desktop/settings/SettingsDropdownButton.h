@@ -33,6 +33,9 @@ public:
 
     // Zero or below paints with tracking 1.
     float textTracking = 0.0f;
+    // A value too wide for the field shrinks, then keeps its end behind an ellipsis (a path's
+    // last folders) instead of being cut at the field's edge.
+    bool valueKeepsItsEnd = false;
 
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 

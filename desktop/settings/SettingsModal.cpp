@@ -148,6 +148,11 @@ void SettingsModal::addChildren()
 
 void SettingsModal::wireControls()
 {
+    // A render under way keeps the dialog: its progress card closes it when done.
+    renderModal.onCancelled = [this] {
+        if (renderShownAlone && !renderProgress.isVisible())
+            requestClose();
+    };
     renderModal.onRender = [this](ui::SettingsRenderRequest request) {
         if (onRenderRequested)
             onRenderRequested(std::move(request));
@@ -270,6 +275,7 @@ void SettingsModal::setPage(SettingsPage page)
         menuOverlay->closeMenu();
     shortcutEditor.dismiss();
     renderModal.close();
+    showPanel(true);
 
     currentPage = page;
     if (pageSelector.buttonCount() > 0)
@@ -295,7 +301,21 @@ void SettingsModal::close()
     shortcutEditor.dismiss();
     for (auto* overlay : overlays())
         overlay->setVisible(false);
+    showPanel(true);
     setVisible(false);
+}
+
+void SettingsModal::showPanel(bool shown)
+{
+    renderShownAlone = !shown;
+    pageSelector.setVisible(shown);
+    closeButton.setVisible(shown);
+    if (shown)
+        showPageControls();
+    else
+        for (auto* control : controlsOf(currentPage))
+            control->setVisible(false);
+    repaint();
 }
 
 void SettingsModal::setProjectActionsEnabled(bool enabled)
@@ -359,6 +379,8 @@ void SettingsModal::openRender(ui::SettingsRenderSourceModel model)
     setPage(SettingsPage::project);
     projectListViewport.setViewPosition(0, 0);
     openRenderModal();
+    // One dialog at a time: the render dialog was asked for, not the settings.
+    showPanel(false);
 }
 
 void SettingsModal::showRenderProgress(int totalFiles, juce::String statusText)

@@ -155,8 +155,10 @@ public:
     void openRenderModal();
     // The model the PROJECT page's RENDER opens the render dialog with.
     void setRenderSourceModel(ui::SettingsRenderSourceModel model);
-    // The dialog on its first page with the render dialog open over it.
+    // The render dialog alone, as File > Render and its shortcut open it: the settings panel
+    // behind it is not shown, and closing it without rendering closes the settings dialog too.
     void openRender(ui::SettingsRenderSourceModel model);
+    bool showsRenderAlone() const noexcept { return renderShownAlone; }
     void showRenderProgress(int totalFiles, juce::String statusText);
     // The panel rectangle of the current bounds.
     juce::Rectangle<int> panelBounds() const;
@@ -263,6 +265,9 @@ public:
         void paint(juce::Graphics& g) override;
 
         std::array<juce::Rectangle<int>, settingsShortcutActionCount> labelAreas {};
+        // The rows of the keys that cannot be changed, below the others: label and key.
+        std::array<juce::Rectangle<int>, settingsFixedShortcutItems.size()> fixedLabelAreas {};
+        std::array<juce::Rectangle<int>, settingsFixedShortcutItems.size()> fixedKeyAreas {};
 
     private:
         ui::ThemeSettings& theme;
@@ -363,6 +368,7 @@ public:
     SettingsRenderModal renderModal;
     RenderProgressOverlay renderProgress;
     ui::SettingsRenderSourceModel renderSourceModel;
+    bool renderShownAlone = false;
 
     // The PROJECT page's rows, in the order shown.
     std::vector<std::unique_ptr<ProjectListRow>> projectRows;
@@ -401,6 +407,9 @@ private:
     void applyImportOptions(audio::AudioAssetImportOptions options);
     void passAiStemsKey(const std::function<void(juce::String)>& callback) const;
     void showPageControls();
+    // The panel's own parts (page tabs, close button, the page's controls), hidden while the
+    // render dialog shows alone.
+    void showPanel(bool shown);
     void requestClose();
     bool blocksBackdropClose() const;
 

@@ -38,6 +38,8 @@ juce::String sortLabel(int mode)
 void SettingsModal::paint(juce::Graphics& g)
 {
     g.fillAll(theme.colour(R::appBackground).withMultipliedAlpha(0.82f));
+    if (renderShownAlone)
+        return;
 
     const auto panel = panelBounds();
     g.setColour(theme.colour(R::modalBackground));
@@ -210,6 +212,27 @@ void SettingsModal::ShortcutListContent::paint(juce::Graphics& g)
         drawLeftSpacedText(g, label, area,
                            fittedSettingsSpacedFont(monoFont(12.0f, juce::Font::bold), label, area.getWidth(), 0.82f),
                            1.0f);
+    }
+    // The keys that cannot be changed: their text as a key button shows it, in the secondary
+    // colour and without a button.
+    for (std::size_t j = 0; j < settingsFixedShortcutItems.size(); ++j)
+    {
+        const auto& labelArea = fixedLabelAreas[j];
+        const auto& keyArea = fixedKeyAreas[j];
+        if (labelArea.isEmpty())
+            continue;
+        const juce::String label(settingsFixedShortcutItems[j].label);
+        const juce::String key(settingsFixedShortcutItems[j].keyText);
+        g.setColour(theme.colour(R::primaryText));
+        drawLeftSpacedText(g, label, labelArea,
+                           fittedSettingsSpacedFont(monoFont(12.0f, juce::Font::bold), label, labelArea.getWidth(), 0.82f),
+                           1.0f);
+        const auto keyText = keyArea.reduced(6, 0);
+        g.setColour(theme.colour(R::secondaryText));
+        drawCentredSpacedText(g, key, keyText,
+                              fittedSettingsSpacedFont(monoFont(keyArea.getWidth() < 116 ? 10.5f : 12.0f, juce::Font::bold),
+                                                       key, keyText.getWidth(), 0.82f),
+                              1.0f);
     }
 }
 

@@ -70,14 +70,26 @@ void SettingsModal::layoutShortcutRows(int keyButtonWidth, int labelGap, int rig
     const int keyColumn = std::min(labelColumn, keyButtonWidth);
     labelColumn -= keyColumn;
 
+    const auto labelArea = [&](int row) {
+        return juce::Rectangle<int> { 0, 40 * row, labelColumn - std::min(labelColumn, labelGap), 34 };
+    };
+    const auto keyArea = [&](int row) {
+        return juce::Rectangle<int> { labelColumn + (keyColumn - keyButtonWidth) / 2, 40 * row + 2, keyButtonWidth, 30 };
+    };
     const auto rows = std::min(shortcutKeyButtons.size(), actionCount);
     for (std::size_t i = 0; i < rows; ++i)
     {
-        const int y = 40 * static_cast<int>(i);
-        shortcutListContent.labelAreas[i] = { 0, y, labelColumn - std::min(labelColumn, labelGap), 34 };
-        shortcutKeyButtons[i]->setBounds(labelColumn + (keyColumn - keyButtonWidth) / 2, y + 2, keyButtonWidth, 30);
+        shortcutListContent.labelAreas[i] = labelArea(static_cast<int>(i));
+        shortcutKeyButtons[i]->setBounds(keyArea(static_cast<int>(i)));
     }
-    shortcutListContent.setSize(width, std::max(40 * static_cast<int>(rows), shortcutListViewport.getHeight()));
+    for (std::size_t j = 0; j < settingsFixedShortcutItems.size(); ++j)
+    {
+        const auto row = static_cast<int>(rows + j);
+        shortcutListContent.fixedLabelAreas[j] = labelArea(row);
+        shortcutListContent.fixedKeyAreas[j] = keyArea(row);
+    }
+    const auto allRows = static_cast<int>(rows + settingsFixedShortcutItems.size());
+    shortcutListContent.setSize(width, std::max(40 * allRows, shortcutListViewport.getHeight()));
 }
 
 } // namespace nolk::desktop

@@ -80,6 +80,8 @@ SettingsRenderModal::SettingsRenderModal(ui::ThemeSettings& themeSettings)
     for (auto* dropdown :
          { &rangeButton, &typeButton, &destinationButton, &fileTypeButton, &sampleRateButton, &bitRateButton })
         dropdown->textTracking = 1.0f;
+    // A long path keeps its end: the folder the files go into.
+    destinationButton.valueKeepsItsEnd = true;
     cancelButton.setTextTracking(1.0f);
     renderButton.setTextTracking(1.0f);
 
@@ -102,8 +104,8 @@ SettingsRenderModal::SettingsRenderModal(ui::ThemeSettings& themeSettings)
     nameEditor.setColour(juce::TextEditor::highlightColourId, theme.colour(Role::accent).withAlpha(0.35f));
     nameEditor.setFont(monoFont(13.0f, 1));
 
-    closeButton.onClick = [this] { close(); };
-    cancelButton.onClick = [this] { close(); };
+    closeButton.onClick = [this] { cancel(); };
+    cancelButton.onClick = [this] { cancel(); };
     renderButton.onClick = [this] {
         if (onRender)
             onRender(makeRequest());
@@ -186,6 +188,11 @@ void SettingsRenderModal::refreshControls()
 
 juce::String SettingsRenderModal::destinationLabel() const
 {
+    // The folder the files go into, as the render writes them: into the library means into its
+    // "Renders" folder.
+    if (const auto& library = source.defaultDestination; library != juce::File())
+        if (const auto folder = ui::settingsRenderFolder(request, library); folder != request.destination)
+            return folder.getFullPathName();
     if (request.destinationLabel.isNotEmpty())
         return request.destinationLabel;
     if (request.destination != juce::File())
@@ -220,11 +227,18 @@ void SettingsRenderModal::close()
     setVisible(false);
 }
 
+void SettingsRenderModal::cancel()
+{
+    close();
+    if (onCancelled)
+        onCancelled();
+}
+
 bool SettingsRenderModal::keyPressed(const juce::KeyPress& key)
 {
     if (key.getKeyCode() != juce::KeyPress::escapeKey)
         return false;
-    close();
+    cancel();
     return true;
 }
 

@@ -64,6 +64,8 @@ public:
     // Asked to let the user choose a folder; calls the given function with (folder, label,
     // detail) once one was chosen.
     std::function<void(std::function<void(juce::File, juce::String, juce::String)>)> onChooseDestination;
+    // The user closed the dialog without rendering (not called when another dialog hides it).
+    std::function<void()> onCancelled;
 
     void open(ui::SettingsRenderSourceModel model);
     // The request with its name settled: the typed name, else the project's, else "NEW PROJECT".
@@ -74,6 +76,8 @@ public:
     void applyDestination(juce::File folder, juce::String label, juce::String detail);
     // Closes the open menu and hides the dialog.
     void close();
+    // What the close button, CANCEL and Escape do: close, then tell `onCancelled`.
+    void cancel();
 
     void showRangeMenu();
     void showTypeMenu();

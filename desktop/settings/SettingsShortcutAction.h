@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace nolk::desktop
 {
 
@@ -38,5 +40,21 @@ enum class SettingsShortcutAction : int
 };
 
 inline constexpr int settingsShortcutActionCount = 28;
+
+// A key the user cannot rebind, listed after the table on the SHORTCUTS page.
+struct SettingsFixedShortcutItem
+{
+    const char* label;
+    const char* keyText;
+};
+
+// File > Exit's key, as the desktop's programs quit.
+inline constexpr const char* quitShortcutText = "CMND/CTRL+Q";
+
+// SPACE plays and pauses wherever no shortcut takes it; the quit key.
+inline constexpr std::array<SettingsFixedShortcutItem, 2> settingsFixedShortcutItems { {
+    { "PLAY / PAUSE", "SPACE" },
+    { "QUIT", quitShortcutText },
+} };
 
 } // namespace nolk::desktop

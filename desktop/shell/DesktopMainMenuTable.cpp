@@ -1,5 +1,7 @@
 #include "desktop/shell/DesktopMainMenuTable.h"
 
+#include "desktop/settings/SettingsShortcutAction.h"
+
 namespace nolk::desktop
 {
 namespace
@@ -49,7 +51,7 @@ const std::vector<DesktopMainMenuEntry>& fileMenu()
         item(6, "Preferences...", always, &Target::openPreferencesFromMenu, Action::openSettings),
         { Kind::checkForUpdates, mainMenuIds::checkForUpdates, "Check for Updates..." },
         separator(),
-        { Kind::exit, mainMenuIds::exit, "Exit" },
+        { Kind::exit, mainMenuIds::exit, "Exit", -1, quitShortcutText },
     };
     return entries;
 }

@@ -4,7 +4,6 @@
 #include "desktop/shell/DesktopDisplayAreas.h"
 #include "desktop/shell/DesktopMainMenuModel.h"
 #include "desktop/shell/DesktopMainWindowPlacement.h"
-#include "platform/DetachedProcessLauncher.h"
 #include "ui/menu/DropdownMenuLookAndFeel.h"
 #include "ui/theme/ThemeSettings.h"
 #include "ui/theme/ThemePalette.h"
@@ -34,14 +33,7 @@ NolkStudioDesktopApplication::MainWindow::MainWindow(NolkStudioDesktopApplicatio
     DesktopMainMenuModel::ApplicationHooks hooks;
     hooks.quit = [this] { application.systemRequestedQuit(); };
     hooks.updater = [this] { return application.getUpdater(); };
-    hooks.openUserGuide = [](const juce::File& guide) {
-        if (!guide.existsAsFile())
-        {
-            juce::Logger::writeToLog("Nolk Studio help: guide missing path=" + guide.getFullPathName());
-            return;
-        }
-        platform::openWithDefaultApplication(guide.getFullPathName().toStdString());
-    };
+    hooks.openUserGuide = [this](const juce::File& guide) { controller().openUserGuide(guide); };
     menuModel = std::make_unique<DesktopMainMenuModel>(controller(), std::move(hooks));
     setMenuBar(menuModel.get());
     menuLook = std::make_unique<ui::DropdownMenuLookAndFeel>(controller().themeSettings());

@@ -1,6 +1,7 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/gestures/TimelineTrackAreaGesture.h"
 #include "project/ProjectAssetStore.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "ui/theme/ThemeSettings.h"
@@ -296,8 +297,7 @@ bool TimelineTrackArea::isIdleForRepaint(double nowMs) const
 {
     if (!idleRepaintPending)
         return false;
-    if (scrollDragMode != 0 || moveDrag.active || resizeDrag.active || audioBendDrag.active || midiClipDraw.active
-        || audioFadeDrag.active || audioGainDrag.active || !audioStretchPreviews.empty() || selectBoxActive)
+    if (liveGestureActivity() != TimelineGestureActivity::none || !audioStretchPreviews.empty())
         return false;
     if (auditionEngine != nullptr && auditionEngine->isSequencerTransportPlaying())
         return false;

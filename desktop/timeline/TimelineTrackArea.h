@@ -4,8 +4,8 @@
 // 42 px band for sequence blocks on top, and two 14 px scroll bars. It shows rows derived from
 // the project, reads the arrangement through one cached view model, maps ticks and rows to
 // pixels and back, hit-tests items, moves the song playhead on every display frame and paints
-// rows, grid, header, clips and automation lanes. Waveforms and meters come later; the
-// gestures of the editing tools arrive with the input dispatch (their states stay inactive).
+// rows, grid, header, clips and automation lanes. Each pointer gesture is an object of its own
+// (gestures/); the area holds the one live gesture, which its press picks.
 
 #include "ui/menu/DropdownMenuOverlay.h"
 #include "desktop/timeline/DesktopTimelineInteractionOverlays.h"
@@ -68,6 +68,9 @@ struct DropdownMenuItem;
 
 namespace nolk::desktop
 {
+
+class TimelineTrackAreaGesture;
+enum class TimelineGestureActivity : std::int32_t;
 
 // How the track area tells time and repaints; tests hand in a clock, timers and frames they
 // drive, and watch every repaint the area asks for.
@@ -261,8 +264,9 @@ public:
     // ignored.
     void setInstrumentTrackArmed(std::uint64_t trackId, bool armed);
     // The LISTEN press of the input dispatch: listening until the press ends or the tool changes.
-    void setListenActive(bool active) noexcept { listenActive = active; }
-    bool isListenActive() const noexcept { return listenActive; }
+    // Setting it starts or ends listening without telling the controller.
+    void setListenActive(bool active);
+    bool isListenActive() const noexcept;
 
     // Engine and layout.
     void setAuditionEngine(audio::PadAuditionEngine* engine);
@@ -449,9 +453,10 @@ public:
     };
     std::optional<AudioTrackRowResizeHit> audioTrackRowResizeHitAt(juce::Point<int> position) const;
     void beginAudioTrackRowResizeDrag(const AudioTrackRowResizeHit& hit, juce::Point<int> position);
+    // The live Shift drag on the vertical scroll bar (gestures/TimelineRowScaleGesture).
     void updateRowHeightScaleFromDrag(int y);
     int audioTrackRowHeight(std::uint64_t trackId) const;
-    bool isRowResizeDragActive() const noexcept { return rowResizeDrag.active; }
+    bool isRowResizeDragActive() const noexcept;
 
     // Automation lanes: values and heights, the selector box, the view toggle and focus
     // requests (TimelineTrackAreaAutomationLanes.cpp).
@@ -481,11 +486,12 @@ public:
     void beginAutomationPointDrag(const AutomationPointHit& hit, juce::Point<int> position);
     std::int64_t automationTickForPosition(juce::Point<int> position, juce::ModifierKeys modifiers) const;
     static int insertAutomationPoint(domain::AutomationLane& lane, domain::AutomationPoint point);
+    // The live point drag (gestures/TimelineAutomationPointGesture).
     void updateAutomationPointDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
     void finishAutomationPointDrag(juce::Point<int> position);
     bool setAutomationLaneForTarget(const AutomationTarget& target, domain::AutomationLane lane);
     void resetAutomationPointToDefault(const AutomationPointHit& hit, juce::Point<int> position);
-    bool isAutomationPointDragActive() const noexcept { return automationPointDrag.active; }
+    bool isAutomationPointDragActive() const noexcept;
 
     // Pointer, wheel and keys: which gesture a press starts, where drags and releases go, the
     // scroll bars, row scaling, the shortcuts and the cursor (TimelineTrackAreaInputDispatch.cpp).
@@ -520,22 +526,24 @@ public:
     void beginSelectBox(juce::Point<int> position, bool additive);
     void updateSelectBox(juce::Point<int> position);
     void finishSelectBox();
-    bool isSelectBoxActive() const noexcept { return selectBoxActive; }
+    bool isSelectBoxActive() const noexcept;
     std::vector<SelectedTimelineItem> timelineItemsIntersecting(juce::Rectangle<int> box) const;
     void appendItemIfIntersects(std::vector<SelectedTimelineItem>& items, const SelectedTimelineItem& item,
                                 juce::Rectangle<int> box) const;
 
     // Moving clips in time, audio clips also between audio rows; one undo step per drag
-    // (TimelineTrackAreaMoveDrag.cpp).
+    // (gestures/TimelineMoveGesture). A drag whose press started nothing grabs the item under
+    // the press; false when there is none or it cannot move.
     bool tryBeginMoveDragFromMouseDown(const juce::MouseEvent& event);
-    void beginMoveDrag(const SelectedTimelineItem& grabbed, juce::Point<int> pressPosition);
+    bool beginMoveDrag(const SelectedTimelineItem& grabbed, juce::Point<int> pressPosition);
     void updateMoveDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
     bool applyMoveDrag(std::int64_t deltaTicks, std::int32_t rowDelta);
+    // Pattern instances, pad and MIDI clips are named by their starts, which moved.
     void updateSelectionAfterCommittedMove(std::int64_t deltaTicks);
     std::optional<std::pair<std::int64_t, std::int64_t>> movePreviewRangeForItem(const SelectedTimelineItem& item) const;
     std::int64_t tickForTimelineItemPosition(float x, const SelectedTimelineItem& item, bool free) const;
-    bool isMoveDragActive() const noexcept { return moveDrag.active; }
-    std::int64_t moveDragTickDelta() const noexcept { return moveDrag.tickDelta; }
+    bool isMoveDragActive() const noexcept;
+    std::int64_t moveDragTickDelta() const noexcept;
 
     // The area's clipboard (ids, not data) and the edits on the selection
     // (TimelineTrackAreaClipboard.cpp); each edit is one undo step.
@@ -585,8 +593,9 @@ public:
     bool canCutTimelineItemAtTick(const SelectedTimelineItem& item, std::int64_t tick) const;
     bool splitTimelineItemAtTick(const SelectedTimelineItem& item, std::int64_t tick);
 
-    // Clip edges: trim or extend within the source, Shift on an audio clip time-stretches
-    // (TimelineTrackAreaResizeDrag.cpp).
+    // Clip edges: trim or extend within the source, Shift on an audio clip time-stretches; the
+    // zones and limits here (TimelineTrackAreaResizeDrag.cpp), the drag in
+    // gestures/TimelineResizeGesture.
     enum class ResizeEdge : std::int32_t
     {
         none = 0,
@@ -601,12 +610,10 @@ public:
         std::int64_t sourceEndTick = 0;
     };
     ResizeEdge resizeEdgeAt(juce::Point<int> position) const;
-    void beginResizeDrag(ResizeEdge edge, juce::ModifierKeys modifiers);
+    bool beginResizeDrag(ResizeEdge edge, juce::ModifierKeys modifiers);
     void updateResizeDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
     bool applyResizeDrag();
-    // The release: last update, the commit (resize or background stretch), the gesture closed.
-    void finishResizeDrag(juce::Point<int> position, juce::ModifierKeys modifiers);
-    bool isResizeDragActive() const noexcept { return resizeDrag.edge != ResizeEdge::none; }
+    bool isResizeDragActive() const noexcept;
     std::int64_t minimumResizeLengthTicks(bool free) const;
     std::vector<ResizeClipTarget> resizeClipTargetsForItem(const SelectedTimelineItem& item) const;
     std::optional<std::pair<std::int64_t, std::int64_t>> selectedItemSourceRange(const SelectedTimelineItem& item) const;
@@ -614,7 +621,8 @@ public:
     void repaintResizePreviewBounds(std::optional<juce::Rectangle<int>> before,
                                     std::optional<juce::Rectangle<int>> after);
 
-    // An audio clip's fade corners and gain strip (TimelineTrackAreaAudioHandles.cpp).
+    // An audio clip's fade corners and gain strip: their zones (TimelineTrackAreaAudioHandles.cpp),
+    // their drags in gestures/TimelineAudioFadeGesture and TimelineAudioGainGesture.
     enum class AudioFadeHandle : std::int32_t
     {
         none = 0,
@@ -625,36 +633,42 @@ public:
     std::optional<juce::Rectangle<int>> audioClipFadeHandleDotBounds(int x, int y, int width,
                                                                      const sequencer::AudioClip& clip,
                                                                      AudioFadeHandle handle) const;
-    void beginAudioFadeDrag(const SelectedTimelineItem& item, AudioFadeHandle handle, int x);
+    bool beginAudioFadeDrag(const SelectedTimelineItem& item, AudioFadeHandle handle, int x);
     void updateAudioFadeDrag(int x);
     void finishAudioFadeDrag(juce::Point<int> position);
     std::optional<SelectedTimelineItem> audioGainHandleItemAt(juce::Point<int> position) const;
-    void beginAudioGainDrag(const SelectedTimelineItem& item, juce::Point<int> position);
+    bool beginAudioGainDrag(const SelectedTimelineItem& item, juce::Point<int> position);
     void updateAudioGainDrag(juce::Point<int> position);
     void finishAudioGainDrag(juce::Point<int> position);
     // Presses and hovers of the handles, in their order: fade corners, edges, gain strip.
     bool pressClipHandles(juce::Point<int> position, juce::ModifierKeys modifiers);
     std::optional<juce::MouseCursor::StandardCursorType> clipHandleCursorAt(juce::Point<int> position) const;
 
-    // BEND and the background stretch of a resized audio clip (TimelineTrackAreaAudioBend.cpp).
+    // BEND (gestures/TimelineAudioBendGesture) and the background jobs of bends and stretches
+    // (TimelineTrackAreaAudioBend.cpp).
     bool beginAudioBendDrag(juce::Point<float> position, juce::ModifierKeys modifiers);
     void updateAudioBendDrag(juce::Point<float> position, juce::ModifierKeys modifiers);
+    // Start the background bend of the live BEND drag, or the stretch of the live Shift edge
+    // drag; false when none started.
     bool commitTimelineAudioBendDrag();
     bool commitTimelineAudioStretchResize();
     bool isAudioStretchPending(std::uint64_t audioClipId) const { return audioStretchPreviews.count(audioClipId) != 0; }
     static juce::String audioBendLabel(std::int64_t anchorTick, std::int64_t targetTick);
 
-    // DRAW and LISTEN (TimelineTrackAreaMidiClipDraw.cpp, TimelineTrackAreaListen.cpp).
+    // DRAW and LISTEN (gestures/TimelineMidiClipDrawGesture and TimelineListenGesture; what a
+    // LISTEN press plays in TimelineTrackAreaListen.cpp).
     bool beginMidiClipDrawDrag(juce::Point<int> position);
     std::int64_t midiClipDrawStartTickForPosition(juce::Point<int> position) const;
     std::int64_t midiClipDrawEndTickForPosition(juce::Point<int> position) const;
     void updateMidiClipDrawRange(juce::Point<int> position);
+    // Ends the live DRAW drag, creating its clip.
     void commitMidiClipDrawDrag();
     bool beginListenAtPosition(juce::Point<float> position);
     std::optional<TimelineListenRequest> listenRequestForItem(const SelectedTimelineItem& item, float x) const;
     static void appendPadClipIdForListen(std::vector<std::uint64_t>& ids, std::uint64_t id);
 
-    // Bounce selection and the Shift drag-out (TimelineTrackAreaBounceSelection.cpp).
+    // Bounce selection and the start of the Shift drag-out (TimelineTrackAreaBounceSelection.cpp;
+    // the press that may become it in gestures/TimelineAudioExportDragGesture).
     std::optional<TimelineBounceSelection> buildBounceSelection() const;
     bool bounceSelectionToNewTrackFromMenu();
     bool bounceSelectionInPlaceFromMenu();
@@ -793,129 +807,6 @@ public:
     void projectAutomationChanged(runtime::ProjectSession&) override;
 
 private:
-    // An inactive gesture of the editing tools (move, resize, bend, draw, fade, gain); the input
-    // dispatch makes them live.
-    struct GestureState
-    {
-        bool active = false;
-    };
-
-    // What the painters read of the editing gestures while they run.
-    // One moved item of a move drag: where it was, and for audio clips its lane and its place
-    // among the audio rows with a lane (-1 when none); a pattern instance keeps its clips' starts.
-    struct MoveDragItem
-    {
-        SelectedTimelineItem item;
-        std::int64_t startTick = 0;
-        std::int64_t lengthTicks = 0;
-        std::int32_t laneIndex = -1;
-        std::uint64_t audioLaneId = 0;
-        std::vector<std::pair<std::uint64_t, std::int64_t>> padClipStarts;
-    };
-    // The live move drag: the offset in ticks and in audio rows, and their limits.
-    struct MoveDragState
-    {
-        bool active = false;
-        juce::Point<int> mouseDownPosition;
-        std::int64_t tickDelta = 0;
-        std::int64_t minTickDelta = 0;
-        std::int64_t maxTickDelta = 0;
-        std::int32_t anchorLaneIndex = -1;
-        std::int32_t laneDelta = 0;
-        std::int32_t minLaneDelta = 0;
-        std::int32_t maxLaneDelta = 0;
-        std::vector<MoveDragItem> items;
-    };
-    // A Shift-press on an item: a drag may take it out of the area, a release toggles it.
-    struct AudioExportDragCandidate
-    {
-        bool active = false;
-        bool dragStarted = false;
-        SelectedTimelineItem item;
-    };
-    // A Ctrl-press on a selected item: a drag moves the selection, a release deselects it.
-    struct PendingCommandClick
-    {
-        SelectedTimelineItem item;
-        bool pending = false;
-    };
-    // The live edge drag; `active` mirrors edge != none for the painters, and the preview range
-    // is what they draw.
-    struct ResizeDragState
-    {
-        bool active = false;
-        ResizeEdge edge = ResizeEdge::none;
-        SelectedTimelineItem item;
-        std::int64_t initialStartTick = 0;
-        std::int64_t initialEndTick = 0;
-        std::int64_t previewStartTick = 0;
-        std::int64_t previewEndTick = 0;
-        std::int64_t minTick = 0;
-        std::int64_t maxTick = 0;
-        std::int64_t firstSourceSample = 0;
-        std::int64_t lastSourceSample = 0;
-        bool stretch = false;
-        std::vector<ResizeClipTarget> clipTargets;
-    };
-    struct MidiClipDrawState
-    {
-        bool active = false;
-        std::int64_t anchorTick = 0;
-        std::int64_t startTick = 0;
-        std::int64_t endTick = 0;
-        std::uint64_t trackId = 0;
-        juce::Rectangle<int> row;
-    };
-    struct AudioFadeDragState
-    {
-        bool active = false;
-        bool changed = false;
-        AudioFadeHandle handle = AudioFadeHandle::none;
-        std::uint64_t clipId = 0;
-        std::int32_t mouseDownX = 0;
-        std::int64_t initialFadeInTicks = 0;
-        std::int64_t initialFadeOutTicks = 0;
-        std::int64_t fadeInTicks = 0;
-        std::int64_t fadeOutTicks = 0;
-        std::int64_t clipLengthTicks = 0;
-    };
-    struct AudioGainDragState
-    {
-        bool active = false;
-        bool changed = false;
-        std::uint64_t clipId = 0;
-        std::int32_t mouseDownY = 0;
-        float initialGainDb = 0.0f;
-        float gainDb = 0.0f;
-    };
-    struct AudioBendDragState
-    {
-        bool active = false;
-        bool changed = false;
-        SelectedTimelineItem item;
-        std::int64_t clipStartTick = 0;
-        std::int64_t anchorTick = 0;
-        std::int64_t targetTick = 0;
-        std::int64_t tailTicks = 0;
-        std::int64_t anchorSourceSample = 0;
-    };
-    // The live point drag; points (with curve and flag) is the edited lane drawn in place of
-    // the stored one.
-    struct AutomationPointDragState
-    {
-        bool active = false;
-        bool changed = false;
-        AutomationTarget target;
-        juce::String targetLabel;
-        std::string parameterId;
-        juce::String parameterLabel;
-        int pointIndex = -1;
-        domain::AutomationCurve curve = domain::AutomationCurve::linear;
-        bool enabled = true;
-        std::vector<domain::AutomationPoint> points;
-        juce::Point<int> pointStartPosition;
-        juce::Point<int> mouseDownPosition;
-    };
     // The swatch under the pointer while the colour menu is open.
     struct TrackColourPreview
     {
@@ -923,14 +814,8 @@ private:
         TrackColourTarget target;
         juce::Colour colour;
     };
-    struct RowResizeDragState
-    {
-        bool active = false;
-        std::uint64_t trackId = 0;
-        int startHeight = 0;
-        juce::Point<int> startPosition;
-    };
 
+    friend class TimelineTrackAreaGesture;
     friend struct TimelineTrackAreaPaintProbe;
     friend struct TimelineTrackAreaEditingProbe;
     friend struct TimelineTrackAreaClipGestureProbe;
@@ -1027,20 +912,31 @@ private:
     void drawCutPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<int> canvas);
     void drawSelectBox(juce::Graphics& g, juce::Rectangle<int> canvas);
-    // Input dispatch helpers (TimelineTrackAreaInputDispatch.cpp).
+    // Input dispatch helpers (TimelineTrackAreaInputDispatch.cpp): the presses that pick a
+    // gesture, and what a drag or release does while none is live.
     bool pressScrollBars(const juce::MouseEvent& event);
     bool pressToolAction(const juce::MouseEvent& event);
     void pressItem(const SelectedTimelineItem& item, const juce::MouseEvent& event);
+    void dragWithoutGesture(const juce::MouseEvent& event);
     void releaseOnTrackList(juce::Point<int> position);
-    // The drags and releases of the live resize, fade, gain, bend and draw gestures; false when
-    // none is live (TimelineTrackAreaClipGestureRouting.cpp).
-    bool dragLiveClipGesture(const juce::MouseEvent& event);
-    bool releaseLiveClipGesture(const juce::MouseEvent& event);
-    // The track list's presses, drags and releases (TimelineTrackAreaTrackListInput.cpp).
+    // The track list's presses (TimelineTrackAreaTrackListInput.cpp).
     bool pressTrackList(const juce::MouseEvent& event);
-    bool dragTrackListGesture(const juce::MouseEvent& event);
-    bool releaseTrackListGesture(const juce::MouseEvent& event);
     void stepRowHeightScale(float newScale);
+    // The one live gesture (TimelineTrackAreaGestures.cpp). Starting one cancels the live one;
+    // an ended one is kept until the next press, since it may end inside its own call.
+    void startGesture(std::unique_ptr<TimelineTrackAreaGesture> next);
+    void endGesture(const TimelineTrackAreaGesture& ended);
+    void cancelGesture();
+    // The live gesture when it is a Gesture; what the painters read of it
+    // (gestures/TimelineTrackAreaGesture.h).
+    template <typename Gesture>
+    Gesture* liveGesture() noexcept;
+    template <typename Gesture>
+    const Gesture* liveGesture() const noexcept;
+    template <typename Gesture>
+    const typename Gesture::Preview* gesturePreview() const noexcept;
+    std::optional<juce::MouseCursor::StandardCursorType> liveGestureCursor() const noexcept;
+    TimelineGestureActivity liveGestureActivity() const noexcept;
     // Publishing an edit: playback snapshot, sequencer state into the project, rows, view.
     void publishTimelineEdit(bool rebuild);
     void beginSequencerUndoGesture(const juce::String& name);
@@ -1090,8 +986,6 @@ private:
     bool waveformLodOnAudioClipEdit = false;
     bool waveformLodOnPlay = false;
     bool playheadVisualReset = false;
-    bool sidebarButtonHandled = false;
-    bool listenActive = false;
     std::vector<TimelineRow> rows;
     std::optional<NativeAudioDropPreview> nativeAudioDropPreview;
     mutable TimelineArrangementViewModel arrangementViewCache;
@@ -1101,29 +995,15 @@ private:
     std::map<std::uint64_t, std::pair<std::int64_t, std::int64_t>> audioStretchPreviews;
     SelectedTimelineItem selectedTimelineItem;
     std::vector<SelectedTimelineItem> selectedTimelineItems;
-    ResizeDragState resizeDrag;
-    AudioBendDragState audioBendDrag;
-    MidiClipDrawState midiClipDraw;
-    AudioFadeDragState audioFadeDrag;
-    AudioGainDragState audioGainDrag;
-    RowResizeDragState rowResizeDrag;
-    MoveDragState moveDrag;
-    AutomationPointDragState automationPointDrag;
+    // The live gesture, if any: the one object the pointer's drags and release go to.
+    std::unique_ptr<TimelineTrackAreaGesture> gesture;
+    std::vector<std::unique_ptr<TimelineTrackAreaGesture>> endedGestures;
     TrackColourPreview trackColourPreview;
     // The parameter each automation target shows, by target key.
     std::map<std::string, std::string> activeAutomationParameterIds;
     // Filled by the drops: the previews the header and the canvas draw while a drag hovers.
     std::optional<SequenceDropPreview> sequenceDropPreview;
     std::optional<ArrangementPatternClip> patternDropPreview;
-    bool selectBoxActive = false;
-    bool selectBoxAdditive = false;
-    juce::Point<int> selectBoxStart;
-    juce::Point<int> selectBoxEnd;
-    std::vector<SelectedTimelineItem> selectBoxBaseSelection;
-    AudioExportDragCandidate audioExportDragCandidate;
-    PendingCommandClick pendingCommandClickItem;
-    juce::Point<int> scrollDragStart;
-    juce::Point<int> scrollDragStartOffsets;
     std::optional<std::vector<TimelineClipboardEntry>> timelineClipboard;
     std::optional<TimelineCutPreview> cutPreview;
     TimelineGroupIdSet expandedGroups;
@@ -1134,9 +1014,7 @@ private:
     std::map<std::uint64_t, juce::String> audioTrackInputSourceIds;
     domain::GroupId scopeGroupId {};
     domain::PadTrackId scopePadTrackId {};
-    std::int32_t scrollDragMode = 0;
     float rowHeightScale = 1.0f;
-    float rowHeightScaleAtDragStart = 1.0f;
     std::int32_t trackListWidth = timelineDefaultTrackListWidth;
     juce::Component menuAnchor;
     juce::Component::SafePointer<ui::DropdownMenuOverlay> menuOverlay;

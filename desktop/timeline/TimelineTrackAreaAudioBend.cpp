@@ -1,20 +1,19 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/gestures/TimelineAudioBendGesture.h"
 #include "runtime/EngineSessionSequencer.h"
-#include "sequencer/AudioClip.h"
-#include "sequencer/SequencerArrangementEngine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // BEND drags a grabbed point of an audio clip to another tick; Shift on an audio clip's edge
-// stretches the whole clip. Both hand the work to the session's background job and show the
-// clip at its coming range meanwhile. The gesture that started a job ends with its release; an
+// stretches the whole clip (the gestures in gestures/). Both hand the work to the session's
+// background job, started here, and show the clip at its coming range meanwhile; here also the
+// bend's marker and label. The gesture that started a job ends with its release; an
 // applied result is recorded as its own undo step, so it never mixes with an edit made while
 // the job ran: one that ends while a gesture of the area is open waits for the gesture's step
 // and follows it. A job that fails, goes stale or outlives the area leaves nothing open.
@@ -25,80 +24,6 @@ juce::String TimelineTrackArea::audioBendLabel(std::int64_t anchorTick, std::int
 {
     const auto difference = targetTick - anchorTick;
     return (difference > 0 ? "+" : "") + juce::String(difference) + " ticks";
-}
-
-bool TimelineTrackArea::beginAudioBendDrag(juce::Point<float> position, juce::ModifierKeys modifiers)
-{
-    audioBendDrag = {};
-    if (auditionEngine == nullptr)
-        return false;
-    const auto point = position.roundToInt();
-    auto item = sequenceBlockAt(point);
-    if (!item)
-        item = arrangementItemAt(point);
-    if (!item || item->kind != 4)
-        return false;
-    if (audioStretchPreviews.count(item->audioClipId) != 0)
-    {
-        if (onShowMessage)
-            onShowMessage("TIMESTRETCH IS STILL RUNNING FOR THIS CLIP.");
-        return false;
-    }
-    const auto* clip = auditionEngine->getSequencerArrangement().findAudioClip(item->audioClipId);
-    if (clip == nullptr || clip->timelineLengthTicks <= 0 || clip->sourceLengthSamples <= 0)
-        return false;
-
-    std::int64_t tick = 0;
-    std::optional<std::int64_t> sample;
-    if (modifiers.isCommandDown())
-    {
-        tick = tickForTimelineItemPosition(position.x, *item, true);
-        sample = audioClipSourceSampleAtPosition(*clip, tick, position);
-    }
-    else
-    {
-        const auto grid = sequencer::songTimelineGridTicks(songTimelineGrid(), songTicksPerBar());
-        tick = tickForTimelineItemPosition(position.x, *item, false);
-        // On a grid only a line strictly inside the clip can anchor, even where the pointer
-        // itself lies inside.
-        sample = grid > 0 ? audioClipSourceSampleAtTick(*clip, tick) : audioClipSourceSampleAtPosition(*clip, tick, position);
-    }
-    if (!sample)
-        return false;
-
-    audioBendDrag.active = true;
-    audioBendDrag.item = *item;
-    audioBendDrag.clipStartTick = clip->timelineStartTick;
-    audioBendDrag.anchorTick = audioBendDrag.targetTick = tick;
-    audioBendDrag.tailTicks = clip->timelineStartTick + clip->timelineLengthTicks - tick;
-    audioBendDrag.anchorSourceSample = *sample;
-    if (const auto key = waveformKeyForAudioClipId(item->audioClipId); !key.empty())
-        cancelPendingTilesForAsset(key);
-    setTimelineSelection({ *item }, *item);
-    setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
-    recordInteraction();
-    requestFullRepaint();
-    return true;
-}
-
-void TimelineTrackArea::updateAudioBendDrag(juce::Point<float> position, juce::ModifierKeys modifiers)
-{
-    if (!audioBendDrag.active)
-        return;
-    const auto before = selectedItemBounds(audioBendDrag.item);
-    auto tick = tickForTimelineItemPosition(position.x, audioBendDrag.item, modifiers.isCommandDown());
-    const auto songEnd = totalSongTicks();
-    const auto low = audioBendDrag.clipStartTick;
-    const auto high = audioBendDrag.tailTicks < songEnd ? songEnd - audioBendDrag.tailTicks : low;
-    tick = std::max(low, std::min(tick, std::max(low, high)));
-    if (tick == audioBendDrag.targetTick)
-        return;
-    audioBendDrag.targetTick = tick;
-    audioBendDrag.changed = tick != audioBendDrag.anchorTick;
-    const auto after = selectedItemBounds(audioBendDrag.item);
-    recordInteraction();
-    repaintResizePreviewBounds(before, after);
-    requestRepaint(interactionOverlays, interactionOverlays.getLocalBounds());
 }
 
 bool TimelineTrackArea::startAudioStretchJob(AudioStretchJob job, std::int64_t startTick, std::int64_t lengthTicks,
@@ -168,44 +93,12 @@ void TimelineTrackArea::finishAudioStretchJob(const AudioStretchJob& job,
     requestFullRepaint();
 }
 
-bool TimelineTrackArea::commitTimelineAudioBendDrag()
-{
-    const auto bend = audioBendDrag;
-    if (auditionEngine == nullptr || !bend.active || bend.item.kind != 4 || !bend.changed)
-        return false;
-    const auto head = std::max<std::int64_t>(0, bend.targetTick - bend.clipStartTick);
-    if (head > std::numeric_limits<std::int64_t>::max() - bend.tailTicks || head + bend.tailTicks <= 0)
-        return false;
-    AudioStretchJob job;
-    job.clipId = bend.item.audioClipId;
-    job.waveformKey = waveformKeyForAudioClipId(job.clipId);
-    job.bend = true;
-    job.undoName = "Bend AUDIO CLIP " + juce::String(job.clipId) + " from tick " + juce::String(bend.anchorTick)
-                   + " to " + juce::String(bend.targetTick);
-    return startAudioStretchJob(std::move(job), bend.clipStartTick, head + bend.tailTicks, bend.anchorTick,
-                                bend.targetTick);
-}
-
-bool TimelineTrackArea::commitTimelineAudioStretchResize()
-{
-    if (auditionEngine == nullptr || resizeDrag.item.kind != 4)
-        return false;
-    const auto s = resizeDrag.previewStartTick;
-    const auto e = resizeDrag.previewEndTick;
-    if (s >= e || (s == resizeDrag.initialStartTick && e == resizeDrag.initialEndTick))
-        return false;
-    AudioStretchJob job;
-    job.clipId = resizeDrag.item.audioClipId;
-    job.waveformKey = waveformKeyForAudioClipId(job.clipId);
-    job.undoName = "Stretch timeline audio clip";
-    return startAudioStretchJob(std::move(job), s, e - s, 0, 0);
-}
-
 void TimelineTrackArea::drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<int>)
 {
-    if (!audioBendDrag.active || audioBendDrag.item.kind != 4)
+    const auto* bend = gesturePreview<TimelineAudioBendGesture>();
+    if (bend == nullptr || bend->item.kind != 4)
         return;
-    const auto bounds = selectedItemBounds(audioBendDrag.item);
+    const auto bounds = selectedItemBounds(bend->item);
     if (!bounds || bounds->getWidth() <= 0 || bounds->getHeight() <= 0)
         return;
     const auto r = *bounds;
@@ -215,7 +108,7 @@ void TimelineTrackArea::drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<
         return static_cast<int>(std::lround(viewState.pixelsPerBar * static_cast<double>(tick) / ticksPerBar + clipLeft
                                             - viewState.scrollX));
     };
-    const int xt = xForTick(audioBendDrag.targetTick);
+    const int xt = xForTick(bend->targetTick);
     if (xt < r.getX() - 1 || xt > r.getRight() + 1)
         return;
     juce::Graphics::ScopedSaveState state(g);
@@ -226,7 +119,7 @@ void TimelineTrackArea::drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<
     g.fillRect(juce::Rectangle<float>(static_cast<float>(xt) - 1.5f, top, 3.0f, height));
     g.setColour(theme.colour(ui::ThemeColourRole::accent).withAlpha(0.98f));
     g.fillRect(juce::Rectangle<float>(static_cast<float>(xt) - 0.5f, top, 1.0f, height));
-    const int xa = xForTick(audioBendDrag.anchorTick);
+    const int xa = xForTick(bend->anchorTick);
     const float middle = top + height / 2.0f;
     if (xa != xt)
     {
@@ -234,9 +127,9 @@ void TimelineTrackArea::drawAudioBendPreview(juce::Graphics& g, juce::Rectangle<
         g.drawVerticalLine(xa, top, top + height);
         g.drawLine(static_cast<float>(xa), middle, static_cast<float>(xt), middle, 1.2f);
     }
-    if (r.getWidth() <= 58 || audioBendDrag.targetTick == audioBendDrag.anchorTick)
+    if (r.getWidth() <= 58 || bend->targetTick == bend->anchorTick)
         return;
-    const auto label = audioBendLabel(audioBendDrag.anchorTick, audioBendDrag.targetTick);
+    const auto label = audioBendLabel(bend->anchorTick, bend->targetTick);
     const auto font = monoFont(9.0f, juce::Font::bold);
     const int textWidth = static_cast<int>(std::lround(spacedTextWidth(font, label, 1.0f)));
     const int boxWidth = textWidth < 40 ? 54 : textWidth < 118 ? textWidth + 14 : 132;

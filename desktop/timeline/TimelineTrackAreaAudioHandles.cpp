@@ -1,7 +1,6 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
-#include "runtime/EngineSessionSequencer.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
@@ -9,8 +8,8 @@
 #include <cmath>
 
 // The three handles of an audio clip: the fade-in and fade-out corners and the gain strip along
-// its top. Only the release writes into the arrangement and into the engine's playing copy, as
-// one undo step; during the drag the painters read the live values from the drag states.
+// its top, and the clip edges beside them: their zones, their cursors, and the press that grabs
+// one (the drags in gestures/).
 namespace nolk::desktop
 {
 
@@ -23,16 +22,6 @@ SelectedTimelineItem audioClipItem(std::uint64_t clipId, std::int64_t startTick)
     item.audioClipId = clipId;
     item.startTick = startTick;
     return item;
-}
-
-// 0.1 dB a pixel, upward raising, rounded to 0.1 dB and kept inside the arrangement's bounds.
-float gainForDrag(float initialGainDb, int deltaY)
-{
-    float gain = initialGainDb + static_cast<float>(deltaY) * -0.1f;
-    gain = std::round(gain * 10.0f) / 10.0f;
-    if (std::abs(gain) < 0.05f)
-        gain = 0.0f;
-    return std::clamp(gain, -96.0f, 24.0f);
 }
 } // namespace
 
@@ -119,168 +108,29 @@ std::optional<SelectedTimelineItem> TimelineTrackArea::audioGainHandleItemAt(juc
     return std::nullopt;
 }
 
-void TimelineTrackArea::beginAudioFadeDrag(const SelectedTimelineItem& item, AudioFadeHandle handle, int x)
-{
-    audioFadeDrag = {};
-    if (auditionEngine == nullptr || handle == AudioFadeHandle::none || item.kind != 4)
-        return;
-    const auto* clip = auditionEngine->getSequencerArrangement().findAudioClip(item.audioClipId);
-    if (clip == nullptr || clip->timelineLengthTicks <= 0)
-        return;
-    audioFadeDrag.active = true;
-    audioFadeDrag.handle = handle;
-    audioFadeDrag.clipId = item.audioClipId;
-    audioFadeDrag.mouseDownX = x;
-    audioFadeDrag.initialFadeInTicks = audioFadeDrag.fadeInTicks = clip->fadeInTicks;
-    audioFadeDrag.initialFadeOutTicks = audioFadeDrag.fadeOutTicks = clip->fadeOutTicks;
-    audioFadeDrag.clipLengthTicks = clip->timelineLengthTicks;
-    if (const auto key = waveformKeyForAudioClipId(item.audioClipId); !key.empty())
-        cancelPendingTilesForAsset(key);
-    setTimelineSelection({ item }, item);
-    beginSequencerUndoGesture(handle == AudioFadeHandle::fadeOut ? "Change FADE OUT for timeline audio clip"
-                                                                 : "Change FADE IN for timeline audio clip");
-    setMouseCursor(handle == AudioFadeHandle::fadeOut ? juce::MouseCursor::TopRightCornerResizeCursor
-                                                      : juce::MouseCursor::TopLeftCornerResizeCursor);
-    recordInteraction();
-    requestFullRepaint();
-}
-
-void TimelineTrackArea::updateAudioFadeDrag(int x)
-{
-    if (!audioFadeDrag.active || auditionEngine == nullptr)
-        return;
-    const auto delta = songTicksPerBar() * static_cast<std::int64_t>(x - audioFadeDrag.mouseDownX)
-                       / std::max(1, viewState.pixelsPerBar);
-    auto fadeIn = audioFadeDrag.fadeInTicks;
-    auto fadeOut = audioFadeDrag.fadeOutTicks;
-    // Both fades always fit the clip together, so the upper bounds are never below 0.
-    if (audioFadeDrag.handle == AudioFadeHandle::fadeOut)
-        fadeOut = std::clamp<std::int64_t>(audioFadeDrag.initialFadeOutTicks - delta, 0,
-                                           audioFadeDrag.clipLengthTicks - audioFadeDrag.initialFadeInTicks);
-    else
-        fadeIn = std::clamp<std::int64_t>(audioFadeDrag.initialFadeInTicks + delta, 0,
-                                          audioFadeDrag.clipLengthTicks - audioFadeDrag.initialFadeOutTicks);
-    if (fadeIn == audioFadeDrag.fadeInTicks && fadeOut == audioFadeDrag.fadeOutTicks)
-        return;
-    audioFadeDrag.fadeInTicks = fadeIn;
-    audioFadeDrag.fadeOutTicks = fadeOut;
-    // Against the press: a drag back to its start writes nothing.
-    audioFadeDrag.changed = fadeIn != audioFadeDrag.initialFadeInTicks || fadeOut != audioFadeDrag.initialFadeOutTicks;
-    recordInteraction();
-    requestFullRepaint();
-}
-
-void TimelineTrackArea::finishAudioFadeDrag(juce::Point<int> position)
-{
-    const auto drag = audioFadeDrag;
-    bool accepted = false;
-    if (drag.active && drag.changed && auditionEngine != nullptr
-        && auditionEngine->getSequencerArrangement().setAudioClipFades(drag.clipId, drag.fadeInTicks, drag.fadeOutTicks))
-    {
-        accepted = true;
-        // The audio thread's copy, so that playback follows at once.
-        auditionEngine->setTimelineAudioClipFadesForPlayback(drag.clipId, drag.fadeInTicks, drag.fadeOutTicks);
-    }
-    audioFadeDrag = {};
-    if (accepted)
-    {
-        runtime::EngineSessionSequencer sequencer(*auditionEngine);
-        session.markSequencerStateDirty(sequencer, false);
-        notifyViewChanged();
-    }
-    else
-        requestFullRepaint();
-    updateTimelineMouseCursor(position);
-    if (drag.active)
-        finishSequencerUndoGesture();
-}
-
-void TimelineTrackArea::beginAudioGainDrag(const SelectedTimelineItem& item, juce::Point<int> position)
-{
-    audioGainDrag = {};
-    if (auditionEngine == nullptr || item.kind != 4)
-        return;
-    const auto* clip = auditionEngine->getSequencerArrangement().findAudioClip(item.audioClipId);
-    if (clip == nullptr)
-        return;
-    audioGainDrag.active = true;
-    audioGainDrag.clipId = item.audioClipId;
-    audioGainDrag.mouseDownY = position.y;
-    audioGainDrag.initialGainDb = audioGainDrag.gainDb = clip->gainDb;
-    if (const auto key = waveformKeyForAudioClipId(item.audioClipId); !key.empty())
-        cancelPendingTilesForAsset(key);
-    setTimelineSelection({ item }, item);
-    beginSequencerUndoGesture("Change GAIN for timeline audio clip");
-    setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
-    recordInteraction();
-    requestFullRepaint();
-}
-
-void TimelineTrackArea::updateAudioGainDrag(juce::Point<int> position)
-{
-    if (!audioGainDrag.active || auditionEngine == nullptr)
-        return;
-    const auto gain = gainForDrag(audioGainDrag.initialGainDb, position.y - audioGainDrag.mouseDownY);
-    if (std::abs(gain - audioGainDrag.gainDb) < 0.001f)
-        return;
-    audioGainDrag.gainDb = gain;
-    audioGainDrag.changed = std::abs(gain - audioGainDrag.initialGainDb) >= 0.001f;
-    recordInteraction();
-    requestFullRepaint();
-}
-
-void TimelineTrackArea::finishAudioGainDrag(juce::Point<int> position)
-{
-    const auto drag = audioGainDrag;
-    audioGainDrag = {};
-    if (drag.active && drag.changed && auditionEngine != nullptr
-        && auditionEngine->getSequencerArrangement().setAudioClipGainDb(drag.clipId, drag.gainDb))
-    {
-        auditionEngine->setTimelineAudioClipGainDbForPlayback(drag.clipId, drag.gainDb);
-        refreshSongPlaybackSnapshotAfterTimelineEdit();
-        runtime::EngineSessionSequencer sequencer(*auditionEngine);
-        session.markSequencerStateDirty(sequencer, false);
-        notifyViewChanged();
-    }
-    else
-        requestFullRepaint();
-    updateTimelineMouseCursor(position);
-    if (drag.active)
-        finishSequencerUndoGesture();
-}
-
 bool TimelineTrackArea::pressClipHandles(juce::Point<int> position, juce::ModifierKeys modifiers)
 {
     // Where zones overlap the fade corners win over the edges, the edges over the gain strip.
-    if (const auto [handle, item] = audioFadeHandleAt(position); handle != AudioFadeHandle::none)
+    if (const auto [handle, item] = audioFadeHandleAt(position);
+        handle != AudioFadeHandle::none && beginAudioFadeDrag(item, handle, position.x))
     {
-        beginAudioFadeDrag(item, handle, position.x);
-        if (audioFadeDrag.active)
-        {
-            updateAudioFadeDrag(position.x);
-            return true;
-        }
+        updateAudioFadeDrag(position.x);
+        return true;
     }
     if (const auto edge = resizeEdgeAt(position); edge != ResizeEdge::none)
     {
-        beginResizeDrag(edge, modifiers);
-        if (resizeDrag.edge != ResizeEdge::none)
+        if (beginResizeDrag(edge, modifiers))
         {
             updateResizeDrag(position, modifiers);
             setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
-            return true;
         }
         // A clip too short to resize: the press goes no further, as over a live edge.
         return true;
     }
-    if (const auto item = audioGainHandleItemAt(position))
+    if (const auto item = audioGainHandleItemAt(position); item && beginAudioGainDrag(*item, position))
     {
-        beginAudioGainDrag(*item, position);
-        if (audioGainDrag.active)
-        {
-            updateAudioGainDrag(position);
-            return true;
-        }
+        updateAudioGainDrag(position);
+        return true;
     }
     return false;
 }

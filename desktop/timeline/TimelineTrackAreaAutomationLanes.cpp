@@ -1,5 +1,6 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
+#include "desktop/timeline/gestures/TimelineTrackAreaGesture.h"
 #include "ui/menu/DropdownMenuOverlay.h"
 
 #include <algorithm>
@@ -120,20 +121,10 @@ bool TimelineTrackArea::showAutomationSelectorMenu(const TimelineRow& row, juce:
 
 void TimelineTrackArea::automationModeChanged()
 {
-    // Gestures cut short close the undo gestures they opened, storing nothing.
-    if (automationPointDrag.active && onCancelProjectUndoGesture)
-        onCancelProjectUndoGesture();
-    if (moveDrag.active)
-        finishSequencerUndoGesture();
+    // A gesture cut short closes the undo gesture it opened, storing nothing.
+    cancelGesture();
     clearCutPreview();
     clearTimelineSelection();
-    moveDrag = {};
-    resizeDrag = {};
-    audioFadeDrag = {};
-    audioGainDrag = {};
-    audioBendDrag = {};
-    audioExportDragCandidate = {};
-    automationPointDrag = {};
     requestFullRepaint();
 }
 

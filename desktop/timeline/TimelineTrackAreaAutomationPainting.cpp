@@ -1,6 +1,7 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 #include "desktop/timeline/TimelineAutomationTicks.h"
 #include "desktop/timeline/TimelineCanvasRows.h"
+#include "desktop/timeline/gestures/TimelineAutomationPointGesture.h"
 
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
@@ -39,9 +40,9 @@ void TimelineTrackArea::drawAutomationLaneForRow(juce::Graphics& g, juce::Rectan
     if (lane == nullptr)
         return;
     // A running point drag shows its own copy of the points.
-    const auto& points = automationPointDrag.active && automationPointDrag.target.key() == target.key()
-                                 && automationPointDrag.parameterId == lane->parameterId
-                             ? automationPointDrag.points
+    const auto* drag = gesturePreview<TimelineAutomationPointGesture>();
+    const auto& points = drag != nullptr && drag->target.key() == target.key() && drag->parameterId == lane->parameterId
+                             ? drag->points
                              : lane->points;
     const auto descriptor = automationDescriptorForTarget(target, lane->parameterId);
     if (points.empty() || !descriptor)
@@ -94,9 +95,10 @@ void TimelineTrackArea::drawAutomationLaneForRow(juce::Graphics& g, juce::Rectan
 
 void TimelineTrackArea::drawAutomationPointDragLabel(juce::Graphics& g, juce::Rectangle<int> canvas)
 {
-    const auto& drag = automationPointDrag;
-    if (!drag.active || drag.pointIndex < 0 || drag.pointIndex >= static_cast<int>(drag.points.size()))
+    const auto* live = gesturePreview<TimelineAutomationPointGesture>();
+    if (live == nullptr || live->pointIndex < 0 || live->pointIndex >= static_cast<int>(live->points.size()))
         return;
+    const auto& drag = *live;
     const auto descriptor = automationDescriptorForTarget(drag.target, drag.parameterId);
     const auto rowRect = rowBoundsForAutomationTarget(drag.target);
     if (!descriptor || !rowRect)

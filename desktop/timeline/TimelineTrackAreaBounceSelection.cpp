@@ -18,7 +18,6 @@ namespace nolk::desktop
 
 namespace
 {
-constexpr int dragOutDistance = 8;
 constexpr int dragCardWidth = 180;
 constexpr int dragCardHeight = 44;
 } // namespace
@@ -104,24 +103,6 @@ bool TimelineTrackArea::canBounceSelectionInPlace() const
     return bounceInPlaceTargetLaneId() != 0 && buildBounceSelection().has_value();
 }
 
-void TimelineTrackArea::updateTimelineAudioExportDrag(const juce::MouseEvent& event)
-{
-    if (!audioExportDragCandidate.active || audioExportDragCandidate.dragStarted)
-        return;
-    // Letting go of Shift before the drag-out began, or a drag-out that cannot start, gives up
-    // both the drag-out and the toggle. The press stays claimed (as if started) until its
-    // release, so that the rest of a Shift drag never turns into a move.
-    if (!event.mods.isShiftDown())
-    {
-        audioExportDragCandidate.dragStarted = true;
-        return;
-    }
-    if (event.getDistanceFromDragStart() < dragOutDistance)
-        return;
-    if (!startTimelineAudioClipDrag(audioExportDragCandidate.item, event))
-        audioExportDragCandidate.dragStarted = true;
-}
-
 bool TimelineTrackArea::startTimelineAudioClipDrag(const SelectedTimelineItem& item, const juce::MouseEvent& event)
 {
     if (auditionEngine == nullptr || item.kind == 0)
@@ -166,7 +147,6 @@ bool TimelineTrackArea::startTimelineAudioClipDrag(const SelectedTimelineItem& i
         label = info.label;
         description = ui::timelineBounceDragDescription(info);
     }
-    audioExportDragCandidate.dragStarted = true;
     const juce::Point<int> offset(-dragCardWidth / 2, -dragCardHeight / 2);
     container->startDragging(description, this, juce::ScaledImage(createTimelineExportDragImage(label), 1.0), true,
                              &offset, &event.source);

@@ -3,6 +3,11 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/patterns/PatternDragCard.h"
+#include "desktop/timeline/gestures/TimelineAudioFadeGesture.h"
+#include "desktop/timeline/gestures/TimelineAudioGainGesture.h"
+#include "desktop/timeline/gestures/TimelineMidiClipDrawGesture.h"
+#include "desktop/timeline/gestures/TimelineMoveGesture.h"
+#include "desktop/timeline/gestures/TimelineResizeGesture.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/MidiClip.h"
 #include "sequencer/PadClip.h"
@@ -219,13 +224,14 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
         if (row.type == TimelineRowType::audioTrack && row.audioLaneId != 0)
             laneOrder.push_back(row.audioLaneId);
     // A clip moved by a running drag shows on the lane the drag points at, when that lane exists.
+    const auto* move = gesturePreview<TimelineMoveGesture>();
     const auto targetLane = [&](const sequencer::AudioClip& clip) {
-        if (!moveDrag.active)
+        if (move == nullptr)
             return clip.audioLaneId;
-        for (const auto& moved : moveDrag.items)
+        for (const auto& moved : move->items)
             if (moved.item.kind == 4 && moved.item.audioClipId == clip.audioClipId)
             {
-                const auto index = static_cast<std::int64_t>(moved.laneIndex) + moveDrag.laneDelta;
+                const auto index = static_cast<std::int64_t>(moved.laneIndex) + move->laneDelta;
                 if (moved.laneIndex >= 0 && index >= 0 && index < static_cast<std::int64_t>(laneOrder.size()))
                     return laneOrder[static_cast<std::size_t>(index)];
                 return clip.audioLaneId;
@@ -248,8 +254,8 @@ void TimelineTrackArea::drawArrangementAudioClips(juce::Graphics& g, juce::Recta
             for (const auto* clip : lane->second)
                 if (clip != nullptr && targetLane(*clip) == row.audioLaneId)
                     drawn.push_back(clip);
-        if (moveDrag.active)
-            for (const auto& moved : moveDrag.items)
+        if (move != nullptr)
+            for (const auto& moved : move->items)
                 if (moved.item.kind == 4)
                     if (const auto found = model.audioClipsById.find(moved.item.audioClipId);
                         found != model.audioClipsById.end() && found->second != nullptr
@@ -309,8 +315,8 @@ void TimelineTrackArea::drawAudioClip(juce::Graphics& g, juce::Rectangle<int> ca
     }
     if (clip.muted)
         drawAudioClipMuteBadge(g, bounds);
-    if (audioGainDrag.active && audioGainDrag.clipId == clip.audioClipId)
-        drawAudioClipGainOverlay(g, bounds, audioGainDrag.gainDb);
+    if (const auto* gain = gesturePreview<TimelineAudioGainGesture>(); gain != nullptr && gain->clipId == clip.audioClipId)
+        drawAudioClipGainOverlay(g, bounds, gain->gainDb);
     if (audioStretchPreviews.count(clip.audioClipId) != 0)
         drawAudioStretchPendingOverlay(g, bounds);
 }
@@ -321,9 +327,10 @@ void TimelineTrackArea::drawAudioClipFadeVisualization(juce::Graphics& g, juce::
 {
     if (lengthTicks < 1 || area.getWidth() <= 4 || area.getHeight() <= 4)
         return;
-    const bool dragged = audioFadeDrag.active && audioFadeDrag.clipId == clip.audioClipId;
-    const auto fadeIn = dragged ? audioFadeDrag.fadeInTicks : clip.fadeInTicks;
-    const auto fadeOut = dragged ? audioFadeDrag.fadeOutTicks : clip.fadeOutTicks;
+    const auto* fade = gesturePreview<TimelineAudioFadeGesture>();
+    const bool dragged = fade != nullptr && fade->clipId == clip.audioClipId;
+    const auto fadeIn = dragged ? fade->fadeInTicks : clip.fadeInTicks;
+    const auto fadeOut = dragged ? fade->fadeOutTicks : clip.fadeOutTicks;
     if (fadeIn <= 0 && fadeOut <= 0)
         return;
     const auto left = static_cast<float>(area.getX());
@@ -439,20 +446,22 @@ void TimelineTrackArea::drawMidiClip(juce::Graphics& g, juce::Rectangle<int> can
     if (clip.timelineLengthTicks <= 0)
         return;
     PadClipPaintRange range { clip.timelineStartTick, clip.timelineLengthTicks, clip.sourceStartTick };
-    if (resizeDrag.active && resizeDrag.item.kind == 5 && resizeDrag.item.midiClipId == clip.midiClipId
-        && resizeDrag.previewStartTick < resizeDrag.previewEndTick && clip.sourceLengthTicks > 0
+    const auto* resize = gesturePreview<TimelineResizeGesture>();
+    const auto* move = gesturePreview<TimelineMoveGesture>();
+    if (resize != nullptr && resize->item.kind == 5 && resize->item.midiClipId == clip.midiClipId
+        && resize->previewStartTick < resize->previewEndTick && clip.sourceLengthTicks > 0
         && clip.sourceStartTick >= 0)
     {
-        range.startTick = resizeDrag.previewStartTick;
-        range.lengthTicks = resizeDrag.previewEndTick - resizeDrag.previewStartTick;
-        range.sourceStartTick = clip.sourceStartTick + (resizeDrag.previewStartTick - clip.timelineStartTick);
+        range.startTick = resize->previewStartTick;
+        range.lengthTicks = resize->previewEndTick - resize->previewStartTick;
+        range.sourceStartTick = clip.sourceStartTick + (resize->previewStartTick - clip.timelineStartTick);
     }
-    else if (moveDrag.active && moveDrag.tickDelta != 0)
+    else if (move != nullptr && move->tickDelta != 0)
     {
-        for (const auto& moved : moveDrag.items)
+        for (const auto& moved : move->items)
             if (moved.item.kind == 5 && moved.item.midiClipId == clip.midiClipId && moved.lengthTicks > 0)
             {
-                range.startTick = moved.startTick + moveDrag.tickDelta;
+                range.startTick = moved.startTick + move->tickDelta;
                 range.lengthTicks = moved.lengthTicks;
             }
     }
@@ -540,16 +549,17 @@ void TimelineTrackArea::drawMidiClipNotes(juce::Graphics& g, juce::Rectangle<int
 
 void TimelineTrackArea::drawMidiClipDrawPreview(juce::Graphics& g, juce::Rectangle<int> canvas)
 {
-    if (!midiClipDraw.active || midiClipDraw.startTick >= midiClipDraw.endTick || midiClipDraw.row.getHeight() <= 6)
+    const auto* draw = gesturePreview<TimelineMidiClipDrawGesture>();
+    if (draw == nullptr || draw->startTick >= draw->endTick || draw->row.getHeight() <= 6)
         return;
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(canvas);
-    const int x = tickX(canvas, static_cast<double>(midiClipDraw.startTick));
-    const int raw = tickWidth(midiClipDraw.endTick - midiClipDraw.startTick);
+    const int x = tickX(canvas, static_cast<double>(draw->startTick));
+    const int raw = tickWidth(draw->endTick - draw->startTick);
     const int width = std::max(8, raw);
-    const auto& row = midiClipDraw.row;
+    const auto& row = draw->row;
     const juce::Rectangle<int> rect(x, row.getY() + 3, width, row.getHeight() - 6);
-    const auto colour = trackColour(midiClipDraw.trackId);
+    const auto colour = trackColour(draw->trackId);
     g.setColour(colour.withAlpha(0.16f));
     g.fillRoundedRectangle(rect.toFloat(), 2.0f);
     g.setColour(colour.withAlpha(0.92f));

@@ -3,6 +3,8 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/TimelinePaintTexts.h"
+#include "desktop/timeline/gestures/TimelineMoveGesture.h"
+#include "desktop/timeline/gestures/TimelineResizeGesture.h"
 #include "sequencer/SequenceBlock.h"
 #include "sequencer/SequencerArrangementEngine.h"
 #include "sequencer/SequencerSequenceEngine.h"
@@ -417,6 +419,8 @@ void TimelineTrackArea::drawSequenceHeaderBlocks(juce::Graphics& g, juce::Rectan
         g.beginTransparencyLayer(0.25f);
     const auto& model = arrangementViewModel();
     model.checkCurrent();
+    const auto* resize = gesturePreview<TimelineResizeGesture>();
+    const auto* move = gesturePreview<TimelineMoveGesture>();
     for (const auto& cached : model.sequenceBlocks)
     {
         if (cached.block == nullptr)
@@ -425,18 +429,18 @@ void TimelineTrackArea::drawSequenceHeaderBlocks(juce::Graphics& g, juce::Rectan
         SelectedTimelineItem item;
         item.kind = 1;
         item.sequenceBlockId = cached.block->blockId;
-        if (resizeDrag.active && resizeDrag.item.kind == 1 && resizeDrag.item.sequenceBlockId == item.sequenceBlockId
-            && resizeDrag.previewStartTick < resizeDrag.previewEndTick)
+        if (resize != nullptr && resize->item.kind == 1 && resize->item.sequenceBlockId == item.sequenceBlockId
+            && resize->previewStartTick < resize->previewEndTick)
         {
-            view.timelineStartTick = resizeDrag.previewStartTick;
-            view.timelineLengthTicks = resizeDrag.previewEndTick - resizeDrag.previewStartTick;
+            view.timelineStartTick = resize->previewStartTick;
+            view.timelineLengthTicks = resize->previewEndTick - resize->previewStartTick;
         }
-        else if (moveDrag.active && moveDrag.tickDelta != 0)
+        else if (move != nullptr && move->tickDelta != 0)
         {
-            for (const auto& moved : moveDrag.items)
+            for (const auto& moved : move->items)
                 if (moved.item.kind == 1 && moved.item.sequenceBlockId == item.sequenceBlockId && moved.lengthTicks > 0)
                 {
-                    view.timelineStartTick = moved.startTick + moveDrag.tickDelta;
+                    view.timelineStartTick = moved.startTick + move->tickDelta;
                     view.timelineLengthTicks = moved.lengthTicks;
                 }
         }

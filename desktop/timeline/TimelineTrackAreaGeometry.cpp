@@ -1,6 +1,9 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/gestures/TimelineAudioBendGesture.h"
+#include "desktop/timeline/gestures/TimelineMoveGesture.h"
+#include "desktop/timeline/gestures/TimelineResizeGesture.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/MidiClip.h"
 #include "sequencer/PadClip.h"
@@ -73,33 +76,35 @@ TimelineTrackArea::AudioClipPaintRange TimelineTrackArea::audioClipPaintRange(co
     range.sourceLengthSamples = range.mappedSourceLengthSamples = clip.sourceLengthSamples;
     // A pending stretch shows its new length already, a live bend its bent length, a live
     // resize its edges and a live move its new start.
-    if (audioBendDrag.active && audioBendDrag.item.audioClipId == clip.audioClipId)
+    const auto* bend = gesturePreview<TimelineAudioBendGesture>();
+    const auto* resize = gesturePreview<TimelineResizeGesture>();
+    const auto* move = gesturePreview<TimelineMoveGesture>();
+    if (bend != nullptr && bend->item.audioClipId == clip.audioClipId)
     {
-        range.lengthTicks = std::max<std::int64_t>(0, audioBendDrag.targetTick - audioBendDrag.clipStartTick)
-                            + audioBendDrag.tailTicks;
+        range.lengthTicks = std::max<std::int64_t>(0, bend->targetTick - bend->clipStartTick) + bend->tailTicks;
         range.bendPreview = true;
-        range.bendAnchorTick = audioBendDrag.anchorTick;
-        range.bendTargetTick = audioBendDrag.targetTick;
-        range.bendTailTicks = audioBendDrag.tailTicks;
-        range.bendAnchorSourceSample = audioBendDrag.anchorSourceSample;
+        range.bendAnchorTick = bend->anchorTick;
+        range.bendTargetTick = bend->targetTick;
+        range.bendTailTicks = bend->tailTicks;
+        range.bendAnchorSourceSample = bend->anchorSourceSample;
     }
-    else if (resizeDrag.active && resizeDrag.item.kind == 4 && resizeDrag.item.audioClipId == clip.audioClipId
-             && resizeDrag.previewStartTick < resizeDrag.previewEndTick)
+    else if (resize != nullptr && resize->item.kind == 4 && resize->item.audioClipId == clip.audioClipId
+             && resize->previewStartTick < resize->previewEndTick)
     {
-        range.startTick = resizeDrag.previewStartTick;
-        range.lengthTicks = resizeDrag.previewEndTick - resizeDrag.previewStartTick;
+        range.startTick = resize->previewStartTick;
+        range.lengthTicks = resize->previewEndTick - resize->previewStartTick;
         // A trim keeps the audio in place over the whole file; a stretch squeezes the window.
-        if (resizeDrag.stretch)
+        if (resize->stretch)
         {
             range.mappedStartTick = range.startTick;
             range.mappedLengthTicks = range.lengthTicks;
         }
-        else if (resizeDrag.maxTick > resizeDrag.minTick && resizeDrag.lastSourceSample > resizeDrag.firstSourceSample)
+        else if (resize->maxTick > resize->minTick && resize->lastSourceSample > resize->firstSourceSample)
         {
-            range.mappedStartTick = resizeDrag.minTick;
-            range.mappedLengthTicks = resizeDrag.maxTick - resizeDrag.minTick;
-            range.mappedSourceStartSample = resizeDrag.firstSourceSample;
-            range.mappedSourceLengthSamples = resizeDrag.lastSourceSample - resizeDrag.firstSourceSample;
+            range.mappedStartTick = resize->minTick;
+            range.mappedLengthTicks = resize->maxTick - resize->minTick;
+            range.mappedSourceStartSample = resize->firstSourceSample;
+            range.mappedSourceLengthSamples = resize->lastSourceSample - resize->firstSourceSample;
         }
     }
     else if (const auto stretch = audioStretchPreviews.find(clip.audioClipId); stretch != audioStretchPreviews.end())
@@ -108,14 +113,14 @@ TimelineTrackArea::AudioClipPaintRange TimelineTrackArea::audioClipPaintRange(co
         range.lengthTicks = stretch->second.second;
         range.stretchPreview = &stretch->second;
     }
-    else if (moveDrag.active && moveDrag.tickDelta != 0)
+    else if (move != nullptr && move->tickDelta != 0)
     {
-        for (const auto& moved : moveDrag.items)
+        for (const auto& moved : move->items)
             if (moved.item.kind == 4 && moved.item.audioClipId == clip.audioClipId)
             {
                 if (moved.lengthTicks >= 1)
                 {
-                    range.startTick = range.mappedStartTick = moved.startTick + moveDrag.tickDelta;
+                    range.startTick = range.mappedStartTick = moved.startTick + move->tickDelta;
                     range.lengthTicks = moved.lengthTicks;
                 }
                 break;
@@ -128,18 +133,18 @@ std::optional<TimelineTrackArea::PadClipPaintRange>
 TimelineTrackArea::padClipPaintRange(const sequencer::PadClip& clip) const
 {
     // A live move shows the clip, or its whole pattern instance, at the moved start.
-    if (moveDrag.active && moveDrag.tickDelta != 0)
-        for (const auto& moved : moveDrag.items)
+    if (const auto* move = gesturePreview<TimelineMoveGesture>(); move != nullptr && move->tickDelta != 0)
+        for (const auto& moved : move->items)
         {
             const bool asClip = moved.item.kind == 3 && moved.item.padClipId == clip.clipId;
             const bool asInstance = moved.item.kind == 2 && moved.item.sequenceBlockId == clip.sequenceBlockId
                                     && moved.item.sourcePatternId == clip.sourcePatternId
                                     && moved.item.startTick == clip.timelineStartTick;
             if (asClip && moved.lengthTicks >= 1)
-                return PadClipPaintRange { moved.startTick + moveDrag.tickDelta, moved.lengthTicks,
+                return PadClipPaintRange { moved.startTick + move->tickDelta, moved.lengthTicks,
                                            clip.sourceStartTick };
             if (asInstance && clip.timelineLengthTicks >= 1)
-                return PadClipPaintRange { clip.timelineStartTick + moveDrag.tickDelta, clip.timelineLengthTicks,
+                return PadClipPaintRange { clip.timelineStartTick + move->tickDelta, clip.timelineLengthTicks,
                                            clip.sourceStartTick };
             if (asClip || asInstance)
                 break;

@@ -1,6 +1,10 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/gestures/TimelineAudioExportDragGesture.h"
+#include "desktop/timeline/gestures/TimelineCommandClickGesture.h"
+#include "desktop/timeline/gestures/TimelineRowScaleGesture.h"
+#include "desktop/timeline/gestures/TimelineScrollBarGesture.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/SequencerArrangementEngine.h"
 
@@ -8,9 +12,10 @@
 #include <cmath>
 
 // The switchboard of the track area: which gesture a press starts, in a fixed order of hit
-// tests; where drags and releases go; the scroll bars, the wheel, the pinch, the shortcuts and
-// the cursor. The gestures themselves live in their own files. On Linux Ctrl is the command key
-// and only a right click opens a popup, so the framework's isCommandDown and isPopupMenu decide.
+// tests; the live gesture takes the drags and the release; the scroll bars, the wheel, the
+// pinch, the shortcuts and the cursor. The gestures themselves live in gestures/. On Linux Ctrl
+// is the command key and only a right click opens a popup, so the framework's isCommandDown and
+// isPopupMenu decide.
 namespace nolk::desktop
 {
 
@@ -35,31 +40,22 @@ bool TimelineTrackArea::pressScrollBars(const juce::MouseEvent& event)
     const auto point = event.getPosition();
     const auto bars = scrollbarLayout();
     const auto rects = areaRects();
-    const auto startDrag = [&](int mode) {
-        scrollDragMode = mode;
-        scrollDragStart = point;
-        scrollDragStartOffsets = { viewState.scrollX, viewState.scrollY };
-        rowHeightScaleAtDragStart = rowHeightScale;
-    };
     if (event.mods.isShiftDown() && bars.verticalTrack.contains(point))
     {
-        startDrag(3);
+        // A press off the thumb first steps the scale by 0.12 toward itself.
         if (!bars.verticalThumb.contains(point) && bars.verticalThumb.getHeight() > 0)
-        {
-            const float step = point.y < bars.verticalThumb.getCentreY() ? -0.12f : 0.12f;
-            stepRowHeightScale(rowHeightScale + step);
-            rowHeightScaleAtDragStart = rowHeightScale;
-        }
+            stepRowHeightScale(rowHeightScale + (point.y < bars.verticalThumb.getCentreY() ? -0.12f : 0.12f));
+        TimelineRowScaleGesture::begin(*this, point);
         return true;
     }
     if (bars.horizontalThumb.contains(point) && bars.horizontalThumb.getWidth() > 0)
     {
-        startDrag(1);
+        TimelineScrollBarGesture::begin(*this, TimelineScrollBarGesture::Thumb::horizontal, point);
         return true;
     }
     if (bars.verticalThumb.contains(point) && bars.verticalThumb.getHeight() > 0)
     {
-        startDrag(2);
+        TimelineScrollBarGesture::begin(*this, TimelineScrollBarGesture::Thumb::vertical, point);
         return true;
     }
     if (bars.horizontalTrack.contains(point) && bars.horizontalThumb.getWidth() > 0)
@@ -131,8 +127,8 @@ void TimelineTrackArea::pressItem(const SelectedTimelineItem& item, const juce::
             toggleTimelineItemSelection(item);
         else
         {
-            audioExportDragCandidate = { true, false, item };
             selectedTimelineItem = item;
+            TimelineAudioExportDragGesture::begin(*this, item);
         }
         requestFullRepaint();
         return;
@@ -141,8 +137,8 @@ void TimelineTrackArea::pressItem(const SelectedTimelineItem& item, const juce::
     {
         if (isTimelineItemSelected(item))
         {
-            pendingCommandClickItem = { item, true };
             selectedTimelineItem = item;
+            TimelineCommandClickGesture::begin(*this, item);
         }
         else
             toggleTimelineItemSelection(item);
@@ -159,9 +155,9 @@ void TimelineTrackArea::pressItem(const SelectedTimelineItem& item, const juce::
 
 void TimelineTrackArea::mouseDown(const juce::MouseEvent& event)
 {
-    sidebarButtonHandled = false;
-    audioExportDragCandidate = {};
-    pendingCommandClickItem.pending = false;
+    // A gesture whose release never came gives way; the ended ones are done with.
+    cancelGesture();
+    endedGestures.clear();
 
     if (pressScrollBars(event))
         return;
@@ -205,140 +201,43 @@ void TimelineTrackArea::mouseDown(const juce::MouseEvent& event)
 
 void TimelineTrackArea::mouseDrag(const juce::MouseEvent& event)
 {
-    const auto point = event.getPosition();
-    if (listenActive)
-        return;
-    if (dragTrackListGesture(event))
-        return;
-    // A Shift-press waits for the drag-out of the audio export, which no drag here replaces.
-    if (audioExportDragCandidate.active)
-    {
-        updateTimelineAudioExportDrag(event);
-        return;
-    }
-    if (dragLiveClipGesture(event))
-        return;
-    if (moveDrag.active)
-    {
-        updateMoveDrag(point, event.mods);
-        return;
-    }
-    if (pendingCommandClickItem.pending)
-    {
-        pendingCommandClickItem.pending = false;
-        if (isTimelineItemSelected(pendingCommandClickItem.item))
-        {
-            selectedTimelineItem = pendingCommandClickItem.item;
-            beginMoveDrag(pendingCommandClickItem.item, event.getMouseDownPosition());
-            if (moveDrag.active)
-                updateMoveDrag(point, event.mods);
-        }
-        requestFullRepaint();
-        return;
-    }
-    if (selectBoxActive)
-    {
-        updateSelectBox(point);
-        return;
-    }
-    if (viewState.tool == TimelineEditTool::CUT && scrollDragMode == 0)
+    if (gesture != nullptr)
+        gesture->drag(event);
+    else
+        dragWithoutGesture(event);
+}
+
+void TimelineTrackArea::dragWithoutGesture(const juce::MouseEvent& event)
+{
+    if (viewState.tool == TimelineEditTool::CUT)
     {
         updateCutPreview(event.position, event.mods);
         return;
     }
     // A DRAW or BEND press that started nothing never turns into a move.
     const bool toolDrags = viewState.tool == TimelineEditTool::DRAW || viewState.tool == TimelineEditTool::BEND;
-    if (scrollDragMode == 0 && !viewState.automationMode && !toolDrags && event.mods.isLeftButtonDown()
-        && tryBeginMoveDragFromMouseDown(event))
-    {
-        updateMoveDrag(point, event.mods);
-        return;
-    }
-    const auto bars = scrollbarLayout();
-    const auto rects = areaRects();
-    if (scrollDragMode == 2)
-    {
-        const int range = std::max(0, timelineContentHeight(rows, rowHeightScale) - rects.canvas.getHeight());
-        const int usable = std::max(1, bars.verticalTrack.getHeight() - bars.verticalThumb.getHeight());
-        viewState.scrollY = scrollDragStartOffsets.y
-                            + static_cast<int>(std::lround(static_cast<double>(range) * (point.y - scrollDragStart.y)
-                                                           / usable));
-        notifyViewChanged();
-    }
-    else if (scrollDragMode == 1)
-    {
-        const int range = std::max(0, viewState.pixelsPerBar * viewState.barCount - rects.content.getWidth());
-        const int usable = std::max(1, bars.horizontalTrack.getWidth() - bars.horizontalThumb.getWidth());
-        viewState.scrollX = scrollDragStartOffsets.x
-                            + static_cast<int>(std::lround(static_cast<double>(range) * (point.x - scrollDragStart.x)
-                                                           / usable));
-        notifyViewChanged();
-    }
+    if (!viewState.automationMode && !toolDrags && event.mods.isLeftButtonDown() && tryBeginMoveDragFromMouseDown(event))
+        updateMoveDrag(event.getPosition(), event.mods);
 }
 
 void TimelineTrackArea::mouseUp(const juce::MouseEvent& event)
 {
-    const auto point = event.getPosition();
-    if (listenActive)
+    if (gesture == nullptr)
     {
-        listenActive = false;
-        if (onListenStop)
-            onListenStop();
+        releaseOnTrackList(event.getPosition());
         return;
     }
-    if (releaseTrackListGesture(event))
-        return;
-    if (releaseLiveClipGesture(event))
-        return;
-    if (audioExportDragCandidate.active)
-    {
-        if (!audioExportDragCandidate.dragStarted)
-            toggleTimelineItemSelection(audioExportDragCandidate.item);
-        audioExportDragCandidate = {};
-        requestFullRepaint();
-        return;
-    }
-    if (pendingCommandClickItem.pending)
-    {
-        pendingCommandClickItem.pending = false;
-        toggleTimelineItemSelection(pendingCommandClickItem.item);
-        requestFullRepaint();
-        return;
-    }
-    if (moveDrag.active)
-    {
-        updateMoveDrag(point, event.mods);
-        const auto delta = moveDrag.tickDelta;
-        if ((delta != 0 || moveDrag.laneDelta != 0) && applyMoveDrag(delta, moveDrag.laneDelta))
-            updateSelectionAfterCommittedMove(delta);
-        moveDrag = {};
-        finishSequencerUndoGesture();
-        requestFullRepaint();
-        return;
-    }
-    if (selectBoxActive)
-    {
-        updateSelectBox(point);
-        finishSelectBox();
-        return;
-    }
-    if (scrollDragMode != 0)
-    {
-        scrollDragMode = 0;
-        return;
-    }
-    releaseOnTrackList(point);
+    const auto* released = gesture.get();
+    gesture->release(event);
+    // A release always ends its gesture.
+    if (gesture.get() == released)
+        endGesture(*released);
 }
 
 void TimelineTrackArea::releaseOnTrackList(juce::Point<int> position)
 {
     if (position.x >= trackListWidth || position.y < timelineHeaderBandHeight)
         return;
-    if (sidebarButtonHandled)
-    {
-        sidebarButtonHandled = false;
-        return;
-    }
     int top = timelineHeaderBandHeight - viewState.scrollY;
     for (std::size_t index = 0; index < rows.size(); ++index)
     {
@@ -440,33 +339,15 @@ void TimelineTrackArea::mouseMove(const juce::MouseEvent& event)
 void TimelineTrackArea::mouseExit(const juce::MouseEvent&)
 {
     clearCutPreview();
-    using Cursor = juce::MouseCursor;
-    if (resizeDrag.active || audioBendDrag.active)
-        setMouseCursor(Cursor::LeftRightResizeCursor);
-    else if (midiClipDraw.active)
-        setMouseCursor(Cursor::CrosshairCursor);
-    else if (audioFadeDrag.active)
-        setMouseCursor(audioFadeDrag.handle == AudioFadeHandle::fadeOut ? Cursor::TopRightCornerResizeCursor
-                                                                        : Cursor::TopLeftCornerResizeCursor);
-    else if (audioGainDrag.active || rowResizeDrag.active)
-        setMouseCursor(Cursor::UpDownResizeCursor);
-    else
-        setMouseCursor(Cursor::NormalCursor);
+    setMouseCursor(liveGestureCursor().value_or(juce::MouseCursor::NormalCursor));
 }
 
 void TimelineTrackArea::updateTimelineMouseCursor(juce::Point<int> position)
 {
     using Cursor = juce::MouseCursor;
     auto cursor = Cursor::NormalCursor;
-    if (resizeDrag.active || audioBendDrag.active)
-        cursor = Cursor::LeftRightResizeCursor;
-    else if (audioFadeDrag.active)
-        cursor = audioFadeDrag.handle == AudioFadeHandle::fadeOut ? Cursor::TopRightCornerResizeCursor
-                                                                  : Cursor::TopLeftCornerResizeCursor;
-    else if (audioGainDrag.active || rowResizeDrag.active)
-        cursor = Cursor::UpDownResizeCursor;
-    else if (midiClipDraw.active)
-        cursor = Cursor::CrosshairCursor;
+    if (const auto own = liveGestureCursor())
+        cursor = *own;
     else
         switch (viewState.tool)
         {

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 // The LISTEN tool: while the button is held the controller plays the song from the pressed
-// tick with only the pressed item audible. The area only says what to hear and from where.
+// tick with only the pressed item audible. The area only says what to hear and from where (the
+// press itself is gestures/TimelineListenGesture).
 namespace nolk::desktop
 {
 
@@ -58,25 +59,6 @@ std::optional<TimelineListenRequest> TimelineTrackArea::listenRequestForItem(con
         || (request.kind == 3 && request.midiClipId == 0))
         return std::nullopt;
     return request;
-}
-
-bool TimelineTrackArea::beginListenAtPosition(juce::Point<float> position)
-{
-    if (auditionEngine == nullptr)
-        return false;
-    const auto point = position.roundToInt();
-    auto item = sequenceBlockAt(point);
-    if (!item)
-        item = arrangementItemAt(point);
-    if (!item)
-        return false;
-    const auto request = listenRequestForItem(*item, position.x);
-    if (!request)
-        return false;
-    listenActive = true;
-    if (onListenStart)
-        onListenStart(*request);
-    return true;
 }
 
 } // namespace nolk::desktop

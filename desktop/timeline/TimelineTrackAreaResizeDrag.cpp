@@ -1,7 +1,6 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
-#include "desktop/timeline/TimelineSelectionItems.h"
 #include "sequencer/AudioAssetMetadata.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/MidiClip.h"
@@ -13,9 +12,9 @@
 #include <cmath>
 #include <limits>
 
-// Dragging the left or right edge of the one selected clip: the edge zones, how far the source
-// lets an edge go, the live preview and the commit as one undo step. Shift on an audio clip
-// makes the drag a time-stretch, which the background job commits (TimelineTrackAreaAudioBend).
+// The left and right edges of the one selected clip: their zones, how far the source lets an
+// edge go, the pad clips a resize changes, and the repaint of an edge's live preview. The drag
+// itself is gestures/TimelineResizeGesture.
 namespace nolk::desktop
 {
 
@@ -165,94 +164,6 @@ TimelineTrackArea::resizeClipTargetsForItem(const SelectedTimelineItem& item) co
     return targets;
 }
 
-void TimelineTrackArea::beginResizeDrag(ResizeEdge edge, juce::ModifierKeys modifiers)
-{
-    resizeDrag = {};
-    const auto item = selectedTimelineItem;
-    if (edge == ResizeEdge::none || auditionEngine == nullptr)
-        return;
-    if (item.kind == 4 && audioStretchPreviews.count(item.audioClipId) != 0)
-        return;
-    const auto range = selectedItemRange(item);
-    const auto source = selectedItemSourceRange(item);
-    if (!range || !source)
-        return;
-    const auto minimum = minimumResizeLengthTicks(modifiers.isCommandDown());
-    if (item.kind != 5 && minimum >= source->second - source->first)
-        return;
-
-    ResizeDragState state;
-    state.edge = edge;
-    state.item = item;
-    state.initialStartTick = state.previewStartTick = range->first;
-    state.initialEndTick = state.previewEndTick = range->second;
-    state.minTick = source->first;
-    state.maxTick = source->second;
-    if (item.kind == 5)
-    {
-        // A MIDI clip's source grows with its edges.
-        state.minTick = 0;
-        state.maxTick = totalSongTicks();
-    }
-    state.stretch = modifiers.isShiftDown() && item.kind == 4;
-    state.clipTargets = resizeClipTargetsForItem(item);
-    if ((item.kind == 2 || item.kind == 3) && state.clipTargets.empty())
-        return;
-    if (item.kind == 4)
-    {
-        const auto& arrangement = auditionEngine->getSequencerArrangement();
-        const auto* clip = arrangement.findAudioClip(item.audioClipId);
-        sequencer::AudioAssetMetadata metadata;
-        if (clip == nullptr || !arrangement.getAudioAssetMetadata(clip->audioAssetId, metadata)
-            || metadata.sourceLengthSamples <= 0)
-            return;
-        state.firstSourceSample = 0;
-        state.lastSourceSample = metadata.sourceLengthSamples;
-        if (state.stretch)
-        {
-            state.minTick = 0;
-            state.maxTick = totalSongTicks();
-            state.firstSourceSample = clip->sourceStartSample;
-            state.lastSourceSample = clip->sourceStartSample + clip->sourceLengthSamples;
-        }
-        if (const auto key = waveformKeyForAudioClipId(item.audioClipId); !key.empty())
-            cancelPendingTilesForAsset(key);
-    }
-    state.active = true;
-    resizeDrag = std::move(state);
-    beginSequencerUndoGesture(resizeDrag.stretch ? "Stretch timeline audio clip" : "Resize timeline clip");
-    recordInteraction();
-}
-
-void TimelineTrackArea::updateResizeDrag(juce::Point<int> position, juce::ModifierKeys modifiers)
-{
-    if (resizeDrag.edge == ResizeEdge::none)
-        return;
-    const auto before = selectedItemBounds(resizeDrag.item);
-    const bool free = modifiers.isCommandDown();
-    const auto tick = tickForTimelineItemPosition(static_cast<float>(position.x), resizeDrag.item, free);
-    const auto minimum = minimumResizeLengthTicks(free);
-    auto start = resizeDrag.initialStartTick;
-    auto end = resizeDrag.initialEndTick;
-    if (resizeDrag.edge == ResizeEdge::start)
-    {
-        const auto limit = end - minimum;
-        start = std::clamp(tick, std::min(limit, resizeDrag.minTick), std::max(limit, resizeDrag.minTick));
-    }
-    else
-    {
-        const auto limit = start + minimum;
-        end = std::clamp(tick, std::min(limit, resizeDrag.maxTick), std::max(limit, resizeDrag.maxTick));
-    }
-    if (start == resizeDrag.previewStartTick && end == resizeDrag.previewEndTick)
-        return;
-    resizeDrag.previewStartTick = start;
-    resizeDrag.previewEndTick = end;
-    const auto after = selectedItemBounds(resizeDrag.item);
-    recordInteraction();
-    repaintResizePreviewBounds(before, after);
-}
-
 void TimelineTrackArea::repaintResizePreviewBounds(std::optional<juce::Rectangle<int>> before,
                                                    std::optional<juce::Rectangle<int>> after)
 {
@@ -268,72 +179,6 @@ void TimelineTrackArea::repaintResizePreviewBounds(std::optional<juce::Rectangle
     const auto dirty = area->expanded(18, 12).getIntersection(getLocalBounds());
     if (!dirty.isEmpty())
         requestRepaint(*this, dirty);
-}
-
-bool TimelineTrackArea::applyResizeDrag()
-{
-    if (auditionEngine == nullptr || resizeDrag.edge == ResizeEdge::none)
-        return false;
-    auto& arrangement = auditionEngine->getSequencerArrangement();
-    const auto s = resizeDrag.previewStartTick;
-    const auto e = resizeDrag.previewEndTick;
-    const auto& item = resizeDrag.item;
-    bool changed = false;
-    bool reselect = false;
-    switch (item.kind)
-    {
-        case 1: changed = arrangement.setSequenceBlockTimelineRange(item.sequenceBlockId, s, e); break;
-        case 2:
-        case 3:
-            for (const auto& target : resizeDrag.clipTargets)
-                changed = arrangement.setPadClipTimelineRangeWithinSource(target.padClipId, s, e,
-                                                                          target.sourceStartTick, target.sourceEndTick)
-                          || changed;
-            reselect = true;
-            break;
-        case 4:
-            changed = arrangement.setAudioClipTimelineRangeWithinSource(item.audioClipId, s, e, resizeDrag.minTick,
-                                                                        resizeDrag.maxTick, resizeDrag.firstSourceSample,
-                                                                        resizeDrag.lastSourceSample);
-            break;
-        case 5:
-            if (const auto* clip = arrangement.findMidiClip(item.midiClipId))
-            {
-                const auto origin = clip->timelineStartTick - clip->sourceStartTick;
-                changed = arrangement.setMidiClipTimelineRangeWithinSource(item.midiClipId, s, e, origin,
-                                                                           origin + clip->sourceLengthTicks);
-                reselect = true;
-            }
-            break;
-        default: break;
-    }
-    if (changed && reselect)
-    {
-        auto primary = selectedTimelineItem;
-        primary.startTick = s;
-        resizeDrag.item.startTick = s;
-        setTimelineSelection({ primary }, primary);
-    }
-    if (!changed)
-        return false;
-    publishTimelineEdit(false);
-    return true;
-}
-
-void TimelineTrackArea::finishResizeDrag(juce::Point<int> position, juce::ModifierKeys modifiers)
-{
-    if (resizeDrag.edge == ResizeEdge::none)
-        return;
-    updateResizeDrag(position, modifiers);
-    if (resizeDrag.stretch)
-        commitTimelineAudioStretchResize();
-    else
-        applyResizeDrag();
-    resizeDrag = {};
-    updateTimelineMouseCursor(position);
-    // A started stretch applies later as its own undo step; this gesture ends here either way.
-    finishSequencerUndoGesture();
-    requestFullRepaint();
 }
 
 } // namespace nolk::desktop

@@ -1,10 +1,10 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include <algorithm>
-#include <cmath>
 
-// Row heights: a track row's bottom edge dragged in the track list, and the Shift drag on the
-// vertical scroll bar that scales every row. Heights are view state: no undo step, not saved.
+// Track row heights: the bottom edge a press in the track list grabs, and the user's height of
+// each track row (the drags in gestures/TimelineRowResizeGesture and TimelineRowScaleGesture).
+// Heights are view state: no undo step, not saved.
 namespace nolk::desktop
 {
 
@@ -38,12 +38,6 @@ std::optional<TimelineTrackArea::AudioTrackRowResizeHit> TimelineTrackArea::audi
     return std::nullopt;
 }
 
-void TimelineTrackArea::beginAudioTrackRowResizeDrag(const AudioTrackRowResizeHit& hit, juce::Point<int> position)
-{
-    rowResizeDrag = { true, hit.trackId, audioTrackRowHeight(hit.trackId), position };
-    setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
-}
-
 void TimelineTrackArea::setAudioTrackRowHeight(std::uint64_t trackId, int height)
 {
     if (trackId == 0)
@@ -52,17 +46,6 @@ void TimelineTrackArea::setAudioTrackRowHeight(std::uint64_t trackId, int height
     if (clamped == audioTrackRowHeight(trackId))
         return;
     audioTrackRowHeights[trackId] = clamped;
-    rebuildRows();
-    notifyViewChanged();
-}
-
-void TimelineTrackArea::updateRowHeightScaleFromDrag(int y)
-{
-    const float scale = std::clamp(rowHeightScaleAtDragStart + static_cast<float>(y - scrollDragStart.y) / 150.0f,
-                                   0.72f, 3.4f);
-    if (std::abs(scale - rowHeightScale) < 0.01f)
-        return;
-    rowHeightScale = scale;
     rebuildRows();
     notifyViewChanged();
 }

@@ -2,6 +2,9 @@
 
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/TimelineSelectionItems.h"
+#include "desktop/timeline/gestures/TimelineAudioBendGesture.h"
+#include "desktop/timeline/gestures/TimelineResizeGesture.h"
+#include "desktop/timeline/gestures/TimelineSelectBoxGesture.h"
 #include "sequencer/AudioClip.h"
 #include "sequencer/MidiClip.h"
 #include "sequencer/PadClip.h"
@@ -12,7 +15,7 @@
 #include <algorithm>
 
 // The track area's selection: the list and its primary item, their notification, an item's
-// range and rectangle, and the select box.
+// range and rectangle (as a live gesture shows it), and the select box's items and drawing.
 namespace nolk::desktop
 {
 
@@ -143,14 +146,14 @@ TimelineTrackArea::selectedItemRange(const SelectedTimelineItem& item) const
 {
     if (auditionEngine == nullptr)
         return std::nullopt;
-    if (resizeDrag.active && sameTimelineItem(resizeDrag.item, item)
-        && resizeDrag.previewStartTick < resizeDrag.previewEndTick)
-        return std::make_pair(resizeDrag.previewStartTick, resizeDrag.previewEndTick);
-    if (item.kind == 4 && audioBendDrag.active && audioBendDrag.item.audioClipId == item.audioClipId)
-        return std::make_pair(audioBendDrag.clipStartTick,
-                              audioBendDrag.clipStartTick
-                                  + std::max<std::int64_t>(0, audioBendDrag.targetTick - audioBendDrag.clipStartTick)
-                                  + audioBendDrag.tailTicks);
+    if (const auto* resize = gesturePreview<TimelineResizeGesture>(); resize != nullptr
+        && sameTimelineItem(resize->item, item) && resize->previewStartTick < resize->previewEndTick)
+        return std::make_pair(resize->previewStartTick, resize->previewEndTick);
+    if (const auto* bend = gesturePreview<TimelineAudioBendGesture>();
+        item.kind == 4 && bend != nullptr && bend->item.audioClipId == item.audioClipId)
+        return std::make_pair(bend->clipStartTick,
+                              bend->clipStartTick + std::max<std::int64_t>(0, bend->targetTick - bend->clipStartTick)
+                                  + bend->tailTicks);
     if (item.kind == 4)
         if (const auto stretch = audioStretchPreviews.find(item.audioClipId); stretch != audioStretchPreviews.end())
             return std::make_pair(stretch->second.first, stretch->second.first + stretch->second.second);
@@ -301,51 +304,6 @@ std::optional<juce::Rectangle<int>> TimelineTrackArea::selectedItemBounds(const 
     }
 }
 
-void TimelineTrackArea::beginSelectBox(juce::Point<int> position, bool additive)
-{
-    selectBoxBaseSelection.clear();
-    selectBoxActive = true;
-    selectBoxAdditive = additive;
-    selectBoxStart = selectBoxEnd = position;
-    if (additive)
-    {
-        selectBoxBaseSelection = selectedTimelineItems;
-        return;
-    }
-    clearTimelineSelection();
-}
-
-void TimelineTrackArea::updateSelectBox(juce::Point<int> position)
-{
-    if (!selectBoxActive)
-        return;
-    selectBoxEnd = position;
-    requestRepaint(interactionOverlays, interactionOverlays.getLocalBounds());
-}
-
-void TimelineTrackArea::finishSelectBox()
-{
-    const auto box = juce::Rectangle<int>(selectBoxStart, selectBoxEnd);
-    const auto found = timelineItemsIntersecting(box);
-    std::vector<SelectedTimelineItem> result;
-    if (selectBoxAdditive)
-    {
-        result = selectBoxBaseSelection;
-        for (const auto& item : found)
-            if (!containsTimelineItem(result, item))
-                result.push_back(item);
-    }
-    else
-        result = found;
-    selectBoxActive = false;
-    selectBoxAdditive = false;
-    selectBoxStart = selectBoxEnd = {};
-    selectBoxBaseSelection.clear();
-    setTimelineSelection(result);
-    requestFullRepaint();
-    requestRepaint(interactionOverlays, interactionOverlays.getLocalBounds());
-}
-
 std::vector<SelectedTimelineItem> TimelineTrackArea::timelineItemsIntersecting(juce::Rectangle<int> box) const
 {
     std::vector<SelectedTimelineItem> found;
@@ -435,9 +393,10 @@ void TimelineTrackArea::appendItemIfIntersects(std::vector<SelectedTimelineItem>
 
 void TimelineTrackArea::drawSelectBox(juce::Graphics& g, juce::Rectangle<int>)
 {
-    if (!selectBoxActive)
+    const auto* selectBox = gesturePreview<TimelineSelectBoxGesture>();
+    if (selectBox == nullptr)
         return;
-    const auto box = juce::Rectangle<int>(selectBoxStart, selectBoxEnd);
+    const auto box = selectBox->box();
     if (box.getWidth() <= 0 || box.getHeight() <= 0)
         return;
     juce::Graphics::ScopedSaveState state(g);

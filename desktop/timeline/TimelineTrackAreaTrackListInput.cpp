@@ -1,9 +1,11 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
+#include "desktop/timeline/gestures/TimelineAutomationPointGesture.h"
+#include "desktop/timeline/gestures/TimelineSidebarPressGesture.h"
+
 // What the track list and the automation lanes take from the pointer before the clip gestures
 // see it: the popup menus, the lane selector, the row-height drag and the sidebar buttons on a
-// press; the row-height, row-scale and point drags; and the double clicks (point reset,
-// instrument editor, title rename).
+// press; and the double clicks (point reset, instrument editor, title rename).
 namespace nolk::desktop
 {
 
@@ -23,60 +25,17 @@ bool TimelineTrackArea::pressTrackList(const juce::MouseEvent& event)
     {
         if (!handleAutomationSelectorClick(point))
             return false;
-        sidebarButtonHandled = true;
+        TimelineSidebarPressGesture::begin(*this);
         return true;
     }
     if (const auto hit = audioTrackRowResizeHitAt(point))
     {
         beginAudioTrackRowResizeDrag(*hit, point);
-        sidebarButtonHandled = true;
         return true;
     }
     if (handleTrackMixButtonClick(point))
     {
-        sidebarButtonHandled = true;
-        return true;
-    }
-    return false;
-}
-
-bool TimelineTrackArea::dragTrackListGesture(const juce::MouseEvent& event)
-{
-    const auto point = event.getPosition();
-    if (rowResizeDrag.active)
-    {
-        setAudioTrackRowHeight(rowResizeDrag.trackId, rowResizeDrag.startHeight + point.y - rowResizeDrag.startPosition.y);
-        return true;
-    }
-    if (automationPointDrag.active)
-    {
-        updateAutomationPointDrag(point, event.mods);
-        return true;
-    }
-    if (scrollDragMode == 3)
-    {
-        updateRowHeightScaleFromDrag(point.y);
-        return true;
-    }
-    return false;
-}
-
-bool TimelineTrackArea::releaseTrackListGesture(const juce::MouseEvent& event)
-{
-    const auto point = event.getPosition();
-    if (rowResizeDrag.active)
-    {
-        const auto drag = rowResizeDrag;
-        rowResizeDrag = {};
-        setAudioTrackRowHeight(drag.trackId, drag.startHeight + point.y - drag.startPosition.y);
-        sidebarButtonHandled = false;
-        updateTimelineMouseCursor(point);
-        return true;
-    }
-    if (automationPointDrag.active)
-    {
-        updateAutomationPointDrag(point, event.mods);
-        finishAutomationPointDrag(point);
+        TimelineSidebarPressGesture::begin(*this);
         return true;
     }
     return false;
@@ -89,12 +48,8 @@ void TimelineTrackArea::mouseDoubleClick(const juce::MouseEvent& event)
     {
         // A grab still open here records nothing and gives way to the reset (the release of
         // the second press normally closed it already).
-        if (automationPointDrag.active && !automationPointDrag.changed)
-        {
-            automationPointDrag = {};
-            if (onCancelProjectUndoGesture)
-                onCancelProjectUndoGesture();
-        }
+        if (const auto* grab = liveGesture<TimelineAutomationPointGesture>(); grab != nullptr && !grab->hasChanged())
+            cancelGesture();
         if (const auto hit = automationPointHitAt(point))
             resetAutomationPointToDefault(*hit, point);
         return;

@@ -5,6 +5,8 @@
 #include "audio/engine/PadAuditionEngine.h"
 #include "desktop/timeline/TimelineCanvasRows.h"
 #include "desktop/timeline/TimelineWaveformBendPreview.h"
+#include "desktop/timeline/gestures/TimelineAudioFadeGesture.h"
+#include "desktop/timeline/gestures/TimelineAudioGainGesture.h"
 #include "sequencer/AudioClip.h"
 #include "ui/theme/ThemeSettings.h"
 
@@ -24,19 +26,17 @@ void TimelineTrackArea::setWaveformLevelOfDetail(bool onMovement, bool onAudioCl
 
 bool TimelineTrackArea::isWaveformInteractionInProgress() const
 {
-    const bool resizingAudioClip = resizeDrag.active && resizeDrag.item.kind == 4;
+    const auto activity = liveGestureActivity();
     if (waveformLodOnMovement)
     {
-        if (scrollDragMode != 0 || moveDrag.active || (resizeDrag.active && !resizingAudioClip) || midiClipDraw.active
-            || selectBoxActive)
+        if (activity == TimelineGestureActivity::movement)
             return true;
         const double now = timing.clock();
         if (lastViewChangeMs > 0.0 && now - lastViewChangeMs < 240.0)
             return true;
     }
     if (waveformLodOnAudioClipEdit
-        && (resizingAudioClip || audioBendDrag.active || audioFadeDrag.active || audioGainDrag.active
-            || !audioStretchPreviews.empty()))
+        && (activity == TimelineGestureActivity::audioClipEdit || !audioStretchPreviews.empty()))
         return true;
     return false;
 }
@@ -116,11 +116,13 @@ void TimelineTrackArea::drawAudioClipWaveform(juce::Graphics& g, juce::Rectangle
             g, area, full, 0.0f, static_cast<float>(juce::roundToInt(full.getWidth())), colour);
         return;
     }
-    const bool gainDragged = audioGainDrag.active && audioGainDrag.clipId == clip.audioClipId;
-    const bool fadeDragged = audioFadeDrag.active && audioFadeDrag.clipId == clip.audioClipId;
-    const float gainDecibels = gainDragged ? audioGainDrag.gainDb : clip.gainDb;
-    const auto fadeIn = fadeDragged ? audioFadeDrag.fadeInTicks : clip.fadeInTicks;
-    const auto fadeOut = fadeDragged ? audioFadeDrag.fadeOutTicks : clip.fadeOutTicks;
+    const auto* gain = gesturePreview<TimelineAudioGainGesture>();
+    const auto* fade = gesturePreview<TimelineAudioFadeGesture>();
+    const bool gainDragged = gain != nullptr && gain->clipId == clip.audioClipId;
+    const bool fadeDragged = fade != nullptr && fade->clipId == clip.audioClipId;
+    const float gainDecibels = gainDragged ? gain->gainDb : clip.gainDb;
+    const auto fadeIn = fadeDragged ? fade->fadeInTicks : clip.fadeInTicks;
+    const auto fadeOut = fadeDragged ? fade->fadeOutTicks : clip.fadeOutTicks;
     if (range.bendPreview)
     {
         const TimelineWaveformBendPreview bend { range.startTick,      range.lengthTicks,   range.sourceStartSample,

@@ -1,6 +1,7 @@
 #include "desktop/timeline/TimelineTrackArea.h"
 
 #include "audio/engine/PadAuditionEngine.h"
+#include "desktop/timeline/gestures/TimelineTrackAreaGesture.h"
 #include "runtime/EngineSessionSequencer.h"
 
 #include <algorithm>
@@ -56,19 +57,15 @@ void TimelineTrackArea::editToolChanged()
     const auto tool = viewState.tool;
     // The cut line shows only under the CUT tool.
     clearCutPreview();
-    if (tool != TimelineEditTool::LISTEN && listenActive)
-    {
-        listenActive = false;
-        if (onListenStop)
-            onListenStop();
-    }
+    // A DRAW drag goes on under DRAW only; leaving LISTEN stops listening.
+    if (gesture != nullptr && !gesture->continuesUnderTool(tool))
+        cancelGesture();
     if (tool == TimelineEditTool::DRAW)
     {
         setMouseCursor(juce::MouseCursor::CrosshairCursor);
         requestFullRepaint();
         return;
     }
-    midiClipDraw = {};
     switch (tool)
     {
         case TimelineEditTool::CUT:

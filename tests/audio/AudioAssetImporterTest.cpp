@@ -2,7 +2,10 @@
 
 #include "audio/samples/AudioAssetStore.h"
 #include "audio/samples/AudioFormatRegistry.h"
+#include "audio/engine/SampleFileDecoder.h"
+#include "audio/waveform/WaveformPeakDecoder.h"
 #include "tests/support/CapturingLogger.h"
+#include "tests/support/DamagedAudioFiles.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -25,6 +28,7 @@ namespace nolk::audio
 namespace
 {
 
+using test::DamagedAudioFiles;
 using test::GeneratedAudio;
 using test::GeneratedAudioFiles;
 
@@ -361,6 +365,39 @@ const FailureCase failureCases[] = {
     { "truncatedWav", "cut.wav", GeneratedAudioFiles::writeTruncatedWav, sineAudio(48000, 2, 12000), { 0, 0 },
       StoreBehaviour::copies, "The audio file is damaged: it ends before the audio its header announces.",
       { "truncated file refused name=cut.wav" } },
+    // Headers that announce more audio than the file holds, under the default settings (every
+    // import converts) and without conversion: refused before anything is written.
+    { "mp3Declaring2To31Frames", "liar.mp3",
+      [](const juce::File& f, const GeneratedAudio& a) { return DamagedAudioFiles::writeMp3DeclaringFrames(f, a, 0x80000000u); },
+      sineAudio(22050, 1, 4410), { 0, 0 }, StoreBehaviour::copies,
+      "The audio file is damaged: it ends before the audio its header announces.",
+      { "truncated file refused name=liar.mp3" } },
+    { "mp3DeclaringMoreFramesConverted", "liar.mp3",
+      [](const juce::File& f, const GeneratedAudio& a) { return DamagedAudioFiles::writeMp3DeclaringFrames(f, a, 4000); },
+      sineAudio(22050, 1, 4410), { 48000, 2 }, StoreBehaviour::copies,
+      "The audio file is damaged: it ends before the audio its header announces.",
+      { "truncated file refused name=liar.mp3" } },
+    { "truncatedMp3", "cut.mp3", DamagedAudioFiles::writeTruncatedMp3, sineAudio(44100, 2, 44100), { 48000, 2 },
+      StoreBehaviour::copies, "The audio file is damaged: it ends before the audio its header announces.",
+      { "truncated file refused name=cut.mp3" } },
+    { "flacDeclaringMoreFrames", "liar.flac",
+      [](const juce::File& f, const GeneratedAudio& a) { return DamagedAudioFiles::writeFlacDeclaringFrames(f, a, 1 << 20); },
+      sineAudio(44100, 2, 4410), { 48000, 2 }, StoreBehaviour::copies,
+      "The audio file is damaged: it ends before the audio its header announces.",
+      { "truncated file refused name=liar.flac" } },
+    { "flacDeclaringHugeLength", "liar.flac",
+      [](const juce::File& f, const GeneratedAudio& a) { return DamagedAudioFiles::writeFlacDeclaringFrames(f, a, 1ull << 35); },
+      sineAudio(44100, 2, 4410), { 0, 0 }, StoreBehaviour::copies,
+      "The audio file is damaged: it ends before the audio its header announces.",
+      { "truncated file refused name=liar.flac" } },
+    { "truncatedFlac", "cut.flac", DamagedAudioFiles::writeTruncatedFlac, sineAudio(44100, 2, 44100), { 48000, 2 },
+      StoreBehaviour::copies, "The audio file is damaged: it ends before the audio its header announces.",
+      { "truncated file refused name=cut.flac" } },
+    { "oggDeclaringMoreFrames", "liar.ogg",
+      [](const juce::File& f, const GeneratedAudio& a) { return DamagedAudioFiles::writeOggVorbisDeclaringFrames(f, a, 1 << 22); },
+      sineAudio(44100, 2, 100000), { 48000, 2 }, StoreBehaviour::copies,
+      "The audio file is damaged: it ends before the audio its header announces.",
+      { "truncated file refused name=liar.ogg" } },
     { "zeroFramesWithConversion", "empty.wav", GeneratedAudioFiles::writeWav, sineAudio(44100, 2, 0), { 48000, 0 },
       StoreBehaviour::copies, "Source sample could not be read for conversion.", {} },
     { "zeroFramesWithDepthOnly", "empty.wav", GeneratedAudioFiles::writeWav, sineAudio(44100, 2, 0), { 0, 1 },
@@ -471,6 +508,37 @@ TEST_F(AudioAssetImporterTest, DroppedChannelsAreTheLastOnes)
     for (int channel = 0; channel < 64; ++channel)
         EXPECT_NEAR(converted.getSample(channel, 0), static_cast<float>(channel + 1) / 100.0f, 0.002)
             << "channel " << channel;
+}
+
+// The framework's MP3 reader counted 1152 samples for every frame, where an MPEG-2 frame (below
+// 32 kHz) holds 576: such a file imported at twice its length, and its second half neither
+// played nor drew. It imports at its real length, plays and draws to its end.
+TEST_F(AudioAssetImporterTest, A22050HzMp3ImportsAtItsRealLengthAndPlaysAndDraws)
+{
+    const auto source = writeSource("memo.mp3", GeneratedAudioFiles::writeMp3, sineAudio(22050, 2, 22050));
+
+    const auto kept = importer.import(source, store, {});
+    ASSERT_TRUE(kept.succeeded) << kept.errorMessage;
+    EXPECT_EQ(kept.sampleSource.metadata.lengthInSamples, 22050);
+
+    const auto result = importer.import(source, store, { 48000, 2 });
+    ASSERT_TRUE(result.succeeded) << result.errorMessage;
+    EXPECT_EQ(result.sampleSource.metadata.sampleRate, 48000.0);
+    EXPECT_EQ(result.sampleSource.metadata.lengthInSamples, 48000);
+    EXPECT_DOUBLE_EQ(result.sampleSource.metadata.durationSeconds, 1.0);
+
+    const auto played = decodeWholeSampleFile(result.storedFile, 1 << 20);
+    ASSERT_NE(played.audio, nullptr);
+    ASSERT_EQ(played.audio->getNumSamples(), 48000);
+    for (int tenth = 1; tenth < 10; ++tenth)
+        EXPECT_NEAR(played.audio->getRMSLevel(1, tenth * 4800, 4000), 0.5 / std::sqrt(2.0), 0.05) << tenth;
+
+    const auto drawn = WaveformPeakDecoder::decode(result.storedFile, 100, {});
+    ASSERT_TRUE(drawn.errorReason.isEmpty()) << drawn.errorReason;
+    EXPECT_EQ(drawn.sourceLengthSamples, 48000);
+    ASSERT_EQ(drawn.levels.front().size(), 100u);
+    for (std::size_t peak = 1; peak < 100; ++peak)
+        EXPECT_NEAR(drawn.levels.front()[peak].max, 0.5f, 0.05f) << peak;
 }
 
 TEST_F(AudioAssetImporterTest, ProbeAccessorIsTheImportersProbe)

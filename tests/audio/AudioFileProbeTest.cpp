@@ -1,6 +1,7 @@
 #include "audio/samples/AudioFileProbe.h"
 
 #include "audio/samples/AudioFormatRegistry.h"
+#include "tests/support/DamagedAudioFiles.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -116,29 +117,53 @@ const ProbeCase probeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, AudioFileProbeTableTest, testing::ValuesIn(probeCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// A header that announces more frames than the file holds: the missing ones would decode as
-// silence, so the probe says the file is cut short. Whole files and compressed ones are not.
-TEST(AudioFileProbeTest, AnUncompressedFileCutShortIsTruncated)
+// A header that announces more frames than the file holds, in any format: the probe says the
+// file is cut short (an import refuses it) and reports what it holds. Whole files are not.
+TEST(AudioFileProbeTest, AFileHoldingLessThanItsHeaderAnnouncesIsTruncated)
 {
     test::TemporaryFolder folder;
+    using Writer = std::function<bool(const juce::File&, const GeneratedAudio&)>;
     const struct
     {
         const char* name;
-        std::function<bool(const juce::File&, const GeneratedAudio&)> write;
+        Writer write;
         bool truncated;
+        std::int64_t frames { 12000 };
     } cases[] = {
         { "whole.wav", GeneratedAudioFiles::writeWav, false },
         { "whole.aif", GeneratedAudioFiles::writeAiff, false },
         { "whole.flac", GeneratedAudioFiles::writeFlac, false },
+        { "whole.ogg", GeneratedAudioFiles::writeOggVorbis, false },
+        { "whole.mp3", GeneratedAudioFiles::writeMp3, false },
         { "cut.wav", GeneratedAudioFiles::writeTruncatedWav, true },
+        { "cut.flac", test::DamagedAudioFiles::writeTruncatedFlac, true },
+        { "cut.mp3", test::DamagedAudioFiles::writeTruncatedMp3, true },
+        { "2^31 frames.mp3",
+          [](const juce::File& f, const GeneratedAudio& a) {
+              return test::DamagedAudioFiles::writeMp3DeclaringFrames(f, a, 0x80000000u);
+          },
+          true },
+        { "2^35 frames.flac",
+          [](const juce::File& f, const GeneratedAudio& a) {
+              return test::DamagedAudioFiles::writeFlacDeclaringFrames(f, a, 1ull << 35);
+          },
+          true },
+        { "2^33 frames.ogg",
+          [](const juce::File& f, const GeneratedAudio& a) {
+              return test::DamagedAudioFiles::writeOggVorbisDeclaringFrames(f, a, 1ull << 33);
+          },
+          true, 100000 },
     };
     for (const auto& testCase : cases)
     {
+        SCOPED_TRACE(testCase.name);
         const auto file = folder.file(testCase.name);
-        ASSERT_TRUE(testCase.write(file, makeAudio(48000, 2, 12000)));
+        ASSERT_TRUE(testCase.write(file, makeAudio(48000, 2, testCase.frames)));
         const auto result = AudioFileProbe().probe(file);
-        ASSERT_TRUE(result.has_value()) << testCase.name;
-        EXPECT_EQ(result->truncated, testCase.truncated) << testCase.name;
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->truncated, testCase.truncated);
+        EXPECT_GT(result->lengthInSamples, 0);
+        EXPECT_LE(result->lengthInSamples, testCase.frames + 2048);
     }
 }
 

@@ -45,15 +45,32 @@ protected:
         return made;
     }
 
-    juce::AudioBuffer<float> render(int blockSize)
+    // Blocks of blockSize from a device that started at startedAt (the same size unless given).
+    juce::AudioBuffer<float> render(int blockSize, int startedAt = 0)
     {
         auto engine = makeEngine();
-        nolk::test::FakeAudioIODevice device({ beat.sampleRate, blockSize, 2, 0 });
+        nolk::test::FakeAudioIODevice device({ beat.sampleRate, startedAt > 0 ? startedAt : blockSize, 2, 0 });
         nolk::test::OfflineAudioDriver driver(*engine, device, { 2, 0, blockSize });
         driver.start();
         std::string error;
         EXPECT_TRUE(beat.build(*engine, error)) << error;
         return driver.record(static_cast<int>(totalFrames), blockSize);
+    }
+
+    static std::int64_t differingSamples(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
+                                         std::int64_t& first)
+    {
+        std::int64_t differing = 0;
+        first = -1;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int frame = 0; frame < a.getNumSamples(); ++frame)
+                if (a.getSample(channel, frame) != b.getSample(channel, frame))
+                {
+                    ++differing;
+                    if (first < 0)
+                        first = frame;
+                }
+        return differing;
     }
 
     // Every hit of every pad added from frame ceil(step x frames per step) at the pad's gain,
@@ -99,18 +116,22 @@ TEST_P(DrumBeatRenderTest, EveryBlockSizeRendersTheSameSamples)
     for (const int blockSize : { 64, 128, 441, 8192, 88200 })
     {
         SCOPED_TRACE(blockSize);
-        const auto rendered = render(blockSize);
-        std::int64_t differing = 0;
         std::int64_t first = -1;
-        for (int channel = 0; channel < 2; ++channel)
-            for (int frame = 0; frame < reference.getNumSamples(); ++frame)
-                if (rendered.getSample(channel, frame) != reference.getSample(channel, frame))
-                {
-                    ++differing;
-                    if (first < 0)
-                        first = frame;
-                }
-        EXPECT_EQ(differing, 0) << "first at frame " << first;
+        EXPECT_EQ(differingSamples(render(blockSize), reference, first), 0) << "first at frame " << first;
+    }
+}
+
+// A sound server may lengthen its period while the device plays: blocks longer than the engine was
+// started for are rendered in pieces it holds, to the same samples, rather than answered with
+// silence until it is prepared again.
+TEST_P(DrumBeatRenderTest, BlocksLongerThanTheDeviceStartedWithRenderTheSameSamples)
+{
+    const auto reference = render(512);
+    for (const int blockSize : { 1024, 2048, 1500 })
+    {
+        SCOPED_TRACE(blockSize);
+        std::int64_t first = -1;
+        EXPECT_EQ(differingSamples(render(blockSize, 64), reference, first), 0) << "first at frame " << first;
     }
 }
 

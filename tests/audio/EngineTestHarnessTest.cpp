@@ -1,5 +1,6 @@
 #include "audio/engine/SampleFileDecoder.h"
 #include "audio/samples/AudioFormatRegistry.h"
+#include "audio/samples/DecodableLength.h"
 #include "tests/support/FakeAudioIODevice.h"
 #include "tests/support/GeneratedSampleFiles.h"
 #include "tests/support/OfflineAudioDriver.h"
@@ -132,11 +133,17 @@ TEST(GeneratedSampleFiles, AWavCanClaimMoreFramesThanItHolds)
     audio.bitsPerSample = 16;
     ASSERT_TRUE(GeneratedSampleFiles::writeWavDeclaringFrames(file, audio, 2147483647u));
 
-    const auto reader = audio::sharedAudioFormatRegistry().createReaderFor(file);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->lengthInSamples, 2147483647);
+    // The header claims it; the registry's reader holds what is there.
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> claimed(wav.createReaderFor(file.createInputStream().release(), true));
+    ASSERT_NE(claimed, nullptr);
+    EXPECT_EQ(claimed->lengthInSamples, 2147483647);
     EXPECT_LT(file.getSize(), 1000);
-    EXPECT_EQ(audio::largestFrameCountFileCanHold(*reader, file.getSize()), (file.getSize()) / 2);
+    EXPECT_EQ(audio::largestFrameCountFileCanHold(*claimed, file.getSize()), (file.getSize()) / 2);
+    const auto opened = audio::sharedAudioFormatRegistry().open(file);
+    ASSERT_NE(opened.reader, nullptr);
+    EXPECT_EQ(opened.reader->lengthInSamples, 100);
+    EXPECT_EQ(opened.declaredLengthInSamples, 2147483647);
 }
 
 } // namespace

@@ -222,7 +222,7 @@ TEST(OfflineEffectTail, ItsBufferGrowsByHalfItsSizeAtLeast512)
 
 // --- The arrangement run --------------------------------------------------------------------
 
-constexpr std::uint64_t trackId = 7;
+constexpr std::uint64_t renderedTrackId = 7;
 
 // A run of one clip of a 0.5 sine on track 7 from tick 0, rendering into "renders".
 class OfflineArrangementRunTest : public testing::Test
@@ -247,7 +247,7 @@ protected:
         asset.numChannels = 2;
         asset.asset.packageRelativeAssetPath = "assets/tone.wav";
         EXPECT_TRUE(arrangement.registerAudioAssetMetadata(asset));
-        const auto lane = arrangement.createAudioLane(trackId, false);
+        const auto lane = arrangement.createAudioLane(renderedTrackId, false);
         EXPECT_NE(arrangement.createAudioClip(lane, 1, 0, 384, 0, 88200), 0u);
         sequencerState = source->saveSequencerStateJson();
     }
@@ -265,7 +265,7 @@ protected:
         run->endTick = endTick;
         run->routing = std::make_unique<MixerRoutingSnapshot>();
         run->routing->audioTrackRouteCount = 1;
-        run->routing->audioTrackRoutes[0].trackId = trackId;
+        run->routing->audioTrackRoutes[0].trackId = renderedTrackId;
         run->resolveTimelineFile = [this](const domain::AudioAssetReference& reference) {
             return folder.file(reference.packageRelativeAssetPath);
         };

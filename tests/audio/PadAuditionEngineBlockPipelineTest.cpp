@@ -59,17 +59,16 @@ TEST_F(PadAuditionEngineBlockPipeline, EveryOutputChannelIsCleared)
     EXPECT_TRUE(isSilent(driver.output(), 300));
 }
 
-// A block the buses cannot take, or one that arrives while processing is re-prepared, is
-// silent and counted, and its commands wait for the next block that renders.
+// A block with more channels than the buses, or one that arrives while processing is
+// re-prepared, is silent and counted, and its commands wait for the next block that renders.
 TEST_F(PadAuditionEngineBlockPipeline, SilentBlocksKeepTheirCommandsForTheNextRenderedBlock)
 {
     enum class Cause
     {
         moreChannelsThanBuses,
         reprepareInProgress,
-        longerThanBuses,
     };
-    for (const auto cause : { Cause::moreChannelsThanBuses, Cause::reprepareInProgress, Cause::longerThanBuses })
+    for (const auto cause : { Cause::moreChannelsThanBuses, Cause::reprepareInProgress })
     {
         SCOPED_TRACE(static_cast<int>(cause));
         engine = makeEngine(optionsWithClock(clock));
@@ -84,13 +83,11 @@ TEST_F(PadAuditionEngineBlockPipeline, SilentBlocksKeepTheirCommandsForTheNextRe
         stereo.setOutputFill(0.5f);
         if (cause == Cause::moreChannelsThanBuses)
             fourChannels.renderBlock(512);
-        else if (cause == Cause::reprepareInProgress)
+        else
         {
             Access::setReprepareInProgress(*engine, true);
             stereo.renderBlock(512);
         }
-        else
-            stereo.renderBlock(1024);
 
         EXPECT_EQ(diagnostics().silentBlockCount.load(), 1u);
         EXPECT_EQ(diagnostics().callbackCount.load(), 1u);

@@ -323,8 +323,9 @@ TEST_F(PadAuditionEnginePreparation, UncachedPreparationTouchesNoEngineState)
     EXPECT_EQ(cached->regionLengthSamples, playback->regionLengthSamples);
 }
 
-// A header may claim any length; decoding it would size an allocation from a lie.
-TEST_F(PadAuditionEnginePreparation, AHeaderClaimingMoreThanTheFileHoldsGives3AndCachesNothing)
+// A header may claim any length; decoding it would size an allocation from a lie. The file plays
+// what it holds, and a header over no audio at all is unplayable.
+TEST_F(PadAuditionEnginePreparation, AHeaderClaimingMoreThanTheFileHoldsPlaysWhatItHolds)
 {
     const auto file = folder.file("liar.wav");
     GeneratedAudio audio;
@@ -335,11 +336,18 @@ TEST_F(PadAuditionEnginePreparation, AHeaderClaimingMoreThanTheFileHoldsGives3An
     audio.sample = GeneratedAudioFiles::sine(440.0, fileRate, 0.5f);
     ASSERT_TRUE(GeneratedSampleFiles::writeWavDeclaringFrames(file, audio, 2147483647u));
 
-    EXPECT_EQ(engine->audition(sampleRequest(file, 2147483647)), PadAuditionEngine::auditionUnplayable);
-    EXPECT_EQ(cache().decodedFileCount(), 0u);
-    EXPECT_EQ(cache().regionEntryCount(), 0u);
-    EXPECT_EQ(Access::pendingCommandCount(*engine), 0u);
-    EXPECT_FALSE(engine->preparePadPlaybackUncached(sampleRequest(file, 2147483647)).has_value());
+    const auto playback = engine->preparePadPlaybackUncached(sampleRequest(file, 2147483647));
+    ASSERT_TRUE(playback.has_value());
+    EXPECT_EQ(playback->audio->getNumSamples(), 4800);
+    EXPECT_NEAR(playback->audio->getMagnitude(0, 4000, 800), 0.5f, 0.01f);
+    EXPECT_EQ(engine->audition(sampleRequest(file, 2147483647)), PadAuditionEngine::auditionPosted);
+
+    const auto empty = folder.file("empty liar.wav");
+    audio.numFrames = 0;
+    ASSERT_TRUE(GeneratedSampleFiles::writeWavDeclaringFrames(empty, audio, 2147483647u));
+    EXPECT_EQ(engine->audition(sampleRequest(empty, 2147483647)), PadAuditionEngine::auditionUnplayable);
+    EXPECT_FALSE(engine->preparePadPlaybackUncached(sampleRequest(empty, 2147483647)).has_value());
+    EXPECT_EQ(cache().decodedFileCount(), 1u);
 }
 
 // JUCE's WAV reader never finishes a read of frames wider than its buffer: such a header is

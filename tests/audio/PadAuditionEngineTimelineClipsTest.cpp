@@ -115,8 +115,9 @@ protected:
 TEST_F(EngineTimelineClipsTest, PublishesThePlayableClipsAndDecodesEachFileOnce)
 {
     const auto good = addRampAsset("good.wav", 48000.0, 48000);
+    // A header announcing 2^31 frames with no audio after it.
     nolk::test::GeneratedAudio craftedAudio;
-    craftedAudio.numFrames = 100;
+    craftedAudio.numFrames = 0;
     craftedAudio.bitsPerSample = 32;
     ASSERT_TRUE(GeneratedSampleFiles::writeWavDeclaringFrames(folder.file("assets/crafted.wav"), craftedAudio, 2147483647u));
     const auto crafted = registerAsset("crafted.wav", 44100.0, 100, 2);

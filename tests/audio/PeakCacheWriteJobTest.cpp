@@ -25,7 +25,7 @@ protected:
             .existsAsFile();
     }
 
-    test::TemporaryFolder folder;
+    nolk::test::TemporaryFolder folder;
     juce::File source { folder.file("source.wav") };
     WaveformPeakCache::Options options { folder.file("cache"), 0 };
 };

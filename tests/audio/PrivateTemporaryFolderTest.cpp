@@ -27,7 +27,7 @@ mode_t permissionsOf(const juce::File& file)
 class PrivateTemporaryFolderTest : public testing::Test
 {
 protected:
-    test::TemporaryFolder workspace;
+    nolk::test::TemporaryFolder workspace;
     juce::File privateLocation { workspace.file("private") };
     PrivateTemporaryFolder folder { privateLocation };
 };
@@ -169,7 +169,7 @@ TEST(PrivateTemporaryFolderLocation, IsTheUsersOwnFolderInsideTheSystemTemporary
 class WavFileWriterTest : public testing::Test
 {
 protected:
-    test::TemporaryFolder workspace;
+    nolk::test::TemporaryFolder workspace;
 };
 
 TEST_F(WavFileWriterTest, ThirtyTwoBitFilesAreFloatAndKeepValuesBeyondFullScale)

@@ -10,13 +10,13 @@ namespace
 {
 
 // A worker that is never late: the first block plays directly and starts the transport, the
-// second engages with nothing rendered yet (one underrun, silent), and from then on the
-// callback plays the worker's blocks in order, continuing the stream where the direct block
-// left it.
+// second engages with nothing rendered yet and is rendered directly too, and from then on the
+// callback plays the worker's blocks in order, continuing the stream where the direct blocks left
+// it: no block is silent.
 TEST_F(RenderAheadEngineTest, EngagesWhileAPatternPlaysAndTheCallbackPlaysTheWorkersBlocksInOrder)
 {
     constexpr int blocks = 162; // two, then 160 of the worker's 20 blocks
-    const auto expected = directRecording((blocks - 1) * 256, 256, 2048);
+    const auto expected = directRecording(blocks * 256, 256, 2048);
     startDevice(256, 2048);
     playPattern();
 
@@ -30,60 +30,70 @@ TEST_F(RenderAheadEngineTest, EngagesWhileAPatternPlaysAndTheCallbackPlaysTheWor
         for (int channel = 0; channel < 2; ++channel)
             heard.copyFrom(channel, block * 256, driver->output(), channel, 0, 256);
     }
-    EXPECT_EQ(underruns(), 1u);
+    EXPECT_EQ(underruns(), 0u);
     EXPECT_EQ(consumed(), static_cast<std::uint64_t>(blocks - 2));
-    // The worker renders whenever less than a block is ready: 21 blocks, one still unplayed.
-    EXPECT_EQ(rendered(), 21u);
-    EXPECT_EQ(engine->renderAheadReadyFrames(), 2048);
+    // It catches up one device block at a time until two are ready, then renders whole blocks
+    // whenever less than one is ready: at most one in reserve beside them.
+    EXPECT_GE(engine->renderAheadReadyFrames(), 2048);
+    EXPECT_LE(engine->renderAheadReadyFrames(), 2048 + 512);
 
     EXPECT_GT(expected.getMagnitude(0, expected.getNumSamples()), 0.1f); // the pattern is heard
     for (int channel = 0; channel < 2; ++channel)
-    {
-        for (int frame = 0; frame < 256; ++frame)
-            ASSERT_EQ(heard.getSample(channel, frame), expected.getSample(channel, frame)) << "frame " << frame;
-        for (int frame = 256; frame < 512; ++frame)
-            ASSERT_EQ(heard.getSample(channel, frame), 0.0f) << "frame " << frame;
-        for (int frame = 512; frame < heard.getNumSamples(); ++frame)
-            ASSERT_EQ(heard.getSample(channel, frame), expected.getSample(channel, frame - 256))
+        for (int frame = 0; frame < heard.getNumSamples(); ++frame)
+            ASSERT_EQ(heard.getSample(channel, frame), expected.getSample(channel, frame))
                 << "channel " << channel << ", frame " << frame;
-    }
 }
 
-// A worker that falls behind: the block with nothing ready is silent and counted, the callback
-// stays engaged, and the next block the worker renders picks up where the last one ended.
-TEST_F(RenderAheadEngineTest, AnUnderrunIsASilentCountedBlockAndPlaybackResumesWhereItStopped)
+// A worker that falls behind (it has not woken yet): the block with nothing ready is rendered
+// directly, the callback stays engaged, and the next block the worker renders picks up where the
+// direct one ended. A worker inside the graph at that moment costs a silent, counted block.
+TEST_F(RenderAheadEngineTest, AnUnderrunRendersDirectlyWhileTheWorkerIsOutsideTheGraph)
 {
-    const auto expected = directRecording(256 + 2 * 2048, 256, 2048);
+    const auto expected = directRecording(512 + 2048 + 1024, 256, 2048);
     startDevice(256, 2048);
     playPattern();
-    ASSERT_TRUE(renderUntilEngaged()); // the direct block and the engaging one
-    ASSERT_EQ(underruns(), 1u);
+    ASSERT_TRUE(renderUntilEngaged()); // the direct block and the engaging one, also direct
+    ASSERT_EQ(underruns(), 0u);
 
-    const auto playWorkerBlock = [&](int workerBlock) {
-        for (int block = 0; block < 8; ++block)
+    int heardUpTo = 512;
+    const auto playBlocks = [&](int count) {
+        for (int block = 0; block < count; ++block)
         {
             driver->renderBlock(256);
-            const int start = 256 + workerBlock * 2048 + block * 256;
             for (int channel = 0; channel < 2; ++channel)
                 for (int frame = 0; frame < 256; ++frame)
-                    ASSERT_EQ(driver->output().getSample(channel, frame), expected.getSample(channel, start + frame))
-                        << "worker block " << workerBlock << ", frame " << block * 256 + frame;
+                    ASSERT_EQ(driver->output().getSample(channel, frame), expected.getSample(channel, heardUpTo + frame))
+                        << "frame " << heardUpTo + frame;
+            heardUpTo += 256;
         }
     };
-    playWorkerBlock(0); // what the worker rendered when it engaged
-    ASSERT_EQ(engine->renderAheadReadyFrames(), 0);
+    // What the worker rendered when it engaged: two device blocks, then a whole block.
+    int played = 0;
+    while (engine->renderAheadReadyFrames() > 0)
+    {
+        playBlocks(1);
+        ++played;
+    }
+    ASSERT_EQ(played, 2 + 8);
 
-    driver->setOutputFill(1.0f);
-    driver->renderBlock(256); // the worker is late
-    EXPECT_EQ(outputPeak(), 0.0f);
-    EXPECT_EQ(underruns(), 2u);
+    playBlocks(1); // the worker is late: rendered directly
+    EXPECT_EQ(underruns(), 0u);
     EXPECT_TRUE(Access::renderAheadEngaged(*engine));
 
+    // It catches up from where the direct block ended.
     ASSERT_EQ(Access::stepRenderAheadWorker(*engine), Step::rendered);
-    playWorkerBlock(1);
-    EXPECT_EQ(underruns(), 2u);
-    EXPECT_EQ(consumed(), 16u);
+    EXPECT_EQ(engine->renderAheadReadyFrames(), 256);
+    playBlocks(1);
+    EXPECT_EQ(underruns(), 0u);
+    EXPECT_EQ(consumed(), 11u);
     EXPECT_TRUE(Access::renderAheadEngaged(*engine));
+
+    Access::setRenderAheadWorkerRendering(*engine, true);
+    driver->setOutputFill(1.0f);
+    driver->renderBlock(256);
+    EXPECT_EQ(outputPeak(), 0.0f);
+    EXPECT_EQ(underruns(), 1u);
+    Access::setRenderAheadWorkerRendering(*engine, false);
 }
 
 // The worker is inside the graph when the callback has to render directly: the callback
@@ -197,9 +207,11 @@ TEST_F(RenderAheadEngineTest, ATransportStopRendersDirectlyAndKeepsTheFifo)
     ASSERT_FALSE(engine->isSequencerTransportPlaying());
     ASSERT_EQ(Access::stepRenderAheadWorker(*engine), Step::waiting);
 
+    const int readyAfterTheStop = engine->renderAheadReadyFrames();
     driver->renderBlock(256);
     EXPECT_FALSE(Access::renderAheadEngaged(*engine));
-    EXPECT_EQ(engine->renderAheadReadyFrames(), 2048);
+    EXPECT_EQ(engine->renderAheadReadyFrames(), readyAfterTheStop);
+    EXPECT_GT(readyAfterTheStop, 0);
 }
 
 TEST_F(RenderAheadEngineTest, SettingTheSameBlockSizeAgainResetsNothingAndFlushesNothing)

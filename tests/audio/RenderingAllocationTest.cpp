@@ -70,7 +70,8 @@ TEST_P(RenderingAllocationTest, ABusyProjectRendersWithoutAllocating)
     {
         // Four seconds of the worker's 2048-frame blocks, all of them played.
         EXPECT_GE(Access::diagnostics(*engine).renderAheadBlocksRendered.load() - renderedBefore, 93u);
-        EXPECT_EQ(Access::diagnostics(*engine).renderAheadUnderruns.load(), 1u); // the block that engaged
+        // The block that engaged rendered directly: none was silent.
+        EXPECT_EQ(Access::diagnostics(*engine).renderAheadUnderruns.load(), 0u);
     }
     EXPECT_GT(Access::diagnostics(*engine).maxScheduledEventsSeen.load(), 0);
 }

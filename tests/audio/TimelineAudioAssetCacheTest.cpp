@@ -65,11 +65,12 @@ TEST_F(TimelineAudioAssetCacheTest, DecodesEachFileVersionOnceAndSharesTheBuffer
 
 TEST_F(TimelineAudioAssetCacheTest, RefusesWhatCannotBePreparedAndCachesNothing)
 {
+    // A header announcing 2^31 frames with no audio after it.
     auto crafted = folder.file("crafted.wav");
     nolk::test::GeneratedAudio audio;
     audio.sampleRate = 48000.0;
     audio.numChannels = 2;
-    audio.numFrames = 100;
+    audio.numFrames = 0;
     audio.bitsPerSample = 32;
     ASSERT_TRUE(GeneratedSampleFiles::writeWavDeclaringFrames(crafted, audio, 2147483647u));
     auto empty = folder.file("empty.wav");

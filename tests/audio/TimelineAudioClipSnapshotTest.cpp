@@ -68,8 +68,9 @@ TEST_F(TimelineAudioClipSnapshotBuilderTest, LeavesOutWhatCannotPlayAndKeepsTheR
     ASSERT_TRUE(GeneratedSampleFiles::writeSineWav(folder.file("a.wav"), 48000.0, 2, 2000));
     ASSERT_TRUE(GeneratedSampleFiles::writeSineWav(folder.file("b.wav"), 44100.0, 1, 1000));
     ASSERT_TRUE(folder.file("empty.wav").replaceWithText(""));
+    // A header announcing 2^31 frames with no audio after it.
     nolk::test::GeneratedAudio craftedAudio;
-    craftedAudio.numFrames = 100;
+    craftedAudio.numFrames = 0;
     craftedAudio.bitsPerSample = 32;
     ASSERT_TRUE(GeneratedSampleFiles::writeWavDeclaringFrames(folder.file("crafted.wav"), craftedAudio, 2147483647u));
 

@@ -14,7 +14,7 @@ namespace nolk::audio
 namespace
 {
 
-constexpr std::uint64_t trackId = 41;
+constexpr std::uint64_t clipTrackId = 41;
 constexpr int blockSize = 512;
 
 // A source whose sample value is its own index, so the output shows which source position
@@ -42,7 +42,7 @@ PreparedTimelineAudioClip clipOf(std::uint64_t id, std::int64_t startTick, std::
     PreparedTimelineAudioClip clip;
     clip.audioClipId = id;
     clip.audioLaneId = 1;
-    clip.audioTrackId = trackId;
+    clip.audioTrackId = clipTrackId;
     clip.startTick = startTick;
     clip.lengthTicks = lengthTicks;
     clip.sourceStartSample = 0;
@@ -63,7 +63,7 @@ protected:
         buses.prepare(channels, blockSize);
         sampleRate = rate;
         routing->audioTrackRouteCount = 1;
-        routing->audioTrackRoutes[0].trackId = trackId;
+        routing->audioTrackRoutes[0].trackId = clipTrackId;
     }
 
     void add(const PreparedTimelineAudioClip& clip)
@@ -355,7 +355,7 @@ TEST_F(TimelineClipRendererTest, TrackWithoutRouteIsSilentAndDropsItsStates)
     renderFrom(0.0, 1024);
     EXPECT_EQ(renderer.activeStateCount(), 1);
 
-    routing->audioTrackRoutes[0].trackId = trackId + 1;
+    routing->audioTrackRoutes[0].trackId = clipTrackId + 1;
     const auto output = renderFrom(1024 * 0.004, 1024);
     EXPECT_EQ(output.getMagnitude(0, 0, 1024), 0.0f);
     EXPECT_EQ(renderer.activeStateCount(), 0);

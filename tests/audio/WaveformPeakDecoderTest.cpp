@@ -131,17 +131,31 @@ TEST_F(WaveformPeakDecoderTest, SilenceGivesZeroPeaks)
         EXPECT_EQ(peak, (WaveformPeak { 0.0f, 0.0f }));
 }
 
-TEST_F(WaveformPeakDecoderTest, FullScaleAndBeyondGiveMinusOneAndOne)
+// Loud audio draws at full scale; what is no audio at all (infinite, or beyond +96 dBFS as in a
+// damaged file) draws as the silence it plays as.
+TEST_F(WaveformPeakDecoderTest, FullScaleAndBeyondGiveMinusOneAndOneAndDamageGivesSilence)
 {
     const auto square = [](float level) {
         return [level](int, std::int64_t frame) { return frame % 2 == 0 ? level : -level; };
     };
-    for (const float level : { 1.0f, 1.5f, std::numeric_limits<float>::infinity() })
+    const struct
     {
-        const auto result = WaveformPeakDecoder::decode(write("loud.wav", floatAudio(4000, 2, square(level))), 16, {});
-        ASSERT_FALSE(result.levels.empty()) << level;
+        float level;
+        WaveformPeak drawn;
+    } cases[] = {
+        { 1.0f, { -1.0f, 1.0f } },
+        { 1.5f, { -1.0f, 1.0f } },
+        { 60000.0f, { -1.0f, 1.0f } },
+        { 2.6e38f, { 0.0f, 0.0f } },
+        { std::numeric_limits<float>::infinity(), { 0.0f, 0.0f } },
+    };
+    for (const auto& testCase : cases)
+    {
+        const auto result =
+            WaveformPeakDecoder::decode(write("loud.wav", floatAudio(4000, 2, square(testCase.level))), 16, {});
+        ASSERT_FALSE(result.levels.empty()) << testCase.level;
         for (const auto& peak : result.levels.front())
-            EXPECT_EQ(peak, (WaveformPeak { -1.0f, 1.0f })) << level;
+            EXPECT_EQ(peak, testCase.drawn) << testCase.level;
     }
 }
 

@@ -81,17 +81,6 @@ std::string describe(const std::vector<double>& pitches)
     return text;
 }
 
-juce::StringArray recoveryLines(const juce::File& home)
-{
-    juce::StringArray lines;
-    lines.addLines(home.getChildFile(".config/Nolk Studio/nolkstudio-current.log").loadFileAsString());
-    juce::StringArray audio;
-    for (const auto& line : lines)
-        if (line.startsWith("Nolk Studio desktop audio: "))
-            audio.add(line);
-    return audio;
-}
-
 // The application notices the server's return by itself (its JACK device type asks every quarter
 // second) and reopens at once, without waiting for the watchdog's next pass. A probe opened as soon
 // as the server is back hears the song again, going on from where it stood.
@@ -131,7 +120,7 @@ TEST(ApplicationDeviceRecoveryEndToEndTest, AfterTheSoundServerIsKilledAndBackTh
     // The application's own client comes back on the new server without any help, and plays.
     probe = std::make_unique<JackProbeClient>();
     ASSERT_TRUE(probe->isOpen()) << probe->problem();
-    ASSERT_TRUE(connectApplicationToProbe(*jack, *probe)) << recoveryLines(app.home()).joinIntoString("\n");
+    ASSERT_TRUE(connectApplicationToProbe(*jack, *probe)) << app.audioDeviceLogLines().joinIntoString("\n");
     const bool heard = waitUntil([&] { return probe->peak() > 0.05f; }, 30s);
     const auto heardAfter =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - restarted);
@@ -140,13 +129,13 @@ TEST(ApplicationDeviceRecoveryEndToEndTest, AfterTheSoundServerIsKilledAndBackTh
     // 24 s with builds and a stress together. It is printed; the wait above only catches a recovery
     // that never comes.
     std::cout << "[ device recovery ] sound again " << heardAfter.count() << " ms after the server was back\n";
-    ASSERT_TRUE(heard) << "silent after the server was back\n" << recoveryLines(app.home()).joinIntoString("\n");
+    ASSERT_TRUE(heard) << "silent after the server was back\n" << app.audioDeviceLogLines().joinIntoString("\n");
 
     const auto pitches = pitchesUntilSecondClip(*probe);
     app.screenshot("device-recovery-resumed.png");
     ASSERT_FALSE(pitches.empty());
     EXPECT_NEAR(pitches.back(), 220.0, 25.0) << "the song did not go on with its second clip: " << describe(pitches)
-                                             << "\n" << recoveryLines(app.home()).joinIntoString("\n");
+                                             << "\n" << app.audioDeviceLogLines().joinIntoString("\n");
     for (const auto pitch : pitches)
         EXPECT_LT(pitch, 330.0) << "the 440 Hz clip of the top played again: " << describe(pitches);
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });

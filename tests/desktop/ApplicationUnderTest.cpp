@@ -6,6 +6,7 @@
 #include "project/ProjectDocument.h"
 #include "project/ProjectLibraryService.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
+#include "ui/pads/PadGridLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,16 @@ bool ApplicationUnderTest::restartUnderACard()
     return window != 0 && !contentArea.isEmpty();
 }
 
+juce::StringArray ApplicationUnderTest::audioDeviceLogLines() const
+{
+    juce::StringArray audio;
+    for (const auto& line : juce::StringArray::fromLines(
+             homeFolder.getChildFile(".config/Nolk Studio/nolkstudio-current.log").loadFileAsString()))
+        if (line.startsWith("Nolk Studio desktop audio: "))
+            audio.add(line);
+    return audio;
+}
+
 bool ApplicationUnderTest::kill()
 {
     if (application == nullptr)
@@ -185,6 +196,33 @@ std::optional<int> ApplicationUnderTest::stop()
 std::optional<int> ApplicationUnderTest::interrupt(std::chrono::milliseconds limit)
 {
     return endWith(SIGINT, limit);
+}
+
+bool ApplicationUnderTest::resizeWindow(int width, int height)
+{
+    const auto id = std::to_string(window);
+    if (!xdotool({ "windowmove", id, "0", "0" }) || !xdotool({ "windowsize", id, std::to_string(width), std::to_string(height) }))
+        return false;
+    return waitUntil(
+        [&] {
+            const auto shot = capture();
+            const auto found = findApplicationContent(shot);
+            if (shot.getWidth() != width || !found)
+                return false;
+            contentArea = *found;
+            return true;
+        },
+        60s);
+}
+
+std::optional<int> ApplicationUnderTest::waitForExit(std::chrono::milliseconds limit)
+{
+    if (application == nullptr)
+        return std::nullopt;
+    const auto code = application->waitForExit(limit);
+    if (code.has_value())
+        application.reset();
+    return code;
 }
 
 std::optional<int> ApplicationUnderTest::endWith(int signal, std::chrono::milliseconds limit)
@@ -239,6 +277,16 @@ ui::DesktopPadsWorkspaceLayoutMetrics ApplicationUnderTest::padsPageLayout() con
                         &metrics.sideBottom })
         *area += offset;
     return metrics;
+}
+
+std::array<juce::Rectangle<int>, 16> ApplicationUnderTest::padGridCells() const
+{
+    const auto layout = padsPageLayout();
+    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
+    auto cells = ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
+    for (auto& cell : cells)
+        cell += layout.padGrid.getPosition();
+    return cells;
 }
 
 juce::Image ApplicationUnderTest::screenshot(const juce::String& artifactName) const

@@ -14,6 +14,7 @@
 #include "domain/ProjectModel.h"
 #include "ui/layout/DesktopPadsWorkspaceLayoutMetrics.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -64,11 +65,13 @@ public:
     // Where the application lists its projects: ~/Documents/Nolk Studio Projects.
     juce::File library() const;
     JackTestServer* jack() noexcept { return jackServer.get(); }
-    // The running application's process id, -1 before start.
-    pid_t pid() const noexcept { return application != nullptr ? application->pid() : -1; }
     const std::string& displayName() const noexcept { return display.name; }
     const XConnection& connection() const noexcept { return x; }
     Window mainWindow() const noexcept { return window; }
+    // The lines the application wrote about its audio device to its current log.
+    juce::StringArray audioDeviceLogLines() const;
+    // The running application's process id; -1 when it does not run.
+    pid_t pid() const noexcept { return application != nullptr ? application->pid() : -1; }
 
     // The sample source a pad needs to play a seeded WAV (48 kHz stereo of `frames`).
     static domain::AudioSampleSource sampleFor(const SeededWav& wav);
@@ -88,6 +91,9 @@ public:
     // Sends SIGINT and waits at most `limit` for the exit; its exit code, none when it did not
     // end in time (it is then killed).
     std::optional<int> interrupt(std::chrono::milliseconds limit);
+    // Waits at most `limit` for the application to end by itself; its exit code, none while it
+    // still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
 
     // File > Load Recent: points at the row, waits for its list and clicks the list's row
     // `index` (the most recently changed package first).
@@ -97,10 +103,16 @@ public:
     // `done` holds; whether it did.
     bool saveWithCtrlS(const std::function<bool()>& done) const;
 
+    // Moves the window to the screen's top-left corner and gives it this size; whether it took
+    // the size, its content found again there (`content()` and `padsPageLayout()` follow).
+    bool resizeWindow(int width, int height);
+
     // The controller's area inside the window, found from the header's colour.
     juce::Rectangle<int> content() const noexcept { return contentArea; }
     // The PADS page's layout in window coordinates, as the page computes it.
     ui::DesktopPadsWorkspaceLayoutMetrics padsPageLayout() const;
+    // Its pad grid's sixteen cells in window coordinates, as the grid places them.
+    std::array<juce::Rectangle<int>, 16> padGridCells() const;
 
     juce::Image capture() const { return x.capture(window); }
     // Captures the window and keeps it under the test-artifacts folder.

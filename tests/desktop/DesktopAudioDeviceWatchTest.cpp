@@ -31,26 +31,29 @@ struct FakeAudioSide
 
     DesktopAudioDeviceWatch::Ports ports()
     {
-        return { [this] { return callbackCount; },
-                 [this] { return usable; },
-                 [this] { return needed; },
-                 [this](const juce::String& reason) {
-                     events.push_back("recover " + reason);
-                     if (duringRecovery)
-                         duringRecovery();
-                     status.state = stateAfterRecovery;
-                     return recoveryError;
-                 },
-                 [this] { return status; },
-                 [this] { events.push_back("inputs"); },
-                 [this] { events.push_back("routing"); },
-                 [this] { events.push_back("metronome"); },
-                 [this] { events.push_back("playback"); },
-                 [this] { events.push_back("settings page"); },
-                 [this](const juce::String& reason) { events.push_back("device state " + reason); },
-                 [this](const juce::String& line) { logLines.push_back(line); },
-                 [this] { events.push_back("diagnostics"); },
-                 [this] { return nowMs; } };
+        return { .engineCallbackCount = [this] { return callbackCount; },
+                 .deviceIsUsable = [this] { return usable; },
+                 .audioIsNeeded = [this] { return needed; },
+                 .recoverFromStoredSettings =
+                     [this](const juce::String& reason) {
+                         events.push_back("recover " + reason);
+                         if (duringRecovery)
+                             duringRecovery();
+                         status.state = stateAfterRecovery;
+                         return recoveryError;
+                     },
+                 .closeStalledDevice = [this] { events.push_back("close stalled device"); },
+                 .coordinatorStatus = [this] { return status; },
+                 .syncTimelineHardwareInputState = [this] { events.push_back("inputs"); },
+                 .followDeviceBlockSize = [this] { events.push_back("block size"); },
+                 .publishRoutingNow = [this] { events.push_back("routing"); },
+                 .syncRecordingMetronomeState = [this] { events.push_back("metronome"); },
+                 .restorePlaybackTarget = [this] { events.push_back("playback"); },
+                 .refreshSettingsAudioPage = [this] { events.push_back("settings page"); },
+                 .logDeviceState = [this](const juce::String& reason) { events.push_back("device state " + reason); },
+                 .log = [this](const juce::String& line) { logLines.push_back(line); },
+                 .publishDiagnosticsSessionState = [this] { events.push_back("diagnostics"); },
+                 .millisecondClock = [this] { return nowMs; } };
     }
 
     int recoveries() const
@@ -104,7 +107,9 @@ TEST_F(DesktopAudioDeviceWatchTest, AStoppedCallbackIsRecoveredOnTheSecondStalle
     EXPECT_EQ(side.recoveries(), 0);
     check();
     ASSERT_EQ(side.recoveries(), 1);
-    EXPECT_EQ(side.events.front(), "recover desktop-watchdog");
+    // The framework would keep the open device of an unchanged setup: it is closed first.
+    EXPECT_EQ(side.events[0], "close stalled device");
+    EXPECT_EQ(side.events[1], "recover desktop-watchdog");
     EXPECT_EQ(watch.state().lastRecoveryMs, side.nowMs);
 
     // Still stalled 2 s and 4 s later: within the limit, nothing starts.
@@ -185,8 +190,8 @@ TEST_F(DesktopAudioDeviceWatchTest, AChangeThatLeavesTheDeviceUsableReappliesEve
 {
     side.callbackCount = 777;
     watch.handleDeviceChanged();
-    EXPECT_EQ(side.events, (std::vector<juce::String> { "inputs", "routing", "metronome", "playback", "settings page",
-                                                        "device state device-change", "diagnostics" }));
+    EXPECT_EQ(side.events, (std::vector<juce::String> { "inputs", "block size", "routing", "metronome", "playback",
+                                                        "settings page", "device state device-change", "diagnostics" }));
     EXPECT_EQ(watch.state().callbackCount, 777u);
     EXPECT_EQ(watch.state().stalledChecks, 0);
     EXPECT_FALSE(watch.isRecovering());

@@ -34,33 +34,37 @@ struct FakePlayback
     bool sequencerPlaying = false;
     bool automation = false;
     std::int64_t playhead = 1536;
+    std::uint64_t deviceStarts = 1;
     std::string calls;
 
     void note(const std::string& call) { calls += (calls.empty() ? "" : " ") + call; }
 
     DesktopPlaybackRecovery::Ports ports()
     {
-        return { [this] { return target; },
-                 [this] { return projectRunning; },
-                 [this] { note("song"); },
-                 [this] {
-                     note("sequence");
-                     return sequenceAvailable;
-                 },
-                 [this] { return patternId; },
-                 [this](std::uint64_t id) {
-                     note("pattern" + std::to_string(id));
-                     return patternAccepted;
-                 },
-                 [this] { note("clear-source"); },
-                 [this] { note("stop"); },
-                 [this] { return sequencerPlaying; },
-                 [this] { return playhead; },
-                 [this] { return automation; },
-                 [this](std::int64_t tick) { note("automation@" + std::to_string(tick)); },
-                 [this] { note("clear-automation"); },
-                 [this](std::int64_t tick) { note("play@" + std::to_string(tick)); },
-                 [this] { note("watchdog"); } };
+        return { .activePlaybackTarget = [this] { return target; },
+                 .projectTransportRunning = [this] { return projectRunning; },
+                 .setArrangementSongSource = [this] { note("song"); },
+                 .activateSequenceSource =
+                     [this] {
+                         note("sequence");
+                         return sequenceAvailable;
+                     },
+                 .playbackPatternId = [this] { return patternId; },
+                 .setPatternSource =
+                     [this](std::uint64_t id) {
+                         note("pattern" + std::to_string(id));
+                         return patternAccepted;
+                     },
+                 .clearPlaybackSource = [this] { note("clear-source"); },
+                 .stopSequencerTransport = [this] { note("stop"); },
+                 .sequencerTransportPlaying = [this] { return sequencerPlaying; },
+                 .sequencerPlayheadTick = [this] { return playhead; },
+                 .projectHasPlayableAutomation = [this] { return automation; },
+                 .publishAutomationForTick = [this](std::int64_t tick) { note("automation@" + std::to_string(tick)); },
+                 .clearAutomation = [this] { note("clear-automation"); },
+                 .playSequencerTransportFromTick = [this](std::int64_t tick) { note("play@" + std::to_string(tick)); },
+                 .resetWatchdogBaseline = [this] { note("watchdog"); },
+                 .deviceStarts = [this] { return deviceStarts; } };
     }
 };
 
@@ -106,6 +110,25 @@ TEST(DesktopPlaybackRecoveryTest, ARecoveryReappliesTheTargetAndResumesARunningP
         recovery.restorePlaybackAfterAudioDeviceRecovery();
         EXPECT_EQ(fake.calls, c.calls) << c.name;
     }
+}
+
+// A change the device went on calling back through (a new period) leaves what plays alone:
+// resuming at the playhead would jump back to its tick; after the next start it resumes again.
+TEST(DesktopPlaybackRecoveryTest, ADeviceThatWasNotStartedAgainKeepsPlayingWhatItPlayed)
+{
+    FakePlayback fake;
+    fake.projectRunning = true;
+    fake.sequencerPlaying = true;
+    DesktopPlaybackRecovery recovery(fake.ports());
+    recovery.restorePlaybackAfterAudioDeviceRecovery();
+    EXPECT_EQ(fake.calls, "song clear-automation play@1536 watchdog");
+    fake.calls.clear();
+    recovery.restorePlaybackAfterAudioDeviceRecovery();
+    EXPECT_EQ(fake.calls, "watchdog");
+    fake.calls.clear();
+    ++fake.deviceStarts;
+    recovery.restorePlaybackAfterAudioDeviceRecovery();
+    EXPECT_EQ(fake.calls, "song clear-automation play@1536 watchdog");
 }
 
 TEST(DesktopPlaybackRecoveryTest, ATargetChangeLeavesAPlayingSequencerAloneAndStartsAStoppedOneAtZero)

@@ -112,7 +112,7 @@ TEST_F(DesktopMainMenuModelTest, MenusHoldTheirItemsInOrder)
                                         "6 Preferences... [ctrl + ,]",
                                         "7 Check for Updates... (disabled)",
                                         "---",
-                                        "8 Exit",
+                                        "8 Exit [ctrl + Q]",
                                     }));
     EXPECT_EQ(menu(model, "Edit"), juce::StringArray({
                                         "10 Undo [ctrl + Z]",
@@ -173,7 +173,7 @@ TEST_F(DesktopMainMenuModelTest, ProjectItemsWaitWhileAProjectOperationOrRenderR
                                         "6 Preferences... [ctrl + ,]",
                                         "7 Check for Updates... (disabled)",
                                         "---",
-                                        "8 Exit",
+                                        "8 Exit [ctrl + Q]",
                                     }));
 
     // Chosen anyway (a menu opened before the render began): nothing starts.

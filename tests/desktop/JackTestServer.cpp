@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 
 const juce::File jackd("/usr/bin/jackd");
 const juce::File jackLsp("/usr/bin/jack_lsp");
+const juce::File jackBufsize("/usr/bin/jack_bufsize");
 
 constexpr const char* serverNamePrefix = "nolk-test-";
 
@@ -63,11 +64,14 @@ std::optional<int> JackTestServer::start(int periodFrames)
     // for good. Under the address sanitizer on a loaded machine a test process's clients (a tone
     // source among them) can take more than the default half second, and a take went silent that
     // way; the server runs without real-time scheduling, so a long timeout only means patience.
-    server = std::make_unique<ChildProcess>(
-        std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "--timeout",
-                                   std::to_string(clientTimeoutMilliseconds), "-d", "dummy", "-r",
-                                   std::to_string(serverRate), "-p", std::to_string(periodFrames) },
-        std::vector<std::string> { environmentEntry() });
+    std::vector<std::string> arguments { jackd.getFullPathName().toStdString(), "--no-realtime", "--timeout",
+                                         std::to_string(clientTimeoutMilliseconds) };
+    if (std::getenv("NOLK_TEST_JACKD_VERBOSE") != nullptr)
+        arguments.push_back("-v");
+    for (const auto& argument : { std::string("-d"), std::string("dummy"), std::string("-r"),
+                                  std::to_string(serverRate), std::string("-p"), std::to_string(periodFrames) })
+        arguments.push_back(argument);
+    server = std::make_unique<ChildProcess>(arguments, std::vector<std::string> { environmentEntry() });
     if (!server->isStarted())
         return std::nullopt;
     // The guard only stops a hang: a loaded machine may take long to bring the server up. The
@@ -89,11 +93,46 @@ std::optional<int> JackTestServer::start(int periodFrames)
 
 bool JackTestServer::kill()
 {
+    return endWith(SIGKILL);
+}
+
+bool JackTestServer::stop()
+{
+    return endWith(SIGTERM);
+}
+
+bool JackTestServer::endWith(int signalNumber)
+{
     if (server == nullptr || !server->isStarted())
         return false;
-    server->signal(SIGKILL);
+    server->signal(signalNumber);
     running = false;
     return server->waitForExit(60s).has_value();
+}
+
+bool JackTestServer::restartAt(int sampleRateToUse)
+{
+    serverRate = sampleRateToUse;
+    return restart();
+}
+
+bool JackTestServer::changePeriod(int frames)
+{
+    if (!running)
+        return false;
+    juce::ChildProcess change;
+    if (!change.start(juce::StringArray { "/usr/bin/env", juce::String(environmentEntry()),
+                                          jackBufsize.getFullPathName(), juce::String(frames) }))
+        return false;
+    if (!change.waitForProcessToFinish(60000))
+    {
+        change.kill();
+        return false;
+    }
+    if (change.getExitCode() != 0)
+        return false;
+    period = frames;
+    return true;
 }
 
 bool JackTestServer::restart()

@@ -2,7 +2,9 @@
 
 // A JACK server of the test's own, so that sound really flows on a machine without a sound
 // card: the dummy back end at 48 kHz (or the rate given) in blocks of 128 frames (or the period
-// given), paced at real time, under a server name no other test run shares.
+// given), paced at real time, under a server name no other test run shares. With
+// NOLK_TEST_JACKD_VERBOSE set in the test's environment the server runs verbose, and so do the
+// client libraries of its clients (they print what they map and connect).
 #include "tests/support/TestProcesses.h"
 
 #include <juce_core/juce_core.h>
@@ -33,8 +35,15 @@ public:
     bool isRunning() const noexcept { return running; }
     // Ends the server with SIGKILL, as a crash would; whether it ended.
     bool kill();
-    // Starts it again under the same name and period; whether its playback ports came back.
+    // Ends the server with SIGTERM, as a control panel's Stop does; whether it ended.
+    bool stop();
+    // Starts it again under the same name, period and rate; whether its playback ports came back.
     bool restart();
+    // The same at another rate, which it keeps from then on.
+    bool restartAt(int sampleRateToUse);
+    // Changes the running server's period with jack_bufsize; whether the server took it.
+    bool changePeriod(int frames);
+    int rate() const noexcept { return serverRate; }
     // Why it is not running.
     const std::string& problem() const noexcept { return failure; }
     const std::string& name() const noexcept { return serverName; }
@@ -52,6 +61,7 @@ public:
 private:
     // One try: starts jackd and waits for its ports; the server's exit code when it ended.
     std::optional<int> start(int periodFrames);
+    bool endWith(int signalNumber);
 
     std::string serverName;
     int period = 128;

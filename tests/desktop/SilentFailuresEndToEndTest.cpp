@@ -17,7 +17,6 @@
 
 #include "domain/ProjectModel.h"
 #include "ui/layout/DesktopAppLayoutMetrics.h"
-#include "ui/pads/PadGridLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +36,6 @@ juce::Colour warningColour()
 int warningPixels(const juce::Image& shot, Box area)
 {
     return countNear(shot, area, warningColour(), 40);
-}
-
-std::array<Box, 16> padCells(const ApplicationUnderTest& app)
-{
-    const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
-    return cells;
 }
 
 ApplicationUnderTest::SeededWav tone(const char* assetId, double hz)
@@ -75,7 +64,7 @@ TEST(SilentFailuresEndToEndTest, AMissingSampleIsSaidOnceOnLoadAndTheCellShowsIt
     app.screenshot("missing-sample-card.png");
     ASSERT_TRUE(card.dismiss());
 
-    const auto cells = padCells(app);
+    const auto cells = app.padGridCells();
     ASSERT_TRUE(waitUntil([&] { return warningPixels(app.capture(), cells[1]) > 20; }, 30s))
         << "pad A2 does not look missing";
     const auto shot = app.screenshot("missing-sample-grid.png");
@@ -110,7 +99,7 @@ TEST(SilentFailuresEndToEndTest, AFileThatIsNotAudioOrIsCutShortDroppedOnAPadIsR
     const BrokenFiles files { app.home().getChildFile("Samples/Broken") };
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
-    const auto cells = padCells(app);
+    const auto cells = app.padGridCells();
     const ApplicationProblemCard card(app);
     const auto screen = app.connection().windowBounds(app.mainWindow()).getPosition();
     for (const auto& [file, cell] : { std::pair { files.notes, 4 }, std::pair { files.cut, 5 } })

@@ -1,14 +1,14 @@
 // The real application with a fresh home on a private 1280 x 720 display: pad names drawn whole
-// (CJK through the system's fallback font, a long name ending in an ellipsis, upper-casing by
+// (CJK through the system's fallback font, a long name's end behind an ellipsis, upper-casing by
 // the full Unicode rules in the channel strip), Help opening the guide that ships beside the
 // executable through xdg-open, and the waveform peak cache kept under XDG_CONFIG_HOME.
+#include "tests/desktop/ApplicationProblemCard.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotBrightRuns.h"
 #include "tests/desktop/XdgOpenStandIn.h"
 #include "tests/support/ImageComparison.h"
 
 #include "domain/ProjectModel.h"
-#include "ui/pads/PadGridLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,6 @@ namespace
 using namespace std::chrono_literals;
 using namespace nolk::test;
 using Box = juce::Rectangle<int>;
-
-std::array<Box, 16> textTestPadCells(const ApplicationUnderTest& app)
-{
-    const auto layout = app.padsPageLayout();
-    const auto gap = layout.padGrid.getWidth() >= 260 ? 8 : 6;
-    auto cells = nolk::ui::calculatePadGridCellBounds(layout.padGrid.withZeroOrigin(), gap, false);
-    for (auto& cell : cells)
-        cell += layout.padGrid.getPosition();
-    return cells;
-}
 
 // The band of a cell where its name is drawn, centred, clear of the number above and the mark
 // below.
@@ -49,7 +39,7 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
     pads[4].setCustomName(juce::String::fromUTF8("BÄSS_Ñ_STRASSE").toStdString());
     ASSERT_TRUE(app.seedPackage(std::move(model), "NAMES", {}).isDirectory());
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
-    const auto cells = textTestPadCells(app);
+    const auto cells = app.padGridCells();
     const auto before = app.capture().getClippedImage(cells[0]).createCopy();
     ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
     ASSERT_TRUE(waitUntil([&] { return !sameImage(app.capture().getClippedImage(cells[0]), before); }, 60s))
@@ -60,19 +50,22 @@ TEST(TextAndFilesEndToEndTest, NamesAreDrawnWholeInEveryScriptAndUpperCasedByUni
     EXPECT_FALSE(sameImage(shot.getClippedImage(nameBand(cells[0])), shot.getClippedImage(nameBand(cells[1]))))
         << "the CJK name is drawn as the boxes of characters no font has";
 
-    // The long name ends in three dots: the last marks of its band are low and short.
-    const auto band = nameBand(cells[2]);
+    // The long name keeps its end behind an ellipsis: the first mark of its band is low and flat,
+    // the letters of its end follow, full height. The band's top rows are left out: the small
+    // name's band reaches the number's last row.
+    const auto band = nameBand(cells[2]).withTrimmedTop(3);
     const auto columns = brightRuns(shot, band, false, 1, 0);
-    ASSERT_GE(columns.size(), 3u);
-    for (std::size_t index = columns.size() - 3; index < columns.size(); ++index)
-    {
-        const Box mark { columns[index].first, band.getY(), columns[index].last - columns[index].first + 1,
-                         band.getHeight() };
-        const auto rows = brightRuns(shot, mark, true, 1, 0);
-        ASSERT_EQ(rows.size(), 1u) << "mark " << index;
-        EXPECT_LE(rows[0].last - rows[0].first + 1, 3) << "mark " << index << " is no dot: the name was cut";
-        EXPECT_LE(mark.getWidth(), 3) << "mark " << index << " is no dot: the name was cut";
-    }
+    ASSERT_GE(columns.size(), 2u);
+    const auto markOf = [&](const BrightRun& column) {
+        return Box { column.first, band.getY(), column.last - column.first + 1, band.getHeight() };
+    };
+    const auto ellipsisRows = brightRuns(shot, markOf(columns.front()), true, 1, 0);
+    ASSERT_EQ(ellipsisRows.size(), 1u);
+    EXPECT_LE(ellipsisRows[0].last - ellipsisRows[0].first + 1, 3) << "the name does not start with an ellipsis";
+    EXPECT_GE(ellipsisRows[0].first, band.getCentreY()) << "the first mark is not low";
+    const auto lastRows = brightRuns(shot, markOf(columns.back()), true, 1, 0);
+    ASSERT_FALSE(lastRows.empty());
+    EXPECT_GE(lastRows.back().last - lastRows.front().first + 1, 5) << "the name's end is not shown";
 
     // The pad's channel strip shows its name upper-cased: the lower-case name reads as the
     // upper-case one, umlaut, tilde and sharp s included.
@@ -102,7 +95,17 @@ TEST(TextAndFilesEndToEndTest, HelpOpensTheGuideBesideTheExecutable)
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
 
     const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
-    for (const auto& [row, guide] : { std::pair { 0, "user-guide-en.html" }, std::pair { 1, "user-guide-pl.html" } })
+    // Each guide says where patterns and sequences are dragged from and how a block lands on bar 1.
+    struct Guide
+    {
+        int row;
+        const char* file;
+        const char* dragFrom;
+        const char* barOne;
+    };
+    for (const auto& [row, guide, dragFrom, barOne] :
+         { Guide { 0, "user-guide-en.html", "reach the song timeline from the POOL page", "To put a block on bar 1" },
+           Guide { 1, "user-guide-pl.html", "trafiają na oś czasu utworu ze strony POOL", "na takcie 1" } })
     {
         record.deleteFile();
         auto [helpMenu, helpRows] = menus.openMenu(3, 2);
@@ -115,8 +118,38 @@ TEST(TextAndFilesEndToEndTest, HelpOpensTheGuideBesideTheExecutable)
         ASSERT_EQ(arguments.size(), 1) << arguments.joinIntoString("|");
         const juce::File opened(arguments[0]);
         EXPECT_EQ(opened, juce::File(NOLK_STUDIO_EXECUTABLE).getSiblingFile("guide").getChildFile(guide));
-        EXPECT_TRUE(opened.loadFileAsString().contains("<h1>Nolk Studio")) << opened.getFullPathName();
+        const auto text = opened.loadFileAsString();
+        EXPECT_TRUE(text.contains("<h1>Nolk Studio")) << opened.getFullPathName();
+        EXPECT_TRUE(text.contains(juce::String::fromUTF8(dragFrom))) << guide;
+        EXPECT_TRUE(text.contains(juce::String::fromUTF8(barOne))) << guide;
     }
+}
+
+// Without a program to show HTML, the choice is not lost silently: the problem card says so
+// and the log names the guide's path.
+TEST(TextAndFilesEndToEndTest, HelpWithoutAViewerShowsTheProblemCardWithTheGuidesPath)
+{
+    TemporaryFolder work;
+    ASSERT_TRUE(work.file("empty-bin").createDirectory());
+    ApplicationUnderTest::Options options;
+    options.environment = { "PATH=" + work.file("empty-bin").getFullPathName().toStdString() };
+    ApplicationUnderTest app(options);
+    ASSERT_EQ(app.problem(), "");
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+
+    const ApplicationProblemCard card(app);
+    const ApplicationMenuDriver menus(app.connection(), app.displayName(), app.mainWindow());
+    auto [helpMenu, helpRows] = menus.openMenu(3, 2);
+    ASSERT_EQ(helpRows.size(), 2u) << "the Help menu";
+    ASSERT_TRUE(menus.choose(helpMenu, helpRows[0]));
+    ASSERT_TRUE(waitUntil([&] { return card.shows(); }, 60s)) << "the failed start said nothing";
+    app.screenshot("help-guide-not-opened.png");
+    const auto guide = juce::File(NOLK_STUDIO_EXECUTABLE).getSiblingFile("guide").getChildFile("user-guide-en.html");
+    const auto log = app.home().getChildFile(".config/Nolk Studio/nolkstudio-current.log");
+    EXPECT_TRUE(waitUntil(
+        [&] { return log.loadFileAsString().contains("xdg-open did not start path=" + guide.getFullPathName()); }, 30s))
+        << log.loadFileAsString();
+    EXPECT_TRUE(card.dismiss());
 }
 
 TEST(TextAndFilesEndToEndTest, TheWaveformPeakCacheLivesUnderXdgConfigHome)

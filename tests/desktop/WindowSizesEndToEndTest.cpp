@@ -39,21 +39,8 @@ TEST_P(WindowSizesEndToEndTest, EveryBottomBarControlHasItsOwnPlaceAndEveryPageB
     ApplicationUnderTest app({ "1920x1080x24" });
     ASSERT_EQ(app.problem(), "");
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
-    const auto window = std::to_string(app.mainWindow());
-    ASSERT_TRUE(app.xdotool({ "windowmove", window, "0", "0" }));
-    ASSERT_TRUE(app.xdotool({ "windowsize", window, std::to_string(size.getWidth()), std::to_string(size.getHeight()) }));
-    Box content;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto shot = app.capture();
-            const auto found = findApplicationContent(shot);
-            if (shot.getWidth() != size.getWidth() || !found)
-                return false;
-            content = *found;
-            return true;
-        },
-        60s))
-        << "the window did not take the size";
+    ASSERT_TRUE(app.resizeWindow(size.getWidth(), size.getHeight())) << "the window did not take the size";
+    const auto content = app.content();
     const auto tag = juce::String(size.getWidth()) + "x" + juce::String(size.getHeight());
 
     // The controls as the window lays them out, in window coordinates.

@@ -1,6 +1,7 @@
 #include "McpHttpExchange.h"
 
 #include "mcp/McpJson.h"
+#include "sequencer/BoundedJsonParser.h"
 
 namespace nolk::mcp::test
 {
@@ -17,7 +18,9 @@ McpHttpReply replyOf(int status, const httplib::Headers& headers, const std::str
     reply.status = status;
     reply.headers = headers;
     reply.body = body;
-    reply.json = juce::JSON::fromString(juce::String::fromUTF8(body.data(), static_cast<int>(body.size())));
+    // Our own reader: the framework's overflows a signed integer on the 64-bit extremes the
+    // answers carry back.
+    sequencer::parseBoundedJson(body, reply.json, {}, sequencer::JsonRoot::anyValue);
     return reply;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/McpJson.h"
+#include "sequencer/BoundedJsonParser.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,7 +17,9 @@ inline juce::String text(const juce::var& value)
 // JSON text as a value; void when it does not parse.
 inline juce::var parsed(const juce::String& text)
 {
-    return juce::JSON::parse(text);
+    juce::var value;
+    sequencer::parseBoundedJson(text.toStdString(), value, {}, sequencer::JsonRoot::anyValue);
+    return value;
 }
 
 } // namespace nolk::mcp::test

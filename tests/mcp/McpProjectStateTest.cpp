@@ -140,7 +140,8 @@ TEST_F(McpProjectStateTest, SettingsHooksFollowTicksPerBarInOrderOnlyWhenSet)
     callbacks.audioImportSettingsState = [] { return json::object({ { "import", 1 } }); };
     callbacks.metronomeState = [] { return json::object({ { "metronome", 1 } }); };
     callbacks.audioDeviceSettingsState = [] { return json::object({ { "device", 1 } }); };
-    const auto state = desktop::projectStateResult(session(), host.audioEngine(), callbacks, {});
+    desktop::McpProjectStateParts parts;
+    const auto state = desktop::projectStateResult(session(), host.audioEngine(), callbacks, {}, parts);
 
     EXPECT_TRUE(memberNames(state).joinIntoString(",").endsWith(
         "ticksPerBar,metronome,audioDeviceSettings,audioImportSettings"));

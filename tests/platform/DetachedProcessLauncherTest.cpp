@@ -39,11 +39,19 @@ TEST(DetachedProcessLauncherTest, ArgumentsReachTheProgramUntouchedByAShell)
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 
-TEST(DetachedProcessLauncherTest, NothingToStart)
+// What cannot start is said to the caller, and leaves no child behind either.
+TEST(DetachedProcessLauncherTest, AProgramThatCannotStartIsAFailure)
 {
+    nolk::test::TemporaryFolder folder;
+    const auto notExecutable = folder.file("not-executable");
+    ASSERT_TRUE(notExecutable.replaceWithText("#!/bin/sh\n"));
     EXPECT_FALSE(launchDetachedProcess({}));
-    // A missing program fails in the detached child, which nobody waits for.
-    EXPECT_TRUE(launchDetachedProcess({ "/nonexistent/program" }));
+    for (const auto& program : { std::string("/nonexistent/program"), std::string("nolk-no-such-program-on-path"),
+                                 notExecutable.getFullPathName().toStdString() })
+    {
+        SCOPED_TRACE(program);
+        EXPECT_FALSE(launchDetachedProcess({ program }));
+    }
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 

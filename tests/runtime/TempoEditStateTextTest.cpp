@@ -35,7 +35,7 @@ TEST_F(TempoEditStateTextTest, ATempoEditWritesAnewOnlyTheTempoAndTheClipsThatFo
         std::vector<std::string> writtenAnew;
     };
     const Case cases[] = {
-        { "a clip that follows the tempo", false, 121.0, 194, { "Transport/bpm", "Arrangement/AudioClips" } },
+        { "a clip that follows the tempo", false, 121.0, 194, { "Transport/bpm", "Arrangement/AudioClips/0" } },
         { "a clip that holds its speed", true, 122.0, 194, { "Transport/bpm" } },
     };
 

@@ -1,10 +1,13 @@
 // Audio files placed on the song timeline of a real engine, through the project session.
 #include "FakeSequencerEngine.h"
 #include "TimelineSessionFixture.h"
+#include "audio/engine/SampleFileDecoder.h"
 #include "runtime/TimelineTrackRules.h"
+#include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/GeneratedSampleFiles.h"
 #include "tests/support/HostilePaths.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -77,6 +80,36 @@ TEST_F(TimelineAudioImportTest, OneClipCoversTheWholeFileAtTheTempo)
         EXPECT_EQ(asset.numChannels, 2);
         EXPECT_TRUE(test::assetStoreOf(session).resolveAsset(asset.asset).existsAsFile());
     }
+}
+
+// Below 32 kHz an MP3's frames hold 576 samples: the framework's reader counted 1152, so such a
+// file took twice its time on the song, and its second half was silent. Two seconds are one bar,
+// and the copy in the package decodes to its end.
+TEST_F(TimelineAudioImportTest, AnMp3Below32kHzTakesItsRealLengthOnTheSong)
+{
+    const auto file = sources.file("voice memo.mp3");
+    nolk::test::GeneratedAudio audio;
+    audio.sampleRate = 22050.0;
+    audio.numChannels = 1;
+    audio.numFrames = 44100;
+    audio.sample = nolk::test::GeneratedAudioFiles::sine(441.0, 22050.0, 0.5f);
+    ASSERT_TRUE(nolk::test::GeneratedAudioFiles::writeMp3(file, audio));
+
+    const auto result = importOnNewTrack(file);
+
+    ASSERT_TRUE(result.ok) << result.message;
+    const auto& placed = clip(result.audioClipId);
+    EXPECT_EQ(placed.timelineLengthTicks, 384);
+    sequencer::AudioAssetMetadata asset;
+    ASSERT_TRUE(arrangement().getAudioAssetMetadata(result.audioAssetId, asset));
+    EXPECT_EQ(asset.sourceLengthSamples, std::llround(2.0 * asset.sourceSampleRate));
+    EXPECT_EQ(placed.sourceLengthSamples, asset.sourceLengthSamples);
+
+    const auto decoded = audio::decodeWholeSampleFile(assetFileOfClip(result.audioClipId), 1 << 20);
+    ASSERT_NE(decoded.audio, nullptr);
+    const auto frames = decoded.audio->getNumSamples();
+    EXPECT_EQ(frames, asset.sourceLengthSamples);
+    EXPECT_GT(decoded.audio->getMagnitude(0, frames - frames / 10, frames / 10), 0.4f);
 }
 
 TEST_F(TimelineAudioImportTest, TheFirstTrackIsNamedAfterTheFileAndGetsItsOwnLane)

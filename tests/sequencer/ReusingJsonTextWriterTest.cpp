@@ -177,8 +177,8 @@ TEST(ReusingJsonTextWriterTest, PartsChangedInPlaceAfterTheLastWriteAreWrittenAn
     }
 }
 
-// What each write writes anew: the parts that changed, down to the members of the objects the
-// top-level object holds; everything else is copied.
+// What each write writes anew: the parts that changed, down to the members and elements of the
+// objects and arrays the top-level object holds and theirs; everything else is reused.
 TEST(ReusingJsonTextWriterTest, OnlyTheChangedMembersOfTheTopObjectAndOfTheObjectsItHoldsAreWrittenAnew)
 {
     struct Change
@@ -192,7 +192,7 @@ TEST(ReusingJsonTextWriterTest, OnlyTheChangedMembersOfTheTopObjectAndOfTheObjec
         { "a small member", [](juce::var& d) { objectOf(d["transport"]).setProperty("bpm", 121.0); }, { "transport/bpm" } },
         { "deep inside the large member",
           [](juce::var& d) { objectOf(d["patterns"]["items"][0]["events"][0]).setProperty("velocity", 0.75); },
-          { "patterns/items" } },
+          { "patterns/items/0" } },
         { "two members of two objects",
           [](juce::var& d) {
               objectOf(d["transport"]).setProperty("playheadTick", 96);
@@ -205,7 +205,7 @@ TEST(ReusingJsonTextWriterTest, OnlyTheChangedMembersOfTheTopObjectAndOfTheObjec
         { "a member removed from a held object",
           [](juce::var& d) { objectOf(d["song"]).removeProperty("blocks"); }, { "song/loop", "song/extra" } },
         { "an array for a held object",
-          [](juce::var& d) { objectOf(d).setProperty("transport", parsed("[1]")); }, { "transport" } },
+          [](juce::var& d) { objectOf(d).setProperty("transport", parsed("[1]")); }, { "transport/0" } },
         { "a held object again for the array",
           [](juce::var& d) { objectOf(d).setProperty("transport", parsed(R"({"bpm": 121.0})")); }, { "transport/bpm" } },
         { "not an object", [](juce::var& d) { d = parsed("[1, 2]"); }, { "" } },

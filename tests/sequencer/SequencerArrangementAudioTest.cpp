@@ -228,6 +228,23 @@ TEST_F(ArrangementAudioTest, LengthChangesClampTheFades)
     EXPECT_EQ(clipRecord(clip).fadeOutTicks, 30);
 }
 
+TEST_F(ArrangementAudioTest, SeveralLengthsAreSetInOneStepAndTheRefusedOnesLeftOut)
+{
+    const auto first = makeClip(0, 100, 0, 48000);
+    const auto second = makeClip(400, 100, 0, 48000);
+    ASSERT_TRUE(arrangement.setAudioClipFades(second, 40, 40));
+    const auto revision = arrangement.getRevision();
+
+    EXPECT_EQ(arrangement.setAudioClipTimelineLengths({ { first, 700 }, { second, 50 }, { second, 0 }, { 999, 10 } }), 2);
+    EXPECT_EQ(arrangement.getRevision(), revision + 1) << "one step for all of them";
+    EXPECT_EQ(clipRecord(first).timelineLengthTicks, 700);
+    EXPECT_EQ(clipRecord(second).timelineLengthTicks, 50);
+    EXPECT_EQ(clipRecord(second).fadeInTicks, 10) << "the fades yield as for one clip";
+
+    EXPECT_EQ(arrangement.setAudioClipTimelineLengths({ { first, 700 } }), 0);
+    EXPECT_EQ(arrangement.getRevision(), revision + 1) << "no step when nothing changed";
+}
+
 TEST_F(ArrangementAudioTest, TrimsAndSplitsAtTheClipsOwnEdgesAreRefused)
 {
     const auto clip = makeClip(100, 200, 1000, 2000); // ticks [100, 300), frames [1000, 3000)

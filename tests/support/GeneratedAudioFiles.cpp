@@ -64,6 +64,16 @@ bool writeWith(juce::AudioFormat& format, const juce::File& file, const Generate
 
 } // namespace
 
+GeneratedAudio GeneratedAudioFiles::tone(double sampleRate, int numChannels, std::int64_t numFrames)
+{
+    GeneratedAudio audio;
+    audio.sampleRate = sampleRate;
+    audio.numChannels = numChannels;
+    audio.numFrames = numFrames;
+    audio.sample = sine(441.0, sampleRate, 0.5f);
+    return audio;
+}
+
 bool GeneratedAudioFiles::writeWav(const juce::File& file, const GeneratedAudio& audio)
 {
     juce::WavAudioFormat format;

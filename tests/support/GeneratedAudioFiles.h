@@ -38,6 +38,9 @@ public:
     // than it was given, since the encoder pads its frames.
     static bool writeMp3(const juce::File& file, const GeneratedAudio& audio);
 
+    // A 441 Hz sine of amplitude 0.5, 16-bit where the format asks.
+    static GeneratedAudio tone(double sampleRate, int numChannels, std::int64_t numFrames);
+
     static SampleGenerator silence();
     static SampleGenerator constant(float value);
     static SampleGenerator sine(double frequencyHz, double sampleRate, float amplitude);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <thread>
 
@@ -116,10 +117,50 @@ void JackProbeClient::process(int samples) noexcept
         }
         crossingCount.store(crossingCount.load() + crossed);
     }
+    trackSilence(input, samples);
     crossingSamples.store(crossingSamples.load() + samples);
     highSum.store(highSum.load() + blockEnergy);
     highSamples.store(highSamples.load() + static_cast<std::int64_t>(samples) * std::min(inputChannels, 2));
     blocks.fetch_add(1);
+}
+
+void JackProbeClient::trackSilence(const std::array<const float*, 2>& input, int samples) noexcept
+{
+    if (silenceResetRequested.exchange(false))
+    {
+        loudSinceSilenceReset = false;
+        silentRun.store(0);
+        longestSilence.store(0);
+    }
+    constexpr float silentBelow = 1.0e-4f;
+    auto run = silentRun.load();
+    for (int i = 0; i < samples; ++i)
+    {
+        bool silent = true;
+        for (const auto* channel : input)
+            if (channel != nullptr && std::abs(channel[i]) >= silentBelow)
+                silent = false;
+        if (!silent)
+        {
+            if (loudSinceSilenceReset)
+                longestSilence.store(std::max(longestSilence.load(), run));
+            loudSinceSilenceReset = true;
+            run = 0;
+        }
+        else if (loudSinceSilenceReset)
+        {
+            ++run;
+        }
+    }
+    silentRun.store(run);
+}
+
+bool JackProbeClient::connectFrom(const juce::String& source, int channel) const
+{
+    if (client == nullptr || channel < 0 || channel >= inputs.size())
+        return false;
+    const int result = jack_connect(client, source.toRawUTF8(), inputs[channel].toRawUTF8());
+    return result == 0 || result == EEXIST;
 }
 
 double JackProbeClient::crossingFrequencyHz(const Crossings& from, const Crossings& to) const noexcept

@@ -8,6 +8,7 @@
 #include <jack/jack.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,17 @@ public:
     // Blocks the probe has been given since it started.
     int blocksHeard() const noexcept { return blocks.load(); }
 
+    // The longest run of silent frames (both inputs below -80 dB) between loud ones since the
+    // last reset: a block a player answered with silence shows as a run at least that long,
+    // while a steady tone never rests on zero for more than a frame. A silence that has not
+    // ended yet counts too.
+    std::int64_t longestSilenceFrames() const noexcept { return std::max(longestSilence.load(), silentRun.load()); }
+    void resetSilence() noexcept { silenceResetRequested.store(true); }
+
+    // Connects `source` (another client's output) to the probe's input `channel` (0 or 1) through
+    // the probe's own client; whether the server made or already had the connection.
+    bool connectFrom(const juce::String& source, int channel) const;
+
     // What it heard above 1 kHz (a second-order high-pass on each input): the sum of the
     // squared filtered samples and their count since it started. The mean between two reads
     // is the band's power over that time.
@@ -64,6 +76,7 @@ public:
 private:
     static int processCallback(jack_nframes_t frames, void* self);
     void process(int samples) noexcept;
+    void trackSilence(const std::array<const float*, 2>& input, int samples) noexcept;
     void prepareHighPass(double rate) noexcept;
 
     jack_client_t* client = nullptr;
@@ -85,6 +98,11 @@ private:
     std::atomic<std::int64_t> crossingCount { 0 };
     std::atomic<std::int64_t> crossingSamples { 0 };
     std::atomic<double> deviceRate { 0.0 };
+    // The silence runs, written by the process thread only (a reset is only asked for).
+    std::atomic<bool> silenceResetRequested { true };
+    bool loudSinceSilenceReset = false;
+    std::atomic<std::int64_t> silentRun { 0 };
+    std::atomic<std::int64_t> longestSilence { 0 };
 };
 
 } // namespace nolk::test

@@ -3,6 +3,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -34,9 +35,36 @@ bool unixSocketAnswers(const std::string& path)
     ::close(descriptor);
     return answered;
 }
+pa_sample_spec stereoFloatFrames()
+{
+    pa_sample_spec spec {};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = PrivateSoundServer::sampleRate;
+    spec.channels = 2;
+    return spec;
+}
+
+// A stream of the server's frames the given way (from a device, or the default one); none, with
+// the reason in `failure`, when it does not open.
+pa_simple* openStream(const PrivateSoundServer& server, pa_stream_direction_t direction, const char* device,
+                      const char* name, const pa_buffer_attr& buffering, std::string& failure)
+{
+    const auto spec = stereoFloatFrames();
+    int error = 0;
+    auto* stream = pa_simple_new(server.address().c_str(), "Nolk Studio tests", direction, device, name, &spec, nullptr,
+                                 &buffering, &error);
+    if (stream == nullptr)
+        failure = std::string("the stream \"") + name + "\" did not open: " + pa_strerror(error);
+    return stream;
+}
 } // namespace
 
 PrivateSoundServer::PrivateSoundServer()
+{
+    start();
+}
+
+void PrivateSoundServer::start()
 {
     if (! pulseaudioProgram.existsAsFile())
     {
@@ -48,6 +76,8 @@ PrivateSoundServer::PrivateSoundServer()
     const auto state = folder.file("state");
     for (const auto& made : { home, runtime, state })
         made.createDirectory();
+    // A killed server leaves its socket file behind.
+    runtime.getChildFile("native").deleteFile();
     ::chmod(runtime.getFullPathName().toRawUTF8(), 0700); // the server insists on a private one
     const auto socket = runtime.getChildFile("native").getFullPathName().toStdString();
     if (socket.size() >= sizeof(sockaddr_un::sun_path))
@@ -112,6 +142,54 @@ bool PrivateSoundServer::kill()
     return server->waitForExit(30s).has_value();
 }
 
+bool PrivateSoundServer::restart()
+{
+    if (running)
+        return true;
+    server.reset();
+    failure.clear();
+    start();
+    return running;
+}
+
+SoundServerListener::SoundServerListener(const PrivateSoundServer& server)
+{
+    const auto spec = stereoFloatFrames();
+    pa_buffer_attr buffering {};
+    buffering.maxlength = static_cast<std::uint32_t>(-1);
+    buffering.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10000, &spec));
+    stream = openStream(server, PA_STREAM_RECORD, "nolk_test_output.monitor", "Test listener", buffering, failure);
+    if (stream != nullptr)
+        listener = std::thread([this] { listen(); });
+}
+
+SoundServerListener::~SoundServerListener()
+{
+    quit.store(true);
+    if (listener.joinable())
+        listener.join();
+    if (stream != nullptr)
+        pa_simple_free(stream);
+}
+
+void SoundServerListener::listen()
+{
+    std::vector<float> block(static_cast<std::size_t>(PrivateSoundServer::sampleRate / 100 * 2));
+    while (! quit.load())
+    {
+        int error = 0;
+        if (pa_simple_read(stream, block.data(), block.size() * sizeof(float), &error) < 0)
+            return; // the server went away
+        float blockPeak = 0.0f;
+        for (const auto sample : block)
+            blockPeak = std::max(blockPeak, std::abs(sample));
+        auto current = loudest.load();
+        while (blockPeak > current && ! loudest.compare_exchange_weak(current, blockPeak))
+        {
+        }
+    }
+}
+
 ScopedSoundServerEnvironment::ScopedSoundServerEnvironment(const PrivateSoundServer& server)
 {
     point(server.address());
@@ -153,25 +231,16 @@ void ScopedSoundServerEnvironment::point(const std::string& address)
 
 SoundServerTonePlayer::SoundServerTonePlayer(const PrivateSoundServer& server, Tone toneToPlay) : tone(toneToPlay)
 {
-    pa_sample_spec spec {};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = PrivateSoundServer::sampleRate;
-    spec.channels = 2;
+    const auto spec = stereoFloatFrames();
     pa_buffer_attr buffering {};
     buffering.maxlength = static_cast<std::uint32_t>(-1);
     buffering.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(20000, &spec));
     buffering.prebuf = static_cast<std::uint32_t>(-1);
     buffering.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(5000, &spec));
     buffering.fragsize = static_cast<std::uint32_t>(-1);
-    int error = 0;
-    stream = pa_simple_new(server.address().c_str(), "Nolk Studio tests", PA_STREAM_PLAYBACK, nullptr, "Test tone",
-                           &spec, nullptr, &buffering, &error);
-    if (stream == nullptr)
-    {
-        failure = std::string("the playback stream did not open: ") + pa_strerror(error);
-        return;
-    }
-    player = std::thread([this] { play(); });
+    stream = openStream(server, PA_STREAM_PLAYBACK, nullptr, "Test tone", buffering, failure);
+    if (stream != nullptr)
+        player = std::thread([this] { play(); });
 }
 
 SoundServerTonePlayer::~SoundServerTonePlayer()

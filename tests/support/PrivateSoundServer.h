@@ -43,8 +43,12 @@ public:
     std::string address() const;
     // Ends the server with SIGKILL, as a crash would; whether it ended.
     bool kill();
+    // Starts it again on the same socket; whether it answers.
+    bool restart();
 
 private:
+    void start();
+
     TemporaryFolder folder;
     std::unique_ptr<ChildProcess> server;
     bool running { false };
@@ -70,6 +74,32 @@ private:
 
     TemporaryFolder folder;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+// Listens to what the server's output plays (its monitor) from a thread of its own: the loudest
+// sample since the last reset, over both channels. It stops listening when the server goes.
+class SoundServerListener
+{
+public:
+    explicit SoundServerListener(const PrivateSoundServer& server);
+    ~SoundServerListener();
+
+    SoundServerListener(const SoundServerListener&) = delete;
+    SoundServerListener& operator=(const SoundServerListener&) = delete;
+
+    bool isListening() const noexcept { return stream != nullptr; }
+    const std::string& problem() const noexcept { return failure; }
+    float peak() const noexcept { return loudest.load(); }
+    void resetPeak() noexcept { loudest.store(0.0f); }
+
+private:
+    void listen();
+
+    pa_simple* stream { nullptr };
+    std::string failure;
+    std::atomic<bool> quit { false };
+    std::atomic<float> loudest { 0.0f };
+    std::thread listener;
 };
 
 // Plays into the server's default output from a thread of its own, in 5 ms writes with about

@@ -1,5 +1,6 @@
 #include "ui/pads/GroupTabPainting.h"
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/SpacedText.h"
 #include "ui/theme/ThemeSettings.h"
@@ -35,15 +36,10 @@ void paintGroupTab(juce::Graphics& g, const ThemeSettings& theme, juce::Rectangl
                     .withAlpha(state.enabled ? 1.0f : 0.45f));
     const juce::Rectangle<int> textArea(bounds.getX() + 2, bounds.getY(), std::max(bounds.getWidth() - 4, 0),
                                         bounds.getHeight());
-    // A tab narrower than its label draws it smaller, down to six tenths; past that the label
-    // ends in an ellipsis, so a cut label never passes for a whole one.
-    auto font = desktop::monoFont(fontHeight, juce::Font::bold);
-    const auto fits = [&](const juce::Font& f) {
-        return desktop::spacedTextWidth(f, label, 1.0f) <= static_cast<float>(textArea.getWidth());
-    };
-    for (float scale = 0.95f; scale >= 0.6f && ! fits(font); scale -= 0.05f)
-        font = desktop::monoFont(fontHeight * scale, juce::Font::bold);
-    drawCentredSpacedName(g, label, textArea, font, 1.0f);
+    // A tab narrower than its label draws it smaller, then with its end behind an ellipsis, so a
+    // cut label never passes for a whole one.
+    const auto fitted = fitLine(desktop::monoFont(fontHeight, juce::Font::bold), label, textArea.getWidth(), 1.0f);
+    drawCentredSpacedText(g, fitted.text, textArea, fitted.font, 1.0f);
 }
 
 } // namespace nolk::ui

@@ -1,6 +1,7 @@
 #include "ui/pads/PadCellComponent.h"
 
 #include "domain/PadTrackModel.h"
+#include "ui/drawing/FittedLine.h"
 #include "ui/drawing/MonoFont.h"
 #include "ui/drawing/MonoFontShorthands.h"
 #include "ui/drawing/SpacedText.h"
@@ -137,11 +138,6 @@ void PadCellComponent::setPrimaryLabelOverride(juce::String value)
         repaint();
 }
 
-bool PadCellComponent::showsNameLabel() const noexcept
-{
-    return ! (displayDensity == PadCellDisplayDensity::minimal && getWidth() < 46);
-}
-
 void PadCellComponent::mouseDown(const juce::MouseEvent& event)
 {
     juce::Button::mouseDown(event);
@@ -187,6 +183,14 @@ juce::Colour PadCellComponent::fillColour(bool highlighted, bool down) const
     return fill;
 }
 
+const FittedLine& PadCellComponent::fittedName(const juce::String& name, const juce::Font& font, int width) const
+{
+    auto& cache = fittedNameCache;
+    if (cache.name != name || cache.fontHeight != font.getHeight() || cache.width != width)
+        cache = { name, font.getHeight(), width, fitLine(font, name, width, 1.0f) };
+    return cache.line;
+}
+
 void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool down)
 {
     using Role = ThemeColourRole;
@@ -229,11 +233,9 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
                              : selected         ? Role::padSelectedIndexText
                                                 : Role::desktopPadSourceText));
     const auto indexText = hasOverride ? primaryLabelOverride : twoDigits(pad->padIndex());
-    drawLeftSpacedText(g, indexText, textArea.withHeight(std::min(textArea.getHeight(), 16)),
-                       monoFont(minimal ? 10.0f : 11.0f, juce::Font::bold), 1.0f);
-
-    if (! showsNameLabel())
-        return;
+    const auto indexRow = textArea.withHeight(std::min(textArea.getHeight(), 16));
+    const auto indexFont = monoFont(minimal ? 10.0f : 11.0f, juce::Font::bold);
+    drawLeftSpacedText(g, indexText, indexRow, indexFont, 1.0f);
 
     const auto emptyPad = pad != nullptr && pad->state() == domain::PadSourceKind::empty;
     g.setColour(theme.colour(primaryLabelDimmed   ? Role::desktopPadEmptyText
@@ -241,9 +243,17 @@ void PadCellComponent::paintButton(juce::Graphics& g, bool highlighted, bool dow
                              : emptyPad || missing ? Role::desktopPadEmptyText
                                                    : Role::desktopWorkspacePrimaryText));
     const auto nameText = hasOverride ? primaryLabelOverride : juce::String(pad != nullptr ? pad->name() : "");
-    drawCentredSpacedName(g, nameText, textArea,
-                          monoFont(displayDensity == PadCellDisplayDensity::full ? 14.0f : 12.0f, juce::Font::bold),
-                          1.0f);
+    // Fitted, so pads stay apart in small cells; below the index row where centring it in the
+    // whole area would draw it over the index.
+    const auto& name = fittedName(nameText,
+                                  monoFont(displayDensity == PadCellDisplayDensity::full ? 14.0f : 12.0f, juce::Font::bold),
+                                  textArea.getWidth());
+    // Capitals fill about seven tenths of a line, centred in it.
+    const auto inkHalf = [](const juce::Font& font) { return font.getHeight() * 0.35f; };
+    const auto indexInkBottom = static_cast<float>(indexRow.getCentreY()) + inkHalf(indexFont);
+    const auto nameInkTop = static_cast<float>(textArea.getCentreY()) - inkHalf(name.font);
+    const auto nameArea = nameInkTop < indexInkBottom + 1.0f ? textArea.withTop(indexRow.getBottom()) : textArea;
+    drawCentredSpacedText(g, name.text, nameArea, name.font, 1.0f);
 
     const auto halfHeight = local.getHeight() / 2;
     if (missing)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/drawing/FittedLine.h"
 #include "ui/theme/ThemeListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,10 +69,6 @@ public:
     const juce::String& getPrimaryLabelOverride() const noexcept { return primaryLabelOverride; }
     bool isSampleMissing() const noexcept { return sampleMissing; }
 
-    // Whether painting shows the name label (a minimal cell narrower than 46 px shows only the
-    // index).
-    bool showsNameLabel() const noexcept;
-
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -81,6 +78,9 @@ private:
     void themeChanged() override;
     juce::Colour fillColour(bool highlighted, bool down) const;
     void updateTitle();
+    // The name fitted to the cell, measured again only when the name, font or width changed: the
+    // grid repaints its cells many times a second while it plays.
+    const FittedLine& fittedName(const juce::String& name, const juce::Font& font, int width) const;
 
     ThemeSettings& theme;
     const domain::PadTrackModel* pad = nullptr;
@@ -93,6 +93,14 @@ private:
     bool primaryLabelDimmed = false;
     bool sampleMissing = false;
     PadCellDisplayDensity displayDensity = PadCellDisplayDensity::full;
+    struct FittedNameCache
+    {
+        juce::String name;
+        float fontHeight = 0.0f;
+        int width = -1;
+        FittedLine line;
+    };
+    mutable FittedNameCache fittedNameCache;
 };
 
 } // namespace nolk::ui

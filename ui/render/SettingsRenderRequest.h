@@ -30,4 +30,14 @@ struct SettingsRenderRequest
     std::vector<SettingsRenderAudioTrackItem> audioTracks;
 };
 
+// The folder a render's files go into: the library's "Renders" folder when the destination is
+// unset or the library itself, else the destination. Stems go into a folder of the render's name
+// inside it.
+inline juce::File settingsRenderFolder(const SettingsRenderRequest& request, const juce::File& library)
+{
+    if (request.destination == juce::File() || request.destination == library)
+        return library.getChildFile("Renders");
+    return request.destination;
+}
+
 } // namespace nolk::ui

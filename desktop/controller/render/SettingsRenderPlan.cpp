@@ -38,9 +38,7 @@ SettingsRenderPlan refused(SettingsRenderPlan plan, const char* message)
 
 juce::File renderRevealDirectory(const ui::SettingsRenderRequest& request, const juce::File& library)
 {
-    if (request.destination == juce::File() || request.destination == library)
-        return library.getChildFile("Renders");
-    return request.destination;
+    return ui::settingsRenderFolder(request, library);
 }
 
 juce::File renderOutputDirectory(const ui::SettingsRenderRequest& request, const juce::File& library)

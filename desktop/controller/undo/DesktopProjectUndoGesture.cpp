@@ -26,7 +26,8 @@ void DesktopProjectUndoGesture::beginProjectSnapshotUndoGesture(const juce::Stri
 {
     if (projectGestureOpen || isUndoOrRedoRunning())
         return;
-    projectGestureStart = takeProjectUndoSnapshot(sources.session, sources.sequencer);
+    projectGestureStart = takeProjectUndoSnapshot(sources.session, sources.sequencer, lastTaken ? &*lastTaken : nullptr);
+    lastTaken = projectGestureStart->project.copySharingWith(&projectGestureStart->project);
     projectGestureName = name;
     projectGestureOpen = true;
     projectGestureBusy = true;
@@ -63,13 +64,14 @@ void DesktopProjectUndoGesture::cancelOwnedProjectSnapshotUndoGesture()
 
 void DesktopProjectUndoGesture::finish(const juce::String& name)
 {
-    auto after = takeProjectUndoSnapshot(sources.session, sources.sequencer);
+    auto after = takeProjectUndoSnapshot(sources.session, sources.sequencer, lastTaken ? &*lastTaken : nullptr);
+    lastTaken = after.project.copySharingWith(&after.project);
     projectGestureOpen = false;
     projectGestureBusy = false;
     projectGestureOwned = false;
 
     // Recording the step leaves the engine as it is, so this text is still its state after it.
-    std::string sequencerTextNow;
+    domain::SharedText sequencerTextNow;
     if (!isUndoOrRedoRunning() && projectGestureStart.has_value())
     {
         // The step keeps a copy of its own.
@@ -124,7 +126,7 @@ void DesktopProjectUndoGesture::cancelProjectSnapshotUndoGestureAndRestoreStart(
         applyProjectUndoSnapshot(sources.session, sources.sequencer, *start);
         // The engine's own text of what it took back: the start's may be written otherwise.
         if (sources.refreshUndoBaselines)
-            sources.refreshUndoBaselines(sources.sequencer.saveSequencerStateJson());
+            sources.refreshUndoBaselines(sources.sequencer.saveSequencerStateText());
     }
     projectGestureBusy = false;
 }
@@ -136,6 +138,8 @@ void DesktopProjectUndoGesture::dropProjectSnapshotUndoGesture()
     projectGestureBusy = false;
     projectGestureStart.reset();
     projectGestureName.clear();
+    // The history it was kept for goes: nothing is to share with it any more.
+    lastTaken.reset();
 }
 
 DesktopProjectUndoGesture::ScopedBusy::ScopedBusy(DesktopProjectUndoGesture& gestureToHold)

@@ -33,7 +33,7 @@ public:
         // Takes the pad and sequencer baselines again, so their own captures do not record the
         // gesture's changes a second time; with the sequencer's text as the gesture has just
         // written it, so that it is not written once more.
-        std::function<void(std::string sequencerStateJson)> refreshUndoBaselines;
+        std::function<void(domain::SharedText sequencerStateJson)> refreshUndoBaselines;
         // After every cancel: gestures built on this one forget their start values.
         std::function<void()> onCancelled;
     };
@@ -53,7 +53,8 @@ public:
     // send mixes back as they were at its begin. The history recorded before the gesture
     // stays: the restore still counts as part of the gesture.
     void cancelProjectSnapshotUndoGestureAndRestoreStart();
-    // Forgets an open gesture without a step or a transaction (the history is being reset).
+    // Forgets an open gesture without a step or a transaction, and the last snapshot taken (the
+    // history is being reset).
     void dropProjectSnapshotUndoGesture();
 
     // A gesture held open across many message-loop passes (a live bounce records for the length
@@ -91,6 +92,9 @@ private:
 
     Sources sources;
     std::optional<ProjectUndoSnapshot> projectGestureStart;
+    // The project of the last snapshot taken, sharing its storage: the next snapshot shares each
+    // part that holds the same content, so consecutive steps hold one storage for it.
+    std::optional<domain::ProjectModel> lastTaken;
     juce::String projectGestureName;
     bool projectGestureOpen = false;
     bool projectGestureBusy = false;

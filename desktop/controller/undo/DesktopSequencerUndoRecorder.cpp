@@ -32,7 +32,7 @@ void DesktopSequencerUndoRecorder::refreshSequencerUndoSnapshots()
     sequencerUndoBaseline = currentState();
 }
 
-void DesktopSequencerUndoRecorder::refreshSequencerUndoSnapshots(std::string sequencerStateJsonNow)
+void DesktopSequencerUndoRecorder::refreshSequencerUndoSnapshots(domain::SharedText sequencerStateJsonNow)
 {
     sequencerUndoBaseline = sequencerUndoStateWithText(sources.sequencer, std::move(sequencerStateJsonNow));
 }

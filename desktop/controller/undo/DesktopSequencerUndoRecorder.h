@@ -43,7 +43,7 @@ public:
 
     void refreshSequencerUndoSnapshots();
     // The same with the engine's sequencer text as the caller has just written it.
-    void refreshSequencerUndoSnapshots(std::string sequencerStateJsonNow);
+    void refreshSequencerUndoSnapshots(domain::SharedText sequencerStateJsonNow);
     // An empty name lets the step be named by what changed; gestures do not nest.
     void beginSequencerUndoGesture(const juce::String& name);
     void finishSequencerUndoGesture();

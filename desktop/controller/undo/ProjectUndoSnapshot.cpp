@@ -7,16 +7,17 @@ namespace nolk::desktop
 {
 
 ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& session,
-                                            runtime::SessionSequencerEngine& sequencer)
+                                            runtime::SessionSequencerEngine& sequencer,
+                                            const domain::ProjectModel* previous)
 {
-    return { session.getProject(), sequencer.saveSequencerStateJson(), session.sendMixState(0),
-             session.sendMixState(1) };
+    return { session.getProject().copySharingWith(previous), sequencer.saveSequencerStateText(),
+             session.sendMixState(0), session.sendMixState(1) };
 }
 
 bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::SessionSequencerEngine& sequencer,
                               const ProjectUndoSnapshot& snapshot)
 {
-    const bool restored = session.restoreProjectUndoSnapshot(snapshot.project, snapshot.sequencerStateJson, sequencer);
+    const bool restored = session.restoreProjectUndoSnapshot(snapshot.project, snapshot.sequencerStateJson.toString(), sequencer);
     const bool sendA = session.setSendMixState(0, snapshot.sendAMix);
     const bool sendB = session.setSendMixState(1, snapshot.sendBMix);
     return restored || sendA || sendB;
@@ -24,7 +25,7 @@ bool applyProjectUndoSnapshot(runtime::ProjectSession& session, runtime::Session
 
 bool appendProjectUndoSnapshotAssetPaths(const ProjectUndoSnapshot& snapshot, std::vector<std::string>& paths)
 {
-    const auto named = runtime::assetPathsNamedByProject(snapshot.project, snapshot.sequencerStateJson);
+    const auto named = runtime::assetPathsNamedByProject(snapshot.project, snapshot.sequencerStateJson.toString());
     if (!named.has_value())
         return false;
     paths.insert(paths.end(), named->begin(), named->end());

@@ -2,6 +2,7 @@
 
 #include "domain/MixerChannelState.h"
 #include "domain/ProjectModel.h"
+#include "domain/SharedText.h"
 
 #include <string>
 #include <vector>
@@ -16,17 +17,22 @@ namespace nolk::desktop
 {
 
 // The whole project as a project step restores it. The send-return mixes live in the session,
-// outside the model, so they travel separately.
+// outside the model, so they travel separately. The model and the text share their storage
+// with the snapshots before and after, up to what changed between them, so a step holds
+// little more than what it changed.
 struct ProjectUndoSnapshot
 {
     domain::ProjectModel project;
-    std::string sequencerStateJson;
+    domain::SharedText sequencerStateJson;
     domain::MixerChannelState sendAMix;
     domain::MixerChannelState sendBMix;
 };
 
+// `previous`, when given, is a project taken before: the snapshot shares the storage of every
+// part that still holds the same content, by content revision.
 ProjectUndoSnapshot takeProjectUndoSnapshot(const runtime::ProjectSession& session,
-                                            runtime::SessionSequencerEngine& sequencer);
+                                            runtime::SessionSequencerEngine& sequencer,
+                                            const domain::ProjectModel* previous = nullptr);
 
 // Restores the model with the sequencer state, then both send mixes; all three always run.
 // True when any of them changed something. A sequencer text the engine refuses leaves the

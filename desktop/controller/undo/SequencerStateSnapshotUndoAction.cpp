@@ -11,7 +11,7 @@ namespace nolk::desktop
 SequencerStateSnapshotUndoAction::SequencerStateSnapshotUndoAction(runtime::ProjectSession& sessionToUse,
                                                                    audio::PadAuditionEngine& engineToUse,
                                                                    runtime::SessionSequencerEngine& sequencerToUse,
-                                                                   std::string before, std::string after, bool skip)
+                                                                   domain::SharedText before, domain::SharedText after, bool skip)
     : session(sessionToUse),
       engine(engineToUse),
       sequencer(sequencerToUse),
@@ -55,8 +55,8 @@ juce::UndoableAction* SequencerStateSnapshotUndoAction::createCoalescedAction(ju
 bool SequencerStateSnapshotUndoAction::appendAssetPaths(std::vector<std::string>& paths) const
 {
     return assetPaths.appendTo(paths, [this]() -> std::optional<std::vector<std::string>> {
-        auto named = project::assetPathsNamedInJson(beforeJson);
-        const auto later = project::assetPathsNamedInJson(afterJson);
+        auto named = project::assetPathsNamedInJson(beforeJson.toString());
+        const auto later = project::assetPathsNamedInJson(afterJson.toString());
         if (!named.has_value() || !later.has_value())
             return std::nullopt;
         named->insert(named->end(), later->begin(), later->end());
@@ -64,9 +64,10 @@ bool SequencerStateSnapshotUndoAction::appendAssetPaths(std::vector<std::string>
     });
 }
 
-bool SequencerStateSnapshotUndoAction::restore(const std::string& json)
+bool SequencerStateSnapshotUndoAction::restore(const domain::SharedText& json)
 {
-    return runtime::restoreSequencerStateKeepingTransport(session, engine, sequencer, json);
+    // Joined for the load alone: the step keeps its pieces only.
+    return runtime::restoreSequencerStateKeepingTransport(session, engine, sequencer, json.toString());
 }
 
 } // namespace nolk::desktop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/controller/undo/UndoAssetReferences.h"
+#include "domain/SharedText.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -28,8 +29,8 @@ class SequencerStateSnapshotUndoAction final : public juce::UndoableAction, publ
 public:
     // `sequencer` is the session's view of the same engine.
     SequencerStateSnapshotUndoAction(runtime::ProjectSession& session, audio::PadAuditionEngine& engine,
-                                     runtime::SessionSequencerEngine& sequencer, std::string beforeJson,
-                                     std::string afterJson, bool skipFirstPerform);
+                                     runtime::SessionSequencerEngine& sequencer, domain::SharedText beforeJson,
+                                     domain::SharedText afterJson, bool skipFirstPerform);
 
     bool perform() override;
     bool undo() override;
@@ -41,13 +42,14 @@ public:
 
 private:
     // False, with nothing else touched, when the engine refuses the text.
-    bool restore(const std::string& json);
+    bool restore(const domain::SharedText& json);
 
     runtime::ProjectSession& session;
     audio::PadAuditionEngine& engine;
     runtime::SessionSequencerEngine& sequencer;
-    std::string beforeJson;
-    std::string afterJson;
+    // Shared with the live project and the neighbouring steps up to what the step changed.
+    domain::SharedText beforeJson;
+    domain::SharedText afterJson;
     bool skipFirstPerform;
     CachedAssetPaths assetPaths;
 };

@@ -35,10 +35,10 @@ SequencerSequenceUndoSnapshots currentSequencerSequenceUndoSnapshots(const seque
 
 SequencerUndoState currentSequencerUndoState(runtime::SessionSequencerEngine& engine)
 {
-    return sequencerUndoStateWithText(engine, engine.saveSequencerStateJson());
+    return sequencerUndoStateWithText(engine, engine.saveSequencerStateText());
 }
 
-SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& engine, std::string json)
+SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& engine, domain::SharedText json)
 {
     return { std::move(json), currentSequencerPatternUndoSnapshots(engine.sequencerPatternEngine()),
              currentSequencerSequenceUndoSnapshots(engine.sequencerSequenceEngine()) };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/SharedText.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Sequence.h"
 
@@ -28,7 +29,7 @@ using SequencerSequenceUndoSnapshots = std::map<std::uint8_t, sequencer::Sequenc
 // copies of every pattern and sequence (what decides whether and how a step is named).
 struct SequencerUndoState
 {
-    std::string json;
+    domain::SharedText json;
     SequencerPatternUndoSnapshots patterns;
     SequencerSequenceUndoSnapshots sequences;
 };
@@ -37,7 +38,7 @@ SequencerPatternUndoSnapshots currentSequencerPatternUndoSnapshots(const sequenc
 SequencerSequenceUndoSnapshots currentSequencerSequenceUndoSnapshots(const sequencer::SequencerSequenceEngine& engine);
 SequencerUndoState currentSequencerUndoState(runtime::SessionSequencerEngine& engine);
 // The same with the engine's text already written.
-SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& engine, std::string json);
+SequencerUndoState sequencerUndoStateWithText(runtime::SessionSequencerEngine& engine, domain::SharedText json);
 
 // Every field of every pattern, its phrases and their events.
 bool sequencerPatternUndoSnapshotsEqual(const SequencerPatternUndoSnapshots& a, const SequencerPatternUndoSnapshots& b);

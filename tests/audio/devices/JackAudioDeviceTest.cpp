@@ -1,8 +1,9 @@
 // The JACK device on a private JACK server of the test's own (the dummy back end, paced at real
 // time): it plays into a probe client, survives its server being killed, and plays again once the
 // server is back, whether the same device object is opened again or a new one is made after a
-// scan. The client library frees every client still open on a dead server as soon as the process
-// opens another one, so a device that kept its dead client crashes here on the next open or close.
+// scan; a client that cannot be trusted is replaced with the patch kept; a period change is
+// followed. The client library frees every client still open on a dead server as soon as the
+// process opens another one, so a device that kept its dead client crashes here on the next open.
 #include "audio/devices/JackAudioDevice.h"
 #include "audio/devices/JackDeviceType.h"
 #include "audio/devices/JackLibraryThreads.h"
@@ -17,8 +18,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 namespace nolk::audio::test
 {
@@ -57,10 +61,11 @@ public:
             for (int channel = 0; channel < outputCount; ++channel)
                 outputs[channel][sample] = value;
         }
+        lastBlockSize.store(samples);
         blocks.fetch_add(1);
     }
 
-    std::atomic<int> starts { 0 }, stops { 0 }, blocks { 0 }, blocksWhileStopped { 0 };
+    std::atomic<int> starts { 0 }, stops { 0 }, blocks { 0 }, blocksWhileStopped { 0 }, lastBlockSize { 0 };
 
 private:
     std::atomic<bool> running { false };
@@ -84,56 +89,90 @@ protected:
             GTEST_SKIP() << jack.problem();
     }
 
-    // The stereo pair "system" offers, opened and started with the tone.
+    // The connection opens in the background: scanned until the server's sound card shows.
+    static bool listsSystem(JackDeviceType& type)
+    {
+        return waitUntil(
+            [&] {
+                type.scanForDevices();
+                return type.getDeviceNames(false).contains("system");
+            },
+            30s);
+    }
+
+    // The stereo pair "system" offers, opened and started with the tone; the activation runs in
+    // the background, so it waits for the tone's first blocks.
     juce::String openAndStart(juce::AudioIODevice& device)
     {
         juce::BigInteger stereo;
         stereo.setRange(0, 2, true);
         const auto error = device.open({}, stereo, 48000.0, 256);
-        if (error.isEmpty())
-            device.start(&tone);
-        return error;
+        if (error.isNotEmpty())
+            return error;
+        const auto blocksBefore = tone.blocks.load();
+        device.start(&tone);
+        if (!waitUntil([&] { return tone.blocks.load() > blocksBefore; }, 30s))
+            return "no block came";
+        return {};
     }
 
     // A device of `type` (scanned first) on "system", opened and started with the tone; none
     // when it does not open.
     std::unique_ptr<juce::AudioIODevice> startedSystemDevice(JackDeviceType& type)
     {
-        type.scanForDevices();
+        if (!listsSystem(type))
+            return nullptr;
         std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
         if (device == nullptr || openAndStart(*device).isNotEmpty())
             return nullptr;
         return device;
     }
 
-    // Whether a probe opened now hears the device's tone.
-    ::testing::AssertionResult probeHearsTheTone()
+    // Whether a probe opened now hears the device's tone; `connect` connects it first.
+    ::testing::AssertionResult probeHearsTheTone(bool connect = true)
     {
-        auto probe = std::make_unique<JackProbeClient>();
+        probe = std::make_unique<JackProbeClient>();
         if (!probe->isOpen())
             return ::testing::AssertionFailure() << probe->problem();
-        for (int channel = 0; channel < 2; ++channel)
+        for (int channel = 0; connect && channel < 2; ++channel)
         {
             const juce::String output = juce::String(JackAudioDevice::clientName) + ":out_" + juce::String(channel + 1);
-            const auto input = probe->inputPorts()[channel];
-            if (!waitUntil([&] { return jack.isConnected(output, input) || jack.connect(output, input); }, 30s))
+            if (!waitUntil([&] { return probe->connectFrom(output, channel); }, 30s))
                 return ::testing::AssertionFailure() << output << " does not connect to the probe";
         }
+        return probeHearsItAgain();
+    }
+
+    ::testing::AssertionResult probeHearsItAgain()
+    {
+        probe->resetPeak();
         if (!waitUntil([&] { return probe->peak() > 0.4f; }, 30s))
             return ::testing::AssertionFailure() << "the probe hears only " << probe->peak();
         return ::testing::AssertionSuccess();
     }
 
+    // Polls the type until it told its listeners something, at most `limit`.
+    static bool pollUntilTold(JackDeviceType& type, DeviceListListener& listener, std::chrono::milliseconds limit = 30s)
+    {
+        const auto changes = listener.changes;
+        return waitUntil(
+            [&] {
+                type.poll();
+                return listener.changes > changes;
+            },
+            limit);
+    }
+
     JackTestServer jack { 256 };
     nolk::test::ScopedEnvironmentVariable server { "JACK_DEFAULT_SERVER", jack.name() };
     ToneCallback tone;
+    std::unique_ptr<JackProbeClient> probe;
 };
 
 TEST_F(JackAudioDeviceTest, OpensTheServersSoundCardAsTheFrameworksDeviceDid)
 {
     JackDeviceType type;
-    type.scanForDevices();
-    ASSERT_TRUE(type.getDeviceNames(false).contains("system")) << type.getDeviceNames(false).joinIntoString(", ");
+    ASSERT_TRUE(listsSystem(type)) << type.getDeviceNames(false).joinIntoString(", ");
     EXPECT_EQ(type.getDefaultDeviceIndex(false), type.getDeviceNames(false).indexOf("system"));
     std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
     ASSERT_NE(device, nullptr);
@@ -149,13 +188,13 @@ TEST_F(JackAudioDeviceTest, OpensTheServersSoundCardAsTheFrameworksDeviceDid)
     EXPECT_EQ(device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ(device->getCurrentBufferSizeSamples(), 256);
     EXPECT_EQ(device->getActiveOutputChannels().countNumberOfSetBits(), 2);
-    EXPECT_TRUE(jack.isConnected("Nolk Studio:out_1", "system:playback_1"));
+    EXPECT_TRUE(waitUntil([&] { return jack.isConnected("Nolk Studio:out_1", "system:playback_1"); }, 30s));
     EXPECT_TRUE(jack.isConnected("Nolk Studio:out_2", "system:playback_2"));
     EXPECT_GE(device->getOutputLatencyInSamples(), 256) << "the dummy card's period at least";
     EXPECT_GE(device->getXRunCount(), 0);
     EXPECT_TRUE(probeHearsTheTone());
 
-    // Our own clients are none of the devices.
+    // Our own client is none of the devices.
     type.scanForDevices();
     EXPECT_FALSE(type.getDeviceNames(false).contains(JackAudioDevice::clientName));
     EXPECT_FALSE(type.getDeviceNames(true).contains(JackAudioDevice::clientName));
@@ -166,8 +205,7 @@ TEST_F(JackAudioDeviceTest, OpensTheServersSoundCardAsTheFrameworksDeviceDid)
 TEST_F(JackAudioDeviceTest, TheTypeReadsADevicesChannelNamesWithoutMakingADevice)
 {
     JackDeviceType type;
-    EXPECT_TRUE(type.channelNames("system", true).isEmpty()) << "before any scan";
-    type.scanForDevices();
+    ASSERT_TRUE(listsSystem(type));
     EXPECT_EQ(type.channelNames("system", true), juce::StringArray({ "capture_1", "capture_2" }));
     EXPECT_EQ(type.channelNames("system", false), juce::StringArray({ "playback_1", "playback_2" }));
     EXPECT_TRUE(type.channelNames("no such client", false).isEmpty());
@@ -178,7 +216,8 @@ TEST_F(JackAudioDeviceTest, TheTypeReadsADevicesChannelNamesWithoutMakingADevice
     EXPECT_EQ(type.channelNames("system", true), device->getInputChannelNames()) << "as the device names them";
 }
 
-// The settings file stores the type's name, so ours carries the framework's, in its place.
+// The settings file stores the type's name, so ours carries the framework's, in its place. A
+// running server is found by the manager's first scan, without waiting for the type's poll.
 TEST_F(JackAudioDeviceTest, TheApplicationsDeviceManagerOpensOurJackTypeInPlaceOfTheFrameworks)
 {
     SystemAudioDeviceManager manager;
@@ -212,7 +251,7 @@ TEST_F(JackAudioDeviceTest, TheApplicationsDeviceManagerOpensOurJackTypeInPlaceO
 TEST_F(JackAudioDeviceTest, BlocksAllocateNothingAndNoneArrivesAfterAStop)
 {
     JackDeviceType type;
-    type.scanForDevices();
+    ASSERT_TRUE(listsSystem(type));
     std::unique_ptr<juce::AudioIODevice> device(type.createDevice("system", {}));
     ASSERT_NE(device, nullptr);
     const auto allocations = nolk::test::AllocationCounter::allocationsWhileRendering();
@@ -252,6 +291,7 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
         {
             SCOPED_TRACE("cycle " + std::to_string(cycle));
             ASSERT_TRUE(probeHearsTheTone());
+            probe.reset();
             const auto stopsBefore = tone.stops.load();
 
             ASSERT_TRUE(jack.kill());
@@ -260,26 +300,23 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
             EXPECT_EQ(device->getCurrentSampleRate(), 0.0);
             EXPECT_TRUE(waitUntil([&] { return tone.stops.load() == stopsBefore + 1; }, 10s))
                 << "the shutdown notice did not stop the callback once";
-            EXPECT_FALSE(type.checkWhetherTheServerIsBack());
-            // The first thing after the death: an open of the dead device, or another client's.
+            // The listeners learn that the device is gone.
+            ASSERT_TRUE(pollUntilTold(type, listener)) << "the server's death was not told";
+            EXPECT_TRUE(type.getDeviceNames(false).isEmpty());
             if (sameObject)
             {
                 EXPECT_NE(device->open({}, juce::BigInteger(3), 48000.0, 256), "") << "opened without a server";
             }
-            type.scanForDevices();
-            EXPECT_TRUE(type.getDeviceNames(false).isEmpty());
 
             ASSERT_TRUE(jack.restart()) << jack.problem();
             const auto changes = listener.changes;
-            EXPECT_TRUE(type.checkWhetherTheServerIsBack());
+            ASSERT_TRUE(pollUntilTold(type, listener)) << "the server's return was not told";
             EXPECT_EQ(listener.changes, changes + 1);
-            EXPECT_FALSE(type.checkWhetherTheServerIsBack()) << "told once";
             EXPECT_TRUE(type.getDeviceNames(false).contains("system"));
-            // A listener that let the news pass is reminded while no device opens.
+            // A listener that let the news pass is reminded while no client is activated.
             if (cycle == 0)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-                type.remindListenersUntilADeviceOpens();
+                ASSERT_TRUE(pollUntilTold(type, listener, 3s)) << "not reminded";
                 EXPECT_EQ(listener.changes, changes + 2);
             }
             if (sameObject)
@@ -296,39 +333,96 @@ TEST_F(JackAudioDeviceTest, AfterItsServerIsKilledAndBackTheDevicePlaysAgain)
             EXPECT_TRUE(device->isPlaying());
             EXPECT_EQ(device->getCurrentSampleRate(), 48000.0);
             const auto changesWhenOpen = listener.changes;
-            std::this_thread::sleep_for(std::chrono::milliseconds(cycle == 0 ? 1100 : 0));
-            type.remindListenersUntilADeviceOpens();
-            EXPECT_EQ(listener.changes, changesWhenOpen) << "reminded after a device opened";
+            EXPECT_FALSE(pollUntilTold(type, listener, cycle == 0 ? 1500ms : 0ms)) << "reminded after a device opened";
+            EXPECT_EQ(listener.changes, changesWhenOpen);
         }
         ASSERT_TRUE(probeHearsTheTone());
+        probe.reset();
         device.reset();
         EXPECT_EQ(tone.starts.load(), tone.stops.load());
         type.removeListener(&listener);
     }
 }
 
-// A device that opens on a running server ends the loss noted for the last one: a type that
-// polls afterwards does not take that server for one come back, which would have the device
-// opened again in the middle of what it plays or records.
-TEST_F(JackAudioDeviceTest, ADeviceOpenedOnARunningServerEndsTheLossNotedBefore)
+// A client that cannot be trusted to be called is replaced by a fresh one: the device reports
+// itself closed, the type tells its listeners once the new client is ready, and the device made
+// then plays with its ports connected where the old client's were (the probe is not connected
+// again by the test).
+TEST_F(JackAudioDeviceTest, AStalledClientIsReplacedAndTheNewOneKeepsThePatch)
 {
     JackDeviceType type;
     DeviceListListener listener;
     type.addListener(&listener);
     auto device = startedSystemDevice(type);
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(jack.kill());
-    ASSERT_TRUE(waitUntil([&] { return !device->isOpen(); }, 10s)) << "the device never noticed";
-    ASSERT_TRUE(jack.restart()) << jack.problem();
+    ASSERT_TRUE(probeHearsTheTone());
 
-    // Opened again before the type was asked whether the server is back, as a new device is.
-    ASSERT_TRUE(waitUntil([&] { return openAndStart(*device).isEmpty(); }, 10s));
-    const auto changes = listener.changes;
-    EXPECT_FALSE(type.checkWhetherTheServerIsBack());
-    EXPECT_EQ(listener.changes, changes);
+    JackServerConnection::ready()->markStalled();
+    EXPECT_FALSE(device->isOpen());
+    ASSERT_TRUE(pollUntilTold(type, listener)) << "the new client was not told";
+    EXPECT_TRUE(type.getDeviceNames(false).contains("system")) << "the listing stays while the client is replaced";
+    device.reset();
+    std::unique_ptr<juce::AudioIODevice> replacement(type.createDevice("system", {}));
+    ASSERT_NE(replacement, nullptr);
+    ASSERT_EQ(openAndStart(*replacement), "");
+    EXPECT_TRUE(probeHearsItAgain()) << "the probe's connections were not made again";
+    replacement.reset();
+    type.removeListener(&listener);
+}
+
+// The server's period changes while the device plays: the blocks come at the new size at once,
+// the device reports it, and the type tells its listeners so that the application follows.
+TEST_F(JackAudioDeviceTest, APeriodChangeIsFollowedWhileTheDevicePlays)
+{
+    JackDeviceType type;
+    DeviceListListener listener;
+    type.addListener(&listener);
+    auto device = startedSystemDevice(type);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(jack.changePeriod(1024));
+    ASSERT_TRUE(waitUntil([&] { return tone.lastBlockSize.load() == 1024; }, 30s)) << tone.lastBlockSize.load();
+    EXPECT_EQ(device->getCurrentBufferSizeSamples(), 1024);
+    EXPECT_EQ(device->getAvailableBufferSizes(), juce::Array<int>({ 1024 }));
+    ASSERT_TRUE(pollUntilTold(type, listener)) << "the listeners were not told";
     EXPECT_TRUE(device->isPlaying());
+    EXPECT_EQ(tone.stops.load(), 0) << "a new period needs no restart of the callback";
+    EXPECT_TRUE(probeHearsTheTone());
     device.reset();
     type.removeListener(&listener);
+}
+
+// What a client whose removal notice this process missed leaves: the library's table still maps
+// its deleted wake-up word. Seen at two looks, the connection is replaced.
+TEST_F(JackAudioDeviceTest, ALeftClientsWakeUpWordStillMappedReplacesTheConnection)
+{
+    JackDeviceType type;
+    ASSERT_TRUE(listsSystem(type));
+    auto connection = JackServerConnection::ready();
+    ASSERT_NE(connection, nullptr);
+    const auto check = [&] {
+        std::atomic<bool> done { false };
+        connection->post([&done](JackServerConnection& on) {
+            on.checkWakeUpWords();
+            done = true;
+        });
+        return waitUntil([&] { return done.load(); }, 10s);
+    };
+    ASSERT_TRUE(check());
+    EXPECT_TRUE(connection->isUsable()) << "nothing stale is mapped";
+
+    const std::string name = "/jack_sem.nolk_test_" + std::to_string(getpid());
+    const int file = shm_open(name.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(ftruncate(file, 64), 0);
+    void* word = mmap(nullptr, 64, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    ASSERT_NE(word, MAP_FAILED);
+    shm_unlink(name.c_str());
+    ASSERT_TRUE(check());
+    EXPECT_TRUE(connection->isUsable()) << "a client leaving is seen once, before its notice arrives";
+    ASSERT_TRUE(check());
+    EXPECT_EQ(connection->state(), JackServerConnection::State::stalled);
+    munmap(word, 64);
+    close(file);
 }
 
 // A dead server's client is closed only once the library's notice thread of it has ended (it is

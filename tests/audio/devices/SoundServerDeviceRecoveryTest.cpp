@@ -2,13 +2,8 @@
 // revived: the recovery must make a new one with the same setup once the server is back.
 #include "tests/audio/devices/DeviceSettingsFixture.h"
 
-#include "audio/devices/AudioDeviceStopsInFlight.h"
-
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
-#include <thread>
 
 namespace nolk::audio::test
 {
@@ -83,11 +78,7 @@ class ServerClientDeviceType final : public juce::AudioIODeviceType
 public:
     explicit ServerClientDeviceType(SoundServer& serverToUse) : juce::AudioIODeviceType("Server"), server(serverToUse) {}
 
-    void scanForDevices() override
-    {
-        if (onScan)
-            onScan();
-    }
+    void scanForDevices() override {}
     juce::StringArray getDeviceNames(bool wantInputNames) const override
     {
         return wantInputNames ? juce::StringArray() : juce::StringArray("system");
@@ -103,8 +94,6 @@ public:
         return outputName == "system" ? new ServerClientDevice(server, outputName) : nullptr;
     }
 
-    // A scan opens a client of the server, as the real one does.
-    std::function<void()> onScan;
 
 private:
     SoundServer& server;
@@ -115,16 +104,13 @@ class SoundServerDeviceRecoveryTest : public DeviceSettingsFixture
 protected:
     SoundServerDeviceRecoveryTest()
     {
-        auto type = std::make_unique<ServerClientDeviceType>(server);
-        serverType = type.get();
-        deviceManager.addAudioDeviceType(std::move(type));
+        deviceManager.addAudioDeviceType(std::make_unique<ServerClientDeviceType>(server));
         openOutput("system");
     }
 
     bool deviceHasARate() { return deviceManager.getCurrentAudioDevice()->getCurrentSampleRate() > 0.0; }
 
     SoundServer server;
-    ServerClientDeviceType* serverType = nullptr;
     SafeAudioDeviceCoordinator coordinator { properties, deviceManager, &midiPorts };
 };
 
@@ -150,40 +136,6 @@ TEST_F(SoundServerDeviceRecoveryTest, TheRecoveryAfterTheServerCameBackOpensANew
         EXPECT_TRUE(deviceHasARate()) << "the recovered device is the dead client again";
         EXPECT_EQ(deviceManager.getAudioDeviceSetup().outputDeviceName, "system");
     }
-}
-
-// The server's client library delivers its shutdown notice on a thread of its own, and cancels
-// that thread as soon as the process opens another client: a recovery that scans while the
-// callbacks still run their stop tears the stop apart. The scan waits for the stop to end.
-TEST_F(SoundServerDeviceRecoveryTest, TheRecoveryScansOnlyAfterTheShutdownNoticeHasStoppedTheCallbacks)
-{
-    std::atomic<bool> stopRunning { false }, stopEntered { false }, scanned { false };
-    std::atomic<int> scansDuringTheStop { 0 };
-    serverType->onScan = [&] {
-        scansDuringTheStop += stopRunning.load() ? 1 : 0;
-        scanned = true;
-    };
-    server.kill();
-    // The notice's stop holds until a scan comes, or for two seconds: without the wait the scan
-    // comes at once and lands inside it.
-    std::thread notice([&] {
-        const AudioDeviceStopsInFlight::Scope stopping;
-        stopRunning = true;
-        stopEntered = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!scanned && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        stopRunning = false;
-    });
-    while (!stopEntered)
-        std::this_thread::yield();
-    server.start();
-    EXPECT_EQ(coordinator.recoverFromStoredSettings("desktop-device-change", true), "");
-    notice.join();
-    EXPECT_TRUE(scanned.load());
-    EXPECT_EQ(scansDuringTheStop.load(), 0) << "a scan ran inside the stop of the shutdown notice";
-    EXPECT_EQ(AudioDeviceStopsInFlight::count(), 0);
-    EXPECT_TRUE(deviceRuns());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The render-ahead worker alone, over a graph that writes numbered frames: the worker fills the
-// FIFO, the device callback drains it frame for frame, and whatever needs an immediate answer
-// sends the callback back to rendering directly. The worker's steps run on the test's thread.
+// FIFO, the device callback drains it frame for frame, a callback short of frames renders its
+// block directly while the graph is free, and whatever needs an immediate answer sends the
+// callback back to rendering directly. The worker's steps run on the test's thread.
 #include "audio/engine/RenderAheadWorker.h"
 
 #include "audio/engine/AudioEngineHealth.h"
@@ -56,20 +57,31 @@ public:
         worker.start();
     }
 
-    // One device block into the output; the answer.
+    // One device block into the output; the answer. A block to render directly is rendered (the
+    // pipeline then tells the worker).
     WorkerAnswer callback(bool inputsWanted = false)
     {
         output.clear();
-        return worker.answerCallback(inputsWanted, output, callbackBlock);
+        const auto answer = worker.answerCallback(inputsWanted, output, callbackBlock);
+        if (answer == WorkerAnswer::direct)
+            worker.directBlockRendered();
+        return answer;
     }
 
-    // The callback engaged and one block rendered ahead, ready to be played.
+    // The callback engaged and the worker ahead: it caught up one device block at a time until
+    // two were ready, then rendered a whole block.
     void engageWithABlockReady()
     {
-        ASSERT_EQ(callback(), WorkerAnswer::silence); // engaging: nothing rendered yet
-        ASSERT_EQ(worker.runStep(), WorkerStep::rendered);
-        ASSERT_EQ(worker.readyFrames(), aheadBlock);
+        // Engaging with nothing rendered yet: the block is rendered directly, and the worker
+        // goes on after it.
+        ASSERT_EQ(callback(), WorkerAnswer::direct);
+        ASSERT_TRUE(worker.isEngaged());
+        for (int step = 0; step < 3; ++step)
+            ASSERT_EQ(worker.runStep(), WorkerStep::rendered) << "step " << step;
+        ASSERT_EQ(worker.readyFrames(), readyWhenAhead);
     }
+
+    static constexpr int readyWhenAhead = 2 * callbackBlock + aheadBlock;
 
     float firstFrame() const { return output.getSample(0, 0); }
 
@@ -89,7 +101,8 @@ TEST(RenderAheadWorker, FillsTheFifoThatTheCallbackPlaysFrameForFrame)
     rig.engageWithABlockReady();
     EXPECT_EQ(rig.worker.runStep(), WorkerStep::ahead) << "one block ahead is enough";
 
-    for (int block = 0; block < aheadBlock / callbackBlock; ++block)
+    constexpr int readyBlocks = RenderAheadRig::readyWhenAhead / callbackBlock;
+    for (int block = 0; block < readyBlocks; ++block)
     {
         SCOPED_TRACE(block);
         ASSERT_EQ(rig.callback(), WorkerAnswer::played);
@@ -100,12 +113,26 @@ TEST(RenderAheadWorker, FillsTheFifoThatTheCallbackPlaysFrameForFrame)
             ASSERT_EQ(rig.output.getSample(1, frame), expected);
         }
     }
-    EXPECT_EQ(rig.callback(), WorkerAnswer::silence) << "an empty FIFO is an underrun, not a direct render";
+    // Short of frames with the worker outside the graph: the block renders directly, no underrun.
+    EXPECT_EQ(rig.callback(), WorkerAnswer::direct);
+    EXPECT_TRUE(rig.worker.isEngaged());
+    EXPECT_EQ(rig.health.diagnostics().renderAheadUnderruns.load(), 0u);
 
-    // The worker goes on where the graph left off.
+    // The worker goes on where the graph left off, catching up one device block.
+    ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
+    EXPECT_EQ(rig.worker.readyFrames(), callbackBlock);
+    ASSERT_EQ(rig.callback(), WorkerAnswer::played);
+    EXPECT_EQ(rig.firstFrame(), static_cast<float>(RenderAheadRig::readyWhenAhead + 1));
+
+    // Short of frames while the worker is inside the graph: a silent underrun, the worker keeps
+    // its permission, and its block is played next.
+    RenderAheadWorkerTestAccess::setWorkerRendering(rig.worker, true);
+    EXPECT_EQ(rig.callback(), WorkerAnswer::silence);
+    EXPECT_EQ(rig.health.diagnostics().renderAheadUnderruns.load(), 1u);
+    RenderAheadWorkerTestAccess::setWorkerRendering(rig.worker, false);
     ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
     ASSERT_EQ(rig.callback(), WorkerAnswer::played);
-    EXPECT_EQ(rig.firstFrame(), static_cast<float>(aheadBlock + 1));
+    EXPECT_EQ(rig.firstFrame(), static_cast<float>(RenderAheadRig::readyWhenAhead + callbackBlock + 1));
 }
 
 TEST(RenderAheadWorker, WhatNeedsAnImmediateAnswerSendsTheCallbackBackToRenderingDirectly)
@@ -133,8 +160,9 @@ TEST(RenderAheadWorker, WhatNeedsAnImmediateAnswerSendsTheCallbackBackToRenderin
           false, WorkerAnswer::silence, true },
         { "what was rendered is stale", [](RenderAheadRig& r) { r.worker.requestFlush(); }, false, WorkerAnswer::silence,
           false },
+        // Engaging again with nothing rendered: the block renders directly.
         { "the worker was withdrawn, as for a re-preparation", [](RenderAheadRig& r) { r.worker.withdraw(); }, false,
-          WorkerAnswer::silence, false },
+          WorkerAnswer::direct, false },
     };
     for (const auto& c : cases)
     {
@@ -144,10 +172,11 @@ TEST(RenderAheadWorker, WhatNeedsAnImmediateAnswerSendsTheCallbackBackToRenderin
         c.change(rig);
         EXPECT_EQ(rig.callback(c.inputsWanted), c.answer);
         EXPECT_EQ(rig.worker.readyFrames() > 0, c.fifoKept);
-        // A callback that renders directly leaves the worker without permission to render.
+        // A callback that goes back to rendering directly leaves the worker without permission
+        // to render; one that engages again gives it back after its block.
         if (c.answer == WorkerAnswer::direct)
         {
-            EXPECT_EQ(rig.worker.runStep(), WorkerStep::waiting);
+            EXPECT_EQ(rig.worker.runStep(), rig.worker.isEngaged() ? WorkerStep::rendered : WorkerStep::waiting);
         }
     }
 }
@@ -166,7 +195,8 @@ TEST(RenderAheadWorker, ABypassHoldsForItsBlocksAfterTheLastLiveSound)
         rig.worker.noteDirectBlock(false);
     }
     EXPECT_EQ(rig.worker.lowLatencyBypassBlocks(), 0);
-    EXPECT_EQ(rig.callback(), WorkerAnswer::silence) << "engaging again starts from an empty FIFO";
+    EXPECT_EQ(rig.callback(), WorkerAnswer::direct) << "engaging again starts from an empty FIFO";
+    EXPECT_TRUE(rig.worker.isEngaged());
     ASSERT_EQ(rig.worker.runStep(), WorkerStep::rendered);
     EXPECT_EQ(rig.callback(), WorkerAnswer::played);
 }
@@ -181,7 +211,8 @@ TEST(RenderAheadWorker, DropsABlockRenderedAcrossAFlushOrALossOfPermission)
         int frames;
     };
     const Case cases[] = {
-        { "nothing happened", [](RenderAheadRig&) {}, WorkerStep::rendered, aheadBlock },
+        // A first block catches up one device block.
+        { "nothing happened", [](RenderAheadRig&) {}, WorkerStep::rendered, callbackBlock },
         { "a flush", [](RenderAheadRig& r) { r.worker.requestFlush(); }, WorkerStep::discarded, 0 },
         { "a withdrawal", [](RenderAheadRig& r) { r.worker.withdraw(); }, WorkerStep::discarded, 0 },
     };
@@ -189,7 +220,7 @@ TEST(RenderAheadWorker, DropsABlockRenderedAcrossAFlushOrALossOfPermission)
     {
         SCOPED_TRACE(c.name);
         RenderAheadRig rig;
-        ASSERT_EQ(rig.callback(), WorkerAnswer::silence);
+        ASSERT_EQ(rig.callback(), WorkerAnswer::direct);
         rig.graph.whileRendering = [&] { c.whileRendering(rig); };
         EXPECT_EQ(rig.worker.runStep(), c.step);
         EXPECT_EQ(rig.worker.readyFrames(), c.frames);
@@ -198,7 +229,7 @@ TEST(RenderAheadWorker, DropsABlockRenderedAcrossAFlushOrALossOfPermission)
     // A graph that may not render keeps the worker waiting.
     RenderAheadRig rig;
     rig.graph.mayRender = false;
-    ASSERT_EQ(rig.callback(), WorkerAnswer::silence);
+    ASSERT_EQ(rig.callback(), WorkerAnswer::direct);
     EXPECT_EQ(rig.worker.runStep(), WorkerStep::waiting);
     EXPECT_EQ(rig.graph.framesRendered, 0);
 }

@@ -1,11 +1,13 @@
-// The real application with a fresh home holding ~/Samples with two files named like audio that
-// are not: "Cut.wav" (its audio cut short of what its header says) and "Notes.wav" (text). Each is dragged from the BROWSER onto
-// the song timeline, as a new user might; each drop shows the problem card ("Audio import
-// failed" with the importer's reason) over the window, and OK takes it away.
+// The real application with a fresh home holding ~/Samples with three files named like audio that
+// are not: "Cut.mp3" and "Cut.wav" (their audio cut short of what their headers say) and
+// "Notes.wav" (text). Each is dragged from the BROWSER onto the song timeline, as a new user
+// might; each drop shows the problem card ("Audio import failed" with the importer's reason) over
+// the window, and OK takes it away.
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/ScreenshotColourProbes.h"
 #include "tests/desktop/browser/BrowserPageOnScreen.h"
 #include "tests/desktop/browser/BrowserPointerGestures.h"
+#include "tests/support/DamagedAudioFiles.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "tests/support/ImageComparison.h"
 
@@ -27,6 +29,7 @@ TEST(BrowserImportFailureEndToEndTest, FilesThatAreNoAudioShowTheProblemCardWhen
     const auto samples = app.home().getChildFile("Samples");
     ASSERT_TRUE(samples.createDirectory());
     ASSERT_TRUE(app.library().createDirectory());
+    ASSERT_TRUE(DamagedAudioFiles::writeTruncatedMp3(samples.getChildFile("Cut.mp3"), {}));
     ASSERT_TRUE(GeneratedAudioFiles::writeTruncatedWav(samples.getChildFile("Cut.wav"), {}));
     ASSERT_TRUE(samples.getChildFile("Notes.wav").replaceWithText("Shopping list: milk, eggs."));
     ASSERT_TRUE(app.start()) << "the main window or its header never showed";
@@ -45,13 +48,13 @@ TEST(BrowserImportFailureEndToEndTest, FilesThatAreNoAudioShowTheProblemCardWhen
     const auto clickUntil = [&](juce::Point<int> at, const std::function<bool()>& done) {
         return clickUntilShown(app, at, layout.tagsLabel.getCentre(), done);
     };
-    // BROWSER (home: "..", Documents, Samples), then Samples: "..", Cut.wav, Notes.wav.
+    // BROWSER (home: "..", Documents, Samples), then Samples: "..", Cut.mp3, Cut.wav, Notes.wav.
     ASSERT_TRUE(clickUntil(page.browserButton.getCentre(), [&] { return listShows(3); }))
         << "the BROWSER page never showed";
-    // Both listings have three rows: Samples is open once the second row no longer reads Documents.
+    // Samples is open once it lists four rows and the second no longer reads Documents.
     const auto documentsRow = app.capture().getClippedImage(row(1)).createCopy();
     ASSERT_TRUE(clickUntil(row(2).getCentre(), [&] {
-        return listShows(3)
+        return listShows(4)
                && changedPixels(documentsRow, app.capture().getClippedImage(row(1)), documentsRow.getBounds()) > 20;
     })) << "Samples did not open";
     app.screenshot("browser-failing-files.png");
@@ -62,9 +65,11 @@ TEST(BrowserImportFailureEndToEndTest, FilesThatAreNoAudioShowTheProblemCardWhen
     const auto card = Card::cardBounds(content.withZeroOrigin()) + content.getPosition();
     const auto ok = Card::okBounds(content.withZeroOrigin()) + content.getPosition();
 
-    for (const int index : { 1, 2 })
+    const char* const names[] = { "", "Cut.mp3", "Cut.wav", "Notes.wav" };
+    const auto log = app.home().getChildFile(".config/Nolk Studio/nolkstudio-current.log");
+    for (const int index : { 1, 2, 3 })
     {
-        SCOPED_TRACE(index == 1 ? "Cut.wav" : "Notes.wav");
+        SCOPED_TRACE(names[index]);
         const auto withoutCard = app.capture().getClippedImage(card).createCopy();
         const auto cardShows = [&] {
             return changedPixels(withoutCard, app.capture().getClippedImage(card), withoutCard.getBounds())
@@ -76,8 +81,15 @@ TEST(BrowserImportFailureEndToEndTest, FilesThatAreNoAudioShowTheProblemCardWhen
                          now.getPixelAt(onTheSong.x + 200, timelineBody.getY() + 242), 4);
         })) << "no drop preview over the song timeline";
         ASSERT_TRUE(waitUntil(cardShows, 30s)) << "the failed import showed nothing";
-        const auto shot = app.screenshot(index == 1 ? "browser-cut-wav-card.png" : "browser-text-wav-card.png");
+        const char* const shots[] = { "", "browser-cut-mp3-card.png", "browser-cut-wav-card.png",
+                                      "browser-text-wav-card.png" };
+        const auto shot = app.screenshot(shots[index]);
         EXPECT_GT(countNear(shot, card, role(nolk::ui::ThemeColourRole::primaryText), 40), 60) << "the card's texts";
+        if (index < 3)
+        {
+            EXPECT_TRUE(log.loadFileAsString().contains(juce::String("truncated file refused name=") + names[index]))
+                << "the import did not refuse the file as cut short";
+        }
 
         ASSERT_TRUE(waitUntil(
             [&] {

@@ -78,18 +78,7 @@ protected:
     }
 
     Box row(int index) const { return browserListRow(layout, index); }
-    bool rowShown(const juce::Image& shot, int index) const
-    {
-        return near(shot.getPixelAt(row(index).getX() + 30, row(index).getY() + 3), browserRowBackground, 3);
-    }
-    bool listShows(int count) const
-    {
-        const auto shot = app.capture();
-        for (int i = 0; i < count; ++i)
-            if (!rowShown(shot, i))
-                return false;
-        return !rowShown(shot, count);
-    }
+    bool listShows(int count) const { return browserListShows(app.capture(), layout, count); }
     // Pixels of tag chips at the right end of a row, against the row's own background (a
     // previewed row is drawn selected, lighter).
     int chipPixels(const juce::Image& shot, int index) const

@@ -3,6 +3,8 @@
 // Where the BROWSER page's parts stand in the real application's window, for the page's
 // end-to-end tests: the page button, the page's layout placed in the lower pane, and the rows of
 // its file list.
+#include "tests/desktop/ScreenshotColourProbes.h"
+
 #include "desktop/browser/BrowserPageLayout.h"
 #include "ui/layout/DesktopWorkspaceLayoutMetrics.h"
 
@@ -19,6 +21,22 @@ inline juce::Rectangle<int> browserListRow(const desktop::BrowserPageLayout& lay
 {
     return { layout.listViewport.getX() + 4, layout.listViewport.getY() + 8 + 42 * index,
              layout.listViewport.getWidth() - 8 - 8, 34 };
+}
+
+// Whether row `index` shows in the shot: its unlit fill near its left end.
+inline bool browserListRowShown(const juce::Image& shot, const desktop::BrowserPageLayout& layout, int index)
+{
+    const auto row = browserListRow(layout, index);
+    return near(shot.getPixelAt(row.getX() + 30, row.getY() + 3), browserRowBackground, 3);
+}
+
+// Whether the list shows exactly `count` rows.
+inline bool browserListShows(const juce::Image& shot, const desktop::BrowserPageLayout& layout, int count)
+{
+    for (int index = 0; index < count; ++index)
+        if (!browserListRowShown(shot, layout, index))
+            return false;
+    return !browserListRowShown(shot, layout, count);
 }
 
 struct BrowserPageOnScreen

@@ -189,5 +189,55 @@ TEST_F(DesktopBrowserWorkspaceTest, ClickingAFolderOpensItAndClickingAFilePlaysI
     EXPECT_EQ(page->currentFolder(), folder.folder());
 }
 
+// A double click opens the one folder under its first click: its second click lands on a row of
+// the new listing, which it must not open too; on ".." it climbs one level, not two.
+TEST_F(DesktopBrowserWorkspaceTest, ADoubleClickOpensOneFolder)
+{
+    for (const auto* name : { "Drums", "Drums/A", "Drums/B", "Drums/C" })
+        ASSERT_TRUE(folder.file(name).createDirectory());
+    page->refreshEntries();
+    const auto drums = indexOfFile("Drums");
+    ASSERT_EQ(drums, 1);
+    input->doubleClick(rowCentre(drums));
+    EXPECT_TRUE(pumpUntil([this] { return page->currentFolder() == folder.file("Drums"); }, std::chrono::seconds(5)));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(page->currentFolder(), folder.file("Drums"));
+
+    input->doubleClick(rowCentre(0));
+    EXPECT_TRUE(pumpUntil([this] { return page->currentFolder() == folder.folder(); }, std::chrono::seconds(5)));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(page->currentFolder(), folder.folder());
+
+    // Clicks far enough apart still open one folder each.
+    input->advanceTime(1000);
+    input->click(rowCentre(drums));
+    input->advanceTime(1000);
+    input->click(rowCentre(1));
+    EXPECT_TRUE(pumpUntil([this] { return page->currentFolder() == folder.file("Drums/A"); }, std::chrono::seconds(5)));
+}
+
+// While the page shows, the list follows the folder: what is added or removed from outside
+// appears and goes without a click; a hidden page reads nothing, and lists the folder as it is
+// when it shows again.
+TEST_F(DesktopBrowserWorkspaceTest, WhileShownTheListFollowsTheFolder)
+{
+    const auto listed = [this](const char* name) { return indexOfFile(name) >= 0; };
+    page->setUiActive(true);
+    writeWav(folder.file("a-new.wav"));
+    ASSERT_TRUE(folder.file("New Folder").createDirectory());
+    EXPECT_TRUE(pumpUntil([&] { return listed("a-new.wav") && listed("New Folder"); }, std::chrono::seconds(10)));
+    EXPECT_EQ(indexOfFile("New Folder"), 1) << "folders first";
+    ASSERT_TRUE(folder.file("a-new.wav").deleteFile());
+    EXPECT_TRUE(pumpUntil([&] { return !listed("a-new.wav"); }, std::chrono::seconds(10)));
+
+    page->setUiActive(false);
+    writeWav(folder.file("while-hidden.wav"));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(2500));
+    EXPECT_FALSE(listed("while-hidden.wav")) << "a hidden page read the folder";
+    page->setUiActive(true);
+    EXPECT_TRUE(pumpUntil([&] { return listed("while-hidden.wav"); }, std::chrono::milliseconds(900)))
+        << "showing the page did not list the folder at once";
+}
+
 } // namespace
 } // namespace nolk::test

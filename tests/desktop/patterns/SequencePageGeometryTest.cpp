@@ -234,6 +234,26 @@ TEST(SequencePageGeometryTest, CardFontsPreviewAndTrashFollowTheCardsSize)
     EXPECT_EQ(timeline.subtitle.getWidth(), 200 - 16 - 15 - 8) << "the subtitle stops before the trash icon";
 }
 
+// A lane too low for two lines puts the title and the length on one, before the trash icon, so
+// the two are never drawn over each other.
+TEST(SequencePageGeometryTest, ACardTooLowForTwoLinesHasOne)
+{
+    for (const int height : { 35, 40, 74 })
+    {
+        const auto layout = sequenceCardLayout({ 0, 0, 200, height }, true);
+        EXPECT_FALSE(layout.oneLine) << height;
+        EXPECT_LE(layout.title.getBottom(), layout.subtitle.getY()) << height;
+    }
+    for (const int height : { 16, 24, 34 })
+    {
+        const auto layout = sequenceCardLayout({ 10, 20, 200, height }, true);
+        EXPECT_TRUE(layout.oneLine) << height;
+        EXPECT_EQ(layout.title, (Box { 18, 24, 200 - 16 - 12 - 8, height - 8 })) << height;
+        EXPECT_EQ(layout.subtitle, layout.title);
+        EXPECT_FALSE(layout.title.intersects(*layout.trash)) << height;
+    }
+}
+
 TEST(SequencePageGeometryTest, EventBarsStayInsideTheCardAndAreAtLeastFourPixels)
 {
     const Box preview { 26, 153, 78, 34 };

@@ -195,6 +195,15 @@ protected:
         return app.capture().getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() == panelColour;
     }
 
+    // The render dialog's own panel, 34 and 28 px inside the settings panel's place, shows alone:
+    // the settings panel's bottom edge is not painted under it.
+    bool renderDialogShownAlone() const
+    {
+        const auto shot = app.capture();
+        return shot.getPixelAt(panel.getCentreX(), panel.getBottom() - 32).getARGB() == panelColour
+               && shot.getPixelAt(panel.getX() + 40, panel.getBottom() - 4).getARGB() != panelColour;
+    }
+
     // File > Render, the seventh of the menu's ten rows.
     void openRenderDialog()
     {
@@ -203,7 +212,7 @@ protected:
         ASSERT_EQ(rows.size(), 10u) << "the File menu";
         beforeDialog = settledCapture(panel);
         ASSERT_TRUE(menus.choose(menu, rows[6])) << "File > Render";
-        ASSERT_TRUE(waitUntil([&] { return dialogShown(); }, 60s)) << "the render dialog did not open";
+        ASSERT_TRUE(waitUntil([&] { return renderDialogShownAlone(); }, 60s)) << "the render dialog did not open alone";
     }
 
     // Where a menu of `rows` rows opens under the field, as the dialog asks the menu overlay.
@@ -519,6 +528,27 @@ TEST_F(RenderApplicationEndToEndTest, RenderDialogWritesTheBeatAsWavMp3AndStemsA
         << "no package at " << exported.getFullPathName() << ": " << inspected.message;
     saveTestArtifact(settledCapture(app.content()), "render-app-exported.png");
     EXPECT_EQ(inspected.document.model().name(), "BEAT");
+}
+
+// File > Render over the open settings dialog: the render dialog alone, its DESTINATION the
+// folder the files go into (the library's Renders folder); CANCEL leaves neither dialog open.
+TEST_F(RenderApplicationEndToEndTest, FileRenderOverTheSettingsShowsOneDialogAndCancelLeavesNone)
+{
+    const auto nothingOpen = settledCapture(panel);
+    ASSERT_TRUE(app.click(gear));
+    ASSERT_TRUE(waitUntil([&] { return dialogShown(); }, 60s)) << "the settings dialog did not open";
+    ASSERT_NO_FATAL_FAILURE(openRenderDialog());
+    app.screenshot("render-app-over-settings.png");
+
+    const auto controls = RenderDialogControls::of(panel, false);
+    const auto cancel = controls.render.translated(-(controls.render.getWidth() + 10), 0);
+    const auto area = panel.reduced(60);
+    const auto closed = [&] {
+        return changedPixels(nothingOpen, app.capture(), area) < area.getWidth() * area.getHeight() / 50;
+    };
+    ASSERT_TRUE(app.clickUntil(cancel.getCentre(), closed)) << "CANCEL left a dialog open";
+    EXPECT_FALSE(dialogShown()) << "the settings dialog stayed behind";
+    app.screenshot("render-app-over-settings-cancelled.png");
 }
 
 } // namespace

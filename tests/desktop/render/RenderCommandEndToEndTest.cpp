@@ -237,7 +237,7 @@ TEST_F(RenderCommandEndToEndTest, StemsGoToTheChosenFolderWhichIsShownWithItsNam
     EXPECT_TRUE(chooserRequests[0].patterns.isEmpty());
     EXPECT_NE(chooserRequests[0].flags & juce::FileBrowserComponent::canSelectDirectories, 0);
     EXPECT_EQ(chooserRequests[0].flags & juce::FileBrowserComponent::canSelectFiles, 0);
-    EXPECT_EQ(dialog().destinationButton.value(), library.getFullPathName());
+    EXPECT_EQ(dialog().destinationButton.value(), library.getChildFile("Renders").getFullPathName());
     chooserAnswers = { destination };
     click(dialog().destinationButton);
     EXPECT_EQ(dialog().destinationButton.value(), destination.getFullPathName());

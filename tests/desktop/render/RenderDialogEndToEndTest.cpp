@@ -208,7 +208,8 @@ TEST_F(RenderDialogEndToEndTest, RenderStemsOfALoadedSongAndWatchTheProgress)
     EXPECT_EQ(settings().page(), desktop::SettingsPage::project);
     EXPECT_EQ(dialog().rangeButton.value(), "ALL");
     EXPECT_EQ(dialog().typeButton.value(), "MASTER");
-    EXPECT_EQ(dialog().destinationButton.value(), library.getFullPathName());
+    EXPECT_EQ(dialog().destinationButton.value(), library.getChildFile("Renders").getFullPathName())
+        << "the folder the files go into";
     EXPECT_EQ(dialog().nameEditor.getText(), "RENDER SONG");
     shoot("01-render-dialog");
 
@@ -255,8 +256,9 @@ TEST_F(RenderDialogEndToEndTest, RenderStemsOfALoadedSongAndWatchTheProgress)
     EXPECT_EQ(progress.percentText(), "50%");
     shoot("04-progress");
 
+    // Opened from the menu's key, the render dialog shows alone: no settings close button.
+    EXPECT_FALSE(settings().closeButton.isShowing());
     ASSERT_TRUE(input.key(juce::KeyPress(juce::KeyPress::escapeKey)));
-    click(settings().closeButton);
     pumpPendingMessages();
     EXPECT_TRUE(settings().isVisible()) << "a running render keeps the dialog";
     EXPECT_TRUE(progress.isVisible());

@@ -224,7 +224,7 @@ TEST_F(SettingsRenderModalTest, OpeningShowsTheDefaultsAndTheRangeFollowsTheSong
     };
     for (const auto& f : std::vector<Field> { { dialog.rangeButton, "RANGE", "ALL" },
                                               { dialog.typeButton, "TYPE", "MASTER" },
-                                              { dialog.destinationButton, "DESTINATION", "/library/Projects" },
+                                              { dialog.destinationButton, "DESTINATION", "/library/Projects/Renders" },
                                               { dialog.fileTypeButton, "FILE TYPE", "WAV" },
                                               { dialog.sampleRateButton, "SAMPLE RATE", "44100 HZ" },
                                               { dialog.bitRateButton, "BIT RATE", "24 BIT" } })
@@ -384,6 +384,9 @@ TEST_F(SettingsRenderModalTest, TheChosenDestinationReplacesTheFolderAndLabel)
     input.click(window.getLocalPoint(&dialog.destinationButton, dialog.destinationButton.getLocalBounds().getCentre())
                     .toFloat());
     ASSERT_TRUE(pending);
+    // The library chosen: its files go into its Renders folder, which the field shows.
+    pending(juce::File("/library/Projects"), "/library/Projects", "");
+    EXPECT_EQ(dialog.destinationButton.value(), "/library/Projects/Renders");
     pending(juce::File("/renders/out"), "", "detail");
     EXPECT_EQ(dialog.destinationButton.value(), "/renders/out");
     EXPECT_EQ(dialog.makeRequest().destinationDetail, "detail");

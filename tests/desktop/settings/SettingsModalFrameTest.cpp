@@ -176,6 +176,53 @@ TEST_F(SettingsModalFrameTest, BackdropClosesOnlyOverTheImportPanelNotTheRenderD
     EXPECT_FALSE(modal->isVisible());
 }
 
+// File > Render opens the render dialog alone: no settings panel behind it, and its CANCEL, close
+// button or Escape leaves nothing open. From the PROJECT page's RENDER it returns to the settings.
+TEST_F(SettingsModalFrameTest, TheRenderDialogOfTheMenuShowsAloneAndItsCancelClosesEverything)
+{
+    for (int way = 0; way < 3; ++way)
+    {
+        SCOPED_TRACE(way);
+        closeRequests = 0;
+        open();
+        modal->setPage(SettingsPage::audio);
+        modal->openRender({});
+        ASSERT_TRUE(modal->renderModal.isVisible());
+        EXPECT_TRUE(modal->showsRenderAlone());
+        for (auto* hidden : std::initializer_list<juce::Component*> { &modal->pageSelector, &modal->closeButton,
+                                                                     &modal->newButton, &modal->renderButton,
+                                                                     &modal->projectListViewport })
+            EXPECT_FALSE(hidden->isVisible()) << hidden->getName();
+        if (way == 0)
+            modal->renderModal.cancelButton.triggerClick();
+        else if (way == 1)
+            modal->renderModal.closeButton.triggerClick();
+        else
+            EXPECT_TRUE(modal->renderModal.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+        pumpPendingMessages();
+        EXPECT_EQ(closeRequests, 1);
+        EXPECT_FALSE(modal->isVisible());
+        EXPECT_FALSE(modal->renderModal.isVisible());
+    }
+
+    // Opened again as the settings: the whole panel.
+    open();
+    EXPECT_FALSE(modal->showsRenderAlone());
+    EXPECT_TRUE(modal->pageSelector.isVisible());
+    EXPECT_TRUE(modal->newButton.isVisible());
+
+    closeRequests = 0;
+    modal->renderButton.triggerClick();
+    pumpPendingMessages();
+    ASSERT_TRUE(modal->renderModal.isVisible());
+    EXPECT_FALSE(modal->showsRenderAlone());
+    modal->renderModal.cancelButton.triggerClick();
+    pumpPendingMessages();
+    EXPECT_EQ(closeRequests, 0);
+    EXPECT_TRUE(modal->isVisible());
+    EXPECT_TRUE(modal->newButton.isVisible());
+}
+
 TEST_F(SettingsModalFrameTest, RenderProgressRefusesEveryClosePath)
 {
     nolk::test::PeerInput input(window);

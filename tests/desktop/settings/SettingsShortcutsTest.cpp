@@ -226,9 +226,18 @@ TEST_F(SettingsShortcutsPageTest, RowsLieFortyApartInAContentNeverLowerThanItsVi
         EXPECT_EQ(modal->shortcutListContent.labelAreas[static_cast<std::size_t>(i)],
                   juce::Rectangle<int>(0, 40 * i, 500 - 18 - 150 - 18, 34));
     }
+    // The keys that cannot be changed follow in rows of their own: SPACE plays, CMND/CTRL+Q quits.
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+        const auto y = 40 * (28 + static_cast<int>(j));
+        EXPECT_EQ(modal->shortcutListContent.fixedKeyAreas[j], juce::Rectangle<int>(500 - 18 - 150, y + 2, 150, 30)) << j;
+        EXPECT_EQ(modal->shortcutListContent.fixedLabelAreas[j], juce::Rectangle<int>(0, y, 500 - 18 - 150 - 18, 34));
+    }
+    EXPECT_EQ(juce::String(nolk::desktop::settingsFixedShortcutItems[0].keyText), "SPACE");
+    EXPECT_EQ(juce::String(nolk::desktop::settingsFixedShortcutItems[1].keyText), "CMND/CTRL+Q");
     modal->shortcutListViewport.setBounds(0, 0, 200, 300);
     modal->layoutShortcutRows(150, 18, 18);
-    EXPECT_EQ(modal->shortcutListContent.getHeight(), 28 * 40);
+    EXPECT_EQ(modal->shortcutListContent.getHeight(), 30 * 40);
     EXPECT_EQ(modal->shortcutListContent.getWidth(), 360) << "never narrower than 360";
 
     modal->shortcutEditor.setBounds(0, 0, 760, 600);

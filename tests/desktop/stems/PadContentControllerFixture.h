@@ -52,10 +52,11 @@ protected:
         if (stemServiceAddress.isNotEmpty())
             services.stemServiceApiBaseUrl = stemServiceAddress;
         services.pluginEditorWindows = &windows;
-        services.chooseAudioFile = [this](const juce::String& title, const juce::String& patterns,
-                                          std::function<void(juce::File)> completion) {
-            dialogTitles.push_back(title);
-            dialogPatterns = patterns;
+        services.chooseFile = [this](const desktop::DesktopFileChooserRequest& request,
+                                     std::function<void(juce::File)> completion) {
+            dialogTitles.push_back(request.title);
+            dialogPatterns = request.patterns;
+            dialogStartFolders.push_back(request.initialLocation);
             dialogCompletion = std::move(completion);
         };
         remakeController();
@@ -90,6 +91,7 @@ protected:
     FakePluginEditorWindows windows;
     std::vector<juce::String> dialogTitles;
     juce::String dialogPatterns;
+    std::vector<juce::File> dialogStartFolders;
     std::function<void(juce::File)> dialogCompletion;
     desktop::DesktopControllerServices services;
     std::unique_ptr<desktop::DesktopPlayerComponent> controller;

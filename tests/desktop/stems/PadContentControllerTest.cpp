@@ -62,6 +62,39 @@ TEST_F(PadContentControllerTest, AFileChosenInTheDialogLoadsThePadAndACancelChan
     EXPECT_EQ(undoNames().size(), 1u);
 }
 
+// The dialog starts in the user's home, never in the process's working folder; then where the
+// last choice of any of the controller's choosers was made.
+TEST_F(PadContentControllerTest, TheDialogStartsWhereTheLastChooserWasUsedElseInTheHome)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    impl().beginBrowseForPad(padA1);
+    dialogCompletion(juce::File());
+    impl().beginBrowseForPad(padA1);
+    ASSERT_EQ(dialogStartFolders.size(), 2u);
+    EXPECT_EQ(dialogStartFolders[0], home);
+    EXPECT_EQ(dialogStartFolders[1], home) << "a cancel chose no folder";
+
+    const auto tone = writtenWav("tone.wav");
+    dialogCompletion(tone);
+    ASSERT_TRUE(importFinished());
+    impl().beginBrowseForPad(padA1);
+    EXPECT_EQ(dialogStartFolders.back(), tone.getParentDirectory());
+    dialogCompletion(juce::File());
+
+    // A folder chosen in another of its choosers, here the render destination's.
+    const auto renders = folder.file("renders");
+    ASSERT_TRUE(renders.createDirectory());
+    impl().fileChooserSlot.launch({ .title = "Choose render destination" }, [](juce::File) {});
+    dialogCompletion(renders);
+    impl().beginBrowseForPad(padA1);
+    EXPECT_EQ(dialogStartFolders.back(), renders);
+
+    // A remembered folder that has gone: the home again.
+    ASSERT_TRUE(renders.deleteRecursively());
+    impl().beginBrowseForPad(padA1);
+    EXPECT_EQ(dialogStartFolders.back(), home);
+}
+
 TEST_F(PadContentControllerTest, AFileThatCannotBeImportedIsReportedAndChangesNothing)
 {
     const auto notAudio = folder.file("notes.wav");

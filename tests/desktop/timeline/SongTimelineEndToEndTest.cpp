@@ -2,7 +2,8 @@
 // package with pad clips of a pattern in group A, a stereo audio track with a clip and an
 // instrument track opens through File > Load Recent. The song timeline's track area shows its
 // track list, canvas, divider and border; with the target SONG, PLAY moves its playhead line at
-// the transport's pace.
+// the transport's pace. A package saved with its playhead at bar 3 opens, in a freshly started
+// application, with the line at bar 3, and PLAY sounds bar 3's tone, not bar 1's.
 #include "tests/desktop/ApplicationJackProbe.h"
 #include "tests/desktop/ApplicationUnderTest.h"
 #include "tests/desktop/SeedingSession.h"
@@ -42,6 +43,20 @@ struct SeededSong
     nolk::domain::ProjectModel model;
     ApplicationUnderTest::SeededWav wav;
 };
+
+// The first column of the playhead line along row y between the two columns. The 2 px line lies
+// at fractional x: its pixels are the line colour blended over its dark outline, bright in every
+// channel where nothing else in the canvas is.
+std::optional<int> playheadLineX(const juce::Image& image, int fromX, int toX, int y)
+{
+    for (int x = fromX; x < toX; ++x)
+    {
+        const auto pixel = image.getPixelAt(x, y);
+        if (pixel.getRed() > 160 && pixel.getGreen() > 160 && pixel.getBlue() > 160)
+            return x;
+    }
+    return std::nullopt;
+}
 
 SeededSong buildSong(const juce::File& scratch)
 {
@@ -111,17 +126,8 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
     const auto cells = nolk::desktop::DesktopTransportFooter::cellBounds(bar.transportFooter.getWidth(),
                                                                          bar.transportFooter.getHeight());
     const auto play = cells[1] + bar.transportFooter.getPosition() + content.getPosition();
-    const auto lineX = [&](const juce::Image& image) -> std::optional<int> {
-        const int y = rowsTop + 30;
-        for (int x = body.getX() + trackList; x < body.getRight() - 14; ++x)
-        {
-            // The 2 px line lies at fractional x: its pixels are the line colour blended over
-            // its dark outline, bright in every channel where nothing else in the canvas is.
-            const auto pixel = image.getPixelAt(x, y);
-            if (pixel.getRed() > 160 && pixel.getGreen() > 160 && pixel.getBlue() > 160)
-                return x;
-        }
-        return std::nullopt;
+    const auto lineX = [&](const juce::Image& image) {
+        return playheadLineX(image, body.getX() + trackList, body.getRight() - 14, rowsTop + 30);
     };
     const auto canvasLeft = body.getX() + trackList;
     // The pace is measured against the sound server's clock, which the song follows, rather
@@ -154,6 +160,76 @@ TEST(SongTimelineEndToEndTest, TheTrackAreaShowsUnderTheTimelineAndItsPlayheadFo
     EXPECT_GT(pace, 44.0 * 0.5);
     EXPECT_LT(pace, 44.0 * 1.6);
 
+    EXPECT_EQ(app.stop(), std::optional<int> { 0 });
+}
+
+// The project: a 220 Hz tone on pad A1 in bars 1 and 2, an 880 Hz tone on pad A2 from bar 3, the
+// transport's playhead stored at bar 3 (tick 768) and the song as the playback target.
+SeededSong buildSongStoppedAtBarThree(const ApplicationUnderTest::SeededWav& low,
+                                      const ApplicationUnderTest::SeededWav& high)
+{
+    SeedingSession seed;
+    auto& patterns = seed.patterns();
+    const auto lowPattern = patterns.createPattern(0, "LOW");
+    const auto highPattern = patterns.createPattern(0, "HIGH");
+    patterns.addEvent(lowPattern, 0, 0, nolk::sequencer::PadEventDefaults {});
+    patterns.addEvent(highPattern, 1, 0, nolk::sequencer::PadEventDefaults {});
+    EXPECT_NE(seed.arrangement().createDetachedPatternClips(patterns, lowPattern, 0), 0u);
+    EXPECT_NE(seed.arrangement().createDetachedPatternClips(patterns, highPattern, 768), 0u);
+    auto model = seed.project(nolk::domain::PlaybackTarget::song());
+    auto state = juce::JSON::parse(juce::String(model.sequencerStateJson()));
+    auto* transport = state.getProperty("Transport", {}).getDynamicObject();
+    EXPECT_NE(transport, nullptr) << model.sequencerStateJson();
+    if (transport != nullptr)
+        transport->setProperty("playheadTick", 768);
+    model.setSequencerStateJson(juce::JSON::toString(state).toStdString());
+    model.groups()[0].padTracks()[0].setAudioSampleSource(ApplicationUnderTest::sampleFor(low));
+    model.groups()[0].padTracks()[1].setAudioSampleSource(ApplicationUnderTest::sampleFor(high));
+    return { std::move(model), high };
+}
+
+TEST(SongTimelineEndToEndTest, AfterAStartTheLineStandsAtTheStoredPlayheadWherePlayStarts)
+{
+    ApplicationUnderTest app({ "1280x720x24", true });
+    ASSERT_EQ(app.problem(), "");
+    const ApplicationUnderTest::SeededWav low { "low", { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(220.0, 48000.0, 0.6f) } };
+    const ApplicationUnderTest::SeededWav high { "high", { 48000.0, 2, 48000, 16, GeneratedAudioFiles::sine(880.0, 48000.0, 0.6f) } };
+    auto song = buildSongStoppedAtBarThree(low, high);
+    ASSERT_TRUE(app.seedPackage(std::move(song.model), "STOPPED AT BAR 3", { low, high }).isDirectory());
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    ASSERT_TRUE(app.loadRecent(0)) << "File > Load Recent did not open the package";
+
+    const auto content = app.content();
+    const auto metrics = nolk::ui::calculateDesktopWorkspaceLayoutMetrics(content.withZeroOrigin(), 0.5f, false);
+    const auto body = metrics.timelineBody + content.getPosition();
+    const int canvasLeft = body.getX() + metrics.trackList.getWidth();
+    const auto lineX = [&](const juce::Image& image) {
+        return playheadLineX(image, canvasLeft, body.getRight() - 14, body.getY() + 72);
+    };
+    // Bar 3 is two bars of 88 px to the right of bar 1.
+    std::optional<int> line;
+    EXPECT_TRUE(waitUntil([&] { line = lineX(app.capture()); return line && std::abs(*line - (canvasLeft + 176)) <= 3; }, 30s))
+        << "the stopped line stands at " << line.value_or(-1) << ", bar 3 is at " << canvasLeft + 176;
+    app.screenshot("song-timeline-stored-playhead.png");
+
+    auto* jack = app.jack();
+    ScopedEnvironmentVariable server("JACK_DEFAULT_SERVER", jack->name());
+    JackProbeClient probe;
+    ASSERT_TRUE(probe.isOpen()) << probe.problem();
+    ASSERT_TRUE(connectApplicationToProbe(*jack, probe));
+    const auto bar = nolk::desktop::calculateDesktopBottomBarLayout(metrics);
+    const auto cells = nolk::desktop::DesktopTransportFooter::cellBounds(bar.transportFooter.getWidth(),
+                                                                         bar.transportFooter.getHeight());
+    const auto play = cells[1] + bar.transportFooter.getPosition() + content.getPosition();
+    probe.resetPeak();
+    ASSERT_TRUE(app.click(play.getCentre()));
+    ASSERT_TRUE(waitUntil([&] { return probe.peak() > 0.1f; }, 30s)) << "PLAY sounded nothing";
+    // The first half second heard: bar 3's tone. Bar 1's would have been 220 Hz.
+    const auto from = probe.zeroCrossings();
+    ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples >= from.samples + JackTestServer::sampleRate / 2; }, 60s));
+    const auto pitch = probe.crossingFrequencyHz(from, probe.zeroCrossings());
+    app.screenshot("song-timeline-stored-playhead-playing.png");
+    EXPECT_NEAR(pitch, 880.0, 60.0) << "PLAY did not start where the line stood";
     EXPECT_EQ(app.stop(), std::optional<int> { 0 });
 }
 

@@ -2,7 +2,11 @@
 // fade corners and the gain strip of audio clips, BEND up to its background request and the
 // handling of the job's outcome, DRAW of MIDI clips and the LISTEN request.
 #include "tests/desktop/timeline/TimelineEditingFixture.h"
+#include "tests/desktop/timeline/TimelineMouse.h"
 
+#include "desktop/timeline/gestures/TimelineAudioBendGesture.h"
+#include "desktop/timeline/gestures/TimelineMidiClipDrawGesture.h"
+#include "desktop/timeline/gestures/TimelineResizeGesture.h"
 #include "runtime/TimelineAudioStretchCompletion.h"
 #include "tests/runtime/SessionJobSteps.h"
 #include "tests/support/GeneratedAudioFiles.h"
@@ -12,9 +16,27 @@
 
 namespace nolk::desktop
 {
-// Reaches the live gesture states and the pending stretches.
+// Reaches the live gestures' previews and the pending stretches.
 struct TimelineTrackAreaClipGestureProbe
 {
+    // A gesture's preview, and whether that gesture is the live one.
+    template <typename Gesture>
+    struct Seen : Gesture::Preview
+    {
+        bool active = false;
+    };
+    template <typename Gesture>
+    static Seen<Gesture> live(const TimelineTrackArea& area)
+    {
+        Seen<Gesture> seen;
+        if (const auto* preview = area.gesturePreview<Gesture>())
+        {
+            static_cast<typename Gesture::Preview&>(seen) = *preview;
+            seen.active = true;
+        }
+        return seen;
+    }
+
     static void pendStretch(TimelineTrackArea& area, std::uint64_t clipId, std::int64_t start, std::int64_t length)
     {
         area.audioStretchPreviews[clipId] = { start, length };
@@ -23,9 +45,9 @@ struct TimelineTrackAreaClipGestureProbe
     {
         return area.audioStretchPreviews.count(clipId) != 0;
     }
-    static const auto& resize(const TimelineTrackArea& area) { return area.resizeDrag; }
-    static const auto& bend(const TimelineTrackArea& area) { return area.audioBendDrag; }
-    static const auto& draw(const TimelineTrackArea& area) { return area.midiClipDraw; }
+    static auto resize(const TimelineTrackArea& area) { return live<TimelineResizeGesture>(area); }
+    static auto bend(const TimelineTrackArea& area) { return live<TimelineAudioBendGesture>(area); }
+    static auto draw(const TimelineTrackArea& area) { return live<TimelineMidiClipDrawGesture>(area); }
     static void finishJob(TimelineTrackArea& area, std::uint64_t clipId, bool bend, std::int32_t status,
                           juce::String message = {}, juce::String name = {}, std::string before = {})
     {
@@ -619,6 +641,78 @@ TEST_F(TimelineTrackAreaClipGesturesTest, AResultThatEndsDuringADragOfTheAreaBec
     EXPECT_EQ(audio(moved).timelineStartTick, 1152);
     EXPECT_FALSE(Probe::pending(*area, stretched));
     EXPECT_FALSE(session.isTimelineAudioClipJobInProgress(stretched));
+}
+
+TEST_F(TimelineTrackAreaClipGesturesTest, AGestureCutShortByTheAutomationViewClosesWhatItOpenedAndItsReleaseWritesNothing)
+{
+    const auto id = selectedAudioClip(0, 384);
+    const auto rect = boundsOf(audioItem(id));
+    struct Case
+    {
+        const char* name;
+        desktop::TimelineEditTool tool;
+        juce::Point<float> press;
+        juce::Point<float> to;
+    };
+    const Case cases[] = {
+        { "edge", desktop::TimelineEditTool::SELECT, point(rect.getRight() - 1, rect.getCentreY()),
+          point(rect.getRight() + 100, rect.getCentreY()) },
+        { "fade corner", desktop::TimelineEditTool::SELECT, point(rect.getX() + 1, rect.getY()),
+          point(rect.getX() + 60, rect.getY()) },
+        { "gain strip", desktop::TimelineEditTool::SELECT, point(rect.getCentreX(), rect.getY() + 2),
+          point(rect.getCentreX(), rect.getY() - 18) },
+        { "listen", desktop::TimelineEditTool::LISTEN, point(rect.getCentreX(), rect.getCentreY()),
+          point(rect.getCentreX() + 40, rect.getCentreY()) },
+    };
+    for (const auto& c : cases)
+    {
+        view.tool = c.tool;
+        area->editToolChanged();
+        area->setTimelineSelection({ audioItem(id) });
+        steps.clear();
+        listens.clear();
+        listenStops = 0;
+        input->press(c.press);
+        input->dragTo(c.to);
+        ASSERT_EQ(steps.size() + listens.size(), 1u) << c.name << ": the press began one gesture";
+
+        view.automationMode = true;
+        area->automationModeChanged();
+        EXPECT_EQ(openGestures, 0) << c.name;
+        EXPECT_EQ(listenStops, static_cast<int>(listens.size())) << c.name << ": listening stops at once";
+        input->release(c.to);
+        view.automationMode = false;
+        area->automationModeChanged();
+
+        EXPECT_EQ(audio(id).timelineLengthTicks, 384) << c.name;
+        EXPECT_EQ(audio(id).fadeInTicks, 0) << c.name;
+        EXPECT_FLOAT_EQ(audio(id).gainDb, 0.0f) << c.name;
+        EXPECT_EQ(listenStops, static_cast<int>(listens.size())) << c.name << ": and only once";
+        EXPECT_EQ(openGestures, 0) << c.name;
+    }
+}
+
+TEST_F(TimelineTrackAreaClipGesturesTest, APressWhileAGestureIsStillLiveEndsItBeforeStartingAnother)
+{
+    const auto id = selectedAudioClip(0, 384);
+    const auto rect = boundsOf(audioItem(id));
+    input->press(point(rect.getRight() - 1, rect.getCentreY()));
+    ASSERT_TRUE(area->isResizeDragActive());
+    ASSERT_EQ(openGestures, 1);
+
+    // Its release never came: the next press on empty canvas starts a select box alone.
+    const juce::Point<int> empty(rect.getRight() + 100, rect.getCentreY());
+    area->mouseDown(timelineMouseEvent(*area, empty, empty));
+    EXPECT_FALSE(area->isResizeDragActive());
+    EXPECT_TRUE(area->isSelectBoxActive());
+    EXPECT_EQ(openGestures, 0) << "the resize's undo gesture is closed";
+
+    // Starting a gesture through the area's interface ends the live one the same way.
+    ASSERT_TRUE(area->beginAudioBendDrag(point(rect.getX() + 96, rect.getCentreY()), {}));
+    EXPECT_FALSE(area->isSelectBoxActive());
+    input->release(empty.toFloat());
+    EXPECT_EQ(audio(id).timelineLengthTicks, 384);
+    EXPECT_EQ(openGestures, 0);
 }
 
 } // namespace

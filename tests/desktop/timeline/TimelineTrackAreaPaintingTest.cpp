@@ -4,6 +4,7 @@
 #include "tests/desktop/timeline/TimelineTrackAreaFixture.h"
 
 #include "desktop/timeline/TimelineWaveformTileServices.h"
+#include "desktop/timeline/gestures/TimelineMoveGesture.h"
 #include "tests/support/GeneratedAudioFiles.h"
 #include "sequencer/AudioAssetMetadata.h"
 #include "sequencer/AudioClip.h"
@@ -82,13 +83,12 @@ struct TimelineTrackAreaPaintProbe
     void expand(domain::GroupId group) { area.expandedGroups.insert(group); }
     void moveAudioClip(std::uint64_t clipId, int laneIndex, int laneDelta)
     {
-        area.moveDrag.active = true;
-        area.moveDrag.laneDelta = laneDelta;
-        TimelineTrackArea::MoveDragItem moved;
+        TimelineMoveGesture::Item moved;
         moved.item.kind = 4;
         moved.item.audioClipId = clipId;
         moved.laneIndex = laneIndex;
-        area.moveDrag.items = { moved };
+        area.startGesture(std::make_unique<TimelineMoveGesture>(area, TimelineMoveGesture::Preview { { moved }, 0, laneDelta },
+                                                                TimelineMoveGesture::Limits {}, juce::Point<int> {}));
     }
     void showAutomation(const TimelineRow& row, const std::string& parameterId)
     {

@@ -35,18 +35,58 @@ TEST(PadCellDisplayDensityTest, WidthsChooseHowMuchTextACellShows)
         EXPECT_EQ(ui::padCellDisplayDensityForSize(width), density) << width;
 }
 
-TEST_F(PadCellComponentTest, AMinimalCellShowsItsNameFrom46PixelsWide)
+// The rows of a snapshot that hold ink: pixels far from the cell's fill.
+std::vector<int> inkRows(const juce::Image& image)
 {
-    ui::PadCellComponent cell(theme);
-    cell.setDisplayDensity(PadCellDisplayDensity::minimal);
-    const std::vector<std::pair<int, bool>> table { { 46, true }, { 45, false } };
-    for (const auto& [width, showsName] : table)
+    const auto fill = image.getPixelAt(image.getWidth() / 2, 3);
+    std::vector<int> rows;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 4; x < image.getWidth() - 4; ++x)
+        {
+            const auto pixel = image.getPixelAt(x, y);
+            if (std::abs(pixel.getBrightness() - fill.getBrightness()) > 0.25f)
+            {
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+// Down to the smallest cells the name shows, fitted so that pads differing at the end of their
+// names stay apart, and below the index where the two would meet.
+TEST_F(PadCellComponentTest, EveryCellShowsItsNameApartFromTheIndex)
+{
+    const domain::PadTrackModel first(domain::PadTrackId { domain::GroupId { 1 }, 1 }, 1, "KICK HARD 01",
+                                      domain::PadSource::audioSampleSource({}), {});
+    const domain::PadTrackModel second(domain::PadTrackId { domain::GroupId { 1 }, 1 }, 1, "KICK HARD 02",
+                                       domain::PadSource::audioSampleSource({}), {});
+    for (const int size : { 42, 46, 56, 80 })
     {
-        cell.setSize(width, 46);
-        EXPECT_EQ(cell.showsNameLabel(), showsName) << width;
+        SCOPED_TRACE(size);
+        ui::PadCellComponent cell(theme);
+        cell.setSize(size, size);
+        cell.setDisplayDensity(ui::padCellDisplayDensityForSize(size));
+        const auto shot = [&](const domain::PadTrackModel& pad) {
+            cell.setPad(&pad);
+            return cell.createComponentSnapshot(cell.getLocalBounds(), true, 1.0f);
+        };
+        const auto one = shot(first);
+        const auto two = shot(second);
+        int differing = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                differing += one.getPixelAt(x, y) != two.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_GT(differing, 4) << "the two names look the same";
+
+        // Two runs of ink: the index at the top, the name after a gap.
+        const auto rows = inkRows(one);
+        ASSERT_FALSE(rows.empty());
+        int runs = 1;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            runs += rows[i] > rows[i - 1] + 1 ? 1 : 0;
+        EXPECT_GE(runs, 2) << "the name runs into the index";
     }
-    cell.setDisplayDensity(PadCellDisplayDensity::reduced);
-    EXPECT_TRUE(cell.showsNameLabel()) << "only the minimal density drops the name";
 }
 
 TEST_F(PadCellComponentTest, TheTitleNamesSlotNameAndStateAndANullPadKeepsIt)

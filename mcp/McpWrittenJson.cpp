@@ -1,0 +1,114 @@
+#include "mcp/McpWrittenJson.h"
+
+#include "mcp/McpJson.h"
+#include "sequencer/JsonTextWriter.h"
+
+namespace nolk::mcp
+{
+namespace
+{
+TextPiece pieceOf(std::string text)
+{
+    return std::make_shared<const std::string>(std::move(text));
+}
+
+// The pieces, then the text written since and the closing brace.
+std::vector<TextPiece> closed(std::vector<TextPiece> pieces, const std::string& own)
+{
+    pieces.push_back(pieceOf(own + "}"));
+    return pieces;
+}
+} // namespace
+
+std::string textInJsonString(const std::string& text)
+{
+    std::string literal;
+    literal.reserve(text.size() + text.size() / 8 + 2);
+    sequencer::appendJsonStringLiteral(literal, text);
+    return literal.substr(1, literal.size() - 2);
+}
+
+WrittenJsonValue WrittenJsonValue::of(juce::var value)
+{
+    auto text = json::oneLineJson(value);
+    auto inString = textInJsonString(text);
+    return { std::move(value), pieceOf(std::move(text)), pieceOf(std::move(inString)) };
+}
+
+void WrittenJsonObject::add(const json::Key& name, const juce::var& value)
+{
+    if (written && ! hasProperty(name.identifier))
+    {
+        appendMemberName(name.identifier);
+        appendOwn(json::oneLineJson(value));
+    }
+    else
+        written = false;
+    DynamicObject::setProperty(name.identifier, value);
+}
+
+void WrittenJsonObject::add(const json::Key& name, const WrittenJsonValue& value)
+{
+    if (written && ! hasProperty(name.identifier))
+    {
+        appendMemberName(name.identifier);
+        appendWritten(value);
+    }
+    else
+        written = false;
+    DynamicObject::setProperty(name.identifier, value.value);
+}
+
+void WrittenJsonObject::setProperty(const juce::Identifier& name, const juce::var& value)
+{
+    written = false;
+    DynamicObject::setProperty(name, value);
+}
+
+void WrittenJsonObject::removeProperty(const juce::Identifier& name)
+{
+    written = false;
+    DynamicObject::removeProperty(name);
+}
+
+std::vector<TextPiece> WrittenJsonObject::textPieces() const
+{
+    return closed(text, ownText);
+}
+
+std::vector<TextPiece> WrittenJsonObject::textInStringPieces() const
+{
+    return closed(textInString, ownTextInString);
+}
+
+void WrittenJsonObject::appendOwn(const std::string& fragment)
+{
+    ownText += fragment;
+    ownTextInString += textInJsonString(fragment);
+}
+
+void WrittenJsonObject::appendMemberName(const juce::Identifier& name)
+{
+    std::string fragment = getProperties().isEmpty() ? "" : ", ";
+    sequencer::appendJsonStringLiteral(fragment, name.toString().toStdString());
+    fragment += ": ";
+    appendOwn(fragment);
+}
+
+void WrittenJsonObject::appendWritten(const WrittenJsonValue& value)
+{
+    text.push_back(pieceOf(std::move(ownText)));
+    textInString.push_back(pieceOf(std::move(ownTextInString)));
+    ownText.clear();
+    ownTextInString.clear();
+    text.push_back(value.text);
+    textInString.push_back(value.textInString);
+}
+
+const WrittenJsonObject* writtenObjectOf(const juce::var& result)
+{
+    const auto* object = dynamic_cast<const WrittenJsonObject*>(result.getDynamicObject());
+    return object != nullptr && object->isWritten() ? object : nullptr;
+}
+
+} // namespace nolk::mcp

@@ -1,0 +1,299 @@
+// The real application on a private display with a JACK dummy server at 64 frames, playing a
+// song of back-to-back 220 Hz clips, while the server does what a user's server does: it is
+// stopped cleanly and started again after 3 or 5 s, killed and started again, started again at
+// another rate, and its period goes to 1024 frames and back to 64 while the song plays. The
+// application never crashes, plays into the server's outputs again within 3 s of the server
+// being back (measured at a probe of the test's own), at the right pitch at the new rate, and a
+// period change costs no block of silence. A stress variant (run by scripts/jack-server-stress.sh,
+// not by the test suite) repeats kill-and-restart and period changes and reports each figure.
+#include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
+#include "tests/desktop/SettingsDialogOnScreen.h"
+#include "tests/support/ImageComparison.h"
+#include "tests/support/JackProbeClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+using Clock = std::chrono::steady_clock;
+
+constexpr double songToneHz = 220.0;
+// How soon the song must be heard again once the server answers.
+constexpr auto soundBackLimit = 3000ms;
+// A block the application answered with silence shows at the probe as a run of silent frames at
+// least a period long; the tone never rests on zero for more than a frame.
+constexpr std::int64_t silentBlockRunFrames = 32;
+
+struct LongSeededSong
+{
+    nolk::domain::ProjectModel model;
+    std::vector<ApplicationUnderTest::SeededWav> wavs;
+};
+
+// Twenty-four 25 s clips of the tone back to back from the top: ten minutes of steady sound.
+LongSeededSong buildLongSong(const juce::File& scratch)
+{
+    SeedingSession seed;
+    constexpr int clipSeconds = 25;
+    constexpr int ticksPerSecond = 192; // 120 BPM at 96 ticks a beat
+    const GeneratedAudio tone { 48000.0, 2, 48000 * clipSeconds, 16, GeneratedAudioFiles::sine(songToneHz, 48000.0, 0.5f) };
+    const auto file = scratch.getChildFile("tone-220.wav");
+    EXPECT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
+    std::vector<ApplicationUnderTest::SeededWav> wavs;
+    std::set<std::string> seeded;
+    std::uint64_t laneId = 0;
+    for (int clip = 0; clip < 24; ++clip)
+    {
+        const auto imported = seed.session.importAudioFileToSongTimeline(file, clip * clipSeconds * ticksPerSecond,
+                                                                         seed.sequencer, laneId, 0, "TONE");
+        EXPECT_TRUE(imported.ok) << imported.message;
+        laneId = imported.audioLaneId;
+        auto wav = seed.seededWav(imported.audioAssetId, tone);
+        if (seeded.insert(wav.assetId).second)
+            wavs.push_back(std::move(wav));
+    }
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
+    return { seed.project(nolk::domain::PlaybackTarget::song()), std::move(wavs) };
+}
+
+// The application playing the long song into a probe of the test's own.
+class PlayingApplication
+{
+public:
+    explicit PlayingApplication(const char* screen = "1280x720x24")
+        : app({ screen, true, 64 })
+    {
+    }
+
+    ::testing::AssertionResult startPlaying()
+    {
+        if (app.problem() != "")
+            return ::testing::AssertionFailure() << app.problem();
+        auto song = buildLongSong(app.home());
+        if (!app.seedPackage(std::move(song.model), "SERVER CHANGES", song.wavs).isDirectory())
+            return ::testing::AssertionFailure() << "the package was not seeded";
+        if (!app.start())
+            return ::testing::AssertionFailure() << "the main window or its header never showed";
+        if (!app.loadRecent(0))
+            return ::testing::AssertionFailure() << "File > Load Recent did not open the package";
+        server = std::make_unique<ScopedEnvironmentVariable>("JACK_DEFAULT_SERVER", jack().name());
+        if (const auto connected = listen(); !connected)
+            return connected;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (!app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) })
+                || !app.xdotool({ "key", "space" }))
+                return ::testing::AssertionFailure() << "space did not reach the window";
+            if (waitUntil([&] { return probe->peak() > 0.05f; }, 30s))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the song never sounded\n" << log();
+    }
+
+    JackTestServer& jack() { return *app.jack(); }
+    JackProbeClient& heard() { return *probe; }
+    ApplicationUnderTest& application() { return app; }
+    // The log's audio lines and the JACK synchronisation files the application maps (a client
+    // waiting on one of an earlier server or client never plays).
+    juce::String log() const
+    {
+        juce::StringArray mapped;
+        mapped.addLines(juce::File("/proc/" + juce::String(app.pid()) + "/maps").loadFileAsString());
+        juce::StringArray synchronisation;
+        for (const auto& line : mapped)
+            if (line.contains("jack_sem"))
+                synchronisation.add(line.fromFirstOccurrenceOf("/dev/shm/", true, false));
+        return app.audioDeviceLogLines().joinIntoString("\n") + "\nmapped:\n" + synchronisation.joinIntoString("\n");
+    }
+
+    // The probe leaves before the server goes: its death is then the application's alone.
+    void stopListening() { probe.reset(); }
+
+    // A fresh probe on the server, fed by the application's two outputs as soon as they exist.
+    ::testing::AssertionResult listen()
+    {
+        probe = std::make_unique<JackProbeClient>();
+        if (!probe->isOpen())
+            return ::testing::AssertionFailure() << probe->problem();
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const juce::String output = "Nolk Studio:out_" + juce::String(channel + 1);
+            if (!waitUntil([&] { return probe->connectFrom(output, channel); }, 60s))
+                return ::testing::AssertionFailure() << output << " never appeared\n" << log();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // How long after `serverBack` the probe, connected anew, heard the song; none within a minute.
+    std::optional<std::chrono::milliseconds> soundAgainSince(Clock::time_point serverBack)
+    {
+        if (!listen())
+            return std::nullopt;
+        if (!waitUntil([&] { return probe->peak() > 0.05f; }, 60s))
+            return std::nullopt;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - serverBack);
+    }
+
+    // The pitch over the next half second of sound.
+    double pitch()
+    {
+        const auto from = probe->zeroCrossings();
+        waitUntil([&] { return probe->zeroCrossings().samples - from.samples >= jack().rate() / 2; }, 60s);
+        return probe->crossingFrequencyHz(from, probe->zeroCrossings());
+    }
+
+private:
+    ApplicationUnderTest app;
+    std::unique_ptr<ScopedEnvironmentVariable> server;
+    std::unique_ptr<JackProbeClient> probe;
+};
+
+// The server goes by `end` and comes back after `down`; the time until the song is heard again.
+std::optional<std::chrono::milliseconds> serverGoesAndComesBack(PlayingApplication& playing, bool kill,
+                                                                std::chrono::milliseconds down, int rate)
+{
+    playing.stopListening();
+    auto& jack = playing.jack();
+    if (!(kill ? jack.kill() : jack.stop()))
+        return std::nullopt;
+    // The server's absence is what is tested: the application runs without it for that long.
+    std::this_thread::sleep_for(down);
+    if (!jack.restartAt(rate))
+        return std::nullopt;
+    return playing.soundAgainSince(Clock::now());
+}
+
+void expectSoundBack(const std::optional<std::chrono::milliseconds>& after, const std::string& what,
+                     const PlayingApplication& playing)
+{
+    ASSERT_TRUE(after.has_value()) << what << ": silent a minute after the server was back\n" << playing.log();
+    std::cout << "[ server changes ] " << what << ": sound again " << after->count() << " ms after the server was back\n";
+    EXPECT_LT(*after, soundBackLimit) << what << "\n" << playing.log();
+}
+
+TEST(ApplicationJackServerChangesEndToEndTest, AServerStoppedForThreeOrFiveSecondsIsPlayedIntoAgainWithinThreeSeconds)
+{
+    PlayingApplication playing;
+    ASSERT_TRUE(playing.startPlaying());
+    for (const auto down : { 3000ms, 5000ms })
+    {
+        const auto after = serverGoesAndComesBack(playing, false, down, JackTestServer::sampleRate);
+        expectSoundBack(after, "stopped for " + std::to_string(down.count()) + " ms", playing);
+        EXPECT_NEAR(playing.pitch(), songToneHz, 5.0);
+    }
+    EXPECT_EQ(playing.application().stop(), std::optional<int> { 0 });
+}
+
+// Killed and back at the same rate, then killed and back at 44.1 kHz: the song plays at its own
+// pitch at the new rate, and the AUDIO page, open meanwhile, says the new rate.
+TEST(ApplicationJackServerChangesEndToEndTest, AKilledServerAndOneBackAtAnotherRateArePlayedIntoAgainWithinThreeSeconds)
+{
+    PlayingApplication playing("1280x900x24");
+    ASSERT_TRUE(playing.startPlaying());
+    expectSoundBack(serverGoesAndComesBack(playing, true, 0ms, JackTestServer::sampleRate), "killed", playing);
+
+    auto& app = playing.application();
+    const SettingsDialogOnScreen dialog(app.content());
+    const auto statusLines = juce::Rectangle<int>(dialog.pageArea.getX(), dialog.pageArea.getY() + 474,
+                                                  dialog.pageArea.getWidth(), 24);
+    ASSERT_TRUE(app.click(dialog.gear));
+    ASSERT_TRUE(waitUntil([&] { return app.capture().getPixelAt(dialog.panel.getX() + 40, dialog.panel.getBottom() - 4).getARGB()
+                                       == settingsPanelFill; },
+                          60s));
+    ASSERT_TRUE(app.click(dialog.tab(1).getCentre()));
+    juce::Thread::sleep(500);
+    const auto before = app.screenshot("server-changes-audio-page-48000.png");
+
+    expectSoundBack(serverGoesAndComesBack(playing, true, 0ms, 44100), "killed, back at 44100 Hz", playing);
+    EXPECT_NEAR(playing.pitch(), songToneHz, 5.0) << "the song does not play at its pitch at the new rate";
+    EXPECT_TRUE(waitUntil([&] { return app.audioDeviceLogLines().joinIntoString("\n").contains("sampleRate=44100"); }, 30s))
+        << playing.log();
+    EXPECT_TRUE(waitUntil([&] { return changedPixels(before, app.capture(), statusLines) > 20; }, 30s))
+        << "the AUDIO page's status line did not change";
+    app.screenshot("server-changes-audio-page-44100.png");
+    EXPECT_EQ(app.stop(), std::optional<int> { 0 });
+}
+
+TEST(ApplicationJackServerChangesEndToEndTest, PeriodChangesWhileTheSongPlaysAreFollowedWithoutASilentBlock)
+{
+    PlayingApplication playing;
+    ASSERT_TRUE(playing.startPlaying());
+    auto& probe = playing.heard();
+    for (const int period : { 1024, 64 })
+    {
+        probe.resetSilence();
+        ASSERT_TRUE(playing.jack().changePeriod(period)) << "jack_bufsize " << period;
+        // Two seconds of the song at the new period.
+        const auto from = probe.zeroCrossings();
+        ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples - from.samples >= 2 * 48000; }, 60s));
+        EXPECT_NEAR(probe.crossingFrequencyHz(from, probe.zeroCrossings()), songToneHz, 5.0) << "at " << period;
+        EXPECT_LT(probe.longestSilenceFrames(), silentBlockRunFrames) << "a silent block after the change to " << period
+                                                                    << "\n" << playing.log();
+        EXPECT_TRUE(waitUntil([&] { return playing.log().contains("blockSize=" + juce::String(period) + " "); }, 30s))
+            << "the application did not take the period " << period << "\n" << playing.log();
+    }
+    EXPECT_EQ(playing.application().stop(), std::optional<int> { 0 });
+}
+
+int stressCycles()
+{
+    const char* cycles = std::getenv("NOLK_JACK_STRESS_CYCLES");
+    return cycles != nullptr ? std::max(1, std::atoi(cycles)) : 50;
+}
+
+// Not part of the suite: scripts/jack-server-stress.sh runs it.
+TEST(ApplicationJackServerChangesEndToEndTest, DISABLED_StressKillsAndRestartsAndPeriodChanges)
+{
+    PlayingApplication playing;
+    ASSERT_TRUE(playing.startPlaying());
+    const int cycles = stressCycles();
+
+    std::vector<std::chrono::milliseconds> restarts;
+    int restartsInTime = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        const auto after = serverGoesAndComesBack(playing, true, 0ms, JackTestServer::sampleRate);
+        ASSERT_TRUE(after.has_value()) << "cycle " << cycle << ": silent a minute after the server was back\n"
+                                       << playing.log();
+        restarts.push_back(*after);
+        restartsInTime += *after < soundBackLimit ? 1 : 0;
+        std::cout << "[ stress ] kill and restart " << (cycle + 1) << ": " << after->count() << " ms\n";
+    }
+
+    int periodChangesWithoutSilence = 0;
+    auto& probe = playing.heard();
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        const int period = cycle % 2 == 0 ? 1024 : 64;
+        probe.resetSilence();
+        ASSERT_TRUE(playing.jack().changePeriod(period));
+        const auto from = probe.zeroCrossings();
+        ASSERT_TRUE(waitUntil([&] { return probe.zeroCrossings().samples - from.samples >= 48000; }, 60s));
+        const auto silence = probe.longestSilenceFrames();
+        periodChangesWithoutSilence += silence < silentBlockRunFrames ? 1 : 0;
+        std::cout << "[ stress ] period " << period << ": longest silence " << silence << " frames\n";
+    }
+
+    std::sort(restarts.begin(), restarts.end());
+    std::cout << "[ stress ] kill and restart: " << restartsInTime << " of " << cycles
+              << " with sound again within 3 s; median " << restarts[restarts.size() / 2].count() << " ms, longest "
+              << restarts.back().count() << " ms\n"
+              << "[ stress ] period changes: " << periodChangesWithoutSilence << " of " << cycles
+              << " without a silent block\n";
+    EXPECT_EQ(restartsInTime, cycles);
+    EXPECT_EQ(periodChangesWithoutSilence, cycles);
+    EXPECT_EQ(playing.application().stop(), std::optional<int> { 0 });
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// The ordinary desktop path: no JACK server, ALSA's default device routed to the desktop sound
+// server (here a private one of the test's own, through the sound server's ALSA plug-in). The real
+// application plays a song into it, the server is killed and started again, and the song is heard
+// again at the server's output within 3 s of the server answering.
+#include "tests/desktop/ApplicationUnderTest.h"
+#include "tests/desktop/SeedingSession.h"
+#include "tests/support/PrivateSoundServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+
+namespace
+{
+using namespace std::chrono_literals;
+using namespace nolk::test;
+
+// ALSA with nothing but the sound server's plug-in as its default device; the plug-in finds the
+// server that PULSE_SERVER names.
+constexpr const char* alsaDefaultToSoundServer = R"alsa(pcm.!default {
+    type pulse
+    hint.description "Default ALSA Output (sound server)"
+}
+ctl.!default {
+    type pulse
+}
+)alsa";
+
+TEST(ApplicationSoundServerRestartEndToEndTest, ThroughAlsasDefaultDeviceTheSongIsHeardAgainSoonAfterTheServerIsBack)
+{
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.isRunning()) << server.problem();
+    TemporaryFolder scratch;
+    const auto alsaConfiguration = scratch.file("alsa.conf");
+    ASSERT_TRUE(alsaConfiguration.replaceWithText(alsaDefaultToSoundServer));
+    const auto cookie = scratch.file("cookie");
+    juce::MemoryBlock zeros(256, true);
+    ASSERT_TRUE(cookie.replaceWithData(zeros.getData(), zeros.getSize()));
+
+    ApplicationUnderTest::Options options;
+    options.environment = { "PULSE_SERVER=" + server.address(), "PULSE_COOKIE=" + cookie.getFullPathName().toStdString(),
+                            "ALSA_CONFIG_PATH=" + alsaConfiguration.getFullPathName().toStdString() };
+    ApplicationUnderTest app(options);
+    ASSERT_EQ(app.problem(), "");
+
+    // A 60 s tone from the top.
+    SeedingSession seed;
+    const GeneratedAudio tone { 48000.0, 2, 48000 * 60, 16, GeneratedAudioFiles::sine(330.0, 48000.0, 0.5f) };
+    const auto file = app.home().getChildFile("tone.wav");
+    ASSERT_TRUE(GeneratedAudioFiles::writeWav(file, tone));
+    std::uint64_t laneId = 0;
+    const auto imported = seed.session.importAudioFileToSongTimeline(file, 0, seed.sequencer, laneId, 0, "TONE");
+    ASSERT_TRUE(imported.ok) << imported.message;
+    seed.session.markSequencerStateDirty(seed.sequencer, false);
+    ASSERT_TRUE(app.seedPackage(seed.project(nolk::domain::PlaybackTarget::song()), "SOUND SERVER",
+                                { seed.seededWav(imported.audioAssetId, tone) })
+                    .isDirectory());
+    ASSERT_TRUE(app.start()) << "the main window or its header never showed";
+    ASSERT_TRUE(app.loadRecent(0));
+
+    auto listener = std::make_unique<SoundServerListener>(server);
+    ASSERT_TRUE(listener->isListening()) << listener->problem();
+    bool heard = false;
+    for (int attempt = 0; attempt < 3 && !heard; ++attempt)
+    {
+        ASSERT_TRUE(app.xdotool({ "windowfocus", "--sync", std::to_string(app.mainWindow()) }));
+        ASSERT_TRUE(app.xdotool({ "key", "space" }));
+        heard = waitUntil([&] { return listener->peak() > 0.05f; }, 30s);
+    }
+    ASSERT_TRUE(heard) << "the song never reached the sound server\n"
+                       << app.audioDeviceLogLines().joinIntoString("\n");
+
+    for (int cycle = 0; cycle < 2; ++cycle)
+    {
+        SCOPED_TRACE("restart " + std::to_string(cycle + 1));
+        listener.reset();
+        ASSERT_TRUE(server.kill());
+        ASSERT_TRUE(server.restart()) << server.problem();
+        const auto back = std::chrono::steady_clock::now();
+        listener = std::make_unique<SoundServerListener>(server);
+        ASSERT_TRUE(listener->isListening()) << listener->problem();
+        ASSERT_TRUE(waitUntil([&] { return listener->peak() > 0.05f; }, 60s))
+            << "silent a minute after the server was back\n" << app.audioDeviceLogLines().joinIntoString("\n");
+        const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
+        std::cout << "[ sound server restart ] sound again " << after.count() << " ms after the server was back\n";
+        EXPECT_LT(after, 3000ms) << app.audioDeviceLogLines().joinIntoString("\n");
+    }
+    EXPECT_EQ(app.stop(), std::optional<int> { 0 });
+}
+
+} // namespace

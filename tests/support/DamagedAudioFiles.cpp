@@ -1,0 +1,192 @@
+#include "tests/support/DamagedAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace nolk::test
+{
+
+namespace
+{
+
+bool loadBytes(const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (file.loadFileAsData(bytes))
+        return true;
+    ADD_FAILURE() << "Could not read back " << file.getFullPathName();
+    return false;
+}
+
+bool saveBytes(const juce::File& file, const void* data, size_t size)
+{
+    if (file.replaceWithData(data, size))
+        return true;
+    ADD_FAILURE() << "Could not rewrite " << file.getFullPathName();
+    return false;
+}
+
+// The first offset of `tag` at or after `from`, or -1.
+long long findBytes(const juce::MemoryBlock& bytes, const char* tag, size_t from = 0)
+{
+    const auto length = std::strlen(tag);
+    const auto* data = static_cast<const char*>(bytes.getData());
+    for (size_t offset = from; offset + length <= bytes.getSize(); ++offset)
+        if (std::memcmp(data + offset, tag, length) == 0)
+            return static_cast<long long>(offset);
+    return -1;
+}
+
+bool cutToHalf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    return loadBytes(file, bytes) && saveBytes(file, bytes.getData(), bytes.getSize() / 2);
+}
+
+// Ogg's page checksum: CRC-32 with polynomial 0x04c11db7, most significant bit first, from 0.
+std::uint32_t oggPageChecksum(const std::uint8_t* page, size_t size)
+{
+    std::uint32_t crc = 0;
+    for (size_t index = 0; index < size; ++index)
+    {
+        crc ^= std::uint32_t { page[index] } << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+} // namespace
+
+bool DamagedAudioFiles::writeMp3DeclaringFrames(const juce::File& file, const GeneratedAudio& audio,
+                                                std::uint32_t declaredFrames)
+{
+    juce::MemoryBlock bytes;
+    if (! GeneratedAudioFiles::writeMp3(file, audio) || ! loadBytes(file, bytes))
+        return false;
+    auto tag = findBytes(bytes, "Info");
+    if (tag < 0)
+        tag = findBytes(bytes, "Xing");
+    auto* data = static_cast<std::uint8_t*>(bytes.getData());
+    // The flags, then the frame count, both big-endian.
+    if (tag < 0 || static_cast<size_t>(tag) + 12 > bytes.getSize() || (data[tag + 7] & 1) == 0)
+    {
+        ADD_FAILURE() << file.getFullPathName() << " has no Info header with a frame count";
+        return false;
+    }
+    for (int byte = 0; byte < 4; ++byte)
+        data[tag + 8 + byte] = static_cast<std::uint8_t>(declaredFrames >> (8 * (3 - byte)));
+    return saveBytes(file, bytes.getData(), bytes.getSize());
+}
+
+bool DamagedAudioFiles::writeTruncatedMp3(const juce::File& file, const GeneratedAudio& audio)
+{
+    return GeneratedAudioFiles::writeMp3(file, audio) && cutToHalf(file);
+}
+
+bool DamagedAudioFiles::writeJoinedMp3s(const juce::File& file, const GeneratedAudio& first,
+                                        const GeneratedAudio& second)
+{
+    const auto secondFile = file.getSiblingFile(file.getFileNameWithoutExtension() + "-second.mp3");
+    juce::MemoryBlock joined;
+    juce::MemoryBlock secondBytes;
+    const bool written = GeneratedAudioFiles::writeMp3(file, first) && GeneratedAudioFiles::writeMp3(secondFile, second)
+                         && loadBytes(file, joined) && loadBytes(secondFile, secondBytes);
+    secondFile.deleteFile();
+    if (! written)
+        return false;
+    joined.append(secondBytes.getData(), secondBytes.getSize());
+    return saveBytes(file, joined.getData(), joined.getSize());
+}
+
+bool DamagedAudioFiles::writeIntensityStereoOverflowFrame(const juce::File& file)
+{
+    // Header FF F3 14 50: MPEG-2, Layer III, no checksum, 8 kbit/s, 24 kHz, joint stereo with
+    // intensity stereo. Then main_data_begin and private bits 0, the left channel's 63 bits of
+    // side information 0, the right channel's part2_3_length 16 (bits 73 to 84 of the side
+    // information), big_values 279 (bits 85 to 93) and the first two bits of its global gain.
+    const std::uint8_t frame[16] = { 0xff, 0xf3, 0x14, 0x50, 0x00, 0x00, 0x00, 0x00,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x84, 0x5f };
+    return saveBytes(file, frame, sizeof(frame));
+}
+
+bool DamagedAudioFiles::writeFlacDeclaringFrames(const juce::File& file, const GeneratedAudio& audio,
+                                                 std::uint64_t declaredFrames)
+{
+    juce::MemoryBlock bytes;
+    if (! GeneratedAudioFiles::writeFlac(file, audio) || ! loadBytes(file, bytes))
+        return false;
+    // "fLaC", the stream information's block header, then 10 bytes (block and frame sizes) and
+    // 20 + 3 + 5 bits (rate, channels, sample width) before the 36 bits of the frame count.
+    if (bytes.getSize() < 42 || findBytes(bytes, "fLaC") != 0)
+    {
+        ADD_FAILURE() << file.getFullPathName() << " does not start with FLAC stream information";
+        return false;
+    }
+    auto* count = static_cast<std::uint8_t*>(bytes.getData()) + 4 + 4 + 13;
+    count[0] = static_cast<std::uint8_t>((count[0] & 0xf0) | ((declaredFrames >> 32) & 0x0f));
+    for (int byte = 0; byte < 4; ++byte)
+        count[1 + byte] = static_cast<std::uint8_t>(declaredFrames >> (8 * (3 - byte)));
+    return saveBytes(file, bytes.getData(), bytes.getSize());
+}
+
+bool DamagedAudioFiles::writeTruncatedFlac(const juce::File& file, const GeneratedAudio& audio)
+{
+    return GeneratedAudioFiles::writeFlac(file, audio) && cutToHalf(file);
+}
+
+bool DamagedAudioFiles::writeOggVorbisDeclaringFrames(const juce::File& file, const GeneratedAudio& audio,
+                                                      std::uint64_t declaredFrames)
+{
+    juce::MemoryBlock bytes;
+    if (! GeneratedAudioFiles::writeOggVorbis(file, audio) || ! loadBytes(file, bytes))
+        return false;
+    long long lastPage = -1;
+    for (auto page = findBytes(bytes, "OggS"); page >= 0; page = findBytes(bytes, "OggS", static_cast<size_t>(page) + 4))
+        lastPage = page;
+    auto* page = static_cast<std::uint8_t*>(bytes.getData()) + (lastPage < 0 ? 0 : lastPage);
+    const auto available = bytes.getSize() - static_cast<size_t>(lastPage < 0 ? 0 : lastPage);
+    if (lastPage < 0 || available < 27 || available < 27u + page[26])
+    {
+        ADD_FAILURE() << file.getFullPathName() << " has no whole last Ogg page";
+        return false;
+    }
+    size_t pageBytes = 27u + page[26];
+    for (int segment = 0; segment < page[26]; ++segment)
+        pageBytes += page[27 + segment];
+
+    // The granule position at byte 6, little-endian; the checksum at 22, computed over the page
+    // with its own bytes zero.
+    for (int byte = 0; byte < 8; ++byte)
+        page[6 + byte] = static_cast<std::uint8_t>(declaredFrames >> (8 * byte));
+    std::memset(page + 22, 0, 4);
+    const auto checksum = oggPageChecksum(page, std::min(pageBytes, available));
+    for (int byte = 0; byte < 4; ++byte)
+        page[22 + byte] = static_cast<std::uint8_t>(checksum >> (8 * byte));
+    return saveBytes(file, bytes.getData(), bytes.getSize());
+}
+
+bool DamagedAudioFiles::writeFloatWav(const juce::File& file, double sampleRate, int numChannels,
+                                      const std::vector<float>& interleavedSamples)
+{
+    juce::MemoryOutputStream out;
+    const auto dataBytes = static_cast<int>(interleavedSamples.size() * sizeof(float));
+    const auto blockAlign = numChannels * 4;
+    out.write("RIFF", 4);
+    out.writeInt(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(3); // IEEE float
+    out.writeShort(static_cast<short>(numChannels));
+    out.writeInt(static_cast<int>(sampleRate));
+    out.writeInt(static_cast<int>(sampleRate) * blockAlign);
+    out.writeShort(static_cast<short>(blockAlign));
+    out.writeShort(32);
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    out.write(interleavedSamples.data(), static_cast<size_t>(dataBytes));
+    return saveBytes(file, out.getData(), out.getDataSize());
+}
+
+} // namespace nolk::test
