@@ -514,7 +514,7 @@ TEST(PadAuditionVoice, EveryBlockSizeRendersWhatFrameByFrameRenders)
         { "mono mix", [](PadVoiceStart& s) { s.channelMode = domain::AudioChannelMode::mono; s.fadeOutSamples = 400; }, -1, 2 },
         { "left at -3 dB", [](PadVoiceStart& s) { s.channelMode = domain::AudioChannelMode::monoLeft; s.loopSettings = loopOf(0.2, 0.4); }, -1, 1 },
     };
-    const double pitches[] = { 1.0, 0.7, 1.6, 2.7 };
+    const double pitches[] = { 1.0, 0.7, 1.6, 2.7, 0.5, 2.0, 1.2599210498948732, 0.79370052598409979 };
     for (const auto& c : cases)
         for (const double pitch : pitches)
         {
