@@ -52,21 +52,25 @@ public:
     // still advances); raises the peak. May end the voice.
     void render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const MixerChannelRoute& route,
                 bool anySoloActive, MixerStereoPeak& peak) noexcept;
+    // The same without measuring a peak, for callers that meter the bus instead.
+    void render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const MixerChannelRoute& route,
+                bool anySoloActive) noexcept;
     // A plain one-shot at its sustain level: no loop, release, stop, fade, envelope segment,
     // chop slice or character engine.
     bool canUseFastOneShotRenderPath() const noexcept;
+    // The paths render takes, each raising the peak unless it is null.
     // The common drum hit, block-wise: false (nothing done) unless it reads whole frames at rate 1.
     bool renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                 const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept;
+                                 const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak* peak) noexcept;
     void renderFastOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                           const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept;
+                           const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak* peak) noexcept;
     // The path for every voice; render takes the fast path instead whenever it can.
     void renderGeneralPath(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                           const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept;
+                           const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak* peak) noexcept;
     // The general path one frame at a time, without its block-wise runs: the output those runs
     // must give, sample for sample.
     void renderFrameByFrame(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                            const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept;
+                            const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak* peak) noexcept;
 
     // The sample through the character engine of output channel `channel` (0 left, 1 and up
     // right); the clean engine returns it unchanged.
@@ -138,7 +142,9 @@ private:
     // with one read head and no character engine: 0 at a fade, ramp, blend or end.
     int steadyFrames(int maxFrames, int length, int endPosition, int releasePointFade, int exitLength) const noexcept;
     void renderGeneral(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const MixerChannelRoute& route,
-                       bool anySoloActive, MixerStereoPeak& peak, bool steadyRunsBlockWise) noexcept;
+                       bool anySoloActive, MixerStereoPeak* peak, bool steadyRunsBlockWise) noexcept;
+    void renderWith(juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const MixerChannelRoute& route,
+                    bool anySoloActive, MixerStereoPeak* peak) noexcept;
     void setUpEnvelope(const domain::AdsrEnvelope& adsr) noexcept;
     void setUpChopSliceFades() noexcept;
 

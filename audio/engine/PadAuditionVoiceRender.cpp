@@ -94,10 +94,10 @@ public:
 
     // Adds `frames` frames read from origin + (firstFrame + i) x step into every output
     // channel of `output` from `outputStart`, at channel gains[channel] (gains[2] past the second);
-    // raises the peak. Every frame's next sample must lie inside the region.
+    // raises the peak unless it is null. Every frame's next sample must lie inside the region.
     void addRun(juce::AudioBuffer<float>& output, int outputStart, std::uint64_t origin, ResampledStep step,
                 std::uint64_t firstFrame, int frames, const std::array<float, 3>& gains,
-                MixerStereoPeak& peak) const noexcept
+                MixerStereoPeak* peak) const noexcept
     {
         if (frames <= 0)
             return;
@@ -116,6 +116,7 @@ public:
         {
             ResampledOutputs outputs;
             outputs.count = channel == 0 ? std::min(outputChannels, 2) : 1;
+            outputs.measurePeaks = peak != nullptr;
             run.sourceCount = 1;
             for (int j = 0; j < outputs.count; ++j)
             {
@@ -127,10 +128,10 @@ public:
             if (outputs.count == 2 && run.sources[1].channel != run.sources[0].channel)
                 run.sourceCount = 2;
             const auto sourcePeaks = addResampledReturningPeaks(run, outputs);
-            for (int j = 0; j < outputs.count; ++j)
+            for (int j = 0; j < outputs.count && peak != nullptr; ++j)
             {
                 const auto at = static_cast<std::size_t>(j);
-                raiseChannelPeak(peak, channel + j, outputChannels, sourcePeaks[at] * std::abs(outputs.gains[at]));
+                raiseChannelPeak(*peak, channel + j, outputChannels, sourcePeaks[at] * std::abs(outputs.gains[at]));
             }
         }
     }
@@ -155,9 +156,10 @@ private:
     int pickedChannel { 0 };
 };
 
-void addToPeak(MixerStereoPeak& peak, int channel, int outputChannels, float value) noexcept
+void addToPeak(MixerStereoPeak* peak, int channel, int outputChannels, float value) noexcept
 {
-    raiseChannelPeak(peak, channel, outputChannels, std::abs(value));
+    if (peak != nullptr)
+        raiseChannelPeak(*peak, channel, outputChannels, std::abs(value));
 }
 
 // Whether a one-shot reads whole frames straight from its buffer: rate 1 from a whole position,
@@ -181,6 +183,18 @@ bool PadAuditionVoice::canUseFastOneShotRenderPath() const noexcept
 
 void PadAuditionVoice::render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                               const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak) noexcept
+{
+    renderWith(buffer, startSample, numSamples, route, anySoloActive, &peak);
+}
+
+void PadAuditionVoice::render(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                              const MixerChannelRoute& route, bool anySoloActive) noexcept
+{
+    renderWith(buffer, startSample, numSamples, route, anySoloActive, nullptr);
+}
+
+void PadAuditionVoice::renderWith(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
+                                  const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak* peak) noexcept
 {
     if (! active || audio == nullptr)
         return;
@@ -308,7 +322,7 @@ int PadAuditionVoice::steadyFrames(int maxFrames, int length, int endPosition, i
 
 bool PadAuditionVoice::renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                                const MixerChannelRoute& route, bool anySoloActive,
-                                               MixerStereoPeak& peak) noexcept
+                                               MixerStereoPeak* peak) noexcept
 {
     const int fileChannels = audio->getNumChannels();
     const std::uint64_t phase = phaseAt(0);
@@ -328,7 +342,11 @@ bool PadAuditionVoice::renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer,
         const float gain = gains.forChannel(channel, outputChannels, g);
         const float* source = audio->getReadPointer(std::min(channel, fileChannels - 1), regionStartSample + k);
         float* destination = buffer.getWritePointer(channel, startSample);
-        addToPeak(peak, channel, outputChannels, addScaledReturningPeak(destination, source, gain, count) * std::abs(gain));
+        if (peak == nullptr)
+            juce::FloatVectorOperations::addWithMultiply(destination, source, gain, count);
+        else
+            addToPeak(peak, channel, outputChannels,
+                      addScaledReturningPeak(destination, source, gain, count) * std::abs(gain));
     }
     advanceReadHead(count);
     if (readAt(0) >= length)
@@ -338,7 +356,7 @@ bool PadAuditionVoice::renderWholeFrameOneShot(juce::AudioBuffer<float>& buffer,
 
 void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                          const MixerChannelRoute& route, bool anySoloActive,
-                                         MixerStereoPeak& peak) noexcept
+                                         MixerStereoPeak* peak) noexcept
 {
     if (! active || audio == nullptr)
         return;
@@ -387,20 +405,20 @@ void PadAuditionVoice::renderFastOneShot(juce::AudioBuffer<float>& buffer, int s
 
 void PadAuditionVoice::renderGeneralPath(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                          const MixerChannelRoute& route, bool anySoloActive,
-                                         MixerStereoPeak& peak) noexcept
+                                         MixerStereoPeak* peak) noexcept
 {
     renderGeneral(buffer, startSample, numSamples, route, anySoloActive, peak, true);
 }
 
 void PadAuditionVoice::renderFrameByFrame(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
                                           const MixerChannelRoute& route, bool anySoloActive,
-                                          MixerStereoPeak& peak) noexcept
+                                          MixerStereoPeak* peak) noexcept
 {
     renderGeneral(buffer, startSample, numSamples, route, anySoloActive, peak, false);
 }
 
 void PadAuditionVoice::renderGeneral(juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
-                                     const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak& peak,
+                                     const MixerChannelRoute& route, bool anySoloActive, MixerStereoPeak* peak,
                                      bool steadyRunsBlockWise) noexcept
 {
     if (! active || audio == nullptr)

@@ -35,7 +35,8 @@ void addResampledFramesOneByOne(const ResampledRun& run, const ResampledOutputs&
             const auto j = static_cast<std::size_t>(output);
             const float value = values[sources == 2 ? j : 0];
             outputs.destinations[j][i] += value * outputs.gains[j];
-            peaks[j] = std::max(peaks[j], std::abs(value));
+            if (outputs.measurePeaks)
+                peaks[j] = std::max(peaks[j], std::abs(value));
         }
     }
 }
@@ -56,40 +57,49 @@ void addResampledFromAnchors(const ResampledRun& run, const ResampledOutputs& ou
 }
 
 // The run's shape as template arguments, so the wide loops carry no branch on it.
-template <ResampledTap tapKind, bool reversed, int sourceCount, int outputCount>
+template <ResampledTap tapKind, bool reversed, int sourceCount, int outputCount, bool peaks>
 struct ResampleShape
 {
     static constexpr ResampledTap tap = tapKind;
     static constexpr bool reverse = reversed;
     static constexpr int sources = sourceCount;
     static constexpr int outputs = outputCount;
+    static constexpr bool measuresPeaks = peaks;
 };
 
-template <ResampledTap tap, bool reverse, int sources, typename Visit>
+template <ResampledTap tap, bool reverse, int sources, bool peaks, typename Visit>
 auto visitResampleOutputCount(int outputs, Visit&& visit)
 {
     if constexpr (sources == 2)
-        return visit(ResampleShape<tap, reverse, 2, 2> {});
+        return visit(ResampleShape<tap, reverse, 2, 2, peaks> {});
     else if (outputs == 2)
-        return visit(ResampleShape<tap, reverse, 1, 2> {});
+        return visit(ResampleShape<tap, reverse, 1, 2, peaks> {});
     else
-        return visit(ResampleShape<tap, reverse, 1, 1> {});
+        return visit(ResampleShape<tap, reverse, 1, 1, peaks> {});
 }
 
-template <ResampledTap tap, bool reverse, typename Visit>
+template <ResampledTap tap, bool reverse, bool peaks, typename Visit>
 auto visitResampleSourceCount(const ResampledRun& run, const ResampledOutputs& outputs, Visit&& visit)
 {
     if (run.sourceCount == 2 && outputs.count == 2)
-        return visitResampleOutputCount<tap, reverse, 2>(2, visit);
-    return visitResampleOutputCount<tap, reverse, 1>(outputs.count, visit);
+        return visitResampleOutputCount<tap, reverse, 2, peaks>(2, visit);
+    return visitResampleOutputCount<tap, reverse, 1, peaks>(outputs.count, visit);
+}
+
+template <ResampledTap tap, bool reverse, typename Visit>
+auto visitResamplePeaks(const ResampledRun& run, const ResampledOutputs& outputs, Visit&& visit)
+{
+    if (outputs.measurePeaks)
+        return visitResampleSourceCount<tap, reverse, true>(run, outputs, visit);
+    return visitResampleSourceCount<tap, reverse, false>(run, outputs, visit);
 }
 
 template <ResampledTap tap, typename Visit>
 auto visitResampleDirection(const ResampledRun& run, const ResampledOutputs& outputs, Visit&& visit)
 {
     if (run.reverse)
-        return visitResampleSourceCount<tap, true>(run, outputs, visit);
-    return visitResampleSourceCount<tap, false>(run, outputs, visit);
+        return visitResamplePeaks<tap, true>(run, outputs, visit);
+    return visitResamplePeaks<tap, false>(run, outputs, visit);
 }
 
 template <typename Visit>
@@ -155,7 +165,8 @@ int addResampledFourWide(const ResampledRun& run, const ResampledOutputs& output
             const __m128 current = _mm_setr_ps(tapAt(k[0]), tapAt(k[1]), tapAt(k[2]), tapAt(k[3]));
             const __m128 next = _mm_setr_ps(tapAt(k[0] + 1), tapAt(k[1] + 1), tapAt(k[2] + 1), tapAt(k[3] + 1));
             values[source] = _mm_add_ps(current, _mm_mul_ps(_mm_sub_ps(next, current), fraction));
-            sourcePeaks[source] = _mm_max_ps(sourcePeaks[source], _mm_and_ps(values[source], magnitudeMask));
+            if constexpr (Shape::measuresPeaks)
+                sourcePeaks[source] = _mm_max_ps(sourcePeaks[source], _mm_and_ps(values[source], magnitudeMask));
         }
         // Both outputs read before either is written, as in the eight-wide loop.
         __m128 sums[Shape::outputs];
@@ -347,7 +358,8 @@ __attribute__((target("avx2"))) int addResampledEightWide(const ResampledRun& ru
                 next = resampledGather<Shape>(reading, run.tapScale, _mm256_add_epi32(index, one));
             }
             values[source] = _mm256_add_ps(current, _mm256_mul_ps(_mm256_sub_ps(next, current), fraction));
-            sourcePeaks[source] = _mm256_max_ps(sourcePeaks[source], _mm256_and_ps(values[source], magnitudeMask));
+            if constexpr (Shape::measuresPeaks)
+                sourcePeaks[source] = _mm256_max_ps(sourcePeaks[source], _mm256_and_ps(values[source], magnitudeMask));
         }
         // Both outputs are read before either is written: a bus's channels often lie a multiple
         // of 4 KiB apart, and a read just after a write to an address that alike waits for it.

@@ -66,6 +66,7 @@ struct ResampledOutputs
     std::array<float*, 2> destinations { nullptr, nullptr };
     std::array<float, 2> gains { 0.0f, 0.0f };
     int count { 1 };
+    bool measurePeaks { true }; // without, the peaks returned are 0
 };
 
 constexpr double resampledPhaseUnit = 4294967296.0; // 2^32: one region sample

@@ -471,8 +471,8 @@ TEST(PadAuditionVoice, FastOneShotPathMatchesTheGeneralPathBitForBit)
                         MixerStereoPeak generalPeak;
                         for (int at = 0; at < 8000; at += 500)
                         {
-                            fast.renderFastOneShot(fastOut, at, 500, route, false, fastPeak);
-                            general.renderGeneralPath(generalOut, at, 500, route, false, generalPeak);
+                            fast.renderFastOneShot(fastOut, at, 500, route, false, &fastPeak);
+                            general.renderGeneralPath(generalOut, at, 500, route, false, &generalPeak);
                         }
                         for (int channel = 0; channel < outputs; ++channel)
                             for (int n = 0; n < 8000; ++n)
@@ -537,7 +537,7 @@ TEST(PadAuditionVoice, EveryBlockSizeRendersWhatFrameByFrameRenders)
                     const int end = c.stopAt > at ? std::min(at + blockSize, c.stopAt) : at + blockSize;
                     const int count = std::min(end, frames) - at;
                     if (frameByFrame)
-                        voice.renderFrameByFrame(out, at, count, route, false, peak);
+                        voice.renderFrameByFrame(out, at, count, route, false, &peak);
                     else
                         voice.render(out, at, count, route, false, peak);
                     at += count;

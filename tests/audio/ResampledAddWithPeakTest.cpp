@@ -1,6 +1,6 @@
 // The block-wise resampling loop of the voices: four frames at a time, eight (where the
 // processor offers it) and one at a time give the same samples and peaks, bit for bit, for
-// every shape of run, and a voice reading a sweep at another rate plays what an exact linear
+// every shape of run (and the same samples without measuring peaks), and a voice reading a sweep at another rate plays what an exact linear
 // interpolation of it gives.
 #include "tests/audio/PadVoiceTestHelpers.h"
 
@@ -96,13 +96,17 @@ TEST(ResampledAddWithPeak, EveryWidthGivesTheSamplesAndPeaksOfOneFrameAtATime)
                             };
                             const auto expectedPeaks = addResampledReturningPeaksOneByOne(run, outputsInto(expected));
                             for (const auto add : widths)
-                            {
-                                auto rendered = start;
-                                EXPECT_EQ(add(run, outputsInto(rendered)), expectedPeaks)
-                                    << (add == &addResampledReturningPeaks ? "widest" : "four-wide");
-                                EXPECT_EQ(std::memcmp(rendered.data(), expected.data(), sizeof(float) * expected.size()), 0)
-                                    << (add == &addResampledReturningPeaks ? "widest" : "four-wide");
-                            }
+                                for (const bool measured : { true, false })
+                                {
+                                    SCOPED_TRACE(testing::Message() << (add == &addResampledReturningPeaks ? "widest" : "four-wide")
+                                                                    << (measured ? "" : " unmetered"));
+                                    auto rendered = start;
+                                    auto outputs = outputsInto(rendered);
+                                    outputs.measurePeaks = measured;
+                                    const std::array<float, 2> unmetered {};
+                                    EXPECT_EQ(add(run, outputs), measured ? expectedPeaks : unmetered);
+                                    EXPECT_EQ(std::memcmp(rendered.data(), expected.data(), sizeof(float) * expected.size()), 0);
+                                }
                         }
 }
 
